@@ -1,0 +1,37 @@
+// SHA-256, AES-256-GCM (combined form), secure random bytes and Base64, over OpenSSL.
+#pragma once
+
+#include "Platform/Bytes.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tessary::crypto {
+
+Bytes sha256(const Bytes& data);
+Bytes sha256(std::string_view data);
+// Lower-case hexadecimal.
+std::string hexEncoded(const Bytes& data);
+
+// Cryptographically secure random bytes; throws std::runtime_error if the generator fails.
+Bytes randomBytes(std::size_t count);
+
+// AES-256-GCM. The combined form is nonce (12 bytes) + ciphertext + tag (16 bytes).
+// A key that is not 32 bytes throws std::invalid_argument.
+Bytes aesGcmSeal(const Bytes& key, const Bytes& plaintext);
+// std::nullopt when the combined data is too short or fails authentication.
+std::optional<Bytes> aesGcmOpen(const Bytes& key, const Bytes& combined);
+
+// Standard alphabet with padding.
+std::string base64Encode(const Bytes& data);
+std::string base64Encode(std::string_view data);
+// Strict standard Base64 (padding required); std::nullopt on any other character.
+std::optional<Bytes> base64Decode(std::string_view text);
+// Lenient decoding for mail bodies: skips characters outside the alphabet, tolerates missing padding.
+Bytes base64DecodeLenient(std::string_view text);
+// URL-safe alphabet without padding (RFC 4648 section 5), as PKCE uses.
+std::string base64UrlEncode(const Bytes& data);
+
+} // namespace tessary::crypto

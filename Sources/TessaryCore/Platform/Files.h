@@ -1,0 +1,52 @@
+// File helpers over POSIX: atomic writes, whole-file reads, private folders and flock locks.
+// Failures are the platform's own errors (std::system_error carrying errno).
+#pragma once
+
+#include "Platform/Bytes.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace tessary::files {
+
+// Writes through a temporary file created with `mode` from the start in the target's folder,
+// fsyncs it and renames it over the target, so readers see the old or the new file, never a part.
+void atomicWrite(const std::filesystem::path& path, std::string_view contents, mode_t mode = 0600);
+inline void atomicWrite(const std::filesystem::path& path, const Bytes& contents, mode_t mode = 0600) {
+    atomicWrite(path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()), mode);
+}
+
+// The whole file, or std::nullopt when it does not exist; other failures throw.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// Creates the folder and its missing parents; folders it creates get `mode`.
+void createDirectories(const std::filesystem::path& path, mode_t mode = 0700);
+
+// A per-user private temporary folder (mode 0700) below the system temporary directory,
+// created on first use.
+std::filesystem::path privateTemporaryDirectory();
+// A fresh, uniquely named empty folder (mode 0700) inside privateTemporaryDirectory().
+std::filesystem::path makeUniqueTemporaryDirectory(std::string_view prefix);
+
+// An flock(2) lock held for the lifetime of the object. The lock file is created with mode 0600
+// when missing. Blocks until the lock is granted; throws std::system_error when the file cannot
+// be opened or locked.
+class FileLock {
+public:
+    enum class Mode { shared, exclusive };
+    FileLock(const std::filesystem::path& path, Mode mode);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace tessary::files

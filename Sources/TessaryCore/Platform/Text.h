@@ -1,0 +1,66 @@
+// Unicode text helpers over ICU: trimming sets, case mapping, graphemes, collation, normalisation.
+// Everything takes and returns UTF-8; invalid UTF-8 sequences are treated as U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tessary::text {
+
+// White space and newlines: categories Zs, Zl, Zp, U+0009...U+000D and U+0085 (U+3000 included).
+bool isWhitespaceOrNewline(char32_t c);
+
+// Removes white space and newlines from both ends, nothing inside.
+std::string trimmed(std::string_view text);
+// Same character set as trimmed(): Zs, Zl, Zp, U+0009...U+000D, U+0085.
+std::string fullyTrimmed(std::string_view text);
+// Removes only category Zs and U+0009 from both ends.
+std::string spaceTrimmed(std::string_view text);
+
+// Locale-independent full case mapping (ß upper-cases to "SS").
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+// Unicode default case folding.
+std::string caseFolded(std::string_view text);
+// Case-insensitive containment; an empty needle is never contained.
+bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle);
+// Case-insensitive, diacritic-sensitive equality (folded comparison).
+bool caseInsensitiveEquals(std::string_view a, std::string_view b);
+
+// Extended grapheme clusters.
+std::size_t graphemeCount(std::string_view text);
+// The first `count` grapheme clusters (the whole text when it has fewer).
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
+// Collation order for sorting names shown to users (<0, 0, >0). Root locale, case-insensitive first.
+int collationCompare(std::string_view a, std::string_view b);
+
+std::string nfcNormalized(std::string_view text);
+
+// UTF-8 <-> UTF-16. Invalid input bytes become U+FFFD.
+std::u16string toUtf16(std::string_view text);
+std::string fromUtf16(std::u16string_view text);
+// Length in UTF-16 code units.
+std::size_t utf16Length(std::string_view text);
+
+bool isValidUtf8(std::string_view bytes);
+// Interprets every byte as ISO-8859-1.
+std::string latin1ToUtf8(std::string_view bytes);
+// Replaces invalid UTF-8 sequences with U+FFFD.
+std::string sanitizedUtf8(std::string_view bytes);
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, char32_t c);
+
+// ASCII-only helpers for protocol tokens (never for user text).
+std::string asciiLowercased(std::string_view text);
+std::string asciiUppercased(std::string_view text);
+bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b);
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix);
+
+// The extension of a file name, without the dot ("" when none); "archive.tar.gz" gives "gz".
+std::string pathExtension(std::string_view fileName);
+
+} // namespace tessary::text

@@ -1,0 +1,40 @@
+# Helpers for test suites and the test rigs (real servers started on loopback for integration tests).
+include(GoogleTest)
+
+set(TESSARY_RIG_DIR "${CMAKE_BINARY_DIR}/rigs")
+
+# tessary_add_test_suite(<name> DIR <folder> [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
+# One GoogleTest program from every .cpp in <folder>; each test case becomes a CTest test.
+# Tests run with TZ=UTC and a C.UTF-8 locale unless a test pins its own.
+function(tessary_add_test_suite name)
+  cmake_parse_arguments(ARG "" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+  if(NOT suite_sources)
+    return()
+  endif()
+  add_executable(${name} ${suite_sources})
+  target_link_libraries(${name} PRIVATE TessaryCore GTest::gmock GTest::gtest_main ${ARG_LIBRARIES})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Support")
+  target_compile_definitions(${name} PRIVATE
+    TESSARY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TESSARY_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/Tests/Fixtures"
+    TESSARY_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    TESSARY_RIG_DIR="${TESSARY_RIG_DIR}")
+  set(props ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;TESSARY_RIG_DIR=${TESSARY_RIG_DIR};${ARG_ENVIRONMENT}" TIMEOUT 180)
+  if(ARG_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# tessary_add_rig(<name> SCRIPT <path>)
+# The script is called as `<path> start <state-dir>` before the tests that need <name> and
+# `<path> stop <state-dir>` after them; it writes what the tests need (ports, CA file) into
+# <state-dir>/<name>.env as KEY=value lines.
+function(tessary_add_rig name)
+  cmake_parse_arguments(ARG "" "SCRIPT" "" ${ARGN})
+  add_test(NAME rig.${name}.start COMMAND "${ARG_SCRIPT}" start "${TESSARY_RIG_DIR}/${name}")
+  add_test(NAME rig.${name}.stop COMMAND "${ARG_SCRIPT}" stop "${TESSARY_RIG_DIR}/${name}")
+  set_tests_properties(rig.${name}.start PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 120)
+  set_tests_properties(rig.${name}.stop PROPERTIES FIXTURES_CLEANUP ${name} TIMEOUT 60)
+endfunction()
