@@ -1,0 +1,91 @@
+// Small helpers shared by the test suites: temporary folders, environment overrides and the
+// values the test rigs publish (ports, CA files) in <rig dir>/<rig>/<rig>.env.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace tessary::testing {
+
+// A fresh folder removed with everything in it when the object goes away.
+class TemporaryDirectory {
+public:
+    explicit TemporaryDirectory(const std::string& prefix = "tessary-test") {
+        std::random_device device;
+        auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = base / (prefix + "-" + std::to_string(device()));
+            if (std::filesystem::create_directory(candidate)) {
+                m_path = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot create a temporary directory");
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Sets (or, with std::nullopt, unsets) an environment variable and restores it afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::optional<std::string>& value) : m_name(std::move(name)) {
+        if (const char* old = std::getenv(m_name.c_str()))
+            m_old = old;
+        if (value)
+            ::setenv(m_name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    ~ScopedEnvironment() {
+        if (m_old)
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// A value a rig wrote with `KEY=value` into $TESSARY_RIG_DIR/<rig>/<rig>.env; nullopt when the rig
+// did not run or has no such key.
+inline std::optional<std::string> rigValue(const std::string& rig, const std::string& key) {
+    const char* dir = std::getenv("TESSARY_RIG_DIR");
+    std::filesystem::path base = dir ? dir : TESSARY_RIG_DIR;
+    std::ifstream in(base / rig / (rig + ".env"));
+    std::string line;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos && line.compare(0, eq, key) == 0 && eq == key.size())
+            return line.substr(eq + 1);
+    }
+    return std::nullopt;
+}
+
+// The value, or a thrown error naming what is missing (integration tests need their rig).
+inline std::string requireRigValue(const std::string& rig, const std::string& key) {
+    if (auto value = rigValue(rig, key))
+        return *value;
+    throw std::runtime_error("test rig '" + rig + "' did not publish " + key);
+}
+
+} // namespace tessary::testing
