@@ -1,0 +1,178 @@
+// The data directory, its configuration file and the size of the managed files.
+#include "Storage/StorageLocationManager.h"
+
+#include "Storage/StorageLocationSupport.h"
+
+#include "Platform/Files.h"
+#include "Platform/Json.h"
+#include "Platform/Text.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tessary {
+
+namespace fs = std::filesystem;
+
+StorageLocationError::StorageLocationError(Case errorCase, std::string path)
+    : std::runtime_error([&] {
+          switch (errorCase) {
+          case Case::invalidDirectory:
+              return "无法访问目标目录：" + path;
+          case Case::iCloudDriveUnavailable:
+              return std::string("未检测到本机 iCloud 云盘目录（请确认已在 macOS 系统设置中登录 Apple 账户并开启 iCloud 云盘）");
+          case Case::iCloudBackupNotFound:
+              return std::string("iCloud 云盘中尚未找到 Tessary 备份数据");
+          case Case::sameDirectory:
+              return std::string("选择的目录与当前数据目录相同");
+          }
+          return std::string();
+      }()),
+      m_case(errorCase), m_path(std::move(path)) {}
+
+namespace storage_detail {
+
+fs::path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home);
+    // No HOME in the environment: ask the password database.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    passwd entry{};
+    passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+        return fs::path(result->pw_dir);
+    return fs::path("/");
+}
+
+fs::path standardized(const fs::path& path) {
+    fs::path normal = path.lexically_normal();
+    std::string text = normal.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return fs::path(text);
+}
+
+bool fileExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+void removeIgnoringErrors(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+void setPrivatePermissionsIgnoringErrors(const fs::path& path) {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
+}
+
+} // namespace storage_detail
+
+using namespace storage_detail;
+
+namespace {
+
+constexpr const char* configFileName = "storage-config.json";
+
+std::optional<TessaryStorageConfig> decodeConfig(std::string_view text) {
+    auto value = json::parse(text);
+    if (!value)
+        return std::nullopt;
+    try {
+        const Json& object = json::requireObject(*value);
+        TessaryStorageConfig config;
+        config.customDataDirectory = json::optionalValue<std::string>(object, "customDataDirectory");
+        config.autoBackupToICloud = json::require<bool>(object, "autoBackupToICloud");
+        if (auto seconds = json::optionalValue<double>(object, "lastICloudBackupDate"))
+            config.lastICloudBackupDate = Date::fromReferenceDate(*seconds);
+        return config;
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
+}
+
+std::string encodeConfig(const TessaryStorageConfig& config) {
+    Json object = Json::object();
+    object["autoBackupToICloud"] = config.autoBackupToICloud;
+    if (config.customDataDirectory)
+        object["customDataDirectory"] = *config.customDataDirectory;
+    if (config.lastICloudBackupDate)
+        object["lastICloudBackupDate"] = config.lastICloudBackupDate->secondsSinceReferenceDate();
+    return json::writePretty(object);
+}
+
+} // namespace
+
+fs::path StorageLocationManager::defaultApplicationSupportDirectory() {
+    // XDG: a relative XDG_DATA_HOME is invalid and ignored.
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome == '/')
+        return fs::path(dataHome) / "Tessary";
+    return homeDirectory() / ".local" / "share" / "Tessary";
+}
+
+fs::path StorageLocationManager::configFileURL() {
+    return defaultApplicationSupportDirectory() / configFileName;
+}
+
+fs::path StorageLocationManager::activeDataDirectory(const std::optional<fs::path>& configURL) {
+    if (!configURL) {
+        if (const char* override = std::getenv("TESSARY_STORAGE_DIR")) {
+            std::string path = text::trimmed(override);
+            if (!path.empty())
+                return fs::path(path);
+        }
+    }
+    TessaryStorageConfig config = loadConfig(configURL);
+    if (config.customDataDirectory) {
+        std::string path = text::trimmed(*config.customDataDirectory);
+        if (!path.empty())
+            return fs::path(path);
+    }
+    return defaultApplicationSupportDirectory();
+}
+
+fs::path StorageLocationManager::activeDatabaseURL(const std::optional<fs::path>& configURL) {
+    return activeDataDirectory(configURL) / "tessary.sqlite";
+}
+
+TessaryStorageConfig StorageLocationManager::loadConfig(const std::optional<fs::path>& configURL) {
+    try {
+        auto contents = files::readFile(configURL ? *configURL : configFileURL());
+        if (!contents)
+            return {};
+        return decodeConfig(*contents).value_or(TessaryStorageConfig{});
+    } catch (...) {
+        return {};
+    }
+}
+
+void StorageLocationManager::saveConfig(const TessaryStorageConfig& config, const std::optional<fs::path>& configURL) {
+    fs::path file = configURL ? *configURL : configFileURL();
+    if (file.has_parent_path())
+        files::createDirectories(file.parent_path(), 0700);
+    files::atomicWrite(file, encodeConfig(config), 0600);
+}
+
+const std::vector<std::string>& StorageLocationManager::managedFilenames() {
+    static const std::vector<std::string> names{"tessary.sqlite", "tessary.sqlite-wal", "tessary.sqlite-shm",
+                                                "vault.enc", ".vault.key"};
+    return names;
+}
+
+std::int64_t StorageLocationManager::directoryDataSize(const fs::path& directory) {
+    std::int64_t total = 0;
+    for (const auto& name : managedFilenames()) {
+        std::error_code error;
+        auto size = fs::file_size(directory / name, error);
+        if (!error)
+            total += static_cast<std::int64_t>(size);
+    }
+    return total;
+}
+
+} // namespace tessary
