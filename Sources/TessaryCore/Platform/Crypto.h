@@ -33,5 +33,7 @@ std::optional<Bytes> base64Decode(std::string_view text);
 Bytes base64DecodeLenient(std::string_view text);
 // URL-safe alphabet without padding (RFC 4648 section 5), as PKCE uses.
 std::string base64UrlEncode(const Bytes& data);
+// Strict URL-safe decoding; padding may be present or left out.
+std::optional<Bytes> base64UrlDecode(std::string_view text);
 
 } // namespace tessary::crypto

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-namespace icu { class RegexPattern; }
-
 namespace tessary {
 
 struct RegexOptions {
@@ -68,7 +66,8 @@ public:
     static std::string escapedPattern(std::string_view text);
 
 private:
-    icu::RegexPattern* m_pattern = nullptr;
+    struct Compiled; // the ICU pattern, kept out of this header
+    Compiled* m_pattern = nullptr;
     RegexOptions m_options;
 };
 

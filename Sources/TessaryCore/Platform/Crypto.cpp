@@ -1,0 +1,228 @@
+// SHA-256, AES-256-GCM and random bytes over OpenSSL 3 EVP; Base64 by hand so the strict and
+// lenient rules are exactly ours.
+#include "Platform/Crypto.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <climits>
+#include <memory>
+
+namespace tessary::crypto {
+
+namespace {
+
+constexpr std::size_t nonceSize = 12;
+constexpr std::size_t tagSize = 16;
+constexpr std::size_t keySize = 32;
+
+struct CipherContextDeleter {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+constexpr char standardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char urlAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+constexpr std::array<int, 256> decodeTable(const char* alphabet) {
+    std::array<int, 256> table{};
+    for (auto& v : table)
+        v = -1;
+    for (int i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(alphabet[i])] = i;
+    return table;
+}
+constexpr auto standardTable = decodeTable(standardAlphabet);
+constexpr auto urlTable = decodeTable(urlAlphabet);
+
+std::string encode(const std::uint8_t* data, std::size_t size, const char* alphabet, bool pad) {
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 | static_cast<std::uint32_t>(data[i + 1]) << 8 | data[i + 2];
+        out.push_back(alphabet[v >> 18 & 63]);
+        out.push_back(alphabet[v >> 12 & 63]);
+        out.push_back(alphabet[v >> 6 & 63]);
+        out.push_back(alphabet[v & 63]);
+    }
+    std::size_t rest = size - i;
+    if (rest == 1) {
+        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16;
+        out.push_back(alphabet[v >> 18 & 63]);
+        out.push_back(alphabet[v >> 12 & 63]);
+        if (pad)
+            out.append("==");
+    } else if (rest == 2) {
+        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 | static_cast<std::uint32_t>(data[i + 1]) << 8;
+        out.push_back(alphabet[v >> 18 & 63]);
+        out.push_back(alphabet[v >> 12 & 63]);
+        out.push_back(alphabet[v >> 6 & 63]);
+        if (pad)
+            out.push_back('=');
+    }
+    return out;
+}
+
+// Decodes groups of sextets; `count` sextets left over (2 or 3) give 1 or 2 bytes.
+void flushQuantum(Bytes& out, std::uint32_t bits, int count) {
+    if (count == 2) {
+        out.push_back(static_cast<std::uint8_t>(bits >> 4));
+    } else if (count == 3) {
+        out.push_back(static_cast<std::uint8_t>(bits >> 10));
+        out.push_back(static_cast<std::uint8_t>(bits >> 2));
+    }
+}
+
+// Strict decoding of unpadded or padded text in one alphabet.
+std::optional<Bytes> decodeStrict(std::string_view text, const std::array<int, 256>& table, bool requirePadding) {
+    std::size_t length = text.size();
+    std::size_t padding = 0;
+    while (padding < 2 && length > 0 && text[length - 1] == '=') {
+        --length;
+        ++padding;
+    }
+    if (requirePadding ? text.size() % 4 != 0 : (padding > 0 && text.size() % 4 != 0))
+        return std::nullopt;
+    if (length % 4 == 1)
+        return std::nullopt;
+    Bytes out;
+    out.reserve(length / 4 * 3 + 2);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        int v = table[static_cast<unsigned char>(text[i])];
+        if (v < 0)
+            return std::nullopt;
+        bits = bits << 6 | static_cast<std::uint32_t>(v);
+        if (++count == 4) {
+            out.push_back(static_cast<std::uint8_t>(bits >> 16));
+            out.push_back(static_cast<std::uint8_t>(bits >> 8));
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    flushQuantum(out, bits, count);
+    return out;
+}
+
+} // namespace
+
+Bytes sha256(const Bytes& data) {
+    return sha256(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+Bytes sha256(std::string_view data) {
+    Bytes digest(32);
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != 32)
+        throw std::runtime_error("SHA-256 failed");
+    return digest;
+}
+
+std::string hexEncoded(const Bytes& data) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (auto b : data) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 0x0F]);
+    }
+    return out;
+}
+
+Bytes randomBytes(std::size_t count) {
+    Bytes out(count);
+    if (count > static_cast<std::size_t>(INT_MAX) || (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1))
+        throw std::runtime_error("secure random generator failed");
+    return out;
+}
+
+Bytes aesGcmSeal(const Bytes& key, const Bytes& plaintext) {
+    if (key.size() != keySize)
+        throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
+    if (plaintext.size() > static_cast<std::size_t>(INT_MAX))
+        throw std::invalid_argument("plaintext too large");
+    Bytes out = randomBytes(nonceSize);
+    out.resize(nonceSize + plaintext.size() + tagSize);
+    CipherContext context(EVP_CIPHER_CTX_new());
+    int length = 0;
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonceSize), nullptr) != 1 ||
+        EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.data(), out.data()) != 1 ||
+        EVP_EncryptUpdate(context.get(), out.data() + nonceSize, &length, plaintext.data(), static_cast<int>(plaintext.size())) != 1)
+        throw std::runtime_error("AES-GCM encryption failed");
+    int finalLength = 0;
+    if (EVP_EncryptFinal_ex(context.get(), out.data() + nonceSize + length, &finalLength) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tagSize),
+                            out.data() + nonceSize + plaintext.size()) != 1)
+        throw std::runtime_error("AES-GCM encryption failed");
+    return out;
+}
+
+std::optional<Bytes> aesGcmOpen(const Bytes& key, const Bytes& combined) {
+    if (key.size() != keySize)
+        throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
+    if (combined.size() < nonceSize + tagSize || combined.size() > static_cast<std::size_t>(INT_MAX))
+        return std::nullopt;
+    std::size_t cipherSize = combined.size() - nonceSize - tagSize;
+    Bytes plaintext(cipherSize);
+    Bytes tag(combined.end() - tagSize, combined.end());
+    CipherContext context(EVP_CIPHER_CTX_new());
+    int length = 0;
+    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonceSize), nullptr) != 1 ||
+        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.data(), combined.data()) != 1 ||
+        EVP_DecryptUpdate(context.get(), plaintext.data(), &length, combined.data() + nonceSize, static_cast<int>(cipherSize)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tagSize), tag.data()) != 1)
+        return std::nullopt;
+    int finalLength = 0;
+    if (EVP_DecryptFinal_ex(context.get(), plaintext.data() + length, &finalLength) != 1)
+        return std::nullopt;
+    return plaintext;
+}
+
+std::string base64Encode(const Bytes& data) { return encode(data.data(), data.size(), standardAlphabet, true); }
+
+std::string base64Encode(std::string_view data) {
+    return encode(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), standardAlphabet, true);
+}
+
+std::optional<Bytes> base64Decode(std::string_view text) { return decodeStrict(text, standardTable, true); }
+
+Bytes base64DecodeLenient(std::string_view text) {
+    Bytes out;
+    out.reserve(text.size() / 4 * 3 + 2);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') {
+            // Padding closes the current quantum, so concatenated encodings still decode.
+            flushQuantum(out, bits, count);
+            bits = 0;
+            count = 0;
+            continue;
+        }
+        int v = standardTable[static_cast<unsigned char>(c)];
+        if (v < 0)
+            continue;
+        bits = bits << 6 | static_cast<std::uint32_t>(v);
+        if (++count == 4) {
+            out.push_back(static_cast<std::uint8_t>(bits >> 16));
+            out.push_back(static_cast<std::uint8_t>(bits >> 8));
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    flushQuantum(out, bits, count);
+    return out;
+}
+
+std::string base64UrlEncode(const Bytes& data) { return encode(data.data(), data.size(), urlAlphabet, false); }
+
+std::optional<Bytes> base64UrlDecode(std::string_view text) { return decodeStrict(text, urlTable, false); }
+
+} // namespace tessary::crypto

@@ -1,0 +1,218 @@
+// POSIX file helpers. Errors carry errno in std::system_error so callers can tell them apart.
+#include "Platform/Files.h"
+
+#include "Platform/Crypto.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessary::files {
+
+namespace {
+
+[[noreturn]] void throwErrno(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    int get() const { return m_fd; }
+    void reset() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // close(2) reports late write errors on some file systems.
+    int close() {
+        int fd = std::exchange(m_fd, -1);
+        return fd >= 0 ? ::close(fd) : 0;
+    }
+
+private:
+    int m_fd;
+};
+
+void writeAll(int fd, std::string_view contents, const std::string& what) {
+    const char* data = contents.data();
+    std::size_t left = contents.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno(errno, what);
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    auto parent = path.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // best effort: some file systems refuse fsync on folders
+        ::close(fd);
+    }
+}
+
+void makeFolder(const std::filesystem::path& path, mode_t mode) {
+    if (::mkdir(path.c_str(), mode) == 0)
+        return;
+    int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return;
+    throwErrno(error == EEXIST ? ENOTDIR : error, "cannot create folder " + path.string());
+}
+
+} // namespace
+
+void atomicWrite(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
+    const auto folder = folderOf(path);
+    const std::string base = "." + path.filename().string() + ".tmp-";
+    std::filesystem::path temporary;
+    Descriptor fd;
+    for (int attempt = 0;; ++attempt) {
+        temporary = folder / (base + crypto::hexEncoded(crypto::randomBytes(6)));
+        // O_EXCL with the final mode: the data is never readable under looser permissions.
+        fd = Descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        if (fd.get() >= 0)
+            break;
+        if (errno != EEXIST || attempt >= 100)
+            throwErrno(errno, "cannot create temporary file in " + folder.string());
+    }
+    try {
+        // The umask may have removed bits the caller asked for.
+        if (::fchmod(fd.get(), mode) != 0)
+            throwErrno(errno, "cannot set permissions of " + temporary.string());
+        writeAll(fd.get(), contents, "cannot write " + temporary.string());
+        if (::fsync(fd.get()) != 0)
+            throwErrno(errno, "cannot sync " + temporary.string());
+        if (fd.close() != 0)
+            throwErrno(errno, "cannot close " + temporary.string());
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            throwErrno(errno, "cannot replace " + path.string());
+    } catch (...) {
+        fd.reset();
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(folder);
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throwErrno(errno, "cannot open " + path.string());
+    }
+    std::string contents;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno(errno, "cannot read " + path.string());
+        }
+        if (got == 0)
+            break;
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    return contents;
+}
+
+void createDirectories(const std::filesystem::path& path, mode_t mode) {
+    if (path.empty())
+        return;
+    std::filesystem::path current;
+    for (const auto& part : path.lexically_normal()) {
+        current /= part;
+        if (part.empty() || part == "/" || part == "." || part == "..")
+            continue;
+        makeFolder(current, mode);
+    }
+}
+
+std::filesystem::path privateTemporaryDirectory() {
+    std::filesystem::path base = "/tmp";
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
+        base = tmp;
+    auto folder = base / ("tessary-" + std::to_string(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throwErrno(errno, "cannot create " + folder.string());
+    // The name is predictable, so make sure nobody else prepared it for us.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        throwErrno(errno, "cannot inspect " + folder.string());
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        throwErrno(EPERM, folder.string() + " is not a private folder of this user");
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        throwErrno(errno, "cannot restrict " + folder.string());
+    return folder;
+}
+
+std::filesystem::path makeUniqueTemporaryDirectory(std::string_view prefix) {
+    std::string pattern = (privateTemporaryDirectory() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throwErrno(errno, "cannot create a temporary folder");
+    return pattern;
+}
+
+FileLock::FileLock(const std::filesystem::path& path, Mode mode) {
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        throwErrno(errno, "cannot open lock file " + path.string());
+    int operation = mode == Mode::shared ? LOCK_SH : LOCK_EX;
+    while (::flock(m_fd, operation) != 0) {
+        if (errno == EINTR)
+            continue;
+        int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        throwErrno(error, "cannot lock " + path.string());
+    }
+}
+
+FileLock::~FileLock() {
+    if (m_fd >= 0)
+        ::close(m_fd); // closing the descriptor releases the lock
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+} // namespace tessary::files

@@ -1,0 +1,309 @@
+// Unicode text helpers over ICU. Break iterators and collators are not safe to share between
+// threads, so each thread keeps its own instance.
+#include "Platform/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tessary::text {
+
+namespace {
+
+icu::UnicodeString toUnicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// Decodes the code point at byte `i` and advances; invalid sequences give U+FFFD.
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    UChar32 c;
+    int32_t index = static_cast<int32_t>(i);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, static_cast<int32_t>(text.size()), c);
+    i = static_cast<std::size_t>(index);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+char32_t previousCodePoint(std::string_view text, std::size_t& i) {
+    UChar32 c;
+    int32_t index = static_cast<int32_t>(i);
+    U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, index, c);
+    i = static_cast<std::size_t>(index);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+bool isSpaceOrTab(char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+template <typename Predicate> std::string trimmedBy(std::string_view text, Predicate isTrimmed) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!isTrimmed(nextCodePoint(text, next)))
+            break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t previous = end;
+        if (!isTrimmed(previousCodePoint(text, previous)))
+            break;
+        end = previous;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+icu::BreakIterator& graphemeIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !made)
+            throw std::runtime_error("ICU character break iterator unavailable");
+        return made;
+    }();
+    return *iterator;
+}
+
+icu::Collator& rootCollator() {
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !made)
+            throw std::runtime_error("ICU root collator unavailable");
+        return made;
+    }();
+    return *collator;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+} // namespace
+
+bool isWhitespaceOrNewline(char32_t c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
+        return true;
+    switch (u_charType(static_cast<UChar32>(c))) {
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string trimmed(std::string_view text) { return trimmedBy(text, isWhitespaceOrNewline); }
+std::string fullyTrimmed(std::string_view text) { return trimmedBy(text, isWhitespaceOrNewline); }
+std::string spaceTrimmed(std::string_view text) { return trimmedBy(text, isSpaceOrTab); }
+
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString s = toUnicode(text);
+    s.toLower(icu::Locale::getRoot());
+    return toUtf8(s);
+}
+
+std::string uppercased(std::string_view text) {
+    icu::UnicodeString s = toUnicode(text);
+    s.toUpper(icu::Locale::getRoot());
+    return toUtf8(s);
+}
+
+std::string caseFolded(std::string_view text) {
+    icu::UnicodeString s = toUnicode(text);
+    s.foldCase(U_FOLD_CASE_DEFAULT);
+    return toUtf8(s);
+}
+
+bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle) {
+    if (needle.empty())
+        return false;
+    icu::UnicodeString h = toUnicode(haystack);
+    icu::UnicodeString n = toUnicode(needle);
+    h.foldCase(U_FOLD_CASE_DEFAULT);
+    n.foldCase(U_FOLD_CASE_DEFAULT);
+    if (n.isEmpty())
+        return false;
+    return h.indexOf(n) >= 0;
+}
+
+bool caseInsensitiveEquals(std::string_view a, std::string_view b) {
+    icu::UnicodeString x = toUnicode(a);
+    icu::UnicodeString y = toUnicode(b);
+    return x.caseCompare(y, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    if (text.empty())
+        return 0;
+    icu::UnicodeString s = toUnicode(text);
+    icu::BreakIterator& it = graphemeIterator();
+    it.setText(s);
+    std::size_t count = 0;
+    it.first();
+    while (it.next() != icu::BreakIterator::DONE)
+        ++count;
+    return count;
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count) {
+    if (count == 0)
+        return {};
+    icu::UnicodeString s = toUnicode(text);
+    icu::BreakIterator& it = graphemeIterator();
+    it.setText(s);
+    it.first();
+    int32_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        int32_t next = it.next();
+        if (next == icu::BreakIterator::DONE)
+            return toUtf8(s);
+        end = next;
+    }
+    return toUtf8(s.tempSubString(0, end));
+}
+
+int collationCompare(std::string_view a, std::string_view b) {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult result = rootCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                                         icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_FAILURE(status))
+        return a < b ? -1 : (a == b ? 0 : 1);
+    return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
+}
+
+std::string nfcNormalized(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !nfc)
+        return sanitizedUtf8(text);
+    icu::UnicodeString normalized = nfc->normalize(toUnicode(text), status);
+    if (U_FAILURE(status))
+        return sanitizedUtf8(text);
+    return toUtf8(normalized);
+}
+
+std::u16string toUtf16(std::string_view text) {
+    icu::UnicodeString s = toUnicode(text);
+    return std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
+}
+
+std::string fromUtf16(std::u16string_view text) {
+    icu::UnicodeString s(text.data(), static_cast<int32_t>(text.size()));
+    return toUtf8(s);
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size();)
+        length += nextCodePoint(text, i) > 0xFFFF ? 2 : 1;
+    return length;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        UChar32 c;
+        int32_t index = static_cast<int32_t>(i);
+        U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), index, static_cast<int32_t>(bytes.size()), c);
+        if (c < 0)
+            return false;
+        i = static_cast<std::size_t>(index);
+    }
+    return true;
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char b : bytes)
+        appendUtf8(out, static_cast<unsigned char>(b));
+    return out;
+}
+
+std::string sanitizedUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();)
+        appendUtf8(out, nextCodePoint(bytes, i));
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = asciiLower(c);
+    return out;
+}
+
+std::string asciiUppercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = asciiUpper(c);
+    return out;
+}
+
+bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+
+bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && asciiCaseInsensitiveEquals(text.substr(0, prefix.size()), prefix);
+}
+
+std::string pathExtension(std::string_view fileName) {
+    while (fileName.size() > 1 && fileName.back() == '/')
+        fileName.remove_suffix(1);
+    if (auto slash = fileName.rfind('/'); slash != std::string_view::npos)
+        fileName.remove_prefix(slash + 1);
+    auto dot = fileName.rfind('.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return std::string(fileName.substr(dot + 1));
+}
+
+} // namespace tessary::text
