@@ -14,7 +14,7 @@ namespace {
 
 // Bounds the regex engine's work on one search (in ICU steps) so a huge newsletter cannot
 // stall the caller; a search that runs out counts as not matching.
-constexpr std::int32_t htmlPatternTimeLimit = 4000;
+constexpr std::int32_t htmlPatternTimeLimit = 1000;
 
 constexpr std::string_view preWrapDiv =
     "<div style=\"white-space:pre-wrap; font-family:-apple-system, BlinkMacSystemFont, 'PingFang SC', sans-serif; font-size:14px; line-height:1.65;\">";

@@ -63,7 +63,7 @@ TEST(HTMLPrivacyInspector, ReportsDistinctLowerCasedHostsSorted) {
 }
 
 TEST(HTMLPrivacyInspector, HTMLWithoutTrackersComesBackUnchanged) {
-    for (const std::string html : {std::string(), std::string("<p>Hello <b>there</b></p>"),
+    for (const std::string& html : {std::string(), std::string("<p>Hello <b>there</b></p>"),
                                    std::string("<img src=\"https://cdn.example/banner.jpg\" width=\"600\">")}) {
         const auto report = HTMLPrivacyInspector::inspectAndSanitize(html);
         EXPECT_EQ(report, (HTMLPrivacyReport{html, 0, {}}));

@@ -82,3 +82,28 @@ TEST(UnsubscribeDetector, NothingWhenBodiesAreAbsentOrEmpty) {
 
 } // namespace
 } // namespace tessary
+
+namespace tessary {
+namespace {
+
+TEST(UnsubscribeDetector, LargeNewsletterFindsLinkAtTheEnd) {
+    std::string html;
+    for (int i = 0; i < 12000; ++i)
+        html += "<tr><td><a href=\"https://shop.example/p/" + std::to_string(i) + "\">Product <b>" + std::to_string(i) +
+                "</b></a></td></tr>\n";
+    ASSERT_GT(html.size(), 900000u);
+    html += "<a href=\"https://news.example/u\">Unsubscribe</a>";
+    EXPECT_EQ(detectedURL(html), "https://news.example/u");
+}
+
+TEST(UnsubscribeDetector, UnclosedAnchorsEndTheSearchInsteadOfStalling) {
+    std::string html;
+    for (int i = 0; i < 50000; ++i)
+        html += "<a href=\"https://x.example/unsub/" + std::to_string(i) + "\">x ";
+    // Every anchor scans to the end for its "</a>"; the engine's work limit ends the scan and the
+    // HTML phase finds nothing, so the text body is used.
+    EXPECT_EQ(detectedURL(html, "unsubscribe: https://news.example/t"), "https://news.example/t");
+}
+
+} // namespace
+} // namespace tessary
