@@ -35,7 +35,12 @@ struct Request {
 
 struct Response {
     long status = 0;
+    // Header lines of the final response, names as sent.
+    std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+
+    // The first header of that name (ASCII case-insensitive).
+    std::optional<std::string> header(std::string_view name) const;
 };
 
 // A CA bundle trusted instead of the system's for every following request (nullopt: the system's).
