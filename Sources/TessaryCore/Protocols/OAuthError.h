@@ -9,7 +9,7 @@ namespace tessary {
 
 class OAuthError : public std::exception {
 public:
-    enum class Case {
+    enum class Kind {
         invalidConfiguration,
         listenerFailed,
         authorizationDenied,
@@ -21,19 +21,19 @@ public:
         missingRefreshToken,
     };
 
-    OAuthError(Case errorCase, std::string detail = {});
+    OAuthError(Kind kind, std::string detail = {});
 
-    static OAuthError invalidConfiguration(std::string text) { return {Case::invalidConfiguration, std::move(text)}; }
-    static OAuthError listenerFailed(std::string text) { return {Case::listenerFailed, std::move(text)}; }
-    static OAuthError authorizationDenied(std::string text) { return {Case::authorizationDenied, std::move(text)}; }
-    static OAuthError tokenExchangeFailed(std::string text) { return {Case::tokenExchangeFailed, std::move(text)}; }
-    static OAuthError missingRequiredScope(std::string scope) { return {Case::missingRequiredScope, std::move(scope)}; }
-    static OAuthError stateMismatch() { return {Case::stateMismatch}; }
-    static OAuthError timeout() { return {Case::timeout}; }
-    static OAuthError missingTokenBundle() { return {Case::missingTokenBundle}; }
-    static OAuthError missingRefreshToken() { return {Case::missingRefreshToken}; }
+    static OAuthError invalidConfiguration(std::string text) { return {Kind::invalidConfiguration, std::move(text)}; }
+    static OAuthError listenerFailed(std::string text) { return {Kind::listenerFailed, std::move(text)}; }
+    static OAuthError authorizationDenied(std::string text) { return {Kind::authorizationDenied, std::move(text)}; }
+    static OAuthError tokenExchangeFailed(std::string text) { return {Kind::tokenExchangeFailed, std::move(text)}; }
+    static OAuthError missingRequiredScope(std::string scope) { return {Kind::missingRequiredScope, std::move(scope)}; }
+    static OAuthError stateMismatch() { return {Kind::stateMismatch}; }
+    static OAuthError timeout() { return {Kind::timeout}; }
+    static OAuthError missingTokenBundle() { return {Kind::missingTokenBundle}; }
+    static OAuthError missingRefreshToken() { return {Kind::missingRefreshToken}; }
 
-    Case errorCase() const { return m_case; }
+    Kind kind() const { return m_kind; }
     // The payload of the five cases that carry text; empty for the others.
     const std::string& detail() const { return m_detail; }
     std::string description() const { return m_description; }
@@ -41,10 +41,10 @@ public:
     std::optional<std::string> errorDescription() const { return m_description; }
     const char* what() const noexcept override { return m_description.c_str(); }
 
-    bool operator==(const OAuthError& other) const { return m_case == other.m_case && m_detail == other.m_detail; }
+    bool operator==(const OAuthError& other) const { return m_kind == other.m_kind && m_detail == other.m_detail; }
 
 private:
-    Case m_case;
+    Kind m_kind;
     std::string m_detail;
     std::string m_description;
 };

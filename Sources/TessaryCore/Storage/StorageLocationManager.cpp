@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace tessary {
 
@@ -33,45 +31,6 @@ StorageLocationError::StorageLocationError(Case errorCase, std::string path)
       }()),
       m_case(errorCase), m_path(std::move(path)) {}
 
-namespace storage_detail {
-
-fs::path homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home);
-    // No HOME in the environment: ask the password database.
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-    passwd entry{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
-        return fs::path(result->pw_dir);
-    return fs::path("/");
-}
-
-fs::path standardized(const fs::path& path) {
-    fs::path normal = path.lexically_normal();
-    std::string text = normal.string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return fs::path(text);
-}
-
-bool fileExists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
-void removeIgnoringErrors(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
-void setPrivatePermissionsIgnoringErrors(const fs::path& path) {
-    std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
-}
-
-} // namespace storage_detail
 
 using namespace storage_detail;
 

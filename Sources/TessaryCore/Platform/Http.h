@@ -1,0 +1,77 @@
+// HTTPS requests over libcurl. Peer and host-name verification are always on; plain http is
+// allowed only to a loopback host. URL parsing and percent-encoding for building requests.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessary::http {
+
+// The request never produced an HTTP response: refused URL, no connection, time-out, TLS failure.
+class HttpError : public std::runtime_error {
+public:
+    enum class Kind { invalidURL, insecureURL, connectionFailed, timeout, tlsFailed, other };
+
+    HttpError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // For the whole exchange, connection included.
+    double timeoutSeconds = 60;
+};
+
+struct Response {
+    long status = 0;
+    // Header lines of the final response, names as sent.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first header of that name (ASCII case-insensitive).
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// A CA bundle trusted instead of the system's for every following request (nullopt: the system's).
+void setCertificateAuthorityFile(std::optional<std::filesystem::path> path);
+std::optional<std::filesystem::path> certificateAuthorityFile();
+
+// Sends one request and returns whatever status the server answered with. Redirects are not
+// followed. Throws HttpError when there is no HTTP response.
+Response send(const Request& request);
+
+struct UrlParts {
+    std::string scheme;  // lower case
+    std::string host;    // without the brackets of an IPv6 literal
+    std::optional<int> port;
+    std::string path;
+    std::optional<std::string> query;
+};
+
+// An absolute http(s)-style URL with a host, or nullopt.
+std::optional<UrlParts> parseURL(std::string_view url);
+// `url` with its query replaced by `query` (already encoded); nullopt when `url` does not parse.
+std::optional<std::string> replacingQuery(std::string_view url, std::string_view query);
+
+// "localhost", 127.0.0.0/8 and ::1.
+bool isLoopbackHost(std::string_view host);
+// https, or http to a loopback host.
+bool isSecureOrLoopbackURL(std::string_view url);
+
+// Every byte except ASCII letters, digits and "-._~" as %XX (upper-case hex); a space is %20.
+std::string percentEncode(std::string_view text);
+// %XX sequences decoded, "+" kept as it is; nullopt on a malformed escape.
+std::optional<std::string> percentDecode(std::string_view text);
+
+} // namespace tessary::http

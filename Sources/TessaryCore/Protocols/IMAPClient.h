@@ -1,0 +1,133 @@
+// The IMAP4rev1 client: one object per connection, one blocking operation per protocol task.
+// It writes one command, reads to that command's tagged completion, and only then writes the
+// next; replies are framed here (lines plus literals) and parsed by IMAPResponseParser.
+#pragma once
+
+#include "Models/MailAccount.h"
+#include "Protocols/IMAPCommand.h"
+#include "Protocols/IMAPError.h"
+#include "Protocols/IMAPFetchedMessage.h"
+#include "Protocols/IMAPMailboxInfo.h"
+#include "Protocols/IMAPResponseItem.h"
+#include "Protocols/IMAPResponseParser.h"
+#include "Protocols/IMAPSelectStatus.h"
+#include "Protocols/MailTransport.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary {
+
+enum class IMAPConnectionState { notAuthenticated, authenticated, selected, loggedOut };
+
+// Operations may be called from any thread, one at a time (a second caller waits for the
+// first). closeImmediately() alone never waits: called from another thread it interrupts a
+// blocked read, which is how a running IDLE is preempted.
+class IMAPClient {
+public:
+    // The address sent in the ID declaration.
+    static constexpr std::string_view supportEmail = "support@tessary.app";
+
+    // Builds and owns an AsyncSocketTransport with the same values; no I/O.
+    IMAPClient(std::string host, std::int64_t port, SecurityMode security, double timeoutSeconds);
+    IMAPClient(std::unique_ptr<MailTransport> transport, SecurityMode security);
+    virtual ~IMAPClient();
+    IMAPClient(const IMAPClient&) = delete;
+    IMAPClient& operator=(const IMAPClient&) = delete;
+
+    std::int64_t tagCounter() const;
+    bool idSent() const;
+    std::set<std::string> capabilities() const;
+    bool hasCapability(std::string_view upperCaseName) const;
+    IMAPConnectionState state() const;
+
+    // Connection and login.
+    virtual void connect();
+    virtual void login(const std::string& username, const std::string& password, bool sendIMAPID);
+    virtual void authenticateXOAuth2(const std::string& username, const std::string& accessToken, bool sendIMAPID);
+    // Declares the client with ID once per connection; never fails.
+    virtual void sendClientID();
+    // LOGOUT (failures ignored), then close; never fails.
+    virtual void logout();
+    // True when the server announces IDLE (names seen so far count).
+    virtual bool supportsIDLE();
+    // CAPABILITY, failures ignored.
+    virtual void refreshCapabilities();
+    // Closes the transport without a word; never fails, callable from any thread.
+    virtual void closeImmediately();
+
+    // Mailboxes. `mailbox` and `from` are raw (listed) names; create/rename take display names
+    // and return the encoded names they sent.
+    virtual std::vector<IMAPMailboxInfo> listMailboxes();
+    virtual IMAPSelectStatus select(const std::string& mailbox);
+    virtual IMAPSelectStatus examine(const std::string& mailbox);
+    virtual std::string createMailbox(const std::string& name);
+    virtual std::string renameMailbox(const std::string& from, const std::string& to);
+    virtual void deleteMailbox(const std::string& mailbox);
+
+    // Messages of the selected mailbox, by UID (UID 0 never reaches the server).
+    virtual std::vector<std::uint32_t> searchAllUIDs(std::uint32_t afterUID);
+    virtual std::vector<std::uint32_t> searchOlderUIDs(std::uint32_t beforeUID);
+    virtual std::map<std::uint32_t, IMAPFlagState> fetchFlags(std::uint32_t from, std::uint32_t to);
+    virtual std::vector<IMAPFetchedMessage> fetchHeaders(const std::vector<std::uint32_t>& uids);
+    virtual std::optional<IMAPFetchedMessage> fetchFullMessage(std::uint32_t uid);
+    virtual void setSeen(std::uint32_t uid, bool isRead);
+    virtual void setSeen(const std::vector<std::uint32_t>& uids, bool isRead);
+    virtual void setFlagged(std::uint32_t uid, bool isStarred);
+    virtual void setFlagged(const std::vector<std::uint32_t>& uids, bool isStarred);
+    virtual void deleteMessage(std::uint32_t uid);
+    virtual void deleteMessages(const std::vector<std::uint32_t>& uids);
+    virtual void moveMessage(std::uint32_t uid, const std::string& to);
+    virtual void moveMessages(const std::vector<std::uint32_t>& uids, const std::string& to);
+    virtual void emptySelectedMailbox();
+    // APPEND with a synchronizing literal; `rawData` uses CR LF line ends.
+    virtual void appendMessage(const std::string& to, const Bytes& rawData, const std::vector<std::string>& flags);
+
+    // One IDLE command: true when the server announced a change (IDLE has been ended with DONE),
+    // false when it ended the wait itself, on BYE, on a read timeout (the transport is then
+    // closed) or when `stop` is requested (the transport is closed to wake the read).
+    virtual bool idleWaitForChange(std::stop_token stop = {});
+
+    static std::string quote(std::string_view text) { return IMAPResponseParser::quote(text); }
+    static std::optional<std::int64_t> trailingLiteralLength(std::string_view line) {
+        return IMAPResponseParser::trailingLiteralLength(line);
+    }
+    static std::optional<IMAPMailboxInfo> parseListLine(std::string_view line, const std::vector<Bytes>& literals) {
+        return IMAPResponseParser::parseListLine(line, literals);
+    }
+    static std::vector<IMAPFetchedMessage> parseFetchResponses(std::vector<IMAPResponseItem> responses) {
+        return IMAPResponseParser::parseFetchResponses(std::move(responses));
+    }
+    static bool isIdleChangeLine(std::string_view upperCasedLine) {
+        return IMAPResponseParser::isIdleChangeLine(upperCasedLine);
+    }
+
+private:
+    std::string nextTag();
+    std::vector<IMAPResponseItem> sendCommand(const IMAPCommand& command);
+    IMAPResponseItem readLogicalResponse();
+    void recordCapabilities(std::string_view line);
+    IMAPSelectStatus openMailbox(std::string_view command, const std::string& mailbox);
+    void expungeStep(const std::string& list);
+    void sendDoneAndConsumeTaggedCompletion(const std::string& tag);
+    bool idleWait(std::stop_token stop);
+
+    std::unique_ptr<MailTransport> m_transport;
+    const SecurityMode m_security;
+
+    mutable std::recursive_mutex m_mutex;
+    std::int64_t m_tagCounter = 0;
+    bool m_idSent = false;
+    std::set<std::string> m_capabilities;
+    IMAPConnectionState m_state = IMAPConnectionState::notAuthenticated;
+};
+
+} // namespace tessary

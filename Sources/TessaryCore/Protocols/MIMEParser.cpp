@@ -1,0 +1,456 @@
+// The message walk: header and body, unfolding, the multipart tree, transfer decodings, bodies,
+// attachments and inline images.
+#include "Protocols/MIMEParser.h"
+
+#include "Platform/Crypto.h"
+#include "Platform/Text.h"
+#include "Platform/Uuid.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tessary::MIMEParser {
+
+namespace {
+
+struct ImageExtension {
+    std::string_view extension;
+    std::string_view mimeType;
+};
+
+// Generic attachments whose file name says they are an image, so they can show inline.
+constexpr std::array imageExtensions{
+    ImageExtension{"png", "image/png"},  ImageExtension{"jpg", "image/jpeg"},    ImageExtension{"jpeg", "image/jpeg"},
+    ImageExtension{"gif", "image/gif"},  ImageExtension{"webp", "image/webp"},   ImageExtension{"svg", "image/svg+xml"},
+};
+
+// File-name extensions for nameless attachments.
+constexpr std::array defaultExtensions{
+    ImageExtension{"png", "image/png"}, ImageExtension{"jpg", "image/jpeg"},     ImageExtension{"gif", "image/gif"},
+    ImageExtension{"pdf", "application/pdf"}, ImageExtension{"zip", "application/zip"},
+};
+
+// Characters that may continue a content id after "cid:", so "cid:img1" is never matched inside
+// "cid:img10". Quotes, white space, brackets, "&", ";", ",", "?" and "#" end a reference.
+constexpr std::string_view cidContinuingPunctuation = "-._~!$*+=@%/:";
+
+// Characters a URL path keeps unescaped; a content id is looked up in this encoded form too.
+constexpr std::string_view urlPathAllowedPunctuation = "!$&'()*+,-./:;=@_~";
+
+std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
+
+bool isAsciiAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmedSpacesAndTabs(std::string_view text) {
+    while (!text.empty() && isSpaceOrTab(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpaceOrTab(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string contentIdValue(std::string_view raw) {
+    auto drop = [](char c) { return c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!raw.empty() && drop(raw.front()))
+        raw.remove_prefix(1);
+    while (!raw.empty() && drop(raw.back()))
+        raw.remove_suffix(1);
+    return std::string(raw);
+}
+
+std::optional<std::string> header(const HeaderMap& headers, const std::string& name) {
+    auto it = headers.find(name);
+    if (it == headers.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int hexValue(std::uint8_t c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool continuesContentId(char c) {
+    return isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
+           cidContinuingPunctuation.find(c) != std::string_view::npos;
+}
+
+// Replaces each whole "cid:<id>" reference (ASCII letter case ignored) by the replacement.
+std::string replaceReference(const std::string& html, std::string_view reference, std::string_view replacement) {
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t position = 0;
+    while (position + reference.size() <= html.size()) {
+        bool equal = true;
+        for (std::size_t i = 0; i < reference.size() && equal; ++i)
+            equal = asciiLower(html[position + i]) == asciiLower(reference[i]);
+        std::size_t end = position + reference.size();
+        if (equal && (end == html.size() || !continuesContentId(html[end]))) {
+            out.append(html, copied, position - copied);
+            out += replacement;
+            position = copied = end;
+        } else {
+            ++position;
+        }
+    }
+    if (copied == 0)
+        return html;
+    out.append(html, copied, std::string::npos);
+    return out;
+}
+
+std::string percentEncodedPath(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        if (isAsciiAlphanumeric(c) || urlPathAllowedPunctuation.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+bool isDelimiterEnd(std::string_view body, std::size_t position) {
+    return position == body.size() || body[position] == '\r' || body[position] == '\n';
+}
+
+struct DelimiterLine {
+    std::size_t start = 0;     // first byte of the marker
+    std::size_t afterMarker = 0;
+    bool closing = false;
+};
+
+} // namespace
+
+std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data) {
+    std::string_view view = asView(data);
+    std::size_t crlf = view.find("\r\n\r\n");
+    std::size_t lf = view.find("\n\n");
+    std::size_t headerEnd = std::string_view::npos;
+    std::size_t separator = 0;
+    if (lf != std::string_view::npos && (crlf == std::string_view::npos || lf < crlf)) {
+        headerEnd = lf;
+        separator = 2;
+    } else if (crlf != std::string_view::npos) {
+        headerEnd = crlf;
+        separator = 4;
+    }
+    if (headerEnd == std::string_view::npos)
+        return {data, Bytes()};
+    return {Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(headerEnd)),
+            Bytes(data.begin() + static_cast<std::ptrdiff_t>(headerEnd + separator), data.end())};
+}
+
+HeaderMap parseHeaders(const Bytes& headerData) {
+    std::string_view raw = asView(headerData);
+    std::string decoded = text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw);
+    decoded.erase(std::remove(decoded.begin(), decoded.end(), '\0'), decoded.end());
+
+    // Unfold: a line starting with a space or tab continues the one before it.
+    std::vector<std::string> logicalLines;
+    std::size_t position = 0;
+    while (position <= decoded.size()) {
+        std::size_t newline = decoded.find('\n', position);
+        std::size_t end = newline == std::string::npos ? decoded.size() : newline;
+        std::string_view line(decoded.data() + position, end - position);
+        if (!line.empty() && line.back() == '\r' && newline != std::string::npos)
+            line.remove_suffix(1);
+        if (!line.empty()) {
+            if (isSpaceOrTab(line.front()) && !logicalLines.empty()) {
+                logicalLines.back() += ' ';
+                logicalLines.back() += trimmedSpacesAndTabs(line);
+            } else {
+                logicalLines.emplace_back(line);
+            }
+        }
+        if (newline == std::string::npos)
+            break;
+        position = newline + 1;
+    }
+
+    HeaderMap headers;
+    for (const std::string& line : logicalLines) {
+        std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = text::lowercased(trimmedSpacesAndTabs(std::string_view(line).substr(0, colon)));
+        std::string value(trimmedSpacesAndTabs(std::string_view(line).substr(colon + 1)));
+        auto [it, inserted] = headers.try_emplace(std::move(name), value);
+        if (!inserted)
+            it->second += ", " + value;
+    }
+    return headers;
+}
+
+Bytes decodeTransferEncoding(const Bytes& data, std::string_view encoding) {
+    if (encoding == "base64") {
+        std::string kept;
+        kept.reserve(data.size());
+        for (std::uint8_t byte : data)
+            if (isAsciiAlphanumeric(static_cast<char>(byte)) || byte == '+' || byte == '/' || byte == '=')
+                kept += static_cast<char>(byte);
+        if (kept.size() % 4 == 2)
+            kept += "==";
+        else if (kept.size() % 4 == 3)
+            kept += "=";
+        else if (kept.size() % 4 == 1)
+            kept.pop_back();
+        Bytes decoded = crypto::base64DecodeLenient(kept);
+        if (decoded.empty() && !kept.empty())
+            return data;
+        return decoded;
+    }
+    if (encoding == "quoted-printable")
+        return decodeQuotedPrintableBody(data);
+    return data;
+}
+
+Bytes decodeQuotedPrintableBody(const Bytes& data) {
+    Bytes out;
+    out.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        std::uint8_t byte = data[i];
+        if (byte != '=') {
+            out.push_back(byte);
+        } else if (i + 2 < data.size() && data[i + 1] == '\r' && data[i + 2] == '\n') {
+            i += 2; // soft line break
+        } else if (i + 1 < data.size() && data[i + 1] == '\n') {
+            i += 1;
+        } else if (i + 2 < data.size() && hexValue(data[i + 1]) >= 0 && hexValue(data[i + 2]) >= 0) {
+            out.push_back(static_cast<std::uint8_t>(hexValue(data[i + 1]) * 16 + hexValue(data[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(byte);
+        }
+    }
+    return out;
+}
+
+std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view boundary) {
+    std::string_view body = asView(bodyData);
+    std::string marker = "--" + std::string(boundary);
+
+    std::vector<DelimiterLine> lines;
+    for (std::size_t hit = body.find(marker); hit != std::string_view::npos; hit = body.find(marker, hit + 1)) {
+        if (hit != 0 && body[hit - 1] != '\n')
+            continue;
+        std::size_t cursor = hit + marker.size();
+        bool closing = body.substr(cursor, 2) == "--";
+        if (closing)
+            cursor += 2;
+        while (cursor < body.size() && isSpaceOrTab(body[cursor]))
+            ++cursor;
+        if (!isDelimiterEnd(body, cursor))
+            continue;
+        lines.push_back({hit, hit + marker.size(), closing});
+    }
+    if (lines.size() < 2)
+        return {};
+
+    std::vector<Bytes> parts;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].closing)
+            break;
+        std::size_t start = lines[i].afterMarker;
+        std::size_t end = lines[i + 1].start;
+        while (start < end && isSpaceOrTab(body[start]))
+            ++start;
+        if (end - start >= 2 && body[start] == '\r' && body[start + 1] == '\n')
+            start += 2;
+        else if (start < end && body[start] == '\n')
+            start += 1;
+        if (end - start >= 2 && body[end - 2] == '\r' && body[end - 1] == '\n')
+            end -= 2;
+        else if (end > start && body[end - 1] == '\n')
+            end -= 1;
+        if (end > start)
+            parts.emplace_back(bodyData.begin() + static_cast<std::ptrdiff_t>(start),
+                               bodyData.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return parts;
+}
+
+std::string inferImageMimeIfNeeded(std::string_view mimeType, const std::optional<std::string>& filename) {
+    if ((mimeType != "application/octet-stream" && !mimeType.empty()) || !filename)
+        return std::string(mimeType);
+    std::string extension = text::lowercased(text::pathExtension(*filename));
+    for (const ImageExtension& entry : imageExtensions)
+        if (entry.extension == extension)
+            return std::string(entry.mimeType);
+    return std::string(mimeType);
+}
+
+std::string defaultExtension(std::string_view mimeType) {
+    for (const ImageExtension& entry : defaultExtensions)
+        if (entry.mimeType == mimeType)
+            return std::string(entry.extension);
+    return "bin";
+}
+
+void extractParts(const HeaderMap& headers, const Bytes& bodyData, std::string_view messageId,
+                  std::vector<std::string>& textParts, std::vector<std::string>& htmlParts,
+                  std::vector<MailAttachment>& attachments, InlineImageMap& inlineCIDMap, int depth) {
+    HeaderParameters contentType =
+        parseHeaderParameters(header(headers, "content-type").value_or("text/plain; charset=utf-8"));
+    std::string mimeType = text::lowercased(contentType.value);
+    const auto& parameters = contentType.parameters;
+    bool isMultipart = text::startsWith(mimeType, "multipart/");
+
+    auto boundary = parameters.find("boundary");
+    bool splittable = isMultipart && boundary != parameters.end() && !boundary->second.empty();
+    if (splittable && depth < maximumMultipartDepth) {
+        for (const Bytes& part : splitMultipart(bodyData, boundary->second)) {
+            auto [partHeader, partBody] = splitHeaderAndBody(part);
+            extractParts(parseHeaders(partHeader), partBody, messageId, textParts, htmlParts, attachments,
+                         inlineCIDMap, depth + 1);
+        }
+        return;
+    }
+    // Nested too deep to walk: keep the whole container as one opaque attachment.
+    bool opaque = splittable;
+
+    std::string transferEncoding = text::lowercased(text::trimmed(header(headers, "content-transfer-encoding").value_or("7bit")));
+    Bytes decoded = decodeTransferEncoding(bodyData, transferEncoding);
+
+    HeaderParameters disposition = parseHeaderParameters(header(headers, "content-disposition").value_or(""));
+    std::string dispositionType = text::lowercased(disposition.value);
+
+    std::optional<std::string> filename = extractFilename(disposition.parameters, "filename");
+    if (!filename)
+        filename = extractFilename(parameters, "name");
+    if (filename)
+        filename = decodeParameterValue(*filename);
+
+    std::optional<std::string> contentId;
+    if (auto raw = header(headers, "content-id"))
+        contentId = contentIdValue(*raw);
+
+    bool isText = text::startsWith(mimeType, "text/");
+    bool isAttachment = opaque || dispositionType == "attachment" || (filename && !isText) || (!isText && !isMultipart);
+    if (isAttachment) {
+        std::string attachmentType = inferImageMimeIfNeeded(mimeType, filename);
+        bool hasContentId = contentId && !contentId->empty();
+        bool isInline = dispositionType == "inline" || (hasContentId && text::startsWith(attachmentType, "image/"));
+        if (hasContentId)
+            inlineCIDMap[*contentId] = InlineImage{attachmentType, decoded};
+        MailAttachment attachment;
+        attachment.id = Uuid::random().string();
+        attachment.messageId = std::string(messageId);
+        attachment.filename = filename ? *filename : "attachment." + defaultExtension(attachmentType);
+        attachment.mimeType = attachmentType;
+        attachment.size = static_cast<decltype(attachment.size)>(decoded.size());
+        attachment.contentId = contentId;
+        attachment.isInline = isInline;
+        attachment.data = std::move(decoded);
+        attachments.push_back(std::move(attachment));
+        return;
+    }
+
+    auto charsetParameter = parameters.find("charset");
+    std::string text = decodeString(decoded, charsetParameter == parameters.end() ? "utf-8" : charsetParameter->second);
+    if (mimeType == "text/html")
+        htmlParts.push_back(std::move(text));
+    else
+        textParts.push_back(std::move(text));
+}
+
+std::string substituteInlineImages(std::string html, const InlineImageMap& inlineCIDMap) {
+    // Longest content id first, so one id that begins another never takes its references.
+    std::vector<const InlineImageMap::value_type*> entries;
+    for (const auto& entry : inlineCIDMap)
+        entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto* a, const auto* b) { return a->first.size() > b->first.size(); });
+
+    for (const auto* entry : entries) {
+        const std::string& contentId = entry->first;
+        const InlineImage& image = entry->second;
+        // The sender's type goes into the URI only when it cannot break out of the attribute.
+        if (!isMIMETypeToken(image.mimeType))
+            continue;
+        std::string uri = "data:" + image.mimeType + ";base64," + crypto::base64Encode(image.data);
+        html = replaceReference(html, "cid:" + contentId, uri);
+        std::string encoded = percentEncodedPath(contentId);
+        if (encoded != contentId)
+            html = replaceReference(html, "cid:" + encoded, uri);
+    }
+    return html;
+}
+
+ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
+    auto [headerData, bodyData] = splitHeaderAndBody(rawData);
+    HeaderMap headers = parseHeaders(headerData);
+
+    ParsedMIME result;
+    result.subject = text::trimmed(decodeRFC2047(header(headers, "subject").value_or("")));
+    if (result.subject.empty())
+        result.subject = std::string(noSubjectText);
+
+    std::vector<EmailAddress> senders = parseAddressList(header(headers, "from").value_or(""));
+    result.from = senders.empty() ? EmailAddress::make(std::nullopt, std::string(placeholderSenderAddress)) : senders.front();
+    result.to = parseAddressList(header(headers, "to").value_or(""));
+    result.cc = parseAddressList(header(headers, "cc").value_or(""));
+    result.date = parseRFC2822Date(header(headers, "date")).value_or(Date::now());
+
+    auto trimmedHeader = [&](const std::string& name) -> std::optional<std::string> {
+        if (auto value = header(headers, name))
+            return text::trimmed(*value);
+        return std::nullopt;
+    };
+    result.messageId = trimmedHeader("message-id");
+    result.inReplyTo = trimmedHeader("in-reply-to");
+    result.references = trimmedHeader("references");
+
+    // Disposition-Notification-To wins even when it holds nothing usable.
+    std::optional<std::string> receiptHeader = header(headers, "disposition-notification-to");
+    if (!receiptHeader)
+        receiptHeader = header(headers, "return-receipt-to");
+    if (receiptHeader) {
+        std::vector<EmailAddress> receipt = parseAddressList(*receiptHeader);
+        if (!receipt.empty() && receipt.front().address.find('@') != std::string::npos)
+            result.readReceiptTo = receipt.front().address;
+    }
+
+    std::vector<std::string> textParts;
+    std::vector<std::string> htmlParts;
+    InlineImageMap inlineImages;
+    extractParts(headers, bodyData, messageId, textParts, htmlParts, result.attachments, inlineImages);
+
+    auto joined = [](const std::vector<std::string>& parts, std::string_view separator) {
+        std::string out;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                out += separator;
+            out += parts[i];
+        }
+        return out;
+    };
+    if (!textParts.empty())
+        result.textBody = joined(textParts, "\n\n");
+    if (!htmlParts.empty())
+        result.htmlBody = substituteInlineImages(joined(htmlParts, "\n"), inlineImages);
+
+    std::string previewSource;
+    if (result.textBody && !text::trimmed(*result.textBody).empty())
+        previewSource = *result.textBody;
+    else if (result.htmlBody)
+        previewSource = stripHTML(*result.htmlBody);
+    result.snippet = makeSnippet(previewSource, snippetLength);
+    return result;
+}
+
+} // namespace tessary::MIMEParser

@@ -1,0 +1,79 @@
+// The system's one MIME reader: raw RFC 5322 / MIME bytes to a ParsedMIME value. Pure functions
+// that never throw; malformed input yields the documented defaults.
+#pragma once
+
+#include "Models/MailMessage.h"
+#include "Platform/Bytes.h"
+#include "Platform/Date.h"
+#include "Protocols/MIMEParser+Headers.h"
+#include "Services/MIMEParser+HTML.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessary {
+
+struct ParsedMIME {
+    std::optional<std::string> messageId;
+    std::optional<std::string> inReplyTo;
+    std::optional<std::string> references;
+    std::string subject;
+    EmailAddress from;
+    std::vector<EmailAddress> to;
+    std::vector<EmailAddress> cc;
+    Date date;
+    std::optional<std::string> textBody;
+    std::optional<std::string> htmlBody;
+    std::string snippet;
+    std::vector<MailAttachment> attachments;
+    std::optional<std::string> readReceiptTo;
+
+    bool operator==(const ParsedMIME&) const = default;
+};
+
+namespace MIMEParser {
+
+// Lower-cased header name -> unfolded value; repeated headers joined with ", ".
+using HeaderMap = std::map<std::string, std::string>;
+
+// Inline images of one message, keyed by content id without angle brackets.
+struct InlineImage {
+    std::string mimeType;
+    Bytes data;
+};
+using InlineImageMap = std::map<std::string, InlineImage>;
+
+// Multipart containers nest at most this deep; a deeper one is kept as an opaque attachment.
+inline constexpr int maximumMultipartDepth = 64;
+// Sender of a message without any usable From address (a reserved domain, never a mailbox).
+inline constexpr std::string_view placeholderSenderAddress = "unknown-sender@tessary.invalid";
+inline constexpr std::string_view noSubjectText = "（无主题）";
+inline constexpr std::size_t snippetLength = 180;
+
+// `messageId` is the caller's id of the stored message, copied into every attachment.
+ParsedMIME parse(const Bytes& rawData, std::string_view messageId);
+
+// Splits at the first blank line ("\r\n\r\n", or an earlier "\n\n").
+std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data);
+HeaderMap parseHeaders(const Bytes& headerData);
+
+Bytes decodeTransferEncoding(const Bytes& data, std::string_view encoding);
+Bytes decodeQuotedPrintableBody(const Bytes& data);
+
+// The recursive walk; the last four are accumulators. `depth` counts enclosing multiparts.
+void extractParts(const HeaderMap& headers, const Bytes& bodyData, std::string_view messageId,
+                  std::vector<std::string>& textParts, std::vector<std::string>& htmlParts,
+                  std::vector<MailAttachment>& attachments, InlineImageMap& inlineCIDMap, int depth = 0);
+std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view boundary);
+std::string inferImageMimeIfNeeded(std::string_view mimeType, const std::optional<std::string>& filename);
+std::string defaultExtension(std::string_view mimeType);
+// Replaces "cid:" references to the given images by data: URIs.
+std::string substituteInlineImages(std::string html, const InlineImageMap& inlineCIDMap);
+
+} // namespace MIMEParser
+} // namespace tessary

@@ -1,0 +1,180 @@
+// OAuthService rules that need no provider: scopes, endpoint kinds, refusals before any request,
+// and the token found in the secret store.
+#include "Models/MailAccount.h"
+#include "Platform/Http.h"
+#include "Protocols/OAuthError.h"
+#include "Protocols/OAuthProvider.h"
+#include "Protocols/OAuthService.h"
+#include "Storage/InMemorySecretStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+const std::string kMicrosoftFive = "offline_access openid email https://outlook.office.com/IMAP.AccessAsUser.All "
+                                   "https://outlook.office.com/SMTP.Send";
+
+template <typename F> std::optional<OAuthError> oauthErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const OAuthError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+OAuthTokenBundle bundleExpiringIn(double seconds, std::optional<std::string> refreshToken = "rt") {
+    return OAuthTokenBundle{.accessToken = "stored-token",
+                            .refreshToken = std::move(refreshToken),
+                            .expiresAt = Date::now().addingSeconds(seconds),
+                            .tokenEndpoint = "https://127.0.0.1:1/token",
+                            .clientId = "cid",
+                            .clientSecret = std::nullopt,
+                            .scope = "mail",
+                            .userEmail = std::nullopt,
+                            .userDisplayName = std::nullopt};
+}
+
+MailAccount accountWithId() {
+    MailAccount account;
+    account.id = Uuid::random();
+    return account;
+}
+
+} // namespace
+
+TEST(OAuthService, MicrosoftScopesAlwaysStartWithTheCatalogueFive) {
+    struct Case {
+        const char* situation;
+        std::string existing;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"bare permission names dropped", "IMAP.AccessAsUser.All SMTP.Send profile openid", kMicrosoftFive + " profile"},
+        {"empty", "", kMicrosoftFive},
+        {"duplicate in other case keeps the first spelling", "Profile profile", kMicrosoftFive + " Profile"},
+        {"catalogue scopes in other case not repeated", "OPENID https://outlook.office.com/imap.accessasuser.all\t\n x",
+         kMicrosoftFive + " x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OAuthService::canonicalMicrosoftRefreshScope(c.existing), c.expected) << c.situation;
+}
+
+TEST(OAuthService, RequiredScopesIgnoreCaseAndTrailingSlashes) {
+    const std::vector<std::string> gmail{"https://mail.google.com/"};
+    EXPECT_FALSE(oauthErrorOf([&] { OAuthService::validateRequiredScopes("openid HTTPS://MAIL.GOOGLE.COM", gmail); }));
+    EXPECT_FALSE(oauthErrorOf([&] { OAuthService::validateRequiredScopes("https://mail.google.com//", gmail); }));
+    EXPECT_FALSE(oauthErrorOf([] { OAuthService::validateRequiredScopes("", {}); }));
+    EXPECT_EQ(oauthErrorOf([&] { OAuthService::validateRequiredScopes("", gmail); }),
+              OAuthError::missingRequiredScope("https://mail.google.com/"));
+    const auto& microsoft = OAuthProviderCatalog::microsoft().requiredScopes;
+    EXPECT_EQ(oauthErrorOf([&] {
+                  OAuthService::validateRequiredScopes("https://outlook.office.com/IMAP.AccessAsUser.All openid", microsoft);
+              }),
+              OAuthError::missingRequiredScope("https://outlook.office.com/SMTP.Send"));
+    EXPECT_EQ(oauthErrorOf([&] { OAuthService::validateRequiredScopes("openid", microsoft); }),
+              OAuthError::missingRequiredScope("https://outlook.office.com/IMAP.AccessAsUser.All"));
+}
+
+TEST(OAuthService, EndpointKindsFollowTheCatalogueHosts) {
+    EXPECT_TRUE(OAuthService::isMicrosoftEndpoint(OAuthProviderCatalog::microsoft().tokenEndpoint));
+    EXPECT_TRUE(OAuthService::isMicrosoftEndpoint("https://LOGIN.LIVE.COM/oauth20_token.srf"));
+    EXPECT_TRUE(OAuthService::isGoogleEndpoint(OAuthProviderCatalog::google().tokenEndpoint));
+    EXPECT_FALSE(OAuthService::isGoogleEndpoint("https://login.live.com/googleapis.com"));
+    EXPECT_FALSE(OAuthService::isMicrosoftEndpoint("https://auth.example.com/token"));
+    EXPECT_FALSE(OAuthService::isGoogleEndpoint("https://auth.example.com/token"));
+}
+
+TEST(OAuthService, InsecureOrMalformedEndpointsAreRefusedBeforeAnyRequest) {
+    struct Case {
+        const char* endpoint;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://auth.example.com/token", true},   {"http://127.0.0.1:8080/token", true},
+        {"http://localhost:8080/token", true},      {"http://[::1]:8080/token", true},
+        {"http://auth.example.com/token", false},   {"http://127.0.0.1.example.com/token", false},
+        {"ftp://auth.example.com/token", false},    {"not a url", false},
+        {"", false},                                {"https://", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(http::isSecureOrLoopbackURL(c.endpoint), c.allowed) << c.endpoint;
+
+    for (const char* endpoint : {"http://auth.example.com/token", "not a url", "ftp://auth.example.com/token"}) {
+        EXPECT_EQ(oauthErrorOf([&] { OAuthService::postForm(endpoint, {{"a", "b"}}); }),
+                  OAuthError::invalidConfiguration(endpoint));
+        OAuthTokenBundle bundle = bundleExpiringIn(-1);
+        bundle.tokenEndpoint = endpoint;
+        EXPECT_EQ(oauthErrorOf([&] { OAuthService::refreshAccessToken(bundle); }),
+                  OAuthError::invalidConfiguration(endpoint));
+    }
+
+    OAuthProviderSpec custom = OAuthProviderCatalog::custom();
+    custom.authorizationEndpoint = "http://auth.example.com/authorize";
+    custom.tokenEndpoint = "https://auth.example.com/token";
+    bool opened = false;
+    auto open = [&](const std::string&) { opened = true; };
+    EXPECT_EQ(oauthErrorOf([&] { OAuthService::authorizeInBrowser(custom, "cid", std::nullopt, std::nullopt, 5, open); }),
+              OAuthError::invalidConfiguration("http://auth.example.com/authorize"));
+    custom.authorizationEndpoint = "https://auth.example.com/authorize";
+    custom.tokenEndpoint = "http://auth.example.com/token";
+    EXPECT_EQ(oauthErrorOf([&] { OAuthService::authorizeInBrowser(custom, "cid", std::nullopt, std::nullopt, 5, open); }),
+              OAuthError::invalidConfiguration("http://auth.example.com/token"));
+    EXPECT_FALSE(opened);
+}
+
+TEST(OAuthService, SignInNeedsAClientIdAndBothEndpoints) {
+    bool opened = false;
+    auto open = [&](const std::string&) { opened = true; };
+    EXPECT_EQ(oauthErrorOf([&] {
+                  OAuthService::authorizeInBrowser(OAuthProviderCatalog::google(), " \n", std::nullopt, std::nullopt, 5, open);
+              }),
+              OAuthError::invalidConfiguration("请先填写 OAuth Client ID"));
+    EXPECT_EQ(oauthErrorOf([&] {
+                  OAuthService::authorizeInBrowser(OAuthProviderCatalog::custom(), "cid", std::nullopt, std::nullopt, 5, open);
+              }),
+              OAuthError::invalidConfiguration("请完整填写授权端点与 Token 端点"));
+    EXPECT_FALSE(opened);
+}
+
+TEST(OAuthService, FreshStoredTokenIsReturnedWithoutRequest) {
+    InMemorySecretStore store;
+    MailAccount account = accountWithId();
+    // The endpoint is unreachable: any request would fail.
+    store.savePassword(bundleExpiringIn(3600).encodedString(), account.id);
+    EXPECT_EQ(OAuthService::validAccessToken(account, store), "stored-token");
+    store.savePassword(bundleExpiringIn(125).encodedString(), account.id);
+    EXPECT_EQ(OAuthService::validAccessToken(account, store), "stored-token");
+}
+
+TEST(OAuthService, MissingOrUnusableBundles) {
+    InMemorySecretStore store;
+    MailAccount account = accountWithId();
+    EXPECT_EQ(oauthErrorOf([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingTokenBundle());
+    store.savePassword("an app password", account.id);
+    EXPECT_EQ(oauthErrorOf([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingTokenBundle());
+
+    for (std::optional<std::string> refreshToken : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        store.savePassword(bundleExpiringIn(60, refreshToken).encodedString(), account.id);
+        EXPECT_EQ(oauthErrorOf([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingRefreshToken());
+        EXPECT_EQ(oauthErrorOf([&] { OAuthService::refreshAccessToken(bundleExpiringIn(3600, refreshToken)); }),
+                  OAuthError::missingRefreshToken());
+    }
+    // A failed refresh leaves the stored bundle as it was.
+    EXPECT_EQ(OAuthTokenBundle::decode(*store.loadPassword(account.id))->accessToken, "stored-token");
+}
+
+TEST(OAuthService, TokenUserEmailNeedsAnAddress) {
+    InMemorySecretStore store;
+    MailAccount account = accountWithId();
+    EXPECT_EQ(OAuthService::tokenUserEmail(account, store), std::nullopt);
+    OAuthTokenBundle bundle = bundleExpiringIn(3600);
+    bundle.userEmail = " \tuser@example.com \n";
+    store.savePassword(bundle.encodedString(), account.id);
+    EXPECT_EQ(OAuthService::tokenUserEmail(account, store), "user@example.com");
+    bundle.userEmail = "username-only";
+    store.savePassword(bundle.encodedString(), account.id);
+    EXPECT_EQ(OAuthService::tokenUserEmail(account, store), std::nullopt);
+}
