@@ -1,0 +1,92 @@
+// Attachment reminder: looks for attachment cue words in the subject and in the part of the
+// body the user wrote, above any quoted reply or forwarded message.
+#include "Services/MissingAttachmentDetector.h"
+
+#include "Platform/Regex.h"
+#include "Platform/Text.h"
+
+#include <memory>
+#include <vector>
+
+namespace tessary::MissingAttachmentDetector {
+namespace {
+
+const std::vector<std::unique_ptr<Regex>>& englishRegexes() {
+    static const std::vector<std::unique_ptr<Regex>> regexes = [] {
+        std::vector<std::unique_ptr<Regex>> compiled;
+        for (std::string_view pattern : englishPatterns)
+            compiled.push_back(std::make_unique<Regex>(pattern));
+        return compiled;
+    }();
+    return regexes;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (true) {
+        const auto newline = text.find('\n', start);
+        if (newline == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, newline - start));
+        start = newline + 1;
+    }
+}
+
+std::string replacingCRLF(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+// The forward and reply headers the quoting writes into plain text, and the common English one.
+bool startsQuotedPart(std::string_view line) {
+    return text::startsWith(line, "---------- 转发邮件") || (text::startsWith(line, "在 ") && text::endsWith(line, "写道：")) ||
+           text::startsWith(line, "On ");
+}
+
+} // namespace
+
+std::optional<std::string> detectMissingCue(std::string_view subject, std::string_view body, bool hasAttachments) {
+    if (hasAttachments)
+        return std::nullopt;
+
+    const std::string normalised = replacingCRLF(body);
+    std::string searched(subject);
+    searched += '\n';
+    bool first = true;
+    for (std::string_view line : splitLines(normalised)) {
+        const std::string trimmedLine = text::spaceTrimmed(line);
+        if (startsQuotedPart(trimmedLine))
+            break;
+        if (text::startsWith(trimmedLine, ">"))
+            continue;
+        if (!first)
+            searched += '\n';
+        searched += line;
+        first = false;
+    }
+    if (text::trimmed(searched).empty())
+        return std::nullopt;
+
+    for (std::string_view keyword : chineseKeywords) {
+        if (searched.find(keyword) != std::string::npos)
+            return std::string(keyword);
+    }
+
+    const std::string lowered = text::lowercased(searched);
+    for (const auto& regex : englishRegexes()) {
+        if (const auto match = regex->firstMatch(lowered))
+            return (*match)[0].text;
+    }
+    return std::nullopt;
+}
+
+} // namespace tessary::MissingAttachmentDetector
