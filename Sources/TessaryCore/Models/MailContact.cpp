@@ -20,7 +20,9 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(pos, from.size(), to);
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 // CR LF and lone CR become LF, then the text is split at LF.
 std::vector<std::string> physicalLines(std::string text) {
@@ -62,13 +64,18 @@ MailContact importedContact(std::string_view name, std::string_view email, std::
 
 } // namespace
 
-MailContact MailContact::make(Uuid id, std::string_view name, std::string_view email, std::string_view groupName,
-                              std::string_view note, bool isVIP, Date createdAt) {
+MailContact MailContact::make(Uuid id, std::string_view name, std::string_view email,
+                              std::string_view groupName, std::string_view note, bool isVIP, Date createdAt) {
     std::string group = text::fullyTrimmed(groupName);
     if (group.empty())
         group = defaultGroup;
-    return MailContact{id,           text::fullyTrimmed(name), text::fullyTrimmed(email), std::move(group),
-                       text::fullyTrimmed(note), isVIP,          createdAt};
+    return MailContact{id,
+                       text::fullyTrimmed(name),
+                       text::fullyTrimmed(email),
+                       std::move(group),
+                       text::fullyTrimmed(note),
+                       isVIP,
+                       createdAt};
 }
 
 EmailAddress MailContact::asEmailAddress() const {
