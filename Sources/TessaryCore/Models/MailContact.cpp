@@ -82,20 +82,27 @@ EmailAddress MailContact::asEmailAddress() const {
     return EmailAddress::make(name.empty() ? std::nullopt : std::optional<std::string>(name), email);
 }
 
+// A value written on one content line: every line break becomes the vCard escape "\n", so a
+// name or group holding one cannot end the line and start properties of its own.
+static std::string oneLine(std::string value) {
+    replaceAll(value, "\r\n", "\n");
+    replaceAll(value, "\r", "\n");
+    replaceAll(value, "\n", "\\n");
+    return value;
+}
+
 std::string MailContact::exportVCard(const std::vector<MailContact>& contacts) {
     std::string out;
-    for (const MailContact& contact : contacts) {
-        if (!out.empty())
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const MailContact& contact = contacts[i];
+        if (i > 0)
             out += "\r\n";
         out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-        out += "FN:" + (contact.name.empty() ? contact.email : contact.name) + "\r\n";
-        out += "EMAIL;TYPE=INTERNET:" + contact.email + "\r\n";
-        out += "CATEGORIES:" + contact.groupName + "\r\n";
-        if (!contact.note.empty()) {
-            std::string note = contact.note;
-            replaceAll(note, "\n", "\\n");
-            out += "NOTE:" + note + "\r\n";
-        }
+        out += "FN:" + oneLine(contact.name.empty() ? contact.email : contact.name) + "\r\n";
+        out += "EMAIL;TYPE=INTERNET:" + oneLine(contact.email) + "\r\n";
+        out += "CATEGORIES:" + oneLine(contact.groupName) + "\r\n";
+        if (!contact.note.empty())
+            out += "NOTE:" + oneLine(contact.note) + "\r\n";
         out += "END:VCARD";
     }
     return out;

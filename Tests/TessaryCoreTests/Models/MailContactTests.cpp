@@ -83,6 +83,15 @@ TEST(VCardExport, ExactBytes) {
     EXPECT_NE(MailContact::exportVCard({noGroup}).find("\r\nCATEGORIES:\r\n"), std::string::npos);
 }
 
+TEST(VCardExport, LineBreaksInsideValuesCannotStartNewProperties) {
+    MailContact hostile = contact("Eve\nEMAIL:spy@evil.com\r\nEND:VCARD", "eve@x.com", "A\rB", "n1\r\nn2");
+    std::string card = MailContact::exportVCard({hostile});
+    EXPECT_EQ(card, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eve\\nEMAIL:spy@evil.com\\nEND:VCARD\r\n"
+                    "EMAIL;TYPE=INTERNET:eve@x.com\r\nCATEGORIES:A\\nB\r\nNOTE:n1\\nn2\r\nEND:VCARD");
+    EXPECT_EQ(summaries(MailContact::importVCard(card)),
+              (std::vector<Summary>{{"Eve\nEMAIL:spy@evil.com\nEND:VCARD", "eve@x.com", "A\nB", "n1\nn2"}}));
+}
+
 TEST(VCardImport, ExportRoundTrip) {
     std::vector<MailContact> original{contact("Ann", "Ann@X.com", "同事", "one\ntwo"),
                                       contact("张三", "z@x.cn", "家人")};
