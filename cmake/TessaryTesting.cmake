@@ -20,7 +20,11 @@ function(tessary_add_test_suite name)
     TESSARY_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/Tests/Fixtures"
     TESSARY_BINARY_DIR="${CMAKE_BINARY_DIR}"
     TESSARY_RIG_DIR="${TESSARY_RIG_DIR}")
-  set(props ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;TESSARY_RIG_DIR=${TESSARY_RIG_DIR};${ARG_ENVIRONMENT}" TIMEOUT 180)
+  # Test discovery splits list-valued properties into separate names, so the environment (a list)
+  # is applied by running each test program through env(1) instead of the ENVIRONMENT property.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+    env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 TESSARY_RIG_DIR=${TESSARY_RIG_DIR} ${ARG_ENVIRONMENT})
+  set(props TIMEOUT 180)
   if(ARG_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
