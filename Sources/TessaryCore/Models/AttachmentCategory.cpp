@@ -57,8 +57,8 @@ AttachmentCategory classifyAttachment(std::string_view filename, std::string_vie
         return AttachmentCategory::images;
     if (containsAny(type, {"pdf", "word", "excel", "spreadsheet", "presentation", "powerpoint"}) ||
         text::startsWith(type, "text/") ||
-        isOneOf(extension, {"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "csv", "txt", "md", "rtf", "pages",
-                            "numbers", "key"}))
+        isOneOf(extension, {"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "csv", "txt", "md", "rtf",
+                            "pages", "numbers", "key"}))
         return AttachmentCategory::documents;
     if (containsAny(type, {"zip", "tar", "rar", "7z", "gzip"}) ||
         isOneOf(extension, {"zip", "rar", "7z", "tar", "gz", "tgz", "dmg", "pkg"}))
@@ -67,23 +67,32 @@ AttachmentCategory classifyAttachment(std::string_view filename, std::string_vie
 }
 
 AttachmentCatalogItem AttachmentCatalogItem::make(std::string id, std::string messageId, Uuid accountId,
-                                                  std::string filename, std::string mimeType, std::int64_t size,
-                                                  std::string messageSubject, std::string senderName,
-                                                  std::string senderAddress, Date messageDate,
-                                                  std::string contentFingerprint) {
+                                                  std::string filename, std::string mimeType,
+                                                  std::int64_t size, std::string messageSubject,
+                                                  std::string senderName, std::string senderAddress,
+                                                  Date messageDate, std::string contentFingerprint) {
     if (contentFingerprint.empty())
         contentFingerprint = id + "::" + std::to_string(size);
-    return AttachmentCatalogItem{std::move(id),           std::move(messageId),      accountId,
-                                 std::move(filename),     std::move(mimeType),       size,
-                                 std::move(messageSubject), std::move(senderName),   std::move(senderAddress),
-                                 messageDate,             std::move(contentFingerprint)};
+    return AttachmentCatalogItem{std::move(id),
+                                 std::move(messageId),
+                                 accountId,
+                                 std::move(filename),
+                                 std::move(mimeType),
+                                 size,
+                                 std::move(messageSubject),
+                                 std::move(senderName),
+                                 std::move(senderAddress),
+                                 messageDate,
+                                 std::move(contentFingerprint)};
 }
 
-std::string AttachmentCatalogItem::formattedSize() const { return format::fileSize(std::max<std::int64_t>(size, 0)); }
+std::string AttachmentCatalogItem::formattedSize() const {
+    return format::fileSize(std::max<std::int64_t>(size, 0));
+}
 
 std::ostream& operator<<(std::ostream& out, const AttachmentCatalogItem& item) {
-    return out << "AttachmentCatalogItem(" << item.id << ", " << item.filename << ", " << item.mimeType << ", "
-               << item.size << ", " << item.contentFingerprint << ")";
+    return out << "AttachmentCatalogItem(" << item.id << ", " << item.filename << ", " << item.mimeType
+               << ", " << item.size << ", " << item.contentFingerprint << ")";
 }
 
 } // namespace tessary

@@ -16,8 +16,8 @@ namespace tessary {
 enum class AttachmentCategory { all, images, documents, archives, other };
 template <> inline std::span<const AttachmentCategory> allCases<AttachmentCategory>() {
     static constexpr AttachmentCategory cases[] = {AttachmentCategory::all, AttachmentCategory::images,
-                                                   AttachmentCategory::documents, AttachmentCategory::archives,
-                                                   AttachmentCategory::other};
+                                                   AttachmentCategory::documents,
+                                                   AttachmentCategory::archives, AttachmentCategory::other};
     return cases;
 }
 std::string_view rawValue(AttachmentCategory category);
@@ -39,9 +39,10 @@ struct AttachmentCatalogItem {
     std::string contentFingerprint;
 
     // An empty fingerprint becomes "<id>::<size>", shared with no other item.
-    static AttachmentCatalogItem make(std::string id, std::string messageId, Uuid accountId, std::string filename,
-                                      std::string mimeType, std::int64_t size, std::string messageSubject,
-                                      std::string senderName, std::string senderAddress, Date messageDate,
+    static AttachmentCatalogItem make(std::string id, std::string messageId, Uuid accountId,
+                                      std::string filename, std::string mimeType, std::int64_t size,
+                                      std::string messageSubject, std::string senderName,
+                                      std::string senderAddress, Date messageDate,
                                       std::string contentFingerprint);
 
     AttachmentCategory category() const { return classifyAttachment(filename, mimeType); }

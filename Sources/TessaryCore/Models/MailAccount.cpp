@@ -118,14 +118,15 @@ std::string_view hex(AccountColor value) {
 }
 
 MailAccount MailAccount::make(Uuid id, std::string displayName, std::string emailAddress,
-                              std::optional<std::string> username, std::string providerId, AuthMethod authMethod,
-                              std::optional<std::string> oauthProviderId, std::optional<std::string> oauthClientId,
-                              std::string imapHost, std::int64_t imapPort, SecurityMode imapSecurity,
-                              std::string smtpHost, std::int64_t smtpPort, SecurityMode smtpSecurity,
-                              bool requiresIMAPID, AccountColor color, bool isEnabled, bool isDemo,
+                              std::optional<std::string> username, std::string providerId,
+                              AuthMethod authMethod, std::optional<std::string> oauthProviderId,
+                              std::optional<std::string> oauthClientId, std::string imapHost,
+                              std::int64_t imapPort, SecurityMode imapSecurity, std::string smtpHost,
+                              std::int64_t smtpPort, SecurityMode smtpSecurity, bool requiresIMAPID,
+                              AccountColor color, bool isEnabled, bool isDemo,
                               std::optional<Date> lastSyncDate, std::optional<std::string> lastError,
-                              std::optional<std::string> replyToAddress, std::vector<std::string> senderAliases,
-                              Date createdAt) {
+                              std::optional<std::string> replyToAddress,
+                              std::vector<std::string> senderAliases, Date createdAt) {
     MailAccount account;
     account.id = id;
     account.displayName = std::move(displayName);
@@ -165,7 +166,9 @@ static std::string localPartOf(std::string_view trimmedAddress) {
     return std::string(trimmedAddress.substr(0, trimmedAddress.find('@')));
 }
 
-std::string MailAccount::emailLocalPart() const { return localPartOf(text::trimmed(emailAddress)); }
+std::string MailAccount::emailLocalPart() const {
+    return localPartOf(text::trimmed(emailAddress));
+}
 
 std::string MailAccount::preferredSignOffName() const {
     std::string name = text::trimmed(displayName);
@@ -182,7 +185,8 @@ std::string MailAccount::formattedSenderIdentity() const {
     return address;
 }
 
-std::unordered_map<Uuid, std::string> MailAccount::disambiguatedLabels(const std::vector<MailAccount>& accounts) {
+std::unordered_map<Uuid, std::string>
+MailAccount::disambiguatedLabels(const std::vector<MailAccount>& accounts) {
     struct Keys {
         std::string name;
         std::string nameKey;
@@ -286,6 +290,12 @@ MailAccount MailAccount::fromJson(const Json& value, JsonDateForm dateForm) {
 
 std::ostream& operator<<(std::ostream& out, const MailAccount& account) {
     return out << "MailAccount" << json::writeCompact(account.toJson(JsonDateForm::iso8601));
+}
+
+std::ostream& operator<<(std::ostream& out, const ConnectionTestResult& result) {
+    return out << "ConnectionTestResult(imap " << (result.imapSuccess ? "ok" : "failed") << ": "
+               << result.imapDetail << ", " << result.imapFolderCount << " folders; smtp "
+               << (result.smtpSuccess ? "ok" : "failed") << ": " << result.smtpDetail << ")";
 }
 
 } // namespace tessary

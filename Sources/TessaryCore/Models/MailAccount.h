@@ -20,7 +20,8 @@ namespace tessary {
 // Transport security of one server connection.
 enum class SecurityMode { implicitTLS, startTLS, none };
 template <> inline std::span<const SecurityMode> allCases<SecurityMode>() {
-    static constexpr SecurityMode cases[] = {SecurityMode::implicitTLS, SecurityMode::startTLS, SecurityMode::none};
+    static constexpr SecurityMode cases[] = {SecurityMode::implicitTLS, SecurityMode::startTLS,
+                                             SecurityMode::none};
     return cases;
 }
 std::string_view rawValue(SecurityMode value);
@@ -74,14 +75,14 @@ struct MailAccount {
     // The normalising constructor: a missing username becomes the address, the Reply-To address
     // is trimmed (blank becomes absent), aliases are trimmed and only those holding "@" remain.
     static MailAccount make(Uuid id, std::string displayName, std::string emailAddress,
-                            std::optional<std::string> username, std::string providerId, AuthMethod authMethod,
-                            std::optional<std::string> oauthProviderId, std::optional<std::string> oauthClientId,
-                            std::string imapHost, std::int64_t imapPort, SecurityMode imapSecurity,
-                            std::string smtpHost, std::int64_t smtpPort, SecurityMode smtpSecurity,
-                            bool requiresIMAPID, AccountColor color, bool isEnabled, bool isDemo,
-                            std::optional<Date> lastSyncDate, std::optional<std::string> lastError,
-                            std::optional<std::string> replyToAddress, std::vector<std::string> senderAliases,
-                            Date createdAt);
+                            std::optional<std::string> username, std::string providerId,
+                            AuthMethod authMethod, std::optional<std::string> oauthProviderId,
+                            std::optional<std::string> oauthClientId, std::string imapHost,
+                            std::int64_t imapPort, SecurityMode imapSecurity, std::string smtpHost,
+                            std::int64_t smtpPort, SecurityMode smtpSecurity, bool requiresIMAPID,
+                            AccountColor color, bool isEnabled, bool isDemo, std::optional<Date> lastSyncDate,
+                            std::optional<std::string> lastError, std::optional<std::string> replyToAddress,
+                            std::vector<std::string> senderAliases, Date createdAt);
 
     // The trimmed address up to its first "@" (all of it when there is none).
     std::string emailLocalPart() const;
@@ -91,7 +92,8 @@ struct MailAccount {
     std::string formattedSenderIdentity() const;
 
     // Short labels that stay unique where accounts share a display name.
-    static std::unordered_map<Uuid, std::string> disambiguatedLabels(const std::vector<MailAccount>& accounts);
+    static std::unordered_map<Uuid, std::string>
+    disambiguatedLabels(const std::vector<MailAccount>& accounts);
 
     Json toJson(JsonDateForm dateForm = JsonDateForm::referenceDateSeconds) const;
     // Strict: JsonDecodeError on a missing, null or mistyped required key. Nothing is normalised.
@@ -111,6 +113,8 @@ struct ConnectionTestResult {
 
     bool allPassed() const { return imapSuccess && smtpSuccess; }
 };
+
+std::ostream& operator<<(std::ostream& out, const ConnectionTestResult& result);
 
 } // namespace tessary
 

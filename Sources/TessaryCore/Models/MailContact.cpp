@@ -20,7 +20,9 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(pos, from.size(), to);
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 // CR LF and lone CR become LF, then the text is split at LF.
 std::vector<std::string> physicalLines(std::string text) {
@@ -62,33 +64,45 @@ MailContact importedContact(std::string_view name, std::string_view email, std::
 
 } // namespace
 
-MailContact MailContact::make(Uuid id, std::string_view name, std::string_view email, std::string_view groupName,
-                              std::string_view note, bool isVIP, Date createdAt) {
+MailContact MailContact::make(Uuid id, std::string_view name, std::string_view email,
+                              std::string_view groupName, std::string_view note, bool isVIP, Date createdAt) {
     std::string group = text::fullyTrimmed(groupName);
     if (group.empty())
         group = defaultGroup;
-    return MailContact{id,           text::fullyTrimmed(name), text::fullyTrimmed(email), std::move(group),
-                       text::fullyTrimmed(note), isVIP,          createdAt};
+    return MailContact{id,
+                       text::fullyTrimmed(name),
+                       text::fullyTrimmed(email),
+                       std::move(group),
+                       text::fullyTrimmed(note),
+                       isVIP,
+                       createdAt};
 }
 
 EmailAddress MailContact::asEmailAddress() const {
     return EmailAddress::make(name.empty() ? std::nullopt : std::optional<std::string>(name), email);
 }
 
+// A value written on one content line: every line break becomes the vCard escape "\n", so a
+// name or group holding one cannot end the line and start properties of its own.
+static std::string oneLine(std::string value) {
+    replaceAll(value, "\r\n", "\n");
+    replaceAll(value, "\r", "\n");
+    replaceAll(value, "\n", "\\n");
+    return value;
+}
+
 std::string MailContact::exportVCard(const std::vector<MailContact>& contacts) {
     std::string out;
-    for (const MailContact& contact : contacts) {
-        if (!out.empty())
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const MailContact& contact = contacts[i];
+        if (i > 0)
             out += "\r\n";
         out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-        out += "FN:" + (contact.name.empty() ? contact.email : contact.name) + "\r\n";
-        out += "EMAIL;TYPE=INTERNET:" + contact.email + "\r\n";
-        out += "CATEGORIES:" + contact.groupName + "\r\n";
-        if (!contact.note.empty()) {
-            std::string note = contact.note;
-            replaceAll(note, "\n", "\\n");
-            out += "NOTE:" + note + "\r\n";
-        }
+        out += "FN:" + oneLine(contact.name.empty() ? contact.email : contact.name) + "\r\n";
+        out += "EMAIL;TYPE=INTERNET:" + oneLine(contact.email) + "\r\n";
+        out += "CATEGORIES:" + oneLine(contact.groupName) + "\r\n";
+        if (!contact.note.empty())
+            out += "NOTE:" + oneLine(contact.note) + "\r\n";
         out += "END:VCARD";
     }
     return out;

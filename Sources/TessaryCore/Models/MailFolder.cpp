@@ -98,9 +98,9 @@ std::string MailFolder::identifier(const Uuid& accountId, std::string_view imapN
     return id;
 }
 
-MailFolder MailFolder::make(Uuid accountId, std::string imapName, std::string displayName, std::string delimiter,
-                            FolderRole role, std::int64_t unreadCount, std::int64_t totalCount,
-                            std::uint32_t uidValidity, std::uint32_t highestUID) {
+MailFolder MailFolder::make(Uuid accountId, std::string imapName, std::string displayName,
+                            std::string delimiter, FolderRole role, std::int64_t unreadCount,
+                            std::int64_t totalCount, std::uint32_t uidValidity, std::uint32_t highestUID) {
     MailFolder folder;
     folder.id = identifier(accountId, imapName);
     folder.accountId = accountId;

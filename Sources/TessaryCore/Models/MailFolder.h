@@ -13,8 +13,8 @@ namespace tessary {
 
 enum class FolderRole { inbox, sent, drafts, archive, junk, trash, flagged, custom };
 template <> inline std::span<const FolderRole> allCases<FolderRole>() {
-    static constexpr FolderRole cases[] = {FolderRole::inbox, FolderRole::sent,  FolderRole::drafts,
-                                           FolderRole::archive, FolderRole::junk, FolderRole::trash,
+    static constexpr FolderRole cases[] = {FolderRole::inbox,   FolderRole::sent,  FolderRole::drafts,
+                                           FolderRole::archive, FolderRole::junk,  FolderRole::trash,
                                            FolderRole::flagged, FolderRole::custom};
     return cases;
 }
@@ -38,9 +38,9 @@ struct MailFolder {
     std::uint32_t highestUID = 0;
 
     // Sets id from the account and IMAP name; stores everything else unchanged.
-    static MailFolder make(Uuid accountId, std::string imapName, std::string displayName, std::string delimiter,
-                           FolderRole role, std::int64_t unreadCount, std::int64_t totalCount,
-                           std::uint32_t uidValidity, std::uint32_t highestUID);
+    static MailFolder make(Uuid accountId, std::string imapName, std::string displayName,
+                           std::string delimiter, FolderRole role, std::int64_t unreadCount,
+                           std::int64_t totalCount, std::uint32_t uidValidity, std::uint32_t highestUID);
 
     // "<ACCOUNT-UUID>::<imapName>", joined without escaping. An opaque key: never parse it.
     static std::string identifier(const Uuid& accountId, std::string_view imapName);

@@ -32,7 +32,9 @@ std::string EmailAddress::formattedRFC5322() const {
     return out;
 }
 
-std::string EmailAddress::displayLabel() const { return name && !name->empty() ? *name : address; }
+std::string EmailAddress::displayLabel() const {
+    return name && !name->empty() ? *name : address;
+}
 
 std::string EmailAddress::initials() const {
     const std::string& source = name && !name->empty() ? *name : address;
@@ -94,7 +96,9 @@ std::string_view displayName(MailLabelColor value) {
     return {};
 }
 
-std::string MailAttachment::formattedSize() const { return format::fileSize(size); }
+std::string MailAttachment::formattedSize() const {
+    return format::fileSize(size);
+}
 
 Json MailAttachment::toJson() const {
     Json json = Json::object();
@@ -137,14 +141,15 @@ std::string MailMessage::identifier(std::string_view folderId, std::uint32_t uid
 }
 
 MailMessage MailMessage::make(Uuid accountId, std::string folderId, FolderRole folderRole, std::uint32_t uid,
-                              std::optional<std::string> messageIdHeader, std::optional<std::string> inReplyTo,
-                              std::optional<std::string> references, std::string subject, EmailAddress from,
-                              std::vector<EmailAddress> to, std::vector<EmailAddress> cc, Date date,
-                              std::string snippet, std::optional<std::string> textBody,
-                              std::optional<std::string> htmlBody, bool isRead, bool isStarred,
-                              bool hasAttachments, bool isBodyLoaded, std::int64_t size,
-                              std::vector<MailAttachment> attachments, std::optional<MailLabelColor> colorLabel,
-                              std::optional<Date> snoozeUntil, std::optional<std::string> privateNote,
+                              std::optional<std::string> messageIdHeader,
+                              std::optional<std::string> inReplyTo, std::optional<std::string> references,
+                              std::string subject, EmailAddress from, std::vector<EmailAddress> to,
+                              std::vector<EmailAddress> cc, Date date, std::string snippet,
+                              std::optional<std::string> textBody, std::optional<std::string> htmlBody,
+                              bool isRead, bool isStarred, bool hasAttachments, bool isBodyLoaded,
+                              std::int64_t size, std::vector<MailAttachment> attachments,
+                              std::optional<MailLabelColor> colorLabel, std::optional<Date> snoozeUntil,
+                              std::optional<std::string> privateNote,
                               std::optional<std::string> readReceiptTo, bool readReceiptSent) {
     MailMessage message;
     message.id = identifier(folderId, uid);

@@ -42,8 +42,9 @@ std::ostream& operator<<(std::ostream& out, const EmailAddress& address);
 
 enum class MailLabelColor { red, orange, green, blue, purple };
 template <> inline std::span<const MailLabelColor> allCases<MailLabelColor>() {
-    static constexpr MailLabelColor cases[] = {MailLabelColor::red, MailLabelColor::orange, MailLabelColor::green,
-                                               MailLabelColor::blue, MailLabelColor::purple};
+    static constexpr MailLabelColor cases[] = {MailLabelColor::red, MailLabelColor::orange,
+                                               MailLabelColor::green, MailLabelColor::blue,
+                                               MailLabelColor::purple};
     return cases;
 }
 std::string_view rawValue(MailLabelColor label);
@@ -100,17 +101,17 @@ struct MailMessage {
     bool readReceiptSent = false;
 
     // Sets id from the folder and UID; stores everything else unchanged.
-    static MailMessage make(Uuid accountId, std::string folderId, FolderRole folderRole, std::uint32_t uid,
-                            std::optional<std::string> messageIdHeader, std::optional<std::string> inReplyTo,
-                            std::optional<std::string> references, std::string subject, EmailAddress from,
-                            std::vector<EmailAddress> to, std::vector<EmailAddress> cc, Date date,
-                            std::string snippet, std::optional<std::string> textBody,
-                            std::optional<std::string> htmlBody, bool isRead, bool isStarred, bool hasAttachments,
-                            bool isBodyLoaded, std::int64_t size, std::vector<MailAttachment> attachments,
-                            std::optional<MailLabelColor> colorLabel = std::nullopt,
-                            std::optional<Date> snoozeUntil = std::nullopt,
-                            std::optional<std::string> privateNote = std::nullopt,
-                            std::optional<std::string> readReceiptTo = std::nullopt, bool readReceiptSent = false);
+    static MailMessage
+    make(Uuid accountId, std::string folderId, FolderRole folderRole, std::uint32_t uid,
+         std::optional<std::string> messageIdHeader, std::optional<std::string> inReplyTo,
+         std::optional<std::string> references, std::string subject, EmailAddress from,
+         std::vector<EmailAddress> to, std::vector<EmailAddress> cc, Date date, std::string snippet,
+         std::optional<std::string> textBody, std::optional<std::string> htmlBody, bool isRead,
+         bool isStarred, bool hasAttachments, bool isBodyLoaded, std::int64_t size,
+         std::vector<MailAttachment> attachments, std::optional<MailLabelColor> colorLabel = std::nullopt,
+         std::optional<Date> snoozeUntil = std::nullopt,
+         std::optional<std::string> privateNote = std::nullopt,
+         std::optional<std::string> readReceiptTo = std::nullopt, bool readReceiptSent = false);
 
     // "<folderId>::<uid in decimal>". An opaque key: never parse it.
     static std::string identifier(std::string_view folderId, std::uint32_t uid);

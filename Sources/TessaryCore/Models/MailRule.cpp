@@ -146,7 +146,9 @@ bool MailRule::matches(const MailMessage& message, bool ignoreEnabled) const {
         break;
     }
 
-    auto hits = [&](const std::string& keyword) { return text::localizedCaseInsensitiveContains(haystack, keyword); };
+    auto hits = [&](const std::string& keyword) {
+        return text::localizedCaseInsensitiveContains(haystack, keyword);
+    };
     if (matchMode == MailRuleMatchMode::any) {
         for (const std::string& keyword : keywords) {
             if (hits(keyword))

@@ -21,11 +21,12 @@ struct MailSignature {
     Date updatedAt;
 
     // The name fully trimmed ("默认签名" when blank); the content is kept exactly.
-    static MailSignature make(Uuid id, Uuid accountId, std::string_view name, std::string content, bool isDefault,
-                              Date updatedAt);
+    static MailSignature make(Uuid id, Uuid accountId, std::string_view name, std::string content,
+                              bool isDefault, Date updatedAt);
 
     Json toJson(JsonDateForm dateForm = JsonDateForm::referenceDateSeconds) const;
-    static MailSignature fromJson(const Json& json, JsonDateForm dateForm = JsonDateForm::referenceDateSeconds);
+    static MailSignature fromJson(const Json& json,
+                                  JsonDateForm dateForm = JsonDateForm::referenceDateSeconds);
 
     bool operator==(const MailSignature&) const = default;
 };

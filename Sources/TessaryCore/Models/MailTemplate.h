@@ -22,6 +22,8 @@ struct RenderedTemplate {
     bool operator==(const RenderedTemplate&) const = default;
 };
 
+std::ostream& operator<<(std::ostream& out, const RenderedTemplate& rendered);
+
 struct MailTemplate {
     Uuid id;
     std::string name;
@@ -42,7 +44,8 @@ struct MailTemplate {
     // The distinct placeholder names of the texts, in order of first appearance.
     static std::vector<std::string> extractPlaceholders(const std::vector<std::string>& texts);
     // Replaces {{ name }} by its value, inserted literally; entries with an empty value are skipped.
-    static std::string applyVariables(const std::map<std::string, std::string>& variables, std::string_view text);
+    static std::string applyVariables(const std::map<std::string, std::string>& variables,
+                                      std::string_view text);
 
     // Fills the date, sender and recipient variables, then the extra ones (which win).
     RenderedTemplate rendered(std::string_view senderName, const std::optional<std::string>& recipientName,
@@ -52,7 +55,8 @@ struct MailTemplate {
     RenderedTemplate samplePreviewRendered(std::string_view senderName, Date now = Date::now()) const;
 
     Json toJson(JsonDateForm dateForm = JsonDateForm::referenceDateSeconds) const;
-    static MailTemplate fromJson(const Json& json, JsonDateForm dateForm = JsonDateForm::referenceDateSeconds);
+    static MailTemplate fromJson(const Json& json,
+                                 JsonDateForm dateForm = JsonDateForm::referenceDateSeconds);
 
     bool operator==(const MailTemplate&) const = default;
 };

@@ -43,7 +43,9 @@ template <RawValueEnum E> std::ostream& operator<<(std::ostream& out, E value) {
 
 namespace json {
 
-template <RawValueEnum E> Json encode(E value) { return Json(std::string(rawValue(value))); }
+template <RawValueEnum E> Json encode(E value) {
+    return Json(std::string(rawValue(value)));
+}
 
 // The raw value string of an enumeration; any other text fails (data corrupted).
 template <RawValueEnum E> E decodeEnum(const Json& value) {
@@ -95,7 +97,9 @@ inline std::vector<std::string> requireStrings(const Json& object, std::string_v
 
 // Combines the hash of `value` into `seed` (boost-style mixing). Enumerations hash as their raw
 // value text, optionals with a presence marker, lists with their count first.
-inline void hashMix(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+inline void hashMix(std::size_t& seed, std::size_t h) {
+    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
 
 template <typename T> void hashCombine(std::size_t& seed, const T& value) {
     if constexpr (RawValueEnum<T>)
@@ -103,7 +107,9 @@ template <typename T> void hashCombine(std::size_t& seed, const T& value) {
     else
         hashMix(seed, std::hash<T>{}(value));
 }
-inline void hashCombine(std::size_t& seed, const Date& date) { hashMix(seed, std::hash<double>{}(date.secondsSince1970)); }
+inline void hashCombine(std::size_t& seed, const Date& date) {
+    hashMix(seed, std::hash<double>{}(date.secondsSince1970));
+}
 inline void hashCombine(std::size_t& seed, const Bytes& bytes) {
     hashMix(seed, std::hash<std::string_view>{}(
                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));

@@ -78,7 +78,8 @@ struct ScheduledSendJob {
     Date createdAt;
 
     Json toJson(JsonDateForm dateForm = JsonDateForm::referenceDateSeconds) const;
-    static ScheduledSendJob fromJson(const Json& json, JsonDateForm dateForm = JsonDateForm::referenceDateSeconds);
+    static ScheduledSendJob fromJson(const Json& json,
+                                     JsonDateForm dateForm = JsonDateForm::referenceDateSeconds);
 
     bool operator==(const ScheduledSendJob&) const = default;
 };

@@ -5,9 +5,10 @@
 
 namespace tessary {
 
-SavedSearchView SavedSearchView::make(Uuid id, std::string_view name, std::string_view query, std::string icon,
-                                      Date createdAt) {
-    return SavedSearchView{id, text::fullyTrimmed(name), text::fullyTrimmed(query), std::move(icon), createdAt};
+SavedSearchView SavedSearchView::make(Uuid id, std::string_view name, std::string_view query,
+                                      std::string icon, Date createdAt) {
+    return SavedSearchView{id, text::fullyTrimmed(name), text::fullyTrimmed(query), std::move(icon),
+                           createdAt};
 }
 
 Json SavedSearchView::toJson(JsonDateForm dateForm) const {
@@ -37,7 +38,8 @@ std::ostream& operator<<(std::ostream& out, const SavedSearchView& search) {
 
 } // namespace tessary
 
-std::size_t std::hash<tessary::SavedSearchView>::operator()(const tessary::SavedSearchView& s) const noexcept {
+std::size_t
+std::hash<tessary::SavedSearchView>::operator()(const tessary::SavedSearchView& s) const noexcept {
     std::size_t seed = 0;
     using tessary::hashCombine;
     hashCombine(seed, s.id);

@@ -27,7 +27,8 @@ struct SavedSearchView {
                                 Date createdAt);
 
     Json toJson(JsonDateForm dateForm = JsonDateForm::referenceDateSeconds) const;
-    static SavedSearchView fromJson(const Json& json, JsonDateForm dateForm = JsonDateForm::referenceDateSeconds);
+    static SavedSearchView fromJson(const Json& json,
+                                    JsonDateForm dateForm = JsonDateForm::referenceDateSeconds);
 
     bool operator==(const SavedSearchView&) const = default;
 };

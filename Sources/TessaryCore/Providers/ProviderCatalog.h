@@ -41,6 +41,8 @@ struct ProviderDetection {
     std::string smtpHost;
 };
 
+std::ostream& operator<<(std::ostream& out, const ProviderDetection& detection);
+
 struct ProviderCatalog {
     // The fourteen presets in order; the last is "custom". Built once, never changes.
     static const std::vector<ProviderPreset>& all();

@@ -21,17 +21,20 @@ TEST(AttachmentCategory, ClassificationTable) {
         AttachmentCategory expected;
     };
     const Case cases[] = {
-        {"picture extension beats a document type", "scan.png", "application/pdf", AttachmentCategory::images},
+        {"picture extension beats a document type", "scan.png", "application/pdf",
+         AttachmentCategory::images},
         {"image type", "file", "image/heic", AttachmentCategory::images},
         {"capitals", "PHOTO.JPG", "APPLICATION/OCTET-STREAM", AttachmentCategory::images},
         {"capital image type", "x", "IMAGE/PNG", AttachmentCategory::images},
         {"word-processing type contains word", "report",
-         "application/vnd.openxmlformats-officedocument.wordprocessingml.document", AttachmentCategory::documents},
+         "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+         AttachmentCategory::documents},
         {"any text type", "invite.ics", "text/calendar", AttachmentCategory::documents},
         {"document extension", "notes.md", "application/octet-stream", AttachmentCategory::documents},
         {"7-Zip type", "a", "application/x-7z-compressed", AttachmentCategory::archives},
         {"RAR type", "a", "application/x-rar-compressed", AttachmentCategory::archives},
-        {"last extension of tar.gz", "backup.tar.gz", "application/octet-stream", AttachmentCategory::archives},
+        {"last extension of tar.gz", "backup.tar.gz", "application/octet-stream",
+         AttachmentCategory::archives},
         {"disk image", "Setup.DMG", "application/octet-stream", AttachmentCategory::archives},
         {"nothing known", "README", "application/octet-stream", AttachmentCategory::other},
         {"extension of the last path component only", "docs.pdf/blob", "", AttachmentCategory::other},
@@ -43,8 +46,8 @@ TEST(AttachmentCategory, ClassificationTable) {
 TEST(AttachmentCatalogItem, FingerprintDefaultAndFormattedSize) {
     Uuid account = Uuid::random();
     auto item = [&](std::int64_t size, std::string fingerprint) {
-        return AttachmentCatalogItem::make("att-1", "msg", account, "a.zip", "application/zip", size, "Subject", "Ann",
-                                           "ann@x.com", Date(), std::move(fingerprint));
+        return AttachmentCatalogItem::make("att-1", "msg", account, "a.zip", "application/zip", size,
+                                           "Subject", "Ann", "ann@x.com", Date(), std::move(fingerprint));
     };
     EXPECT_EQ(item(2048, "").contentFingerprint, "att-1::2048");
     EXPECT_EQ(item(2048, "abc123").contentFingerprint, "abc123");

@@ -14,8 +14,8 @@ const Uuid accountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
 
 MailAccount makeAccount(std::string displayName, std::string emailAddress,
                         std::optional<std::string> username = std::nullopt,
-                        std::optional<std::string> replyTo = std::nullopt, std::vector<std::string> aliases = {},
-                        Uuid id = accountId) {
+                        std::optional<std::string> replyTo = std::nullopt,
+                        std::vector<std::string> aliases = {}, Uuid id = accountId) {
     return MailAccount::make(id, std::move(displayName), std::move(emailAddress), std::move(username), "qq",
                              AuthMethod::password, std::nullopt, std::nullopt, "imap.qq.com", 993,
                              SecurityMode::implicitTLS, "smtp.qq.com", 465, SecurityMode::implicitTLS, false,
@@ -24,13 +24,12 @@ MailAccount makeAccount(std::string displayName, std::string emailAddress,
 }
 
 MailAccount fullAccount() {
-    return MailAccount::make(accountId, "工作", "me@example.com", std::string("login"), "outlook",
-                             AuthMethod::oauth2, std::string("microsoft"), std::string("client-1"),
-                             "outlook.office365.com", 993, SecurityMode::implicitTLS, "smtp.office365.com", 587,
-                             SecurityMode::startTLS, true, AccountColor::indigo, false, true,
-                             Date::fromSecondsSince1970(1'766'100'000), std::string("登录失败"),
-                             std::string("reply@example.com"), {"alias@example.com"},
-                             Date::fromSecondsSince1970(1'700'000'000));
+    return MailAccount::make(
+        accountId, "工作", "me@example.com", std::string("login"), "outlook", AuthMethod::oauth2,
+        std::string("microsoft"), std::string("client-1"), "outlook.office365.com", 993,
+        SecurityMode::implicitTLS, "smtp.office365.com", 587, SecurityMode::startTLS, true,
+        AccountColor::indigo, false, true, Date::fromSecondsSince1970(1'766'100'000), std::string("登录失败"),
+        std::string("reply@example.com"), {"alias@example.com"}, Date::fromSecondsSince1970(1'700'000'000));
 }
 
 } // namespace
@@ -117,9 +116,15 @@ TEST(MailAccountLabels, DisambiguationTable) {
         {"same name and local part apart from case and spaces",
          {makeAccount("Work", "a@x.com", {}, {}, {}, a), makeAccount("work ", "A@y.com", {}, {}, {}, b)},
          {{a, "Work (a@x.com)"}, {b, "work (A@y.com)"}}},
-        {"single account keeps its trimmed name", {makeAccount("  Home ", "h@x.com", {}, {}, {}, a)}, {{a, "Home"}}},
-        {"name equal to the address", {makeAccount("Me@X.com", " me@x.com", {}, {}, {}, a)}, {{a, " me@x.com"}}},
-        {"blank name gives the stored address", {makeAccount(" ", " h@x.com ", {}, {}, {}, a)}, {{a, " h@x.com "}}},
+        {"single account keeps its trimmed name",
+         {makeAccount("  Home ", "h@x.com", {}, {}, {}, a)},
+         {{a, "Home"}}},
+        {"name equal to the address",
+         {makeAccount("Me@X.com", " me@x.com", {}, {}, {}, a)},
+         {{a, " me@x.com"}}},
+        {"blank name gives the stored address",
+         {makeAccount(" ", " h@x.com ", {}, {}, {}, a)},
+         {{a, " h@x.com "}}},
         {"third account without collision",
          {makeAccount("Work", "a@x.com", {}, {}, {}, a), makeAccount("Work", "b@x.com", {}, {}, {}, b),
           makeAccount("Home", "c@x.com", {}, {}, {}, c)},
@@ -131,7 +136,8 @@ TEST(MailAccountLabels, DisambiguationTable) {
 }
 
 TEST(MailAccountLabels, LaterAccountWithSameIdWins) {
-    auto labels = MailAccount::disambiguatedLabels({makeAccount("First", "a@x.com"), makeAccount("Second", "b@x.com")});
+    auto labels =
+        MailAccount::disambiguatedLabels({makeAccount("First", "a@x.com"), makeAccount("Second", "b@x.com")});
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels.at(accountId), "Second");
 }
@@ -151,12 +157,29 @@ TEST(MailAccountEquality, EveryFieldCounts) {
 TEST(MailAccountJson, KeysAndRoundTripInBothDateForms) {
     MailAccount account = fullAccount();
     Json json = account.toJson(JsonDateForm::iso8601);
-    EXPECT_EQ(keysOf(json), (std::set<std::string>{
-                                "id", "displayName", "emailAddress", "username", "providerId", "authMethod",
-                                "oauthProviderId", "oauthClientId", "imapHost", "imapPort", "imapSecurity",
-                                "smtpHost", "smtpPort", "smtpSecurity", "requiresIMAPID", "color", "isEnabled",
-                                "isDemo", "lastSyncDate", "lastError", "replyToAddress", "senderAliases",
-                                "createdAt"}));
+    EXPECT_EQ(keysOf(json), (std::set<std::string>{"id",
+                                                   "displayName",
+                                                   "emailAddress",
+                                                   "username",
+                                                   "providerId",
+                                                   "authMethod",
+                                                   "oauthProviderId",
+                                                   "oauthClientId",
+                                                   "imapHost",
+                                                   "imapPort",
+                                                   "imapSecurity",
+                                                   "smtpHost",
+                                                   "smtpPort",
+                                                   "smtpSecurity",
+                                                   "requiresIMAPID",
+                                                   "color",
+                                                   "isEnabled",
+                                                   "isDemo",
+                                                   "lastSyncDate",
+                                                   "lastError",
+                                                   "replyToAddress",
+                                                   "senderAliases",
+                                                   "createdAt"}));
     EXPECT_EQ(json["id"], "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
     EXPECT_EQ(json["imapSecurity"], "ssl_tls");
     EXPECT_EQ(json["smtpSecurity"], "starttls");

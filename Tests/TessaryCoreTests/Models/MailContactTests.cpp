@@ -40,8 +40,8 @@ std::vector<Summary> summaries(const std::vector<MailContact>& contacts) {
 } // namespace
 
 TEST(MailContactConstructor, FullyTrimsAndDefaultsTheGroup) {
-    MailContact c = MailContact::make(contactId, "\u3000 Ann \u2029", " Ann@X.com\t", " \n", "\nline1\nline2\u0085",
-                                      true, Date());
+    MailContact c = MailContact::make(contactId, "\u3000 Ann \u2029", " Ann@X.com\t", " \n",
+                                      "\nline1\nline2\u0085", true, Date());
     EXPECT_EQ(c.name, "Ann");
     EXPECT_EQ(c.email, "Ann@X.com");
     EXPECT_EQ(c.groupName, "常用联系人");
@@ -69,21 +69,35 @@ TEST(MailContactJson, KeysRoundTripAndNoNormalisation) {
 TEST(VCardExport, ExactBytes) {
     EXPECT_EQ(MailContact::exportVCard({}), "");
     EXPECT_EQ(MailContact::exportVCard({contact("", "a@x.com", "同事")}),
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:a@x.com\r\nEMAIL;TYPE=INTERNET:a@x.com\r\nCATEGORIES:同事\r\nEND:VCARD");
-    EXPECT_EQ(MailContact::exportVCard({contact("Ann, Lee; Jr", "ann@x.com", "A", "one\ntwo"), contact("B", "b@x.com")}),
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann, Lee; Jr\r\nEMAIL;TYPE=INTERNET:ann@x.com\r\nCATEGORIES:A\r\n"
-              "NOTE:one\\ntwo\r\nEND:VCARD\r\n"
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nEMAIL;TYPE=INTERNET:b@x.com\r\nCATEGORIES:同事\r\nEND:VCARD");
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:a@x.com\r\nEMAIL;TYPE=INTERNET:a@x.com\r\nCATEGORIES:"
+              "同事\r\nEND:VCARD");
+    EXPECT_EQ(
+        MailContact::exportVCard(
+            {contact("Ann, Lee; Jr", "ann@x.com", "A", "one\ntwo"), contact("B", "b@x.com")}),
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann, Lee; Jr\r\nEMAIL;TYPE=INTERNET:ann@x.com\r\nCATEGORIES:A\r\n"
+        "NOTE:one\\ntwo\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nEMAIL;TYPE=INTERNET:b@x.com\r\nCATEGORIES:同事\r\nEND:VCARD");
     // A group emptied after construction is still written.
     MailContact noGroup = contact("C", "c@x.com");
     noGroup.groupName = "";
     EXPECT_NE(MailContact::exportVCard({noGroup}).find("\r\nCATEGORIES:\r\n"), std::string::npos);
 }
 
+TEST(VCardExport, LineBreaksInsideValuesCannotStartNewProperties) {
+    MailContact hostile = contact("Eve\nEMAIL:spy@evil.com\r\nEND:VCARD", "eve@x.com", "A\rB", "n1\r\nn2");
+    std::string card = MailContact::exportVCard({hostile});
+    EXPECT_EQ(card, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eve\\nEMAIL:spy@evil.com\\nEND:VCARD\r\n"
+                    "EMAIL;TYPE=INTERNET:eve@x.com\r\nCATEGORIES:A\\nB\r\nNOTE:n1\\nn2\r\nEND:VCARD");
+    EXPECT_EQ(summaries(MailContact::importVCard(card)),
+              (std::vector<Summary>{{"Eve\nEMAIL:spy@evil.com\nEND:VCARD", "eve@x.com", "A\nB", "n1\nn2"}}));
+}
+
 TEST(VCardImport, ExportRoundTrip) {
-    std::vector<MailContact> original{contact("Ann", "Ann@X.com", "同事", "one\ntwo"), contact("张三", "z@x.cn", "家人")};
-    EXPECT_EQ(summaries(MailContact::importVCard(MailContact::exportVCard(original))),
-              (std::vector<Summary>{{"Ann", "ann@x.com", "同事", "one\ntwo"}, {"张三", "z@x.cn", "家人", ""}}));
+    std::vector<MailContact> original{contact("Ann", "Ann@X.com", "同事", "one\ntwo"),
+                                      contact("张三", "z@x.cn", "家人")};
+    EXPECT_EQ(
+        summaries(MailContact::importVCard(MailContact::exportVCard(original))),
+        (std::vector<Summary>{{"Ann", "ann@x.com", "同事", "one\ntwo"}, {"张三", "z@x.cn", "家人", ""}}));
 }
 
 TEST(VCardImport, CardTable) {
@@ -94,20 +108,26 @@ TEST(VCardImport, CardTable) {
     };
     const std::vector<Case> cases{
         {"two EMAIL lines give two contacts",
-         "BEGIN:VCARD\nFN:Ann\nEMAIL:a@x.com\nEMAIL;TYPE=WORK:b@x.com\nCATEGORIES:Team,Other\nNOTE:hi\nEND:VCARD",
+         "BEGIN:VCARD\nFN:Ann\nEMAIL:a@x.com\nEMAIL;TYPE=WORK:b@x.com\nCATEGORIES:Team,Other\nNOTE:hi\nEND:"
+         "VCARD",
          {{"Ann", "a@x.com", "Team", "hi"}, {"Ann", "b@x.com", "Team", "hi"}}},
         {"no EMAIL line gives nothing", "BEGIN:VCARD\nFN:Ann\nTEL:123\nEND:VCARD", {}},
-        {"no FN names the contact by its lower-cased address", "BEGIN:VCARD\nEMAIL:Ann@X.com\nEND:VCARD",
+        {"no FN names the contact by its lower-cased address",
+         "BEGIN:VCARD\nEMAIL:Ann@X.com\nEND:VCARD",
          {{"ann@x.com", "ann@x.com", "导入联系人", ""}}},
-        {"begin and end in any case", "begin:vcard\nFN:A\nemail:a@x.com\nEnd:VCard", {{"A", "a@x.com", "导入联系人", ""}}},
+        {"begin and end in any case",
+         "begin:vcard\nFN:A\nemail:a@x.com\nEnd:VCard",
+         {{"A", "a@x.com", "导入联系人", ""}}},
         {"space after the colon is not a begin line", "BEGIN: VCARD\nFN:A\nEMAIL:a@x.com\nEND:VCARD", {}},
-        {"several parameters are read", "BEGIN:VCARD\nEMAIL;TYPE=INTERNET;TYPE=HOME:a@x.com\nEND:VCARD",
+        {"several parameters are read",
+         "BEGIN:VCARD\nEMAIL;TYPE=INTERNET;TYPE=HOME:a@x.com\nEND:VCARD",
          {{"a@x.com", "a@x.com", "导入联系人", ""}}},
         {"grouped EMAIL is ignored", "BEGIN:VCARD\nitem1.EMAIL:a@x.com\nEND:VCARD", {}},
         {"folded line is joined without the space",
          "BEGIN:VCARD\r\nFN:Ann Lee\r\nEMAIL:ann.lee@exam\r\n ple.com\r\nEND:VCARD\r\n",
          {{"Ann Lee", "ann.lee@example.com", "导入联系人", ""}}},
-        {"tab folding and CR-only breaks", "BEGIN:VCARD\rFN:An\r\tn\rEMAIL:a@x.com\rEND:VCARD",
+        {"tab folding and CR-only breaks",
+         "BEGIN:VCARD\rFN:An\r\tn\rEMAIL:a@x.com\rEND:VCARD",
          {{"Ann", "a@x.com", "导入联系人", ""}}},
         {"same address in two cards, once in capitals",
          "BEGIN:VCARD\nFN:First\nEMAIL:a@x.com\nEND:VCARD\nBEGIN:VCARD\nFN:Second\nEMAIL:A@X.COM\nEND:VCARD",
@@ -115,14 +135,18 @@ TEST(VCardImport, CardTable) {
         {"last card without END gives nothing",
          "BEGIN:VCARD\nFN:A\nEMAIL:a@x.com\nEND:VCARD\nBEGIN:VCARD\nFN:B\nEMAIL:b@x.com\n",
          {{"A", "a@x.com", "导入联系人", ""}}},
-        {"escapes in values", "BEGIN:VCARD\nFN:Lee\\, Ann\nEMAIL:a@x.com\nNOTE:a\\nb\\;c\nEND:VCARD",
+        {"escapes in values",
+         "BEGIN:VCARD\nFN:Lee\\, Ann\nEMAIL:a@x.com\nNOTE:a\\nb\\;c\nEND:VCARD",
          {{"Lee, Ann", "a@x.com", "导入联系人", "a\nb;c"}}},
-        {"empty category pieces are dropped", "BEGIN:VCARD\nEMAIL:a@x.com\nCATEGORIES:,, X ,Y\nEND:VCARD",
+        {"empty category pieces are dropped",
+         "BEGIN:VCARD\nEMAIL:a@x.com\nCATEGORIES:,, X ,Y\nEND:VCARD",
          {{"a@x.com", "a@x.com", "X", ""}}},
-        {"empty category keeps the default", "BEGIN:VCARD\nEMAIL:a@x.com\nCATEGORIES:\nEND:VCARD",
+        {"empty category keeps the default",
+         "BEGIN:VCARD\nEMAIL:a@x.com\nCATEGORIES:\nEND:VCARD",
          {{"a@x.com", "a@x.com", "导入联系人", ""}}},
         {"value without at sign is no candidate", "BEGIN:VCARD\nEMAIL:nobody\nEND:VCARD", {}},
-        {"lines outside a card are ignored", "FN:Stray\nEMAIL:s@x.com\nBEGIN:VCARD\nEMAIL:a@x.com\nEND:VCARD",
+        {"lines outside a card are ignored",
+         "FN:Stray\nEMAIL:s@x.com\nBEGIN:VCARD\nEMAIL:a@x.com\nEND:VCARD",
          {{"a@x.com", "a@x.com", "导入联系人", ""}}},
         {"BEGIN inside a card drops the earlier one",
          "BEGIN:VCARD\nFN:Lost\nEMAIL:l@x.com\nBEGIN:VCARD\nEMAIL:a@x.com\nEND:VCARD",
@@ -168,30 +192,43 @@ TEST(CSVImport, RowTable) {
         std::vector<Summary> expected;
     };
     const std::vector<Case> cases{
-        {"header with name and e-mail columns", "Name,Email\nAnn,Ann@X.com\n", {{"Ann", "ann@x.com", "导入联系人", ""}}},
+        {"header with name and e-mail columns",
+         "Name,Email\nAnn,Ann@X.com\n",
+         {{"Ann", "ann@x.com", "导入联系人", ""}}},
         {"Chinese header with group and note",
          "姓名,邮箱,分组,备注\r\n张三,z@x.cn, 同事 ,老朋友\r\n",
          {{"张三", "z@x.cn", "同事", "老朋友"}}},
         {"no header: first cell names the row",
          "Ann,ann@x.com\n,blank@x.com\nonly@x.com\n",
-         {{"Ann", "ann@x.com", "导入联系人", ""}, {"", "blank@x.com", "导入联系人", ""}, {"only", "only@x.com", "导入联系人", ""}}},
-        {"no header: address without a dot is skipped", "Ann,ann@localhost\nBob,bob@x.com",
+         {{"Ann", "ann@x.com", "导入联系人", ""},
+          {"", "blank@x.com", "导入联系人", ""},
+          {"only", "only@x.com", "导入联系人", ""}}},
+        {"no header: address without a dot is skipped",
+         "Ann,ann@localhost\nBob,bob@x.com",
          {{"Bob", "bob@x.com", "导入联系人", ""}}},
-        {"first line containing mail is a header, not a row", "Bob,bob@gmail.com\nAnn,ann@x.com",
+        {"first line containing mail is a header, not a row",
+         "Bob,bob@gmail.com\nAnn,ann@x.com",
          {{"ann", "ann@x.com", "导入联系人", ""}}},
-        {"header headed only mail finds addresses by search", "Who,mail\nAnn,ann@x.com",
+        {"header headed only mail finds addresses by search",
+         "Who,mail\nAnn,ann@x.com",
          {{"ann", "ann@x.com", "导入联系人", ""}}},
         {"blank lines, spaces and BOM are ignored; repeats skipped",
          "\xEF\xBB\xBFName,E-mail\n\n   \nAnn,ann@x.com\nAgain,ANN@x.com\n",
          {{"Ann", "ann@x.com", "导入联系人", ""}}},
-        {"quoted field with a comma", "name,email\n\"Lee, Ann\",ann@x.com", {{"Lee, Ann", "ann@x.com", "导入联系人", ""}}},
-        {"quoted line break splits the row", "name,email,note\nAnn,ann@x.com,\"line1\nline2\"",
+        {"quoted field with a comma",
+         "name,email\n\"Lee, Ann\",ann@x.com",
+         {{"Lee, Ann", "ann@x.com", "导入联系人", ""}}},
+        {"quoted line break splits the row",
+         "name,email,note\nAnn,ann@x.com,\"line1\nline2\"",
          {{"Ann", "ann@x.com", "导入联系人", "line1"}}},
-        {"e-mail column without @ falls back to search", "name,email,other\nAnn,none,ann@x.com",
+        {"e-mail column without @ falls back to search",
+         "name,email,other\nAnn,none,ann@x.com",
          {{"Ann", "ann@x.com", "导入联系人", ""}}},
-        {"blank name cell in header mode uses the local part", "name,email\n  ,ann@x.com",
+        {"blank name cell in header mode uses the local part",
+         "name,email\n  ,ann@x.com",
          {{"ann", "ann@x.com", "导入联系人", ""}}},
-        {"leftmost matching cell wins each column", "email,email2,name\na@x.com,b@x.com,A",
+        {"leftmost matching cell wins each column",
+         "email,email2,name\na@x.com,b@x.com,A",
          {{"A", "a@x.com", "导入联系人", ""}}},
         {"rows without an address give nothing", "a,b\nc,d", {}},
         {"empty text", "", {}},

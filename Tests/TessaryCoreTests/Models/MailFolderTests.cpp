@@ -14,7 +14,8 @@ namespace {
 const Uuid accountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
 
 MailFolder folderNamed(std::string imapName) {
-    return MailFolder::make(accountId, std::move(imapName), "Archive", "/", FolderRole::archive, 2, 10, 77, 4096);
+    return MailFolder::make(accountId, std::move(imapName), "Archive", "/", FolderRole::archive, 2, 10, 77,
+                            4096);
 }
 } // namespace
 
@@ -42,8 +43,8 @@ TEST(MailFolder, IdentifierJoinsUpperCaseUuidAndImapNameUnchanged) {
     EXPECT_EQ(folderNamed("Archive/Old").id, "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::Archive/Old");
     EXPECT_EQ(folderNamed("a::b").id, "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::a::b");
     EXPECT_EQ(folderNamed("").id, "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::");
-    MailFolder fromLower =
-        MailFolder::make(uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0fa1b2c3d4"), "INBOX", "", "", FolderRole::inbox, 0, 0, 0, 0);
+    MailFolder fromLower = MailFolder::make(uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0fa1b2c3d4"), "INBOX", "", "",
+                                            FolderRole::inbox, 0, 0, 0, 0);
     EXPECT_EQ(fromLower.id, "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::INBOX");
 }
 
@@ -65,8 +66,9 @@ TEST(MailFolder, JsonRoundTripAndStrictDecoding) {
     MailFolder folder = folderNamed("Archive/Old");
     folder.uidValidity = 4294967295u;
     Json json = folder.toJson();
-    EXPECT_EQ(keysOf(json), (std::set<std::string>{"id", "accountId", "imapName", "displayName", "delimiter", "role",
-                                                   "unreadCount", "totalCount", "uidValidity", "highestUID"}));
+    EXPECT_EQ(keysOf(json),
+              (std::set<std::string>{"id", "accountId", "imapName", "displayName", "delimiter", "role",
+                                     "unreadCount", "totalCount", "uidValidity", "highestUID"}));
     EXPECT_EQ(json["role"], "archive");
     EXPECT_EQ(json["accountId"], "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
     EXPECT_EQ(MailFolder::fromJson(json), folder);

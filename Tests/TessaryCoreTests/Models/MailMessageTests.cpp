@@ -16,16 +16,22 @@ const Uuid accountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
 const std::string inboxId = "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::INBOX";
 
 MailAttachment attachment(Bytes data) {
-    return MailAttachment{"ATT-1", inboxId + "::42", "a.bin", "application/octet-stream",
-                          static_cast<std::int64_t>(data.size()), std::string("cid-1"), true, std::move(data)};
+    return MailAttachment{"ATT-1",
+                          inboxId + "::42",
+                          "a.bin",
+                          "application/octet-stream",
+                          static_cast<std::int64_t>(data.size()),
+                          std::string("cid-1"),
+                          true,
+                          std::move(data)};
 }
 
 MailMessage message(std::uint32_t uid) {
     return MailMessage::make(accountId, inboxId, FolderRole::inbox, uid, std::string("<m1@x>"), std::nullopt,
                              std::nullopt, "Hello", EmailAddress::make(std::string("Ann"), "ann@x.com"),
-                             {EmailAddress::make(std::nullopt, "bob@x.com")}, {}, Date::fromSecondsSince1970(1.7e9),
-                             "snippet", std::string("body"), std::nullopt, false, true, true, true, 1234,
-                             {attachment(bytesFromString("abc"))});
+                             {EmailAddress::make(std::nullopt, "bob@x.com")}, {},
+                             Date::fromSecondsSince1970(1.7e9), "snippet", std::string("body"), std::nullopt,
+                             false, true, true, true, 1234, {attachment(bytesFromString("abc"))});
 }
 } // namespace
 
@@ -40,7 +46,8 @@ TEST(EmailAddress, ConstructorTrimsAndDropsBlankNames) {
     const Case cases[] = {
         {"white-space-only name", std::string(" \t\u3000\n"), "a@x.com", std::nullopt, "a@x.com"},
         {"inner spaces kept", std::string("  Ann  Lee "), "a@x.com", std::string("Ann  Lee"), "a@x.com"},
-        {"tabs and line breaks around both", std::string("\tAnn\r\n"), "\n a@x.com\t", std::string("Ann"), "a@x.com"},
+        {"tabs and line breaks around both", std::string("\tAnn\r\n"), "\n a@x.com\t", std::string("Ann"),
+         "a@x.com"},
         {"address case kept", std::nullopt, "Ann@X.com", std::nullopt, "Ann@X.com"},
         {"blank address stays empty", std::nullopt, "   ", std::nullopt, ""},
         {"line separator trimmed", std::string("\u2028Ann\u0085"), "a@x.com", std::string("Ann"), "a@x.com"},
@@ -71,7 +78,8 @@ TEST(EmailAddress, HeaderFormDisplayLabelAndInitials) {
 }
 
 TEST(EmailAddress, JsonForm) {
-    EXPECT_EQ(keysOf(EmailAddress::make(std::nullopt, "a@x.com").toJson()), (std::set<std::string>{"address"}));
+    EXPECT_EQ(keysOf(EmailAddress::make(std::nullopt, "a@x.com").toJson()),
+              (std::set<std::string>{"address"}));
     EXPECT_EQ(EmailAddress::fromJson(parsed(R"({"name":null,"address":"a@x.com"})")),
               (EmailAddress{std::nullopt, "a@x.com"}));
     EXPECT_EQ(EmailAddress::fromJson(parsed(R"({"name":"  x ","address":" a "})")),
@@ -83,8 +91,9 @@ TEST(MailLabelColor, RawValuesAndOrder) {
     EXPECT_EQ(fromRawValue<MailLabelColor>("Red"), std::nullopt);
     EXPECT_EQ(fromRawValue<MailLabelColor>(""), std::nullopt);
     std::vector<MailLabelColor> all(allCases<MailLabelColor>().begin(), allCases<MailLabelColor>().end());
-    EXPECT_EQ(all, (std::vector<MailLabelColor>{MailLabelColor::red, MailLabelColor::orange, MailLabelColor::green,
-                                                MailLabelColor::blue, MailLabelColor::purple}));
+    EXPECT_EQ(all,
+              (std::vector<MailLabelColor>{MailLabelColor::red, MailLabelColor::orange, MailLabelColor::green,
+                                           MailLabelColor::blue, MailLabelColor::purple}));
     EXPECT_EQ(displayName(MailLabelColor::green), "财务");
 }
 

@@ -30,7 +30,8 @@ MailMessage message(std::optional<std::string> senderName, std::string senderAdd
                     std::string snippet, std::optional<std::string> textBody,
                     std::optional<std::string> htmlBody = std::nullopt, Uuid account = accountA) {
     return MailMessage::make(account, "F", FolderRole::inbox, 1, std::nullopt, std::nullopt, std::nullopt,
-                             std::move(subject), EmailAddress{std::move(senderName), std::move(senderAddress)},
+                             std::move(subject),
+                             EmailAddress{std::move(senderName), std::move(senderAddress)},
                              {EmailAddress{std::nullopt, "to-invoice@x.com"}}, {}, Date(), std::move(snippet),
                              std::move(textBody), std::move(htmlBody), false, false, false, true, 0, {});
 }
@@ -74,33 +75,34 @@ TEST(MailRuleMatching, MatchTable) {
         MailMessage message;
         bool expected;
     };
-    const MailMessage invoice = message(std::string("Billing"), "bill@shop.com", "Your INVOICE", "snip", std::nullopt);
+    const MailMessage invoice =
+        message(std::string("Billing"), "bill@shop.com", "Your INVOICE", "snip", std::nullopt);
     const std::vector<Case> cases{
-        {"keyword hits regardless of case", rule(MailRuleField::subject, MailRuleMatchMode::any, "invoice"), invoice,
-         true},
-        {"rule without keywords never matches", rule(MailRuleField::any, MailRuleMatchMode::any, " ; ,"), invoice,
-         false},
+        {"keyword hits regardless of case", rule(MailRuleField::subject, MailRuleMatchMode::any, "invoice"),
+         invoice, true},
+        {"rule without keywords never matches", rule(MailRuleField::any, MailRuleMatchMode::any, " ; ,"),
+         invoice, false},
         {"from rule on the address of a nameless sender",
          rule(MailRuleField::from, MailRuleMatchMode::all, "news@letter.com"),
          message(std::nullopt, "news@letter.com", "s", "", std::nullopt), true},
-        {"from rule sees the display name", rule(MailRuleField::from, MailRuleMatchMode::any, "billing"), invoice,
-         true},
+        {"from rule sees the display name", rule(MailRuleField::from, MailRuleMatchMode::any, "billing"),
+         invoice, true},
         {"body rule reads the snippet when the text body is absent",
          rule(MailRuleField::body, MailRuleMatchMode::any, "snip"), invoice, true},
         {"body rule reads the text body", rule(MailRuleField::body, MailRuleMatchMode::any, "报销"),
          message(std::nullopt, "a@x.com", "s", "", std::string("请报销")), true},
         {"HTML body is never inspected", rule(MailRuleField::any, MailRuleMatchMode::any, "secret"),
          message(std::nullopt, "a@x.com", "s", "", std::nullopt, std::string("<p>secret</p>")), false},
-        {"recipients are never inspected", rule(MailRuleField::any, MailRuleMatchMode::any, "to-invoice"), invoice,
-         false},
-        {"all mode with one keyword missing", rule(MailRuleField::any, MailRuleMatchMode::all, "invoice,refund"),
+        {"recipients are never inspected", rule(MailRuleField::any, MailRuleMatchMode::any, "to-invoice"),
          invoice, false},
-        {"any mode with one keyword present", rule(MailRuleField::any, MailRuleMatchMode::any, "invoice,refund"),
-         invoice, true},
+        {"all mode with one keyword missing",
+         rule(MailRuleField::any, MailRuleMatchMode::all, "invoice,refund"), invoice, false},
+        {"any mode with one keyword present",
+         rule(MailRuleField::any, MailRuleMatchMode::any, "invoice,refund"), invoice, true},
         {"all mode across sender, subject and body",
          rule(MailRuleField::any, MailRuleMatchMode::all, "billing;invoice；snip"), invoice, true},
-        {"subject rule does not see the sender", rule(MailRuleField::subject, MailRuleMatchMode::any, "billing"),
-         invoice, false},
+        {"subject rule does not see the sender",
+         rule(MailRuleField::subject, MailRuleMatchMode::any, "billing"), invoice, false},
     };
     for (const Case& test : cases)
         EXPECT_EQ(test.rule.matches(test.message), test.expected) << test.situation;
@@ -128,8 +130,9 @@ TEST(MailRuleJson, KeysRoundTripAndRequiredMatchMode) {
     r.accountId = accountA;
     r.targetFolderId = "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::Archive";
     Json json = r.toJson();
-    EXPECT_EQ(keysOf(json), (std::set<std::string>{"id", "name", "isEnabled", "accountId", "matchField", "matchMode",
-                                                   "matchKeyword", "action", "targetFolderId", "createdAt"}));
+    EXPECT_EQ(keysOf(json),
+              (std::set<std::string>{"id", "name", "isEnabled", "accountId", "matchField", "matchMode",
+                                     "matchKeyword", "action", "targetFolderId", "createdAt"}));
     EXPECT_EQ(json["action"], "move_to_folder");
     EXPECT_EQ(MailRule::fromJson(json), r);
     EXPECT_EQ(std::hash<MailRule>{}(MailRule::fromJson(json)), std::hash<MailRule>{}(r));

@@ -20,9 +20,10 @@ const Date fifthOfMarch = *Date::parseISO8601("2026-03-05T12:00:00Z");
 
 MailTemplate templateWith(std::string subject, std::string body,
                           std::optional<std::string> defaultSenderName = std::nullopt) {
-    return MailTemplate::make(uuid("77777777-8888-4999-8AAA-BBBBBBBBBBBB"), "T", "工作沟通", std::move(subject),
-                              std::move(body), false, std::nullopt, std::move(defaultSenderName),
-                              Date::fromSecondsSince1970(1.7e9), Date::fromSecondsSince1970(1.8e9));
+    return MailTemplate::make(uuid("77777777-8888-4999-8AAA-BBBBBBBBBBBB"), "T", "工作沟通",
+                              std::move(subject), std::move(body), false, std::nullopt,
+                              std::move(defaultSenderName), Date::fromSecondsSince1970(1.7e9),
+                              Date::fromSecondsSince1970(1.8e9));
 }
 
 } // namespace
@@ -33,10 +34,12 @@ TEST(MailTemplateConstructor, DefaultSenderNameTrimmedOrAbsent) {
 }
 
 TEST(MailTemplatePlaceholders, Extraction) {
-    EXPECT_EQ(MailTemplate::extractPlaceholders({"{{a}} {{ a }}", "{{b}}"}), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(MailTemplate::extractPlaceholders({"{{a}} {{ a }}", "{{b}}"}),
+              (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(MailTemplate::extractPlaceholders({"{{ }}", "{{na\nme}}", "{{}}"}), std::vector<std::string>{});
     EXPECT_EQ(MailTemplate::extractPlaceholders({"{{A}}{{a}}"}), (std::vector<std::string>{"A", "a"}));
-    EXPECT_EQ(MailTemplate::extractPlaceholders({"{{\u3000项目名\u3000}}"}), (std::vector<std::string>{"项目名"}));
+    EXPECT_EQ(MailTemplate::extractPlaceholders({"{{\u3000项目名\u3000}}"}),
+              (std::vector<std::string>{"项目名"}));
 }
 
 TEST(MailTemplatePlaceholders, ApplyInsertsValuesLiterally) {
@@ -55,7 +58,9 @@ TEST(MailTemplatePlaceholders, ApplyInsertsValuesLiterally) {
         {"empty value leaves the placeholder", {{"x", ""}}, "{{ x }}", "{{ x }}"},
         {"unknown placeholder stays", {{"x", "v"}}, "{{y}}", "{{y}}"},
         {"keys are case-sensitive", {{"X", "v"}}, "{{x}}", "{{x}}"},
-        {"key with pattern characters matches literally", {{"a.b*(c)", "v"}}, "{{a.b*(c)}} {{aXbb(c)}}",
+        {"key with pattern characters matches literally",
+         {{"a.b*(c)", "v"}},
+         "{{a.b*(c)}} {{aXbb(c)}}",
          "v {{aXbb(c)}}"},
     };
     for (const Case& test : cases)
@@ -63,7 +68,8 @@ TEST(MailTemplatePlaceholders, ApplyInsertsValuesLiterally) {
 }
 
 TEST(MailTemplateRendering, BuiltInVariables) {
-    MailTemplate t = templateWith("{{ 日期 }} {{date}}", "{{发件人}}/{{sender}}/{{收件人}}/{{recipient}}/{{\n日期\n}}");
+    MailTemplate t =
+        templateWith("{{ 日期 }} {{date}}", "{{发件人}}/{{sender}}/{{收件人}}/{{recipient}}/{{\n日期\n}}");
     RenderedTemplate r = t.rendered("Ann", std::string("Bob"), {}, fifthOfMarch);
     EXPECT_EQ(r.subject, "2026年3月5日 2026年3月5日");
     EXPECT_EQ(r.body, "Ann/Ann/Bob/Bob/2026年3月5日");
@@ -102,9 +108,9 @@ TEST(MailTemplateJson, KeysOptionalsAndNoTrimming) {
     MailTemplate t = templateWith("s", "b", std::string("Ann"));
     t.defaultAccountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
     Json json = t.toJson();
-    EXPECT_EQ(keysOf(json), (std::set<std::string>{"id", "name", "category", "subject", "body", "isBuiltIn",
-                                                   "defaultAccountId", "defaultSenderName", "createdAt",
-                                                   "updatedAt"}));
+    EXPECT_EQ(keysOf(json),
+              (std::set<std::string>{"id", "name", "category", "subject", "body", "isBuiltIn",
+                                     "defaultAccountId", "defaultSenderName", "createdAt", "updatedAt"}));
     EXPECT_EQ(MailTemplate::fromJson(json), t);
     EXPECT_EQ(MailTemplate::fromJson(t.toJson(JsonDateForm::iso8601), JsonDateForm::iso8601), t);
 

@@ -23,6 +23,8 @@ inline Json parsed(std::string_view text) {
     return *value;
 }
 
-inline Uuid uuid(std::string_view text) { return *Uuid::parse(text); }
+inline Uuid uuid(std::string_view text) {
+    return *Uuid::parse(text);
+}
 
 } // namespace tessary::testing

@@ -28,8 +28,9 @@ OutgoingMessage fullMessage() {
     message.htmlBody = "<p>Body</p>";
     message.inReplyTo = "<a@x>";
     message.references = "<r@x> <a@x>";
-    message.attachments = {OutgoingAttachment{uuid("11111111-2222-4333-8444-555555555555"), "logo.png", "image/png",
-                                              bytesFromString("PNG"), std::string("logo@x"), true}};
+    message.attachments = {OutgoingAttachment{uuid("11111111-2222-4333-8444-555555555555"), "logo.png",
+                                              "image/png", bytesFromString("PNG"), std::string("logo@x"),
+                                              true}};
     message.priority = MailPriority::high;
     message.requestReadReceipt = true;
     message.sendIndividually = true;
@@ -52,9 +53,9 @@ TEST(OutgoingMessageJson, AbsentOptionalsGiveExactlyTheTenOtherKeys) {
     message.subject = "   ";
     message.to.clear();
     Json json = message.toJson();
-    EXPECT_EQ(keysOf(json), (std::set<std::string>{"fromAccountId", "to", "cc", "bcc", "subject", "textBody",
-                                                   "attachments", "priority", "requestReadReceipt",
-                                                   "sendIndividually"}));
+    EXPECT_EQ(keysOf(json),
+              (std::set<std::string>{"fromAccountId", "to", "cc", "bcc", "subject", "textBody", "attachments",
+                                     "priority", "requestReadReceipt", "sendIndividually"}));
     EXPECT_EQ(json::writeCompact(json["cc"]), "[]");
     EXPECT_EQ(json["priority"], "normal");
     EXPECT_EQ(OutgoingMessage::fromJson(json), message);
@@ -122,8 +123,8 @@ TEST(OutgoingMessageJson, UuidReadInEitherCase) {
 }
 
 TEST(OutgoingAttachmentJson, EmptyAndThreeByteContent) {
-    OutgoingAttachment empty{uuid("11111111-2222-4333-8444-555555555555"), "e.txt", "text/plain", {}, std::nullopt,
-                             false};
+    OutgoingAttachment empty{
+        uuid("11111111-2222-4333-8444-555555555555"), "e.txt", "text/plain", {}, std::nullopt, false};
     Json json = empty.toJson();
     EXPECT_EQ(json["data"], "");
     EXPECT_FALSE(json.contains("contentId"));
@@ -145,8 +146,8 @@ TEST(ScheduledSendJobJson, KeysDatesAndRoundTrip) {
                          std::nullopt,
                          Date::fromReferenceDate(799'000'000)};
     Json json = job.toJson();
-    EXPECT_EQ(keysOf(json), (std::set<std::string>{"id", "accountId", "scheduledAt", "subject", "recipientSummary",
-                                                   "draft", "createdAt"}));
+    EXPECT_EQ(keysOf(json), (std::set<std::string>{"id", "accountId", "scheduledAt", "subject",
+                                                   "recipientSummary", "draft", "createdAt"}));
     // The default coder writes seconds since 2001.
     EXPECT_EQ(json["scheduledAt"], 800'000'000.0);
     EXPECT_EQ(ScheduledSendJob::fromJson(json), job);

@@ -16,18 +16,21 @@ const Uuid accountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
 
 TEST(MailSignature, NameTrimmedWithDefaultContentKept) {
     EXPECT_EQ(MailSignature::make(signatureId, accountId, " \r\n\u3000", "", false, Date()).name, "默认签名");
-    EXPECT_EQ(MailSignature::make(signatureId, accountId, "  工作 签名 ", "", false, Date()).name, "工作 签名");
+    EXPECT_EQ(MailSignature::make(signatureId, accountId, "  工作 签名 ", "", false, Date()).name,
+              "工作 签名");
     EXPECT_EQ(MailSignature::make(signatureId, accountId, "x", "\n\n-- \nAnn  ", false, Date()).content,
               "\n\n-- \nAnn  ");
 }
 
 TEST(MailSignature, EqualityAndJson) {
-    MailSignature a = MailSignature::make(signatureId, accountId, "Work", "-- \nAnn", true, Date::fromSecondsSince1970(1e9));
+    MailSignature a = MailSignature::make(signatureId, accountId, "Work", "-- \nAnn", true,
+                                          Date::fromSecondsSince1970(1e9));
     MailSignature b = a;
     b.updatedAt = Date::fromSecondsSince1970(2e9);
     EXPECT_NE(a, b);
     Json json = a.toJson();
-    EXPECT_EQ(keysOf(json), (std::set<std::string>{"id", "accountId", "name", "content", "isDefault", "updatedAt"}));
+    EXPECT_EQ(keysOf(json),
+              (std::set<std::string>{"id", "accountId", "name", "content", "isDefault", "updatedAt"}));
     EXPECT_EQ(MailSignature::fromJson(json), a);
     json["name"] = "";
     EXPECT_EQ(MailSignature::fromJson(json).name, "");

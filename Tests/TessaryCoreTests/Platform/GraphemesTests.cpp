@@ -19,7 +19,8 @@ TEST(GraphemeClusters, SplitsUserPerceivedCharacters) {
         {"combining mark stays with its base", "e\u0301,", {"e\u0301", ","}},
         {"CR LF is one character", "a\r\nb", {"a", "\r\n", "b"}},
         {"Chinese", "张三", {"张", "三"}},
-        {"emoji with skin tone and ZWJ family", "\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469",
+        {"emoji with skin tone and ZWJ family",
+         "\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469",
          {"\U0001F44D\U0001F3FD", "\U0001F468\u200D\U0001F469"}},
     };
     for (const Case& test : cases) {
@@ -31,7 +32,8 @@ TEST(GraphemeClusters, SplitsUserPerceivedCharacters) {
 }
 
 TEST(GraphemeClusters, InvalidBytesAreKept) {
-    std::string text = "a\xFF" "b";
+    std::string text = "a\xFF"
+                       "b";
     std::string joined;
     for (std::string_view cluster : graphemeClusters(text))
         joined += cluster;

@@ -23,9 +23,9 @@ TEST(ProviderCatalog, FourteenPresetsInOrder) {
         }
         domainCount += preset.domains.size();
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"qq", "netease-163", "netease-126", "tencent-exmail", "aliyun-enterprise",
-                                             "feishu", "icloud", "gmail", "outlook", "sina", "sohu", "fastmail", "zoho",
-                                             "custom"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"qq", "netease-163", "netease-126", "tencent-exmail",
+                                             "aliyun-enterprise", "feishu", "icloud", "gmail", "outlook",
+                                             "sina", "sohu", "fastmail", "zoho", "custom"}));
     EXPECT_EQ(domainCount, 32u);
     EXPECT_EQ(domains.size(), 32u);
 
@@ -45,7 +45,8 @@ TEST(ProviderCatalog, PresetSettingsFromTheTable) {
     EXPECT_TRUE(netease.requiresIMAPID);
     EXPECT_EQ(netease.imapHost, "imap.163.com");
     EXPECT_EQ(netease.authGuideSteps.size(), 4u);
-    EXPECT_EQ(netease.notes, "Tessary 会自动发送 RFC 2971 客户端身份声明，解决多数客户端在网易邮箱报 Unsafe Login 的问题。");
+    EXPECT_EQ(netease.notes,
+              "Tessary 会自动发送 RFC 2971 客户端身份声明，解决多数客户端在网易邮箱报 Unsafe Login 的问题。");
     EXPECT_EQ(ProviderCatalog::preset("tencent-exmail").notes, std::nullopt);
     EXPECT_FALSE(ProviderCatalog::preset("aliyun-enterprise").requiresAppPassword);
     EXPECT_EQ(ProviderCatalog::preset("zoho").authGuideTitle, "Zoho Mail（中国区请使用 imap.zoho.com.cn）");
@@ -73,7 +74,8 @@ TEST(ProviderCatalog, DetectionTable) {
         {"Yeah domain gets its own hosts", "a@yeah.net", "netease-126", "imap.yeah.net", "smtp.yeah.net"},
         {"Alibaba corporate domain", "a@alibaba-inc.com", "aliyun-enterprise", "imap.qiye.aliyun.com",
          "smtp.qiye.aliyun.com"},
-        {"Alibaba personal domain", "a@aliyun.com", "aliyun-enterprise", "imap.aliyun.com", "smtp.aliyun.com"},
+        {"Alibaba personal domain", "a@aliyun.com", "aliyun-enterprise", "imap.aliyun.com",
+         "smtp.aliyun.com"},
         {"Lark international", "a@larksuite.com", "feishu", "imap.larksuite.com", "smtp.larksuite.com"},
         {"Zoho China", "a@zohomail.cn", "zoho", "imap.zoho.com.cn", "smtp.zoho.com.cn"},
         {"Zoho paid service", "a@zoho.com", "zoho", "imappro.zoho.com", "smtppro.zoho.com"},
@@ -85,7 +87,8 @@ TEST(ProviderCatalog, DetectionTable) {
         {"Foxmail", "a@foxmail.com", "qq", "imap.qq.com", "smtp.qq.com"},
         {"Tencent Exmail", "a@exmail.qq.com", "tencent-exmail", "imap.exmail.qq.com", "smtp.exmail.qq.com"},
         {"unknown domain", "a@university.edu", "custom", "imap.university.edu", "smtp.university.edu"},
-        {"sub-domain of a listed domain", "a@mail.gmail.com", "custom", "imap.mail.gmail.com", "smtp.mail.gmail.com"},
+        {"sub-domain of a listed domain", "a@mail.gmail.com", "custom", "imap.mail.gmail.com",
+         "smtp.mail.gmail.com"},
     };
     for (const Case& test : cases) {
         ProviderDetection detection = ProviderCatalog::detect(test.email);
