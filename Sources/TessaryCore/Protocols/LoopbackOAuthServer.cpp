@@ -194,6 +194,8 @@ struct LoopbackOAuthServer::Connection {
     std::size_t written = 0;
     bool replying = false;
     Clock::time_point deadline;
+    // Handed to the waiter once the page is out, so that stopping never cuts the page short.
+    std::optional<Result> result;
 };
 
 LoopbackOAuthServer::LoopbackOAuthServer(std::string expectedState) : m_expectedState(std::move(expectedState)) {
@@ -319,7 +321,11 @@ void LoopbackOAuthServer::finish(Result result) {
 
 void LoopbackOAuthServer::run() {
     std::vector<Connection> connections;
-    auto closeConnection = [](Connection& connection) {
+    auto closeConnection = [this](Connection& connection) {
+        if (connection.result) {
+            finish(std::move(*connection.result));
+            connection.result.reset();
+        }
         if (connection.fd >= 0) {
             ::shutdown(connection.fd, SHUT_RDWR);
             ::close(connection.fd);
@@ -361,8 +367,10 @@ void LoopbackOAuthServer::run() {
                 int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0)
                     break;
-                connections.push_back(Connection{fd, {}, {}, 0, false,
-                                                 Clock::now() + std::chrono::milliseconds(connectionIdleMilliseconds)});
+                Connection connection;
+                connection.fd = fd;
+                connection.deadline = Clock::now() + std::chrono::milliseconds(connectionIdleMilliseconds);
+                connections.push_back(std::move(connection));
             }
         }
 
@@ -399,8 +407,7 @@ void LoopbackOAuthServer::run() {
                         Reply reply = answer(connection.input, m_expectedState);
                         connection.output = std::move(reply.bytes);
                         connection.replying = true;
-                        if (reply.result)
-                            finish(std::move(*reply.result));
+                        connection.result = std::move(reply.result);
                     } else if (connection.input.size() >= maxRequestBytes) {
                         connection.output = badRequestResponse;
                         connection.replying = true;
