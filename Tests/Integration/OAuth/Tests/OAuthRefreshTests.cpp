@@ -14,6 +14,7 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -105,7 +106,11 @@ TEST_F(OAuthRefresh, RefreshesOnlyWithinTheMarginOrWhenForced) {
     };
     int posts = 0;
     for (const Case& c : cases) {
-        storeBundle(memory, expiringBundle(c.expiresIn));
+        // The vault keeps whole seconds: round so that the margin is not crossed by rounding alone.
+        OAuthTokenBundle bundle = expiringBundle();
+        const double target = Date::now().secondsSince1970 + c.expiresIn;
+        bundle.expiresAt = Date::fromSecondsSince1970(c.refreshed ? std::floor(target) : std::ceil(target));
+        storeBundle(memory, bundle);
         std::string token = OAuthService::validAccessToken(account, memory, c.force);
         if (c.refreshed) {
             ++posts;
