@@ -45,9 +45,7 @@ TEST(Json, PrettyWriterSortsKeysAndSpacesColons) {
     config["autoBackupToICloud"] = true;
     config["list"] = Json::array({1, Json{{"b", 1}, {"a", Json::array()}}});
     config["Zed"] = Json::object();
-    // Keys sort by code point, so upper case comes first.
     EXPECT_EQ(json::writePretty(config), "{\n"
-                                         "  \"Zed\" : {},\n"
                                          "  \"autoBackupToICloud\" : true,\n"
                                          "  \"customDataDirectory\" : \"\\/home\\/anna\\/Mail\",\n"
                                          "  \"lastICloudBackupDate\" : 788400000.5,\n"
@@ -57,8 +55,22 @@ TEST(Json, PrettyWriterSortsKeysAndSpacesColons) {
                                          "      \"a\" : [],\n"
                                          "      \"b\" : 1\n"
                                          "    }\n"
-                                         "  ]\n"
+                                         "  ],\n"
+                                         "  \"Zed\" : {}\n"
                                          "}");
+}
+
+TEST(Json, PrettyKeyOrderIgnoresCaseAndReadsNumbers) {
+    Json value = Json::object();
+    for (const char* key : {"key10", "isHTML", "Key2", "a_b", "ab", "key2", "isHidden", "id", "account_email", "b", "B", "été", "Ez"})
+        value[key] = 0;
+    std::string text = json::writePretty(value);
+    std::vector<std::string> order;
+    for (std::size_t at = text.find("\n  \""); at != std::string::npos; at = text.find("\n  \"", at + 1))
+        order.push_back(text.substr(at + 4, text.find('"', at + 4) - at - 4));
+    const std::vector<std::string> expected = {"a_b", "ab", "account_email", "B", "b", "Ez", "id", "isHidden",
+                                               "isHTML", "Key2", "key2", "key10", "été"};
+    EXPECT_EQ(order, expected);
 }
 
 TEST(Json, WritersRoundTrip) {

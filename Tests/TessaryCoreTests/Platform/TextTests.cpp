@@ -87,10 +87,16 @@ TEST(Text, CaseInsensitiveContainment) {
     EXPECT_FALSE(localizedCaseInsensitiveContains("", ""));
     EXPECT_FALSE(localizedCaseInsensitiveContains("cafe", "café")); // diacritics count
     EXPECT_FALSE(localizedCaseInsensitiveContains("ab", "abc"));
+    // Composed and decomposed accents are the same text; a bare base letter is not the accented one.
+    EXPECT_TRUE(localizedCaseInsensitiveContains("Cafe\u0301 Paris", "CAFÉ"));
+    EXPECT_TRUE(localizedCaseInsensitiveContains("Café", "cafe\u0301"));
+    EXPECT_FALSE(localizedCaseInsensitiveContains("Cafe\u0301", "cafe "));
+    EXPECT_FALSE(localizedCaseInsensitiveContains("e\u0301", "e"));
 
     EXPECT_TRUE(caseInsensitiveEquals("Work", "wORK"));
     EXPECT_TRUE(caseInsensitiveEquals("MASSE", "Maße"));
     EXPECT_FALSE(caseInsensitiveEquals("resume", "résumé"));
+    EXPECT_TRUE(caseInsensitiveEquals("RE\u0301SUME\u0301", "résumé"));
 }
 
 TEST(Text, GraphemeClusters) {
