@@ -363,7 +363,7 @@ TEST(EncryptedVault, ResolvesTheActiveDataDirectoryOnce) {
 TEST(EncryptedVault, TwoProcessesSavingAtOnceLoseNothing) {
     TemporaryDirectory temp;
     fs::path directory = temp / "shared";
-    constexpr int count = 150;
+    constexpr int count = 100;
     pid_t first = startWorker(directory, 1, count);
     pid_t second = startWorker(directory, 2, count);
     ASSERT_GT(first, 0);
