@@ -184,11 +184,13 @@ std::filesystem::path makeUniqueTemporaryDirectory(std::string_view prefix) {
     return pattern;
 }
 
-FileLock::FileLock(const std::filesystem::path& path, Mode mode) {
+FileLock::FileLock(const std::filesystem::path& path, Mode mode) : FileLock(path, mode, true) {}
+
+FileLock::FileLock(const std::filesystem::path& path, Mode mode, bool wait) {
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd < 0)
         throwErrno(errno, "cannot open lock file " + path.string());
-    int operation = mode == Mode::shared ? LOCK_SH : LOCK_EX;
+    int operation = (mode == Mode::shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
     while (::flock(m_fd, operation) != 0) {
         if (errno == EINTR)
             continue;
@@ -196,6 +198,16 @@ FileLock::FileLock(const std::filesystem::path& path, Mode mode) {
         ::close(m_fd);
         m_fd = -1;
         throwErrno(error, "cannot lock " + path.string());
+    }
+}
+
+std::optional<FileLock> FileLock::tryLock(const std::filesystem::path& path, Mode mode) {
+    try {
+        return FileLock(path, mode, false);
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::operation_would_block)
+            return std::nullopt;
+        throw;
     }
 }
 

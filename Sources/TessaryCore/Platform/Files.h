@@ -39,6 +39,8 @@ class FileLock {
 public:
     enum class Mode { shared, exclusive };
     FileLock(const std::filesystem::path& path, Mode mode);
+    // Does not wait: std::nullopt when another holder's lock conflicts.
+    static std::optional<FileLock> tryLock(const std::filesystem::path& path, Mode mode);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -46,6 +48,7 @@ public:
     FileLock& operator=(FileLock&& other) noexcept;
 
 private:
+    FileLock(const std::filesystem::path& path, Mode mode, bool wait);
     int m_fd = -1;
 };
 

@@ -5,6 +5,9 @@
 #include "Platform/Crypto.h"
 #include "Platform/Text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -95,6 +98,51 @@ void writeCompactTo(std::string& out, const Json& value) {
     }
 }
 
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The simple case folding of the code point at byte i, which moves past it.
+UChar32 foldedAt(std::string_view text, std::size_t& i) {
+    UChar32 c;
+    auto index = static_cast<int32_t>(i);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, static_cast<int32_t>(text.size()), c);
+    i = static_cast<std::size_t>(index);
+    return c < 0 ? 0xFFFD : u_foldCase(c, U_FOLD_CASE_DEFAULT);
+}
+
+// Sorted-key order of the pretty form: case-insensitive, runs of digits by their value
+// ("key2" before "key10"), and the plain byte order to break remaining ties.
+bool keyLess(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(static_cast<unsigned char>(a[i])) && isDigit(static_cast<unsigned char>(b[j]))) {
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && isDigit(static_cast<unsigned char>(a[endA])))
+                ++endA;
+            while (endB < b.size() && isDigit(static_cast<unsigned char>(b[endB])))
+                ++endB;
+            std::string_view runA = a.substr(i, endA - i), runB = b.substr(j, endB - j);
+            while (runA.size() > 1 && runA.front() == '0')
+                runA.remove_prefix(1);
+            while (runB.size() > 1 && runB.front() == '0')
+                runB.remove_prefix(1);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            if (runA != runB)
+                return runA < runB;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        UChar32 x = foldedAt(a, i);
+        UChar32 y = foldedAt(b, j);
+        if (x != y)
+            return x < y;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();
+    return a < b;
+}
+
 void writePrettyTo(std::string& out, const Json& value, std::size_t depth) {
     auto indent = [&](std::size_t level) { out.append(level * 2, ' '); };
     if (value.is_object()) {
@@ -105,7 +153,7 @@ void writePrettyTo(std::string& out, const Json& value, std::size_t depth) {
         std::vector<std::pair<const std::string*, const Json*>> members;
         for (auto it = value.begin(); it != value.end(); ++it)
             members.emplace_back(&it.key(), &it.value());
-        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return keyLess(*a.first, *b.first); });
         out.append("{\n");
         for (std::size_t i = 0; i < members.size(); ++i) {
             indent(depth + 1);

@@ -4,6 +4,7 @@
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <memory>
@@ -22,21 +23,26 @@ struct Subject {
     std::vector<std::size_t> byteOffsets; // byteOffsets[utf16 index] = byte index
 
     explicit Subject(std::string_view text) : bytes(text) {
-        byteOffsets.reserve(text.size() + 1);
         const auto* data = reinterpret_cast<const uint8_t*>(text.data());
         const auto length = static_cast<int32_t>(text.size());
+        // UTF-16 never needs more units than the UTF-8 text has bytes.
+        byteOffsets.resize(text.size() + 1);
+        UChar* buffer = utf16.getBuffer(length + 1);
+        int32_t units = 0;
         for (int32_t i = 0; i < length;) {
-            std::size_t start = static_cast<std::size_t>(i);
+            const auto start = static_cast<std::size_t>(i);
             UChar32 c;
             U8_NEXT(data, i, length, c);
             if (c < 0)
                 c = 0xFFFD;
-            utf16.append(c);
-            byteOffsets.push_back(start);
+            byteOffsets[static_cast<std::size_t>(units)] = start;
             if (c > 0xFFFF)
-                byteOffsets.push_back(start); // the low surrogate never starts a match on its own
+                byteOffsets[static_cast<std::size_t>(units) + 1] = start; // a low surrogate never starts a match
+            U16_APPEND_UNSAFE(buffer, units, c);
         }
-        byteOffsets.push_back(text.size());
+        utf16.releaseBuffer(units);
+        byteOffsets.resize(static_cast<std::size_t>(units) + 1);
+        byteOffsets[static_cast<std::size_t>(units)] = text.size();
     }
 
     std::size_t byteOffset(int32_t utf16Offset) const {

@@ -89,6 +89,21 @@ icu::Collator& rootCollator() {
     return *collator;
 }
 
+// Case-folded, then composed: "e" + U+0301 and "é" compare equal, and a base letter alone does not
+// match inside a letter that carries a combining mark.
+icu::UnicodeString foldedComposed(std::string_view text) {
+    icu::UnicodeString s = toUnicode(text);
+    s.foldCase(U_FOLD_CASE_DEFAULT);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status) && nfc) {
+        icu::UnicodeString composed = nfc->normalize(s, status);
+        if (U_SUCCESS(status))
+            return composed;
+    }
+    return s;
+}
+
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -132,20 +147,14 @@ std::string caseFolded(std::string_view text) {
 bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle) {
     if (needle.empty())
         return false;
-    icu::UnicodeString h = toUnicode(haystack);
-    icu::UnicodeString n = toUnicode(needle);
-    h.foldCase(U_FOLD_CASE_DEFAULT);
-    n.foldCase(U_FOLD_CASE_DEFAULT);
+    icu::UnicodeString h = foldedComposed(haystack);
+    icu::UnicodeString n = foldedComposed(needle);
     if (n.isEmpty())
         return false;
     return h.indexOf(n) >= 0;
 }
 
-bool caseInsensitiveEquals(std::string_view a, std::string_view b) {
-    icu::UnicodeString x = toUnicode(a);
-    icu::UnicodeString y = toUnicode(b);
-    return x.caseCompare(y, U_FOLD_CASE_DEFAULT) == 0;
-}
+bool caseInsensitiveEquals(std::string_view a, std::string_view b) { return foldedComposed(a) == foldedComposed(b); }
 
 std::size_t graphemeCount(std::string_view text) {
     if (text.empty())

@@ -95,6 +95,10 @@ bool isValidIPLiteralBody(std::string_view body) {
 }
 
 bool parseAuthority(std::string_view authority, Url& url) {
+    // Browsers read a backslash as "/" in web URLs, so "https://a.example\@b.example" would be
+    // shown as one host and opened as another: refuse it.
+    if (authority.find('\\') != std::string_view::npos)
+        return false;
     std::string_view hostPort = authority;
     if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
         const std::string_view userInfo = authority.substr(0, at);

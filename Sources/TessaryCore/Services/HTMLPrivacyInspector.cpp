@@ -124,6 +124,13 @@ bool isTrackingImageTag(std::string_view tag, std::string_view src) {
 
 } // namespace
 
+std::ostream& operator<<(std::ostream& out, const HTMLPrivacyReport& report) {
+    out << "HTMLPrivacyReport{blocked: " << report.blockedCount << ", domains: [";
+    for (std::size_t i = 0; i < report.blockedDomains.size(); ++i)
+        out << (i > 0 ? ", " : "") << report.blockedDomains[i];
+    return out << "], html: \"" << report.sanitizedHTML << "\"}";
+}
+
 HTMLPrivacyReport HTMLPrivacyInspector::inspectAndSanitize(std::string_view html) {
     HTMLPrivacyReport report;
     report.sanitizedHTML = std::string(html);

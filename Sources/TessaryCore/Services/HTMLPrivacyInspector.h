@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ struct HTMLPrivacyReport {
 
     bool operator==(const HTMLPrivacyReport&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const HTMLPrivacyReport& report);
 
 namespace HTMLPrivacyInspector {
 

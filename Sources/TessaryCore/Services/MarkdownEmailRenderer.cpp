@@ -6,6 +6,7 @@
 #include "Platform/Text.h"
 
 #include <array>
+#include <charconv>
 #include <vector>
 
 namespace tessary::MarkdownEmailRenderer {
@@ -119,8 +120,14 @@ bool containsMarkdownFormatting(std::string_view text) {
 
 std::string formatInline(std::string_view line) {
     std::string html = escapeHTML(line);
-    html = linkRegex().replaceAll(html, [](const RegexMatch& match) {
-        return "<a href=\"" + match.group(2) + "\" style=\"" + std::string(style::a) + "\">" + match.group(1) + "</a>";
+
+    // Link targets are set aside while the later steps run, so that asterisks or backticks in a
+    // URL never put markup inside its href. Escaped text holds no "<", so "<#n>" cannot clash.
+    std::vector<std::string> hrefs;
+    html = linkRegex().replaceAll(html, [&hrefs](const RegexMatch& match) {
+        std::string placeholder = "<#" + std::to_string(hrefs.size()) + ">";
+        hrefs.push_back(match.group(2));
+        return "<a href=\"" + placeholder + "\" style=\"" + std::string(style::a) + "\">" + match.group(1) + "</a>";
     });
     html = inlineCodeRegex().replaceAll(html, [](const RegexMatch& match) {
         return openTag("code", style::code) + match.group(1) + "</code>";
@@ -131,7 +138,23 @@ std::string formatInline(std::string_view line) {
     html = italicRegex().replaceAll(html, [](const RegexMatch& match) {
         return "<em>" + match.group(1) + "</em>";
     });
-    return html;
+    if (hrefs.empty())
+        return html;
+
+    std::string out;
+    out.reserve(html.size());
+    std::size_t copied = 0;
+    for (auto at = html.find("<#"); at != std::string::npos; at = html.find("<#", copied)) {
+        const auto close = html.find('>', at);
+        std::size_t index = 0;
+        std::from_chars(html.data() + at + 2, html.data() + close, index);
+        out.append(html, copied, at - copied);
+        if (index < hrefs.size())
+            out += hrefs[index];
+        copied = close + 1;
+    }
+    out.append(html, copied, std::string::npos);
+    return out;
 }
 
 std::string renderHTML(std::string_view text) {

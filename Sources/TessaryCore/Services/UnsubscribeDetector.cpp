@@ -153,6 +153,10 @@ UnsubscribeTarget::UnsubscribeTarget(const Url& parsed) : url(parsed.absoluteStr
     hostDisplay = host && !host->empty() ? *host : url;
 }
 
+std::ostream& operator<<(std::ostream& out, const UnsubscribeTarget& target) {
+    return out << "UnsubscribeTarget{" << target.url << (target.isMailto ? ", mailto" : "") << ", host: " << target.hostDisplay << "}";
+}
+
 std::optional<UnsubscribeTarget> UnsubscribeDetector::extractTarget(const std::optional<std::string>& htmlBody,
                                                                      const std::optional<std::string>& textBody) {
     if (htmlBody && !htmlBody->empty()) {

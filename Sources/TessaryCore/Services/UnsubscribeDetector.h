@@ -4,6 +4,7 @@
 #include "Platform/Url.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace tessary {
@@ -17,6 +18,8 @@ struct UnsubscribeTarget {
 
     bool operator==(const UnsubscribeTarget&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const UnsubscribeTarget& target);
 
 namespace UnsubscribeDetector {
 

@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UrlParse, RefusesMalformedAuthority) {
     for (const char* input : {"", "http://exa mple.com/", "http://example.com:80a/", "http://[::1/", "http://a<b/",
-                              "http://[::1]x/"}) {
+                              "http://[::1]x/",
+                              "https://a.example\\@b.example/"}) {
         EXPECT_FALSE(Url::parse(input).has_value()) << input;
     }
 }

@@ -22,6 +22,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MailtoCase{"two_path_addresses_and_cc", "mailto:a@x.example,%20b@y.example?cc=c@z.example",
                    ParsedMailtoURL{"a@x.example, b@y.example", "c@z.example", "", ""}},
+        MailtoCase{"literal_space_after_comma", "mailto:a@x.example, b@y.example",
+                   ParsedMailtoURL{"a@x.example, b@y.example", "", "", ""}},
         MailtoCase{"upper_case_scheme", "MAILTO:boss@x.example", ParsedMailtoURL{"boss@x.example", "", "", ""}},
         MailtoCase{"https_is_refused", "https://x.example/?to=a@b", std::nullopt},
         MailtoCase{"no_scheme_is_refused", "a@x.example", std::nullopt},

@@ -61,6 +61,15 @@ TEST(MarkdownInline, LinkWithBoldTextAndAmpersandInURL) {
               "<a href=\"https://example.com/r?a=1&amp;b=2\" style=\"" + aStyle + "\"><strong>Report</strong></a>");
 }
 
+TEST(MarkdownInline, URLCharactersNeverBecomeMarkup) {
+    EXPECT_EQ(md::formatInline("[a](https://x.example/**b**/`c`) and [d](https://y.example/*e*)"),
+              "<a href=\"https://x.example/**b**/`c`\" style=\"" + aStyle + "\">a</a> and <a href=\"https://y.example/*e*\" style=\"" +
+                  aStyle + "\">d</a>");
+    // Bold still spans a whole link.
+    EXPECT_EQ(md::formatInline("**see [docs](https://x.example/d)**"),
+              "<strong>see <a href=\"https://x.example/d\" style=\"" + aStyle + "\">docs</a></strong>");
+}
+
 TEST(MarkdownInline, DoublePairIsNeverItalic) {
     EXPECT_EQ(md::formatInline("**x**"), "<strong>x</strong>");
     EXPECT_EQ(md::formatInline("***x***"), "<em><strong>x</strong></em>");

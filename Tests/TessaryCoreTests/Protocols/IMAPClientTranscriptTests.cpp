@@ -1,0 +1,280 @@
+// The IMAP client against recorded transcripts of misbehaving or unusual servers: the server's
+// lines in, the exact bytes the client sent checked, deterministic tags.
+#include "Protocols/IMAPClient.h"
+#include "Protocols/TransportError.h"
+
+#include "ScriptedTransport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using tessary::testing::ScriptedTransport;
+
+namespace {
+
+struct Session {
+    ScriptedTransport* transport = nullptr;
+    std::unique_ptr<IMAPClient> client;
+};
+
+// A client over the transcript; the greeting is part of the transcript and connect() has run.
+Session connected(std::string transcript, SecurityMode security = SecurityMode::none, bool endsWithTimeout = false) {
+    auto transport = std::make_unique<ScriptedTransport>(std::move(transcript), endsWithTimeout);
+    Session session;
+    session.transport = transport.get();
+    session.client = std::make_unique<IMAPClient>(std::move(transport), security);
+    session.client->connect();
+    return session;
+}
+
+const std::string greeting = "* OK [CAPABILITY IMAP4rev1 IDLE] ready\r\n";
+
+template <typename Operation>
+IMAPError imapErrorOf(Operation operation) {
+    try {
+        operation();
+    } catch (const IMAPError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no IMAPError";
+    return IMAPError::protocolError("none");
+}
+
+} // namespace
+
+TEST(IMAPClientTranscript, TagsCompletionsAndLogout) {
+    auto session = connected(greeting +
+                             "* SEARCH 3 1\r\n"
+                             "a0001 OK lower-case tag is not ours\r\n"
+                             "A0001 ok done\r\n"
+                             "* CAPABILITY IMAP4rev1 MOVE\r\n"
+                             "A0002 OK [CAPABILITY UIDPLUS] done\r\n"
+                             "* BYE logging out\r\n"
+                             "A0003 OK bye\r\n");
+    EXPECT_EQ(session.client->searchAllUIDs(0), (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_FALSE(session.client->hasCapability("MOVE"));
+    EXPECT_TRUE(session.client->supportsIDLE()); // announced in the greeting, not repeated later
+    for (const char* name : {"IMAP4REV1", "IDLE", "MOVE", "UIDPLUS"})
+        EXPECT_TRUE(session.client->hasCapability(name)) << name;
+    session.client->logout();
+    EXPECT_EQ(session.transport->sent(), "A0001 UID SEARCH ALL\r\nA0002 CAPABILITY\r\nA0003 LOGOUT\r\n");
+    EXPECT_TRUE(session.transport->isClosed());
+    EXPECT_EQ(session.client->tagCounter(), 3);
+    EXPECT_EQ(session.client->state(), IMAPConnectionState::loggedOut);
+}
+
+TEST(IMAPClientTranscript, Greetings) {
+    auto lower = connected("* ok [capability IMAP4rev1 idle] hello\r\n");
+    EXPECT_TRUE(lower.client->hasCapability("IDLE"));
+    EXPECT_EQ(lower.transport->sent(), ""); // plain mode sends nothing while connecting
+
+    auto preauth = connected("* PREAUTH welcome\r\n");
+    EXPECT_EQ(preauth.client->state(), IMAPConnectionState::authenticated);
+
+    auto transport = std::make_unique<ScriptedTransport>("* BYE too busy\r\n");
+    IMAPClient refused(std::move(transport), SecurityMode::none);
+    auto error = imapErrorOf([&] { refused.connect(); });
+    EXPECT_EQ(error.kind(), IMAPError::Kind::greetingFailed);
+    EXPECT_EQ(error.description(), "IMAP 服务器握手失败：* BYE too busy");
+}
+
+TEST(IMAPClientTranscript, StartTLSSendsOneCommandAndForgetsCapabilities) {
+    auto session = connected("* OK [CAPABILITY IMAP4rev1 STARTTLS IDLE] ready\r\nA0001 OK Begin TLS\r\n", SecurityMode::startTLS);
+    EXPECT_EQ(session.transport->sent(), "A0001 STARTTLS\r\n");
+    EXPECT_EQ(session.transport->upgrades(), 1);
+    EXPECT_TRUE(session.client->capabilities().empty());
+
+    auto transport = std::make_unique<ScriptedTransport>("* OK ready\r\nA0001 NO not now\r\n");
+    IMAPClient refused(std::move(transport), SecurityMode::startTLS);
+    auto error = imapErrorOf([&] { refused.connect(); });
+    EXPECT_EQ(error.kind(), IMAPError::Kind::commandFailed);
+    EXPECT_EQ(error.command(), "STARTTLS");
+}
+
+TEST(IMAPClientTranscript, LiteralsInsideResponses) {
+    auto session = connected(greeting +
+                             "* LIST (\\HasNoChildren) \"/\" {11}\r\nHello World\r\n"
+                             "* LIST (\\HasNoChildren \\Junk) \"/\" {0}\r\n\r\n"
+                             "* LIST () \"/\" \"Text {5}\"\r\n"
+                             "A0001 OK listed\r\n"
+                             "* OK [ALERT] note {5}\r\n"
+                             "A0002 NO [CANNOT] mailbox exists {5}\r\n");
+    auto mailboxes = session.client->listMailboxes();
+    ASSERT_EQ(mailboxes.size(), 2u);
+    EXPECT_EQ(mailboxes[0].rawName, "Hello World");
+    EXPECT_EQ(mailboxes[1].rawName, "Text {5}");
+    // Braces at the end of status texts are not literals: the NO ends the command as it stands.
+    auto error = imapErrorOf([&] { session.client->createMailbox("Neu & Wichtig"); });
+    EXPECT_EQ(error.command(), "CREATE \"Neu &- Wichtig\"");
+    EXPECT_EQ(error.response(), "NO [CANNOT] mailbox exists {5}");
+    EXPECT_TRUE(session.transport->allConsumed());
+}
+
+TEST(IMAPClientTranscript, ByeMidCommandEndsWithTheTransportError) {
+    auto session = connected(greeting + "* 1 FETCH (UID 5 FLAGS ())\r\n* BYE server shutting down\r\n");
+    try {
+        session.client->fetchFlags(1, 10);
+        ADD_FAILURE() << "no error";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.kind(), TransportError::Kind::closed);
+    }
+}
+
+TEST(IMAPClientTranscript, LoginQuotesAndRedacts) {
+    auto session = connected(greeting + "A0001 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n");
+    auto error = imapErrorOf([&] { session.client->login("us\r\ner", std::string("pa\"ss\\\0x", 8), false); });
+    EXPECT_EQ(session.transport->sent(), "A0001 LOGIN \"user\" \"pa\\\"ss\\\\x\"\r\n");
+    EXPECT_EQ(error.kind(), IMAPError::Kind::authenticationFailed);
+    EXPECT_EQ(error.text(), "NO [AUTHENTICATIONFAILED] Authentication failed.");
+    EXPECT_EQ(error.description(),
+              "IMAP 登录验证失败（请确认是否开启了 IMAP 服务并使用授权码/专用密码）：NO [AUTHENTICATIONFAILED] Authentication failed.");
+
+    auto microsoft = connected(greeting + "A0001 NO User is authenticated but not connected.\r\n");
+    auto busy = imapErrorOf([&] { microsoft.client->login("u", "p", false); });
+    EXPECT_EQ(busy.description(), "Outlook / Microsoft 365 服务器临时拒绝连接（NO User is authenticated but not connected.），"
+                                  "请稍后重试；若持续出现请在账号设置中重新进行 Microsoft OAuth 授权并确认邮箱已启用 IMAP。");
+
+    auto cut = connected(greeting);
+    try {
+        cut.client->login("u", "p", false);
+        ADD_FAILURE() << "no error";
+    } catch (const TransportError& transportError) {
+        EXPECT_EQ(transportError.kind(), TransportError::Kind::closed);
+    }
+}
+
+TEST(IMAPClientTranscript, XOAuth2Refusals) {
+    // {"status":"401","schemes":"bearer","scope":"https://mail.example.com/"}
+    auto challenged = connected(greeting +
+                                "+ eyJzdGF0dXMiOiI0MDEiLCJzY2hlbWVzIjoiYmVhcmVyIiwic2NvcGUiOiJodHRwczovL21haWwuZXhhbXBsZS5jb20vIn0=\r\n"
+                                "A0001 NO [AUTHENTICATIONFAILED] Invalid credentials\r\n");
+    auto error = imapErrorOf([&] { challenged.client->authenticateXOAuth2("someone@example.com", "secret-token", false); });
+    EXPECT_EQ(error.kind(), IMAPError::Kind::authenticationFailed);
+    EXPECT_EQ(error.text(), "XOAUTH2 认证被拒绝（status=401, required_scope=https://mail.example.com/）：NO [AUTHENTICATIONFAILED] Invalid credentials");
+    EXPECT_EQ(error.description(), "OAuth 2.0 认证失败（请在账号设置中重新授权登录）：" + error.text());
+    EXPECT_EQ(error.description().find("secret-token"), std::string::npos);
+    // The line carries the initial response; the challenge is answered with an empty line.
+    EXPECT_EQ(challenged.transport->sent(),
+              "A0001 AUTHENTICATE XOAUTH2 dXNlcj1zb21lb25lQGV4YW1wbGUuY29tAWF1dGg9QmVhcmVyIHNlY3JldC10b2tlbgEB\r\n\r\n");
+
+    auto direct = connected(greeting + "* OK [ALERT] untagged noise\r\nA0001 NO go away\r\n");
+    auto plain = imapErrorOf([&] { direct.client->authenticateXOAuth2("u", "t", false); });
+    EXPECT_EQ(plain.text(), "XOAUTH2 认证被拒绝：NO go away");
+}
+
+TEST(IMAPClientTranscript, UnsafeSelectSendsIDThenRetries) {
+    auto session = connected(greeting +
+                             "A0001 NO [UNAVAILABLE] Unsafe Login. Please contact the provider\r\n"
+                             "A0002 OK ID completed\r\n"
+                             "* 4 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [UIDNEXT 9] y\r\n"
+                             "A0003 OK [READ-WRITE] selected\r\n"
+                             "A0004 NO Unsafe Login again\r\n");
+    EXPECT_EQ(session.client->select("INBOX"), (IMAPSelectStatus{4, 77, 9}));
+    EXPECT_TRUE(session.client->idSent());
+    EXPECT_EQ(session.client->state(), IMAPConnectionState::selected);
+    // ID went out once; a second refusal on this client fails at once, naming the raw name.
+    auto error = imapErrorOf([&] { session.client->examine("&XfJT0ZAB-"); });
+    EXPECT_EQ(error.command(), "EXAMINE &XfJT0ZAB-");
+    EXPECT_EQ(error.response(), "NO Unsafe Login again");
+    EXPECT_EQ(session.transport->sent(),
+              "A0001 SELECT \"INBOX\"\r\n"
+              "A0002 ID (\"name\" \"Tessary\" \"version\" \"4.2.0\" \"vendor\" \"Tessary\" \"support-email\" \"support@tessary.app\")\r\n"
+              "A0003 SELECT \"INBOX\"\r\n"
+              "A0004 EXAMINE \"&XfJT0ZAB-\"\r\n");
+}
+
+TEST(IMAPClientTranscript, ClientIDIsSentOnceEvenWhenRefused) {
+    auto session = connected(greeting + "A0001 NO [CLIENTBUG] ID not welcome\r\n");
+    session.client->sendClientID();
+    session.client->sendClientID();
+    EXPECT_TRUE(session.client->idSent());
+    EXPECT_EQ(session.client->tagCounter(), 1);
+}
+
+TEST(IMAPClientTranscript, CommandsThatSendNothing) {
+    auto session = connected(greeting + "* SEARCH 41\r\nA0001 OK\r\nA0002 OK\r\nA0003 OK\r\n");
+    EXPECT_TRUE(session.client->searchAllUIDs(41).empty()); // the server's answer when nothing lies above 41
+    EXPECT_TRUE(session.client->searchOlderUIDs(1).empty());
+    EXPECT_TRUE(session.client->searchAllUIDs(4294967295u).empty());
+    EXPECT_TRUE(session.client->fetchFlags(5, 4).empty());
+    EXPECT_TRUE(session.client->fetchFlags(0, 9).empty());
+    EXPECT_TRUE(session.client->fetchHeaders({}).empty());
+    EXPECT_FALSE(session.client->fetchFullMessage(0));
+    session.client->setSeen(0u, true);
+    session.client->setFlagged(std::vector<std::uint32_t>{0, 0}, true);
+    session.client->deleteMessages({0});
+    session.client->moveMessage(0, "Trash");
+    session.client->setSeen(std::vector<std::uint32_t>{0, 7, 7, 3}, true);
+    session.client->searchOlderUIDs(2);
+    EXPECT_EQ(session.transport->sent(),
+              "A0001 UID SEARCH UID 42:*\r\n"
+              "A0002 UID STORE 7,7,3 +FLAGS.SILENT (\\Seen)\r\n"
+              "A0003 UID SEARCH UID 1:1\r\n");
+}
+
+TEST(IMAPClientTranscript, MoveAndDeleteFollowTheCapabilities) {
+    auto without = connected("* OK [CAPABILITY IMAP4rev1] ready\r\nA0001 OK\r\nA0002 OK\r\nA0003 OK\r\nA0004 OK\r\nA0005 OK\r\n");
+    without.client->moveMessages({5, 6}, "Archive/2024");
+    without.client->deleteMessage(9);
+    EXPECT_EQ(without.transport->sent(),
+              "A0001 UID COPY 5,6 \"Archive/2024\"\r\n"
+              "A0002 UID STORE 5,6 +FLAGS.SILENT (\\Deleted)\r\n"
+              "A0003 EXPUNGE\r\n"
+              "A0004 UID STORE 9 +FLAGS.SILENT (\\Deleted)\r\n"
+              "A0005 EXPUNGE\r\n");
+
+    auto failedCopy = connected("* OK [CAPABILITY IMAP4rev1] ready\r\nA0001 NO [TRYCREATE] no such mailbox\r\n");
+    auto error = imapErrorOf([&] { failedCopy.client->moveMessage(5, "Gone"); });
+    EXPECT_EQ(error.command(), "UID COPY 5 \"Gone\"");
+    EXPECT_EQ(failedCopy.transport->sent(), "A0001 UID COPY 5 \"Gone\"\r\n"); // the source stays untouched
+
+    auto with = connected("* OK [CAPABILITY IMAP4rev1 MOVE UIDPLUS] ready\r\nA0001 OK\r\nA0002 OK\r\nA0003 OK\r\n");
+    with.client->moveMessage(5, "Trash");
+    with.client->deleteMessages({7, 8});
+    EXPECT_EQ(with.transport->sent(),
+              "A0001 UID MOVE 5 \"Trash\"\r\n"
+              "A0002 UID STORE 7,8 +FLAGS.SILENT (\\Deleted)\r\n"
+              "A0003 UID EXPUNGE 7,8\r\n");
+}
+
+TEST(IMAPClientTranscript, AppendRefusedBeforeTheContinuation) {
+    auto session = connected(greeting + "* OK [ALERT] noise\r\nA0001 NO [TRYCREATE] Mailbox doesn't exist\r\n");
+    auto error = imapErrorOf([&] { session.client->appendMessage("Sent", bytesFromString("Subject: x\r\n\r\nbody\r\n"), {}); });
+    EXPECT_EQ(error.command(), "APPEND");
+    EXPECT_EQ(error.response(), "NO [TRYCREATE] Mailbox doesn't exist");
+    EXPECT_EQ(session.transport->sent(), "A0001 APPEND \"Sent\" () {20}\r\n"); // no message bytes
+
+    auto accepted = connected(greeting + "+ Ready for literal data\r\n* 3 EXISTS\r\nA0001 OK [APPENDUID 1 3] Append completed.\r\n");
+    accepted.client->appendMessage("Sent", bytesFromString("Subject: y\r\n\r\n"), {"\\Seen", "\\Draft"});
+    EXPECT_EQ(accepted.transport->sent(), "A0001 APPEND \"Sent\" (\\Seen \\Draft) {14}\r\nSubject: y\r\n\r\n\r\n");
+}
+
+TEST(IMAPClientTranscript, IdleOutcomes) {
+    struct Case {
+        const char* situation;
+        std::string transcript;
+        bool endsWithTimeout;
+        bool result;
+        std::string sent;
+    } cases[] = {
+        {"change after the continuation", "+ idling\r\n* OK still here\r\n* 5 EXISTS\r\n* 6 EXISTS\r\nA0001 OK Idle completed\r\n",
+         false, true, "A0001 IDLE\r\nDONE\r\n"},
+        {"expunge before the continuation", "* 3 EXPUNGE\r\n+ idling\r\nA0001 OK done\r\n", false, true, "A0001 IDLE\r\nDONE\r\n"},
+        {"flag change", "+ idling\r\n* 2 FETCH (FLAGS (\\Seen))\r\nA0001 OK done\r\n", false, true, "A0001 IDLE\r\nDONE\r\n"},
+        {"bye while waiting", "+ idling\r\n* BYE Server shutting down\r\n", false, false, "A0001 IDLE\r\n"},
+        {"bye before the continuation", "* BYE going\r\n", false, false, "A0001 IDLE\r\n"},
+        {"server ends idle itself", "+ idling\r\nA0001 OK Idle timed out\r\n", false, false, "A0001 IDLE\r\n"},
+        {"silence beyond the timeout", "+ idling\r\n* OK keep-alive\r\n", true, false, "A0001 IDLE\r\n"},
+    };
+    for (const auto& c : cases) {
+        auto session = connected(greeting + c.transcript, SecurityMode::none, c.endsWithTimeout);
+        EXPECT_EQ(session.client->idleWaitForChange(), c.result) << c.situation;
+        EXPECT_EQ(session.transport->sent(), c.sent) << c.situation;
+        EXPECT_EQ(session.transport->isClosed(), c.endsWithTimeout) << c.situation;
+    }
+
+    auto refused = connected(greeting + "A0001 BAD Unknown command\r\n");
+    auto error = imapErrorOf([&] { refused.client->idleWaitForChange(); });
+    EXPECT_EQ(error.command(), "IDLE");
+    EXPECT_EQ(error.response(), "BAD Unknown command");
+}
