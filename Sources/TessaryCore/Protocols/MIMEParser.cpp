@@ -9,6 +9,34 @@
 #include <algorithm>
 #include <array>
 
+namespace tessary {
+
+std::ostream& operator<<(std::ostream& out, const ParsedMIME& parsed) {
+    auto optional = [&](const char* label, const std::optional<std::string>& value) {
+        out << " " << label << "=" << (value ? "[" + *value + "]" : std::string("absent"));
+    };
+    out << "ParsedMIME{subject=[" << parsed.subject << "] from=" << parsed.from << " to=[";
+    for (const EmailAddress& address : parsed.to)
+        out << address << " ";
+    out << "] cc=[";
+    for (const EmailAddress& address : parsed.cc)
+        out << address << " ";
+    out << "] date=" << parsed.date.iso8601();
+    optional("messageId", parsed.messageId);
+    optional("inReplyTo", parsed.inReplyTo);
+    optional("references", parsed.references);
+    optional("textBody", parsed.textBody);
+    optional("htmlBody", parsed.htmlBody);
+    out << " snippet=[" << parsed.snippet << "]";
+    optional("readReceiptTo", parsed.readReceiptTo);
+    out << " attachments=[";
+    for (const MailAttachment& attachment : parsed.attachments)
+        out << attachment << " ";
+    return out << "]}";
+}
+
+} // namespace tessary
+
 namespace tessary::MIMEParser {
 
 namespace {

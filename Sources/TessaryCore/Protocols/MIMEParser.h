@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ struct ParsedMIME {
 
     bool operator==(const ParsedMIME&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const ParsedMIME& parsed);
 
 namespace MIMEParser {
 

@@ -69,7 +69,8 @@ TEST(MIMEParser, UnfoldsAndJoinsHeaders) {
         "X-Empty:\r\n"
         "To:  x@example.com \r\n"
         "To: y@example.com\r\n"
-        "X-Latin: caf\xE9\r\n"));
+        "X-Latin: caf\xE9\r\n"
+        "X-Nul: a\0b\r\n"s));
     EXPECT_EQ(headers["orphan"], "continuation first");
     EXPECT_EQ(headers["subject"], "one two three");
     EXPECT_EQ(headers["received"], "from a, from b");
@@ -78,6 +79,7 @@ TEST(MIMEParser, UnfoldsAndJoinsHeaders) {
     EXPECT_EQ(headers.count("no colon here"), 0u);
     // Not UTF-8 as a whole: the block is read as Latin-1.
     EXPECT_EQ(headers["x-latin"], "café");
+    EXPECT_EQ(headers["x-nul"], "ab");
 }
 
 TEST(MIMEParser, TransferDecodings) {
