@@ -382,3 +382,18 @@ TEST(MIMEParser, DeepNestingBecomesAnOpaqueAttachment) {
     EXPECT_EQ(kept.rfind("--b" + std::to_string(MIMEParser::maximumMultipartDepth), 0), 0u) << kept.substr(0, 40);
     EXPECT_NE(kept.find("deepest text"), std::string::npos);
 }
+
+TEST(MIMEParser, ContentIdsWithDelimitersAndNestedReferences) {
+    auto image = [](const std::string& id, const std::string& payload) {
+        return "--r\r\nContent-Type: image/png\r\nContent-ID: <" + id + ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+               crypto::base64Encode(payload) + "\r\n";
+    };
+    auto uri = [](const std::string& payload) { return "data:image/png;base64," + crypto::base64Encode(payload); };
+    ParsedMIME parsed = parse("Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\nContent-Type: text/html\r\n\r\n"
+                              "[cid:a?b] [cid:a] [cid:a?c] [cid:x/cid:y] [cid:y] [cid:a|z] [Cid:A]\r\n" +
+                              image("a", "A") + image("a?b", "AB") + image("x/cid:y", "XY") + image("y", "Y") + "--r--\r\n");
+    // An id holding a delimiter is matched whole before the shorter id it begins with; a reference
+    // inside a longer one belongs to the longer one.
+    EXPECT_EQ(parsed.htmlBody, "[" + uri("AB") + "] [" + uri("A") + "] [" + uri("A") + "?c] [" + uri("XY") + "] [" + uri("Y") +
+                                   "] [cid:a|z] [" + uri("A") + "]");
+}
