@@ -70,7 +70,8 @@ template <typename Predicate> std::string trimmedBy(std::string_view text, Predi
 icu::BreakIterator& graphemeIterator() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status) || !made)
             throw std::runtime_error("ICU character break iterator unavailable");
         return made;
@@ -89,8 +90,27 @@ icu::Collator& rootCollator() {
     return *collator;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Case-folded, then composed: "e" + U+0301 and "é" compare equal, and a base letter alone does not
+// match inside a letter that carries a combining mark.
+icu::UnicodeString foldedComposed(std::string_view text) {
+    icu::UnicodeString s = toUnicode(text);
+    s.foldCase(U_FOLD_CASE_DEFAULT);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status) && nfc) {
+        icu::UnicodeString composed = nfc->normalize(s, status);
+        if (U_SUCCESS(status))
+            return composed;
+    }
+    return s;
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 } // namespace
 
@@ -107,9 +127,15 @@ bool isWhitespaceOrNewline(char32_t c) {
     }
 }
 
-std::string trimmed(std::string_view text) { return trimmedBy(text, isWhitespaceOrNewline); }
-std::string fullyTrimmed(std::string_view text) { return trimmedBy(text, isWhitespaceOrNewline); }
-std::string spaceTrimmed(std::string_view text) { return trimmedBy(text, isSpaceOrTab); }
+std::string trimmed(std::string_view text) {
+    return trimmedBy(text, isWhitespaceOrNewline);
+}
+std::string fullyTrimmed(std::string_view text) {
+    return trimmedBy(text, isWhitespaceOrNewline);
+}
+std::string spaceTrimmed(std::string_view text) {
+    return trimmedBy(text, isSpaceOrTab);
+}
 
 std::string lowercased(std::string_view text) {
     icu::UnicodeString s = toUnicode(text);
@@ -132,19 +158,15 @@ std::string caseFolded(std::string_view text) {
 bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle) {
     if (needle.empty())
         return false;
-    icu::UnicodeString h = toUnicode(haystack);
-    icu::UnicodeString n = toUnicode(needle);
-    h.foldCase(U_FOLD_CASE_DEFAULT);
-    n.foldCase(U_FOLD_CASE_DEFAULT);
+    icu::UnicodeString h = foldedComposed(haystack);
+    icu::UnicodeString n = foldedComposed(needle);
     if (n.isEmpty())
         return false;
     return h.indexOf(n) >= 0;
 }
 
 bool caseInsensitiveEquals(std::string_view a, std::string_view b) {
-    icu::UnicodeString x = toUnicode(a);
-    icu::UnicodeString y = toUnicode(b);
-    return x.caseCompare(y, U_FOLD_CASE_DEFAULT) == 0;
+    return foldedComposed(a) == foldedComposed(b);
 }
 
 std::size_t graphemeCount(std::string_view text) {
@@ -179,8 +201,9 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
 
 int collationCompare(std::string_view a, std::string_view b) {
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult result = rootCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                         icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    UCollationResult result =
+        rootCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                   icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     if (U_FAILURE(status))
         return a < b ? -1 : (a == b ? 0 : 1);
     return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
@@ -287,8 +310,12 @@ bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix);
+}
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.ends_with(suffix);
+}
 
 bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && asciiCaseInsensitiveEquals(text.substr(0, prefix.size()), prefix);

@@ -29,7 +29,7 @@ struct Url {
     std::optional<std::string> fragment;
 
     // Parses an absolute URL or a relative reference. Absent for empty text, a malformed
-    // authority (bad port, characters a host cannot hold) or a broken IP literal.
+    // authority (bad port, characters a host cannot hold, a backslash) or a broken IP literal.
     static std::optional<Url> parse(std::string_view text);
 
     // The host percent-decoded, without the brackets of an IP literal; absent without authority.

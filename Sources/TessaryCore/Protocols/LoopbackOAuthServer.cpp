@@ -2,7 +2,7 @@
 #include "Protocols/LoopbackOAuthServer.h"
 
 #include "Platform/Cancellation.h"
-#include "Platform/Http.h"
+#include "Platform/Url.h"
 #include "Platform/Text.h"
 #include "Protocols/OAuthError.h"
 
@@ -68,40 +68,7 @@ std::string pageResponse(const std::string& page) {
 const char* const notFoundResponse = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const char* const badRequestResponse = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
-struct QueryItem {
-    std::string name;
-    std::optional<std::string> value;
-};
-
-// Query items percent-decoded ("+" stays "+"); nullopt when an escape is malformed.
-std::optional<std::vector<QueryItem>> queryItems(std::string_view query) {
-    std::vector<QueryItem> items;
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find('&', start);
-        std::string_view item = query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!item.empty()) {
-            std::size_t eq = item.find('=');
-            auto name = http::percentDecode(item.substr(0, eq));
-            if (!name)
-                return std::nullopt;
-            QueryItem decoded{*name, std::nullopt};
-            if (eq != std::string_view::npos) {
-                auto value = http::percentDecode(item.substr(eq + 1));
-                if (!value)
-                    return std::nullopt;
-                decoded.value = *value;
-            }
-            items.push_back(std::move(decoded));
-        }
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
-    }
-    return items;
-}
-
-std::optional<std::string> firstValue(const std::vector<QueryItem>& items, std::string_view name) {
+std::optional<std::string> firstValue(const std::vector<UrlQueryItem>& items, std::string_view name) {
     for (const auto& item : items)
         if (item.name == name)
             return item.value;
@@ -147,36 +114,30 @@ Reply answer(const std::string& head, const std::string& expectedState) {
     }
     std::string_view method = pieces.empty() ? std::string_view() : pieces[0];
     std::string_view target = pieces.size() >= 2 ? pieces[1] : std::string_view("/");
-    if (auto hash = target.find('#'); hash != std::string_view::npos)
-        target = target.substr(0, hash);
-    std::string_view path = target;
-    std::string_view query;
-    if (auto mark = target.find('?'); mark != std::string_view::npos) {
-        path = target.substr(0, mark);
-        query = target.substr(mark + 1);
-    }
+    // The target read as a URL on this machine; one that does not parse has no parameters.
+    const auto url = Url::parse("http://localhost" + std::string(target));
+    const std::string path = url ? url->percentEncodedPath : std::string(target);
+    const std::vector<UrlQueryItem> items = url ? url->queryItems().value_or(std::vector<UrlQueryItem>{})
+                                                : std::vector<UrlQueryItem>{};
 
     // Browsers also ask for /favicon.ico and may probe other paths: those never end the sign-in.
     if (path != "/callback")
         return {notFoundResponse, std::nullopt};
     if (method != "GET")
         return {badRequestResponse, std::nullopt};
-    auto items = queryItems(query);
-    if (!items)
-        return {badRequestResponse, std::nullopt};
-    auto state = firstValue(*items, "state");
+    auto state = firstValue(items, "state");
     // Only the browser we sent to the provider knows the state; anything else is not our redirect.
     if (!state || !constantTimeEquals(*state, expectedState))
         return {badRequestResponse, std::nullopt};
 
-    auto code = firstValue(*items, "code");
+    auto code = firstValue(items, "code");
     if (code && !code->empty())
         return {pageResponse(successPage()), LoopbackCallback{*code, state}};
 
     std::string message = "用户取消或未返回授权码";
-    if (auto description = firstValue(*items, "error_description"); description && !description->empty())
+    if (auto description = firstValue(items, "error_description"); description && !description->empty())
         message = *description;
-    else if (auto error = firstValue(*items, "error"); error && !error->empty())
+    else if (auto error = firstValue(items, "error"); error && !error->empty())
         message = *error;
     return {pageResponse(failurePage(message)), std::make_exception_ptr(OAuthError::authorizationDenied(message))};
 }
@@ -194,6 +155,8 @@ struct LoopbackOAuthServer::Connection {
     std::size_t written = 0;
     bool replying = false;
     Clock::time_point deadline;
+    // Handed to the waiter once the page is out, so that stopping never cuts the page short.
+    std::optional<Result> result;
 };
 
 LoopbackOAuthServer::LoopbackOAuthServer(std::string expectedState) : m_expectedState(std::move(expectedState)) {
@@ -319,7 +282,11 @@ void LoopbackOAuthServer::finish(Result result) {
 
 void LoopbackOAuthServer::run() {
     std::vector<Connection> connections;
-    auto closeConnection = [](Connection& connection) {
+    auto closeConnection = [this](Connection& connection) {
+        if (connection.result) {
+            finish(std::move(*connection.result));
+            connection.result.reset();
+        }
         if (connection.fd >= 0) {
             ::shutdown(connection.fd, SHUT_RDWR);
             ::close(connection.fd);
@@ -361,8 +328,10 @@ void LoopbackOAuthServer::run() {
                 int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0)
                     break;
-                connections.push_back(Connection{fd, {}, {}, 0, false,
-                                                 Clock::now() + std::chrono::milliseconds(connectionIdleMilliseconds)});
+                Connection connection;
+                connection.fd = fd;
+                connection.deadline = Clock::now() + std::chrono::milliseconds(connectionIdleMilliseconds);
+                connections.push_back(std::move(connection));
             }
         }
 
@@ -399,8 +368,7 @@ void LoopbackOAuthServer::run() {
                         Reply reply = answer(connection.input, m_expectedState);
                         connection.output = std::move(reply.bytes);
                         connection.replying = true;
-                        if (reply.result)
-                            finish(std::move(*reply.result));
+                        connection.result = std::move(reply.result);
                     } else if (connection.input.size() >= maxRequestBytes) {
                         connection.output = badRequestResponse;
                         connection.replying = true;

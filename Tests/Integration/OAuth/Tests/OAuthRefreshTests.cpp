@@ -14,6 +14,7 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -81,6 +82,17 @@ protected:
         return *bundle;
     }
 
+    // Returns once the provider holds the first POST and every other caller waits on its outcome.
+    void waitUntilAllCallersWait(int callers) {
+        auto& coordinator = OAuthService::refreshCoordinator();
+        for (int i = 0; i < 1000; ++i) {
+            if (tenant.tokenPosts() >= 1 && coordinator.waitingCallers(account.id) == std::size_t(callers - 1))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the callers never all waited on one refresh";
+    }
+
     OAuthTenant tenant;
     MailAccount account;
     InMemorySecretStore memory;
@@ -105,7 +117,11 @@ TEST_F(OAuthRefresh, RefreshesOnlyWithinTheMarginOrWhenForced) {
     };
     int posts = 0;
     for (const Case& c : cases) {
-        storeBundle(memory, expiringBundle(c.expiresIn));
+        // The vault keeps whole seconds: round so that the margin is not crossed by rounding alone.
+        OAuthTokenBundle bundle = expiringBundle();
+        const double target = Date::now().secondsSince1970 + c.expiresIn;
+        bundle.expiresAt = Date::fromSecondsSince1970(c.refreshed ? std::floor(target) : std::ceil(target));
+        storeBundle(memory, bundle);
         std::string token = OAuthService::validAccessToken(account, memory, c.force);
         if (c.refreshed) {
             ++posts;
@@ -253,10 +269,8 @@ TEST_F(OAuthRefresh, ConcurrentCallersShareOneRequestAndItsResult) {
             start.arrive_and_wait();
             tokens[i] = OAuthService::validAccessToken(account, store);
         });
-    // The provider holds the one request until every caller is waiting for it.
-    for (int i = 0; i < 200 && tenant.tokenPosts() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The provider holds the one request until every other caller is waiting for it.
+    waitUntilAllCallersWait(callers);
     tenant.control("release=1");
     threads.clear();
 
@@ -282,9 +296,7 @@ TEST_F(OAuthRefresh, ConcurrentCallersShareOneFailure) {
             start.arrive_and_wait();
             errors[i] = oauthErrorOf([&] { OAuthService::validAccessToken(account, memory); });
         });
-    for (int i = 0; i < 200 && tenant.tokenPosts() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitUntilAllCallersWait(callers);
     tenant.control("release=1");
     threads.clear();
 

@@ -19,7 +19,6 @@ public:
     OAuthTenant() {
         m_baseURL = requireRigValue("oauth", "OAUTH_BASE_URL");
         m_caFile = requireRigValue("oauth", "OAUTH_CA_FILE");
-        m_port = requireRigValue("oauth", "OAUTH_PORT");
         http::setCertificateAuthorityFile(std::filesystem::path(m_caFile));
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_name = std::string(info ? info->name() : "tenant") + "-" + Uuid::random().string();
@@ -27,8 +26,6 @@ public:
 
     std::string authorizeURL() const { return m_baseURL + "/" + m_name + "/authorize"; }
     std::string tokenURL() const { return m_baseURL + "/" + m_name + "/token"; }
-    // The same provider under the host name "localhost" (the certificate names it too).
-    std::string tokenURLViaLocalhost() const { return "https://localhost:" + m_port + "/" + m_name + "/token"; }
     const std::string& caFile() const { return m_caFile; }
 
     // Sets modes ("tokenMode=error400&rotate=1") and returns the counters.
@@ -48,7 +45,6 @@ public:
 private:
     std::string m_baseURL;
     std::string m_caFile;
-    std::string m_port;
     std::string m_name;
 };
 

@@ -1,0 +1,238 @@
+// Local changes of stored messages: read and starred flags, labels, snoozes, notes and the
+// read-receipt mark (written to every copy of the message), deletes, moves and the to-do view.
+#include "Storage/MailStore.h"
+
+#include "Platform/Text.h"
+#include "Storage/MailStoreRows.h"
+
+namespace tessary {
+
+using storerows::duplicateCopyFilter;
+using storerows::messageColumns;
+
+namespace {
+
+const char* const todoCondition = "(m.snooze_until IS NOT NULL OR m.color_label IS NOT NULL OR"
+                                  " (m.private_note IS NOT NULL AND m.private_note != ''))";
+
+std::vector<MailMessage> withoutCopies(std::vector<MailMessage> messages) {
+    std::unordered_set<std::string> seen;
+    std::vector<MailMessage> kept;
+    for (auto& message : messages) {
+        if (message.messageIdHeader && !message.messageIdHeader->empty() &&
+            !seen.insert(message.accountId.string() + "::" + *message.messageIdHeader).second)
+            continue;
+        kept.push_back(std::move(message));
+    }
+    return kept;
+}
+
+} // namespace
+
+std::optional<MailStore::Identity>
+MailStore::writeToCopies(const char* column, const std::function<void(sqlite::Statement&)>& bindValue,
+                         const std::string& id) {
+    auto identity = messageIdentityInfo(id);
+    auto own = m_db.prepare(std::string("UPDATE messages SET ") + column + " = ? WHERE id = ?;");
+    bindValue(own);
+    own.bind(2, id).run();
+    if (identity && identity->messageIdHeader && !identity->messageIdHeader->empty()) {
+        auto copies = m_db.prepare(std::string("UPDATE messages SET ") + column +
+                                   " = ? WHERE account_id = ? AND message_id_header = ?;");
+        bindValue(copies);
+        copies.bind(2, identity->accountId).bind(3, *identity->messageIdHeader).run();
+    }
+    return identity;
+}
+
+void MailStore::collectAffectedFolders(const std::optional<Identity>& identity,
+                                       std::set<std::string>& folders) {
+    if (!identity)
+        return;
+    folders.insert(identity->folderId);
+    if (identity->messageIdHeader && !identity->messageIdHeader->empty())
+        for (auto& folder : folderIdsMatching(identity->accountId, *identity->messageIdHeader))
+            folders.insert(std::move(folder));
+}
+
+void MailStore::setMessageRead(const std::string& id, bool isRead) {
+    std::lock_guard lock(m_mutex);
+    auto identity = writeToCopies(
+        "is_read", [&](sqlite::Statement& s) { s.bindBool(1, isRead); }, id);
+    std::set<std::string> folders;
+    collectAffectedFolders(identity, folders);
+    for (const auto& folder : folders)
+        recalculateFolderCounts(folder);
+}
+
+void MailStore::setMessageStarred(const std::string& id, bool isStarred) {
+    std::lock_guard lock(m_mutex);
+    writeToCopies(
+        "is_starred", [&](sqlite::Statement& s) { s.bindBool(1, isStarred); }, id);
+}
+
+void MailStore::setMessageLabel(const std::string& id, const std::optional<MailLabelColor>& label) {
+    std::lock_guard lock(m_mutex);
+    writeToCopies(
+        "color_label",
+        [&](sqlite::Statement& s) {
+            if (label)
+                s.bind(1, rawValue(*label));
+            else
+                s.bindNull(1);
+        },
+        id);
+}
+
+void MailStore::setMessageSnooze(const std::string& id, const std::optional<Date>& until) {
+    std::lock_guard lock(m_mutex);
+    writeToCopies(
+        "snooze_until",
+        [&](sqlite::Statement& s) {
+            if (until)
+                s.bindDouble(1, until->secondsSince1970);
+            else
+                s.bindNull(1);
+        },
+        id);
+}
+
+void MailStore::setMessageNote(const std::string& id, const std::optional<std::string>& note) {
+    std::lock_guard lock(m_mutex);
+    std::optional<std::string> value;
+    if (note) {
+        std::string trimmed = text::trimmed(*note);
+        if (!trimmed.empty())
+            value = std::move(trimmed);
+    }
+    writeToCopies(
+        "private_note", [&](sqlite::Statement& s) { s.bind(1, value); }, id);
+}
+
+void MailStore::markReadReceiptHandled(const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    writeToCopies(
+        "read_receipt_sent", [](sqlite::Statement& s) { s.bindInt(1, 1); }, id);
+}
+
+void MailStore::batchSetMessagesRead(const std::vector<std::string>& ids, bool isRead) {
+    std::lock_guard lock(m_mutex);
+    if (ids.empty())
+        return;
+    sqlite::Transaction transaction(m_db);
+    std::set<std::string> folders;
+    for (const auto& id : ids) {
+        auto identity = writeToCopies(
+            "is_read", [&](sqlite::Statement& s) { s.bindBool(1, isRead); }, id);
+        collectAffectedFolders(identity, folders);
+    }
+    for (const auto& folder : folders)
+        recalculateFolderCounts(folder);
+    transaction.commit();
+}
+
+void MailStore::batchSetMessagesStarred(const std::vector<std::string>& ids, bool isStarred) {
+    std::lock_guard lock(m_mutex);
+    if (ids.empty())
+        return;
+    sqlite::Transaction transaction(m_db);
+    for (const auto& id : ids)
+        writeToCopies(
+            "is_starred", [&](sqlite::Statement& s) { s.bindBool(1, isStarred); }, id);
+    transaction.commit();
+}
+
+void MailStore::batchSetMessagesLabel(const std::vector<std::string>& ids,
+                                      const std::optional<MailLabelColor>& label) {
+    std::lock_guard lock(m_mutex);
+    if (ids.empty())
+        return;
+    sqlite::Transaction transaction(m_db);
+    for (const auto& id : ids)
+        setMessageLabel(id, label);
+    transaction.commit();
+}
+
+void MailStore::deleteMessage(const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    auto folder = folderIdForMessage(id);
+    MessageWriter writer(m_db);
+    deleteMessageRows(id, writer);
+    if (folder)
+        recalculateFolderCounts(*folder);
+}
+
+void MailStore::batchDeleteMessages(const std::vector<std::string>& ids) {
+    std::lock_guard lock(m_mutex);
+    if (ids.empty())
+        return;
+    sqlite::Transaction transaction(m_db);
+    MessageWriter writer(m_db);
+    std::set<std::string> folders;
+    for (const auto& id : ids) {
+        if (auto folder = folderIdForMessage(id))
+            folders.insert(*folder);
+        deleteMessageRows(id, writer);
+    }
+    for (const auto& folder : folders)
+        recalculateFolderCounts(folder);
+    transaction.commit();
+}
+
+void MailStore::moveMessages(const std::vector<std::string>& ids, const MailFolder& toFolder) {
+    std::lock_guard lock(m_mutex);
+    if (ids.empty())
+        return;
+    sqlite::Transaction transaction(m_db);
+    std::set<std::string> folders{toFolder.id};
+    auto move = m_db.prepare("UPDATE messages SET folder_id = ?, folder_role = ?, uid = 0 WHERE id = ?;");
+    for (const auto& id : ids) {
+        if (auto folder = folderIdForMessage(id))
+            folders.insert(*folder);
+        move.reset();
+        move.bind(1, toFolder.id).bind(2, rawValue(toFolder.role)).bind(3, id).run();
+    }
+    for (const auto& folder : folders)
+        recalculateFolderCounts(folder);
+    transaction.commit();
+}
+
+std::vector<MailMessage> MailStore::fetchTodoAndLabeledMessages(const std::optional<Uuid>& accountId,
+                                                                int limit) {
+    std::lock_guard lock(m_mutex);
+    std::string sql = "SELECT " + messageColumns(true, false) + " FROM messages m WHERE " + todoCondition +
+                      " AND m.folder_role NOT IN ('trash', 'junk') AND " + duplicateCopyFilter;
+    if (accountId)
+        sql += " AND m.account_id = ?";
+    sql += " ORDER BY CASE WHEN m.snooze_until IS NOT NULL THEN 0 ELSE 1 END, COALESCE(m.snooze_until, 0),"
+           " m.date DESC LIMIT " +
+           std::to_string(limit) + ";";
+    auto statement = m_db.prepare(sql);
+    if (accountId)
+        statement.bind(1, accountId->string());
+    return withoutCopies(readMessages(statement));
+}
+
+std::vector<MailMessage> MailStore::fetchDueSnoozedMessages(Date before) {
+    std::lock_guard lock(m_mutex);
+    auto statement =
+        m_db.prepare("SELECT " + messageColumns(true, false) +
+                     " FROM messages m WHERE m.snooze_until IS NOT NULL AND m.snooze_until <= ? AND " +
+                     duplicateCopyFilter + ";");
+    statement.bindDouble(1, before.secondsSince1970);
+    return withoutCopies(readMessages(statement));
+}
+
+int MailStore::todoAndLabeledCount() {
+    std::lock_guard lock(m_mutex);
+    auto row = m_db.prepare(
+        std::string(
+            "SELECT COUNT(DISTINCT CASE WHEN COALESCE(m.message_id_header, '') != ''"
+            " THEN m.account_id || '::' || m.message_id_header ELSE m.id END) FROM messages m WHERE ") +
+        todoCondition + " AND m.folder_role NOT IN ('trash', 'junk') AND " + duplicateCopyFilter + ";");
+    if (!row.nextRow())
+        return 0;
+    return static_cast<int>(row.int64(0));
+}
+
+} // namespace tessary

@@ -1,0 +1,158 @@
+// The attachment catalogue and maintenance of the database file: snapshots, write-ahead-log
+// checkpoints and compaction.
+#include "Storage/MailStore.h"
+
+#include "Platform/Crypto.h"
+#include "Platform/Files.h"
+#include "Platform/Text.h"
+#include "Storage/MailStoreRows.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+
+namespace tessary {
+
+using storerows::duplicateCopyFilter;
+
+namespace {
+
+std::string catalogueConditions() {
+    return std::string(
+               "a.is_inline = 0 AND a.data IS NOT NULL AND m.folder_role NOT IN ('trash', 'junk') AND ") +
+           duplicateCopyFilter;
+}
+
+std::int64_t fileSize(const std::string& path) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+} // namespace
+
+int MailStore::totalAttachmentCount() {
+    std::lock_guard lock(m_mutex);
+    auto row =
+        m_db.prepare("SELECT COUNT(*) FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
+                     catalogueConditions() + ";");
+    if (!row.nextRow())
+        return 0;
+    return static_cast<int>(row.int64(0));
+}
+
+std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::string& searchQuery,
+                                                                  AttachmentCategory category,
+                                                                  const std::optional<Uuid>& accountId,
+                                                                  int limit) {
+    std::lock_guard lock(m_mutex);
+    std::string sql = "SELECT a.id, a.message_id, m.account_id, a.filename, a.mime_type, a.size, m.subject,"
+                      " COALESCE(m.from_name, ''), m.from_address, m.date, a.data"
+                      " FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
+                      catalogueConditions();
+    std::vector<std::string> parameters;
+    if (accountId) {
+        sql += " AND m.account_id = ?";
+        parameters.push_back(accountId->string());
+    }
+    std::string search = text::trimmed(searchQuery);
+    if (!search.empty()) {
+        sql += " AND (a.filename LIKE ? OR m.subject LIKE ? OR m.from_name LIKE ? OR m.from_address LIKE ?)";
+        for (int i = 0; i < 4; ++i)
+            parameters.push_back("%" + search + "%");
+    }
+    sql += " ORDER BY m.date DESC LIMIT " + std::to_string(limit) + ";";
+    auto row = m_db.prepare(sql);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        row.bind(static_cast<int>(i + 1), parameters[i]);
+
+    std::vector<AttachmentCatalogItem> items;
+    while (row.nextRow()) {
+        auto account = Uuid::parse(row.text(2));
+        if (!account)
+            continue;
+        // Hash the bytes where SQLite holds them; an empty value gets the id-and-size fingerprint.
+        std::string_view bytes = row.blobView(10);
+        std::string fingerprint = bytes.empty() ? std::string() : crypto::hexEncoded(crypto::sha256(bytes));
+        auto item = AttachmentCatalogItem::make(
+            row.text(0), row.text(1), *account, row.text(3), row.text(4), row.int32(5), row.text(6),
+            row.text(7), row.text(8), Date::fromSecondsSince1970(row.real(9)), std::move(fingerprint));
+        if (category != AttachmentCategory::all &&
+            classifyAttachment(item.filename, item.mimeType) != category)
+            continue;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::optional<MailAttachment> MailStore::fetchAttachmentData(const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    auto row = m_db.prepare("SELECT id, message_id, filename, mime_type, size, content_id, is_inline, data"
+                            " FROM attachments WHERE id = ?;");
+    row.bind(1, id);
+    if (!row.nextRow())
+        return std::nullopt;
+    MailAttachment attachment;
+    attachment.id = row.text(0);
+    attachment.messageId = row.text(1);
+    attachment.filename = row.text(2);
+    attachment.mimeType = row.text(3);
+    attachment.size = row.int32(4);
+    attachment.contentId = row.optionalText(5);
+    attachment.isInline = row.boolean(6);
+    auto data = row.blob(7);
+    if (data && !data->empty())
+        attachment.data = std::move(data);
+    return attachment;
+}
+
+void MailStore::exportCleanSnapshot(const std::filesystem::path& destination) {
+    std::lock_guard lock(m_mutex);
+    auto parent = destination.parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent);
+    std::error_code ignored;
+    std::filesystem::remove(destination, ignored);
+    // VACUUM INTO reads through this connection, so committed pages still in the log are included.
+    try {
+        auto vacuum = m_db.prepare("VACUUM INTO ?;");
+        vacuum.bind(1, destination.string()).run();
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::prepareFailed)
+            throw;
+        throw MailStoreError::executionFailed(error.message());
+    }
+}
+
+void MailStore::checkpointWAL() {
+    std::lock_guard lock(m_mutex);
+    m_db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+}
+
+void MailStore::checkpointWALIfNeeded(std::int64_t truncateThresholdBytes) noexcept {
+    std::lock_guard lock(m_mutex);
+    if (m_databasePath == ":memory:" || !m_db.isOpen())
+        return;
+    std::int64_t size = fileSize(m_databasePath + "-wal");
+    int mode = size >= truncateThresholdBytes ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+    sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, mode, nullptr, nullptr);
+}
+
+MailStore::CompactionResult MailStore::vacuumAndCompact() {
+    std::lock_guard lock(m_mutex);
+    auto measure = [this] {
+        if (m_databasePath == ":memory:")
+            return std::int64_t{0};
+        return fileSize(m_databasePath) + fileSize(m_databasePath + "-wal") +
+               fileSize(m_databasePath + "-shm");
+    };
+    CompactionResult result;
+    result.beforeBytes = measure();
+    for (const char* sql :
+         {"PRAGMA wal_checkpoint(TRUNCATE);", "VACUUM;", "PRAGMA wal_checkpoint(TRUNCATE);"})
+        m_db.exec(sql);
+    result.afterBytes = measure();
+    return result;
+}
+
+} // namespace tessary

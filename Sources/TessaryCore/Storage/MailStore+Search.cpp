@@ -1,0 +1,372 @@
+// Reading messages: the list query with the search language, one message with its attachments,
+// threads, correspondence with one sender, recent correspondents and per-sender counts.
+#include "Storage/MailStore.h"
+
+#include "Platform/Regex.h"
+#include "Platform/Text.h"
+#include "Storage/MailStoreRows.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tessary {
+
+using storerows::decodeMessageRow;
+using storerows::duplicateCopyFilter;
+using storerows::messageColumns;
+
+namespace {
+
+// Splits at every white-space character, dropping empty pieces.
+std::vector<std::string> searchTokens(const std::string& query) {
+    std::vector<std::string> tokens;
+    std::string trimmed = text::trimmed(query);
+    std::string current;
+    size_t pos = 0;
+    while (pos < trimmed.size()) {
+        // Decode one UTF-8 sequence to test it against the white-space set.
+        unsigned char lead = static_cast<unsigned char>(trimmed[pos]);
+        size_t length = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 1;
+        if (pos + length > trimmed.size())
+            length = 1;
+        char32_t c = lead;
+        if (length == 2)
+            c = ((lead & 0x1F) << 6) | (trimmed[pos + 1] & 0x3F);
+        else if (length == 3)
+            c = ((lead & 0x0F) << 12) | ((trimmed[pos + 1] & 0x3F) << 6) | (trimmed[pos + 2] & 0x3F);
+        else if (length == 4)
+            c = ((lead & 0x07) << 18) | ((trimmed[pos + 1] & 0x3F) << 12) | ((trimmed[pos + 2] & 0x3F) << 6) |
+                (trimmed[pos + 3] & 0x3F);
+        if (text::isWhitespaceOrNewline(c)) {
+            if (!current.empty())
+                tokens.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.append(trimmed, pos, length);
+        }
+        pos += length;
+    }
+    if (!current.empty())
+        tokens.push_back(std::move(current));
+    return tokens;
+}
+
+std::string copyKey(const MailMessage& message) {
+    return message.accountId.string() + "::" + *message.messageIdHeader;
+}
+
+bool hasMessageId(const MailMessage& message) {
+    return message.messageIdHeader && !message.messageIdHeader->empty();
+}
+
+} // namespace
+
+std::vector<MailMessage> MailStore::readMessages(sqlite::Statement& statement) {
+    std::vector<MailMessage> messages;
+    while (statement.nextRow()) {
+        if (auto message = decodeMessageRow(statement))
+            messages.push_back(std::move(*message));
+    }
+    return messages;
+}
+
+std::vector<MailMessage> MailStore::fetchMessages(const std::optional<std::string>& folderId,
+                                                  const std::optional<FolderRole>& folderRole,
+                                                  const std::optional<Uuid>& accountId, bool unreadOnly,
+                                                  bool starredOnly, bool attachmentsOnly,
+                                                  const std::string& searchQuery, int limit,
+                                                  bool includeBodies) {
+    MessageQuery query;
+    query.folderId = folderId;
+    query.folderRole = folderRole;
+    query.accountId = accountId;
+    query.unreadOnly = unreadOnly;
+    query.starredOnly = starredOnly;
+    query.attachmentsOnly = attachmentsOnly;
+    query.searchQuery = searchQuery;
+    query.limit = limit;
+    query.includeBodies = includeBodies;
+    return fetchMessages(query);
+}
+
+std::vector<MailMessage> MailStore::fetchMessages(const MessageQuery& query) {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> conditions;
+    std::vector<std::string> parameters;
+    const bool unified = !query.folderId && !query.folderRole;
+
+    if (query.folderId) {
+        conditions.emplace_back("m.folder_id = ?");
+        parameters.push_back(*query.folderId);
+    } else if (query.folderRole) {
+        conditions.emplace_back("m.folder_role = ?");
+        parameters.emplace_back(rawValue(*query.folderRole));
+    } else {
+        conditions.emplace_back(duplicateCopyFilter);
+        if (query.unreadOnly)
+            conditions.emplace_back("m.folder_role NOT IN ('trash', 'junk', 'sent', 'drafts')");
+        else if (query.starredOnly)
+            conditions.emplace_back("m.folder_role NOT IN ('trash', 'junk')");
+    }
+    if (query.accountId) {
+        conditions.emplace_back("m.account_id = ?");
+        parameters.push_back(query.accountId->string());
+    }
+    if (query.unreadOnly)
+        conditions.emplace_back("m.is_read = 0");
+    if (query.starredOnly)
+        conditions.emplace_back("m.is_starred = 1");
+    if (query.attachmentsOnly)
+        conditions.emplace_back("m.has_attachments = 1");
+
+    // The search language: operators are matched case-insensitively, values keep their case, and
+    // "%" and "_" keep their LIKE meaning. Every value is a bound parameter.
+    for (const auto& token : searchTokens(query.searchQuery)) {
+        std::string lower = text::lowercased(token);
+        if (text::startsWith(lower, "from:") && token.size() > 5) {
+            conditions.emplace_back("(m.from_name LIKE ? OR m.from_address LIKE ?)");
+            std::string pattern = "%" + token.substr(5) + "%";
+            parameters.push_back(pattern);
+            parameters.push_back(pattern);
+        } else if (text::startsWith(lower, "subject:") && token.size() > 8) {
+            conditions.emplace_back("m.subject LIKE ?");
+            parameters.push_back("%" + token.substr(8) + "%");
+        } else if (lower == "has:attachment" || lower == "has:attachments") {
+            conditions.emplace_back("m.has_attachments = 1");
+        } else if (lower == "is:unread") {
+            conditions.emplace_back("m.is_read = 0");
+        } else if (lower == "is:starred") {
+            conditions.emplace_back("m.is_starred = 1");
+        } else {
+            conditions.emplace_back("(m.subject LIKE ? OR m.from_name LIKE ? OR m.from_address LIKE ? OR"
+                                    " m.snippet LIKE ? OR COALESCE(m.text_body, '') LIKE ? OR"
+                                    " COALESCE(m.private_note, '') LIKE ?)");
+            std::string pattern = "%" + token + "%";
+            for (int i = 0; i < 6; ++i)
+                parameters.push_back(pattern);
+        }
+    }
+
+    std::string sql = "SELECT " + messageColumns(true, query.includeBodies) + " FROM messages m";
+    for (size_t i = 0; i < conditions.size(); ++i)
+        sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+    sql += " ORDER BY m.date DESC LIMIT " + std::to_string(query.limit) + ";";
+
+    auto statement = m_db.prepare(sql);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        statement.bind(static_cast<int>(i + 1), parameters[i]);
+    auto messages = readMessages(statement);
+    if (!unified)
+        return messages;
+
+    std::unordered_set<std::string> seen;
+    std::vector<MailMessage> kept;
+    kept.reserve(messages.size());
+    for (auto& message : messages) {
+        if (hasMessageId(message) && !seen.insert(copyKey(message)).second)
+            continue;
+        kept.push_back(std::move(message));
+    }
+    return kept;
+}
+
+std::optional<MailMessage> MailStore::fetchMessageDetail(const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    auto row = m_db.prepare("SELECT " + messageColumns(false, true) + " FROM messages WHERE id = ?;");
+    row.bind(1, id);
+    if (!row.nextRow())
+        return std::nullopt;
+    auto message = decodeMessageRow(row);
+    if (!message)
+        return std::nullopt;
+    auto attachments =
+        m_db.prepare("SELECT id, message_id, filename, mime_type, size, content_id, is_inline, data"
+                     " FROM attachments WHERE message_id = ?;");
+    attachments.bind(1, id);
+    while (attachments.nextRow()) {
+        MailAttachment attachment;
+        attachment.id = attachments.text(0);
+        attachment.messageId = attachments.text(1);
+        attachment.filename = attachments.text(2);
+        attachment.mimeType = attachments.text(3);
+        attachment.size = attachments.int32(4);
+        attachment.contentId = attachments.optionalText(5);
+        attachment.isInline = attachments.boolean(6);
+        auto data = attachments.blob(7);
+        if (data && !data->empty())
+            attachment.data = std::move(data);
+        message->attachments.push_back(std::move(attachment));
+    }
+    return message;
+}
+
+std::optional<MailStore::Identity> MailStore::messageIdentityInfo(const std::string& id) {
+    auto row = m_db.prepare("SELECT account_id, folder_id, message_id_header FROM messages WHERE id = ?;");
+    row.bind(1, id);
+    if (!row.nextRow())
+        return std::nullopt;
+    return Identity{row.text(0), row.text(1), row.optionalText(2)};
+}
+
+std::vector<std::string> MailStore::folderIdsMatching(const std::string& accountId,
+                                                      const std::string& messageIdHeader) {
+    auto row = m_db.prepare(
+        "SELECT DISTINCT folder_id FROM messages WHERE account_id = ? AND message_id_header = ?;");
+    row.bind(1, accountId).bind(2, messageIdHeader);
+    std::vector<std::string> folders;
+    while (row.nextRow())
+        folders.push_back(row.text(0));
+    return folders;
+}
+
+std::string MailStore::normalizeThreadSubject(const std::string& subject) {
+    static const Regex prefix("^(?:(?:re|fwd|fw|回复|转发)\\s*[:：]\\s*)+",
+                              RegexOptions{.caseInsensitive = true});
+    std::string trimmed = text::trimmed(subject);
+    if (!prefix.isValid())
+        return trimmed;
+    return text::trimmed(prefix.replaceAll(trimmed, ""));
+}
+
+std::vector<MailMessage> MailStore::fetchRelatedThreadMessages(const MailMessage& g, int limit) {
+    std::lock_guard lock(m_mutex);
+    const std::string subject = normalizeThreadSubject(g.subject);
+    if (subject.empty())
+        return {g};
+    const std::string msgid = g.messageIdHeader.value_or("");
+    auto statement = m_db.prepare(
+        "SELECT " + messageColumns(false, true) +
+        " FROM messages WHERE account_id = ?1 AND (subject LIKE ?2 OR (?3 != '' AND (message_id_header = ?4 "
+        "OR"
+        " in_reply_to = ?5 OR COALESCE(references_header, '') LIKE ?6))) ORDER BY date ASC LIMIT " +
+        std::to_string(limit) + ";");
+    statement.bind(1, g.accountId.string())
+        .bind(2, "%" + subject + "%")
+        .bind(3, msgid)
+        .bind(4, msgid)
+        .bind(5, msgid)
+        .bind(6, "%" + msgid + "%");
+    auto rows = readMessages(statement);
+
+    std::vector<MailMessage> result;
+    for (auto& r : rows) {
+        bool related =
+            text::caseInsensitiveEquals(normalizeThreadSubject(r.subject), subject) || r.id == g.id;
+        if (!related && !msgid.empty())
+            related = (r.messageIdHeader && *r.messageIdHeader == msgid) ||
+                      (r.inReplyTo && *r.inReplyTo == msgid) ||
+                      (r.references && r.references->find(msgid) != std::string::npos);
+        if (!related)
+            continue;
+        if (!hasMessageId(r)) {
+            result.push_back(std::move(r));
+            continue;
+        }
+        auto held = std::find_if(result.begin(), result.end(), [&](const MailMessage& m) {
+            return m.messageIdHeader && *m.messageIdHeader == *r.messageIdHeader;
+        });
+        if (held == result.end()) {
+            result.push_back(std::move(r));
+        } else if (r.id == g.id ||
+                   (held->folderRole == FolderRole::archive && r.folderRole != FolderRole::archive)) {
+            *held = std::move(r);
+        }
+    }
+    return result;
+}
+
+std::vector<MailMessage> MailStore::fetchCorrespondenceMessages(const MailMessage& g, int limit) {
+    std::lock_guard lock(m_mutex);
+    const std::string sender = text::lowercased(text::trimmed(g.from.address));
+    if (sender.empty())
+        return {g};
+    auto statement =
+        m_db.prepare("SELECT " + messageColumns(true, true) +
+                     " FROM messages m WHERE m.account_id = ?1 AND m.folder_role NOT IN ('trash', 'junk')"
+                     " AND " +
+                     duplicateCopyFilter +
+                     " AND (LOWER(m.from_address) = ?2 OR LOWER(m.to_json) LIKE ?3 OR"
+                     " LOWER(m.cc_json) LIKE ?4) ORDER BY m.date DESC LIMIT " +
+                     std::to_string(limit) + ";");
+    std::string pattern = "%" + sender + "%";
+    statement.bind(1, g.accountId.string()).bind(2, sender).bind(3, pattern).bind(4, pattern);
+    auto rows = readMessages(statement);
+    std::unordered_set<std::string> seen;
+    std::vector<MailMessage> result;
+    for (auto& r : rows) {
+        if (hasMessageId(r) && !seen.insert(*r.messageIdHeader).second)
+            continue;
+        result.push_back(std::move(r));
+    }
+    return result;
+}
+
+std::vector<EmailAddress> MailStore::fetchRecentContacts(int limit) {
+    std::lock_guard lock(m_mutex);
+    auto row = m_db.prepare("SELECT from_name, from_address, to_json, cc_json FROM messages"
+                            " ORDER BY date DESC LIMIT 400;");
+    struct Entry {
+        EmailAddress address;
+        int score = 0;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, size_t> index;
+    auto record = [&](const std::optional<std::string>& name, const std::string& address, int weight) {
+        std::string trimmedAddress = text::trimmed(address);
+        std::string key = text::lowercased(trimmedAddress);
+        if (key.find('@') == std::string::npos || key.find("noreply") != std::string::npos ||
+            key.find("no-reply") != std::string::npos || key.find("donotreply") != std::string::npos)
+            return;
+        auto found = index.find(key);
+        if (found == index.end()) {
+            index.emplace(key, entries.size());
+            entries.push_back({EmailAddress::make(name, trimmedAddress), weight});
+            return;
+        }
+        Entry& entry = entries[found->second];
+        entry.score += weight;
+        if ((!entry.address.name || entry.address.name->empty()) && name && !name->empty())
+            entry.address.name = name;
+    };
+    while (row.nextRow()) {
+        std::optional<std::string> fromName;
+        if (auto raw = row.optionalText(0)) {
+            std::string trimmedName = text::trimmed(*raw);
+            if (!trimmedName.empty())
+                fromName = trimmedName;
+        }
+        record(fromName, row.text(1), 2);
+        if (auto to = storerows::decodeAddressListStrict(row.text(2)))
+            for (const auto& address : *to)
+                record(address.name, address.address, 3);
+        if (auto cc = storerows::decodeAddressListStrict(row.text(3)))
+            for (const auto& address : *cc)
+                record(address.name, address.address, 1);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.score > b.score; });
+    std::vector<EmailAddress> result;
+    for (size_t i = 0; i < entries.size() && static_cast<int>(i) < limit; ++i)
+        result.push_back(entries[i].address);
+    return result;
+}
+
+int MailStore::countMessages(const std::string& senderEmail) {
+    std::lock_guard lock(m_mutex);
+    std::string address = text::lowercased(text::trimmed(senderEmail));
+    if (address.empty())
+        return 0;
+    auto row = m_db.prepare(std::string("SELECT COUNT(*) FROM messages m WHERE LOWER(m.from_address) = ?"
+                                        " AND m.folder_role NOT IN ('trash', 'junk') AND ") +
+                            duplicateCopyFilter + ";");
+    row.bind(1, address);
+    if (!row.nextRow())
+        return 0;
+    return static_cast<int>(row.int64(0));
+}
+
+} // namespace tessary

@@ -1,0 +1,256 @@
+// The local mail database: accounts, folders, messages with their attachments and full-text rows,
+// templates, rules, contacts, scheduled sends, saved searches and signatures in one SQLite file.
+// One operation runs at a time; the application and the MCP server each hold their own connection
+// to the same file (write-ahead log, 5000 ms busy timeout).
+#pragma once
+
+#include "Models/AttachmentCategory.h"
+#include "Models/MailAccount.h"
+#include "Models/MailContact.h"
+#include "Models/MailFolder.h"
+#include "Models/MailMessage.h"
+#include "Models/MailRule.h"
+#include "Models/MailSignature.h"
+#include "Models/MailTemplate.h"
+#include "Models/OutgoingMessage.h"
+#include "Models/SavedSearchView.h"
+#include "Platform/Date.h"
+#include "Platform/Uuid.h"
+#include "Storage/MailStoreError.h"
+#include "Storage/SQLiteDatabase.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tessary {
+
+class MailStore {
+public:
+    // Selects the in-memory constructor: true gives a private ":memory:" database, false a scratch
+    // file in a fresh private temporary folder, removed again with the store.
+    struct InMemory {
+        bool inMemory = true;
+    };
+
+    struct UnreadCounts {
+        int inbox = 0;
+        int totalUnread = 0;
+        int starred = 0;
+        bool operator==(const UnreadCounts&) const = default;
+    };
+
+    struct UIDBounds {
+        std::uint32_t minUID = 0;
+        std::uint32_t maxUID = 0;
+        bool operator==(const UIDBounds&) const = default;
+    };
+
+    struct RemoteFlags {
+        bool isRead = false;
+        bool isStarred = false;
+    };
+
+    // The filters of a message list; see fetchMessages.
+    struct MessageQuery {
+        std::optional<std::string> folderId = std::nullopt;
+        std::optional<FolderRole> folderRole = std::nullopt;
+        std::optional<Uuid> accountId = std::nullopt;
+        bool unreadOnly = false;
+        bool starredOnly = false;
+        bool attachmentsOnly = false;
+        std::string searchQuery = {};
+        int limit = 200;
+        bool includeBodies = false;
+    };
+
+    struct CompactionResult {
+        std::int64_t beforeBytes = 0;
+        std::int64_t afterBytes = 0;
+    };
+
+    // Opens (creating when missing) the database file, creating its parent folders first; a
+    // folder that cannot be created throws the file-system error.
+    explicit MailStore(const std::filesystem::path& databasePath);
+    explicit MailStore(InMemory kind);
+    ~MailStore();
+    MailStore(const MailStore&) = delete;
+    MailStore& operator=(const MailStore&) = delete;
+
+    // Checkpoints and closes; later operations fail. Idempotent, never throws.
+    void close() noexcept;
+    const std::string& databasePath() const { return m_databasePath; }
+
+    // Runs fn while holding the store's lock, so a sequence of operations does not interleave with
+    // operations from other threads. fn may call any operation of this store.
+    template <typename Fn> auto runExclusive(Fn&& fn) -> decltype(fn()) {
+        std::lock_guard lock(m_mutex);
+        return fn();
+    }
+
+    // Accounts, templates, folders.
+    void upsertAccount(const MailAccount& account);
+    std::vector<MailAccount> fetchAccounts();
+    void deleteAccount(const Uuid& id);
+    void ensureBuiltInTemplatesSeeded();
+    void upsertTemplate(const MailTemplate& tmpl);
+    std::vector<MailTemplate> fetchTemplates();
+    void deleteTemplate(const Uuid& id);
+    void upsertFolders(const std::vector<MailFolder>& folders);
+    std::vector<MailFolder> fetchFolders(const std::optional<Uuid>& accountId = std::nullopt);
+    void emptyFolder(const std::string& folderId);
+    void deleteFolder(const std::string& id);
+    // The renamed folder carries the counts of oldFolder. When the id changes, the folder's
+    // messages move with it and their ids (with every row that refers to them) are re-keyed from
+    // the old folder id to the new one.
+    MailFolder renameFolder(const MailFolder& oldFolder, const std::string& newDisplayName,
+                            const std::string& newImapName);
+    void resetFolderForUIDValidityChange(const std::string& folderId, std::uint32_t newUIDValidity);
+    std::optional<UIDBounds> fetchRecentUIDBounds(const std::string& folderId, int limit);
+    std::optional<std::uint32_t> lowestUID(const std::string& folderId);
+    std::unordered_set<std::uint32_t> loadedMessageUIDs(const std::string& folderId);
+    std::unordered_set<std::uint32_t> existingMessageUIDs(const std::string& folderId);
+    UnreadCounts unreadCounts();
+    int totalMessageCount();
+
+    // Messages.
+    void upsertMessage(const MailMessage& message);
+    void upsertMessages(const std::vector<MailMessage>& messages);
+    std::optional<MailMessage>
+    updateMessageBody(const std::string& id, const std::string& subject, const EmailAddress& from,
+                      const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
+                      const std::string& snippet, const std::optional<std::string>& textBody,
+                      const std::optional<std::string>& htmlBody, bool hasAttachments,
+                      const std::vector<MailAttachment>& attachments,
+                      const std::optional<std::string>& readReceiptTo);
+    int reconcileRemoteFolderFlags(const std::string& folderId,
+                                   const std::unordered_map<std::uint32_t, RemoteFlags>& remoteFlags,
+                                   std::uint32_t minUID, std::uint32_t maxUID, int remoteExists);
+
+    // Queries.
+    std::vector<MailMessage> fetchMessages(const MessageQuery& query);
+    std::vector<MailMessage> fetchMessages(const std::optional<std::string>& folderId,
+                                           const std::optional<FolderRole>& folderRole,
+                                           const std::optional<Uuid>& accountId, bool unreadOnly,
+                                           bool starredOnly, bool attachmentsOnly,
+                                           const std::string& searchQuery, int limit, bool includeBodies);
+    std::optional<MailMessage> fetchMessageDetail(const std::string& id);
+    std::vector<MailMessage> fetchRelatedThreadMessages(const MailMessage& message, int limit);
+    // Strips leading reply and forward prefixes ("Re:", "Fwd:", "回复：" ...) and trims.
+    static std::string normalizeThreadSubject(const std::string& subject);
+    std::vector<MailMessage> fetchCorrespondenceMessages(const MailMessage& message, int limit);
+    std::vector<EmailAddress> fetchRecentContacts(int limit);
+    int countMessages(const std::string& senderEmail);
+
+    // Flags, labels, snoozes, notes, moves and deletes.
+    void setMessageRead(const std::string& id, bool isRead);
+    void setMessageStarred(const std::string& id, bool isStarred);
+    void setMessageLabel(const std::string& id, const std::optional<MailLabelColor>& label);
+    void setMessageSnooze(const std::string& id, const std::optional<Date>& until);
+    void setMessageNote(const std::string& id, const std::optional<std::string>& note);
+    void markReadReceiptHandled(const std::string& id);
+    void batchSetMessagesRead(const std::vector<std::string>& ids, bool isRead);
+    void batchSetMessagesStarred(const std::vector<std::string>& ids, bool isStarred);
+    void batchSetMessagesLabel(const std::vector<std::string>& ids,
+                               const std::optional<MailLabelColor>& label);
+    void deleteMessage(const std::string& id);
+    void batchDeleteMessages(const std::vector<std::string>& ids);
+    void moveMessages(const std::vector<std::string>& ids, const MailFolder& toFolder);
+    std::vector<MailMessage> fetchTodoAndLabeledMessages(const std::optional<Uuid>& accountId, int limit);
+    std::vector<MailMessage> fetchDueSnoozedMessages(Date before);
+    int todoAndLabeledCount();
+
+    // Rules, contacts, scheduled sends.
+    std::vector<MailRule> fetchRules();
+    void upsertRule(const MailRule& rule);
+    MailRulePreviewResult previewRule(const MailRule& rule, int sampleLimit);
+    void deleteRule(const Uuid& id);
+    std::vector<MailContact> fetchContacts();
+    void upsertContact(const MailContact& contact);
+    void deleteContact(const Uuid& id);
+    std::vector<ScheduledSendJob> fetchScheduledSends();
+    void upsertScheduledSend(const ScheduledSendJob& job);
+    void deleteScheduledSend(const Uuid& id);
+
+    // Saved searches and signatures.
+    std::vector<SavedSearchView> fetchSavedSearches();
+    void upsertSavedSearch(const SavedSearchView& search);
+    void deleteSavedSearch(const Uuid& id);
+    std::vector<MailSignature> fetchSignatures(const std::optional<Uuid>& accountId = std::nullopt);
+    void upsertSignature(const MailSignature& signature);
+    void deleteSignature(const Uuid& id);
+
+    // Attachment catalogue and maintenance.
+    int totalAttachmentCount();
+    std::vector<AttachmentCatalogItem> fetchAllAttachments(const std::string& searchQuery,
+                                                           AttachmentCategory category,
+                                                           const std::optional<Uuid>& accountId, int limit);
+    std::optional<MailAttachment> fetchAttachmentData(const std::string& id);
+    // A compact single-file copy holding every committed change, the write-ahead log's included.
+    void exportCleanSnapshot(const std::filesystem::path& destination);
+    void checkpointWAL();
+    void checkpointWALIfNeeded(std::int64_t truncateThresholdBytes) noexcept;
+    CompactionResult vacuumAndCompact();
+
+private:
+    struct Identity {
+        std::string accountId;
+        std::string folderId;
+        std::optional<std::string> messageIdHeader;
+    };
+
+    void open(const std::string& path);
+    // The condition selecting the full-text rows whose message_id satisfies `predicate`
+    // ("= ?" or "IN (...)"), through the message_id index when the database has it.
+    std::string ftsRowsWhere(const std::string& predicate) const;
+    void initializeSchema();
+    // The statements of message writes, prepared on first use and reused within one operation.
+    struct MessageWriter {
+        explicit MessageWriter(sqlite::Database& db) : db(db) {}
+        sqlite::Statement& get(std::optional<sqlite::Statement>& slot, const std::string& sql) {
+            if (!slot)
+                slot.emplace(db.prepare(sql));
+            else
+                slot->reset();
+            return *slot;
+        }
+
+        sqlite::Database& db;
+        std::optional<sqlite::Statement> localCopies, insertMessage, deleteFts, deleteMessage,
+            deleteAttachments, insertAttachment, storedBody, insertFts, recount;
+    };
+    void upsertMessageInternal(const MailMessage& message, bool recalculateCounts, MessageWriter& writer);
+    void upsertFTS(const MailMessage& message, MessageWriter& writer);
+    void writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
+                     const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
+                     const std::string& body, MessageWriter& writer);
+    void replaceAttachments(const std::string& messageId, const std::vector<MailAttachment>& attachments,
+                            MessageWriter& writer);
+    void recalculateFolderCounts(const std::string& folderId);
+    std::optional<std::string> folderIdForMessage(const std::string& id);
+    std::optional<Identity> messageIdentityInfo(const std::string& id);
+    std::vector<std::string> folderIdsMatching(const std::string& accountId,
+                                               const std::string& messageIdHeader);
+    std::vector<MailMessage> readMessages(sqlite::Statement& statement);
+    // Writes one column of a message and of its copies; returns the message's identity.
+    std::optional<Identity> writeToCopies(const char* column,
+                                          const std::function<void(sqlite::Statement&)>& bindValue,
+                                          const std::string& id);
+    void collectAffectedFolders(const std::optional<Identity>& identity, std::set<std::string>& folders);
+    void deleteMessageRows(const std::string& id, MessageWriter& writer);
+
+    mutable std::recursive_mutex m_mutex;
+    sqlite::Database m_db;
+    std::string m_databasePath;
+    bool m_ftsMessageIdIndexed = false;
+    std::optional<std::filesystem::path> m_scratchDirectory;
+};
+
+} // namespace tessary

@@ -1,0 +1,390 @@
+// Browser sign-in against the test provider: a plain HTTP client plays the browser, and one
+// sign-in runs in headless Chromium.
+#include "OAuthRig.h"
+
+#include "Platform/Cancellation.h"
+#include "Platform/Http.h"
+#include "Protocols/OAuthError.h"
+#include "Protocols/OAuthService.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+using namespace tessary;
+using tessary::testing::OAuthTenant;
+
+namespace {
+
+template <typename F> std::optional<OAuthError> oauthErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const OAuthError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> queryOf(const std::string& url) {
+    std::map<std::string, std::string> items;
+    auto parts = http::parseURL(url);
+    if (!parts || !parts->query)
+        return items;
+    std::stringstream stream(*parts->query);
+    std::string item;
+    while (std::getline(stream, item, '&')) {
+        auto eq = item.find('=');
+        auto name = http::percentDecode(item.substr(0, eq));
+        auto value = http::percentDecode(eq == std::string::npos ? "" : item.substr(eq + 1));
+        if (name && value && !items.contains(*name))
+            items[*name] = *value;
+    }
+    return items;
+}
+
+bool portAcceptsConnections(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A browser without a window: asks the provider, then follows its redirect to our callback.
+// `before` runs first, with the callback base URL and the state, for requests of its own.
+class PlainBrowser {
+public:
+    using Before = std::function<void(const std::string& callbackBase, const std::string& state)>;
+
+    explicit PlainBrowser(Before before = {}) : m_before(std::move(before)) {}
+    ~PlainBrowser() { join(); }
+
+    std::function<void(const std::string&)> opener() {
+        return [this](const std::string& url) {
+            m_url = url;
+            m_thread = std::thread([this, url] { visit(url); });
+        };
+    }
+    void join() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    const std::string& url() const { return m_url; }
+    http::Response callbackResponse() {
+        join();
+        return m_callbackResponse;
+    }
+
+private:
+    void visit(const std::string& url) {
+        try {
+            auto query = queryOf(url);
+            if (m_before)
+                m_before(query["redirect_uri"], query["state"]);
+            http::Request request;
+            request.url = url;
+            request.timeoutSeconds = 15;
+            http::Response provider = http::send(request);
+            auto location = provider.header("Location");
+            if (provider.status != 302 || !location)
+                return;
+            request.url = *location;
+            m_callbackResponse = http::send(request);
+        } catch (const std::exception& error) {
+            m_callbackResponse.body = std::string("browser failed: ") + error.what();
+        }
+    }
+
+    Before m_before;
+    std::string m_url;
+    std::thread m_thread;
+    http::Response m_callbackResponse;
+};
+
+class OAuthSignIn : public ::testing::Test {
+protected:
+    OAuthSignIn() {
+        spec = OAuthProviderCatalog::custom();
+        spec.authorizationEndpoint = tenant.authorizeURL();
+        spec.tokenEndpoint = tenant.tokenURL();
+        spec.scopes = {"openid", "mail.read write"};
+        spec.requiredScopes = {"MAIL.READ"};
+        spec.extraAuthParams = {{"prompt", "consent"}};
+    }
+
+    OAuthTenant tenant;
+    OAuthProviderSpec spec;
+};
+
+} // namespace
+
+TEST_F(OAuthSignIn, CompletesWithPkceAndClientSecret) {
+    tenant.control("clientSecret=top%20secret&email=someone%40example.com&name=Some%20One");
+    PlainBrowser browser;
+    OAuthTokenBundle bundle =
+        OAuthService::authorizeInBrowser(spec, "  client-1 \n", " top secret ", "someone@example.com", 30, browser.opener());
+
+    auto query = queryOf(browser.url());
+    EXPECT_EQ(query["client_id"], "client-1");
+    EXPECT_EQ(query["response_type"], "code");
+    EXPECT_TRUE(query["redirect_uri"].starts_with("http://127.0.0.1:")) << query["redirect_uri"];
+    EXPECT_TRUE(query["redirect_uri"].ends_with("/callback")) << query["redirect_uri"];
+    EXPECT_EQ(query["scope"], "openid mail.read write");
+    EXPECT_EQ(query["state"].size(), 32u);
+    EXPECT_EQ(query["code_challenge"].size(), 43u);
+    EXPECT_EQ(query["code_challenge_method"], "S256");
+    EXPECT_EQ(query["login_hint"], "someone@example.com");
+    EXPECT_EQ(query["prompt"], "consent");
+    EXPECT_NE(browser.url().find("scope=openid%20mail.read%20write&"), std::string::npos) << browser.url();
+
+    http::Response page = browser.callbackResponse();
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body.size(), 677u);
+
+    EXPECT_FALSE(bundle.accessToken.empty());
+    EXPECT_TRUE(bundle.refreshToken);
+    EXPECT_EQ(bundle.tokenEndpoint, tenant.tokenURL());
+    EXPECT_EQ(bundle.clientId, "client-1");
+    EXPECT_EQ(bundle.clientSecret, "top secret");
+    EXPECT_EQ(bundle.scope, "openid mail.read write");
+    EXPECT_EQ(bundle.userEmail, "someone@example.com");
+    EXPECT_EQ(bundle.userDisplayName, "Some One");
+    EXPECT_GT(bundle.expiresAt, Date::now().addingSeconds(3000));
+
+    Json form = tenant.lastForm();
+    EXPECT_EQ(form["grant_type"], "authorization_code");
+    EXPECT_EQ(form["redirect_uri"], query["redirect_uri"]);
+    EXPECT_EQ(form["code_verifier"].get<std::string>().size(), 64u);
+    EXPECT_EQ(tenant.tokenPosts(), 1);
+}
+
+TEST_F(OAuthSignIn, StrayRequestsDoNotEndTheSignIn) {
+    std::vector<long> strayStatuses;
+    PlainBrowser browser([&](const std::string& callbackBase, const std::string& state) {
+        auto parts = http::parseURL(callbackBase);
+        const std::string origin = "http://127.0.0.1:" + std::to_string(parts->port.value_or(0));
+        for (const std::string& target : std::vector<std::string>{"/favicon.ico", "/elsewhere?code=c&state=" + state,
+                                          "/callback?code=c&state=not-the-state", "/callback?code=c"}) {
+            http::Request request;
+            request.url = origin + target;
+            request.timeoutSeconds = 10;
+            strayStatuses.push_back(http::send(request).status);
+        }
+        http::Request post;
+        post.method = "POST";
+        post.url = origin + "/callback?code=c&state=" + state;
+        post.timeoutSeconds = 10;
+        strayStatuses.push_back(http::send(post).status);
+    });
+    OAuthTokenBundle bundle = OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, std::nullopt, 30, browser.opener());
+    EXPECT_FALSE(bundle.accessToken.empty());
+    EXPECT_EQ(strayStatuses, (std::vector<long>{404, 404, 400, 400, 400}));
+    EXPECT_EQ(browser.callbackResponse().status, 200);
+    // The stray code "c" never reached the provider.
+    EXPECT_EQ(tenant.tokenPosts(), 1);
+}
+
+TEST_F(OAuthSignIn, DenialAtTheProviderIsShownAndThrown) {
+    tenant.control("authorizeError=access_denied");
+    PlainBrowser browser;
+    EXPECT_EQ(oauthErrorOf([&] {
+                  OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, std::nullopt, 30, browser.opener());
+              }),
+              OAuthError::authorizationDenied("The user said <no>"));
+    http::Response page = browser.callbackResponse();
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("<p>The user said &lt;no&gt;</p>"), std::string::npos) << page.body;
+    EXPECT_EQ(tenant.tokenPosts(), 0);
+}
+
+TEST_F(OAuthSignIn, FailuresAfterTheCodeArrived) {
+    struct Case {
+        const char* situation;
+        std::string control;
+        OAuthError expected;
+    };
+    const Case cases[] = {
+        {"required scope not granted", "scope=openid%20mail.write", OAuthError::missingRequiredScope("MAIL.READ")},
+        {"token endpoint refuses", "tokenMode=error400", OAuthError::tokenExchangeFailed("Token has been revoked <test>")},
+        {"client secret wrong", "clientSecret=other", OAuthError::tokenExchangeFailed("client secret mismatch")},
+    };
+    for (const Case& c : cases) {
+        tenant.control("reset=1&" + c.control);
+        PlainBrowser browser;
+        EXPECT_EQ(oauthErrorOf([&] {
+                      OAuthService::authorizeInBrowser(spec, "client-1", "secret", std::nullopt, 30, browser.opener());
+                  }),
+                  c.expected)
+            << c.situation;
+        // The browser already showed success: the code had arrived.
+        EXPECT_EQ(browser.callbackResponse().body.size(), 677u) << c.situation;
+    }
+}
+
+TEST_F(OAuthSignIn, TimeoutClosesThePort) {
+    std::string url;
+    auto neverVisits = [&](const std::string& opened) { url = opened; };
+    EXPECT_EQ(oauthErrorOf([&] {
+                  OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, std::nullopt, 1, neverVisits);
+              }),
+              OAuthError::timeout());
+    auto redirect = http::parseURL(queryOf(url)["redirect_uri"]);
+    ASSERT_TRUE(redirect && redirect->port);
+    EXPECT_FALSE(portAcceptsConnections(*redirect->port));
+}
+
+TEST_F(OAuthSignIn, StoppingTheCallerClosesThePort) {
+    std::stop_source stop;
+    std::string url;
+    std::jthread canceller;
+    auto opener = [&](const std::string& opened) {
+        url = opened;
+        canceller = std::jthread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop.request_stop();
+        });
+    };
+    EXPECT_THROW(OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, std::nullopt, 60, opener, stop.get_token()),
+                 CancellationError);
+    auto redirect = http::parseURL(queryOf(url)["redirect_uri"]);
+    ASSERT_TRUE(redirect && redirect->port);
+    EXPECT_FALSE(portAcceptsConnections(*redirect->port));
+}
+
+namespace {
+
+int runQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry)
+        env.emplace_back(*entry);
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Headless Chromium with a fresh profile and a fresh NSS database that trusts the test CA.
+class Chromium {
+public:
+    explicit Chromium(const std::string& caFile) : m_home("tessary-chromium") {
+        const std::string nss = (m_home.path() / ".pki" / "nssdb").string();
+        std::filesystem::create_directories(nss);
+        m_ready = runQuietly({"certutil", "-d", "sql:" + nss, "-N", "--empty-password"}) == 0 &&
+                  runQuietly({"certutil", "-d", "sql:" + nss, "-A", "-t", "C,,", "-n", "Tessary Test CA", "-i", caFile}) == 0;
+    }
+    ~Chromium() { finish(std::chrono::seconds(0)); }
+
+    bool ready() const { return m_ready; }
+
+    void open(const std::string& url) {
+        std::vector<std::string> arguments{"chromium",
+                                           "--headless",
+                                           "--disable-gpu",
+                                           "--no-first-run",
+                                           "--disable-background-networking",
+                                           "--user-data-dir=" + (m_home.path() / "profile").string(),
+                                           "--dump-dom"};
+        if (::geteuid() == 0)
+            arguments.push_back("--no-sandbox");
+        arguments.push_back(url);
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env{"HOME=" + m_home.path().string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        std::vector<char*> envp;
+        for (auto& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string dom = (m_home.path() / "dom.html").string();
+        posix_spawn_file_actions_addopen(&actions, 1, dom.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // Its own process group, so the browser's helper processes end with it.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawnp(&m_pid, "chromium", &actions, &attributes, argv.data(), envp.data()) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+
+    // Waits for the browser to exit on its own (it does after dumping the page), then ends it.
+    std::string finish(std::chrono::seconds limit) {
+        if (m_pid <= 0)
+            return {};
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(-m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_pid = 0;
+        std::ifstream in(m_home.path() / "dom.html");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    tessary::testing::TemporaryDirectory m_home;
+    bool m_ready = false;
+    pid_t m_pid = 0;
+};
+
+} // namespace
+
+TEST_F(OAuthSignIn, HeadlessChromiumSignsInThroughLocalhost) {
+    Chromium chromium(tenant.caFile());
+    ASSERT_TRUE(chromium.ready()) << "certutil could not prepare the NSS database";
+    tenant.control("email=chromium%40example.com");
+    // Like Microsoft: the redirect names localhost, which the browser may reach over ::1.
+    spec.redirectHost = "localhost";
+    OAuthTokenBundle bundle = OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, "chromium@example.com", 60,
+                                                               [&](const std::string& url) { chromium.open(url); });
+    EXPECT_EQ(bundle.userEmail, "chromium@example.com");
+    EXPECT_FALSE(bundle.accessToken.empty());
+    std::string dom = chromium.finish(std::chrono::seconds(20));
+    EXPECT_NE(dom.find("授权成功"), std::string::npos) << "[" << dom << "]";
+}

@@ -1,0 +1,185 @@
+// Storing messages: merge rules of the upsert, absorbing a local copy when the server's copy
+// arrives, all-or-nothing batches, downloaded bodies and reconciliation with the server's flags.
+#include "MailStoreTestSupport.h"
+
+namespace tessary::testing {
+namespace {
+
+std::string ftsRowCount(const std::filesystem::path& path, const std::string& messageId) {
+    return querySqlite3(path, "SELECT count(*) FROM messages_fts WHERE message_id = '" + messageId + "';");
+}
+
+TEST_F(StoreTest, ServerCopyAbsorbsTheLocalSentCopy) {
+    auto local = makeMessage(sent, 0, "Report", "<report@x>");
+    local.id = sent.id + "::sent-" + fixedUuid(99).string();
+    local.colorLabel = MailLabelColor::green;
+    local.privateNote = "remember";
+    local.readReceiptSent = true;
+    local.isStarred = true;
+    store->upsertMessage(local);
+
+    auto server = makeMessage(sent, 812, "Report", "<report@x>");
+    server.isRead = true;
+    store->upsertMessages({server});
+
+    auto messages = store->fetchMessages({.folderId = sent.id, .limit = 10});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, server.id);
+    EXPECT_EQ(messages[0].colorLabel, MailLabelColor::green);
+    EXPECT_EQ(messages[0].privateNote, "remember");
+    EXPECT_TRUE(messages[0].readReceiptSent);
+    EXPECT_TRUE(messages[0].isRead);
+    EXPECT_FALSE(messages[0].isStarred); // the local copy's flags are dropped
+    EXPECT_EQ(ftsRowCount(path, local.id), "0");
+    EXPECT_EQ(storedFolder(sent.id).totalCount, 1);
+}
+
+TEST_F(StoreTest, AbsorptionKeepsTheServerCopysOwnLabelAndStaysInOneFolder) {
+    auto local = makeMessage(sent, 0, "Report", "<report@x>");
+    local.id = sent.id + "::sent-1";
+    local.colorLabel = MailLabelColor::green;
+    auto elsewhere = makeMessage(inbox, 0, "Report", "<report@x>");
+    elsewhere.id = inbox.id + "::draft-1";
+    auto otherId = makeMessage(sent, 0, "Other", "<other@x>");
+    otherId.id = sent.id + "::sent-2";
+    store->upsertMessages({local, elsewhere, otherId});
+
+    auto server = makeMessage(sent, 812, "Report", "<report@x>");
+    server.colorLabel = MailLabelColor::red;
+    store->upsertMessage(server);
+    auto stored = store->fetchMessageDetail(server.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->colorLabel, MailLabelColor::red);
+    EXPECT_FALSE(store->fetchMessageDetail(local.id));
+    EXPECT_TRUE(store->fetchMessageDetail(elsewhere.id)); // another folder: not absorbed
+    EXPECT_TRUE(store->fetchMessageDetail(otherId.id));   // another Message-ID: not absorbed
+
+    auto withoutId = makeMessage(sent, 813, "Other");
+    store->upsertMessage(withoutId);
+    EXPECT_TRUE(store->fetchMessageDetail(otherId.id));
+}
+
+TEST_F(StoreTest, HeaderOnlyRestoreKeepsTheDownloadedBodyAndLocalMarks) {
+    auto full = makeMessage(inbox, 5, "Subject", "<five@x>");
+    full.isBodyLoaded = true;
+    full.hasAttachments = true;
+    full.textBody = "the text body";
+    full.htmlBody = "<p>html</p>";
+    full.readReceiptTo = "receipt@example.com";
+    full.attachments = {MailAttachment{"att-5", full.id, "a.txt", "text/plain", 2, std::nullopt, false,
+                                       bytesFromString("hi")}};
+    store->upsertMessage(full);
+    store->setMessageLabel(full.id, MailLabelColor::blue);
+
+    auto header = makeMessage(inbox, 5, "Subject (edited)", "<five@x>");
+    header.snippet = "";
+    header.isRead = true;
+    header.isStarred = true;
+    header.colorLabel = MailLabelColor::red;
+    store->upsertMessages({header});
+
+    auto stored = store->fetchMessageDetail(full.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->subject, "Subject (edited)");
+    EXPECT_EQ(stored->textBody, "the text body");
+    EXPECT_EQ(stored->htmlBody, "<p>html</p>");
+    EXPECT_EQ(stored->snippet, full.snippet);
+    EXPECT_TRUE(stored->hasAttachments);
+    EXPECT_TRUE(stored->isBodyLoaded);
+    EXPECT_EQ(stored->readReceiptTo, "receipt@example.com");
+    EXPECT_EQ(stored->attachments.size(), 1u);
+    EXPECT_TRUE(stored->isRead);
+    EXPECT_TRUE(stored->isStarred);
+    EXPECT_EQ(stored->colorLabel, MailLabelColor::blue);
+    // The full-text row still indexes the downloaded body.
+    EXPECT_EQ(querySqlite3(path, "SELECT body FROM messages_fts WHERE message_id = '" + full.id + "';"),
+              "the text body");
+    EXPECT_EQ(querySqlite3(path, "SELECT sender || '|' || recipients FROM messages_fts WHERE message_id = '" +
+                                     full.id + "';"),
+              "Alice Example alice@example.com|Bob bob@example.com");
+    EXPECT_EQ(ftsRowCount(path, full.id), "1");
+}
+
+TEST_F(StoreTest, BatchIsAllOrNothing) {
+    store->upsertMessages({});
+    std::vector<MailMessage> batch;
+    for (std::uint32_t uid = 1; uid <= 6; ++uid)
+        batch.push_back(makeMessage(inbox, uid, "m" + std::to_string(uid)));
+    // The fifth message names a folder that does not exist: the foreign key refuses it.
+    batch[4].folderId = "no such folder";
+    batch[4].id = "no such folder::5";
+    EXPECT_THROW(store->upsertMessages(batch), MailStoreError);
+    EXPECT_EQ(store->totalMessageCount(), 0);
+    EXPECT_EQ(querySqlite3(path, "SELECT count(*) FROM messages_fts;"), "0");
+
+    batch.erase(batch.begin() + 4);
+    store->upsertMessages(batch);
+    EXPECT_EQ(store->totalMessageCount(), 5);
+    EXPECT_EQ(storedFolder(inbox.id).unreadCount, 5);
+}
+
+TEST_F(StoreTest, UpdatingTheBody) {
+    auto message = makeMessage(inbox, 9, "Before", "<nine@x>");
+    message.textBody = "old text";
+    message.readReceiptTo = "r@example.com";
+    store->upsertMessage(message);
+
+    auto attachment = MailAttachment{"att-9", "ignored",           "b.png", "image/png",
+                                     3,       std::string("cid1"), true,    bytesFromString("png")};
+    auto updated =
+        store->updateMessageBody(message.id, "After", EmailAddress::make("Carol", "carol@example.com"),
+                                 {EmailAddress::make(std::nullopt, "dave@example.com")}, {}, "", std::nullopt,
+                                 "<b>html</b>", true, {attachment}, std::nullopt);
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->subject, "After");
+    EXPECT_EQ(updated->snippet, message.snippet); // empty snippet keeps the stored one
+    EXPECT_FALSE(updated->textBody);              // an absent text body clears the stored one
+    EXPECT_EQ(updated->htmlBody, "<b>html</b>");
+    EXPECT_EQ(updated->readReceiptTo, "r@example.com");
+    EXPECT_TRUE(updated->isBodyLoaded);
+    ASSERT_EQ(updated->attachments.size(), 1u);
+    EXPECT_EQ(updated->attachments[0].messageId, message.id);
+    EXPECT_EQ(updated->attachments[0].contentId, "cid1");
+    EXPECT_EQ(updated->attachments[0].data, bytesFromString("png"));
+    // The full-text body is the given text body, else the given (here empty) snippet.
+    EXPECT_EQ(querySqlite3(path, "SELECT body FROM messages_fts WHERE message_id = '" + message.id + "';"),
+              "");
+    EXPECT_EQ(ftsRowCount(path, message.id), "1");
+
+    // An id that is not stored: nothing to return, and no full-text row made up for it.
+    EXPECT_FALSE(store->updateMessageBody("missing", "s", EmailAddress::make(std::nullopt, "a@x"), {}, {},
+                                          "snip", "text", std::nullopt, false, {}, std::nullopt));
+    EXPECT_EQ(ftsRowCount(path, "missing"), "0");
+    EXPECT_THROW(store->updateMessageBody("missing", "s", EmailAddress::make(std::nullopt, "a@x"), {}, {},
+                                          "snip", "text", std::nullopt, true, {attachment}, std::nullopt),
+                 MailStoreError);
+}
+
+TEST_F(StoreTest, ReconcilingFlagsWithTheServer) {
+    auto unread = makeMessage(inbox, 40, "unread here", "<forty@x>");
+    auto archived = makeMessage(archive, 3, "archive copy", "<forty@x>");
+    store->upsertMessages({makeMessage(inbox, 29, "below range"), makeMessage(inbox, 35, "gone from server"),
+                           unread, makeMessage(inbox, 45, "unchanged"), archived});
+    EXPECT_EQ(storedFolder(archive.id).unreadCount, 1);
+
+    // An empty flag list for a folder the server says is not empty changes nothing.
+    EXPECT_EQ(store->reconcileRemoteFolderFlags(inbox.id, {}, 30, 50, 5), 0);
+    EXPECT_EQ(store->totalMessageCount(), 5);
+
+    std::unordered_map<std::uint32_t, MailStore::RemoteFlags> remote{
+        {40, {true, false}}, {45, {false, false}}, {60, {true, true}}};
+    EXPECT_EQ(store->reconcileRemoteFolderFlags(inbox.id, remote, 30, 50, 3), 2);
+    EXPECT_FALSE(store->fetchMessageDetail(inbox.id + "::35"));
+    EXPECT_TRUE(store->fetchMessageDetail(inbox.id + "::29"));
+    EXPECT_TRUE(store->fetchMessageDetail(unread.id)->isRead);
+    EXPECT_TRUE(store->fetchMessageDetail(archived.id)->isRead); // the copy follows
+    EXPECT_EQ(storedFolder(inbox.id).unreadCount, 2);
+    EXPECT_EQ(storedFolder(archive.id).unreadCount, 0);
+
+    // The folder is empty on the server: every local row in the range goes.
+    EXPECT_EQ(store->reconcileRemoteFolderFlags(inbox.id, {}, 30, 50, 0), 2);
+    EXPECT_EQ(storedFolder(inbox.id).totalCount, 1);
+}
+
+} // namespace
+} // namespace tessary::testing

@@ -1,0 +1,127 @@
+// Builders for the mail database tests: an account, folders and messages with readable defaults,
+// a store on a real file in a temporary folder, and a way to run the sqlite3 command line.
+#pragma once
+
+#include "Storage/MailStore.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace tessary::testing {
+
+inline Uuid fixedUuid(int n) {
+    char text[37];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+    return *Uuid::parse(text);
+}
+
+inline MailAccount makeAccount(int n = 1, double createdAt = 1000) {
+    MailAccount account;
+    account.id = fixedUuid(n);
+    account.displayName = "Account " + std::to_string(n);
+    account.emailAddress = "user" + std::to_string(n) + "@example.com";
+    account.username = account.emailAddress;
+    account.providerId = "custom";
+    account.imapHost = "imap.example.com";
+    account.imapPort = 993;
+    account.smtpHost = "smtp.example.com";
+    account.smtpPort = 465;
+    account.createdAt = Date::fromSecondsSince1970(createdAt);
+    return account;
+}
+
+inline MailFolder makeFolder(const MailAccount& account, const std::string& imapName, FolderRole role,
+                             const std::string& displayName = {}) {
+    return MailFolder::make(account.id, imapName, displayName.empty() ? imapName : displayName, "/", role, 0,
+                            0, 1, 0);
+}
+
+inline MailMessage makeMessage(const MailFolder& folder, std::uint32_t uid, const std::string& subject,
+                               std::optional<std::string> messageId = std::nullopt, double date = 0) {
+    MailMessage message;
+    message.accountId = folder.accountId;
+    message.folderId = folder.id;
+    message.folderRole = folder.role;
+    message.uid = uid;
+    message.id = MailMessage::identifier(folder.id, uid);
+    message.messageIdHeader = std::move(messageId);
+    message.subject = subject;
+    message.from = EmailAddress::make("Alice Example", "alice@example.com");
+    message.to = {EmailAddress::make("Bob", "bob@example.com")};
+    message.date = Date::fromSecondsSince1970(date == 0 ? 1'700'000'000 + uid : date);
+    message.snippet = "snippet of " + subject;
+    return message;
+}
+
+// One shell word, whatever the text holds.
+inline std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the sqlite3 command line on a database with a script; fails the test on a non-zero exit.
+inline void runSqlite3(const std::filesystem::path& database, const std::string& script) {
+    auto scriptPath = database.parent_path() / "script.sql";
+    {
+        std::ofstream out(scriptPath);
+        out << script;
+    }
+    std::string command =
+        "sqlite3 " + shellQuoted(database.string()) + " < " + shellQuoted(scriptPath.string());
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The output of one query through the sqlite3 command line.
+inline std::string querySqlite3(const std::filesystem::path& database, const std::string& sql) {
+    std::string command =
+        "sqlite3 " + shellQuoted(database.string()) + " " + shellQuoted(sql) + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        ::pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+// A store on "tessary.sqlite" in a fresh temporary folder, with one account and its folders.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = directory / "tessary.sqlite";
+        store = std::make_unique<MailStore>(path);
+        account = makeAccount(1);
+        store->upsertAccount(account);
+        inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+        archive = makeFolder(account, "Archive", FolderRole::archive);
+        sent = makeFolder(account, "Sent", FolderRole::sent);
+        trash = makeFolder(account, "Trash", FolderRole::trash);
+        store->upsertFolders({inbox, archive, sent, trash});
+    }
+
+    MailFolder storedFolder(const std::string& id) {
+        for (const auto& folder : store->fetchFolders())
+            if (folder.id == id)
+                return folder;
+        ADD_FAILURE() << "no folder " << id;
+        return {};
+    }
+
+    TemporaryDirectory directory{"tessary-store"};
+    std::filesystem::path path;
+    std::unique_ptr<MailStore> store;
+    MailAccount account;
+    MailFolder inbox, archive, sent, trash;
+};
+
+} // namespace tessary::testing
