@@ -1,6 +1,7 @@
 // Byte counts as file sizes in decimal units, worded and rounded like the desktop's file size
 // display: "Zero KB", "1 byte", "532 bytes", whole KB, MB with one decimal, GB and above with two,
-// halves rounded up and trailing zeros dropped.
+// trailing zeros dropped. Rounding is the number formatter's default, half to even, on the exact
+// decimal quotient (1.25 MB shows as "1.2 MB", 1.35 MB as "1.4 MB").
 #include "Platform/Format.h"
 
 #include <cstdlib>
@@ -29,7 +30,8 @@ std::string fileSize(std::int64_t bytes) {
     if (bytes == 0)
         return "Zero KB";
     std::string sign = bytes < 0 ? "-" : "";
-    std::uint64_t magnitude = bytes < 0 ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
+    std::uint64_t magnitude =
+        bytes < 0 ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
     if (magnitude == 1)
         return sign + "1 byte";
     if (magnitude < 1000)
@@ -39,7 +41,10 @@ std::string fileSize(std::int64_t bytes) {
         const Unit& unit = units[index];
         int exponent = 3 * static_cast<int>(index + 1);
         std::uint64_t divisor = power10(exponent - unit.fractionDigits);
-        std::uint64_t rounded = magnitude / divisor + (magnitude % divisor >= (divisor + 1) / 2 ? 1 : 0);
+        std::uint64_t rounded = magnitude / divisor;
+        std::uint64_t remainder = magnitude % divisor;
+        if (remainder * 2 > divisor || (remainder * 2 == divisor && rounded % 2 == 1))
+            ++rounded;
         std::uint64_t scale = power10(unit.fractionDigits);
         // 999.6 KB reads as 1 MB: a value that rounds up to 1000 moves to the next unit.
         if (rounded >= 1000 * scale && index + 1 < std::size(units))

@@ -5,6 +5,9 @@
 #include "Platform/Crypto.h"
 #include "Platform/Text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -20,14 +23,30 @@ void writeString(std::string& out, std::string_view raw) {
     out.push_back('"');
     for (char c : sanitized) {
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '/': out.append("\\/"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '/':
+            out.append("\\/");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 static constexpr char digits[] = "0123456789abcdef";
@@ -56,14 +75,30 @@ void writeDouble(std::string& out, double value) {
 
 void writeScalar(std::string& out, const Json& value) {
     switch (value.type()) {
-    case Json::value_t::null: out.append("null"); break;
-    case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); break;
-    case Json::value_t::number_integer: out.append(std::to_string(value.get<std::int64_t>())); break;
-    case Json::value_t::number_unsigned: out.append(std::to_string(value.get<std::uint64_t>())); break;
-    case Json::value_t::number_float: writeDouble(out, value.get<double>()); break;
-    case Json::value_t::string: writeString(out, value.get_ref<const std::string&>()); break;
-    case Json::value_t::binary: writeString(out, crypto::base64Encode(Bytes(value.get_binary().begin(), value.get_binary().end()))); break;
-    default: out.append("null"); break;
+    case Json::value_t::null:
+        out.append("null");
+        break;
+    case Json::value_t::boolean:
+        out.append(value.get<bool>() ? "true" : "false");
+        break;
+    case Json::value_t::number_integer:
+        out.append(std::to_string(value.get<std::int64_t>()));
+        break;
+    case Json::value_t::number_unsigned:
+        out.append(std::to_string(value.get<std::uint64_t>()));
+        break;
+    case Json::value_t::number_float:
+        writeDouble(out, value.get<double>());
+        break;
+    case Json::value_t::string:
+        writeString(out, value.get_ref<const std::string&>());
+        break;
+    case Json::value_t::binary:
+        writeString(out, crypto::base64Encode(Bytes(value.get_binary().begin(), value.get_binary().end())));
+        break;
+    default:
+        out.append("null");
+        break;
     }
 }
 
@@ -95,6 +130,53 @@ void writeCompactTo(std::string& out, const Json& value) {
     }
 }
 
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The simple case folding of the code point at byte i, which moves past it.
+UChar32 foldedAt(std::string_view text, std::size_t& i) {
+    UChar32 c;
+    auto index = static_cast<int32_t>(i);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, static_cast<int32_t>(text.size()), c);
+    i = static_cast<std::size_t>(index);
+    return c < 0 ? 0xFFFD : u_foldCase(c, U_FOLD_CASE_DEFAULT);
+}
+
+// Sorted-key order of the pretty form: case-insensitive, runs of digits by their value
+// ("key2" before "key10"), and the plain byte order to break remaining ties.
+bool keyLess(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(static_cast<unsigned char>(a[i])) && isDigit(static_cast<unsigned char>(b[j]))) {
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && isDigit(static_cast<unsigned char>(a[endA])))
+                ++endA;
+            while (endB < b.size() && isDigit(static_cast<unsigned char>(b[endB])))
+                ++endB;
+            std::string_view runA = a.substr(i, endA - i), runB = b.substr(j, endB - j);
+            while (runA.size() > 1 && runA.front() == '0')
+                runA.remove_prefix(1);
+            while (runB.size() > 1 && runB.front() == '0')
+                runB.remove_prefix(1);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            if (runA != runB)
+                return runA < runB;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        UChar32 x = foldedAt(a, i);
+        UChar32 y = foldedAt(b, j);
+        if (x != y)
+            return x < y;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();
+    return a < b;
+}
+
 void writePrettyTo(std::string& out, const Json& value, std::size_t depth) {
     auto indent = [&](std::size_t level) { out.append(level * 2, ' '); };
     if (value.is_object()) {
@@ -105,7 +187,8 @@ void writePrettyTo(std::string& out, const Json& value, std::size_t depth) {
         std::vector<std::pair<const std::string*, const Json*>> members;
         for (auto it = value.begin(); it != value.end(); ++it)
             members.emplace_back(&it.key(), &it.value());
-        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return keyLess(*a.first, *b.first); });
         out.append("{\n");
         for (std::size_t i = 0; i < members.size(); ++i) {
             indent(depth + 1);
@@ -134,9 +217,37 @@ void writePrettyTo(std::string& out, const Json& value, std::size_t depth) {
     }
 }
 
+// Nesting deeper than the platform decoders accept is refused before parsing, so nothing that
+// walks a parsed value recursively (the writers, copies, callers) can run out of stack.
+constexpr int maximumDepth = 512;
+
+bool nestingWithinLimit(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximumDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Json> parse(std::string_view text) {
+    if (!nestingWithinLimit(text))
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
@@ -235,7 +346,11 @@ template <> Bytes decode<Bytes>(const Json& value) {
     return *bytes;
 }
 
-Json encode(const Uuid& uuid) { return uuid.string(); }
-Json encode(const Bytes& bytes) { return crypto::base64Encode(bytes); }
+Json encode(const Uuid& uuid) {
+    return uuid.string();
+}
+Json encode(const Bytes& bytes) {
+    return crypto::base64Encode(bytes);
+}
 
 } // namespace tessary::json

@@ -27,12 +27,16 @@ public:
 
 namespace json {
 
-// std::nullopt when the text is not one well-formed JSON value.
+// std::nullopt when the text is not one well-formed JSON value, or nests arrays and objects more
+// than 512 deep.
 std::optional<Json> parse(std::string_view text);
 
-// No white space at all; keys in insertion order; non-ASCII written as UTF-8.
+// Both writers: non-ASCII written as UTF-8, "/" escaped as "\/", whole doubles without a fraction
+// ("2" for 2.0); a non-finite number throws std::domain_error.
+// No white space at all; keys in insertion order.
 std::string writeCompact(const Json& value);
-// Two-space indentation, one member per line, " : " between key and value, keys sorted.
+// Two-space indentation, one member per line, " : " between key and value, "[]" and "{}" when
+// empty. Keys sorted ignoring case, digit runs by value ("key2" before "key10"), ties by bytes.
 std::string writePretty(const Json& value);
 
 // The object itself, or JsonDecodeError when `value` is not an object.

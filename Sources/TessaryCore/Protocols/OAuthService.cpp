@@ -239,11 +239,12 @@ OAuthTokenBundle OAuthService::RefreshCoordinator::refresh(const Uuid& accountId
     {
         std::unique_lock lock(m_lock);
         if (auto running = m_inFlight.find(accountId); running != m_inFlight.end()) {
-            std::shared_future<OAuthTokenBundle> shared = running->second;
+            std::shared_future<OAuthTokenBundle> shared = running->second.outcome;
+            ++running->second.waiting;
             lock.unlock();
             return shared.get();
         }
-        m_inFlight.emplace(accountId, promise.get_future().share());
+        m_inFlight.emplace(accountId, InFlight{promise.get_future().share(), 0});
     }
     // The caller that started the refresh runs it; the others wait on the same outcome.
     std::optional<OAuthTokenBundle> result;
@@ -263,6 +264,12 @@ OAuthTokenBundle OAuthService::RefreshCoordinator::refresh(const Uuid& accountId
     }
     promise.set_value(*result);
     return *result;
+}
+
+std::size_t OAuthService::RefreshCoordinator::waitingCallers(const Uuid& accountId) {
+    std::lock_guard lock(m_lock);
+    auto running = m_inFlight.find(accountId);
+    return running == m_inFlight.end() ? 0 : running->second.waiting;
 }
 
 OAuthService::RefreshCoordinator& OAuthService::refreshCoordinator() {

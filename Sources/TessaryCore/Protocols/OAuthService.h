@@ -71,10 +71,16 @@ public:
     class RefreshCoordinator {
     public:
         OAuthTokenBundle refresh(const Uuid& accountId, const std::function<OAuthTokenBundle()>& operation);
+        // How many callers are waiting on the account's running refresh, besides the one running it.
+        std::size_t waitingCallers(const Uuid& accountId);
 
     private:
+        struct InFlight {
+            std::shared_future<OAuthTokenBundle> outcome;
+            std::size_t waiting = 0;
+        };
         std::mutex m_lock;
-        std::unordered_map<Uuid, std::shared_future<OAuthTokenBundle>> m_inFlight;
+        std::unordered_map<Uuid, InFlight> m_inFlight;
     };
     // The process's one coordinator.
     static RefreshCoordinator& refreshCoordinator();

@@ -110,8 +110,8 @@ std::vector<MailAccount> MailStore::fetchAccounts() {
         accounts.push_back(MailAccount::make(
             *id, row.text(1), row.text(2), row.text(3), row.text(4),
             row.text(18) == "oauth2" ? AuthMethod::oauth2 : AuthMethod::password, row.optionalText(19),
-            row.optionalText(20), row.text(5), row.int32(6), readSecurity(row.text(7)), row.text(8), row.int32(9),
-            readSecurity(row.text(10)), row.boolean(11),
+            row.optionalText(20), row.text(5), row.int32(6), readSecurity(row.text(7)), row.text(8),
+            row.int32(9), readSecurity(row.text(10)), row.boolean(11),
             fromRawValue<AccountColor>(row.text(12)).value_or(AccountColor::blue), row.boolean(13),
             row.boolean(14), lastSync, row.optionalText(16), row.optionalText(21),
             decodeAliases(row.optionalText(22)), Date::fromSecondsSince1970(row.real(17))));
@@ -122,8 +122,8 @@ std::vector<MailAccount> MailStore::fetchAccounts() {
 void MailStore::deleteAccount(const Uuid& id) {
     std::lock_guard lock(m_mutex);
     auto text = id.string();
-    auto fts = m_db.prepare(
-        "DELETE FROM messages_fts WHERE message_id IN (SELECT id FROM messages WHERE account_id = ?);");
+    auto fts = m_db.prepare("DELETE FROM messages_fts WHERE " +
+                            ftsRowsWhere("IN (SELECT id FROM messages WHERE account_id = ?)") + ";");
     fts.bind(1, text).run();
     auto account = m_db.prepare("DELETE FROM accounts WHERE id = ?;");
     account.bind(1, text).run();
@@ -145,7 +145,8 @@ void MailStore::upsertTemplate(const MailTemplate& tmpl) {
         " default_sender_name, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
         " ON CONFLICT(id) DO UPDATE SET name = excluded.name, category = excluded.category,"
         " subject = excluded.subject, body = excluded.body, is_built_in = excluded.is_built_in,"
-        " default_account_id = excluded.default_account_id, default_sender_name = excluded.default_sender_name,"
+        " default_account_id = excluded.default_account_id, default_sender_name = "
+        "excluded.default_sender_name,"
         " updated_at = excluded.updated_at;");
     statement.bind(1, tmpl.id.string())
         .bind(2, tmpl.name)
@@ -224,7 +225,8 @@ void MailStore::upsertFolders(const std::vector<MailFolder>& folders) {
 
 std::vector<MailFolder> MailStore::fetchFolders(const std::optional<Uuid>& accountId) {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare(accountId ? "SELECT * FROM folders WHERE account_id = ?;" : "SELECT * FROM folders;");
+    auto row =
+        m_db.prepare(accountId ? "SELECT * FROM folders WHERE account_id = ?;" : "SELECT * FROM folders;");
     if (accountId)
         row.bind(1, accountId->string());
     std::vector<MailFolder> folders;
@@ -256,17 +258,18 @@ std::vector<MailFolder> MailStore::fetchFolders(const std::optional<Uuid>& accou
 }
 
 void MailStore::recalculateFolderCounts(const std::string& folderId) {
-    auto statement = m_db.prepare(
-        "UPDATE folders SET unread_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_read = 0),"
-        " total_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?) WHERE id = ?;");
+    auto statement =
+        m_db.prepare("UPDATE folders SET unread_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ? "
+                     "AND is_read = 0),"
+                     " total_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?) WHERE id = ?;");
     statement.bind(1, folderId).bind(2, folderId).bind(3, folderId).run();
 }
 
 void MailStore::emptyFolder(const std::string& folderId) {
     std::lock_guard lock(m_mutex);
     sqlite::Transaction transaction(m_db);
-    auto fts = m_db.prepare(
-        "DELETE FROM messages_fts WHERE message_id IN (SELECT id FROM messages WHERE folder_id = ?);");
+    auto fts = m_db.prepare("DELETE FROM messages_fts WHERE " +
+                            ftsRowsWhere("IN (SELECT id FROM messages WHERE folder_id = ?)") + ";");
     fts.bind(1, folderId).run();
     auto messages = m_db.prepare("DELETE FROM messages WHERE folder_id = ?;");
     messages.bind(1, folderId).run();
@@ -277,8 +280,8 @@ void MailStore::emptyFolder(const std::string& folderId) {
 void MailStore::deleteFolder(const std::string& id) {
     std::lock_guard lock(m_mutex);
     sqlite::Transaction transaction(m_db);
-    auto fts = m_db.prepare(
-        "DELETE FROM messages_fts WHERE message_id IN (SELECT id FROM messages WHERE folder_id = ?);");
+    auto fts = m_db.prepare("DELETE FROM messages_fts WHERE " +
+                            ftsRowsWhere("IN (SELECT id FROM messages WHERE folder_id = ?)") + ";");
     fts.bind(1, id).run();
     auto folder = m_db.prepare("DELETE FROM folders WHERE id = ?;");
     folder.bind(1, id).run();
@@ -307,7 +310,8 @@ MailFolder MailStore::renameFolder(const MailFolder& oldFolder, const std::strin
     auto insert = m_db.prepare(
         "INSERT INTO folders (id, account_id, imap_name, display_name, delimiter, role, unread_count,"
         " total_count, uid_validity, highest_uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-        " ON CONFLICT(id) DO UPDATE SET display_name = excluded.display_name, imap_name = excluded.imap_name;");
+        " ON CONFLICT(id) DO UPDATE SET display_name = excluded.display_name, imap_name = "
+        "excluded.imap_name;");
     insert.bind(1, renamed.id)
         .bind(2, renamed.accountId.string())
         .bind(3, renamed.imapName)
@@ -335,8 +339,9 @@ MailFolder MailStore::renameFolder(const MailFolder& oldFolder, const std::strin
     auto exists = m_db.prepare("SELECT 1 FROM messages WHERE id = ?;");
     auto rekeyMessage = m_db.prepare("UPDATE messages SET id = ? WHERE id = ?;");
     auto rekeyAttachments = m_db.prepare("UPDATE attachments SET message_id = ? WHERE message_id = ?;");
-    auto rekeyFts = m_db.prepare("UPDATE messages_fts SET message_id = ? WHERE message_id = ?;");
-    auto rekeyScheduled = m_db.prepare("UPDATE scheduled_sends SET existing_draft_id = ? WHERE existing_draft_id = ?;");
+    auto rekeyFts = m_db.prepare("UPDATE messages_fts SET message_id = ? WHERE " + ftsRowsWhere("= ?") + ";");
+    auto rekeyScheduled =
+        m_db.prepare("UPDATE scheduled_sends SET existing_draft_id = ? WHERE existing_draft_id = ?;");
     for (const auto& id : ids) {
         if (id.compare(0, oldPrefix.size(), oldPrefix) != 0)
             continue;
@@ -363,13 +368,13 @@ MailFolder MailStore::renameFolder(const MailFolder& oldFolder, const std::strin
 void MailStore::resetFolderForUIDValidityChange(const std::string& folderId, std::uint32_t newUIDValidity) {
     std::lock_guard lock(m_mutex);
     sqlite::Transaction transaction(m_db);
-    auto fts = m_db.prepare(
-        "DELETE FROM messages_fts WHERE message_id IN (SELECT id FROM messages WHERE folder_id = ?);");
+    auto fts = m_db.prepare("DELETE FROM messages_fts WHERE " +
+                            ftsRowsWhere("IN (SELECT id FROM messages WHERE folder_id = ?)") + ";");
     fts.bind(1, folderId).run();
     auto messages = m_db.prepare("DELETE FROM messages WHERE folder_id = ?;");
     messages.bind(1, folderId).run();
-    auto folder = m_db.prepare(
-        "UPDATE folders SET uid_validity = ?, highest_uid = 0, unread_count = 0, total_count = 0 WHERE id = ?;");
+    auto folder = m_db.prepare("UPDATE folders SET uid_validity = ?, highest_uid = 0, unread_count = 0, "
+                               "total_count = 0 WHERE id = ?;");
     folder.bindInt64(1, newUIDValidity).bind(2, folderId).run();
     transaction.commit();
 }
@@ -377,9 +382,10 @@ void MailStore::resetFolderForUIDValidityChange(const std::string& folderId, std
 std::optional<MailStore::UIDBounds> MailStore::fetchRecentUIDBounds(const std::string& folderId, int limit) {
     std::lock_guard lock(m_mutex);
     int n = limit < 1 ? 1 : limit;
-    auto row = m_db.prepare("SELECT MIN(uid), MAX(uid) FROM (SELECT uid FROM messages WHERE folder_id = ? AND uid > 0"
-                            " ORDER BY uid DESC LIMIT " +
-                            std::to_string(n) + ");");
+    auto row = m_db.prepare(
+        "SELECT MIN(uid), MAX(uid) FROM (SELECT uid FROM messages WHERE folder_id = ? AND uid > 0"
+        " ORDER BY uid DESC LIMIT " +
+        std::to_string(n) + ");");
     row.bind(1, folderId);
     if (!row.nextRow() || row.isNull(0) || row.isNull(1))
         return std::nullopt;
@@ -433,11 +439,16 @@ MailStore::UnreadCounts MailStore::unreadCounts() {
     const std::string filter = storerows::duplicateCopyFilter;
     auto row = m_db.prepare(
         "SELECT SUM(CASE WHEN m.folder_role = 'inbox' AND m.is_read = 0 THEN 1 ELSE 0 END),"
-        " COUNT(DISTINCT CASE WHEN m.is_read = 0 AND m.folder_role NOT IN ('trash', 'junk', 'sent', 'drafts') AND " +
+        " COUNT(DISTINCT CASE WHEN m.is_read = 0 AND m.folder_role NOT IN ('trash', 'junk', 'sent', "
+        "'drafts') AND " +
         filter + " THEN " + key +
         " ELSE NULL END),"
         " COUNT(DISTINCT CASE WHEN m.is_starred = 1 AND m.folder_role NOT IN ('trash', 'junk') AND " +
-        filter + " THEN " + key + " ELSE NULL END) FROM messages m;");
+        filter + " THEN " + key +
+        " ELSE NULL END) FROM messages m"
+        // Rows neither unread nor starred add to none of the three numbers; leaving them out lets
+        // the unread and starred indexes do the work.
+        " WHERE m.is_read = 0 OR m.is_starred = 1;");
     UnreadCounts counts;
     if (row.nextRow()) {
         counts.inbox = static_cast<int>(row.int64(0));

@@ -12,9 +12,8 @@ using storerows::messageColumns;
 
 namespace {
 
-const char* const todoCondition =
-    "(m.snooze_until IS NOT NULL OR m.color_label IS NOT NULL OR"
-    " (m.private_note IS NOT NULL AND m.private_note != ''))";
+const char* const todoCondition = "(m.snooze_until IS NOT NULL OR m.color_label IS NOT NULL OR"
+                                  " (m.private_note IS NOT NULL AND m.private_note != ''))";
 
 std::vector<MailMessage> withoutCopies(std::vector<MailMessage> messages) {
     std::unordered_set<std::string> seen;
@@ -30,9 +29,9 @@ std::vector<MailMessage> withoutCopies(std::vector<MailMessage> messages) {
 
 } // namespace
 
-std::optional<MailStore::Identity> MailStore::writeToCopies(const char* column,
-                                                            const std::function<void(sqlite::Statement&)>& bindValue,
-                                                            const std::string& id) {
+std::optional<MailStore::Identity>
+MailStore::writeToCopies(const char* column, const std::function<void(sqlite::Statement&)>& bindValue,
+                         const std::string& id) {
     auto identity = messageIdentityInfo(id);
     auto own = m_db.prepare(std::string("UPDATE messages SET ") + column + " = ? WHERE id = ?;");
     bindValue(own);
@@ -46,7 +45,8 @@ std::optional<MailStore::Identity> MailStore::writeToCopies(const char* column,
     return identity;
 }
 
-void MailStore::collectAffectedFolders(const std::optional<Identity>& identity, std::set<std::string>& folders) {
+void MailStore::collectAffectedFolders(const std::optional<Identity>& identity,
+                                       std::set<std::string>& folders) {
     if (!identity)
         return;
     folders.insert(identity->folderId);
@@ -57,7 +57,8 @@ void MailStore::collectAffectedFolders(const std::optional<Identity>& identity, 
 
 void MailStore::setMessageRead(const std::string& id, bool isRead) {
     std::lock_guard lock(m_mutex);
-    auto identity = writeToCopies("is_read", [&](sqlite::Statement& s) { s.bindBool(1, isRead); }, id);
+    auto identity = writeToCopies(
+        "is_read", [&](sqlite::Statement& s) { s.bindBool(1, isRead); }, id);
     std::set<std::string> folders;
     collectAffectedFolders(identity, folders);
     for (const auto& folder : folders)
@@ -66,7 +67,8 @@ void MailStore::setMessageRead(const std::string& id, bool isRead) {
 
 void MailStore::setMessageStarred(const std::string& id, bool isStarred) {
     std::lock_guard lock(m_mutex);
-    writeToCopies("is_starred", [&](sqlite::Statement& s) { s.bindBool(1, isStarred); }, id);
+    writeToCopies(
+        "is_starred", [&](sqlite::Statement& s) { s.bindBool(1, isStarred); }, id);
 }
 
 void MailStore::setMessageLabel(const std::string& id, const std::optional<MailLabelColor>& label) {
@@ -103,12 +105,14 @@ void MailStore::setMessageNote(const std::string& id, const std::optional<std::s
         if (!trimmed.empty())
             value = std::move(trimmed);
     }
-    writeToCopies("private_note", [&](sqlite::Statement& s) { s.bind(1, value); }, id);
+    writeToCopies(
+        "private_note", [&](sqlite::Statement& s) { s.bind(1, value); }, id);
 }
 
 void MailStore::markReadReceiptHandled(const std::string& id) {
     std::lock_guard lock(m_mutex);
-    writeToCopies("read_receipt_sent", [](sqlite::Statement& s) { s.bindInt(1, 1); }, id);
+    writeToCopies(
+        "read_receipt_sent", [](sqlite::Statement& s) { s.bindInt(1, 1); }, id);
 }
 
 void MailStore::batchSetMessagesRead(const std::vector<std::string>& ids, bool isRead) {
@@ -118,7 +122,8 @@ void MailStore::batchSetMessagesRead(const std::vector<std::string>& ids, bool i
     sqlite::Transaction transaction(m_db);
     std::set<std::string> folders;
     for (const auto& id : ids) {
-        auto identity = writeToCopies("is_read", [&](sqlite::Statement& s) { s.bindBool(1, isRead); }, id);
+        auto identity = writeToCopies(
+            "is_read", [&](sqlite::Statement& s) { s.bindBool(1, isRead); }, id);
         collectAffectedFolders(identity, folders);
     }
     for (const auto& folder : folders)
@@ -132,11 +137,13 @@ void MailStore::batchSetMessagesStarred(const std::vector<std::string>& ids, boo
         return;
     sqlite::Transaction transaction(m_db);
     for (const auto& id : ids)
-        writeToCopies("is_starred", [&](sqlite::Statement& s) { s.bindBool(1, isStarred); }, id);
+        writeToCopies(
+            "is_starred", [&](sqlite::Statement& s) { s.bindBool(1, isStarred); }, id);
     transaction.commit();
 }
 
-void MailStore::batchSetMessagesLabel(const std::vector<std::string>& ids, const std::optional<MailLabelColor>& label) {
+void MailStore::batchSetMessagesLabel(const std::vector<std::string>& ids,
+                                      const std::optional<MailLabelColor>& label) {
     std::lock_guard lock(m_mutex);
     if (ids.empty())
         return;
@@ -190,7 +197,8 @@ void MailStore::moveMessages(const std::vector<std::string>& ids, const MailFold
     transaction.commit();
 }
 
-std::vector<MailMessage> MailStore::fetchTodoAndLabeledMessages(const std::optional<Uuid>& accountId, int limit) {
+std::vector<MailMessage> MailStore::fetchTodoAndLabeledMessages(const std::optional<Uuid>& accountId,
+                                                                int limit) {
     std::lock_guard lock(m_mutex);
     std::string sql = "SELECT " + messageColumns(true, false) + " FROM messages m WHERE " + todoCondition +
                       " AND m.folder_role NOT IN ('trash', 'junk') AND " + duplicateCopyFilter;
@@ -207,9 +215,10 @@ std::vector<MailMessage> MailStore::fetchTodoAndLabeledMessages(const std::optio
 
 std::vector<MailMessage> MailStore::fetchDueSnoozedMessages(Date before) {
     std::lock_guard lock(m_mutex);
-    auto statement = m_db.prepare("SELECT " + messageColumns(true, false) +
-                                  " FROM messages m WHERE m.snooze_until IS NOT NULL AND m.snooze_until <= ? AND " +
-                                  duplicateCopyFilter + ";");
+    auto statement =
+        m_db.prepare("SELECT " + messageColumns(true, false) +
+                     " FROM messages m WHERE m.snooze_until IS NOT NULL AND m.snooze_until <= ? AND " +
+                     duplicateCopyFilter + ";");
     statement.bindDouble(1, before.secondsSince1970);
     return withoutCopies(readMessages(statement));
 }
@@ -217,8 +226,9 @@ std::vector<MailMessage> MailStore::fetchDueSnoozedMessages(Date before) {
 int MailStore::todoAndLabeledCount() {
     std::lock_guard lock(m_mutex);
     auto row = m_db.prepare(
-        std::string("SELECT COUNT(DISTINCT CASE WHEN COALESCE(m.message_id_header, '') != ''"
-                    " THEN m.account_id || '::' || m.message_id_header ELSE m.id END) FROM messages m WHERE ") +
+        std::string(
+            "SELECT COUNT(DISTINCT CASE WHEN COALESCE(m.message_id_header, '') != ''"
+            " THEN m.account_id || '::' || m.message_id_header ELSE m.id END) FROM messages m WHERE ") +
         todoCondition + " AND m.folder_role NOT IN ('trash', 'junk') AND " + duplicateCopyFilter + ";");
     if (!row.nextRow())
         return 0;

@@ -17,9 +17,11 @@ using storerows::duplicateCopyFilter;
 
 namespace {
 
-const std::string catalogueConditions = std::string("a.is_inline = 0 AND a.data IS NOT NULL"
-                                                    " AND m.folder_role NOT IN ('trash', 'junk') AND ") +
-                                        duplicateCopyFilter;
+std::string catalogueConditions() {
+    return std::string(
+               "a.is_inline = 0 AND a.data IS NOT NULL AND m.folder_role NOT IN ('trash', 'junk') AND ") +
+           duplicateCopyFilter;
+}
 
 std::int64_t fileSize(const std::string& path) {
     std::error_code error;
@@ -31,8 +33,9 @@ std::int64_t fileSize(const std::string& path) {
 
 int MailStore::totalAttachmentCount() {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare("SELECT COUNT(*) FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
-                            catalogueConditions + ";");
+    auto row =
+        m_db.prepare("SELECT COUNT(*) FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
+                     catalogueConditions() + ";");
     if (!row.nextRow())
         return 0;
     return static_cast<int>(row.int64(0));
@@ -40,12 +43,13 @@ int MailStore::totalAttachmentCount() {
 
 std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::string& searchQuery,
                                                                   AttachmentCategory category,
-                                                                  const std::optional<Uuid>& accountId, int limit) {
+                                                                  const std::optional<Uuid>& accountId,
+                                                                  int limit) {
     std::lock_guard lock(m_mutex);
     std::string sql = "SELECT a.id, a.message_id, m.account_id, a.filename, a.mime_type, a.size, m.subject,"
                       " COALESCE(m.from_name, ''), m.from_address, m.date, a.data"
                       " FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
-                      catalogueConditions;
+                      catalogueConditions();
     std::vector<std::string> parameters;
     if (accountId) {
         sql += " AND m.account_id = ?";
@@ -70,10 +74,11 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
         // Hash the bytes where SQLite holds them; an empty value gets the id-and-size fingerprint.
         std::string_view bytes = row.blobView(10);
         std::string fingerprint = bytes.empty() ? std::string() : crypto::hexEncoded(crypto::sha256(bytes));
-        auto item = AttachmentCatalogItem::make(row.text(0), row.text(1), *account, row.text(3), row.text(4),
-                                                row.int32(5), row.text(6), row.text(7), row.text(8),
-                                                Date::fromSecondsSince1970(row.real(9)), std::move(fingerprint));
-        if (category != AttachmentCategory::all && classifyAttachment(item.filename, item.mimeType) != category)
+        auto item = AttachmentCatalogItem::make(
+            row.text(0), row.text(1), *account, row.text(3), row.text(4), row.int32(5), row.text(6),
+            row.text(7), row.text(8), Date::fromSecondsSince1970(row.real(9)), std::move(fingerprint));
+        if (category != AttachmentCategory::all &&
+            classifyAttachment(item.filename, item.mimeType) != category)
             continue;
         items.push_back(std::move(item));
     }
@@ -138,11 +143,13 @@ MailStore::CompactionResult MailStore::vacuumAndCompact() {
     auto measure = [this] {
         if (m_databasePath == ":memory:")
             return std::int64_t{0};
-        return fileSize(m_databasePath) + fileSize(m_databasePath + "-wal") + fileSize(m_databasePath + "-shm");
+        return fileSize(m_databasePath) + fileSize(m_databasePath + "-wal") +
+               fileSize(m_databasePath + "-shm");
     };
     CompactionResult result;
     result.beforeBytes = measure();
-    for (const char* sql : {"PRAGMA wal_checkpoint(TRUNCATE);", "VACUUM;", "PRAGMA wal_checkpoint(TRUNCATE);"})
+    for (const char* sql :
+         {"PRAGMA wal_checkpoint(TRUNCATE);", "VACUUM;", "PRAGMA wal_checkpoint(TRUNCATE);"})
         m_db.exec(sql);
     result.afterBytes = measure();
     return result;

@@ -12,7 +12,8 @@ namespace {
 
 const char* const upsertMessageSQL =
     "INSERT INTO messages (id, account_id, folder_id, folder_role, uid, message_id_header, in_reply_to,"
-    " references_header, subject, from_name, from_address, to_json, cc_json, date, snippet, text_body, html_body,"
+    " references_header, subject, from_name, from_address, to_json, cc_json, date, snippet, text_body, "
+    "html_body,"
     " is_read, is_starred, has_attachments, is_body_loaded, size, read_receipt_to, color_label, snooze_until,"
     " private_note, read_receipt_sent)"
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
@@ -58,10 +59,11 @@ void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCo
     const std::string accountId = msg.accountId.string();
     std::vector<std::string> absorbed;
     if (msg.uid != 0 && msg.messageIdHeader && !msg.messageIdHeader->empty()) {
-        auto& copies = writer.get(writer.localCopies,
-                                  "SELECT id, color_label, snooze_until, private_note, read_receipt_sent FROM messages"
-                                  " WHERE account_id = ? AND folder_id = ? AND message_id_header = ? AND uid = 0"
-                                  " AND id != ?;");
+        auto& copies =
+            writer.get(writer.localCopies,
+                       "SELECT id, color_label, snooze_until, private_note, read_receipt_sent FROM messages"
+                       " WHERE account_id = ? AND folder_id = ? AND message_id_header = ? AND uid = 0"
+                       " AND id != ?;");
         copies.bind(1, accountId).bind(2, msg.folderId).bind(3, *msg.messageIdHeader).bind(4, msg.id);
         while (copies.nextRow()) {
             absorbed.push_back(copies.text(0));
@@ -118,20 +120,21 @@ void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCo
 }
 
 void MailStore::deleteMessageRows(const std::string& id, MessageWriter& writer) {
-    auto& fts = writer.get(writer.deleteFts, "DELETE FROM messages_fts WHERE message_id = ?;");
+    auto& fts = writer.get(writer.deleteFts, "DELETE FROM messages_fts WHERE " + ftsRowsWhere("= ?") + ";");
     fts.bind(1, id).run();
     auto& row = writer.get(writer.deleteMessage, "DELETE FROM messages WHERE id = ?;");
     row.bind(1, id).run();
 }
 
-void MailStore::replaceAttachments(const std::string& messageId, const std::vector<MailAttachment>& attachments,
-                                   MessageWriter& writer) {
+void MailStore::replaceAttachments(const std::string& messageId,
+                                   const std::vector<MailAttachment>& attachments, MessageWriter& writer) {
     auto& clear = writer.get(writer.deleteAttachments, "DELETE FROM attachments WHERE message_id = ?;");
     clear.bind(1, messageId).run();
     for (const auto& attachment : attachments) {
-        auto& insert = writer.get(writer.insertAttachment,
-                                  "INSERT INTO attachments (id, message_id, filename, mime_type, size, content_id,"
-                                  " is_inline, data) VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+        auto& insert =
+            writer.get(writer.insertAttachment,
+                       "INSERT INTO attachments (id, message_id, filename, mime_type, size, content_id,"
+                       " is_inline, data) VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
         insert.bind(1, attachment.id)
             .bind(2, messageId)
             .bind(3, attachment.filename)
@@ -149,8 +152,8 @@ void MailStore::upsertFTS(const MailMessage& msg, MessageWriter& writer) {
     if (msg.textBody && !msg.textBody->empty()) {
         body = *msg.textBody;
     } else {
-        auto& stored =
-            writer.get(writer.storedBody, "SELECT COALESCE(NULLIF(text_body, ''), snippet) FROM messages WHERE id = ?;");
+        auto& stored = writer.get(
+            writer.storedBody, "SELECT COALESCE(NULLIF(text_body, ''), snippet) FROM messages WHERE id = ?;");
         stored.bind(1, msg.id);
         body = stored.nextRow() ? stored.text(0) : msg.snippet;
     }
@@ -160,7 +163,8 @@ void MailStore::upsertFTS(const MailMessage& msg, MessageWriter& writer) {
 void MailStore::writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                             const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
                             const std::string& body, MessageWriter& writer) {
-    auto& remove = writer.get(writer.deleteFts, "DELETE FROM messages_fts WHERE message_id = ?;");
+    auto& remove =
+        writer.get(writer.deleteFts, "DELETE FROM messages_fts WHERE " + ftsRowsWhere("= ?") + ";");
     remove.bind(1, id).run();
     auto& insert = writer.get(
         writer.insertFts,
@@ -191,11 +195,13 @@ void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
     transaction.commit();
 }
 
-std::optional<MailMessage> MailStore::updateMessageBody(
-    const std::string& id, const std::string& subject, const EmailAddress& from, const std::vector<EmailAddress>& to,
-    const std::vector<EmailAddress>& cc, const std::string& snippet, const std::optional<std::string>& textBody,
-    const std::optional<std::string>& htmlBody, bool hasAttachments, const std::vector<MailAttachment>& attachments,
-    const std::optional<std::string>& readReceiptTo) {
+std::optional<MailMessage>
+MailStore::updateMessageBody(const std::string& id, const std::string& subject, const EmailAddress& from,
+                             const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
+                             const std::string& snippet, const std::optional<std::string>& textBody,
+                             const std::optional<std::string>& htmlBody, bool hasAttachments,
+                             const std::vector<MailAttachment>& attachments,
+                             const std::optional<std::string>& readReceiptTo) {
     std::lock_guard lock(m_mutex);
     {
         sqlite::Transaction transaction(m_db);
@@ -222,7 +228,8 @@ std::optional<MailMessage> MailStore::updateMessageBody(
         replaceAttachments(id, attachments, writer);
         // No full-text row for a message that is not stored.
         if (found)
-            writeFTSRow(id, subject, from, to, cc, textBody && !textBody->empty() ? *textBody : snippet, writer);
+            writeFTSRow(id, subject, from, to, cc, textBody && !textBody->empty() ? *textBody : snippet,
+                        writer);
         transaction.commit();
     }
     return fetchMessageDetail(id);
@@ -245,12 +252,13 @@ int MailStore::reconcileRemoteFolderFlags(const std::string& folderId,
     };
     std::vector<LocalRow> rows;
     {
-        auto select = m_db.prepare("SELECT id, uid, is_read, is_starred, account_id, message_id_header FROM messages"
-                                   " WHERE folder_id = ? AND uid >= ? AND uid <= ?;");
+        auto select =
+            m_db.prepare("SELECT id, uid, is_read, is_starred, account_id, message_id_header FROM messages"
+                         " WHERE folder_id = ? AND uid >= ? AND uid <= ?;");
         select.bind(1, folderId).bindInt64(2, minUID).bindInt64(3, maxUID);
         while (select.nextRow())
-            rows.push_back({select.text(0), storerows::readUID(select.int64(1)), select.boolean(2), select.boolean(3),
-                            select.text(4), select.optionalText(5)});
+            rows.push_back({select.text(0), storerows::readUID(select.int64(1)), select.boolean(2),
+                            select.boolean(3), select.text(4), select.optionalText(5)});
     }
     if (rows.empty())
         return 0;
@@ -260,8 +268,8 @@ int MailStore::reconcileRemoteFolderFlags(const std::string& folderId,
     int changed = 0;
     std::set<std::string> touched;
     auto updateRow = m_db.prepare("UPDATE messages SET is_read = ?, is_starred = ? WHERE id = ?;");
-    auto updateCopies =
-        m_db.prepare("UPDATE messages SET is_read = ?, is_starred = ? WHERE account_id = ? AND message_id_header = ?;");
+    auto updateCopies = m_db.prepare(
+        "UPDATE messages SET is_read = ?, is_starred = ? WHERE account_id = ? AND message_id_header = ?;");
     for (const auto& row : rows) {
         auto remote = remoteFlags.find(row.uid);
         if (remote == remoteFlags.end()) {
@@ -273,7 +281,10 @@ int MailStore::reconcileRemoteFolderFlags(const std::string& folderId,
         if (remote->second.isRead == row.isRead && remote->second.isStarred == row.isStarred)
             continue;
         updateRow.reset();
-        updateRow.bindBool(1, remote->second.isRead).bindBool(2, remote->second.isStarred).bind(3, row.id).run();
+        updateRow.bindBool(1, remote->second.isRead)
+            .bindBool(2, remote->second.isStarred)
+            .bind(3, row.id)
+            .run();
         touched.insert(folderId);
         if (row.messageIdHeader && !row.messageIdHeader->empty()) {
             for (auto& folder : folderIdsMatching(row.accountId, *row.messageIdHeader))

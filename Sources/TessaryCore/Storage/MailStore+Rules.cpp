@@ -10,9 +10,10 @@ namespace tessary {
 
 std::vector<MailRule> MailStore::fetchRules() {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare("SELECT id, name, is_enabled, account_id, match_field, COALESCE(match_mode, 'any'),"
-                            " match_keyword, action, target_folder_id, created_at FROM mail_rules"
-                            " ORDER BY created_at DESC;");
+    auto row =
+        m_db.prepare("SELECT id, name, is_enabled, account_id, match_field, COALESCE(match_mode, 'any'),"
+                     " match_keyword, action, target_folder_id, created_at FROM mail_rules"
+                     " ORDER BY created_at DESC;");
     std::vector<MailRule> rules;
     while (row.nextRow()) {
         auto id = Uuid::parse(row.text(0));
@@ -37,13 +38,15 @@ std::vector<MailRule> MailStore::fetchRules() {
 
 void MailStore::upsertRule(const MailRule& rule) {
     std::lock_guard lock(m_mutex);
-    auto statement = m_db.prepare(
-        "INSERT INTO mail_rules (id, name, is_enabled, account_id, match_field, match_mode, match_keyword, action,"
-        " target_folder_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-        " ON CONFLICT(id) DO UPDATE SET name = excluded.name, is_enabled = excluded.is_enabled,"
-        " account_id = excluded.account_id, match_field = excluded.match_field, match_mode = excluded.match_mode,"
-        " match_keyword = excluded.match_keyword, action = excluded.action,"
-        " target_folder_id = excluded.target_folder_id;");
+    auto statement =
+        m_db.prepare("INSERT INTO mail_rules (id, name, is_enabled, account_id, match_field, match_mode, "
+                     "match_keyword, action,"
+                     " target_folder_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                     " ON CONFLICT(id) DO UPDATE SET name = excluded.name, is_enabled = excluded.is_enabled,"
+                     " account_id = excluded.account_id, match_field = excluded.match_field, match_mode = "
+                     "excluded.match_mode,"
+                     " match_keyword = excluded.match_keyword, action = excluded.action,"
+                     " target_folder_id = excluded.target_folder_id;");
     statement.bind(1, rule.id.string()).bind(2, rule.name).bindBool(3, rule.isEnabled);
     if (rule.accountId)
         statement.bind(4, rule.accountId->string());
@@ -97,8 +100,8 @@ std::vector<MailContact> MailStore::fetchContacts() {
         auto id = Uuid::parse(row.text(0));
         if (!id)
             continue;
-        contacts.push_back(MailContact::make(*id, row.text(1), row.text(2), row.text(3), row.text(4), row.boolean(5),
-                                             Date::fromSecondsSince1970(row.real(6))));
+        contacts.push_back(MailContact::make(*id, row.text(1), row.text(2), row.text(3), row.text(4),
+                                             row.boolean(5), Date::fromSecondsSince1970(row.real(6))));
     }
     return contacts;
 }
@@ -106,7 +109,8 @@ std::vector<MailContact> MailStore::fetchContacts() {
 void MailStore::upsertContact(const MailContact& contact) {
     std::lock_guard lock(m_mutex);
     auto statement = m_db.prepare(
-        "INSERT INTO contacts (id, name, email, group_name, note, is_vip, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"
+        "INSERT INTO contacts (id, name, email, group_name, note, is_vip, created_at) VALUES (?, ?, ?, ?, ?, "
+        "?, ?)"
         " ON CONFLICT(email) DO UPDATE SET name = excluded.name, group_name = excluded.group_name,"
         " note = excluded.note, is_vip = excluded.is_vip;");
     statement.bind(1, contact.id.string())
@@ -184,7 +188,8 @@ void MailStore::deleteScheduledSend(const Uuid& id) {
 
 std::vector<SavedSearchView> MailStore::fetchSavedSearches() {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare("SELECT id, name, query, icon, created_at FROM saved_searches ORDER BY created_at DESC;");
+    auto row = m_db.prepare(
+        "SELECT id, name, query, icon, created_at FROM saved_searches ORDER BY created_at DESC;");
     std::vector<SavedSearchView> searches;
     while (row.nextRow()) {
         auto id = Uuid::parse(row.text(0));
@@ -198,9 +203,10 @@ std::vector<SavedSearchView> MailStore::fetchSavedSearches() {
 
 void MailStore::upsertSavedSearch(const SavedSearchView& search) {
     std::lock_guard lock(m_mutex);
-    auto statement = m_db.prepare("INSERT INTO saved_searches (id, name, query, icon, created_at) VALUES (?, ?, ?, ?, ?)"
-                                  " ON CONFLICT(id) DO UPDATE SET name = excluded.name, query = excluded.query,"
-                                  " icon = excluded.icon;");
+    auto statement =
+        m_db.prepare("INSERT INTO saved_searches (id, name, query, icon, created_at) VALUES (?, ?, ?, ?, ?)"
+                     " ON CONFLICT(id) DO UPDATE SET name = excluded.name, query = excluded.query,"
+                     " icon = excluded.icon;");
     statement.bind(1, search.id.string())
         .bind(2, search.name)
         .bind(3, search.query)
@@ -217,8 +223,9 @@ void MailStore::deleteSavedSearch(const Uuid& id) {
 
 std::vector<MailSignature> MailStore::fetchSignatures(const std::optional<Uuid>& accountId) {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare(std::string("SELECT id, account_id, name, content, is_default, updated_at FROM signatures") +
-                            (accountId ? " WHERE account_id = ?" : "") + " ORDER BY is_default DESC, updated_at DESC;");
+    auto row = m_db.prepare(
+        std::string("SELECT id, account_id, name, content, is_default, updated_at FROM signatures") +
+        (accountId ? " WHERE account_id = ?" : "") + " ORDER BY is_default DESC, updated_at DESC;");
     if (accountId)
         row.bind(1, accountId->string());
     std::vector<MailSignature> signatures;
@@ -240,10 +247,11 @@ void MailStore::upsertSignature(const MailSignature& signature) {
         auto clear = m_db.prepare("UPDATE signatures SET is_default = 0 WHERE account_id = ?;");
         clear.bind(1, signature.accountId.string()).run();
     }
-    auto statement = m_db.prepare(
-        "INSERT INTO signatures (id, account_id, name, content, is_default, updated_at) VALUES (?, ?, ?, ?, ?, ?)"
-        " ON CONFLICT(id) DO UPDATE SET name = excluded.name, content = excluded.content,"
-        " is_default = excluded.is_default, updated_at = excluded.updated_at;");
+    auto statement =
+        m_db.prepare("INSERT INTO signatures (id, account_id, name, content, is_default, updated_at) VALUES "
+                     "(?, ?, ?, ?, ?, ?)"
+                     " ON CONFLICT(id) DO UPDATE SET name = excluded.name, content = excluded.content,"
+                     " is_default = excluded.is_default, updated_at = excluded.updated_at;");
     statement.bind(1, signature.id.string())
         .bind(2, signature.accountId.string())
         .bind(3, signature.name)

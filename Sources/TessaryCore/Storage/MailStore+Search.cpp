@@ -26,7 +26,11 @@ std::vector<std::string> searchTokens(const std::string& query) {
     while (pos < trimmed.size()) {
         // Decode one UTF-8 sequence to test it against the white-space set.
         unsigned char lead = static_cast<unsigned char>(trimmed[pos]);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+        size_t length = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 1;
         if (pos + length > trimmed.size())
             length = 1;
         char32_t c = lead;
@@ -74,7 +78,8 @@ std::vector<MailMessage> MailStore::fetchMessages(const std::optional<std::strin
                                                   const std::optional<FolderRole>& folderRole,
                                                   const std::optional<Uuid>& accountId, bool unreadOnly,
                                                   bool starredOnly, bool attachmentsOnly,
-                                                  const std::string& searchQuery, int limit, bool includeBodies) {
+                                                  const std::string& searchQuery, int limit,
+                                                  bool includeBodies) {
     MessageQuery query;
     query.folderId = folderId;
     query.folderRole = folderRole;
@@ -178,8 +183,9 @@ std::optional<MailMessage> MailStore::fetchMessageDetail(const std::string& id) 
     auto message = decodeMessageRow(row);
     if (!message)
         return std::nullopt;
-    auto attachments = m_db.prepare("SELECT id, message_id, filename, mime_type, size, content_id, is_inline, data"
-                                    " FROM attachments WHERE message_id = ?;");
+    auto attachments =
+        m_db.prepare("SELECT id, message_id, filename, mime_type, size, content_id, is_inline, data"
+                     " FROM attachments WHERE message_id = ?;");
     attachments.bind(1, id);
     while (attachments.nextRow()) {
         MailAttachment attachment;
@@ -208,8 +214,8 @@ std::optional<MailStore::Identity> MailStore::messageIdentityInfo(const std::str
 
 std::vector<std::string> MailStore::folderIdsMatching(const std::string& accountId,
                                                       const std::string& messageIdHeader) {
-    auto row =
-        m_db.prepare("SELECT DISTINCT folder_id FROM messages WHERE account_id = ? AND message_id_header = ?;");
+    auto row = m_db.prepare(
+        "SELECT DISTINCT folder_id FROM messages WHERE account_id = ? AND message_id_header = ?;");
     row.bind(1, accountId).bind(2, messageIdHeader);
     std::vector<std::string> folders;
     while (row.nextRow())
@@ -218,7 +224,8 @@ std::vector<std::string> MailStore::folderIdsMatching(const std::string& account
 }
 
 std::string MailStore::normalizeThreadSubject(const std::string& subject) {
-    static const Regex prefix("^(?:(?:re|fwd|fw|回复|转发)\\s*[:：]\\s*)+", RegexOptions{.caseInsensitive = true});
+    static const Regex prefix("^(?:(?:re|fwd|fw|回复|转发)\\s*[:：]\\s*)+",
+                              RegexOptions{.caseInsensitive = true});
     std::string trimmed = text::trimmed(subject);
     if (!prefix.isValid())
         return trimmed;
@@ -233,7 +240,8 @@ std::vector<MailMessage> MailStore::fetchRelatedThreadMessages(const MailMessage
     const std::string msgid = g.messageIdHeader.value_or("");
     auto statement = m_db.prepare(
         "SELECT " + messageColumns(false, true) +
-        " FROM messages WHERE account_id = ?1 AND (subject LIKE ?2 OR (?3 != '' AND (message_id_header = ?4 OR"
+        " FROM messages WHERE account_id = ?1 AND (subject LIKE ?2 OR (?3 != '' AND (message_id_header = ?4 "
+        "OR"
         " in_reply_to = ?5 OR COALESCE(references_header, '') LIKE ?6))) ORDER BY date ASC LIMIT " +
         std::to_string(limit) + ";");
     statement.bind(1, g.accountId.string())
@@ -246,9 +254,11 @@ std::vector<MailMessage> MailStore::fetchRelatedThreadMessages(const MailMessage
 
     std::vector<MailMessage> result;
     for (auto& r : rows) {
-        bool related = text::caseInsensitiveEquals(normalizeThreadSubject(r.subject), subject) || r.id == g.id;
+        bool related =
+            text::caseInsensitiveEquals(normalizeThreadSubject(r.subject), subject) || r.id == g.id;
         if (!related && !msgid.empty())
-            related = (r.messageIdHeader && *r.messageIdHeader == msgid) || (r.inReplyTo && *r.inReplyTo == msgid) ||
+            related = (r.messageIdHeader && *r.messageIdHeader == msgid) ||
+                      (r.inReplyTo && *r.inReplyTo == msgid) ||
                       (r.references && r.references->find(msgid) != std::string::npos);
         if (!related)
             continue;
@@ -261,7 +271,8 @@ std::vector<MailMessage> MailStore::fetchRelatedThreadMessages(const MailMessage
         });
         if (held == result.end()) {
             result.push_back(std::move(r));
-        } else if (r.id == g.id || (held->folderRole == FolderRole::archive && r.folderRole != FolderRole::archive)) {
+        } else if (r.id == g.id ||
+                   (held->folderRole == FolderRole::archive && r.folderRole != FolderRole::archive)) {
             *held = std::move(r);
         }
     }
@@ -273,13 +284,14 @@ std::vector<MailMessage> MailStore::fetchCorrespondenceMessages(const MailMessag
     const std::string sender = text::lowercased(text::trimmed(g.from.address));
     if (sender.empty())
         return {g};
-    auto statement = m_db.prepare("SELECT " + messageColumns(true, true) +
-                                  " FROM messages m WHERE m.account_id = ?1 AND m.folder_role NOT IN ('trash', 'junk')"
-                                  " AND " +
-                                  duplicateCopyFilter +
-                                  " AND (LOWER(m.from_address) = ?2 OR LOWER(m.to_json) LIKE ?3 OR"
-                                  " LOWER(m.cc_json) LIKE ?4) ORDER BY m.date DESC LIMIT " +
-                                  std::to_string(limit) + ";");
+    auto statement =
+        m_db.prepare("SELECT " + messageColumns(true, true) +
+                     " FROM messages m WHERE m.account_id = ?1 AND m.folder_role NOT IN ('trash', 'junk')"
+                     " AND " +
+                     duplicateCopyFilter +
+                     " AND (LOWER(m.from_address) = ?2 OR LOWER(m.to_json) LIKE ?3 OR"
+                     " LOWER(m.cc_json) LIKE ?4) ORDER BY m.date DESC LIMIT " +
+                     std::to_string(limit) + ";");
     std::string pattern = "%" + sender + "%";
     statement.bind(1, g.accountId.string()).bind(2, sender).bind(3, pattern).bind(4, pattern);
     auto rows = readMessages(statement);
@@ -335,7 +347,8 @@ std::vector<EmailAddress> MailStore::fetchRecentContacts(int limit) {
             for (const auto& address : *cc)
                 record(address.name, address.address, 1);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.score > b.score; });
     std::vector<EmailAddress> result;
     for (size_t i = 0; i < entries.size() && static_cast<int>(i) < limit; ++i)
         result.push_back(entries[i].address);

@@ -263,6 +263,26 @@ void MailStore::initializeSchema() {
     }
     if (needsFix)
         m_db.execIgnoringErrors(dataFixScript);
+
+    // The full-text table is looked up by message id on every store and delete, and message_id is
+    // an unindexed column: without an index each look-up reads the whole table. An ordinary
+    // index on the table's content rows makes it a key look-up; SQLite keeps it current as FTS5
+    // writes those rows, and other readers of the file are unaffected.
+    m_db.execIgnoringErrors(
+        "CREATE INDEX IF NOT EXISTS idx_messages_fts_message_id ON messages_fts_content(c0);");
+    try {
+        auto check = m_db.prepare(
+            "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_messages_fts_message_id';");
+        m_ftsMessageIdIndexed = check.nextRow();
+    } catch (const MailStoreError&) {
+        m_ftsMessageIdIndexed = false;
+    }
+}
+
+std::string MailStore::ftsRowsWhere(const std::string& predicate) const {
+    if (m_ftsMessageIdIndexed)
+        return "rowid IN (SELECT id FROM messages_fts_content WHERE c0 " + predicate + ")";
+    return "message_id " + predicate;
 }
 
 } // namespace tessary

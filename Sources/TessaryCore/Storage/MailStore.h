@@ -123,13 +123,13 @@ public:
     // Messages.
     void upsertMessage(const MailMessage& message);
     void upsertMessages(const std::vector<MailMessage>& messages);
-    std::optional<MailMessage> updateMessageBody(const std::string& id, const std::string& subject,
-                                                 const EmailAddress& from, const std::vector<EmailAddress>& to,
-                                                 const std::vector<EmailAddress>& cc, const std::string& snippet,
-                                                 const std::optional<std::string>& textBody,
-                                                 const std::optional<std::string>& htmlBody, bool hasAttachments,
-                                                 const std::vector<MailAttachment>& attachments,
-                                                 const std::optional<std::string>& readReceiptTo);
+    std::optional<MailMessage>
+    updateMessageBody(const std::string& id, const std::string& subject, const EmailAddress& from,
+                      const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
+                      const std::string& snippet, const std::optional<std::string>& textBody,
+                      const std::optional<std::string>& htmlBody, bool hasAttachments,
+                      const std::vector<MailAttachment>& attachments,
+                      const std::optional<std::string>& readReceiptTo);
     int reconcileRemoteFolderFlags(const std::string& folderId,
                                    const std::unordered_map<std::uint32_t, RemoteFlags>& remoteFlags,
                                    std::uint32_t minUID, std::uint32_t maxUID, int remoteExists);
@@ -138,9 +138,9 @@ public:
     std::vector<MailMessage> fetchMessages(const MessageQuery& query);
     std::vector<MailMessage> fetchMessages(const std::optional<std::string>& folderId,
                                            const std::optional<FolderRole>& folderRole,
-                                           const std::optional<Uuid>& accountId, bool unreadOnly, bool starredOnly,
-                                           bool attachmentsOnly, const std::string& searchQuery, int limit,
-                                           bool includeBodies);
+                                           const std::optional<Uuid>& accountId, bool unreadOnly,
+                                           bool starredOnly, bool attachmentsOnly,
+                                           const std::string& searchQuery, int limit, bool includeBodies);
     std::optional<MailMessage> fetchMessageDetail(const std::string& id);
     std::vector<MailMessage> fetchRelatedThreadMessages(const MailMessage& message, int limit);
     // Strips leading reply and forward prefixes ("Re:", "Fwd:", "回复：" ...) and trims.
@@ -158,7 +158,8 @@ public:
     void markReadReceiptHandled(const std::string& id);
     void batchSetMessagesRead(const std::vector<std::string>& ids, bool isRead);
     void batchSetMessagesStarred(const std::vector<std::string>& ids, bool isStarred);
-    void batchSetMessagesLabel(const std::vector<std::string>& ids, const std::optional<MailLabelColor>& label);
+    void batchSetMessagesLabel(const std::vector<std::string>& ids,
+                               const std::optional<MailLabelColor>& label);
     void deleteMessage(const std::string& id);
     void batchDeleteMessages(const std::vector<std::string>& ids);
     void moveMessages(const std::vector<std::string>& ids, const MailFolder& toFolder);
@@ -188,7 +189,8 @@ public:
 
     // Attachment catalogue and maintenance.
     int totalAttachmentCount();
-    std::vector<AttachmentCatalogItem> fetchAllAttachments(const std::string& searchQuery, AttachmentCategory category,
+    std::vector<AttachmentCatalogItem> fetchAllAttachments(const std::string& searchQuery,
+                                                           AttachmentCategory category,
                                                            const std::optional<Uuid>& accountId, int limit);
     std::optional<MailAttachment> fetchAttachmentData(const std::string& id);
     // A compact single-file copy holding every committed change, the write-ahead log's included.
@@ -205,11 +207,14 @@ private:
     };
 
     void open(const std::string& path);
+    // The condition selecting the full-text rows whose message_id satisfies `predicate`
+    // ("= ?" or "IN (...)"), through the message_id index when the database has it.
+    std::string ftsRowsWhere(const std::string& predicate) const;
     void initializeSchema();
     // The statements of message writes, prepared on first use and reused within one operation.
     struct MessageWriter {
         explicit MessageWriter(sqlite::Database& db) : db(db) {}
-        sqlite::Statement& get(std::optional<sqlite::Statement>& slot, const char* sql) {
+        sqlite::Statement& get(std::optional<sqlite::Statement>& slot, const std::string& sql) {
             if (!slot)
                 slot.emplace(db.prepare(sql));
             else
@@ -218,8 +223,8 @@ private:
         }
 
         sqlite::Database& db;
-        std::optional<sqlite::Statement> localCopies, insertMessage, deleteFts, deleteMessage, deleteAttachments,
-            insertAttachment, storedBody, insertFts, recount;
+        std::optional<sqlite::Statement> localCopies, insertMessage, deleteFts, deleteMessage,
+            deleteAttachments, insertAttachment, storedBody, insertFts, recount;
     };
     void upsertMessageInternal(const MailMessage& message, bool recalculateCounts, MessageWriter& writer);
     void upsertFTS(const MailMessage& message, MessageWriter& writer);
@@ -231,10 +236,12 @@ private:
     void recalculateFolderCounts(const std::string& folderId);
     std::optional<std::string> folderIdForMessage(const std::string& id);
     std::optional<Identity> messageIdentityInfo(const std::string& id);
-    std::vector<std::string> folderIdsMatching(const std::string& accountId, const std::string& messageIdHeader);
+    std::vector<std::string> folderIdsMatching(const std::string& accountId,
+                                               const std::string& messageIdHeader);
     std::vector<MailMessage> readMessages(sqlite::Statement& statement);
     // Writes one column of a message and of its copies; returns the message's identity.
-    std::optional<Identity> writeToCopies(const char* column, const std::function<void(sqlite::Statement&)>& bindValue,
+    std::optional<Identity> writeToCopies(const char* column,
+                                          const std::function<void(sqlite::Statement&)>& bindValue,
                                           const std::string& id);
     void collectAffectedFolders(const std::optional<Identity>& identity, std::set<std::string>& folders);
     void deleteMessageRows(const std::string& id, MessageWriter& writer);
@@ -242,6 +249,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     sqlite::Database m_db;
     std::string m_databasePath;
+    bool m_ftsMessageIdIndexed = false;
     std::optional<std::filesystem::path> m_scratchDirectory;
 };
 

@@ -13,8 +13,12 @@ public:
     MailStoreError(Kind kind, std::string message);
 
     static MailStoreError openFailed(std::string message) { return {Kind::openFailed, std::move(message)}; }
-    static MailStoreError executionFailed(std::string message) { return {Kind::executionFailed, std::move(message)}; }
-    static MailStoreError prepareFailed(std::string message) { return {Kind::prepareFailed, std::move(message)}; }
+    static MailStoreError executionFailed(std::string message) {
+        return {Kind::executionFailed, std::move(message)};
+    }
+    static MailStoreError prepareFailed(std::string message) {
+        return {Kind::prepareFailed, std::move(message)};
+    }
 
     Kind kind() const { return m_kind; }
     // SQLite's message (or the fallback text) the error carries.

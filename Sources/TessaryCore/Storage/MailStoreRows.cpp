@@ -8,12 +8,33 @@ namespace tessary::storerows {
 
 namespace {
 
-constexpr const char* messageColumnNames[] = {
-    "id",          "account_id",   "folder_id",     "folder_role",     "uid",          "message_id_header",
-    "in_reply_to", "references_header", "subject",  "from_name",       "from_address", "to_json",
-    "cc_json",     "date",         "snippet",       "text_body",       "html_body",    "is_read",
-    "is_starred",  "has_attachments", "is_body_loaded", "size",        "color_label",  "snooze_until",
-    "private_note", "read_receipt_to", "read_receipt_sent"};
+constexpr const char* messageColumnNames[] = {"id",
+                                              "account_id",
+                                              "folder_id",
+                                              "folder_role",
+                                              "uid",
+                                              "message_id_header",
+                                              "in_reply_to",
+                                              "references_header",
+                                              "subject",
+                                              "from_name",
+                                              "from_address",
+                                              "to_json",
+                                              "cc_json",
+                                              "date",
+                                              "snippet",
+                                              "text_body",
+                                              "html_body",
+                                              "is_read",
+                                              "is_starred",
+                                              "has_attachments",
+                                              "is_body_loaded",
+                                              "size",
+                                              "color_label",
+                                              "snooze_until",
+                                              "private_note",
+                                              "read_receipt_to",
+                                              "read_receipt_sent"};
 
 } // namespace
 

@@ -103,7 +103,8 @@ std::string Statement::text(int column) const {
     const unsigned char* data = sqlite3_column_text(m_stmt, column);
     if (!data)
         return {};
-    std::string_view view(reinterpret_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
+    std::string_view view(reinterpret_cast<const char*>(data),
+                          static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
     if (text::isValidUtf8(view))
         return std::string(view);
     return text::sanitizedUtf8(view);
@@ -156,8 +157,8 @@ Database::~Database() {
 
 void Database::open(const std::string& path) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "Unknown error";
         if (db)
@@ -217,7 +218,10 @@ int Database::changes() const {
 }
 
 Transaction::Transaction(Database& db) : m_db(db) {
-    m_db.exec("BEGIN TRANSACTION;");
+    // IMMEDIATE takes the write lock up front, waiting out the other process through the busy
+    // timeout; a deferred transaction that reads first fails at once with "database is locked"
+    // when it must upgrade after another process has committed.
+    m_db.exec("BEGIN IMMEDIATE TRANSACTION;");
 }
 
 Transaction::~Transaction() {

@@ -99,7 +99,7 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// "BEGIN TRANSACTION;" on construction; "ROLLBACK;" on destruction unless commit() succeeded.
+// "BEGIN IMMEDIATE TRANSACTION;" on construction; "ROLLBACK;" on destruction unless commit() succeeded.
 // A failing COMMIT rolls back and throws.
 class Transaction {
 public:

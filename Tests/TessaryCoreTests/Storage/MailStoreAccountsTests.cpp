@@ -100,9 +100,10 @@ TEST_F(StoreTest, FolderUpsertKeepsUIDValidityAndRecountsFromMessages) {
 TEST_F(StoreTest, FoldersAreListedByRoleThenName) {
     auto other = makeAccount(2);
     store->upsertAccount(other);
-    store->upsertFolders({makeFolder(other, "Zeta", FolderRole::custom), makeFolder(other, "Alpha", FolderRole::custom),
-                          makeFolder(other, "Trash", FolderRole::trash), makeFolder(other, "Starred", FolderRole::flagged),
-                          makeFolder(other, "INBOX", FolderRole::inbox)});
+    store->upsertFolders(
+        {makeFolder(other, "Zeta", FolderRole::custom), makeFolder(other, "Alpha", FolderRole::custom),
+         makeFolder(other, "Trash", FolderRole::trash), makeFolder(other, "Starred", FolderRole::flagged),
+         makeFolder(other, "INBOX", FolderRole::inbox)});
     std::vector<std::string> names;
     for (const auto& folder : store->fetchFolders(other.id))
         names.push_back(folder.displayName);
@@ -146,7 +147,8 @@ TEST_F(StoreTest, RenamingAFolderReKeysItsMessagesAndEveryReference) {
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->attachments.size(), 1u);
     EXPECT_EQ(moved->attachments[0].messageId, newId + "::7");
-    EXPECT_EQ(querySqlite3(path, "SELECT message_id FROM messages_fts WHERE body = 'body words';"), newId + "::7");
+    EXPECT_EQ(querySqlite3(path, "SELECT message_id FROM messages_fts WHERE body = 'body words';"),
+              newId + "::7");
     EXPECT_EQ(store->fetchScheduledSends()[0].existingDraftId, newId + "::draft-ABCDEF12");
     EXPECT_EQ(storedFolder(newId).unreadCount, 2);
     EXPECT_EQ(querySqlite3(path, "PRAGMA foreign_key_check;"), "");

@@ -161,11 +161,15 @@ TEST_F(StoreTest, ScheduledSendsRoundTripAndSkipUndecodableRows) {
     EXPECT_EQ(jobs[0].createdAt.secondsSince1970, 10);
 
     // Payloads that do not decode as a message are skipped and left in the table.
-    runSqlite3(path, "UPDATE scheduled_sends SET payload_json = '{\"subject\":\"no recipients\"}' WHERE subject = 'Job 2';"
-                     "INSERT INTO scheduled_sends VALUES ('" + fixedUuid(240).string() + "', '" +
-                         account.id.string() + "', 1, 's', 'r', 'not json', NULL, 1);"
-                     "INSERT INTO scheduled_sends VALUES ('bad id', '" + account.id.string() +
-                         "', 1, 's', 'r', (SELECT payload_json FROM scheduled_sends WHERE subject = 'Job 1'), NULL, 1);");
+    runSqlite3(
+        path,
+        "UPDATE scheduled_sends SET payload_json = '{\"subject\":\"no recipients\"}' WHERE subject = 'Job 2';"
+        "INSERT INTO scheduled_sends VALUES ('" +
+            fixedUuid(240).string() + "', '" + account.id.string() +
+            "', 1, 's', 'r', 'not json', NULL, 1);"
+            "INSERT INTO scheduled_sends VALUES ('bad id', '" +
+            account.id.string() +
+            "', 1, 's', 'r', (SELECT payload_json FROM scheduled_sends WHERE subject = 'Job 1'), NULL, 1);");
     jobs = store->fetchScheduledSends();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].id, later.id);
@@ -176,8 +180,10 @@ TEST_F(StoreTest, ScheduledSendsRoundTripAndSkipUndecodableRows) {
 }
 
 TEST_F(StoreTest, SavedSearchesKeepTheirPlace) {
-    auto older = SavedSearchView::make(fixedUuid(21), "Unread", "  is:unread  ", "envelope", Date::fromSecondsSince1970(1));
-    auto newer = SavedSearchView::make(fixedUuid(22), "Boss", "from:boss", "person", Date::fromSecondsSince1970(2));
+    auto older = SavedSearchView::make(fixedUuid(21), "Unread", "  is:unread  ", "envelope",
+                                       Date::fromSecondsSince1970(1));
+    auto newer =
+        SavedSearchView::make(fixedUuid(22), "Boss", "from:boss", "person", Date::fromSecondsSince1970(2));
     store->upsertSavedSearch(older);
     store->upsertSavedSearch(newer);
     auto renamed = older;
@@ -201,8 +207,10 @@ TEST_F(StoreTest, SavedSearchesKeepTheirPlace) {
 TEST_F(StoreTest, OneDefaultSignaturePerAccount) {
     auto other = makeAccount(2);
     store->upsertAccount(other);
-    auto a = MailSignature::make(fixedUuid(31), account.id, "Work", "-- A", true, Date::fromSecondsSince1970(1));
-    auto b = MailSignature::make(fixedUuid(32), account.id, "Home", "-- B", true, Date::fromSecondsSince1970(2));
+    auto a =
+        MailSignature::make(fixedUuid(31), account.id, "Work", "-- A", true, Date::fromSecondsSince1970(1));
+    auto b =
+        MailSignature::make(fixedUuid(32), account.id, "Home", "-- B", true, Date::fromSecondsSince1970(2));
     auto c = MailSignature::make(fixedUuid(33), other.id, "  ", "-- C", true, Date::fromSecondsSince1970(3));
     store->upsertSignature(a);
     store->upsertSignature(c);

@@ -81,10 +81,10 @@ TEST_F(StoreTest, DeletingAndMoving) {
     store->upsertFolders({projects});
     auto withAttachment = makeMessage(inbox, 1, "has attachment", "<a@x>");
     withAttachment.isBodyLoaded = true;
-    withAttachment.attachments = {MailAttachment{"att", withAttachment.id, "f.txt", "text/plain", 1, std::nullopt,
-                                                 false, bytesFromString("x")}};
-    store->upsertMessages({withAttachment, makeMessage(archive, 1, "copy", "<a@x>"), makeMessage(inbox, 2, "two"),
-                           makeMessage(archive, 3, "three")});
+    withAttachment.attachments = {MailAttachment{"att", withAttachment.id, "f.txt", "text/plain", 1,
+                                                 std::nullopt, false, bytesFromString("x")}};
+    store->upsertMessages({withAttachment, makeMessage(archive, 1, "copy", "<a@x>"),
+                           makeMessage(inbox, 2, "two"), makeMessage(archive, 3, "three")});
 
     store->deleteMessage(withAttachment.id);
     store->deleteMessage("not stored");
@@ -126,12 +126,14 @@ TEST_F(StoreTest, TodoView) {
     snoozedTrash.snoozeUntil = Date::fromSecondsSince1970(1000);
     auto emptyNote = makeMessage(inbox, 6, "empty note", std::nullopt, 80);
     emptyNote.privateNote = "";
-    store->upsertMessages({labelledOld, labelledCopy, notedNew, snoozedLate, snoozedEarly, snoozedTrash, emptyNote});
+    store->upsertMessages(
+        {labelledOld, labelledCopy, notedNew, snoozedLate, snoozedEarly, snoozedTrash, emptyNote});
 
     std::vector<std::string> subjects;
     for (const auto& message : store->fetchTodoAndLabeledMessages(std::nullopt, 50))
         subjects.push_back(message.subject);
-    EXPECT_EQ(subjects, (std::vector<std::string>{"snoozed early", "snoozed late", "noted new", "labelled old"}));
+    EXPECT_EQ(subjects,
+              (std::vector<std::string>{"snoozed early", "snoozed late", "noted new", "labelled old"}));
     EXPECT_EQ(store->todoAndLabeledCount(), 4);
     EXPECT_TRUE(store->fetchTodoAndLabeledMessages(makeAccount(9).id, 50).empty());
 

@@ -124,11 +124,12 @@ TEST_F(StoreTest, UpdatingTheBody) {
     message.readReceiptTo = "r@example.com";
     store->upsertMessage(message);
 
-    auto attachment = MailAttachment{"att-9", "ignored", "b.png", "image/png", 3, std::string("cid1"), true,
-                                     bytesFromString("png")};
-    auto updated = store->updateMessageBody(message.id, "After", EmailAddress::make("Carol", "carol@example.com"),
-                                            {EmailAddress::make(std::nullopt, "dave@example.com")}, {}, "",
-                                            std::nullopt, "<b>html</b>", true, {attachment}, std::nullopt);
+    auto attachment = MailAttachment{"att-9", "ignored",           "b.png", "image/png",
+                                     3,       std::string("cid1"), true,    bytesFromString("png")};
+    auto updated =
+        store->updateMessageBody(message.id, "After", EmailAddress::make("Carol", "carol@example.com"),
+                                 {EmailAddress::make(std::nullopt, "dave@example.com")}, {}, "", std::nullopt,
+                                 "<b>html</b>", true, {attachment}, std::nullopt);
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->subject, "After");
     EXPECT_EQ(updated->snippet, message.snippet); // empty snippet keeps the stored one
@@ -141,31 +142,32 @@ TEST_F(StoreTest, UpdatingTheBody) {
     EXPECT_EQ(updated->attachments[0].contentId, "cid1");
     EXPECT_EQ(updated->attachments[0].data, bytesFromString("png"));
     // The full-text body is the given text body, else the given (here empty) snippet.
-    EXPECT_EQ(querySqlite3(path, "SELECT body FROM messages_fts WHERE message_id = '" + message.id + "';"), "");
+    EXPECT_EQ(querySqlite3(path, "SELECT body FROM messages_fts WHERE message_id = '" + message.id + "';"),
+              "");
     EXPECT_EQ(ftsRowCount(path, message.id), "1");
 
     // An id that is not stored: nothing to return, and no full-text row made up for it.
-    EXPECT_FALSE(store->updateMessageBody("missing", "s", EmailAddress::make(std::nullopt, "a@x"), {}, {}, "snip",
-                                          "text", std::nullopt, false, {}, std::nullopt));
+    EXPECT_FALSE(store->updateMessageBody("missing", "s", EmailAddress::make(std::nullopt, "a@x"), {}, {},
+                                          "snip", "text", std::nullopt, false, {}, std::nullopt));
     EXPECT_EQ(ftsRowCount(path, "missing"), "0");
-    EXPECT_THROW(store->updateMessageBody("missing", "s", EmailAddress::make(std::nullopt, "a@x"), {}, {}, "snip",
-                                          "text", std::nullopt, true, {attachment}, std::nullopt),
+    EXPECT_THROW(store->updateMessageBody("missing", "s", EmailAddress::make(std::nullopt, "a@x"), {}, {},
+                                          "snip", "text", std::nullopt, true, {attachment}, std::nullopt),
                  MailStoreError);
 }
 
 TEST_F(StoreTest, ReconcilingFlagsWithTheServer) {
     auto unread = makeMessage(inbox, 40, "unread here", "<forty@x>");
     auto archived = makeMessage(archive, 3, "archive copy", "<forty@x>");
-    store->upsertMessages({makeMessage(inbox, 29, "below range"), makeMessage(inbox, 35, "gone from server"), unread,
-                           makeMessage(inbox, 45, "unchanged"), archived});
+    store->upsertMessages({makeMessage(inbox, 29, "below range"), makeMessage(inbox, 35, "gone from server"),
+                           unread, makeMessage(inbox, 45, "unchanged"), archived});
     EXPECT_EQ(storedFolder(archive.id).unreadCount, 1);
 
     // An empty flag list for a folder the server says is not empty changes nothing.
     EXPECT_EQ(store->reconcileRemoteFolderFlags(inbox.id, {}, 30, 50, 5), 0);
     EXPECT_EQ(store->totalMessageCount(), 5);
 
-    std::unordered_map<std::uint32_t, MailStore::RemoteFlags> remote{{40, {true, false}}, {45, {false, false}},
-                                                                      {60, {true, true}}};
+    std::unordered_map<std::uint32_t, MailStore::RemoteFlags> remote{
+        {40, {true, false}}, {45, {false, false}}, {60, {true, true}}};
     EXPECT_EQ(store->reconcileRemoteFolderFlags(inbox.id, remote, 30, 50, 3), 2);
     EXPECT_FALSE(store->fetchMessageDetail(inbox.id + "::35"));
     EXPECT_TRUE(store->fetchMessageDetail(inbox.id + "::29"));

@@ -84,16 +84,23 @@ TEST(MailStoreSchema, OlderLayoutGainsTheThirteenColumnsAndTheDataFix) {
     }
     EXPECT_EQ(querySqlite3(path, "PRAGMA user_version;"), "2");
     // Added columns stand last, in migration order.
-    EXPECT_EQ(querySqlite3(path, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('accounts')"
-                                 " WHERE cid >= 18);"),
+    EXPECT_EQ(querySqlite3(
+                  path, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('accounts')"
+                        " WHERE cid >= 18);"),
               "auth_method,oauth_provider_id,oauth_client_id,reply_to_address,sender_aliases_json");
-    EXPECT_EQ(querySqlite3(path, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('messages')"
-                                 " WHERE cid >= 22);"),
+    EXPECT_EQ(querySqlite3(
+                  path, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('messages')"
+                        " WHERE cid >= 22);"),
               "color_label,snooze_until,private_note,read_receipt_to,read_receipt_sent");
-    EXPECT_EQ(querySqlite3(path, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('templates')"
-                                 " WHERE cid >= 8);"),
+    EXPECT_EQ(querySqlite3(
+                  path, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('templates')"
+                        " WHERE cid >= 8);"),
               "default_account_id,default_sender_name");
     EXPECT_EQ(querySqlite3(path, "PRAGMA journal_mode;"), "wal");
+    // Full-text rows are found by message id through an index of their own.
+    EXPECT_EQ(
+        querySqlite3(path, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_messages_fts_message_id';"),
+        "1");
 }
 
 TEST(MailStoreSchema, DataFixRunsOnlyBelowUserVersionTwo) {
@@ -107,7 +114,8 @@ TEST(MailStoreSchema, DataFixRunsOnlyBelowUserVersionTwo) {
         SCOPED_TRACE(c.situation);
         TemporaryDirectory directory("tessary-store");
         auto path = directory / "tessary.sqlite";
-        runSqlite3(path, std::string(olderLayout) + "PRAGMA user_version = " + std::to_string(c.userVersion) + ";");
+        runSqlite3(path,
+                   std::string(olderLayout) + "PRAGMA user_version = " + std::to_string(c.userVersion) + ";");
         MailStore store(path);
         auto copy = store.fetchMessageDetail(archiveId);
         ASSERT_TRUE(copy);
@@ -165,7 +173,7 @@ TEST(MailStoreSchema, ClosedStoreFailsInAnOrderlyWay) {
         EXPECT_STREQ(error.what(), "数据库语句准备失败：Prepare failed");
     }
     EXPECT_THROW(store.emptyFolder("x"), MailStoreError); // BEGIN fails: "SQLite error"
-    store.checkpointWALIfNeeded(0); // never throws
+    store.checkpointWALIfNeeded(0);                       // never throws
 }
 
 TEST(MailStoreSchema, ScratchStoreUsesAPrivateUniqueFile) {
@@ -192,23 +200,36 @@ TEST(MailStoreSchema, RowsWithUnreadableValuesFallBack) {
     auto path = directory / "tessary.sqlite";
     { MailStore store(path); }
     const std::string id = "00000000-0000-4000-8000-000000000001";
-    runSqlite3(path,
-               "PRAGMA foreign_keys = OFF;"
-               "INSERT INTO accounts (id, display_name, email_address, username, provider_id, imap_host, imap_port,"
-               " imap_security, smtp_host, smtp_port, smtp_security, color, created_at, auth_method,"
-               " sender_aliases_json) VALUES ('" + id + "', 'A', 'a@example.com', 'a', 'custom', 'h', 993, 'tls',"
-               " 'h', 465, 'none', 'mauve', 1, 'OAUTH2', '[\" x@example.com \", \"word\"]');"
-               "INSERT INTO accounts (id, display_name, email_address, username, provider_id, imap_host, imap_port,"
-               " imap_security, smtp_host, smtp_port, smtp_security, color, created_at, sender_aliases_json)"
-               " VALUES ('not-a-uuid', 'B', 'b', 'b', 'c', 'h', 1, 'none', 'h', 1, 'none', 'blue', 2, 'nonsense');"
-               "INSERT INTO folders (id, account_id, imap_name, display_name, delimiter, role, uid_validity)"
-               " VALUES ('" + id + "::X', '" + id + "', 'X', 'X', '/', 'spam', -5);"
-               "INSERT INTO messages (id, account_id, folder_id, folder_role, uid, subject, from_address, to_json,"
-               " cc_json, date, snippet, color_label) VALUES ('good', '" + id + "', '" + id + "::X', 'spam', -3,"
-               " 's', ' a@example.com ', '[{\"address\":\"b@example.com\"}]', '{', 1, '', 'magenta');"
-               "INSERT INTO messages (id, account_id, folder_id, folder_role, uid, subject, from_address, to_json,"
-               " cc_json, date, snippet) VALUES ('bad', 'nope', '" + id + "::X', 'inbox', 1, 's', 'a', '[]', '[]', 2,"
-               " '');");
+    runSqlite3(
+        path,
+        "PRAGMA foreign_keys = OFF;"
+        "INSERT INTO accounts (id, display_name, email_address, username, provider_id, imap_host, imap_port,"
+        " imap_security, smtp_host, smtp_port, smtp_security, color, created_at, auth_method,"
+        " sender_aliases_json) VALUES ('" +
+            id +
+            "', 'A', 'a@example.com', 'a', 'custom', 'h', 993, 'tls',"
+            " 'h', 465, 'none', 'mauve', 1, 'OAUTH2', '[\" x@example.com \", \"word\"]');"
+            "INSERT INTO accounts (id, display_name, email_address, username, provider_id, imap_host, "
+            "imap_port,"
+            " imap_security, smtp_host, smtp_port, smtp_security, color, created_at, sender_aliases_json)"
+            " VALUES ('not-a-uuid', 'B', 'b', 'b', 'c', 'h', 1, 'none', 'h', 1, 'none', 'blue', 2, "
+            "'nonsense');"
+            "INSERT INTO folders (id, account_id, imap_name, display_name, delimiter, role, uid_validity)"
+            " VALUES ('" +
+            id + "::X', '" + id +
+            "', 'X', 'X', '/', 'spam', -5);"
+            "INSERT INTO messages (id, account_id, folder_id, folder_role, uid, subject, from_address, "
+            "to_json,"
+            " cc_json, date, snippet, color_label) VALUES ('good', '" +
+            id + "', '" + id +
+            "::X', 'spam', -3,"
+            " 's', ' a@example.com ', '[{\"address\":\"b@example.com\"}]', '{', 1, '', 'magenta');"
+            "INSERT INTO messages (id, account_id, folder_id, folder_role, uid, subject, from_address, "
+            "to_json,"
+            " cc_json, date, snippet) VALUES ('bad', 'nope', '" +
+            id +
+            "::X', 'inbox', 1, 's', 'a', '[]', '[]', 2,"
+            " '');");
     MailStore store(path);
     auto accounts = store.fetchAccounts();
     ASSERT_EQ(accounts.size(), 1u);

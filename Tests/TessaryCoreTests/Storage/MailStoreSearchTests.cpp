@@ -60,7 +60,9 @@ TEST_F(SearchTest, SearchLanguage) {
         List expected; // newest first
     };
     const Case cases[] = {
-        {"only spaces add no condition", "   \t ", {"季度预算 讨论", "Misc", "Quarterly report", "Lunch plans", "Budget 2027"}},
+        {"only spaces add no condition",
+         "   \t ",
+         {"季度预算 讨论", "Misc", "Quarterly report", "Lunch plans", "Budget 2027"}},
         {"from: matches the sender name, ASCII case ignored", "FROM:alice", {"Budget 2027"}},
         {"from: matches the sender address", "from:bob@example", {"Lunch plans"}},
         {"a bare from: is a free word", "from:", {}},
@@ -128,8 +130,9 @@ TEST_F(SearchTest, ScopesAndTheDuplicateCopyFilter) {
     EXPECT_EQ(subjects(store->fetchMessages({.folderRole = FolderRole::archive, .limit = 50})),
               (std::vector<std::string>{"archived copy of budget", "only in the archive"}));
     // A folder id wins over a role.
-    EXPECT_EQ(subjects(store->fetchMessages({.folderId = trash.id, .folderRole = FolderRole::inbox, .limit = 50})),
-              std::vector<std::string>{"in the trash"});
+    EXPECT_EQ(
+        subjects(store->fetchMessages({.folderId = trash.id, .folderRole = FolderRole::inbox, .limit = 50})),
+        std::vector<std::string>{"in the trash"});
     EXPECT_EQ(store->fetchMessages({.accountId = other.id, .limit = 50}).size(), 1u);
 
     // Unread and starred together: the unread exclusion applies and both flags are required.
@@ -142,10 +145,13 @@ TEST_F(SearchTest, ScopesAndTheDuplicateCopyFilter) {
               std::vector<std::string>{"starred and unread"});
 
     // Bodies only when asked for.
-    EXPECT_FALSE(store->fetchMessages({.folderId = inbox.id, .searchQuery = "figures", .limit = 5})[0].textBody);
-    EXPECT_TRUE(store->fetchMessages({.folderId = inbox.id, .searchQuery = "figures", .limit = 5,
-                                      .includeBodies = true})[0]
-                    .textBody);
+    EXPECT_FALSE(
+        store->fetchMessages({.folderId = inbox.id, .searchQuery = "figures", .limit = 5})[0].textBody);
+    EXPECT_TRUE(
+        store
+            ->fetchMessages(
+                {.folderId = inbox.id, .searchQuery = "figures", .limit = 5, .includeBodies = true})[0]
+            .textBody);
 }
 
 TEST_F(SearchTest, ThreadsBySubjectAndReferences) {

@@ -37,7 +37,8 @@ inline MailAccount makeAccount(int n = 1, double createdAt = 1000) {
 
 inline MailFolder makeFolder(const MailAccount& account, const std::string& imapName, FolderRole role,
                              const std::string& displayName = {}) {
-    return MailFolder::make(account.id, imapName, displayName.empty() ? imapName : displayName, "/", role, 0, 0, 1, 0);
+    return MailFolder::make(account.id, imapName, displayName.empty() ? imapName : displayName, "/", role, 0,
+                            0, 1, 0);
 }
 
 inline MailMessage makeMessage(const MailFolder& folder, std::uint32_t uid, const std::string& subject,
@@ -57,6 +58,14 @@ inline MailMessage makeMessage(const MailFolder& folder, std::uint32_t uid, cons
     return message;
 }
 
+// One shell word, whatever the text holds.
+inline std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 // Runs the sqlite3 command line on a database with a script; fails the test on a non-zero exit.
 inline void runSqlite3(const std::filesystem::path& database, const std::string& script) {
     auto scriptPath = database.parent_path() / "script.sql";
@@ -64,13 +73,15 @@ inline void runSqlite3(const std::filesystem::path& database, const std::string&
         std::ofstream out(scriptPath);
         out << script;
     }
-    std::string command = "sqlite3 '" + database.string() + "' < '" + scriptPath.string() + "'";
+    std::string command =
+        "sqlite3 " + shellQuoted(database.string()) + " < " + shellQuoted(scriptPath.string());
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // The output of one query through the sqlite3 command line.
 inline std::string querySqlite3(const std::filesystem::path& database, const std::string& sql) {
-    std::string command = "sqlite3 '" + database.string() + "' \"" + sql + "\"";
+    std::string command =
+        "sqlite3 " + shellQuoted(database.string()) + " " + shellQuoted(sql) + " 2>/dev/null";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];

@@ -82,6 +82,17 @@ protected:
         return *bundle;
     }
 
+    // Returns once the provider holds the first POST and every other caller waits on its outcome.
+    void waitUntilAllCallersWait(int callers) {
+        auto& coordinator = OAuthService::refreshCoordinator();
+        for (int i = 0; i < 1000; ++i) {
+            if (tenant.tokenPosts() >= 1 && coordinator.waitingCallers(account.id) == std::size_t(callers - 1))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the callers never all waited on one refresh";
+    }
+
     OAuthTenant tenant;
     MailAccount account;
     InMemorySecretStore memory;
@@ -258,10 +269,8 @@ TEST_F(OAuthRefresh, ConcurrentCallersShareOneRequestAndItsResult) {
             start.arrive_and_wait();
             tokens[i] = OAuthService::validAccessToken(account, store);
         });
-    // The provider holds the one request until every caller is waiting for it.
-    for (int i = 0; i < 200 && tenant.tokenPosts() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The provider holds the one request until every other caller is waiting for it.
+    waitUntilAllCallersWait(callers);
     tenant.control("release=1");
     threads.clear();
 
@@ -287,9 +296,7 @@ TEST_F(OAuthRefresh, ConcurrentCallersShareOneFailure) {
             start.arrive_and_wait();
             errors[i] = oauthErrorOf([&] { OAuthService::validAccessToken(account, memory); });
         });
-    for (int i = 0; i < 200 && tenant.tokenPosts() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waitUntilAllCallersWait(callers);
     tenant.control("release=1");
     threads.clear();
 

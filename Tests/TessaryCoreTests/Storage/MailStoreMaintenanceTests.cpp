@@ -1,0 +1,142 @@
+// The attachment catalogue and maintenance of the database file: snapshots that keep what is
+// still in the write-ahead log, checkpoints and compaction.
+#include "MailStoreTestSupport.h"
+
+#include "Platform/Crypto.h"
+
+namespace tessary::testing {
+namespace {
+
+MailAttachment attachment(const std::string& id, const std::string& filename, const std::string& mimeType,
+                          std::optional<Bytes> data, bool isInline = false) {
+    std::int64_t size = data ? static_cast<std::int64_t>(data->size()) : 1234;
+    return MailAttachment{id, "", filename, mimeType, size, std::nullopt, isInline, std::move(data)};
+}
+
+MailMessage withAttachments(MailMessage message, std::vector<MailAttachment> attachments) {
+    message.isBodyLoaded = true;
+    message.hasAttachments = true;
+    message.attachments = std::move(attachments);
+    return message;
+}
+
+std::int64_t sizeOf(const std::filesystem::path& path) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+TEST_F(StoreTest, AttachmentCatalogue) {
+    const Bytes pdf = bytesFromString("%PDF-1.7 same bytes");
+    store->upsertMessages({
+        withAttachments(makeMessage(inbox, 1, "Quarterly numbers", "<q@x>", 100),
+                        {attachment("a-pdf", "report.pdf", "application/pdf", pdf),
+                         attachment("a-inline", "logo.png", "image/png", bytesFromString("png"), true),
+                         attachment("a-missing", "big.zip", "application/zip", std::nullopt)}),
+        withAttachments(makeMessage(archive, 1, "Quarterly numbers", "<q@x>", 100),
+                        {attachment("a-pdf-archive-copy", "report.pdf", "application/pdf", pdf)}),
+        withAttachments(makeMessage(inbox, 2, "Holiday photos", std::nullopt, 200),
+                        {attachment("a-jpg", "beach photo.JPG", "image/jpeg", bytesFromString("jpeg")),
+                         attachment("a-empty", "empty.png", "image/png", Bytes{})}),
+        withAttachments(makeMessage(inbox, 3, "Forwarded", std::nullopt, 300),
+                        {attachment("a-pdf-again", "copy.pdf", "application/pdf", pdf)}),
+        withAttachments(makeMessage(trash, 4, "Deleted", std::nullopt, 400),
+                        {attachment("a-trash", "old.pdf", "application/pdf", pdf)}),
+    });
+
+    EXPECT_EQ(store->totalAttachmentCount(), 4);
+    auto all = store->fetchAllAttachments("", AttachmentCategory::all, std::nullopt, 50);
+    std::vector<std::string> ids;
+    for (const auto& item : all)
+        ids.push_back(item.id);
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids[0], "a-pdf-again"); // newest message first
+    EXPECT_EQ(ids[3], "a-pdf");
+
+    const std::string digest = crypto::hexEncoded(crypto::sha256(pdf));
+    EXPECT_EQ(all[0].contentFingerprint, digest);
+    EXPECT_EQ(all[3].contentFingerprint, digest);
+    EXPECT_EQ(all[3].messageSubject, "Quarterly numbers");
+    EXPECT_EQ(all[3].senderName, "Alice Example");
+    EXPECT_EQ(all[3].accountId, account.id);
+    for (const auto& item : all) {
+        if (item.id == "a-empty") {
+            EXPECT_EQ(item.contentFingerprint, "a-empty::0");
+        }
+    }
+
+    auto images = store->fetchAllAttachments("", AttachmentCategory::images, std::nullopt, 50);
+    EXPECT_EQ(images.size(), 2u);
+    // The category filter runs after the limit: the newest row is not an image.
+    EXPECT_TRUE(store->fetchAllAttachments("", AttachmentCategory::images, std::nullopt, 1).empty());
+
+    auto spaced = store->fetchAllAttachments("beach photo", AttachmentCategory::all, std::nullopt, 50);
+    ASSERT_EQ(spaced.size(), 1u);
+    EXPECT_EQ(spaced[0].id, "a-jpg");
+    EXPECT_EQ(store->fetchAllAttachments("quarterly", AttachmentCategory::all, account.id, 50).size(), 1u);
+    EXPECT_TRUE(store->fetchAllAttachments("", AttachmentCategory::all, makeAccount(5).id, 50).empty());
+
+    auto data = store->fetchAttachmentData("a-pdf");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data, pdf);
+    EXPECT_FALSE(store->fetchAttachmentData("a-missing")->data);
+    EXPECT_FALSE(store->fetchAttachmentData("a-empty")->data);
+    EXPECT_FALSE(store->fetchAttachmentData("nothing"));
+}
+
+TEST_F(StoreTest, SnapshotKeepsWhatIsStillInTheWriteAheadLog) {
+    for (std::uint32_t uid = 1; uid <= 20; ++uid)
+        store->upsertMessage(makeMessage(inbox, uid, "message " + std::to_string(uid)));
+    ASSERT_GT(sizeOf(path.string() + "-wal"), 0);
+
+    // The bare main file lacks the newest commits; the snapshot has them all.
+    auto bare = directory / "bare.sqlite";
+    std::filesystem::copy_file(path, bare);
+    EXPECT_NE(querySqlite3(bare, "SELECT count(*) FROM messages;"), "20");
+
+    auto destination = directory / "it's a folder" / "snap.sqlite";
+    std::filesystem::create_directories(destination.parent_path());
+    std::ofstream(destination) << "an old file in the way";
+    store->exportCleanSnapshot(destination);
+    store->exportCleanSnapshot(destination); // replaces its own earlier snapshot
+    EXPECT_FALSE(std::filesystem::exists(destination.string() + "-wal"));
+    EXPECT_EQ(querySqlite3(destination, "SELECT count(*) FROM messages;"), "20");
+    EXPECT_EQ(querySqlite3(destination, "PRAGMA quick_check;"), "ok");
+
+    // The store stays usable, and the snapshot opens as a store of its own.
+    store->upsertMessage(makeMessage(inbox, 21, "after the snapshot"));
+    MailStore copy(destination);
+    EXPECT_EQ(copy.totalMessageCount(), 20);
+}
+
+TEST_F(StoreTest, CheckpointsAndCompaction) {
+    for (std::uint32_t uid = 1; uid <= 20; ++uid)
+        store->upsertMessage(makeMessage(inbox, uid, "message " + std::to_string(uid)));
+    const std::string wal = path.string() + "-wal";
+    ASSERT_GT(sizeOf(wal), 0);
+    store->checkpointWALIfNeeded(1'000'000'000); // passive: copies back, keeps the log's size
+    EXPECT_GT(sizeOf(wal), 0);
+    store->checkpointWALIfNeeded(1); // over the threshold: truncated
+    EXPECT_EQ(sizeOf(wal), 0);
+
+    auto bulky = makeMessage(inbox, 100, "bulky");
+    bulky.textBody = std::string(2'000'000, 'x');
+    store->upsertMessage(bulky);
+    store->checkpointWAL();
+    EXPECT_EQ(sizeOf(wal), 0);
+    store->deleteMessage(bulky.id);
+    auto sizes = store->vacuumAndCompact();
+    EXPECT_GT(sizes.beforeBytes, 2'000'000);
+    EXPECT_LT(sizes.afterBytes, sizes.beforeBytes);
+    EXPECT_EQ(sizeOf(wal), 0);
+    EXPECT_EQ(store->totalMessageCount(), 20);
+
+    MailStore memory(MailStore::InMemory{});
+    memory.checkpointWALIfNeeded(0);
+    auto none = memory.vacuumAndCompact();
+    EXPECT_EQ(none.beforeBytes, 0);
+    EXPECT_EQ(none.afterBytes, 0);
+}
+
+} // namespace
+} // namespace tessary::testing
