@@ -14,7 +14,8 @@ using namespace tessary;
 namespace {
 
 std::string mailBody(std::size_t size) {
-    const std::string line = "Hello 王小明, see https://example.com/a?b=c and write to anna@example.com 😀\r\n";
+    const std::string line =
+        "Hello 王小明, see https://example.com/a?b=c and write to anna@example.com 😀\r\n";
     std::string body;
     while (body.size() < size)
         body += line;
@@ -69,7 +70,8 @@ BENCHMARK(CollationCompare);
 
 static void FormatDate(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(formatDate(Date{1797669000}, "yyyy-MM-dd HH:mm", "en_US_POSIX", "Asia/Shanghai"));
+        benchmark::DoNotOptimize(
+            formatDate(Date{1797669000}, "yyyy-MM-dd HH:mm", "en_US_POSIX", "Asia/Shanghai"));
 }
 BENCHMARK(FormatDate);
 
@@ -94,7 +96,8 @@ static void JsonWriteCompact(benchmark::State& state) {
     record["subject"] = "Quarterly report / 季度报告";
     record["to"] = Json::array();
     for (int i = 0; i < 50; ++i)
-        record["to"].push_back(Json{{"name", "Person " + std::to_string(i)}, {"address", "p" + std::to_string(i) + "@example.com"}});
+        record["to"].push_back(Json{{"name", "Person " + std::to_string(i)},
+                                    {"address", "p" + std::to_string(i) + "@example.com"}});
     record["textBody"] = mailBody(16 << 10);
     for (auto _ : state)
         benchmark::DoNotOptimize(json::writeCompact(record));

@@ -41,7 +41,8 @@ std::string encode(const std::uint8_t* data, std::size_t size, const char* alpha
     out.reserve((size + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= size; i += 3) {
-        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 | static_cast<std::uint32_t>(data[i + 1]) << 8 | data[i + 2];
+        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 |
+                          static_cast<std::uint32_t>(data[i + 1]) << 8 | data[i + 2];
         out.push_back(alphabet[v >> 18 & 63]);
         out.push_back(alphabet[v >> 12 & 63]);
         out.push_back(alphabet[v >> 6 & 63]);
@@ -55,7 +56,8 @@ std::string encode(const std::uint8_t* data, std::size_t size, const char* alpha
         if (pad)
             out.append("==");
     } else if (rest == 2) {
-        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 | static_cast<std::uint32_t>(data[i + 1]) << 8;
+        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 | static_cast<std::uint32_t>(data[i + 1])
+                                                                          << 8;
         out.push_back(alphabet[v >> 18 & 63]);
         out.push_back(alphabet[v >> 12 & 63]);
         out.push_back(alphabet[v >> 6 & 63]);
@@ -76,7 +78,8 @@ void flushQuantum(Bytes& out, std::uint32_t bits, int count) {
 }
 
 // Strict decoding of unpadded or padded text in one alphabet.
-std::optional<Bytes> decodeStrict(std::string_view text, const std::array<int, 256>& table, bool requirePadding) {
+std::optional<Bytes> decodeStrict(std::string_view text, const std::array<int, 256>& table,
+                                  bool requirePadding) {
     std::size_t length = text.size();
     std::size_t padding = 0;
     while (padding < 2 && length > 0 && text[length - 1] == '=') {
@@ -117,7 +120,8 @@ Bytes sha256(const Bytes& data) {
 Bytes sha256(std::string_view data) {
     Bytes digest(32);
     unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != 32)
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+        length != 32)
         throw std::runtime_error("SHA-256 failed");
     return digest;
 }
@@ -135,7 +139,8 @@ std::string hexEncoded(const Bytes& data) {
 
 Bytes randomBytes(std::size_t count) {
     Bytes out(count);
-    if (count > static_cast<std::size_t>(INT_MAX) || (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1))
+    if (count > static_cast<std::size_t>(INT_MAX) ||
+        (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1))
         throw std::runtime_error("secure random generator failed");
     return out;
 }
@@ -150,9 +155,11 @@ Bytes aesGcmSeal(const Bytes& key, const Bytes& plaintext) {
     CipherContext context(EVP_CIPHER_CTX_new());
     int length = 0;
     if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonceSize), nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonceSize), nullptr) !=
+            1 ||
         EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.data(), out.data()) != 1 ||
-        EVP_EncryptUpdate(context.get(), out.data() + nonceSize, &length, plaintext.data(), static_cast<int>(plaintext.size())) != 1)
+        EVP_EncryptUpdate(context.get(), out.data() + nonceSize, &length, plaintext.data(),
+                          static_cast<int>(plaintext.size())) != 1)
         throw std::runtime_error("AES-GCM encryption failed");
     int finalLength = 0;
     if (EVP_EncryptFinal_ex(context.get(), out.data() + nonceSize + length, &finalLength) != 1 ||
@@ -173,9 +180,11 @@ std::optional<Bytes> aesGcmOpen(const Bytes& key, const Bytes& combined) {
     CipherContext context(EVP_CIPHER_CTX_new());
     int length = 0;
     if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonceSize), nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonceSize), nullptr) !=
+            1 ||
         EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.data(), combined.data()) != 1 ||
-        EVP_DecryptUpdate(context.get(), plaintext.data(), &length, combined.data() + nonceSize, static_cast<int>(cipherSize)) != 1 ||
+        EVP_DecryptUpdate(context.get(), plaintext.data(), &length, combined.data() + nonceSize,
+                          static_cast<int>(cipherSize)) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tagSize), tag.data()) != 1)
         return std::nullopt;
     int finalLength = 0;
@@ -184,13 +193,17 @@ std::optional<Bytes> aesGcmOpen(const Bytes& key, const Bytes& combined) {
     return plaintext;
 }
 
-std::string base64Encode(const Bytes& data) { return encode(data.data(), data.size(), standardAlphabet, true); }
+std::string base64Encode(const Bytes& data) {
+    return encode(data.data(), data.size(), standardAlphabet, true);
+}
 
 std::string base64Encode(std::string_view data) {
     return encode(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), standardAlphabet, true);
 }
 
-std::optional<Bytes> base64Decode(std::string_view text) { return decodeStrict(text, standardTable, true); }
+std::optional<Bytes> base64Decode(std::string_view text) {
+    return decodeStrict(text, standardTable, true);
+}
 
 Bytes base64DecodeLenient(std::string_view text) {
     Bytes out;
@@ -221,8 +234,12 @@ Bytes base64DecodeLenient(std::string_view text) {
     return out;
 }
 
-std::string base64UrlEncode(const Bytes& data) { return encode(data.data(), data.size(), urlAlphabet, false); }
+std::string base64UrlEncode(const Bytes& data) {
+    return encode(data.data(), data.size(), urlAlphabet, false);
+}
 
-std::optional<Bytes> base64UrlDecode(std::string_view text) { return decodeStrict(text, urlTable, false); }
+std::optional<Bytes> base64UrlDecode(std::string_view text) {
+    return decodeStrict(text, urlTable, false);
+}
 
 } // namespace tessary::crypto

@@ -6,6 +6,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -40,7 +41,9 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
     y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
 }
 
-bool isLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeapYear(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned daysInMonth(std::int64_t y, unsigned m) {
     static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -73,7 +76,8 @@ icu::UnicodeString unicode(std::string_view text) {
 }
 
 // SimpleDateFormat is costly to build and not thread-safe, so each thread keeps the ones it made.
-icu::SimpleDateFormat* dateFormat(std::string_view pattern, std::string_view locale, std::string_view timeZone) {
+icu::SimpleDateFormat* dateFormat(std::string_view pattern, std::string_view locale,
+                                  std::string_view timeZone) {
     using Key = std::tuple<std::string, std::string, std::string>;
     thread_local std::map<Key, std::unique_ptr<icu::SimpleDateFormat>> cache;
     Key key{std::string(pattern), std::string(locale), std::string(timeZone)};
@@ -82,7 +86,8 @@ icu::SimpleDateFormat* dateFormat(std::string_view pattern, std::string_view loc
     if (cache.size() > 64)
         cache.clear();
     UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), icu::Locale(std::string(locale).c_str()), status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern),
+                                                          icu::Locale(std::string(locale).c_str()), status);
     if (U_FAILURE(status))
         return nullptr;
     if (!timeZone.empty())
@@ -99,15 +104,19 @@ Date Date::now() {
 }
 
 std::string Date::iso8601() const {
-    auto seconds = static_cast<std::int64_t>(std::floor(secondsSince1970));
+    // Four-digit years only: 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z (NaN reads as 1970).
+    double clamped =
+        std::isnan(secondsSince1970) ? 0.0 : std::clamp(secondsSince1970, -62167219200.0, 253402300799.0);
+    auto seconds = static_cast<std::int64_t>(std::floor(clamped));
     std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
     std::int64_t rest = seconds - days * 86400;
     std::int64_t year;
     unsigned month, day;
     civilFromDays(days, year, month, day);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(year), month, day,
-                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(year),
+                  month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
     return buffer;
 }
 
@@ -119,8 +128,9 @@ std::optional<Date> Date::parseISO8601(std::string_view text, bool allowFraction
         !readDigits(text, pos, 2, hour) || !expect(text, pos, ':') || !readDigits(text, pos, 2, minute) ||
         !expect(text, pos, ':') || !readDigits(text, pos, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month)) ||
-        hour > 23 || minute > 59 || second > 59)
+    if (month < 1 || month > 12 || day < 1 ||
+        static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month)) || hour > 23 ||
+        minute > 59 || second > 59)
         return std::nullopt;
     double fraction = 0;
     if (pos < text.size() && text[pos] == '.') {
@@ -145,8 +155,8 @@ std::optional<Date> Date::parseISO8601(std::string_view text, bool allowFraction
         int sign = text[pos] == '-' ? -1 : 1;
         ++pos;
         int offsetHours, offsetMinutes;
-        if (!readDigits(text, pos, 2, offsetHours) || !expect(text, pos, ':') || !readDigits(text, pos, 2, offsetMinutes) ||
-            offsetHours > 23 || offsetMinutes > 59)
+        if (!readDigits(text, pos, 2, offsetHours) || !expect(text, pos, ':') ||
+            !readDigits(text, pos, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59)
             return std::nullopt;
         offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);
     } else {
@@ -159,7 +169,8 @@ std::optional<Date> Date::parseISO8601(std::string_view text, bool allowFraction
     return Date{static_cast<double>(seconds) + fraction};
 }
 
-std::string formatDate(Date date, std::string_view pattern, std::string_view locale, std::string_view timeZone) {
+std::string formatDate(Date date, std::string_view pattern, std::string_view locale,
+                       std::string_view timeZone) {
     icu::SimpleDateFormat* format = dateFormat(pattern, locale, timeZone);
     if (!format)
         return {};

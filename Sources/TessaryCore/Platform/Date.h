@@ -21,7 +21,8 @@ struct Date {
     double secondsSinceReferenceDate() const { return secondsSince1970 - referenceDateOffset; }
     Date addingSeconds(double seconds) const { return Date{secondsSince1970 + seconds}; }
 
-    // "2026-12-19T08:30:00Z": UTC, whole seconds (fractions are dropped).
+    // "2026-12-19T08:30:00Z": UTC, whole seconds (fractions are dropped); dates outside the years
+    // 0000 to 9999 are written as the nearest end of that range.
     std::string iso8601() const;
     // Parses "YYYY-MM-DDTHH:MM:SSZ" or with a "+HH:MM"/"-HH:MM" offset. Fractional seconds are
     // refused unless allowFractionalSeconds is set.

@@ -99,7 +99,8 @@ void atomicWrite(const std::filesystem::path& path, std::string_view contents, m
     for (int attempt = 0;; ++attempt) {
         temporary = folder / (base + crypto::hexEncoded(crypto::randomBytes(6)));
         // O_EXCL with the final mode: the data is never readable under looser permissions.
-        fd = Descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        fd =
+            Descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         if (fd.get() >= 0)
             break;
         if (errno != EEXIST || attempt >= 100)

@@ -34,7 +34,8 @@ std::filesystem::path makeUniqueTemporaryDirectory(std::string_view prefix);
 
 // An flock(2) lock held for the lifetime of the object. The lock file is created with mode 0600
 // when missing. Blocks until the lock is granted; throws std::system_error when the file cannot
-// be opened or locked.
+// be opened or locked. As with flock(2) itself, a child forked while the lock is held shares it
+// until the child closes the inherited descriptor (exec closes it).
 class FileLock {
 public:
     enum class Mode { shared, exclusive };

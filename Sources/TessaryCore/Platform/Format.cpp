@@ -30,7 +30,8 @@ std::string fileSize(std::int64_t bytes) {
     if (bytes == 0)
         return "Zero KB";
     std::string sign = bytes < 0 ? "-" : "";
-    std::uint64_t magnitude = bytes < 0 ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
+    std::uint64_t magnitude =
+        bytes < 0 ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
     if (magnitude == 1)
         return sign + "1 byte";
     if (magnitude < 1000)

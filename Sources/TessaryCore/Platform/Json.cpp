@@ -23,14 +23,30 @@ void writeString(std::string& out, std::string_view raw) {
     out.push_back('"');
     for (char c : sanitized) {
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '/': out.append("\\/"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '/':
+            out.append("\\/");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 static constexpr char digits[] = "0123456789abcdef";
@@ -59,14 +75,30 @@ void writeDouble(std::string& out, double value) {
 
 void writeScalar(std::string& out, const Json& value) {
     switch (value.type()) {
-    case Json::value_t::null: out.append("null"); break;
-    case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); break;
-    case Json::value_t::number_integer: out.append(std::to_string(value.get<std::int64_t>())); break;
-    case Json::value_t::number_unsigned: out.append(std::to_string(value.get<std::uint64_t>())); break;
-    case Json::value_t::number_float: writeDouble(out, value.get<double>()); break;
-    case Json::value_t::string: writeString(out, value.get_ref<const std::string&>()); break;
-    case Json::value_t::binary: writeString(out, crypto::base64Encode(Bytes(value.get_binary().begin(), value.get_binary().end()))); break;
-    default: out.append("null"); break;
+    case Json::value_t::null:
+        out.append("null");
+        break;
+    case Json::value_t::boolean:
+        out.append(value.get<bool>() ? "true" : "false");
+        break;
+    case Json::value_t::number_integer:
+        out.append(std::to_string(value.get<std::int64_t>()));
+        break;
+    case Json::value_t::number_unsigned:
+        out.append(std::to_string(value.get<std::uint64_t>()));
+        break;
+    case Json::value_t::number_float:
+        writeDouble(out, value.get<double>());
+        break;
+    case Json::value_t::string:
+        writeString(out, value.get_ref<const std::string&>());
+        break;
+    case Json::value_t::binary:
+        writeString(out, crypto::base64Encode(Bytes(value.get_binary().begin(), value.get_binary().end())));
+        break;
+    default:
+        out.append("null");
+        break;
     }
 }
 
@@ -98,7 +130,9 @@ void writeCompactTo(std::string& out, const Json& value) {
     }
 }
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The simple case folding of the code point at byte i, which moves past it.
 UChar32 foldedAt(std::string_view text, std::size_t& i) {
@@ -153,7 +187,8 @@ void writePrettyTo(std::string& out, const Json& value, std::size_t depth) {
         std::vector<std::pair<const std::string*, const Json*>> members;
         for (auto it = value.begin(); it != value.end(); ++it)
             members.emplace_back(&it.key(), &it.value());
-        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return keyLess(*a.first, *b.first); });
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return keyLess(*a.first, *b.first); });
         out.append("{\n");
         for (std::size_t i = 0; i < members.size(); ++i) {
             indent(depth + 1);
@@ -182,9 +217,37 @@ void writePrettyTo(std::string& out, const Json& value, std::size_t depth) {
     }
 }
 
+// Nesting deeper than the platform decoders accept is refused before parsing, so nothing that
+// walks a parsed value recursively (the writers, copies, callers) can run out of stack.
+constexpr int maximumDepth = 512;
+
+bool nestingWithinLimit(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximumDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Json> parse(std::string_view text) {
+    if (!nestingWithinLimit(text))
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
@@ -283,7 +346,11 @@ template <> Bytes decode<Bytes>(const Json& value) {
     return *bytes;
 }
 
-Json encode(const Uuid& uuid) { return uuid.string(); }
-Json encode(const Bytes& bytes) { return crypto::base64Encode(bytes); }
+Json encode(const Uuid& uuid) {
+    return uuid.string();
+}
+Json encode(const Bytes& bytes) {
+    return crypto::base64Encode(bytes);
+}
 
 } // namespace tessary::json

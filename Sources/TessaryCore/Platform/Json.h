@@ -27,7 +27,8 @@ public:
 
 namespace json {
 
-// std::nullopt when the text is not one well-formed JSON value.
+// std::nullopt when the text is not one well-formed JSON value, or nests arrays and objects more
+// than 512 deep.
 std::optional<Json> parse(std::string_view text);
 
 // Both writers: non-ASCII written as UTF-8, "/" escaped as "\/", whole doubles without a fraction

@@ -37,7 +37,8 @@ struct Subject {
                 c = 0xFFFD;
             byteOffsets[static_cast<std::size_t>(units)] = start;
             if (c > 0xFFFF)
-                byteOffsets[static_cast<std::size_t>(units) + 1] = start; // a low surrogate never starts a match
+                byteOffsets[static_cast<std::size_t>(units) + 1] =
+                    start; // a low surrogate never starts a match
             U16_APPEND_UNSAFE(buffer, units, c);
         }
         utf16.releaseBuffer(units);
@@ -90,12 +91,15 @@ Regex::Regex(std::string_view pattern, RegexOptions options) : m_options(options
     UParseError parseError;
     icu::UnicodeString source =
         icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, flags, parseError, status));
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(source, flags, parseError, status));
     if (U_SUCCESS(status) && compiled)
         m_pattern = new Compiled{std::move(compiled)};
 }
 
-Regex::~Regex() { delete m_pattern; }
+Regex::~Regex() {
+    delete m_pattern;
+}
 
 namespace {
 
@@ -119,7 +123,8 @@ std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern* pattern,
 // Calls `visit` for each match in order until it returns false. A time-out or error ends the
 // search as if no further match existed.
 template <typename Visit>
-void forEachMatch(const icu::RegexPattern* pattern, const Subject& subject, const RegexOptions& options, Visit visit) {
+void forEachMatch(const icu::RegexPattern* pattern, const Subject& subject, const RegexOptions& options,
+                  Visit visit) {
     auto matcher = makeMatcher(pattern, subject, options);
     if (!matcher)
         return;
@@ -135,7 +140,9 @@ void forEachMatch(const icu::RegexPattern* pattern, const Subject& subject, cons
 
 } // namespace
 
-bool Regex::matches(std::string_view text) const { return firstMatch(text).has_value(); }
+bool Regex::matches(std::string_view text) const {
+    return firstMatch(text).has_value();
+}
 
 bool Regex::fullMatch(std::string_view text) const {
     Subject subject(text);
@@ -150,20 +157,22 @@ bool Regex::fullMatch(std::string_view text) const {
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
     Subject subject(text);
     std::optional<RegexMatch> result;
-    forEachMatch(m_pattern ? m_pattern->pattern.get() : nullptr, subject, m_options, [&](const icu::RegexMatcher& matcher) {
-        result = matchFrom(matcher, subject);
-        return false;
-    });
+    forEachMatch(m_pattern ? m_pattern->pattern.get() : nullptr, subject, m_options,
+                 [&](const icu::RegexMatcher& matcher) {
+                     result = matchFrom(matcher, subject);
+                     return false;
+                 });
     return result;
 }
 
 std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
     Subject subject(text);
     std::vector<RegexMatch> result;
-    forEachMatch(m_pattern ? m_pattern->pattern.get() : nullptr, subject, m_options, [&](const icu::RegexMatcher& matcher) {
-        result.push_back(matchFrom(matcher, subject));
-        return true;
-    });
+    forEachMatch(m_pattern ? m_pattern->pattern.get() : nullptr, subject, m_options,
+                 [&](const icu::RegexMatcher& matcher) {
+                     result.push_back(matchFrom(matcher, subject));
+                     return true;
+                 });
     return result;
 }
 
@@ -171,18 +180,20 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
     return replaceAll(text, [&](const RegexMatch&) { return std::string(replacement); });
 }
 
-std::string Regex::replaceAll(std::string_view text, const std::function<std::string(const RegexMatch&)>& replace) const {
+std::string Regex::replaceAll(std::string_view text,
+                              const std::function<std::string(const RegexMatch&)>& replace) const {
     Subject subject(text);
     std::string out;
     std::size_t copied = 0;
-    forEachMatch(m_pattern ? m_pattern->pattern.get() : nullptr, subject, m_options, [&](const icu::RegexMatcher& matcher) {
-        RegexMatch match = matchFrom(matcher, subject);
-        const RegexGroup& whole = match.groups[0];
-        out.append(text.substr(copied, whole.begin - copied));
-        out.append(replace(match));
-        copied = whole.end;
-        return true;
-    });
+    forEachMatch(m_pattern ? m_pattern->pattern.get() : nullptr, subject, m_options,
+                 [&](const icu::RegexMatcher& matcher) {
+                     RegexMatch match = matchFrom(matcher, subject);
+                     const RegexGroup& whole = match.groups[0];
+                     out.append(text.substr(copied, whole.begin - copied));
+                     out.append(replace(match));
+                     copied = whole.end;
+                     return true;
+                 });
     out.append(text.substr(copied));
     return out;
 }
@@ -191,16 +202,17 @@ std::vector<std::string> Regex::split(std::string_view text) const {
     Subject subject(text);
     std::vector<std::string> pieces;
     std::size_t copied = 0;
-    forEachMatch(m_pattern ? m_pattern->pattern.get() : nullptr, subject, m_options, [&](const icu::RegexMatcher& matcher) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::size_t begin = subject.byteOffset(matcher.start(status));
-        std::size_t end = subject.byteOffset(matcher.end(status));
-        if (U_FAILURE(status) || end == begin)
-            return true; // an empty match separates nothing
-        pieces.emplace_back(text.substr(copied, begin - copied));
-        copied = end;
-        return true;
-    });
+    forEachMatch(m_pattern ? m_pattern->pattern.get() : nullptr, subject, m_options,
+                 [&](const icu::RegexMatcher& matcher) {
+                     UErrorCode status = U_ZERO_ERROR;
+                     std::size_t begin = subject.byteOffset(matcher.start(status));
+                     std::size_t end = subject.byteOffset(matcher.end(status));
+                     if (U_FAILURE(status) || end == begin)
+                         return true; // an empty match separates nothing
+                     pieces.emplace_back(text.substr(copied, begin - copied));
+                     copied = end;
+                     return true;
+                 });
     pieces.emplace_back(text.substr(copied));
     return pieces;
 }
@@ -210,7 +222,8 @@ std::string Regex::escapedPattern(std::string_view text) {
     out.reserve(text.size() * 2);
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
-        bool plain = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        bool plain = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                     (c >= 'A' && c <= 'Z') || c == '_';
         if (!plain)
             out.push_back('\\');
         out.push_back(c);

@@ -59,7 +59,7 @@ public:
     std::string replaceAll(std::string_view text, std::string_view replacement) const;
     // Replaces every match with what `replace` returns for it.
     std::string replaceAll(std::string_view text, const std::function<std::string(const RegexMatch&)>& replace) const;
-    // Splits text at every match.
+    // Splits text at every non-empty match; the pieces between matches are kept, empty ones too.
     std::vector<std::string> split(std::string_view text) const;
 
     // Escapes every metacharacter so the text matches itself.

@@ -70,7 +70,8 @@ template <typename Predicate> std::string trimmedBy(std::string_view text, Predi
 icu::BreakIterator& graphemeIterator() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status) || !made)
             throw std::runtime_error("ICU character break iterator unavailable");
         return made;
@@ -104,8 +105,12 @@ icu::UnicodeString foldedComposed(std::string_view text) {
     return s;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 } // namespace
 
@@ -122,9 +127,15 @@ bool isWhitespaceOrNewline(char32_t c) {
     }
 }
 
-std::string trimmed(std::string_view text) { return trimmedBy(text, isWhitespaceOrNewline); }
-std::string fullyTrimmed(std::string_view text) { return trimmedBy(text, isWhitespaceOrNewline); }
-std::string spaceTrimmed(std::string_view text) { return trimmedBy(text, isSpaceOrTab); }
+std::string trimmed(std::string_view text) {
+    return trimmedBy(text, isWhitespaceOrNewline);
+}
+std::string fullyTrimmed(std::string_view text) {
+    return trimmedBy(text, isWhitespaceOrNewline);
+}
+std::string spaceTrimmed(std::string_view text) {
+    return trimmedBy(text, isSpaceOrTab);
+}
 
 std::string lowercased(std::string_view text) {
     icu::UnicodeString s = toUnicode(text);
@@ -154,7 +165,9 @@ bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_vie
     return h.indexOf(n) >= 0;
 }
 
-bool caseInsensitiveEquals(std::string_view a, std::string_view b) { return foldedComposed(a) == foldedComposed(b); }
+bool caseInsensitiveEquals(std::string_view a, std::string_view b) {
+    return foldedComposed(a) == foldedComposed(b);
+}
 
 std::size_t graphemeCount(std::string_view text) {
     if (text.empty())
@@ -188,8 +201,9 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
 
 int collationCompare(std::string_view a, std::string_view b) {
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult result = rootCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                         icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    UCollationResult result =
+        rootCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                   icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     if (U_FAILURE(status))
         return a < b ? -1 : (a == b ? 0 : 1);
     return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
@@ -296,8 +310,12 @@ bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix);
+}
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.ends_with(suffix);
+}
 
 bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && asciiCaseInsensitiveEquals(text.substr(0, prefix.size()), prefix);

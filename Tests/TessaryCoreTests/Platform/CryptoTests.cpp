@@ -81,7 +81,8 @@ TEST(Crypto, AesGcmRoundTripAndLayout) {
 TEST(Crypto, AesGcmDetectsTampering) {
     const Bytes key = randomBytes(32);
     const Bytes sealed = aesGcmSeal(key, bytesFromString("account password"));
-    for (std::size_t position : {std::size_t{0}, std::size_t{11}, std::size_t{12}, sealed.size() - 17, sealed.size() - 1}) {
+    for (std::size_t position :
+         {std::size_t{0}, std::size_t{11}, std::size_t{12}, sealed.size() - 17, sealed.size() - 1}) {
         Bytes tampered = sealed;
         tampered[position] ^= 0x01;
         EXPECT_FALSE(aesGcmOpen(key, tampered)) << "flipped byte " << position;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,12 +29,16 @@ TEST(Date, Iso8601WritingDropsFractions) {
         double seconds;
         const char* text;
     };
-    for (const auto& c : std::vector<Case>{{0, "1970-01-01T00:00:00Z"},
-                                           {sampleSeconds, "2026-12-19T08:30:00Z"},
-                                           {sampleSeconds + 0.999, "2026-12-19T08:30:00Z"},
-                                           {-0.5, "1969-12-31T23:59:59Z"},
-                                           {951782400, "2000-02-29T00:00:00Z"},
-                                           {253402300799, "9999-12-31T23:59:59Z"}}) {
+    for (const auto& c :
+         std::vector<Case>{{0, "1970-01-01T00:00:00Z"},
+                           {sampleSeconds, "2026-12-19T08:30:00Z"},
+                           {sampleSeconds + 0.999, "2026-12-19T08:30:00Z"},
+                           {-0.5, "1969-12-31T23:59:59Z"},
+                           {951782400, "2000-02-29T00:00:00Z"},
+                           {253402300799, "9999-12-31T23:59:59Z"},
+                           {1e300, "9999-12-31T23:59:59Z"},
+                           {-1e300, "0000-01-01T00:00:00Z"},
+                           {std::numeric_limits<double>::quiet_NaN(), "1970-01-01T00:00:00Z"}}) {
         EXPECT_EQ(Date{c.seconds}.iso8601(), c.text) << c.seconds;
     }
 }
@@ -120,11 +125,13 @@ TEST(Date, StrictParsing) {
     auto parsed = tessary::parseDate("2026-12-19 16:30", "yyyy-MM-dd HH:mm", "en_US_POSIX", "Asia/Shanghai");
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->secondsSince1970, sampleSeconds);
-    auto named = tessary::parseDate("Sat, 19 Dec 2026 09:30:00 +0100", "EEE, d MMM yyyy HH:mm:ss Z", "en_US_POSIX", "UTC");
+    auto named = tessary::parseDate("Sat, 19 Dec 2026 09:30:00 +0100", "EEE, d MMM yyyy HH:mm:ss Z",
+                                    "en_US_POSIX", "UTC");
     ASSERT_TRUE(named);
     EXPECT_EQ(named->secondsSince1970, sampleSeconds);
 
-    for (const char* bad : {"2026-02-30 08:30", "2026-12-19 08:30 extra", "2026-12-19", "", "2026-12-19 25:00"}) {
+    for (const char* bad :
+         {"2026-02-30 08:30", "2026-12-19 08:30 extra", "2026-12-19", "", "2026-12-19 25:00"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(tessary::parseDate(bad, "yyyy-MM-dd HH:mm", "en_US_POSIX", "UTC"));
     }

@@ -159,7 +159,8 @@ TEST(Files, ExclusiveLockExcludesOtherProcesses) {
         FileLock held(lockPath, FileLock::Mode::exclusive);
         EXPECT_EQ(permissionsOf(lockPath) & 0077, 0u);
         EXPECT_EQ(runInChild([&] { return FileLock::tryLock(lockPath, FileLock::Mode::shared) ? 1 : 0; }), 0);
-        EXPECT_EQ(runInChild([&] { return FileLock::tryLock(lockPath, FileLock::Mode::exclusive) ? 1 : 0; }), 0);
+        EXPECT_EQ(runInChild([&] { return FileLock::tryLock(lockPath, FileLock::Mode::exclusive) ? 1 : 0; }),
+                  0);
     }
     EXPECT_EQ(runInChild([&] { return FileLock::tryLock(lockPath, FileLock::Mode::exclusive) ? 0 : 1; }), 0);
 }

@@ -22,15 +22,15 @@ TEST(Format, FileSizeInDecimalUnits) {
         {1000, "1 KB"},
         {1024, "1 KB"},
         {1499, "1 KB"},
-        {1500, "2 KB"},        // halves round to even
+        {1500, "2 KB"}, // halves round to even
         {2500, "2 KB"},
         {3500, "4 KB"},
         {2501, "3 KB"},
         {532000, "532 KB"},
         {999499, "999 KB"},
         {998500, "998 KB"},
-        {999500, "1 MB"},      // 999.5 KB rounds to 1000 KB, which is shown as 1 MB
-        {1000000, "1 MB"},     // no trailing ".0"
+        {999500, "1 MB"},  // 999.5 KB rounds to 1000 KB, which is shown as 1 MB
+        {1000000, "1 MB"}, // no trailing ".0"
         {1234567, "1.2 MB"},
         {1250000, "1.2 MB"},
         {1350000, "1.4 MB"},

@@ -17,6 +17,15 @@ TEST(Json, ParseAcceptsOneValueOnly) {
     }
 }
 
+TEST(Json, ParseRefusesRunawayNesting) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(json::parse(nested(512)));
+    EXPECT_FALSE(json::parse(nested(513)));
+    EXPECT_FALSE(json::parse(nested(1000000)));
+    // Brackets inside strings are text, not nesting.
+    EXPECT_TRUE(json::parse("[\"" + std::string(2000, '[') + "\\\"\"]"));
+}
+
 TEST(Json, CompactWriterOutput) {
     Json value = Json::object();
     value["to"] = Json::array({Json{{"name", "王小明"}, {"address", "wang@example.com"}}});
@@ -62,14 +71,16 @@ TEST(Json, PrettyWriterSortsKeysAndSpacesColons) {
 
 TEST(Json, PrettyKeyOrderIgnoresCaseAndReadsNumbers) {
     Json value = Json::object();
-    for (const char* key : {"key10", "isHTML", "Key2", "a_b", "ab", "key2", "isHidden", "id", "account_email", "b", "B", "été", "Ez"})
+    for (const char* key : {"key10", "isHTML", "Key2", "a_b", "ab", "key2", "isHidden", "id", "account_email",
+                            "b", "B", "été", "Ez"})
         value[key] = 0;
     std::string text = json::writePretty(value);
     std::vector<std::string> order;
     for (std::size_t at = text.find("\n  \""); at != std::string::npos; at = text.find("\n  \"", at + 1))
         order.push_back(text.substr(at + 4, text.find('"', at + 4) - at - 4));
-    const std::vector<std::string> expected = {"a_b", "ab", "account_email", "B", "b", "Ez", "id", "isHidden",
-                                               "isHTML", "Key2", "key2", "key10", "été"};
+    const std::vector<std::string> expected = {"a_b", "ab",       "account_email", "B",    "b",    "Ez",
+                                               "id",  "isHidden", "isHTML",        "Key2", "key2", "key10",
+                                               "été"};
     EXPECT_EQ(order, expected);
 }
 
@@ -85,7 +96,8 @@ TEST(Json, WritersRoundTrip) {
 
 TEST(Json, WritersRefuseNonFiniteNumbers) {
     EXPECT_THROW(json::writeCompact(Json(std::numeric_limits<double>::infinity())), std::domain_error);
-    EXPECT_THROW(json::writePretty(Json::array({std::numeric_limits<double>::quiet_NaN()})), std::domain_error);
+    EXPECT_THROW(json::writePretty(Json::array({std::numeric_limits<double>::quiet_NaN()})),
+                 std::domain_error);
 }
 
 TEST(Json, WriterReplacesInvalidUtf8) {

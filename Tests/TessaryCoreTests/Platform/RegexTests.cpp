@@ -120,7 +120,8 @@ TEST(Regex, Split) {
 
 TEST(Regex, EscapedPatternMatchesItself) {
     const std::vector<std::string> texts = {
-        "a.b*c+d?e", "(x)[y]{z}", "^start$ | end", "back\\slash", "tab\there # not a comment", "王 😀 $1", "-&~#", "\n\r",
+        "a.b*c+d?e", "(x)[y]{z}", "^start$ | end", "back\\slash", "tab\there # not a comment",
+        "王 😀 $1",   "-&~#",      "\n\r",
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
@@ -135,7 +136,8 @@ TEST(Regex, EscapedPatternMatchesItself) {
 
 TEST(Regex, InvalidUtf8InputStillGivesByteOffsets) {
     Regex pattern("b+");
-    auto match = pattern.firstMatch("a\xFF\xFE" "bb");
+    auto match = pattern.firstMatch("a\xFF\xFE"
+                                    "bb");
     ASSERT_TRUE(match);
     EXPECT_EQ((*match)[0].begin, 3u);
     EXPECT_EQ((*match)[0].text, "bb");

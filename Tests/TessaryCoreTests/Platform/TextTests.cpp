@@ -44,8 +44,8 @@ TEST(Text, TrimmingSets) {
 }
 
 TEST(Text, WhitespaceCharacterSet) {
-    for (char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00A0', U'\u1680', U'\u2000', U'\u200A',
-                       U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'})
+    for (char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00A0', U'\u1680', U'\u2000',
+                       U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'})
         EXPECT_TRUE(isWhitespaceOrNewline(c)) << std::hex << static_cast<unsigned>(c);
     for (char32_t c : {U'a', U'\u200B', U'\u180E', U'\uFEFF', U'\u0000', U'\u001F'})
         EXPECT_FALSE(isWhitespaceOrNewline(c)) << std::hex << static_cast<unsigned>(c);
@@ -63,7 +63,8 @@ TEST(Text, CaseMappingIsFullAndLocaleIndependent) {
     };
     const std::vector<Case> cases = {
         {"sharp s upper-cases to SS", "Straße", "straße", "STRASSE", "strasse"},
-        {"dotted capital I keeps its dot as a combining mark", "İstanbul", "i\u0307stanbul", "İSTANBUL", "i\u0307stanbul"},
+        {"dotted capital I keeps its dot as a combining mark", "İstanbul", "i\u0307stanbul", "İSTANBUL",
+         "i\u0307stanbul"},
         {"dotless i is not Turkish-mapped for i", "istanbul", "istanbul", "ISTANBUL", "istanbul"},
         {"ligature fi expands", "ﬁle", "ﬁle", "FILE", "file"},
         {"final sigma in lower case", "ΟΔΟΣ", "οδος", "ΟΔΟΣ", "οδοσ"},
@@ -110,7 +111,8 @@ TEST(Text, GraphemeClusters) {
         {"ASCII", "abc", 3, "ab"},
         {"combining acute accent joins its base", "e\u0301e\u0301x", 3, "e\u0301e\u0301"},
         {"two regional-indicator flags", "🇩🇪🇯🇵🇺🇸", 3, "🇩🇪🇯🇵"},
-        {"ZWJ family is one cluster", "👨‍👩‍👧‍👦👍🏽!", 3, "👨‍👩‍👧‍👦👍🏽"},
+        {"ZWJ family is one cluster", "👨‍👩‍👧‍👦👍🏽!", 3,
+         "👨‍👩‍👧‍👦👍🏽"},
         {"skin tone modifier stays with its emoji", "👍🏽a", 2, "👍🏽a"},
         {"CRLF is one cluster", "\r\nx", 2, "\r\nx"},
         {"Hangul jamo compose one syllable", "\u1100\u1161\u11A8가", 2, "\u1100\u1161\u11A8가"},
@@ -127,7 +129,8 @@ TEST(Text, GraphemeClusters) {
 
 TEST(Text, CollationSortsNamesAsPeopleExpect) {
     std::vector<std::string> names = {"zoe", "Émile", "adam", "Zack", "Adam", "émile", "Bob"};
-    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return collationCompare(a, b) < 0; });
+    std::sort(names.begin(), names.end(),
+              [](const auto& a, const auto& b) { return collationCompare(a, b) < 0; });
     const std::vector<std::string> expected = {"adam", "Adam", "Bob", "émile", "Émile", "Zack", "zoe"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(collationCompare("same", "same"), 0);
@@ -138,8 +141,8 @@ TEST(Text, CollationSortsNamesAsPeopleExpect) {
 TEST(Text, NfcNormalisation) {
     EXPECT_EQ(nfcNormalized("e\u0301"), "é");
     EXPECT_EQ(nfcNormalized("\u1100\u1161"), "가");
-    EXPECT_EQ(nfcNormalized("Å"), "Å");    // U+212B ANGSTROM SIGN becomes U+00C5
-    EXPECT_EQ(nfcNormalized("ﬁ"), "ﬁ");   // compatibility forms are left alone
+    EXPECT_EQ(nfcNormalized("Å"), "Å");                   // U+212B ANGSTROM SIGN becomes U+00C5
+    EXPECT_EQ(nfcNormalized("ﬁ"), "ﬁ");                   // compatibility forms are left alone
     EXPECT_EQ(nfcNormalized("a\u0323\u0307"), "ạ\u0307"); // canonical order of marks
 }
 
@@ -156,7 +159,9 @@ TEST(Text, Utf8AndUtf16) {
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));     // encoded surrogate
     EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80")); // above U+10FFFF
 
-    EXPECT_EQ(sanitizedUtf8("a\xFF" "b"), "a\uFFFDb");
+    EXPECT_EQ(sanitizedUtf8("a\xFF"
+                            "b"),
+              "a\uFFFDb");
     EXPECT_EQ(sanitizedUtf8("ok 王"), "ok 王");
     EXPECT_EQ(toUtf16("a\xFF"), u"a\uFFFD");
     EXPECT_EQ(latin1ToUtf8("caf\xE9 \xA0"), "café \u00A0");

@@ -386,6 +386,28 @@ TEST(EncryptedVault, TwoProcessesSavingAtOnceLoseNothing) {
     EXPECT_EQ(json::parse(stringFromBytes(*plaintext))->size(), std::size_t(3 * count));
 }
 
+TEST(EncryptedVault, ThreadsOnTwoInstancesOfOneProcessLoseNothing) {
+    // Each instance has its own in-process lock; only the file lock keeps them apart.
+    TemporaryDirectory temp;
+    LocalEncryptedSecretStore first(temp.path(), false);
+    LocalEncryptedSecretStore second(temp.path(), false);
+    constexpr int perThread = 25;
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < 4; ++worker) {
+        threads.emplace_back([&, worker] {
+            LocalEncryptedSecretStore& store = worker % 2 ? second : first;
+            for (int i = 0; i < perThread; ++i)
+                store.savePassword("t" + std::to_string(worker) + "-" + std::to_string(i), workerAccount(10 + worker, i));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int worker = 0; worker < 4; ++worker) {
+        for (int i = 0; i < perThread; ++i)
+            EXPECT_EQ(first.loadPassword(workerAccount(10 + worker, i)), "t" + std::to_string(worker) + "-" + std::to_string(i));
+    }
+}
+
 TEST(LegacyKeychain, FindsNothingAndKeepsItsErrorTexts) {
     KeychainService keychain(KeychainService::legacyServiceName);
     EXPECT_EQ(keychain.service(), "com.tessary.macos.credentials");
