@@ -110,7 +110,7 @@ void MailStore::exportCleanSnapshot(const std::filesystem::path& destination) {
     std::lock_guard lock(m_mutex);
     auto parent = destination.parent_path();
     if (!parent.empty())
-        std::filesystem::create_directories(parent);
+        files::createDirectories(parent);
     std::error_code ignored;
     std::filesystem::remove(destination, ignored);
     // VACUUM INTO reads through this connection, so committed pages still in the log are included.
