@@ -198,19 +198,31 @@ HeaderMap parseHeaders(const Bytes& headerData) {
 
 Bytes decodeTransferEncoding(const Bytes& data, std::string_view encoding) {
     if (encoding == "base64") {
-        std::string kept;
-        kept.reserve(data.size());
+        static const std::array<bool, 256> kept = [] {
+            std::array<bool, 256> table{};
+            for (int c = 0; c < 256; ++c)
+                table[c] = isAsciiAlphanumeric(static_cast<char>(c)) || c == '+' || c == '/' || c == '=';
+            return table;
+        }();
+        std::size_t keptCount = 0;
         for (std::uint8_t byte : data)
-            if (isAsciiAlphanumeric(static_cast<char>(byte)) || byte == '+' || byte == '/' || byte == '=')
-                kept += static_cast<char>(byte);
-        if (kept.size() % 4 == 2)
-            kept += "==";
-        else if (kept.size() % 4 == 3)
-            kept += "=";
-        else if (kept.size() % 4 == 1)
-            kept.pop_back();
-        Bytes decoded = crypto::base64DecodeLenient(kept);
-        if (decoded.empty() && !kept.empty())
+            keptCount += kept[byte];
+        Bytes decoded;
+        if (keptCount % 4 == 1) {
+            // A dangling last character is dropped before decoding.
+            std::string filtered;
+            filtered.reserve(keptCount);
+            for (std::uint8_t byte : data)
+                if (kept[byte])
+                    filtered += static_cast<char>(byte);
+            filtered.pop_back();
+            decoded = crypto::base64DecodeLenient(filtered);
+        } else {
+            // The lenient decoder skips everything outside the alphabet itself, and completes a
+            // short final group exactly as the missing padding would.
+            decoded = crypto::base64DecodeLenient(asView(data));
+        }
+        if (decoded.empty() && keptCount > 1)
             return data;
         return decoded;
     }

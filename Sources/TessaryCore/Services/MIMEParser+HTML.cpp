@@ -4,7 +4,9 @@
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <charconv>
 #include <cstdint>
 
@@ -72,6 +74,26 @@ std::string replaceCaseInsensitive(const std::string& text, std::string_view nee
     return out;
 }
 
+// True when any of the ASCII needles (given in lower case) occurs, ignoring ASCII letter case.
+bool containsAnyCaseInsensitive(std::string_view text, std::initializer_list<std::string_view> needles) {
+    for (std::string_view needle : needles) {
+        if (needle.empty() || needle.size() > text.size())
+            continue;
+        const char first = needle.front();
+        const std::size_t last = text.size() - needle.size();
+        for (std::size_t i = 0; i <= last; ++i) {
+            if (asciiLower(text[i]) != first)
+                continue;
+            std::size_t k = 1;
+            while (k < needle.size() && asciiLower(text[i + k]) == needle[k])
+                ++k;
+            if (k == needle.size())
+                return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::uint32_t> parseNumber(const std::string& digits, int base) {
     std::uint32_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
@@ -118,36 +140,75 @@ std::string stripHTML(std::string_view html) {
     static const Regex lineBreakingTag(R"((?i)<(br|p|div|li|tr)[^>]*>)", limited());
     static const Regex anyTag(R"(<[^>]+>)", limited());
 
-    std::string text = conditionalComment.replaceAll(html, " ");
-    text = comment.replaceAll(text, " ");
-    text = nonContent.replaceAll(text, " ");
-    text = hiddenBlock.replaceAll(text, " ");
-    text = lineBreakingTag.replaceAll(text, "\n");
-    text = anyTag.replaceAll(text, "");
+    // Each pass runs only when the text holds what it needs to match; the result is the same.
+    std::string text(html);
+    if (text.find("<!--") != std::string::npos) {
+        text = conditionalComment.replaceAll(text, " ");
+        text = comment.replaceAll(text, " ");
+    }
+    if (containsAnyCaseInsensitive(text, {"<head", "<title", "<script", "<style", "<noscript", "<xml"}))
+        text = nonContent.replaceAll(text, " ");
+    if (containsAnyCaseInsensitive(text, {"style"}))
+        text = hiddenBlock.replaceAll(text, " ");
+    if (text.find('<') != std::string::npos) {
+        text = lineBreakingTag.replaceAll(text, "\n");
+        text = anyTag.replaceAll(text, "");
+    }
     return decodeHTMLEntities(text);
 }
 
-std::string makeSnippet(std::string_view input, std::size_t maxLength) {
-    static const Regex htmlTag(R"((?i)</?(?:div|span|p|br|table|tr|td|style|head|html|body|a|img)\b)", limited());
+namespace {
+
+// Steps 2 to 6 of the preview (remnants, entities, invisible characters, long links, white space).
+std::string cleanedPreviewText(std::string text) {
     static const Regex conditionalRemnant(R"((?i)\[if\s+[^\]]*\]>.*?<!\[endif\])", limited());
     static const Regex invisible(R"([\u034F\u00AD\uFEFF\u200B-\u200F\u2060-\u2064]+)", limited());
     static const Regex longLink(R"([\(\[<]*https?://[^\s\)\]>]{36,}[\)\]>]*)", limited());
     static const Regex whitespaceRun(R"(\s+)", limited());
 
-    std::string text(input);
-    if (text.find("<!--") != std::string::npos || text.find("<![") != std::string::npos || htmlTag.matches(text))
-        text = stripHTML(text);
     if (text.find("[if ") != std::string::npos && text.find("[endif]") != std::string::npos)
         text = conditionalRemnant.replaceAll(text, " ");
     if (text.find('&') != std::string::npos)
         text = decodeHTMLEntities(text);
     text = invisible.replaceAll(text, "");
-    text = longLink.replaceAll(text, " ");
-    text = text::trimmed(whitespaceRun.replaceAll(text, " "));
+    if (containsAnyCaseInsensitive(text, {"http"}))
+        text = longLink.replaceAll(text, " ");
+    return text::trimmed(whitespaceRun.replaceAll(text, " "));
+}
 
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string cutPreview(std::string text, std::size_t maxLength) {
     if (text::graphemeCount(text) > maxLength)
         return text::graphemePrefix(text, maxLength) + "\u2026";
     return text;
+}
+
+} // namespace
+
+std::string makeSnippet(std::string_view input, std::size_t maxLength) {
+    static const Regex htmlTag(R"((?i)</?(?:div|span|p|br|table|tr|td|style|head|html|body|a|img)\b)", limited());
+
+    std::string text(input);
+    if (text.find("<!--") != std::string::npos || text.find("<![") != std::string::npos ||
+        (text.find('<') != std::string::npos && htmlTag.matches(text)))
+        text = stripHTML(text);
+
+    // A preview needs only the start of a long text. Without remnant markers every cleaning step
+    // stays within a run of non-space characters, so cleaning a prefix that ends before an ASCII
+    // space gives the same first characters as cleaning the whole text.
+    bool hasRemnants = text.find("[if ") != std::string::npos && text.find("[endif]") != std::string::npos;
+    if (!hasRemnants) {
+        for (std::size_t budget = maxLength * 8 + 256; budget < text.size(); budget *= 4) {
+            auto cut = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(budget), text.end(), isAsciiSpace);
+            if (cut == text.end())
+                break;
+            std::string cleaned = cleanedPreviewText(std::string(text.begin(), cut));
+            if (text::graphemeCount(cleaned) > maxLength)
+                return cutPreview(std::move(cleaned), maxLength);
+        }
+    }
+    return cutPreview(cleanedPreviewText(std::move(text)), maxLength);
 }
 
 } // namespace tessary::MIMEParser

@@ -110,8 +110,11 @@ void MailStore::exportCleanSnapshot(const std::filesystem::path& destination) {
     std::lock_guard lock(m_mutex);
     auto parent = destination.parent_path();
     if (!parent.empty())
-        std::filesystem::create_directories(parent);
+        files::createDirectories(parent);
     std::error_code ignored;
+    // Never remove the live database when asked to snapshot onto it.
+    if (m_databasePath != ":memory:" && std::filesystem::equivalent(destination, m_databasePath, ignored))
+        throw MailStoreError::executionFailed("output file already exists");
     std::filesystem::remove(destination, ignored);
     // VACUUM INTO reads through this connection, so committed pages still in the log are included.
     try {

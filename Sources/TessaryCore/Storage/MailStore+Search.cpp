@@ -20,38 +20,27 @@ namespace {
 // Splits at every white-space character, dropping empty pieces.
 std::vector<std::string> searchTokens(const std::string& query) {
     std::vector<std::string> tokens;
-    std::string trimmed = text::trimmed(query);
-    std::string current;
-    size_t pos = 0;
-    while (pos < trimmed.size()) {
-        // Decode one UTF-8 sequence to test it against the white-space set.
-        unsigned char lead = static_cast<unsigned char>(trimmed[pos]);
-        size_t length = lead < 0x80           ? 1
-                        : (lead >> 5) == 0x6  ? 2
-                        : (lead >> 4) == 0xE  ? 3
-                        : (lead >> 3) == 0x1E ? 4
-                                              : 1;
-        if (pos + length > trimmed.size())
-            length = 1;
-        char32_t c = lead;
-        if (length == 2)
-            c = ((lead & 0x1F) << 6) | (trimmed[pos + 1] & 0x3F);
-        else if (length == 3)
-            c = ((lead & 0x0F) << 12) | ((trimmed[pos + 1] & 0x3F) << 6) | (trimmed[pos + 2] & 0x3F);
-        else if (length == 4)
-            c = ((lead & 0x07) << 18) | ((trimmed[pos + 1] & 0x3F) << 12) | ((trimmed[pos + 2] & 0x3F) << 6) |
-                (trimmed[pos + 3] & 0x3F);
+    std::u16string text = text::toUtf16(text::trimmed(query));
+    std::u16string current;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        size_t units = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            units = 2;
+        }
         if (text::isWhitespaceOrNewline(c)) {
             if (!current.empty())
-                tokens.push_back(std::move(current));
+                tokens.push_back(text::fromUtf16(current));
             current.clear();
         } else {
-            current.append(trimmed, pos, length);
+            current.append(text, i, units);
         }
-        pos += length;
+        i += units - 1;
     }
     if (!current.empty())
-        tokens.push_back(std::move(current));
+        tokens.push_back(text::fromUtf16(current));
     return tokens;
 }
 

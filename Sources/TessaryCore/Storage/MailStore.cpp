@@ -3,6 +3,7 @@
 #include "Storage/MailStore.h"
 
 #include "Platform/Files.h"
+#include "Storage/StorageLocationManager.h"
 
 #include <system_error>
 
@@ -212,6 +213,8 @@ MailStore::MailStore(const std::filesystem::path& databasePath) {
         files::createDirectories(parent);
     open(databasePath.string());
 }
+
+MailStore::MailStore() : MailStore(StorageLocationManager::activeDatabaseURL()) {}
 
 MailStore::MailStore(InMemory kind) {
     if (kind.inMemory) {

@@ -79,6 +79,8 @@ public:
     // Opens (creating when missing) the database file, creating its parent folders first; a
     // folder that cannot be created throws the file-system error.
     explicit MailStore(const std::filesystem::path& databasePath);
+    // "tessary.sqlite" in the active data directory (which honours TESSARY_STORAGE_DIR).
+    MailStore();
     explicit MailStore(InMemory kind);
     ~MailStore();
     MailStore(const MailStore&) = delete;

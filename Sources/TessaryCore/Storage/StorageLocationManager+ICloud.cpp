@@ -24,29 +24,6 @@ constexpr const char* snapshotName = "tessary-backup.sqlite";
 constexpr const char* manifestName = "manifest.json";
 constexpr const char* vaultNames[] = {"vault.enc", ".vault.key"};
 
-Json encodeSummary(const ICloudBackupSummary& summary) {
-    Json object = Json::object();
-    object["backedUpAt"] = json::encode(summary.backedUpAt, JsonDateForm::iso8601);
-    object["accountCount"] = summary.accountCount;
-    object["messageCount"] = summary.messageCount;
-    object["templateCount"] = summary.templateCount;
-    object["includesEncryptedVault"] = summary.includesEncryptedVault;
-    object["databaseByteSize"] = summary.databaseByteSize;
-    return object;
-}
-
-ICloudBackupSummary decodeSummary(const Json& value) {
-    const Json& object = json::requireObject(value);
-    ICloudBackupSummary summary;
-    summary.backedUpAt = json::requireDate(object, "backedUpAt", JsonDateForm::iso8601);
-    summary.accountCount = json::require<int>(object, "accountCount");
-    summary.messageCount = json::require<int>(object, "messageCount");
-    summary.templateCount = json::require<int>(object, "templateCount");
-    summary.includesEncryptedVault = json::require<bool>(object, "includesEncryptedVault");
-    summary.databaseByteSize = json::require<std::int64_t>(object, "databaseByteSize");
-    return summary;
-}
-
 fs::path resolveBaseFolder(const std::optional<fs::path>& iCloudBaseDirectory) {
     if (iCloudBaseDirectory)
         return *iCloudBaseDirectory;
@@ -63,6 +40,29 @@ void renameOrThrow(const fs::path& from, const fs::path& to) {
 }
 
 } // namespace
+
+Json ICloudBackupSummary::toJson() const {
+    Json object = Json::object();
+    object["backedUpAt"] = json::encode(backedUpAt, JsonDateForm::iso8601);
+    object["accountCount"] = accountCount;
+    object["messageCount"] = messageCount;
+    object["templateCount"] = templateCount;
+    object["includesEncryptedVault"] = includesEncryptedVault;
+    object["databaseByteSize"] = databaseByteSize;
+    return object;
+}
+
+ICloudBackupSummary ICloudBackupSummary::fromJson(const Json& value) {
+    const Json& object = json::requireObject(value);
+    ICloudBackupSummary summary;
+    summary.backedUpAt = json::requireDate(object, "backedUpAt", JsonDateForm::iso8601);
+    summary.accountCount = json::require<int>(object, "accountCount");
+    summary.messageCount = json::require<int>(object, "messageCount");
+    summary.templateCount = json::require<int>(object, "templateCount");
+    summary.includesEncryptedVault = json::require<bool>(object, "includesEncryptedVault");
+    summary.databaseByteSize = json::require<std::int64_t>(object, "databaseByteSize");
+    return summary;
+}
 
 fs::path StorageLocationManager::iCloudDriveRootDirectory() {
     return homeDirectory() / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
@@ -130,7 +130,7 @@ ICloudBackupSummary StorageLocationManager::backupToICloud(MailStore& store, con
     summary.messageCount = messageCount;
     summary.templateCount = static_cast<int>(templates.size());
     summary.includesEncryptedVault = includesEncryptedVault;
-    files::atomicWrite(folder / manifestName, json::writePretty(encodeSummary(summary)), 0600);
+    files::atomicWrite(folder / manifestName, json::writePretty(summary.toJson()), 0600);
 
     try {
         TessaryStorageConfig config = loadConfig(configURL);
@@ -152,7 +152,7 @@ std::optional<ICloudBackupSummary> StorageLocationManager::inspectICloudBackup(
         auto value = json::parse(*contents);
         if (!value)
             return std::nullopt;
-        return decodeSummary(*value);
+        return ICloudBackupSummary::fromJson(*value);
     } catch (const std::exception&) {
         return std::nullopt;
     }

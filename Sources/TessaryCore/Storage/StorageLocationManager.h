@@ -5,6 +5,7 @@
 #include "Storage/StorageLocationError.h"
 
 #include "Platform/Date.h"
+#include "Platform/Json.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,11 @@ struct ICloudBackupSummary {
     int templateCount = 0;
     bool includesEncryptedVault = false;
     std::int64_t databaseByteSize = 0;
+
+    // The manifest form: dates as ISO-8601 text with whole seconds; all six keys required.
+    Json toJson() const;
+    // JsonDecodeError on a missing, null or mistyped key.
+    static ICloudBackupSummary fromJson(const Json& json);
 
     bool operator==(const ICloudBackupSummary&) const = default;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace tessary;
 
 namespace {
@@ -109,4 +111,34 @@ TEST(MIMEParserHTML, HugeNewsletterFinishes) {
     std::string stripped = MIMEParser::stripHTML(hostile);
     EXPECT_FALSE(stripped.empty());
     EXPECT_LE(text::graphemeCount(MIMEParser::makeSnippet(hostile, 180)), 181u);
+}
+
+TEST(MIMEParserHTML, LongTextPreviewMatchesTheWholeTextCleaning) {
+    // Long texts are previewed from a prefix. Appending markers of a conditional-comment remnant
+    // that cannot match forces the cleaning of the whole text; both must give the same preview.
+    // Visible tokens, and tokens that cleaning removes or shrinks; mostly-removed texts put the
+    // 180th visible character near the end of a prefix.
+    const char* visible[] = {"word", "中文", "e\u0301", "&amp;", "&amp;lt;", "😀", "&#x1F600;", "https://short.example/x"};
+    const char* removed[] = {"&#8203;", "&#160;", "&nbsp;", "\u200B", "\u00AD", " ", "  ", "\n", "\t", "\r\n",
+                             "(https://example.com/abcdefghijklmnopqrstuvwxyz0123456789)",
+                             "<https://example.com/abcdefghijklmnopqrstuvwxyz0123456789>"};
+    std::mt19937 random(42);
+    for (int sample = 0; sample < 300; ++sample) {
+        std::string text;
+        std::size_t length = 1500 + random() % 40000;
+        unsigned visiblePerMille = 2 + random() % 300;
+        while (text.size() < length) {
+            if (random() % 1000 < visiblePerMille)
+                text += visible[random() % (sizeof visible / sizeof *visible)];
+            else
+                text += removed[random() % (sizeof removed / sizeof *removed)];
+        }
+        SCOPED_TRACE(text.substr(0, 200));
+        std::string preview = MIMEParser::makeSnippet(text, 180);
+        std::string whole = MIMEParser::makeSnippet(text + " [endif] [if ", 180);
+        if (text::endsWith(preview, "…"))
+            EXPECT_EQ(preview, whole);
+        else // short enough to show the markers too
+            EXPECT_EQ(whole.rfind(preview, 0), 0u) << preview << "\n" << whole;
+    }
 }

@@ -2,6 +2,8 @@
 // bookkeeping, folder order, renaming with re-keyed message ids, UID look-ups and badge counts.
 #include "MailStoreTestSupport.h"
 
+#include <thread>
+
 namespace tessary::testing {
 namespace {
 
@@ -220,6 +222,37 @@ TEST_F(StoreTest, BadgeCountsCountCopiesOnce) {
     EXPECT_EQ(counts.totalUnread, 4); // <one@x> once per account, plus two without Message-ID
     EXPECT_EQ(counts.starred, 1);
     EXPECT_EQ(store->totalMessageCount(), 8);
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+TEST_F(StoreTest, ExclusiveSequencesFromSeveralThreadsDoNotInterleave) {
+    auto counter = account;
+    counter.displayName = "0";
+    store->upsertAccount(counter);
+    constexpr int threads = 4;
+    constexpr int rounds = 50;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < rounds; ++i) {
+                store->runExclusive([&] {
+                    auto stored = store->fetchAccounts()[0];
+                    stored.displayName = std::to_string(std::stoi(stored.displayName) + 1);
+                    store->upsertAccount(stored);
+                });
+                store->upsertMessage(makeMessage(inbox, static_cast<std::uint32_t>(1 + i), "from a thread"));
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(store->fetchAccounts()[0].displayName, std::to_string(threads * rounds));
+    EXPECT_EQ(storedFolder(inbox.id).totalCount, rounds);
 }
 
 } // namespace

@@ -142,6 +142,16 @@ TEST(MailStoreSchema, ReopeningKeepsDataAndVersion) {
     EXPECT_EQ(querySqlite3(path, "SELECT count(*) FROM pragma_table_info('messages');"), "27");
 }
 
+TEST(MailStoreSchema, DefaultStoreOpensInTheActiveDataDirectory) {
+    TemporaryDirectory directory("tessary-store");
+    auto data = directory / "data" / "Tessary";
+    ScopedEnvironment storage("TESSARY_STORAGE_DIR", data.string());
+    MailStore store;
+    EXPECT_EQ(store.databasePath(), (data / "tessary.sqlite").string());
+    store.upsertAccount(makeAccount(4));
+    EXPECT_TRUE(std::filesystem::exists(data / "tessary.sqlite"));
+}
+
 TEST(MailStoreSchema, OpenFailures) {
     TemporaryDirectory directory("tessary-store");
     // A parent that cannot be created: a file stands where the folder should be.

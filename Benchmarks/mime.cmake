@@ -1,0 +1,11 @@
+# GMime 3 is linked into this benchmark only, as the peer whose parse rate ours is compared with.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(GMIME3 QUIET IMPORTED_TARGET gmime-3.0)
+endif()
+if(GMIME3_FOUND)
+  target_link_libraries(${bench_target} PRIVATE PkgConfig::GMIME3)
+  target_compile_definitions(${bench_target} PRIVATE TESSARY_HAVE_GMIME=1)
+else()
+  message(STATUS "GMime 3 not found: ${bench_target} runs without the comparison")
+endif()
