@@ -41,10 +41,10 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle) {
+std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from = 0) {
     if (needle.size() > text.size())
         return std::string_view::npos;
-    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
         if (text::asciiCaseInsensitiveEquals(text.substr(i, needle.size()), needle))
             return i;
     }
@@ -130,9 +130,10 @@ std::optional<std::string> parseOrganizer(std::string_view leftPart, std::string
             return name;
     }
 
+    // One pass over the text: removing one "mailto:" must not join its neighbours into another.
     std::string value(valuePart);
     for (auto at = asciiCaseInsensitiveFind(value, "mailto:"); at != std::string_view::npos;
-         at = asciiCaseInsensitiveFind(value, "mailto:"))
+         at = asciiCaseInsensitiveFind(value, "mailto:", at))
         value.erase(at, 7);
     value = text::trimmed(value);
     if (value.empty())

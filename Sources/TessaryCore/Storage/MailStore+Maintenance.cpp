@@ -112,6 +112,9 @@ void MailStore::exportCleanSnapshot(const std::filesystem::path& destination) {
     if (!parent.empty())
         files::createDirectories(parent);
     std::error_code ignored;
+    // Never remove the live database when asked to snapshot onto it.
+    if (m_databasePath != ":memory:" && std::filesystem::equivalent(destination, m_databasePath, ignored))
+        throw MailStoreError::executionFailed("output file already exists");
     std::filesystem::remove(destination, ignored);
     // VACUUM INTO reads through this connection, so committed pages still in the log are included.
     try {

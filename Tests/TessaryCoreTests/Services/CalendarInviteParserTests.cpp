@@ -86,6 +86,10 @@ TEST(CalendarInviteParser, OrganizerWithoutNameGivesBareAddress) {
     const auto empty = parseText(event("ORGANIZER;CN=\"\":mailto:\r\n"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->organizer, std::nullopt);
+    // Every "mailto:" of the value goes, in one pass: what a removal joins is not removed again.
+    const auto joined = parseText(event("ORGANIZER:MAILTO:maimailto:lto:boss@x.example\r\n"));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->organizer, "mailto:boss@x.example");
 }
 
 TEST(CalendarInviteParser, DefaultsForAnEmptyEvent) {

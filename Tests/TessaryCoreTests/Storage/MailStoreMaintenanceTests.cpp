@@ -103,6 +103,10 @@ TEST_F(StoreTest, SnapshotKeepsWhatIsStillInTheWriteAheadLog) {
     EXPECT_EQ(querySqlite3(destination, "SELECT count(*) FROM messages;"), "20");
     EXPECT_EQ(querySqlite3(destination, "PRAGMA quick_check;"), "ok");
 
+    // A snapshot onto the live file is refused and leaves it alone.
+    EXPECT_THROW(store->exportCleanSnapshot(directory / "." / "tessary.sqlite"), MailStoreError);
+    EXPECT_EQ(store->totalMessageCount(), 20);
+
     // The store stays usable, and the snapshot opens as a store of its own.
     store->upsertMessage(makeMessage(inbox, 21, "after the snapshot"));
     MailStore copy(destination);
