@@ -17,7 +17,9 @@ namespace {
 
 using Lock = std::lock_guard<std::mutex>;
 
-std::string base64(std::string_view text) { return crypto::base64Encode(text); }
+std::string base64(std::string_view text) {
+    return crypto::base64Encode(text);
+}
 
 bool isForbiddenInEnvelope(char32_t c) {
     if (c == '<' || c == '>')
@@ -35,7 +37,9 @@ struct SMTPClient::Command {
     std::string redacted;
 
     static Command plain(std::string line) { return Command{line, line}; }
-    static Command secret(std::string line, std::string shown) { return Command{std::move(line), std::move(shown)}; }
+    static Command secret(std::string line, std::string shown) {
+        return Command{std::move(line), std::move(shown)};
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const SMTPReply& reply) {
@@ -246,7 +250,8 @@ Bytes SMTPClient::send(const EmailAddress& from, const OutgoingMessage& message)
     return built;
 }
 
-void SMTPClient::submit(std::string_view sender, const std::vector<std::string>& recipients, const Bytes& data) {
+void SMTPClient::submit(std::string_view sender, const std::vector<std::string>& recipients,
+                        const Bytes& data) {
     Lock lock(m_mutex);
     std::optional<std::string> cleanSender = cleanEnvelopeAddress(sender);
     if (!cleanSender)
@@ -279,7 +284,8 @@ void SMTPClient::submit(std::string_view sender, const std::vector<std::string>&
 
     Bytes stuffed = dotStuff(data);
     m_transport->write(stuffed);
-    bool endsWithLineBreak = stuffed.size() >= 2 && stuffed[stuffed.size() - 2] == '\r' && stuffed.back() == '\n';
+    bool endsWithLineBreak =
+        stuffed.size() >= 2 && stuffed[stuffed.size() - 2] == '\r' && stuffed.back() == '\n';
     m_transport->write(std::string_view(endsWithLineBreak ? ".\r\n" : "\r\n.\r\n"));
     reply = readReply();
     if (reply.code != 250)

@@ -68,7 +68,8 @@ public:
     virtual Bytes send(const EmailAddress& from, const OutgoingMessage& message);
     // Submits ready message bytes: MAIL FROM, one RCPT TO per recipient, DATA. Every address is
     // checked before anything is written.
-    virtual void submit(std::string_view sender, const std::vector<std::string>& recipients, const Bytes& data);
+    virtual void submit(std::string_view sender, const std::vector<std::string>& recipients,
+                        const Bytes& data);
     // QUIT (its reply and failures ignored), then close; never fails.
     virtual void quit() noexcept;
 

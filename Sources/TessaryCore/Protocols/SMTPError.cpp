@@ -35,9 +35,12 @@ SMTPError SMTPError::sendFailed(std::string message, std::string command) {
 
 std::string toString(SMTPError::Kind kind) {
     switch (kind) {
-    case SMTPError::Kind::unexpectedReply: return "unexpectedReply";
-    case SMTPError::Kind::authenticationFailed: return "authenticationFailed";
-    case SMTPError::Kind::sendFailed: return "sendFailed";
+    case SMTPError::Kind::unexpectedReply:
+        return "unexpectedReply";
+    case SMTPError::Kind::authenticationFailed:
+        return "authenticationFailed";
+    case SMTPError::Kind::sendFailed:
+        return "sendFailed";
     }
     return "?";
 }

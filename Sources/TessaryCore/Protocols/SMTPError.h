@@ -28,8 +28,8 @@ public:
     const char* what() const noexcept override { return m_description.c_str(); }
 
     bool operator==(const SMTPError& other) const {
-        return m_kind == other.m_kind && m_expected == other.m_expected && m_message == other.m_message
-            && m_command == other.m_command;
+        return m_kind == other.m_kind && m_expected == other.m_expected && m_message == other.m_message &&
+               m_command == other.m_command;
     }
 
 private:

@@ -20,7 +20,8 @@ struct Session {
 Session scripted(std::vector<SMTPStep> steps, SecurityMode security = SecurityMode::implicitTLS) {
     Session session;
     session.script->steps = std::move(steps);
-    session.client = std::make_unique<SMTPClient>(std::make_unique<ScriptedSMTPTransport>(session.script), security);
+    session.client =
+        std::make_unique<SMTPClient>(std::make_unique<ScriptedSMTPTransport>(session.script), security);
     return session;
 }
 
@@ -35,8 +36,9 @@ const std::vector<SMTPStep> greeting = {S("220 smtp.example ESMTP"), C("EHLO [12
                                         S("250-smtp.example"), S("250 AUTH PLAIN LOGIN")};
 // AUTH PLAIN of u@x.test / pw.
 const std::vector<SMTPStep> plainAccepted = {C("AUTH PLAIN AHVAeC50ZXN0AHB3"), S("235 2.7.0 ok")};
-const std::vector<SMTPStep> loginAccepted = {C("AUTH LOGIN"), S("334 VXNlcm5hbWU6"), C("dUB4LnRlc3Q="),
-                                             S("334 UGFzc3dvcmQ6"), C("cHc="), S("235 2.7.0 ok")};
+const std::vector<SMTPStep> loginAccepted = {C("AUTH LOGIN"),   S("334 VXNlcm5hbWU6"),
+                                             C("dUB4LnRlc3Q="), S("334 UGFzc3dvcmQ6"),
+                                             C("cHc="),         S("235 2.7.0 ok")};
 const std::vector<SMTPStep> quit = {C("QUIT"), S("221 bye")};
 
 template <typename F> SMTPError smtpError(F&& f) {
@@ -49,7 +51,9 @@ template <typename F> SMTPError smtpError(F&& f) {
     return SMTPError::sendFailed("<none>");
 }
 
-Bytes bytes(std::string_view text) { return bytesFromString(text); }
+Bytes bytes(std::string_view text) {
+    return bytesFromString(text);
+}
 
 } // namespace
 
@@ -85,10 +89,13 @@ TEST(SMTPReplyFraming, GreetingRepliesTable) {
         {"multi-line greeting", {S("220-smtp.example"), S("220-second line"), S("220 ready")}, std::nullopt},
         {"bare three-digit line", {S("220")}, std::nullopt},
         {"continuation then a line without a code keeps the code",
-         {S("220-smtp.example"), S("no code here")}, std::nullopt},
+         {S("220-smtp.example"), S("no code here")},
+         std::nullopt},
         {"no numeric start", {S("hello there")}, "hello there"},
         {"short line", {S("22")}, "22"},
-        {"busy server", {S("554-5.3.2 busy"), S("554 5.3.2 try later")}, "554-5.3.2 busy\n554 5.3.2 try later"},
+        {"busy server",
+         {S("554-5.3.2 busy"), S("554 5.3.2 try later")},
+         "554-5.3.2 busy\n554 5.3.2 try later"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
@@ -126,16 +133,16 @@ TEST(SMTPAuthentication, MechanismChosenFromEHLOTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
-        Session session = scripted(concat({{S("220 hi"), C("EHLO [127.0.0.1]")}, c.ehlo,
-                                           c.plain ? plainAccepted : loginAccepted}));
+        Session session = scripted(
+            concat({{S("220 hi"), C("EHLO [127.0.0.1]")}, c.ehlo, c.plain ? plainAccepted : loginAccepted}));
         EXPECT_NO_THROW(session.client->connectAndAuthenticate("u@x.test", "pw"));
         EXPECT_TRUE(session.script->finished());
     }
 }
 
 TEST(SMTPAuthentication, RefusedPlainFallsBackToLoginOnTheSameConnection) {
-    Session session = scripted(concat({greeting, {C("AUTH PLAIN AHVAeC50ZXN0AHB3"), S("535 5.7.8 no")},
-                                       loginAccepted, quit}));
+    Session session = scripted(
+        concat({greeting, {C("AUTH PLAIN AHVAeC50ZXN0AHB3"), S("535 5.7.8 no")}, loginAccepted, quit}));
     session.client->connectAndAuthenticate("u@x.test", "pw");
     session.client->quit();
     EXPECT_TRUE(session.script->finished());
@@ -151,11 +158,15 @@ TEST(SMTPAuthentication, LoginFailuresCarryTheReplyAndNoCredentials) {
     };
     const Case cases[] = {
         {"AUTH LOGIN refused", {C("AUTH LOGIN"), S("504 5.5.4 unknown")}, "504 5.5.4 unknown", "AUTH LOGIN"},
-        {"user name refused", {C("AUTH LOGIN"), S("334 x"), C("dUB4LnRlc3Q="), S("535 5.7.8 bad user")},
-         "535 5.7.8 bad user", "<user name>"},
+        {"user name refused",
+         {C("AUTH LOGIN"), S("334 x"), C("dUB4LnRlc3Q="), S("535 5.7.8 bad user")},
+         "535 5.7.8 bad user",
+         "<user name>"},
         {"password refused",
-         {C("AUTH LOGIN"), S("334 x"), C("dUB4LnRlc3Q="), S("334 y"), C("cHc="), S("535-5.7.8 bad"), S("535 5.7.8 credentials")},
-         "535-5.7.8 bad\n535 5.7.8 credentials", "<password>"},
+         {C("AUTH LOGIN"), S("334 x"), C("dUB4LnRlc3Q="), S("334 y"), C("cHc="), S("535-5.7.8 bad"),
+          S("535 5.7.8 credentials")},
+         "535-5.7.8 bad\n535 5.7.8 credentials",
+         "<password>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
@@ -182,12 +193,12 @@ TEST(SMTPAuthentication, TransportFailureDuringPlainIsNotFollowedByLogin) {
 }
 
 TEST(SMTPStartTLS, SecondEHLODecidesTheMechanism) {
-    Session session = scripted(concat({{S("220 hi"), C("EHLO [127.0.0.1]"), S("250-smtp.example"),
-                                        S("250-AUTH PLAIN"), S("250 STARTTLS"), C("STARTTLS"),
-                                        S("220 2.0.0 go ahead"), upgrade(), C("EHLO [127.0.0.1]"),
-                                        S("250-smtp.example"), S("250 AUTH LOGIN")},
-                                       loginAccepted}),
-                               SecurityMode::startTLS);
+    Session session =
+        scripted(concat({{S("220 hi"), C("EHLO [127.0.0.1]"), S("250-smtp.example"), S("250-AUTH PLAIN"),
+                          S("250 STARTTLS"), C("STARTTLS"), S("220 2.0.0 go ahead"), upgrade(),
+                          C("EHLO [127.0.0.1]"), S("250-smtp.example"), S("250 AUTH LOGIN")},
+                         loginAccepted}),
+                 SecurityMode::startTLS);
     session.client->connectAndAuthenticate("u@x.test", "pw");
     EXPECT_TRUE(session.script->upgraded);
     EXPECT_TRUE(session.script->finished());
@@ -225,9 +236,11 @@ TEST(SMTPXOAuth2, RejectionTextsTable) {
          {S("334 eyJzdGF0dXMiOiAiNDAwIiwgInNjb3BlIjogImh0dHBzOi8vbWFpbC5leGFtcGxlLyJ9"), C(""),
           S("535 5.7.8 rejected")},
          "XOAUTH2 发信认证被拒绝（status=400, required_scope=https://mail.example/）：535 5.7.8 rejected"},
-        {"error challenge without payload", {S("334 "), C(""), S("535 5.7.8 rejected")},
+        {"error challenge without payload",
+         {S("334 "), C(""), S("535 5.7.8 rejected")},
          "XOAUTH2 发信认证被拒绝：535 5.7.8 rejected"},
-        {"challenge followed by a success code still fails", {S("334"), C(""), S("235 ok")},
+        {"challenge followed by a success code still fails",
+         {S("334"), C(""), S("235 ok")},
          "XOAUTH2 发信认证被拒绝：235 ok"},
         {"plain refusal", {S("504 5.7.4 unrecognized")}, "XOAUTH2 发信认证失败：504 5.7.4 unrecognized"},
     };
@@ -235,7 +248,8 @@ TEST(SMTPXOAuth2, RejectionTextsTable) {
         SCOPED_TRACE(c.situation);
         Session session = scripted(
             concat({greeting, {C("AUTH XOAUTH2 dXNlcj11QHgudGVzdAFhdXRoPUJlYXJlciB0b2sBAQ==")}, c.reply}));
-        SMTPError error = smtpError([&] { session.client->connectAndAuthenticateXOAuth2("u@x.test", "tok"); });
+        SMTPError error =
+            smtpError([&] { session.client->connectAndAuthenticateXOAuth2("u@x.test", "tok"); });
         EXPECT_EQ(error.kind(), SMTPError::Kind::authenticationFailed);
         EXPECT_EQ(error.message(), c.message);
         EXPECT_EQ(error.command(), "AUTH XOAUTH2 <credentials>");
@@ -256,16 +270,42 @@ TEST(SMTPEnvelope, UnsafeAddressesAreRefusedBeforeAnythingIsSent) {
     const Case cases[] = {
         {"sender with ESMTP parameter", "a@x.test> SIZE=1", {"b@x.test"}, "发件人地址无效：a@x.test> SIZE=1"},
         {"sender with angle bracket", "<a@x.test", {"b@x.test"}, "发件人地址无效：<a@x.test"},
-        {"recipient with NOTIFY parameter", "a@x.test", {"b@x.test", "c@x.test> NOTIFY=NEVER"},
+        {"recipient with NOTIFY parameter",
+         "a@x.test",
+         {"b@x.test", "c@x.test> NOTIFY=NEVER"},
          "收件人地址无效：c@x.test> NOTIFY=NEVER"},
         {"recipient with inner space", "a@x.test", {"c d@x.test"}, "收件人地址无效：c d@x.test"},
-        {"recipient with tab", "a@x.test", {"c\td@x.test"}, "收件人地址无效：c\xEF\xBF\xBD" "d@x.test"},
-        {"recipient with NUL", "a@x.test", {std::string("c\0d@x.test", 10)}, "收件人地址无效：c\xEF\xBF\xBD" "d@x.test"},
-        {"recipient with DEL", "a@x.test", {"c\x7F" "d@x.test"}, "收件人地址无效：c\xEF\xBF\xBD" "d@x.test"},
-        {"recipient with C1 control", "a@x.test", {"c\xC2\x85" "d@x.test"}, "收件人地址无效：c\xC2\x85" "d@x.test"},
-        {"recipient with ideographic space", "a@x.test", {"c\xE3\x80\x80" "d@x.test"},
-         "收件人地址无效：c\xE3\x80\x80" "d@x.test"},
-        {"CR LF smuggling a command", "a@x.test", {"b@x.test>\r\nRCPT TO:<evil@x.test"},
+        {"recipient with tab",
+         "a@x.test",
+         {"c\td@x.test"},
+         "收件人地址无效：c\xEF\xBF\xBD"
+         "d@x.test"},
+        {"recipient with NUL",
+         "a@x.test",
+         {std::string("c\0d@x.test", 10)},
+         "收件人地址无效：c\xEF\xBF\xBD"
+         "d@x.test"},
+        {"recipient with DEL",
+         "a@x.test",
+         {"c\x7F"
+          "d@x.test"},
+         "收件人地址无效：c\xEF\xBF\xBD"
+         "d@x.test"},
+        {"recipient with C1 control",
+         "a@x.test",
+         {"c\xC2\x85"
+          "d@x.test"},
+         "收件人地址无效：c\xC2\x85"
+         "d@x.test"},
+        {"recipient with ideographic space",
+         "a@x.test",
+         {"c\xE3\x80\x80"
+          "d@x.test"},
+         "收件人地址无效：c\xE3\x80\x80"
+         "d@x.test"},
+        {"CR LF smuggling a command",
+         "a@x.test",
+         {"b@x.test>\r\nRCPT TO:<evil@x.test"},
          "收件人地址无效：b@x.test>\xEF\xBF\xBD\xEF\xBF\xBDRCPT TO:<evil@x.test"},
         {"not UTF-8", "a@x.test", {"b\xFF@x.test"}, "收件人地址无效：b\xEF\xBF\xBD@x.test"},
     };
@@ -282,15 +322,18 @@ TEST(SMTPEnvelope, UnsafeAddressesAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST(SMTPEnvelope, LineBreaksAndOuterSpaceAreRemoved) {
-    Session session = scripted(concat({greeting, plainAccepted,
-                                       {C("MAIL FROM:<a@x.test>"), S("250 ok"), C("RCPT TO:<b@x.test>"),
-                                        S("250 ok"), C("DATA"), S("354 go"), clientBytes("x\r\n"),
-                                        clientBytes(".\r\n"), S("250 queued")}}));
+    Session session = scripted(
+        concat({greeting,
+                plainAccepted,
+                {C("MAIL FROM:<a@x.test>"), S("250 ok"), C("RCPT TO:<b@x.test>"), S("250 ok"), C("DATA"),
+                 S("354 go"), clientBytes("x\r\n"), clientBytes(".\r\n"), S("250 queued")}}));
     session.client->connectAndAuthenticate("u@x.test", "pw");
     session.client->submit(" a@x.\r\ntest\r\n", {"\tb@x.test \n"}, bytes("x\n"));
     EXPECT_TRUE(session.script->finished());
     EXPECT_EQ(SMTPClient::cleanEnvelopeAddress("a@x.\r\ntest"), "a@x.test");
-    EXPECT_EQ(SMTPClient::cleanEnvelopeAddress("\xE3\x80\x80" "a@x.test "), "a@x.test");
+    EXPECT_EQ(SMTPClient::cleanEnvelopeAddress("\xE3\x80\x80"
+                                               "a@x.test "),
+              "a@x.test");
 }
 
 TEST(SMTPData, DotStuffingTable) {
@@ -328,11 +371,12 @@ TEST(SMTPData, TerminatorFollowsTheStuffedDataInASecondWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
-        Session session = scripted(concat({greeting, plainAccepted,
-                                           {C("MAIL FROM:<a@x.test>"), S("250 ok"), C("RCPT TO:<b@x.test>"),
-                                            S("250 ok"), C("DATA"), S("354 go"), clientBytes(c.stuffed),
-                                            clientBytes(c.terminator), S("250 queued")},
-                                           quit}));
+        Session session = scripted(
+            concat({greeting,
+                    plainAccepted,
+                    {C("MAIL FROM:<a@x.test>"), S("250 ok"), C("RCPT TO:<b@x.test>"), S("250 ok"), C("DATA"),
+                     S("354 go"), clientBytes(c.stuffed), clientBytes(c.terminator), S("250 queued")},
+                    quit}));
         session.client->connectAndAuthenticate("u@x.test", "pw");
         session.client->submit("a@x.test", {"b@x.test"}, bytes(c.data));
         session.client->quit();
@@ -342,12 +386,15 @@ TEST(SMTPData, TerminatorFollowsTheStuffedDataInASecondWrite) {
 }
 
 TEST(SMTPData, RecipientRejectionStopsAtThatRecipient) {
-    Session session = scripted(concat({greeting, plainAccepted,
-                                       {C("MAIL FROM:<a@x.test>"), S("250 ok"), C("RCPT TO:<b@x.test>"),
-                                        S("251 forwarded"), C("RCPT TO:<c@x.test>"), S("550-5.1.1 no such"),
-                                        S("550 5.1.1 user")}}));
+    Session session =
+        scripted(concat({greeting,
+                         plainAccepted,
+                         {C("MAIL FROM:<a@x.test>"), S("250 ok"), C("RCPT TO:<b@x.test>"), S("251 forwarded"),
+                          C("RCPT TO:<c@x.test>"), S("550-5.1.1 no such"), S("550 5.1.1 user")}}));
     session.client->connectAndAuthenticate("u@x.test", "pw");
-    SMTPError error = smtpError([&] { session.client->submit("a@x.test", {"b@x.test", "c@x.test", "d@x.test"}, bytes("x")); });
+    SMTPError error = smtpError([&] {
+        session.client->submit("a@x.test", {"b@x.test", "c@x.test", "d@x.test"}, bytes("x"));
+    });
     EXPECT_EQ(error.message(), "收件人 c@x.test 被拒绝：550-5.1.1 no such\n550 5.1.1 user");
     EXPECT_EQ(error.description(), "邮件发送失败：收件人 c@x.test 被拒绝：550-5.1.1 no such\n550 5.1.1 user");
     EXPECT_TRUE(session.script->finished());

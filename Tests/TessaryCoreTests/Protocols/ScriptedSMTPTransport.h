@@ -25,12 +25,20 @@ struct SMTPStep {
 };
 
 // A command line written by the client (CR LF added).
-inline SMTPStep C(std::string line) { return {SMTPStep::Kind::client, std::move(line) + "\r\n"}; }
+inline SMTPStep C(std::string line) {
+    return {SMTPStep::Kind::client, std::move(line) + "\r\n"};
+}
 // Bytes written by the client in one write, exactly.
-inline SMTPStep clientBytes(std::string bytes) { return {SMTPStep::Kind::client, std::move(bytes)}; }
+inline SMTPStep clientBytes(std::string bytes) {
+    return {SMTPStep::Kind::client, std::move(bytes)};
+}
 // One server line (without its terminator), optionally repeated.
-inline SMTPStep S(std::string line, std::size_t repeat = 1) { return {SMTPStep::Kind::server, std::move(line), repeat}; }
-inline SMTPStep upgrade() { return {SMTPStep::Kind::upgrade, {}}; }
+inline SMTPStep S(std::string line, std::size_t repeat = 1) {
+    return {SMTPStep::Kind::server, std::move(line), repeat};
+}
+inline SMTPStep upgrade() {
+    return {SMTPStep::Kind::upgrade, {}};
+}
 
 // What the test keeps after the client has taken the transport.
 struct SMTPScript {
@@ -87,8 +95,8 @@ public:
         if (s.closed || !s.connected)
             throw TransportError::closed();
         s.writes.emplace_back(bytes);
-        if (s.finished() || s.steps[s.position].kind != SMTPStep::Kind::client
-            || s.steps[s.position].text != bytes) {
+        if (s.finished() || s.steps[s.position].kind != SMTPStep::Kind::client ||
+            s.steps[s.position].text != bytes) {
             ADD_FAILURE() << "unexpected client write at step " << s.position << ": \"" << bytes << "\""
                           << (s.finished() ? std::string(" (script finished)")
                                            : " (expected \"" + s.steps[s.position].text + "\")");

@@ -27,7 +27,9 @@ OutgoingMessage messageTo(std::vector<EmailAddress> to, std::vector<EmailAddress
     return message;
 }
 
-EmailAddress address(std::string text) { return EmailAddress{std::nullopt, std::move(text)}; }
+EmailAddress address(std::string text) {
+    return EmailAddress{std::nullopt, std::move(text)};
+}
 
 // What the server keeps of built MIME bytes (CR LF breaks, Base64 bodies): the bytes, with a final
 // line break added when they lack one.
@@ -44,8 +46,9 @@ TEST(SMTPIntegration, MessageReachesEveryRecipientInOrderOverImplicitTLS) {
     auto client = rig.client(Listener::tls);
     client->connectAndAuthenticate(user, SMTPRig::password(user));
     // A line break in the stored sender is removed before MAIL FROM.
-    OutgoingMessage message = messageTo({address("bob@example.test"), address("carol@example.test")},
-                                        {address("forward-dan@example.test")}, {address("erin@example.test")});
+    OutgoingMessage message =
+        messageTo({address("bob@example.test"), address("carol@example.test")},
+                  {address("forward-dan@example.test")}, {address("erin@example.test")});
     Bytes sent = client->send(address(sender + "\r\n"), message);
     client->quit();
 
@@ -71,7 +74,10 @@ TEST(SMTPIntegration, PlainFallsBackToLogin) {
     };
     const Case cases[] = {
         {"server offers no PLAIN", Listener::loginOnly, "bob@example.test", {"LOGIN"}},
-        {"server refuses PLAIN for this user", Listener::tls, "noplain-carol@example.test", {"PLAIN", "LOGIN"}},
+        {"server refuses PLAIN for this user",
+         Listener::tls,
+         "noplain-carol@example.test",
+         {"PLAIN", "LOGIN"}},
         {"non-ASCII password over LOGIN", Listener::loginOnly, "zoë@example.test", {"LOGIN"}},
     };
     SMTPRig rig;
@@ -115,7 +121,8 @@ TEST(SMTPIntegration, LinesStartingWithDotsArriveIntact) {
     client->connectAndAuthenticate(user, SMTPRig::password(user));
     // A lone dot line would end the data early if it were not stuffed; the rest would then be
     // read as commands. Two messages on one connection check that each terminator ends its own.
-    const std::string first = "Subject: dots\r\n\r\n.\r\n..\r\n.leading dot\nbare LF\rbare CR\r\nno final break.";
+    const std::string first =
+        "Subject: dots\r\n\r\n.\r\n..\r\n.leading dot\nbare LF\rbare CR\r\nno final break.";
     const std::string second = "Subject: dots again\r\n\r\n.\r\nends with a line break\r\n";
     client->submit(sender, {"bob@example.test"}, bytesFromString(first));
     client->submit(sender, {"carol@example.test"}, bytesFromString(second));
@@ -137,7 +144,8 @@ TEST(SMTPIntegration, UnsafeEnvelopeAddressIsRefusedAndNothingIsSent) {
     auto client = rig.client(Listener::tls);
     client->connectAndAuthenticate(user, SMTPRig::password(user));
     try {
-        client->submit(sender, {"bob@example.test", "carol@example.test> NOTIFY=NEVER"}, bytesFromString("x\r\n"));
+        client->submit(sender, {"bob@example.test", "carol@example.test> NOTIFY=NEVER"},
+                       bytesFromString("x\r\n"));
         FAIL() << "no error";
     } catch (const SMTPError& error) {
         EXPECT_EQ(error.kind(), SMTPError::Kind::sendFailed);
@@ -229,8 +237,9 @@ TEST(SMTPIntegration, XOAuth2RejectionCarriesTheServerChallenge) {
         FAIL() << "no error";
     } catch (const SMTPError& error) {
         EXPECT_EQ(error.kind(), SMTPError::Kind::authenticationFailed);
-        EXPECT_EQ(error.message(), "XOAUTH2 发信认证被拒绝（status=401, required_scope=https://mail.tessary.test/）："
-                                   "535 5.7.8 Username and Password not accepted");
+        EXPECT_EQ(error.message(),
+                  "XOAUTH2 发信认证被拒绝（status=401, required_scope=https://mail.tessary.test/）："
+                  "535 5.7.8 Username and Password not accepted");
         EXPECT_EQ(error.description().find(token), std::string::npos);
         EXPECT_EQ(error.command().find(token), std::string::npos);
     }
@@ -245,10 +254,15 @@ TEST(SMTPIntegration, ServerRefusalsStopTheSend) {
         std::string message; // "%s" stands for the sender
     };
     const Case cases[] = {
-        {"second of three recipients rejected", "rcpt",
+        {"second of three recipients rejected",
+         "rcpt",
          {"bob@example.test", "reject-carol@example.test", "dan@example.test"},
-         "收件人 reject-carol@example.test 被拒绝：550 5.1.1 <reject-carol@example.test>: Recipient address rejected"},
-        {"refused after the data", "refuse-data", {"bob@example.test"}, "554 5.6.0 Message refused by content filter"},
+         "收件人 reject-carol@example.test 被拒绝：550 5.1.1 <reject-carol@example.test>: Recipient address "
+         "rejected"},
+        {"refused after the data",
+         "refuse-data",
+         {"bob@example.test"},
+         "554 5.6.0 Message refused by content filter"},
         {"no recipients", "empty", {}, "至少需要填写一位收件人"},
     };
     SMTPRig rig;

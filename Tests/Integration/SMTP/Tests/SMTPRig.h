@@ -48,9 +48,12 @@ public:
 
     int port(Listener listener) const {
         switch (listener) {
-        case Listener::tls: return m_tlsPort;
-        case Listener::startTLS: return m_startTLSPort;
-        case Listener::loginOnly: return m_loginOnlyPort;
+        case Listener::tls:
+            return m_tlsPort;
+        case Listener::startTLS:
+            return m_startTLSPort;
+        case Listener::loginOnly:
+            return m_loginOnlyPort;
         }
         return 0;
     }
@@ -62,7 +65,8 @@ public:
     // A client whose transport trusts the test CA (and only through its CA-file setting).
     std::unique_ptr<SMTPClient> client(Listener listener, const std::string& host = "127.0.0.1",
                                        bool trustTestCA = true) const {
-        auto transport = std::make_unique<AsyncSocketTransport>(host, port(listener), security(listener), 10.0);
+        auto transport =
+            std::make_unique<AsyncSocketTransport>(host, port(listener), security(listener), 10.0);
         transport->setExtraCAFile(trustTestCA ? std::optional<std::string>(m_caFile) : std::nullopt);
         return std::make_unique<SMTPClient>(std::move(transport), security(listener));
     }
@@ -89,7 +93,8 @@ public:
         message.mailFrom = record.at("mail_from").get<std::string>();
         message.mailOptions = record.at("mail_options").get<std::vector<std::string>>();
         message.rcptTos = record.at("rcpt_tos").get<std::vector<std::string>>();
-        message.data = stringFromBytes(crypto::base64Decode(record.at("data").get<std::string>()).value_or(Bytes{}));
+        message.data =
+            stringFromBytes(crypto::base64Decode(record.at("data").get<std::string>()).value_or(Bytes{}));
         message.tls = record.at("tls").get<bool>();
         if (record.at("login").is_string())
             message.login = record.at("login").get<std::string>();
