@@ -444,7 +444,7 @@ bool IMAPClient::idleWaitForChange(std::stop_token stop) {
     // A stop closes the transport, which wakes the blocked read.
     std::stop_callback onStop(stop, [this] { m_transport->close(); });
     try {
-        return idleWait(stop);
+        return idleWait();
     } catch (const TransportError&) {
         if (stop.stop_requested())
             return false;
@@ -452,7 +452,7 @@ bool IMAPClient::idleWaitForChange(std::stop_token stop) {
     }
 }
 
-bool IMAPClient::idleWait(std::stop_token) {
+bool IMAPClient::idleWait() {
     std::string tag = nextTag();
     m_transport->writeLine(tag + " IDLE");
     bool changeSeen = false;
