@@ -191,7 +191,7 @@ TEST(MailStoreSchema, ClosedStoreFailsInAnOrderlyWay) {
         EXPECT_EQ(error.kind(), MailStoreError::Kind::executionFailed);
         EXPECT_EQ(error.message(), "SQLite error");
     }
-    store.checkpointWALIfNeeded(0);                       // never throws
+    store.checkpointWALIfNeeded(0); // never throws
 }
 
 TEST(MailStoreSchema, ScratchStoreUsesAPrivateUniqueFile) {
