@@ -11,6 +11,17 @@
 #include <charconv>
 #include <cstdint>
 
+namespace tessary {
+
+std::ostream& operator<<(std::ostream& out, const HeaderParameters& parameters) {
+    out << "HeaderParameters{" << parameters.value;
+    for (const auto& [name, value] : parameters.parameters)
+        out << "; " << name << "=[" << value << "]";
+    return out << "}";
+}
+
+} // namespace tessary
+
 namespace tessary::MIMEParser {
 
 namespace {

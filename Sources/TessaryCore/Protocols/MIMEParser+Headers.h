@@ -7,6 +7,7 @@
 #include "Platform/Date.h"
 
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ struct HeaderParameters {
     std::map<std::string, std::string> parameters; // lower-cased name -> value without surrounding quotes
     bool operator==(const HeaderParameters&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const HeaderParameters& parameters);
 
 namespace MIMEParser {
 

@@ -8,6 +8,36 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <unordered_map>
+
+namespace tessary {
+
+std::ostream& operator<<(std::ostream& out, const ParsedMIME& parsed) {
+    auto optional = [&](const char* label, const std::optional<std::string>& value) {
+        out << " " << label << "=" << (value ? "[" + *value + "]" : std::string("absent"));
+    };
+    out << "ParsedMIME{subject=[" << parsed.subject << "] from=" << parsed.from << " to=[";
+    for (const EmailAddress& address : parsed.to)
+        out << address << " ";
+    out << "] cc=[";
+    for (const EmailAddress& address : parsed.cc)
+        out << address << " ";
+    out << "] date=" << parsed.date.iso8601();
+    optional("messageId", parsed.messageId);
+    optional("inReplyTo", parsed.inReplyTo);
+    optional("references", parsed.references);
+    optional("textBody", parsed.textBody);
+    optional("htmlBody", parsed.htmlBody);
+    out << " snippet=[" << parsed.snippet << "]";
+    optional("readReceiptTo", parsed.readReceiptTo);
+    out << " attachments=[";
+    for (const MailAttachment& attachment : parsed.attachments)
+        out << attachment << " ";
+    return out << "]}";
+}
+
+} // namespace tessary
 
 namespace tessary::MIMEParser {
 
@@ -32,7 +62,7 @@ constexpr std::array defaultExtensions{
 
 // Characters that may continue a content id after "cid:", so "cid:img1" is never matched inside
 // "cid:img10". Quotes, white space, brackets, "&", ";", ",", "?" and "#" end a reference.
-constexpr std::string_view cidContinuingPunctuation = "-._~!$*+=@%/:";
+constexpr std::string_view cidContinuingPunctuation = "-._~!$*+=@%/:^`{|}";
 
 // Characters a URL path keeps unescaped; a content id is looked up in this encoded form too.
 constexpr std::string_view urlPathAllowedPunctuation = "!$&'()*+,-./:;=@_~";
@@ -84,30 +114,6 @@ bool continuesContentId(char c) {
            cidContinuingPunctuation.find(c) != std::string_view::npos;
 }
 
-// Replaces each whole "cid:<id>" reference (ASCII letter case ignored) by the replacement.
-std::string replaceReference(const std::string& html, std::string_view reference, std::string_view replacement) {
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t position = 0;
-    while (position + reference.size() <= html.size()) {
-        bool equal = true;
-        for (std::size_t i = 0; i < reference.size() && equal; ++i)
-            equal = asciiLower(html[position + i]) == asciiLower(reference[i]);
-        std::size_t end = position + reference.size();
-        if (equal && (end == html.size() || !continuesContentId(html[end]))) {
-            out.append(html, copied, position - copied);
-            out += replacement;
-            position = copied = end;
-        } else {
-            ++position;
-        }
-    }
-    if (copied == 0)
-        return html;
-    out.append(html, copied, std::string::npos);
-    return out;
-}
-
 std::string percentEncodedPath(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -136,8 +142,7 @@ struct DelimiterLine {
 
 } // namespace
 
-std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data) {
-    std::string_view view = asView(data);
+std::pair<std::string_view, std::string_view> splitHeaderAndBody(std::string_view view) {
     std::size_t crlf = view.find("\r\n\r\n");
     std::size_t lf = view.find("\n\n");
     std::size_t headerEnd = std::string_view::npos;
@@ -150,13 +155,18 @@ std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data) {
         separator = 4;
     }
     if (headerEnd == std::string_view::npos)
-        return {data, Bytes()};
-    return {Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(headerEnd)),
-            Bytes(data.begin() + static_cast<std::ptrdiff_t>(headerEnd + separator), data.end())};
+        return {view, std::string_view()};
+    return {view.substr(0, headerEnd), view.substr(headerEnd + separator)};
 }
 
-HeaderMap parseHeaders(const Bytes& headerData) {
-    std::string_view raw = asView(headerData);
+std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data) {
+    auto [header, body] = splitHeaderAndBody(asView(data));
+    return {bytesFromString(header), bytesFromString(body)};
+}
+
+HeaderMap parseHeaders(const Bytes& headerData) { return parseHeaders(asView(headerData)); }
+
+HeaderMap parseHeaders(std::string_view raw) {
     std::string decoded = text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw);
     decoded.erase(std::remove(decoded.begin(), decoded.end(), '\0'), decoded.end());
 
@@ -197,6 +207,10 @@ HeaderMap parseHeaders(const Bytes& headerData) {
 }
 
 Bytes decodeTransferEncoding(const Bytes& data, std::string_view encoding) {
+    return decodeTransferEncoding(asView(data), encoding);
+}
+
+Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
     if (encoding == "base64") {
         static const std::array<bool, 256> kept = [] {
             std::array<bool, 256> table{};
@@ -205,45 +219,49 @@ Bytes decodeTransferEncoding(const Bytes& data, std::string_view encoding) {
             return table;
         }();
         std::size_t keptCount = 0;
-        for (std::uint8_t byte : data)
-            keptCount += kept[byte];
+        for (char byte : data)
+            keptCount += kept[static_cast<unsigned char>(byte)];
         Bytes decoded;
         if (keptCount % 4 == 1) {
             // A dangling last character is dropped before decoding.
             std::string filtered;
             filtered.reserve(keptCount);
-            for (std::uint8_t byte : data)
-                if (kept[byte])
-                    filtered += static_cast<char>(byte);
+            for (char byte : data)
+                if (kept[static_cast<unsigned char>(byte)])
+                    filtered += byte;
             filtered.pop_back();
             decoded = crypto::base64DecodeLenient(filtered);
         } else {
             // The lenient decoder skips everything outside the alphabet itself, and completes a
             // short final group exactly as the missing padding would.
-            decoded = crypto::base64DecodeLenient(asView(data));
+            decoded = crypto::base64DecodeLenient(data);
         }
         if (decoded.empty() && keptCount > 1)
-            return data;
+            return bytesFromString(data);
         return decoded;
     }
     if (encoding == "quoted-printable")
         return decodeQuotedPrintableBody(data);
-    return data;
+    return bytesFromString(data);
 }
 
-Bytes decodeQuotedPrintableBody(const Bytes& data) {
+Bytes decodeQuotedPrintableBody(const Bytes& data) { return decodeQuotedPrintableBody(asView(data)); }
+
+Bytes decodeQuotedPrintableBody(std::string_view data) {
     Bytes out;
     out.reserve(data.size());
     for (std::size_t i = 0; i < data.size(); ++i) {
-        std::uint8_t byte = data[i];
+        auto byte = static_cast<std::uint8_t>(data[i]);
         if (byte != '=') {
             out.push_back(byte);
         } else if (i + 2 < data.size() && data[i + 1] == '\r' && data[i + 2] == '\n') {
             i += 2; // soft line break
         } else if (i + 1 < data.size() && data[i + 1] == '\n') {
             i += 1;
-        } else if (i + 2 < data.size() && hexValue(data[i + 1]) >= 0 && hexValue(data[i + 2]) >= 0) {
-            out.push_back(static_cast<std::uint8_t>(hexValue(data[i + 1]) * 16 + hexValue(data[i + 2])));
+        } else if (i + 2 < data.size() && hexValue(static_cast<std::uint8_t>(data[i + 1])) >= 0 &&
+                   hexValue(static_cast<std::uint8_t>(data[i + 2])) >= 0) {
+            out.push_back(static_cast<std::uint8_t>(hexValue(static_cast<std::uint8_t>(data[i + 1])) * 16 +
+                                                    hexValue(static_cast<std::uint8_t>(data[i + 2]))));
             i += 2;
         } else {
             out.push_back(byte);
@@ -253,7 +271,13 @@ Bytes decodeQuotedPrintableBody(const Bytes& data) {
 }
 
 std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view boundary) {
-    std::string_view body = asView(bodyData);
+    std::vector<Bytes> parts;
+    for (std::string_view part : splitMultipart(asView(bodyData), boundary))
+        parts.push_back(bytesFromString(part));
+    return parts;
+}
+
+std::vector<std::string_view> splitMultipart(std::string_view body, std::string_view boundary) {
     std::string marker = "--" + std::string(boundary);
 
     std::vector<DelimiterLine> lines;
@@ -273,7 +297,7 @@ std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view bounda
     if (lines.size() < 2)
         return {};
 
-    std::vector<Bytes> parts;
+    std::vector<std::string_view> parts;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].closing)
             break;
@@ -290,8 +314,7 @@ std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view bounda
         else if (end > start && body[end - 1] == '\n')
             end -= 1;
         if (end > start)
-            parts.emplace_back(bodyData.begin() + static_cast<std::ptrdiff_t>(start),
-                               bodyData.begin() + static_cast<std::ptrdiff_t>(end));
+            parts.push_back(body.substr(start, end - start));
     }
     return parts;
 }
@@ -313,7 +336,7 @@ std::string defaultExtension(std::string_view mimeType) {
     return "bin";
 }
 
-void extractParts(const HeaderMap& headers, const Bytes& bodyData, std::string_view messageId,
+void extractParts(const HeaderMap& headers, std::string_view bodyData, std::string_view messageId,
                   std::vector<std::string>& textParts, std::vector<std::string>& htmlParts,
                   std::vector<MailAttachment>& attachments, InlineImageMap& inlineCIDMap, int depth) {
     HeaderParameters contentType =
@@ -325,7 +348,7 @@ void extractParts(const HeaderMap& headers, const Bytes& bodyData, std::string_v
     auto boundary = parameters.find("boundary");
     bool splittable = isMultipart && boundary != parameters.end() && !boundary->second.empty();
     if (splittable && depth < maximumMultipartDepth) {
-        for (const Bytes& part : splitMultipart(bodyData, boundary->second)) {
+        for (std::string_view part : splitMultipart(bodyData, boundary->second)) {
             auto [partHeader, partBody] = splitHeaderAndBody(part);
             extractParts(parseHeaders(partHeader), partBody, messageId, textParts, htmlParts, attachments,
                          inlineCIDMap, depth + 1);
@@ -381,6 +404,29 @@ void extractParts(const HeaderMap& headers, const Bytes& bodyData, std::string_v
 }
 
 std::string substituteInlineImages(std::string html, const InlineImageMap& inlineCIDMap) {
+    // Every "cid:" in the HTML, with the run of content-id characters that follows it. A whole
+    // reference to an id is a "cid:" whose run is exactly the id's leading content-id characters,
+    // so each id is looked up by that run instead of scanning the HTML once per image.
+    std::vector<std::size_t> references;
+    for (std::size_t i = 0; i + 4 <= html.size(); ++i)
+        if (asciiLower(html[i]) == 'c' && asciiLower(html[i + 1]) == 'i' && asciiLower(html[i + 2]) == 'd' && html[i + 3] == ':')
+            references.push_back(i);
+    if (references.empty() || inlineCIDMap.empty())
+        return html;
+    auto lowered = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            c = asciiLower(c);
+        return out;
+    };
+    std::unordered_map<std::string, std::vector<std::size_t>> referencesByRun;
+    for (std::size_t start : references) {
+        std::size_t end = start + 4;
+        while (end < html.size() && continuesContentId(html[end]))
+            ++end;
+        referencesByRun[lowered(std::string_view(html).substr(start + 4, end - start - 4))].push_back(start);
+    }
+
     // Longest content id first, so one id that begins another never takes its references.
     std::vector<const InlineImageMap::value_type*> entries;
     for (const auto& entry : inlineCIDMap)
@@ -388,23 +434,61 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto* a, const auto* b) { return a->first.size() > b->first.size(); });
 
-    for (const auto* entry : entries) {
-        const std::string& contentId = entry->first;
-        const InlineImage& image = entry->second;
+    std::map<std::size_t, std::pair<std::size_t, std::size_t>> claimed; // start -> (end, entry index)
+    auto overlapsClaimed = [&](std::size_t begin, std::size_t end) {
+        auto next = claimed.lower_bound(begin);
+        if (next != claimed.end() && next->first < end)
+            return true;
+        return next != claimed.begin() && std::prev(next)->second.first > begin;
+    };
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const std::string& contentId = entries[index]->first;
         // The sender's type goes into the URI only when it cannot break out of the attribute.
-        if (!isMIMETypeToken(image.mimeType))
+        if (!isMIMETypeToken(entries[index]->second.mimeType))
             continue;
-        std::string uri = "data:" + image.mimeType + ";base64," + crypto::base64Encode(image.data);
-        html = replaceReference(html, "cid:" + contentId, uri);
-        std::string encoded = percentEncodedPath(contentId);
-        if (encoded != contentId)
-            html = replaceReference(html, "cid:" + encoded, uri);
+        std::vector<std::string> forms{contentId};
+        if (std::string encoded = percentEncodedPath(contentId); encoded != contentId)
+            forms.push_back(std::move(encoded));
+        for (const std::string& form : forms) {
+            std::size_t lead = 0;
+            while (lead < form.size() && continuesContentId(form[lead]))
+                ++lead;
+            auto candidates = referencesByRun.find(lowered(std::string_view(form).substr(0, lead)));
+            if (candidates == referencesByRun.end())
+                continue;
+            for (std::size_t start : candidates->second) {
+                std::size_t end = start + 4 + form.size();
+                if (lead < form.size()) {
+                    if (end > html.size() || lowered(std::string_view(html).substr(start + 4, form.size())) != lowered(form) ||
+                        (end < html.size() && continuesContentId(html[end])))
+                        continue;
+                }
+                if (!overlapsClaimed(start, end))
+                    claimed.emplace(start, std::make_pair(end, index));
+            }
+        }
     }
-    return html;
+    if (claimed.empty())
+        return html;
+
+    std::vector<std::string> uris(entries.size());
+    std::string out;
+    std::size_t copied = 0;
+    for (const auto& [start, claim] : claimed) {
+        const auto& [end, index] = claim;
+        std::string& uri = uris[index];
+        if (uri.empty())
+            uri = "data:" + entries[index]->second.mimeType + ";base64," + crypto::base64Encode(entries[index]->second.data);
+        out.append(html, copied, start - copied);
+        out += uri;
+        copied = end;
+    }
+    out.append(html, copied, std::string::npos);
+    return out;
 }
 
 ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
-    auto [headerData, bodyData] = splitHeaderAndBody(rawData);
+    auto [headerData, bodyData] = splitHeaderAndBody(asView(rawData));
     HeaderMap headers = parseHeaders(headerData);
 
     ParsedMIME result;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ struct ParsedMIME {
 
     bool operator==(const ParsedMIME&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const ParsedMIME& parsed);
 
 namespace MIMEParser {
 
@@ -65,11 +67,19 @@ HeaderMap parseHeaders(const Bytes& headerData);
 Bytes decodeTransferEncoding(const Bytes& data, std::string_view encoding);
 Bytes decodeQuotedPrintableBody(const Bytes& data);
 
+// The walk works on views into the one message buffer, so nested parts are never copied; only
+// decoded leaves get buffers of their own. These are the same operations over such views.
+std::pair<std::string_view, std::string_view> splitHeaderAndBody(std::string_view data);
+HeaderMap parseHeaders(std::string_view headerData);
+Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding);
+Bytes decodeQuotedPrintableBody(std::string_view data);
+std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view boundary);
+std::vector<std::string_view> splitMultipart(std::string_view bodyData, std::string_view boundary);
+
 // The recursive walk; the last four are accumulators. `depth` counts enclosing multiparts.
-void extractParts(const HeaderMap& headers, const Bytes& bodyData, std::string_view messageId,
+void extractParts(const HeaderMap& headers, std::string_view bodyData, std::string_view messageId,
                   std::vector<std::string>& textParts, std::vector<std::string>& htmlParts,
                   std::vector<MailAttachment>& attachments, InlineImageMap& inlineCIDMap, int depth = 0);
-std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view boundary);
 std::string inferImageMimeIfNeeded(std::string_view mimeType, const std::optional<std::string>& filename);
 std::string defaultExtension(std::string_view mimeType);
 // Replaces "cid:" references to the given images by data: URIs.

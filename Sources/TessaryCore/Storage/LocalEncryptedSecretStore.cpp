@@ -100,13 +100,19 @@ Bytes LocalEncryptedSecretStore::loadOrCreateSymmetricKeyLocked() {
 
 LocalEncryptedSecretStore::VaultMap LocalEncryptedSecretStore::loadVaultMapLocked() {
     FileStamp stamp = currentVaultFileStamp();
-    if (m_cache && m_cacheStamp == stamp)
-        return *m_cache;
+    if (m_cache && m_cacheStamp == stamp) {
+        if (stamp == FileStamp{})
+            return *m_cache;
+        auto contents = files::readFile(m_vaultURL);
+        if (contents && *contents == m_cacheSealed)
+            return *m_cache;
+    }
 
     std::error_code error;
     if (!fs::exists(m_vaultURL, error)) {
         m_cache = VaultMap{};
         m_cacheStamp = FileStamp{};
+        m_cacheSealed.clear();
         return {};
     }
 
@@ -116,11 +122,13 @@ LocalEncryptedSecretStore::VaultMap LocalEncryptedSecretStore::loadVaultMapLocke
         // Removed between the check and the read: the same as no vault.
         m_cache = VaultMap{};
         m_cacheStamp = FileStamp{};
+        m_cacheSealed.clear();
         return {};
     }
     if (contents->empty()) {
         m_cache = VaultMap{};
         m_cacheStamp = stamp;
+        m_cacheSealed.clear();
         return {};
     }
 
@@ -132,6 +140,7 @@ LocalEncryptedSecretStore::VaultMap LocalEncryptedSecretStore::loadVaultMapLocke
         throw KeychainError::vaultEncryptionFailed();
     m_cache = *map;
     m_cacheStamp = stamp;
+    m_cacheSealed = std::move(*contents);
     return *map;
 }
 
@@ -149,6 +158,7 @@ void LocalEncryptedSecretStore::persistVaultMapLocked(const VaultMap& map) {
     files::atomicWrite(m_vaultURL, sealed, 0600);
     setPrivatePermissions(m_vaultURL);
     m_cacheStamp = currentVaultFileStamp();
+    m_cacheSealed = stringFromBytes(sealed);
 }
 
 void LocalEncryptedSecretStore::savePassword(const std::string& secret, const Uuid& accountId) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace tessary {
 
@@ -59,6 +60,10 @@ private:
     std::unique_ptr<KeychainService> m_legacyKeychain;
     std::optional<VaultMap> m_cache;
     FileStamp m_cacheStamp;
+    // The sealed bytes `m_cache` was read from or written as. Here a replaced file can get the
+    // old inode number back and file times can be coarse, so an equal stamp is confirmed
+    // against the bytes (every write has a fresh nonce) before the cache is used.
+    std::string m_cacheSealed;
 };
 
 } // namespace tessary

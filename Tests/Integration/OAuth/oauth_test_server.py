@@ -185,7 +185,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         form = {k: v[0] for k, v in urllib.parse.parse_qs(body, keep_blank_values=True).items()}
         t.last_form = form
         if t.hold:
-            t.release.wait(30)
+            # Longer than a test waits for its callers to gather, so a slow machine never
+            # releases a held request early.
+            t.release.wait(90)
         mode = t.token_mode
         if mode == "error400":
             return self.send_json(400, {"error": "invalid_grant", "error_description": "Token has been revoked <test>"})

@@ -69,7 +69,8 @@ TEST(MIMEParser, UnfoldsAndJoinsHeaders) {
         "X-Empty:\r\n"
         "To:  x@example.com \r\n"
         "To: y@example.com\r\n"
-        "X-Latin: caf\xE9\r\n"));
+        "X-Latin: caf\xE9\r\n"
+        "X-Nul: a\0b\r\n"s));
     EXPECT_EQ(headers["orphan"], "continuation first");
     EXPECT_EQ(headers["subject"], "one two three");
     EXPECT_EQ(headers["received"], "from a, from b");
@@ -78,6 +79,7 @@ TEST(MIMEParser, UnfoldsAndJoinsHeaders) {
     EXPECT_EQ(headers.count("no colon here"), 0u);
     // Not UTF-8 as a whole: the block is read as Latin-1.
     EXPECT_EQ(headers["x-latin"], "café");
+    EXPECT_EQ(headers["x-nul"], "ab");
 }
 
 TEST(MIMEParser, TransferDecodings) {
@@ -379,4 +381,19 @@ TEST(MIMEParser, DeepNestingBecomesAnOpaqueAttachment) {
     std::string kept = stringFromBytes(*parsed.attachments[0].data);
     EXPECT_EQ(kept.rfind("--b" + std::to_string(MIMEParser::maximumMultipartDepth), 0), 0u) << kept.substr(0, 40);
     EXPECT_NE(kept.find("deepest text"), std::string::npos);
+}
+
+TEST(MIMEParser, ContentIdsWithDelimitersAndNestedReferences) {
+    auto image = [](const std::string& id, const std::string& payload) {
+        return "--r\r\nContent-Type: image/png\r\nContent-ID: <" + id + ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+               crypto::base64Encode(payload) + "\r\n";
+    };
+    auto uri = [](const std::string& payload) { return "data:image/png;base64," + crypto::base64Encode(payload); };
+    ParsedMIME parsed = parse("Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\nContent-Type: text/html\r\n\r\n"
+                              "[cid:a?b] [cid:a] [cid:a?c] [cid:x/cid:y] [cid:y] [cid:a|z] [Cid:A]\r\n" +
+                              image("a", "A") + image("a?b", "AB") + image("x/cid:y", "XY") + image("y", "Y") + "--r--\r\n");
+    // An id holding a delimiter is matched whole before the shorter id it begins with; a reference
+    // inside a longer one belongs to the longer one.
+    EXPECT_EQ(parsed.htmlBody, "[" + uri("AB") + "] [" + uri("A") + "] [" + uri("A") + "?c] [" + uri("XY") + "] [" + uri("Y") +
+                                   "] [cid:a|z] [" + uri("A") + "]");
 }

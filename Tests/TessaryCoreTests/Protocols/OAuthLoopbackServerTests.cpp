@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 using namespace tessary;
@@ -79,6 +82,49 @@ std::string roundTrip(std::uint16_t port, const std::string& request, bool ipv6 
     std::string reply = readAll(fd);
     ::close(fd);
     return reply;
+}
+
+// Bytes still queued on one loopback TCP socket, read from /proc/net/tcp: the sender's
+// unacknowledged bytes (tx) and the receiver's unread ones (rx).
+struct TcpQueues {
+    unsigned long tx = 0;
+    unsigned long rx = 0;
+};
+
+std::optional<TcpQueues> tcpQueues(std::uint16_t localPort, std::uint16_t remotePort) {
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line); // column names
+    auto portOf = [](const std::string& address) { return std::stoul(address.substr(address.find(':') + 1), nullptr, 16); };
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        if (!(fields >> slot >> local >> remote >> state >> queues))
+            continue;
+        if (portOf(local) != localPort || portOf(remote) != remotePort)
+            continue;
+        const auto colon = queues.find(':');
+        return TcpQueues{std::stoul(queues.substr(0, colon), nullptr, 16), std::stoul(queues.substr(colon + 1), nullptr, 16)};
+    }
+    return std::nullopt;
+}
+
+// Returns once the server has read everything this client sent so far: the client's bytes are
+// acknowledged and none wait unread on the server's side of the connection.
+void waitUntilServerRead(int fd, std::uint16_t serverPort) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    const std::uint16_t clientPort = ntohs(local.sin_port);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto client = tcpQueues(clientPort, serverPort);
+        auto server = tcpQueues(serverPort, clientPort);
+        if (client && server && client->tx == 0 && server->rx == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "the server never read what was sent";
 }
 
 std::string get(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; }
@@ -187,11 +233,11 @@ TEST(OAuthLoopbackServer, ReadsTheRequestHeadAcrossSeveralPackets) {
     int fd = connectTo(port);
     ASSERT_GE(fd, 0);
     const std::string request = get("/callback?code=split&state=" + kState);
-    // Pieces sent apart, each one delivered to the server before the next is written.
+    // Pieces sent apart, each one read by the server before the next is written.
     sendAll(fd, request.substr(0, 9));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitUntilServerRead(fd, port);
     sendAll(fd, request.substr(9, 30));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitUntilServerRead(fd, port);
     sendAll(fd, request.substr(39));
     EXPECT_EQ(statusLine(readAll(fd)), "HTTP/1.1 200 OK");
     ::close(fd);
@@ -237,7 +283,12 @@ TEST(OAuthLoopbackServer, ServesIPv6LoopbackOnTheSamePort) {
 TEST(OAuthLoopbackServer, TimeoutAndStopCloseThePort) {
     LoopbackOAuthServer server(kState);
     std::uint16_t port = server.start();
-    EXPECT_THROW(server.waitForCode(0.3), OAuthError);
+    try {
+        server.waitForCode(0.3);
+        ADD_FAILURE() << "no time-out";
+    } catch (const OAuthError& error) {
+        EXPECT_EQ(error, OAuthError::timeout());
+    }
     server.stop();
     EXPECT_EQ(connectTo(port), -1);
     EXPECT_EQ(connectTo(port, true), -1);

@@ -195,6 +195,120 @@ TEST_F(SeederFixture, SeedingAnEmptyDatabase) {
     EXPECT_EQ(withAttachments, 2);
 }
 
+TEST_F(SeederFixture, TheNineSampleMessages) {
+    DemoDataSeeder::seedDemoAccounts(store);
+    auto accounts = store.fetchAccounts();
+    ASSERT_EQ(accounts.size(), 4u);
+    const MailAccount& a = accounts[0];
+    const MailAccount& b = accounts[1];
+    const MailAccount& c = accounts[2];
+    const MailAccount& d = accounts[3];
+    const double start = a.lastSyncDate->secondsSince1970 + 120;
+    const std::string companyDomain = c.emailAddress.substr(c.emailAddress.find('@') + 1);
+
+    struct Expected {
+        const MailAccount* account;
+        FolderRole role;
+        std::uint32_t uid;
+        double secondsBeforeStart;
+        bool isRead;
+        bool isStarred;
+        bool hasAttachments;
+        std::int64_t size;
+        bool hasHTML;
+    };
+    const Expected table[] = {
+        {&b, FolderRole::inbox, 2002, 360, false, false, false, 1620, true},
+        {&c, FolderRole::inbox, 1001, 1080, false, true, true, 8420, true},
+        {&a, FolderRole::inbox, 3001, 3300, false, false, false, 3120, true},
+        {&b, FolderRole::inbox, 2001, 9000, false, false, true, 4210, false},
+        {&d, FolderRole::inbox, 4001, 18000, true, true, false, 2890, false},
+        {&c, FolderRole::inbox, 1002, 79200, true, false, false, 1940, false},
+        {&a, FolderRole::inbox, 3002, 100800, true, false, false, 1200, false},
+        {&c, FolderRole::sent, 5001, 10800, true, false, false, 1680, false},
+        {&b, FolderRole::drafts, 6001, 36000, true, false, false, 980, false},
+    };
+    std::vector<MailMessage> messages;
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.uid);
+        std::string folderId;
+        for (const auto& folder : store.fetchFolders(row.account->id))
+            if (folder.role == row.role)
+                folderId = folder.id;
+        auto message = store.fetchMessageDetail(folderId + "::" + std::to_string(row.uid));
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->accountId, row.account->id);
+        EXPECT_EQ(message->folderRole, row.role);
+        EXPECT_NEAR(message->date.secondsSince1970, start - row.secondsBeforeStart, 1e-3);
+        EXPECT_EQ(message->isRead, row.isRead);
+        EXPECT_EQ(message->isStarred, row.isStarred);
+        EXPECT_EQ(message->hasAttachments, row.hasAttachments);
+        EXPECT_EQ(message->size, row.size);
+        EXPECT_EQ(message->htmlBody.has_value(), row.hasHTML);
+        EXPECT_TRUE(message->textBody && !message->textBody->empty());
+        EXPECT_FALSE(message->snippet.empty());
+        EXPECT_TRUE(message->isBodyLoaded);
+        EXPECT_FALSE(message->inReplyTo || message->references || message->colorLabel || message->snoozeUntil ||
+                     message->privateNote || message->readReceiptTo || message->readReceiptSent);
+        EXPECT_EQ(message->messageIdHeader.has_value(), row.uid == 1001);
+        if (row.uid != 1001) {
+            EXPECT_TRUE(message->cc.empty());
+        }
+        if (row.uid != 6001) {
+            ASSERT_EQ(message->to.size(), 1u);
+        }
+        messages.push_back(*message);
+    }
+
+    // Who writes to whom, and the fixed texts.
+    EXPECT_EQ(messages[0].to[0].address, b.emailAddress);
+    EXPECT_TRUE(messages[0].from.name && messages[0].from.name->ends_with(" Security"));
+    const std::string code = messages[0].subject.substr(messages[0].subject.rfind("：") + std::string("：").size());
+    EXPECT_EQ(code.size(), 6u);
+    EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
+    EXPECT_TRUE(messages[0].subject.starts_with("【"));
+    EXPECT_NE(messages[0].subject.find("】您的登录安全验证码："), std::string::npos);
+    EXPECT_NE(messages[0].snippet.find(code), std::string::npos);
+    EXPECT_NE(messages[0].textBody->find(code), std::string::npos);
+    EXPECT_NE(messages[0].htmlBody->find(code), std::string::npos);
+    EXPECT_NE(messages[0].htmlBody->find("#0A84FF"), std::string::npos);
+
+    EXPECT_EQ(messages[1].subject, "【评审确认】Q4 跨平台客户端架构方案与发布排期");
+    EXPECT_TRUE(messages[1].from.name && messages[1].from.name->ends_with(" · 产品总监"));
+    EXPECT_EQ(messages[1].to[0].address, c.emailAddress);
+    ASSERT_EQ(messages[1].cc.size(), 1u);
+    EXPECT_EQ(messages[1].cc[0].name, "架构组");
+    EXPECT_EQ(messages[1].messageIdHeader, "<q4-plan@" + companyDomain + ">");
+
+    EXPECT_TRUE(messages[2].subject.starts_with("您的电子发票已开具："));
+    EXPECT_TRUE(messages[2].from.name && messages[2].from.name->ends_with("电子发票服务"));
+    EXPECT_EQ(messages[2].to[0].address, a.emailAddress);
+
+    EXPECT_EQ(messages[3].subject, "【安全提醒】网易 163 邮箱 IMAP/SMTP 服务已成功通过 RFC 2971 校验");
+    EXPECT_EQ(messages[3].from.name, "网易邮箱安全中心");
+    EXPECT_EQ(messages[3].to[0].address, b.emailAddress);
+
+    EXPECT_EQ(messages[4].to[0].address, d.emailAddress);
+
+    EXPECT_EQ(messages[5].subject, "周报汇总：前端与原生客户端 11 月第 4 周进展");
+    EXPECT_EQ(messages[5].to[0].address, c.emailAddress);
+
+    EXPECT_TRUE(messages[6].from.name && messages[6].from.name->ends_with("通知"));
+    EXPECT_EQ(messages[6].snippet, "您的快件已由前台代收，如有疑问请联系派件员。");
+    EXPECT_EQ(messages[6].to[0].address, a.emailAddress);
+
+    EXPECT_EQ(messages[7].subject, "Re: 客户定制域名邮箱接入兼容性清单");
+    EXPECT_EQ(messages[7].from, EmailAddress::make(c.displayName, c.emailAddress));
+    EXPECT_EQ(messages[7].to[0].name, "客户成功部");
+
+    EXPECT_EQ(messages[8].subject, "【草稿】个人多邮箱迁移整理清单");
+    EXPECT_EQ(messages[8].from, EmailAddress::make(b.displayName, b.emailAddress));
+    EXPECT_TRUE(messages[8].to.empty());
+    for (const MailAccount* account : {&a, &b, &c, &d}) {
+        EXPECT_NE(messages[8].textBody->find(account->emailAddress), std::string::npos);
+    }
+}
+
 TEST_F(SeederFixture, SeedingBesideRealAccountsAndOnlyOnce) {
     MailAccount real = addRealMail();
     DemoDataSeeder::seedDemoAccounts(store);

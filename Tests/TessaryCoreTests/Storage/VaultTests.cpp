@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -329,6 +330,39 @@ TEST(EncryptedVault, SecondInstanceSeesWritesDespiteItsCache) {
     second.savePassword("b", accountB);
     EXPECT_EQ(first.loadPassword(accountB), "b");
     EXPECT_EQ(first.loadPassword(accountA), "v2");
+}
+
+TEST(EncryptedVault, CachedMapIsNotTakenForANewerFileWithTheSameStamp) {
+    // On this platform a replaced vault can get the old file's inode number back, and with coarse
+    // file times the replacement can carry the same modification time. Reproduce that: rewrite
+    // the file in place with other contents of the same length, then put the old time back.
+    TemporaryDirectory temp;
+    LocalEncryptedSecretStore writer(temp.path(), false);
+    LocalEncryptedSecretStore reader(temp.path(), false);
+    writer.savePassword("aaaa", accountA);
+    ASSERT_EQ(reader.loadPassword(accountA), "aaaa");
+
+    struct stat before {};
+    ASSERT_EQ(::stat((temp / "vault.enc").c_str(), &before), 0);
+    Bytes newer = crypto::aesGcmSeal(readBytes(temp / ".vault.key"),
+                                     bytesFromString(R"({"11111111-2222-4333-8444-555555555555":"bbbb"})"));
+    ASSERT_EQ(newer.size(), static_cast<std::size_t>(before.st_size));
+    {
+        std::fstream out(temp / "vault.enc", std::ios::binary | std::ios::in | std::ios::out);
+        out.write(reinterpret_cast<const char*>(newer.data()), static_cast<std::streamsize>(newer.size()));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (temp / "vault.enc").c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat((temp / "vault.enc").c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    EXPECT_EQ(reader.loadPassword(accountA), "bbbb");
+    // A save through the stale instance must not write the old map back.
+    reader.savePassword("b", accountB);
+    EXPECT_EQ(writer.loadPassword(accountA), "bbbb");
+    EXPECT_EQ(writer.loadPassword(accountB), "b");
 }
 
 TEST(EncryptedVault, UnreadableFilesFailWithTheFileSystemError) {

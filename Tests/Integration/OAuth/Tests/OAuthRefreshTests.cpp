@@ -85,7 +85,10 @@ protected:
     // Returns once the provider holds the first POST and every other caller waits on its outcome.
     void waitUntilAllCallersWait(int callers) {
         auto& coordinator = OAuthService::refreshCoordinator();
-        for (int i = 0; i < 1000; ++i) {
+        // Bounded in time, not in rounds: each round asks the provider, which is slow on a busy machine.
+        // The provider holds the POST longer than this.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (tenant.tokenPosts() >= 1 && coordinator.waitingCallers(account.id) == std::size_t(callers - 1))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

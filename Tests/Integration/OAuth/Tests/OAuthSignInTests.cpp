@@ -155,6 +155,13 @@ TEST_F(OAuthSignIn, CompletesWithPkceAndClientSecret) {
     EXPECT_EQ(query["login_hint"], "someone@example.com");
     EXPECT_EQ(query["prompt"], "consent");
     EXPECT_NE(browser.url().find("scope=openid%20mail.read%20write&"), std::string::npos) << browser.url();
+    // The parameters in their fixed order, the extra ones last.
+    std::vector<std::string> names;
+    std::stringstream items(http::parseURL(browser.url())->query.value_or(""));
+    for (std::string item; std::getline(items, item, '&');)
+        names.push_back(item.substr(0, item.find('=')));
+    EXPECT_EQ(names, (std::vector<std::string>{"client_id", "response_type", "redirect_uri", "scope", "state",
+                                               "code_challenge", "code_challenge_method", "login_hint", "prompt"}));
 
     http::Response page = browser.callbackResponse();
     EXPECT_EQ(page.status, 200);
@@ -381,10 +388,10 @@ TEST_F(OAuthSignIn, HeadlessChromiumSignsInThroughLocalhost) {
     tenant.control("email=chromium%40example.com");
     // Like Microsoft: the redirect names localhost, which the browser may reach over ::1.
     spec.redirectHost = "localhost";
-    OAuthTokenBundle bundle = OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, "chromium@example.com", 60,
+    OAuthTokenBundle bundle = OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, "chromium@example.com", 90,
                                                                [&](const std::string& url) { chromium.open(url); });
     EXPECT_EQ(bundle.userEmail, "chromium@example.com");
     EXPECT_FALSE(bundle.accessToken.empty());
-    std::string dom = chromium.finish(std::chrono::seconds(20));
+    std::string dom = chromium.finish(std::chrono::seconds(45));
     EXPECT_NE(dom.find("授权成功"), std::string::npos) << "[" << dom << "]";
 }
