@@ -319,14 +319,10 @@ std::map<std::uint32_t, IMAPFlagState> IMAPClient::fetchFlags(std::uint32_t from
 
 std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::uint32_t>& uids) {
     Lock lock(m_mutex);
-    if (uids.empty())
+    // UID 0 is never sent: the server would refuse the whole batch.
+    std::string list = uidList(uids);
+    if (list.empty())
         return {};
-    std::string list;
-    for (std::uint32_t uid : uids) {
-        if (!list.empty())
-            list.push_back(',');
-        list.append(std::to_string(uid));
-    }
     auto responses = sendCommand(IMAPCommand(
         "UID FETCH " + list
         + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES CONTENT-TYPE)])"));
