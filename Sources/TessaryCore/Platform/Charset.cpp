@@ -6,6 +6,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ std::optional<std::string> convertStrict(UConverter* converter, std::string_view
         return std::nullopt;
     if (bytes.empty())
         return std::string();
+    // ICU counts in 32-bit lengths.
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 2 - 16))
+        return std::nullopt;
 
     // Two UTF-16 units per input byte covers every charset ICU ships; overflow is retried below.
     std::u16string units(bytes.size() * 2 + 16, u'\0');

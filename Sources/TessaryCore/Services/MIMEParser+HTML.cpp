@@ -49,7 +49,7 @@ bool isSpaceCodePoint(std::uint32_t c) { return c == 160 || c == 8199 || c == 82
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Replaces every occurrence of an ASCII needle, ignoring ASCII letter case.
-std::string replaceCaseInsensitive(const std::string& text, std::string_view needle, std::string_view replacement) {
+std::string replaceCaseInsensitive(std::string text, std::string_view needle, std::string_view replacement) {
     std::string out;
     std::size_t position = 0;
     std::size_t copied = 0;
@@ -109,7 +109,7 @@ std::string decodeHTMLEntities(std::string_view input) {
         return std::string(input);
     std::string text(input);
     for (const NamedEntity& entry : namedEntities)
-        text = replaceCaseInsensitive(text, entry.entity, entry.replacement);
+        text = replaceCaseInsensitive(std::move(text), entry.entity, entry.replacement);
 
     static const Regex numericEntity(R"(&#(?:x([0-9a-fA-F]{1,6})|(\d{1,7}));)", limited());
     if (text.find("&#") == std::string::npos)

@@ -295,7 +295,9 @@ TEST(MIMEBuilder, HeaderInjectionIsNeutralised) {
     outgoing.attachments = {attachment("evil\".txt\r\nX-Injected: 3", "text/plain\r\nX-Injected: 4", "a"),
                             attachment("back\\slash.txt", "text/plain; charset=\"x\"", "b"),
                             attachment("i.png", "image/png", "c", "id\r\nX-Injected: 5", true)};
-    std::string raw = built(outgoing);
+    outgoing.requestReadReceipt = true;
+    outgoing.replyTo = address("R\r\nX-Injected: 6", "r@example.com\r\nX-Injected: 7");
+    std::string raw = built(outgoing, EmailAddress{"Me\nX-Injected: 8", "me@example.com\r\nX-Injected: 9"});
     for (std::size_t at = raw.find('\n'); at != std::string::npos; at = raw.find('\n', at + 1))
         EXPECT_NE(raw.compare(at + 1, 4, "Bcc:"), 0) << raw.substr(at + 1, 20);
     EXPECT_EQ(raw.find("\nX-Injected"), std::string::npos);
