@@ -233,8 +233,13 @@ void AsyncSocketTransport::connectSocket() {
 void AsyncSocketTransport::waitFor(Wait what, Clock::time_point until) {
     for (;;) {
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (remaining <= 0)
+        if (remaining <= 0) {
+            // A timed-out conversation cannot be resumed: a late reply would be read as the
+            // answer to the next command. The connection is cancelled, as a close would.
+            m_connected = false;
+            ::shutdown(m_fd, SHUT_RDWR);
             throw TransportError::timeout();
+        }
         pollfd fds[2] = {{m_fd, static_cast<short>(what == Wait::readable ? POLLIN : POLLOUT), 0},
                          {m_wakeRead, POLLIN, 0}};
         int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(remaining + 1, 1 << 30)));

@@ -89,6 +89,9 @@ TEST(AsyncSocketTransport, SilentListenerTimesOut) {
     AsyncSocketTransport plain("127.0.0.1", plainPeer.port(), SecurityMode::none, 0.2);
     plain.connect();
     EXPECT_EQ(kindOf([&] { plain.readLine(); }), TransportError::Kind::timeout);
+    // The timed-out connection is cancelled.
+    EXPECT_EQ(kindOf([&] { plain.readLine(); }), TransportError::Kind::closed);
+    EXPECT_EQ(kindOf([&] { plain.writeLine("A0001 NOOP"); }), TransportError::Kind::closed);
 
     // A TLS handshake that gets no answer ends the same way.
     LoopbackPeer tlsPeer;
