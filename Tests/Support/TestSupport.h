@@ -66,6 +66,16 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The E that `operation` throws, or nullopt when it returns; other exceptions pass through.
+template <typename E, typename F> std::optional<E> thrownError(F&& operation) {
+    try {
+        operation();
+    } catch (const E& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 // A value a rig wrote with `KEY=value` into $TESSARY_RIG_DIR/<rig>/<rig>.env; nullopt when the rig
 // did not run or has no such key.
 inline std::optional<std::string> rigValue(const std::string& rig, const std::string& key) {

@@ -29,17 +29,9 @@ extern char** environ;
 
 using namespace tessary;
 using tessary::testing::OAuthTenant;
+using tessary::testing::thrownError;
 
 namespace {
-
-template <typename F> std::optional<OAuthError> oauthErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const OAuthError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 std::map<std::string, std::string> queryOf(const std::string& url) {
     std::map<std::string, std::string> items;
@@ -205,7 +197,7 @@ TEST_F(OAuthSignIn, StrayRequestsDoNotEndTheSignIn) {
 TEST_F(OAuthSignIn, DenialAtTheProviderIsShownAndThrown) {
     tenant.control("authorizeError=access_denied");
     PlainBrowser browser;
-    EXPECT_EQ(oauthErrorOf([&] {
+    EXPECT_EQ(thrownError<OAuthError>([&] {
                   OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, std::nullopt, 30, browser.opener());
               }),
               OAuthError::authorizationDenied("The user said <no>"));
@@ -229,7 +221,7 @@ TEST_F(OAuthSignIn, FailuresAfterTheCodeArrived) {
     for (const Case& c : cases) {
         tenant.control("reset=1&" + c.control);
         PlainBrowser browser;
-        EXPECT_EQ(oauthErrorOf([&] {
+        EXPECT_EQ(thrownError<OAuthError>([&] {
                       OAuthService::authorizeInBrowser(spec, "client-1", "secret", std::nullopt, 30, browser.opener());
                   }),
                   c.expected)
@@ -242,7 +234,7 @@ TEST_F(OAuthSignIn, FailuresAfterTheCodeArrived) {
 TEST_F(OAuthSignIn, TimeoutClosesThePort) {
     std::string url;
     auto neverVisits = [&](const std::string& opened) { url = opened; };
-    EXPECT_EQ(oauthErrorOf([&] {
+    EXPECT_EQ(thrownError<OAuthError>([&] {
                   OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, std::nullopt, 1, neverVisits);
               }),
               OAuthError::timeout());
