@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tessary::testing {
 
@@ -74,6 +75,17 @@ template <typename E, typename F> std::optional<E> thrownError(F&& operation) {
         return error;
     }
     return std::nullopt;
+}
+
+// Each string's characters, then a null pointer: the argv or envp of exec and posix_spawn. The
+// strings must outlive the result.
+inline std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (auto& string : strings)
+        pointers.push_back(string.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 // A value a rig wrote with `KEY=value` into $TESSARY_RIG_DIR/<rig>/<rig>.env; nullopt when the rig
