@@ -1,11 +1,14 @@
 // libcurl behind http::send, one easy handle per request.
 #include "Platform/Http.h"
 
+#include "Platform/Text.h"
+#include "Platform/Url.h"
+
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
 
-#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -57,21 +60,55 @@ size_t collectHeader(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr)
+// An absolute URL with a scheme and a non-empty host; nothing is guessed. Spaces and control
+// characters are refused rather than escaped: such a URL was put together wrongly.
+std::optional<Url> parsedAbsoluteURL(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+            return std::nullopt;
+    }
+    auto url = Url::parse(text);
+    if (!url || !url->scheme || !url->host() || url->host()->empty())
         return std::nullopt;
-    std::string result(value);
-    curl_free(value);
-    return result;
+    if (url->port) {
+        unsigned long port = 0;
+        const auto digits = std::from_chars(url->port->data(), url->port->data() + url->port->size(), port);
+        if (digits.ec != std::errc() || port > 65535)
+            return std::nullopt;
+    }
+    url->scheme = text::asciiLowercased(*url->scheme);
+    if (url->percentEncodedPath.empty())
+        url->percentEncodedPath.push_back('/');
+    return url;
 }
 
-std::unique_ptr<CURLU, UrlDeleter> parseHandle(std::string_view url) {
+UrlParts partsOf(const Url& url) {
+    UrlParts parts;
+    parts.scheme = *url.scheme;
+    parts.host = *url.host();
+    if (url.port)
+        parts.port = std::stoi(*url.port);
+    parts.path = url.percentEncodedPath;
+    parts.query = url.percentEncodedQuery;
+    return parts;
+}
+
+// libcurl reads the path and query from our normalised text (set one by one, their escapes
+// would come out in lower case), but the scheme, host, port and credentials it uses are set
+// from the parts we checked, so it cannot read another host out of the text.
+std::unique_ptr<CURLU, UrlDeleter> curlURL(Url url) {
     std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
     if (!handle)
         return nullptr;
-    // Only absolute URLs with a scheme; nothing is guessed.
-    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    url.fragment.reset(); // never sent
+    const std::string host = *url.host();
+    const bool ipLiteral = url.percentEncodedHost->starts_with('[');
+    auto set = [&](CURLUPart part, const std::optional<std::string>& value) {
+        return curl_url_set(handle.get(), part, value ? value->c_str() : nullptr, 0) == CURLUE_OK;
+    };
+    if (!set(CURLUPART_URL, url.absoluteString()) || !set(CURLUPART_SCHEME, url.scheme) ||
+        !set(CURLUPART_USER, url.percentEncodedUser) || !set(CURLUPART_PASSWORD, url.percentEncodedPassword) ||
+        !set(CURLUPART_HOST, ipLiteral ? "[" + host + "]" : host) || !set(CURLUPART_PORT, url.port))
         return nullptr;
     return handle;
 }
@@ -106,12 +143,7 @@ HttpError::Kind kindOf(CURLcode code) {
 
 std::optional<std::string> Response::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (key.size() != name.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < key.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(key[i])) == std::tolower(static_cast<unsigned char>(name[i]));
-        if (same)
+        if (text::asciiCaseInsensitiveEquals(key, name))
             return value;
     }
     return std::nullopt;
@@ -128,40 +160,22 @@ std::optional<std::filesystem::path> certificateAuthorityFile() {
 }
 
 std::optional<UrlParts> parseURL(std::string_view url) {
-    auto handle = parseHandle(url);
-    if (!handle)
+    auto parsed = parsedAbsoluteURL(url);
+    if (!parsed)
         return std::nullopt;
-    auto scheme = urlPart(handle.get(), CURLUPART_SCHEME);
-    auto host = urlPart(handle.get(), CURLUPART_HOST);
-    if (!scheme || !host || host->empty())
-        return std::nullopt;
-    UrlParts parts;
-    parts.scheme = *scheme;
-    for (char& c : parts.scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    parts.host = *host;
-    if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
-        parts.host = parts.host.substr(1, parts.host.size() - 2);
-    if (auto port = urlPart(handle.get(), CURLUPART_PORT))
-        parts.port = std::stoi(*port);
-    parts.path = urlPart(handle.get(), CURLUPART_PATH).value_or("/");
-    parts.query = urlPart(handle.get(), CURLUPART_QUERY);
-    return parts;
+    return partsOf(*parsed);
 }
 
 std::optional<std::string> replacingQuery(std::string_view url, std::string_view query) {
-    auto handle = parseHandle(url);
-    if (!handle || !urlPart(handle.get(), CURLUPART_HOST))
+    auto parsed = parsedAbsoluteURL(url);
+    if (!parsed)
         return std::nullopt;
-    if (curl_url_set(handle.get(), CURLUPART_QUERY, std::string(query).c_str(), 0) != CURLUE_OK)
-        return std::nullopt;
-    return urlPart(handle.get(), CURLUPART_URL);
+    parsed->percentEncodedQuery = std::string(query);
+    return parsed->absoluteString();
 }
 
 bool isLoopbackHost(std::string_view host) {
-    std::string lower(host);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = text::asciiLowercased(host);
     if (lower == "localhost" || lower == "localhost.")
         return true;
     in_addr v4{};
@@ -180,60 +194,17 @@ bool isSecureOrLoopbackURL(std::string_view url) {
     return parts->scheme == "https" || (parts->scheme == "http" && isLoopbackHost(parts->host));
 }
 
-std::string percentEncode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> percentDecode(std::string_view text) {
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
 Response send(const Request& request) {
-    auto parts = parseURL(request.url);
-    if (!parts || (parts->scheme != "https" && parts->scheme != "http"))
+    const auto url = parsedAbsoluteURL(request.url);
+    if (!url || (url->scheme != "https" && url->scheme != "http"))
         throw HttpError(HttpError::Kind::invalidURL, "invalid URL: " + request.url);
-    const bool loopback = isLoopbackHost(parts->host);
-    if (parts->scheme == "http" && !loopback)
-        throw HttpError(HttpError::Kind::insecureURL, "plain http is refused for " + parts->host);
+    const std::string host = *url->host();
+    const bool loopback = isLoopbackHost(host);
+    if (url->scheme == "http" && !loopback)
+        throw HttpError(HttpError::Kind::insecureURL, "plain http is refused for " + host);
+    auto target = curlURL(*url);
+    if (!target)
+        throw HttpError(HttpError::Kind::invalidURL, "invalid URL: " + request.url);
 
     ensureGlobalInit();
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
@@ -243,7 +214,7 @@ Response send(const Request& request) {
 
     Response response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CURLU, target.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopback ? "http,https" : "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -1,5 +1,6 @@
 // HTTPS requests over libcurl. Peer and host-name verification are always on; plain http is
-// allowed only to a loopback host. URL parsing and percent-encoding for building requests.
+// allowed only to a loopback host. URLs are read by Platform/Url.h; this adds the absolute
+// http(s) view a request needs.
 #pragma once
 
 #include <filesystem>
@@ -59,7 +60,8 @@ struct UrlParts {
     std::optional<std::string> query;
 };
 
-// An absolute http(s)-style URL with a host, or nullopt.
+// An absolute http(s)-style URL with a host, or nullopt (also for spaces, control characters and a
+// port above 65535). Path and query stay percent-encoded; an empty path reads "/".
 std::optional<UrlParts> parseURL(std::string_view url);
 // `url` with its query replaced by `query` (already encoded); nullopt when `url` does not parse.
 std::optional<std::string> replacingQuery(std::string_view url, std::string_view query);
@@ -68,10 +70,5 @@ std::optional<std::string> replacingQuery(std::string_view url, std::string_view
 bool isLoopbackHost(std::string_view host);
 // https, or http to a loopback host.
 bool isSecureOrLoopbackURL(std::string_view url);
-
-// Every byte except ASCII letters, digits and "-._~" as %XX (upper-case hex); a space is %20.
-std::string percentEncode(std::string_view text);
-// %XX sequences decoded, "+" kept as it is; nullopt on a malformed escape.
-std::optional<std::string> percentDecode(std::string_view text);
 
 } // namespace tessary::http

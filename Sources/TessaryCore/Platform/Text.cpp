@@ -321,6 +321,16 @@ bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view pref
     return text.size() >= prefix.size() && asciiCaseInsensitiveEquals(text.substr(0, prefix.size()), prefix);
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string pathExtension(std::string_view fileName) {
     while (fileName.size() > 1 && fileName.back() == '/')
         fileName.remove_suffix(1);

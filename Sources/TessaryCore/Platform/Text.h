@@ -59,6 +59,8 @@ bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b);
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix);
+// The value of an ASCII hexadecimal digit in either case, or -1 for any other character.
+int hexDigitValue(char c);
 
 // The extension of a file name, without the dot ("" when none); "archive.tar.gz" gives "gz".
 std::string pathExtension(std::string_view fileName);

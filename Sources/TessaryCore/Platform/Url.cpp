@@ -9,15 +9,7 @@ namespace {
 
 bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
-int hexValue(char c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return c - 'a' + 10;
-}
+bool isHexDigit(char c) { return text::hexDigitValue(c) >= 0; }
 
 bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
@@ -50,21 +42,42 @@ bool needsEscaping(std::string_view text, std::size_t i, std::string_view alsoEs
     }
 }
 
-std::string escapeComponent(std::string_view text, std::string_view alsoEscape) {
+void appendPercentEscape(std::string& out, char c) {
     static constexpr char digits[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    out += '%';
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
+}
+
+std::string escapeComponent(std::string_view text, std::string_view alsoEscape) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (needsEscaping(text, i, alsoEscape)) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            out += '%';
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0F];
-        } else {
+        if (needsEscaping(text, i, alsoEscape))
+            appendPercentEscape(out, text[i]);
+        else
             out += text[i];
-        }
     }
     return out;
+}
+
+// Every "%XX" decoded; a "%" without two hex digits after it is kept, or fails the whole text
+// when `strict`.
+std::optional<std::string> decodedEscapes(std::string_view text, bool strict) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isPercentEscapeAt(text, i)) {
+            bytes += static_cast<char>(text::hexDigitValue(text[i + 1]) * 16 + text::hexDigitValue(text[i + 2]));
+            i += 2;
+        } else if (strict && text[i] == '%') {
+            return std::nullopt;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
 }
 
 // reg-name = *( unreserved / pct-encoded / sub-delims ); UTF-8 bytes are let through so that
@@ -272,17 +285,21 @@ std::string Url::absoluteString() const {
 std::string percentDecoded(std::string_view text) {
     if (text.find('%') == std::string_view::npos)
         return text::sanitizedUtf8(text);
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isPercentEscapeAt(text, i)) {
-            bytes += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
+    return text::sanitizedUtf8(*decodedEscapes(text, false));
+}
+
+std::optional<std::string> strictlyPercentDecoded(std::string_view text) { return decodedEscapes(text, true); }
+
+std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (isUnreserved(c) || alsoKept.find(c) != std::string_view::npos)
+            out += c;
+        else
+            appendPercentEscape(out, c);
     }
-    return text::sanitizedUtf8(bytes);
+    return out;
 }
 
 } // namespace tessary

@@ -1,4 +1,4 @@
-// URL references (RFC 3986): splitting into components, percent-decoding and query items.
+// URL references (RFC 3986): splitting into components, percent-encoding and -decoding, query items.
 // Characters a URL may not hold literally (spaces, non-ASCII, "<>" and the like) are
 // percent-encoded in the path, query and fragment, as browsers do with links in mail.
 #pragma once
@@ -49,5 +49,11 @@ struct Url {
 // Decodes every "%XX"; a "%" not followed by two hex digits stays as it is. Byte sequences that
 // are not UTF-8 become U+FFFD.
 std::string percentDecoded(std::string_view text);
+// Decodes every "%XX" and keeps the bytes as they are ("+" stays "+", no UTF-8 repair); absent
+// when a "%" is not followed by two hex digits.
+std::optional<std::string> strictlyPercentDecoded(std::string_view text);
+// Every byte except ASCII letters, digits, "-._~" and those in `alsoKept` as "%XX" (upper-case
+// hex), a space as "%20": query and form values.
+std::string percentEncoded(std::string_view text, std::string_view alsoKept = {});
 
 } // namespace tessary

@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace tessary {
 
@@ -48,6 +50,44 @@ std::string openSSLErrorText(const std::string& fallback) {
     char text[256];
     ERR_error_string_n(code, text, sizeof text);
     return text;
+}
+
+// One getaddrinfo on a thread of its own, which may outlive an impatient caller.
+struct Resolution {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int status = 0;
+    std::string error;
+    addrinfo* addresses = nullptr;
+    ~Resolution() {
+        if (addresses)
+            ::freeaddrinfo(addresses);
+    }
+};
+
+std::shared_ptr<Resolution> resolve(const std::string& host, const std::string& service) {
+    auto resolution = std::make_shared<Resolution>();
+    std::thread([resolution, host, service] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_ADDRCONFIG;
+        addrinfo* addresses = nullptr;
+        int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
+        if (status != 0) {
+            hints.ai_flags = 0; // a loopback-only machine has no "configured" address family
+            status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
+        }
+        std::string error = status == 0 ? std::string() : status == EAI_SYSTEM ? errnoText(errno) : gai_strerror(status);
+        std::lock_guard lock(resolution->mutex);
+        resolution->status = status;
+        resolution->error = std::move(error);
+        resolution->addresses = status == 0 ? addresses : nullptr;
+        resolution->done = true;
+        resolution->finished.notify_all();
+    }).detach();
+    return resolution;
 }
 
 bool isIPAddress(const std::string& host) {
@@ -139,20 +179,23 @@ void AsyncSocketTransport::connectSocket() {
     }
 
     auto until = deadline();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
-    addrinfo* addresses = nullptr;
-    std::string service = std::to_string(m_port);
-    int status = ::getaddrinfo(m_host.c_str(), service.c_str(), &hints, &addresses);
-    if (status != 0) {
-        hints.ai_flags = 0; // a loopback-only machine has no "configured" address family
-        status = ::getaddrinfo(m_host.c_str(), service.c_str(), &hints, &addresses);
+    auto resolution = resolve(m_host, std::to_string(m_port));
+    // Name resolution has no timeout of its own: wait for it no longer than the connect may take.
+    {
+        std::unique_lock lock(resolution->mutex);
+        while (!resolution->done) {
+            auto now = Clock::now();
+            if (now >= until)
+                throw TransportError::timeout();
+            resolution->finished.wait_until(lock, std::min(until, now + std::chrono::milliseconds(50)));
+            std::lock_guard stateLock(m_stateMutex);
+            if (m_closeRequested)
+                throw TransportError::closed();
+        }
     }
-    if (status != 0)
-        throw TransportError::connectionFailed(status == EAI_SYSTEM ? errnoText(errno) : gai_strerror(status));
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(addresses, ::freeaddrinfo);
+    if (resolution->status != 0)
+        throw TransportError::connectionFailed(resolution->error);
+    addrinfo* addresses = resolution->addresses;
 
     std::string lastError = "no address";
     for (addrinfo* address = addresses; address; address = address->ai_next) {
@@ -190,8 +233,13 @@ void AsyncSocketTransport::connectSocket() {
 void AsyncSocketTransport::waitFor(Wait what, Clock::time_point until) {
     for (;;) {
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (remaining <= 0)
+        if (remaining <= 0) {
+            // A timed-out conversation cannot be resumed: a late reply would be read as the
+            // answer to the next command. The connection is cancelled, as a close would.
+            m_connected = false;
+            ::shutdown(m_fd, SHUT_RDWR);
             throw TransportError::timeout();
+        }
         pollfd fds[2] = {{m_fd, static_cast<short>(what == Wait::readable ? POLLIN : POLLOUT), 0},
                          {m_wakeRead, POLLIN, 0}};
         int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(remaining + 1, 1 << 30)));

@@ -319,14 +319,10 @@ std::map<std::uint32_t, IMAPFlagState> IMAPClient::fetchFlags(std::uint32_t from
 
 std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::uint32_t>& uids) {
     Lock lock(m_mutex);
-    if (uids.empty())
+    // UID 0 is never sent: the server would refuse the whole batch.
+    std::string list = uidList(uids);
+    if (list.empty())
         return {};
-    std::string list;
-    for (std::uint32_t uid : uids) {
-        if (!list.empty())
-            list.push_back(',');
-        list.append(std::to_string(uid));
-    }
     auto responses = sendCommand(IMAPCommand(
         "UID FETCH " + list
         + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES CONTENT-TYPE)])"));
@@ -448,7 +444,7 @@ bool IMAPClient::idleWaitForChange(std::stop_token stop) {
     // A stop closes the transport, which wakes the blocked read.
     std::stop_callback onStop(stop, [this] { m_transport->close(); });
     try {
-        return idleWait(stop);
+        return idleWait();
     } catch (const TransportError&) {
         if (stop.stop_requested())
             return false;
@@ -456,7 +452,7 @@ bool IMAPClient::idleWaitForChange(std::stop_token stop) {
     }
 }
 
-bool IMAPClient::idleWait(std::stop_token) {
+bool IMAPClient::idleWait() {
     std::string tag = nextTag();
     m_transport->writeLine(tag + " IDLE");
     bool changeSeen = false;

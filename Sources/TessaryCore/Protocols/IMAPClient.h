@@ -118,7 +118,7 @@ private:
     IMAPSelectStatus openMailbox(std::string_view command, const std::string& mailbox);
     void expungeStep(const std::string& list);
     void sendDoneAndConsumeTaggedCompletion(const std::string& tag);
-    bool idleWait(std::stop_token stop);
+    bool idleWait();
 
     std::unique_ptr<MailTransport> m_transport;
     const SecurityMode m_security;

@@ -26,7 +26,7 @@ inline std::ostream& operator<<(std::ostream& out, const IMAPMailboxInfo& info) 
         << info.delimiter << "\", attributes=[";
     for (std::size_t i = 0; i < info.attributes.size(); ++i)
         out << (i ? " " : "") << info.attributes[i];
-    return out << "], role=" << static_cast<int>(info.role) << ", selectable=" << info.isSelectable << "}";
+    return out << "], role=" << rawValue(info.role) << ", selectable=" << info.isSelectable << "}";
 }
 
 } // namespace tessary

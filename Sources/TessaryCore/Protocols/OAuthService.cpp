@@ -4,6 +4,7 @@
 #include "Models/MailAccount.h"
 #include "Platform/Http.h"
 #include "Platform/Text.h"
+#include "Platform/Url.h"
 #include "Protocols/LoopbackOAuthServer.h"
 #include "Protocols/OAuthError.h"
 #include "Protocols/XOAuth2.h"
@@ -47,7 +48,7 @@ std::string encodedForm(const OAuthService::FormFields& fields) {
     for (const auto& [name, value] : fields) {
         if (!body.empty())
             body += '&';
-        body += http::percentEncode(name) + "=" + http::percentEncode(value);
+        body += percentEncoded(name) + "=" + percentEncoded(value);
     }
     return body;
 }

@@ -131,8 +131,15 @@ void MailStore::deleteAccount(const Uuid& id) {
 
 void MailStore::ensureBuiltInTemplatesSeeded() {
     std::lock_guard lock(m_mutex);
-    auto count = m_db.prepare("SELECT COUNT(*) FROM templates;");
-    if (count.nextRow() && count.int64(0) > 0)
+    bool empty = true;
+    {
+        // Finished before the inserts: an open read would make them fail at once while the other
+        // process writes, instead of waiting for it.
+        auto count = m_db.prepare("SELECT COUNT(*) FROM templates;");
+        if (count.nextRow() && count.int64(0) > 0)
+            empty = false;
+    }
+    if (!empty)
         return;
     for (const auto& tmpl : BuiltInTemplates::all())
         upsertTemplate(tmpl);

@@ -123,7 +123,8 @@ void MailStore::exportCleanSnapshot(const std::filesystem::path& destination) {
     } catch (const MailStoreError& error) {
         if (error.kind() != MailStoreError::Kind::prepareFailed)
             throw;
-        throw MailStoreError::executionFailed(error.message());
+        // Without a connection this fails as every other statement run does after close().
+        throw MailStoreError::executionFailed(m_db.isOpen() ? error.message() : "SQLite error");
     }
 }
 

@@ -156,6 +156,9 @@ void MailStore::upsertFTS(const MailMessage& msg, MessageWriter& writer) {
             writer.storedBody, "SELECT COALESCE(NULLIF(text_body, ''), snippet) FROM messages WHERE id = ?;");
         stored.bind(1, msg.id);
         body = stored.nextRow() ? stored.text(0) : msg.snippet;
+        // A statement left on a row keeps a read transaction open, and a write on a connection
+        // holding one fails at once ("database is locked") instead of waiting for the other process.
+        stored.reset();
     }
     writeFTSRow(msg.id, msg.subject, msg.from, msg.to, msg.cc, body, writer);
 }

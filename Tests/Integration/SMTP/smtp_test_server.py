@@ -32,6 +32,7 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 HOSTNAME = "smtp.tessary.test"
 ADDRESSES = ("127.0.0.1", "127.0.0.2")
+MAX_LIFETIME_SECONDS = 2 * 3600
 XOAUTH2_ERROR = {"status": "401", "schemes": "bearer", "scope": "https://mail.tessary.test/"}
 
 
@@ -162,7 +163,11 @@ async def main():
     with open(os.path.join(state, "ports.tmp"), "w") as f:
         json.dump(ports, f)
     os.rename(os.path.join(state, "ports.tmp"), os.path.join(state, "ports.json"))
-    await asyncio.Event().wait()
+    # Normally ended by the rig's stop; a run interrupted before it (or a removed build folder)
+    # must not leave the server behind for good.
+    started = loop.time()
+    while os.path.isdir(state) and loop.time() - started < MAX_LIFETIME_SECONDS:
+        await asyncio.sleep(2)
 
 
 if __name__ == "__main__":

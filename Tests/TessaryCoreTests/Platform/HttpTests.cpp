@@ -1,4 +1,4 @@
-// URL parsing, percent-encoding and the plain-http refusal of the HTTPS client.
+// The absolute-URL view of requests and the plain-http refusal of the HTTPS client.
 #include "Platform/Http.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,16 @@ TEST(Http, ParsesAbsoluteUrls) {
         EXPECT_FALSE(http::parseURL(text)) << text;
 }
 
+TEST(Http, RefusesUrlsPutTogetherWrongly) {
+    for (const char* text : {"https://example.com/a b", "https://example.com/a\tb", "https://ex ample.com/",
+                             "https://example.com:65536/", "https://example.com:99999999999/", "https://example.com:8a/"})
+        EXPECT_FALSE(http::parseURL(text)) << text;
+    auto parts = http::parseURL("https://example.com");
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->path, "/");
+    EXPECT_EQ(http::replacingQuery("https://example.com#top", "a=b"), "https://example.com/?a=b#top");
+}
+
 TEST(Http, ReplacingTheQueryDropsTheOldOne) {
     EXPECT_EQ(http::replacingQuery("https://auth.example.com/authorize?old=1", "a=b%20c"),
               "https://auth.example.com/authorize?a=b%20c");
@@ -28,13 +38,6 @@ TEST(Http, LoopbackHosts) {
         EXPECT_TRUE(http::isLoopbackHost(host)) << host;
     for (const char* host : {"128.0.0.1", "localhost.example.com", "::2", "example.com", "0.0.0.0", ""})
         EXPECT_FALSE(http::isLoopbackHost(host)) << host;
-}
-
-TEST(Http, PercentEncodingKeepsOnlyUnreservedCharacters) {
-    EXPECT_EQ(http::percentEncode("a-z.A_Z~09 &=+/é"), "a-z.A_Z~09%20%26%3D%2B%2F%C3%A9");
-    EXPECT_EQ(http::percentDecode("a%20b+c%2Fd%C3%A9"), "a b+c/dé");
-    for (const char* malformed : {"%", "%2", "%G0", "a%2"})
-        EXPECT_EQ(http::percentDecode(malformed), std::nullopt) << malformed;
 }
 
 TEST(Http, PlainHttpOnlyToThisMachine) {

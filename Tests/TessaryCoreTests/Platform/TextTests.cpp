@@ -207,3 +207,12 @@ TEST(Text, PathExtension) {
         EXPECT_EQ(pathExtension(c.fileName), c.extension);
     }
 }
+
+TEST(Text, HexDigitValue) {
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('9'), 9);
+    EXPECT_EQ(hexDigitValue('a'), 10);
+    EXPECT_EQ(hexDigitValue('F'), 15);
+    for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\xC3'})
+        EXPECT_EQ(hexDigitValue(c), -1) << static_cast<int>(c);
+}

@@ -85,5 +85,14 @@ TEST(PercentDecoding, KeepsBrokenEscapesAndRepairsInvalidUtf8) {
     EXPECT_EQ(percentDecoded("%FF"), "\xEF\xBF\xBD");
 }
 
+TEST(PercentEncoding, KeepsOnlyUnreservedCharacters) {
+    EXPECT_EQ(percentEncoded("a-z.A_Z~09 &=+/é"), "a-z.A_Z~09%20%26%3D%2B%2F%C3%A9");
+    EXPECT_EQ(percentEncoded("/a b/c", "/"), "/a%20b/c");
+    EXPECT_EQ(strictlyPercentDecoded("a%20b+c%2Fd%C3%A9"), "a b+c/dé");
+    EXPECT_EQ(strictlyPercentDecoded("%FF"), "\xFF");
+    for (const char* malformed : {"%", "%2", "%G0", "a%2"})
+        EXPECT_EQ(strictlyPercentDecoded(malformed), std::nullopt) << malformed;
+}
+
 } // namespace
 } // namespace tessary

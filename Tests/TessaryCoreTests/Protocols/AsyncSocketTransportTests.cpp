@@ -89,6 +89,9 @@ TEST(AsyncSocketTransport, SilentListenerTimesOut) {
     AsyncSocketTransport plain("127.0.0.1", plainPeer.port(), SecurityMode::none, 0.2);
     plain.connect();
     EXPECT_EQ(kindOf([&] { plain.readLine(); }), TransportError::Kind::timeout);
+    // The timed-out connection is cancelled.
+    EXPECT_EQ(kindOf([&] { plain.readLine(); }), TransportError::Kind::closed);
+    EXPECT_EQ(kindOf([&] { plain.writeLine("A0001 NOOP"); }), TransportError::Kind::closed);
 
     // A TLS handshake that gets no answer ends the same way.
     LoopbackPeer tlsPeer;
@@ -97,14 +100,24 @@ TEST(AsyncSocketTransport, SilentListenerTimesOut) {
 }
 
 TEST(AsyncSocketTransport, RefusedPortIsConnectionFailed) {
-    int port;
-    {
-        LoopbackPeer closedSoon;
-        port = closedSoon.port();
+    // A bound socket that does not listen refuses connections and keeps the port from others.
+    int reserved = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(reserved, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(reserved, reinterpret_cast<sockaddr*>(&address), &length);
+    AsyncSocketTransport transport("127.0.0.1", ntohs(address.sin_port), SecurityMode::none, 5);
+    try {
+        transport.connect();
+        ADD_FAILURE() << "connected";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.kind(), TransportError::Kind::connectionFailed);
+        EXPECT_EQ(error.description(), "无法连接到邮件服务器：Connection refused");
     }
-    AsyncSocketTransport transport("127.0.0.1", port, SecurityMode::none, 5);
-    EXPECT_EQ(kindOf([&] { transport.connect(); }), TransportError::Kind::connectionFailed);
     EXPECT_EQ(kindOf([&] { transport.readLine(); }), TransportError::Kind::closed);
+    ::close(reserved);
 }
 
 TEST(AsyncSocketTransport, CloseFromAnotherThreadInterruptsABlockedRead) {

@@ -199,6 +199,7 @@ TEST(IMAPClientTranscript, CommandsThatSendNothing) {
     EXPECT_TRUE(session.client->fetchFlags(5, 4).empty());
     EXPECT_TRUE(session.client->fetchFlags(0, 9).empty());
     EXPECT_TRUE(session.client->fetchHeaders({}).empty());
+    EXPECT_TRUE(session.client->fetchHeaders({0}).empty());
     EXPECT_FALSE(session.client->fetchFullMessage(0));
     session.client->setSeen(0u, true);
     session.client->setFlagged(std::vector<std::uint32_t>{0, 0}, true);

@@ -1,8 +1,11 @@
 // The SMTP client against scripted transcripts: reply framing, the AUTH choice and its fallback,
-// STARTTLS, XOAUTH2 rejections, envelope checks, DATA framing, over-long replies and QUIT.
+// STARTTLS, XOAUTH2 rejections, envelope checks, DATA framing, over-long replies and QUIT; and
+// over a loopback socket, plain text injected behind STARTTLS and a server that never greets.
+#include "Protocols/AsyncSocketTransport.h"
 #include "Protocols/SMTPClient.h"
 #include "Protocols/TransportError.h"
 
+#include "LoopbackPeer.h"
 #include "ScriptedSMTPTransport.h"
 
 #include <gtest/gtest.h>
@@ -429,4 +432,51 @@ TEST(SMTPQuit, BrokenConnectionStillCloses) {
     second.client->quit();
     EXPECT_TRUE(second.script->finished());
     EXPECT_EQ(second.script->closeCount, 1);
+}
+
+// Over a real socket: a reply injected in plain text behind the STARTTLS go-ahead ends the session
+// before the handshake, and nothing (no EHLO, no credentials) follows the STARTTLS command.
+TEST(SMTPStartTLS, PlainTextInjectedAfterTheGoAheadIsRefused) {
+    std::vector<std::string> afterStartTLS;
+    {
+        LoopbackPeer peer([&](int fd) {
+            LoopbackPeer::send(fd, "220 smtp.example ESMTP\r\n");
+            if (LoopbackPeer::readLine(fd) != "EHLO [127.0.0.1]")
+                return;
+            LoopbackPeer::send(fd, "250-smtp.example\r\n250 STARTTLS\r\n");
+            if (LoopbackPeer::readLine(fd) != "STARTTLS")
+                return;
+            LoopbackPeer::send(fd, "220 2.0.0 go ahead\r\n250 AUTH PLAIN\r\n");
+            // Until the client hangs up.
+            for (std::string line; !(line = LoopbackPeer::readLine(fd)).empty();)
+                afterStartTLS.push_back(line);
+        });
+        SMTPClient client(
+            std::make_unique<AsyncSocketTransport>("127.0.0.1", peer.port(), SecurityMode::startTLS, 5),
+            SecurityMode::startTLS);
+        try {
+            client.connectAndAuthenticate("u@x.test", "pw");
+            ADD_FAILURE() << "upgrade accepted";
+        } catch (const TransportError& error) {
+            EXPECT_EQ(error.kind(), TransportError::Kind::tlsFailed);
+            EXPECT_EQ(error.description(), "TLS 安全连接升级失败：STARTTLS 升级前检测到未消费的明文缓冲数据");
+        }
+        client.quit();
+    }
+    EXPECT_TRUE(afterStartTLS.empty()) << afterStartTLS.front();
+}
+
+// A server that accepts and never greets: the transport's timeout reaches the caller unchanged.
+TEST(SMTPQuit, SilentServerTimesOutAndQuitStillReturns) {
+    LoopbackPeer peer;
+    SMTPClient client(
+        std::make_unique<AsyncSocketTransport>("127.0.0.1", peer.port(), SecurityMode::none, 0.5),
+        SecurityMode::none);
+    try {
+        client.connectAndAuthenticate("u@x.test", "pw");
+        ADD_FAILURE() << "greeted";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.kind(), TransportError::Kind::timeout);
+    }
+    client.quit();
 }

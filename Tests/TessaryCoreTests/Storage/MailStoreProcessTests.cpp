@@ -142,5 +142,42 @@ TEST_F(TwoProcesses, ConcurrentWritersWaitForEachOtherAndLoseNothing) {
               std::to_string(1 + childMessages + parentMessages));
 }
 
+// Operations without a transaction of their own that read before they write (a header-only
+// upsert reads the stored body for its full-text row, template seeding counts first) wait for the
+// other process's writes like every other write instead of failing with "database is locked".
+TEST_F(TwoProcesses, StandaloneWritesWaitForTheOtherProcess) {
+    pid_t child = startChild("writer", path);
+    ASSERT_GT(child, 0);
+    const auto& inbox = childFolder();
+    int failures = 0;
+    std::string firstFailure;
+    const int rounds = 200;
+    for (int i = 0; i < rounds; ++i) {
+        auto message = makeMessage(inbox, static_cast<std::uint32_t>(30'000 + i), "standalone",
+                                   "<s" + std::to_string(i) + "@x>");
+        try {
+            store->upsertMessage(message); // no text body: the stored one is read first
+            if (i % 4 == 1) {
+                for (const auto& tmpl : store->fetchTemplates())
+                    store->deleteTemplate(tmpl.id);
+                store->fetchTemplates(); // seeds the built-in templates again
+            } else if (i % 4 == 2) {
+                store->setMessageRead(message.id, true);
+                store->setMessageLabel(message.id, MailLabelColor::red);
+            } else if (i % 4 == 3) {
+                store->updateMessageBody(message.id, "with body", message.from, message.to, {}, "snippet",
+                                         "text", std::nullopt, false, {}, std::nullopt);
+            }
+        } catch (const MailStoreError& error) {
+            if (failures++ == 0)
+                firstFailure = std::to_string(i) + ": " + error.what();
+        }
+    }
+    ASSERT_EQ(waitForChild(child, std::chrono::seconds(120)), 0);
+    EXPECT_EQ(failures, 0) << firstFailure;
+    EXPECT_EQ(store->totalMessageCount(), 1 + childMessages + rounds);
+    EXPECT_EQ(store->fetchTemplates().size(), 6u);
+}
+
 } // namespace
 } // namespace tessary::testing

@@ -183,7 +183,15 @@ TEST(MailStoreSchema, ClosedStoreFailsInAnOrderlyWay) {
         EXPECT_STREQ(error.what(), "数据库语句准备失败：Prepare failed");
     }
     EXPECT_THROW(store.emptyFolder("x"), MailStoreError); // BEGIN fails: "SQLite error"
-    store.checkpointWALIfNeeded(0);                       // never throws
+    TemporaryDirectory directory("tessary-store");
+    try {
+        store.exportCleanSnapshot(directory / "snapshot.sqlite");
+        FAIL() << "a closed store made a snapshot";
+    } catch (const MailStoreError& error) {
+        EXPECT_EQ(error.kind(), MailStoreError::Kind::executionFailed);
+        EXPECT_EQ(error.message(), "SQLite error");
+    }
+    store.checkpointWALIfNeeded(0); // never throws
 }
 
 TEST(MailStoreSchema, ScratchStoreUsesAPrivateUniqueFile) {

@@ -4,6 +4,7 @@
 
 #include "Models/MailAccount.h"
 #include "Platform/Http.h"
+#include "Platform/Url.h"
 #include "Protocols/OAuthError.h"
 #include "Protocols/OAuthService.h"
 #include "Storage/InMemorySecretStore.h"
@@ -208,7 +209,7 @@ TEST_F(OAuthRefresh, ScopeFieldDependsOnTheEndpointKind) {
 
 TEST_F(OAuthRefresh, FormValuesArePercentEncoded) {
     const std::string secret = "s p&=+é";
-    tenant.control("clientSecret=" + http::percentEncode(secret) + "&addRefreshToken=" + http::percentEncode("r t+"));
+    tenant.control("clientSecret=" + percentEncoded(secret) + "&addRefreshToken=" + percentEncoded("r t+"));
     OAuthTokenBundle bundle = expiringBundle();
     bundle.clientSecret = secret;
     bundle.refreshToken = "r t+";

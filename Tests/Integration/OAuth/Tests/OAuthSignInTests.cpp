@@ -4,6 +4,7 @@
 
 #include "Platform/Cancellation.h"
 #include "Platform/Http.h"
+#include "Platform/Url.h"
 #include "Protocols/OAuthError.h"
 #include "Protocols/OAuthService.h"
 
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -43,18 +43,11 @@ template <typename F> std::optional<OAuthError> oauthErrorOf(F&& f) {
 
 std::map<std::string, std::string> queryOf(const std::string& url) {
     std::map<std::string, std::string> items;
-    auto parts = http::parseURL(url);
-    if (!parts || !parts->query)
+    auto parsed = Url::parse(url);
+    if (!parsed)
         return items;
-    std::stringstream stream(*parts->query);
-    std::string item;
-    while (std::getline(stream, item, '&')) {
-        auto eq = item.find('=');
-        auto name = http::percentDecode(item.substr(0, eq));
-        auto value = http::percentDecode(eq == std::string::npos ? "" : item.substr(eq + 1));
-        if (name && value && !items.contains(*name))
-            items[*name] = *value;
-    }
+    for (const auto& item : parsed->queryItems().value_or(std::vector<UrlQueryItem>{}))
+        items.try_emplace(item.name, item.value.value_or(""));
     return items;
 }
 
@@ -157,9 +150,8 @@ TEST_F(OAuthSignIn, CompletesWithPkceAndClientSecret) {
     EXPECT_NE(browser.url().find("scope=openid%20mail.read%20write&"), std::string::npos) << browser.url();
     // The parameters in their fixed order, the extra ones last.
     std::vector<std::string> names;
-    std::stringstream items(http::parseURL(browser.url())->query.value_or(""));
-    for (std::string item; std::getline(items, item, '&');)
-        names.push_back(item.substr(0, item.find('=')));
+    for (const auto& item : Url::parse(browser.url())->queryItems().value_or(std::vector<UrlQueryItem>{}))
+        names.push_back(item.name);
     EXPECT_EQ(names, (std::vector<std::string>{"client_id", "response_type", "redirect_uri", "scope", "state",
                                                "code_challenge", "code_challenge_method", "login_hint", "prompt"}));
 

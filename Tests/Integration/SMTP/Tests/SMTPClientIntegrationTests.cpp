@@ -65,6 +65,23 @@ TEST(SMTPIntegration, MessageReachesEveryRecipientInOrderOverImplicitTLS) {
     EXPECT_EQ(received->mechanism, "PLAIN");
 }
 
+TEST(SMTPIntegration, BccOnlyRecipientsEachGetARcptToDuplicatesKept) {
+    SMTPRig rig;
+    std::string sender = SMTPRig::uniqueAddress("bcc");
+    auto client = rig.client(Listener::tls);
+    client->connectAndAuthenticate(user, SMTPRig::password(user));
+    OutgoingMessage message = messageTo(
+        {}, {}, {address("erin@example.test"), address("frank@example.test"), address("erin@example.test")});
+    Bytes sent = client->send(address(sender), message);
+    client->quit();
+
+    auto received = rig.received(sender);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->rcptTos,
+              (std::vector<std::string>{"erin@example.test", "frank@example.test", "erin@example.test"}));
+    EXPECT_EQ(received->data, asReceived(sent));
+}
+
 TEST(SMTPIntegration, PlainFallsBackToLogin) {
     struct Case {
         const char* situation;
