@@ -28,7 +28,8 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
-// Decodes the code point at byte `i` and advances; invalid sequences give U+FFFD.
+} // namespace
+
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     UChar32 c;
     int32_t index = static_cast<int32_t>(i);
@@ -36,6 +37,8 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     i = static_cast<std::size_t>(index);
     return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
 }
+
+namespace {
 
 char32_t previousCodePoint(std::string_view text, std::size_t& i) {
     UChar32 c;

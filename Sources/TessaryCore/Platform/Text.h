@@ -50,6 +50,8 @@ bool isValidUtf8(std::string_view bytes);
 std::string latin1ToUtf8(std::string_view bytes);
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitizedUtf8(std::string_view bytes);
+// The code point at byte `i`, moving `i` past it; an invalid sequence gives U+FFFD.
+char32_t nextCodePoint(std::string_view text, std::size_t& i);
 // Appends the UTF-8 form of one code point.
 void appendUtf8(std::string& out, char32_t c);
 

@@ -6,7 +6,6 @@
 #include "Platform/Uuid.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <utility>
 #include <vector>
@@ -42,12 +41,9 @@ std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view nee
 bool isEightNumericCharacters(std::string_view value) {
     if (text::graphemeCount(value) != 8)
         return false;
-    std::int32_t offset = 0;
-    const auto length = static_cast<std::int32_t>(value.size());
-    while (offset < length) {
-        UChar32 c = 0;
-        U8_NEXT(value.data(), offset, length, c);
-        if (c < 0 || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) == U_NT_NONE)
+    // An invalid sequence reads as U+FFFD, which is no number.
+    for (std::size_t offset = 0; offset < value.size();) {
+        if (u_getIntPropertyValue(static_cast<UChar32>(text::nextCodePoint(value, offset)), UCHAR_NUMERIC_TYPE) == U_NT_NONE)
             return false;
     }
     return true;
