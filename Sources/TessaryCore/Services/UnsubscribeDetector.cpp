@@ -63,19 +63,7 @@ std::optional<Url> safeUnsubscribeURL(std::string_view text) {
 }
 
 // Entity-escaped query separators ("&amp;") as plain "&".
-std::string unescapingAmpersands(std::string_view text) {
-    constexpr std::string_view entity = "&amp;";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    for (auto at = text.find(entity); at != std::string_view::npos; at = text.find(entity, start)) {
-        out.append(text.substr(start, at - start));
-        out += '&';
-        start = at + entity.size();
-    }
-    out.append(text.substr(start));
-    return out;
-}
+std::string unescapingAmpersands(std::string_view text) { return text::replacingAll(text, "&amp;", "&"); }
 
 // Splits at LF, VT, FF, CR, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR.
 std::vector<std::string_view> splitAtNewlines(std::string_view text) {
