@@ -2,6 +2,7 @@
 // http(s) links with a host and mailto links are offered; script, data and relative links never.
 #include "Services/UnsubscribeDetector.h"
 
+#include "Platform/Html.h"
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 
@@ -12,10 +13,6 @@
 
 namespace tessary {
 namespace {
-
-// Bounds the regex engine's work on one search (in ICU steps) so a huge newsletter cannot
-// stall the reader; a search that runs out counts as not matching.
-constexpr std::int32_t htmlPatternTimeLimit = 1000;
 
 // Looked for in lower-cased link text and text lines.
 constexpr std::array<std::string_view, 11> textWords{
@@ -29,7 +26,7 @@ constexpr std::array<std::string_view, 6> urlWords{
 
 const Regex& anchorRegex() {
     static const Regex regex("<a\\b[^>]*\\bhref\\s*=\\s*(?:\"([^\"]+)\"|'([^']+)')[^>]*>([\\s\\S]*?)</a>",
-                             RegexOptions{.caseInsensitive = true, .timeLimit = htmlPatternTimeLimit});
+                             htmlPatternOptions());
     return regex;
 }
 const Regex& tagStripRegex() {
