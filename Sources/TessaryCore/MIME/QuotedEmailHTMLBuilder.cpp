@@ -2,6 +2,7 @@
 // its class names are fixed.
 #include "MIME/QuotedEmailHTMLBuilder.h"
 
+#include "Platform/Html.h"
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 #include "Platform/Uuid.h"
@@ -70,21 +71,6 @@ const std::array<Regex, 4>& scaffoldingRegexes() {
     return regexes;
 }
 
-std::string escapeHTML(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
 bool isBlank(std::string_view text) { return text::trimmed(text).empty(); }
 
 std::string formatAddress(const EmailAddress& address) {
@@ -111,33 +97,33 @@ std::string_view title(QuoteStyle style) { return style == QuoteStyle::reply ? "
 std::string headerRows(const MailMessage& original, std::string_view formattedDate) {
     std::string rows;
     rows += fromLabel;
-    rows += escapeHTML(formatAddress(original.from));
+    rows += htmlEscaped(formatAddress(original.from));
     rows += "</div>\n";
     rows += dateLabel;
-    rows += escapeHTML(formattedDate);
+    rows += htmlEscaped(formattedDate);
     rows += "</div>";
     if (const std::string to = joinedAddresses(original.to); !to.empty()) {
         rows += '\n';
         rows += toLabel;
-        rows += escapeHTML(to);
+        rows += htmlEscaped(to);
         rows += "</div>";
     }
     if (const std::string cc = joinedAddresses(original.cc); !cc.empty()) {
         rows += '\n';
         rows += ccLabel;
-        rows += escapeHTML(cc);
+        rows += htmlEscaped(cc);
         rows += "</div>";
     }
     rows += '\n';
     rows += subjectLabel;
-    rows += escapeHTML(original.subject);
+    rows += htmlEscaped(original.subject);
     rows += "</div>";
     return rows;
 }
 
 std::string preWrapped(std::string_view plainText) {
     std::string out(preWrapDiv);
-    out += escapeHTML(plainText);
+    out += htmlEscaped(plainText);
     out += "</div>";
     return out;
 }

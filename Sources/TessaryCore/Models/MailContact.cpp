@@ -15,44 +15,25 @@ namespace {
 constexpr std::string_view defaultGroup = "常用联系人";
 constexpr std::string_view importedGroup = "导入联系人";
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-}
-
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
 // CR LF and lone CR become LF, then the text is split at LF.
-std::vector<std::string> physicalLines(std::string text) {
-    replaceAll(text, "\r\n", "\n");
-    replaceAll(text, "\r", "\n");
+std::vector<std::string> physicalLines(std::string_view text) {
+    const std::string normalised = text::replacingAll(text::replacingAll(text, "\r\n", "\n"), "\r", "\n");
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string_view line : text::split(normalised, '\n'))
+        lines.emplace_back(line);
     return lines;
 }
 
 // The pieces of text between separators, empty pieces dropped.
 std::vector<std::string> nonEmptyPieces(std::string_view text, char separator) {
     std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (end > start)
-            pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
+    for (std::string_view piece : text::split(text, separator)) {
+        if (!piece.empty())
+            pieces.emplace_back(piece);
     }
     return pieces;
 }
@@ -85,9 +66,9 @@ EmailAddress MailContact::asEmailAddress() const {
 // A value written on one content line: every line break becomes the vCard escape "\n", so a
 // name or group holding one cannot end the line and start properties of its own.
 static std::string oneLine(std::string value) {
-    replaceAll(value, "\r\n", "\n");
-    replaceAll(value, "\r", "\n");
-    replaceAll(value, "\n", "\\n");
+    value = text::replacingAll(value, "\r\n", "\n");
+    value = text::replacingAll(value, "\r", "\n");
+    value = text::replacingAll(value, "\n", "\\n");
     return value;
 }
 
@@ -111,7 +92,7 @@ std::string MailContact::exportVCard(const std::vector<MailContact>& contacts) {
 std::vector<MailContact> MailContact::importVCard(std::string_view input) {
     // Unfold: a line starting with a space or tab continues the previous logical line.
     std::vector<std::string> logical;
-    for (std::string& line : physicalLines(std::string(input))) {
+    for (std::string& line : physicalLines(input)) {
         if (!logical.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t'))
             logical.back() += line.substr(1);
         else
@@ -152,9 +133,9 @@ std::vector<MailContact> MailContact::importVCard(std::string_view input) {
                 continue;
             std::string key = text::uppercased(std::string_view(trimmedLine).substr(0, colon));
             std::string value = trimmedLine.substr(colon + 1);
-            replaceAll(value, "\\n", "\n");
-            replaceAll(value, "\\,", ",");
-            replaceAll(value, "\\;", ";");
+            value = text::replacingAll(value, "\\n", "\n");
+            value = text::replacingAll(value, "\\,", ",");
+            value = text::replacingAll(value, "\\;", ";");
             value = text::fullyTrimmed(value);
             std::vector<std::string> keyPieces = nonEmptyPieces(key, ';');
             std::string property = keyPieces.empty() ? std::string() : keyPieces.front();
@@ -206,10 +187,9 @@ std::vector<std::string> MailContact::parseCSVRow(std::string_view line) {
 }
 
 std::vector<MailContact> MailContact::importCSV(std::string_view input) {
-    std::string textWithoutBOM(input);
-    replaceAll(textWithoutBOM, "\xEF\xBB\xBF", ""); // U+FEFF anywhere
+    const std::string textWithoutBOM = text::replacingAll(input, "\xEF\xBB\xBF", ""); // U+FEFF anywhere
     std::vector<std::string> lines;
-    for (std::string& line : physicalLines(std::move(textWithoutBOM))) {
+    for (std::string& line : physicalLines(textWithoutBOM)) {
         if (!text::spaceTrimmed(line).empty())
             lines.push_back(std::move(line));
     }

@@ -95,26 +95,15 @@ std::string_view systemImage(MailRuleAction value) {
     return {};
 }
 
-static void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-}
-
 std::vector<std::string> MailRule::parsedKeywords() const {
-    std::string normalised = matchKeyword;
-    replaceAll(normalised, "\xEF\xBC\x8C", ","); // U+FF0C full-width comma
-    replaceAll(normalised, "\xEF\xBC\x9B", ","); // U+FF1B full-width semicolon
-    replaceAll(normalised, ";", ",");
+    std::string normalised = text::replacingAll(matchKeyword, "\xEF\xBC\x8C", ","); // U+FF0C full-width comma
+    normalised = text::replacingAll(normalised, "\xEF\xBC\x9B", ",");              // U+FF1B full-width semicolon
+    normalised = text::replacingAll(normalised, ";", ",");
     std::vector<std::string> keywords;
-    std::size_t start = 0;
-    while (start <= normalised.size()) {
-        std::size_t end = normalised.find(',', start);
-        if (end == std::string::npos)
-            end = normalised.size();
-        std::string keyword = text::trimmed(std::string_view(normalised).substr(start, end - start));
+    for (std::string_view piece : text::split(normalised, ',')) {
+        std::string keyword = text::trimmed(piece);
         if (!keyword.empty())
             keywords.push_back(std::move(keyword));
-        start = end + 1;
     }
     return keywords;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessary::text {
 
@@ -61,6 +62,14 @@ bool endsWith(std::string_view text, std::string_view suffix);
 bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix);
 // The value of an ASCII hexadecimal digit in either case, or -1 for any other character.
 int hexDigitValue(char c);
+
+// The pieces between separators, empty ones kept ("a\n\nb\n" gives "a", "", "b", ""); views into
+// `text`.
+std::vector<std::string_view> split(std::string_view text, char separator);
+// The pieces with `separator` between them.
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
+// Every occurrence of `from` replaced by `to`, left to right, never re-reading what was written.
+std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 
 // The extension of a file name, without the dot ("" when none); "archive.tar.gz" gives "gz".
 std::string pathExtension(std::string_view fileName);

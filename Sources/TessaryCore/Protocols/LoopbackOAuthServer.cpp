@@ -2,6 +2,7 @@
 #include "Protocols/LoopbackOAuthServer.h"
 
 #include "Platform/Cancellation.h"
+#include "Platform/Html.h"
 #include "Platform/Url.h"
 #include "Platform/Text.h"
 #include "Protocols/OAuthError.h"
@@ -37,21 +38,6 @@ std::string successPage() {
            "h2{margin:0 0 8px;color:#0a84ff;}p{margin:0;color:#666;font-size:14px;line-height:1.6;}</style></head>\n"
            "<body><div class=\"card\"><h2>✓ 授权成功</h2><p>Tessary 已安全收到您的 OAuth 2.0 授权令牌。<br>"
            "现在可以关闭此浏览器标签页并返回 Tessary。</p></div></body></html>";
-}
-
-std::string htmlEscaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 std::string failurePage(const std::string& message) {

@@ -144,7 +144,8 @@ std::optional<long long> parseSignedDecimal(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty())
+    // One sign at most: from_chars would take a second "-" as part of the number.
+    if (text.empty() || text.front() < '0' || text.front() > '9')
         return std::nullopt;
     long long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -64,8 +64,9 @@ constexpr std::array defaultExtensions{
 // "cid:img10". Quotes, white space, brackets, "&", ";", ",", "?" and "#" end a reference.
 constexpr std::string_view cidContinuingPunctuation = "-._~!$*+=@%/:^`{|}";
 
-// Characters a URL path keeps unescaped; a content id is looked up in this encoded form too.
-constexpr std::string_view urlPathAllowedPunctuation = "!$&'()*+,-./:;=@_~";
+// Characters a URL path keeps unescaped (";" is not among them); a content id is looked up in
+// this encoded form too.
+constexpr std::string_view urlPathAllowedPunctuation = "!$&'()*+,-./:=@_~";
 
 std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 

@@ -33,16 +33,6 @@ std::vector<std::string> splitAtWhitespace(std::string_view text) {
     return pieces;
 }
 
-std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += pieces[i];
-    }
-    return out;
-}
-
 std::string encodedForm(const OAuthService::FormFields& fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
@@ -214,7 +204,7 @@ std::string OAuthService::canonicalMicrosoftRefreshScope(std::string_view existi
             continue;
         result.push_back(piece);
     }
-    return joined(result, " ");
+    return text::joined(result, " ");
 }
 
 void OAuthService::validateRequiredScopes(std::string_view grantedScope, const std::vector<std::string>& requiredScopes) {
@@ -340,7 +330,7 @@ OAuthTokenBundle OAuthService::authorizeInBrowser(const OAuthProviderSpec& spec,
     FormFields query{{"client_id", trimmedClientId},
                      {"response_type", "code"},
                      {"redirect_uri", redirectURI},
-                     {"scope", joined(spec.scopes, " ")},
+                     {"scope", text::joined(spec.scopes, " ")},
                      {"state", state},
                      {"code_challenge", pkce.challenge},
                      {"code_challenge_method", "S256"}};
@@ -370,7 +360,7 @@ OAuthTokenBundle OAuthService::authorizeInBrowser(const OAuthProviderSpec& spec,
     if (clientSecret)
         secret = text::trimmed(*clientSecret);
     OAuthTokenBundle bundle = exchangeCodeForTokens(spec.tokenEndpoint, trimmedClientId, secret, callback.code,
-                                                    redirectURI, pkce.verifier, joined(spec.scopes, " "));
+                                                    redirectURI, pkce.verifier, text::joined(spec.scopes, " "));
     validateRequiredScopes(bundle.scope, spec.requiredScopes);
     return bundle;
 }

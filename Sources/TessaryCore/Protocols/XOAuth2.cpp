@@ -57,23 +57,14 @@ std::optional<std::string> XOAuth2::decodeChallenge(std::string_view challenge) 
         parts.push_back(message->get<std::string>());
     if (parts.empty())
         return decoded;
-    std::string joined = parts.front();
-    for (std::size_t i = 1; i < parts.size(); ++i)
-        joined += ", " + parts[i];
-    return joined;
+    return text::joined(parts, ", ");
 }
 
 OAuthIdentity XOAuth2::extractIdentityFromIDToken(std::string_view idToken) {
     std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= idToken.size()) {
-        std::size_t dot = idToken.find('.', start);
-        std::string_view piece = idToken.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    for (std::string_view piece : text::split(idToken, '.')) {
         if (!piece.empty())
             pieces.push_back(piece);
-        if (dot == std::string_view::npos)
-            break;
-        start = dot + 1;
     }
     if (pieces.size() < 2)
         return {};

@@ -27,20 +27,6 @@ std::string trimming(std::string_view text, std::string_view set) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (true) {
-        const auto at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
 std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from = 0) {
     if (needle.size() > text.size())
         return std::string_view::npos;
@@ -78,7 +64,7 @@ std::pair<std::optional<Date>, bool> parseICSDate(std::string_view rawValue, std
     std::string timeZone;
     if (const auto at = asciiCaseInsensitiveFind(params, "TZID="); at != std::string_view::npos) {
         std::string_view identifier;
-        for (std::string_view piece : split(params.substr(at + 5), ';')) {
+        for (std::string_view piece : text::split(params.substr(at + 5), ';')) {
             if (!piece.empty()) {
                 identifier = piece;
                 break;
@@ -118,7 +104,7 @@ std::string unescapeICS(std::string_view value) {
 
 std::optional<std::string> parseOrganizer(std::string_view leftPart, std::string_view valuePart) {
     std::vector<std::string_view> pieces;
-    for (std::string_view piece : split(leftPart, ';')) {
+    for (std::string_view piece : text::split(leftPart, ';')) {
         if (!piece.empty())
             pieces.push_back(piece);
     }
@@ -160,7 +146,7 @@ std::string normalisedLineEnds(std::string_view text) {
 // continues the one before it.
 std::vector<std::string> unfoldedLines(std::string_view text) {
     std::vector<std::string> lines;
-    for (std::string_view line : split(text, '\n')) {
+    for (std::string_view line : text::split(text, '\n')) {
         if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty())
             lines.back().append(line.substr(1));
         else
@@ -220,7 +206,7 @@ std::optional<CalendarInviteInfo> CalendarInviteParser::parse(const Bytes& icsDa
         const std::string_view left = std::string_view(line).substr(0, colon);
         const std::string_view value = std::string_view(line).substr(colon + 1);
         std::string name;
-        for (std::string_view piece : split(left, ';')) {
+        for (std::string_view piece : text::split(left, ';')) {
             if (!piece.empty()) {
                 name = text::uppercased(piece);
                 break;

@@ -11,26 +11,11 @@ namespace tessary {
 namespace {
 
 void appendRecipients(std::string_view list, std::vector<std::string>& recipients) {
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const auto comma = list.find(',', start);
-        const std::string piece = text::trimmed(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (!piece.empty())
-            recipients.push_back(piece);
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
+    for (std::string_view piece : text::split(list, ',')) {
+        std::string recipient = text::trimmed(piece);
+        if (!recipient.empty())
+            recipients.push_back(std::move(recipient));
     }
-}
-
-std::string joined(const std::vector<std::string>& pieces) {
-    std::string out;
-    for (const std::string& piece : pieces) {
-        if (!out.empty())
-            out += ", ";
-        out += piece;
-    }
-    return out;
 }
 
 } // namespace
@@ -68,8 +53,8 @@ std::optional<ParsedMailtoURL> MailtoURLParser::parse(std::string_view text) {
         }
     }
 
-    result.to = joined(to);
-    result.cc = joined(cc);
+    result.to = text::joined(to, ", ");
+    result.cc = text::joined(cc, ", ");
     return result;
 }
 

@@ -2,6 +2,7 @@
 // paragraphs, and inline links, code, bold and italic. Blocks never nest.
 #include "Services/MarkdownEmailRenderer.h"
 
+#include "Platform/Html.h"
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 
@@ -68,46 +69,6 @@ const std::array<Regex, 7>& detectionRegexes() {
     return regexes;
 }
 
-std::string escapeHTML(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const auto newline = text.find('\n', start);
-        if (newline == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            return lines;
-        }
-        lines.emplace_back(text.substr(start, newline - start));
-        start = newline + 1;
-    }
-}
-
-std::string replacingCRLF(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out += text[i];
-    }
-    return out;
-}
-
 } // namespace
 
 bool containsMarkdownFormatting(std::string_view text) {
@@ -119,7 +80,7 @@ bool containsMarkdownFormatting(std::string_view text) {
 }
 
 std::string formatInline(std::string_view line) {
-    std::string html = escapeHTML(line);
+    std::string html = htmlEscaped(line);
 
     // Link targets are set aside while the later steps run, so that asterisks or backticks in a
     // URL never put markup inside its href. Escaped text holds no "<", so "<#n>" cannot clash.
@@ -158,7 +119,8 @@ std::string formatInline(std::string_view line) {
 }
 
 std::string renderHTML(std::string_view text) {
-    const std::vector<std::string> lines = splitLines(replacingCRLF(text));
+    const std::string normalised = text::replacingAll(text, "\r\n", "\n");
+    const std::vector<std::string_view> lines = text::split(normalised, '\n');
     std::vector<std::string> output;
     std::vector<std::string> quoteLines;
     bool listOpen = false;
@@ -172,19 +134,12 @@ std::string renderHTML(std::string_view text) {
     const auto flushQuote = [&] {
         if (quoteLines.empty())
             return;
-        std::string block = openTag("blockquote", style::blockquote);
-        for (std::size_t i = 0; i < quoteLines.size(); ++i) {
-            if (i > 0)
-                block += "<br>";
-            block += quoteLines[i];
-        }
-        block += "</blockquote>";
-        output.push_back(std::move(block));
+        output.push_back(openTag("blockquote", style::blockquote) + text::joined(quoteLines, "<br>") + "</blockquote>");
         quoteLines.clear();
     };
 
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        const std::string& line = lines[index];
+        const std::string_view line = lines[index];
         const std::string trimmedLine = text::spaceTrimmed(line);
         const std::string_view t = trimmedLine;
 
@@ -229,11 +184,7 @@ std::string renderHTML(std::string_view text) {
 
     std::string html = openTag("div", style::wrapper);
     html += '\n';
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        if (i > 0)
-            html += '\n';
-        html += output[i];
-    }
+    html += text::joined(output, "\n");
     html += "\n</div>";
     return html;
 }

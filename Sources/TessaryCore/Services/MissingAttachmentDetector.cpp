@@ -21,31 +21,6 @@ const std::vector<std::unique_ptr<Regex>>& englishRegexes() {
     return regexes;
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (true) {
-        const auto newline = text.find('\n', start);
-        if (newline == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, newline - start));
-        start = newline + 1;
-    }
-}
-
-std::string replacingCRLF(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out += text[i];
-    }
-    return out;
-}
-
 // The forward and reply headers the quoting writes into plain text, and the common English one.
 bool startsQuotedPart(std::string_view line) {
     return text::startsWith(line, "---------- 转发邮件") || (text::startsWith(line, "在 ") && text::endsWith(line, "写道：")) ||
@@ -58,11 +33,11 @@ std::optional<std::string> detectMissingCue(std::string_view subject, std::strin
     if (hasAttachments)
         return std::nullopt;
 
-    const std::string normalised = replacingCRLF(body);
+    const std::string normalised = text::replacingAll(body, "\r\n", "\n");
     std::string searched(subject);
     searched += '\n';
     bool first = true;
-    for (std::string_view line : splitLines(normalised)) {
+    for (std::string_view line : text::split(normalised, '\n')) {
         const std::string trimmedLine = text::spaceTrimmed(line);
         if (startsQuotedPart(trimmedLine))
             break;

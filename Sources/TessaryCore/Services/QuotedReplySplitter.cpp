@@ -49,17 +49,6 @@ constexpr std::array<std::string_view, 10> htmlQuoteMarkers{
     "<blockquote",
 };
 
-std::string replacingCRLF(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out += text[i];
-    }
-    return out;
-}
-
 // Offsets below are bytes of the normalised text; they order the same as UTF-16 offsets.
 std::optional<std::size_t> headerCut(const std::string& text) {
     std::optional<std::size_t> cut;
@@ -83,15 +72,8 @@ std::optional<std::size_t> quoteLineCut(const std::string& text) {
         std::string trimmed;
     };
     std::vector<Line> lines;
-    std::size_t start = 0;
-    while (true) {
-        const auto newline = text.find('\n', start);
-        const auto end = newline == std::string::npos ? text.size() : newline;
-        lines.push_back({start, text::spaceTrimmed(std::string_view(text).substr(start, end - start))});
-        if (newline == std::string::npos)
-            break;
-        start = newline + 1;
-    }
+    for (std::string_view line : text::split(text, '\n'))
+        lines.push_back({static_cast<std::size_t>(line.data() - text.data()), text::spaceTrimmed(line)});
 
     bool seenContent = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -120,7 +102,7 @@ std::ostream& operator<<(std::ostream& out, const SplitReplyContent& content) {
 }
 
 SplitReplyContent QuotedReplySplitter::splitPlainText(std::string_view input) {
-    const std::string text = replacingCRLF(input);
+    const std::string text = text::replacingAll(input, "\r\n", "\n");
     const auto header = headerCut(text);
     const auto quote = quoteLineCut(text);
 

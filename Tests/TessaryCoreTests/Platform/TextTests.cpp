@@ -216,3 +216,23 @@ TEST(Text, HexDigitValue) {
     for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\xC3'})
         EXPECT_EQ(hexDigitValue(c), -1) << static_cast<int>(c);
 }
+
+TEST(Text, SplitKeepsEmptyPieces) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(split("a\n\nb\n", '\n'), (Pieces{"a", "", "b", ""}));
+    EXPECT_EQ(split("", ','), (Pieces{""}));
+    EXPECT_EQ(split("one", ','), (Pieces{"one"}));
+    EXPECT_EQ(split(",王,", ','), (Pieces{"", "王", ""}));
+}
+
+TEST(Text, JoinedAndReplacingAll) {
+    EXPECT_EQ(joined({}, ", "), "");
+    EXPECT_EQ(joined({"a"}, ", "), "a");
+    EXPECT_EQ(joined({"a", "", "b"}, ", "), "a, , b");
+    // CR LF pairs only: a lone CR stays, and "\r\r\n" leaves one CR.
+    EXPECT_EQ(replacingAll("a\r\nb\rc\r\r\n", "\r\n", "\n"), "a\nb\rc\r\n");
+    // What was written is never read again.
+    EXPECT_EQ(replacingAll("\\n\\\\n", "\\n", "\n"), "\n\\\n");
+    EXPECT_EQ(replacingAll("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(replacingAll("abc", "", "x"), "abc");
+}

@@ -110,6 +110,8 @@ TEST(MIMEHeaderDecoding, FileNames) {
          "中文文件.pdf"},
         {"continuations sorted by number, not text", "attachment; filename*10=k; filename*2=c; filename*0=a; filename*1=b",
          "filename", "abck"},
+        {"an index with two signs is no continuation", "attachment; filename*0=a; filename*--1=z; filename*+-2=y",
+         "filename", "a"},
         {"starred name with %20", "attachment; filename*=UTF-8''my%20file.txt", "filename", "my file.txt"},
         {"starred name in GBK with a language", "attachment; filename*=gbk'zh-cn'%D6%D0%CE%C4.txt", "filename", "中文.txt"},
         {"empty charset means UTF-8", "attachment; filename*=''%C3%A9.txt", "filename", "é.txt"},

@@ -390,10 +390,12 @@ TEST(MIMEParser, ContentIdsWithDelimitersAndNestedReferences) {
     };
     auto uri = [](const std::string& payload) { return "data:image/png;base64," + crypto::base64Encode(payload); };
     ParsedMIME parsed = parse("Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\nContent-Type: text/html\r\n\r\n"
-                              "[cid:a?b] [cid:a] [cid:a?c] [cid:x/cid:y] [cid:y] [cid:a|z] [Cid:A]\r\n" +
-                              image("a", "A") + image("a?b", "AB") + image("x/cid:y", "XY") + image("y", "Y") + "--r--\r\n");
+                              "[cid:a?b] [cid:a] [cid:a?c] [cid:x/cid:y] [cid:y] [cid:a|z] [Cid:A] [cid:p%3Bq]\r\n" +
+                              image("a", "A") + image("a?b", "AB") + image("x/cid:y", "XY") + image("y", "Y") +
+                              image("p;q", "PQ") + "--r--\r\n");
     // An id holding a delimiter is matched whole before the shorter id it begins with; a reference
-    // inside a longer one belongs to the longer one.
+    // inside a longer one belongs to the longer one. A URL path escapes ";", so an id holding one
+    // is found in its percent-encoded form too.
     EXPECT_EQ(parsed.htmlBody, "[" + uri("AB") + "] [" + uri("A") + "] [" + uri("A") + "?c] [" + uri("XY") + "] [" + uri("Y") +
-                                   "] [cid:a|z] [" + uri("A") + "]");
+                                   "] [cid:a|z] [" + uri("A") + "] [" + uri("PQ") + "]");
 }
