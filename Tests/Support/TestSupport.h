@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tessary::testing {
 
@@ -65,6 +66,27 @@ private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
+
+// The E that `operation` throws, or nullopt when it returns; other exceptions pass through.
+template <typename E, typename F> std::optional<E> thrownError(F&& operation) {
+    try {
+        operation();
+    } catch (const E& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// Each string's characters, then a null pointer: the argv or envp of exec and posix_spawn. The
+// strings must outlive the result.
+inline std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (auto& string : strings)
+        pointers.push_back(string.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 // A value a rig wrote with `KEY=value` into $TESSARY_RIG_DIR/<rig>/<rig>.env; nullopt when the rig
 // did not run or has no such key.

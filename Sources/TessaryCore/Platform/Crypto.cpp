@@ -67,15 +67,37 @@ std::string encode(const std::uint8_t* data, std::size_t size, const char* alpha
     return out;
 }
 
-// Decodes groups of sextets; `count` sextets left over (2 or 3) give 1 or 2 bytes.
-void flushQuantum(Bytes& out, std::uint32_t bits, int count) {
-    if (count == 2) {
-        out.push_back(static_cast<std::uint8_t>(bits >> 4));
-    } else if (count == 3) {
-        out.push_back(static_cast<std::uint8_t>(bits >> 10));
-        out.push_back(static_cast<std::uint8_t>(bits >> 2));
+// Collects sextets: every fourth completes three bytes, and flush() writes the 1 or 2 bytes of a
+// last group of 2 or 3 sextets.
+struct SextetDecoder {
+    Bytes out;
+    std::uint32_t bits = 0;
+    int count = 0;
+
+    explicit SextetDecoder(std::size_t textSize) { out.reserve(textSize / 4 * 3 + 2); }
+
+    void add(int value) {
+        bits = bits << 6 | static_cast<std::uint32_t>(value);
+        if (++count == 4) {
+            out.push_back(static_cast<std::uint8_t>(bits >> 16));
+            out.push_back(static_cast<std::uint8_t>(bits >> 8));
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits = 0;
+            count = 0;
+        }
     }
-}
+
+    void flush() {
+        if (count == 2) {
+            out.push_back(static_cast<std::uint8_t>(bits >> 4));
+        } else if (count == 3) {
+            out.push_back(static_cast<std::uint8_t>(bits >> 10));
+            out.push_back(static_cast<std::uint8_t>(bits >> 2));
+        }
+        bits = 0;
+        count = 0;
+    }
+};
 
 // Strict decoding of unpadded or padded text in one alphabet.
 std::optional<Bytes> decodeStrict(std::string_view text, const std::array<int, 256>& table,
@@ -90,25 +112,15 @@ std::optional<Bytes> decodeStrict(std::string_view text, const std::array<int, 2
         return std::nullopt;
     if (length % 4 == 1)
         return std::nullopt;
-    Bytes out;
-    out.reserve(length / 4 * 3 + 2);
-    std::uint32_t bits = 0;
-    int count = 0;
+    SextetDecoder decoder(length);
     for (std::size_t i = 0; i < length; ++i) {
         int v = table[static_cast<unsigned char>(text[i])];
         if (v < 0)
             return std::nullopt;
-        bits = bits << 6 | static_cast<std::uint32_t>(v);
-        if (++count == 4) {
-            out.push_back(static_cast<std::uint8_t>(bits >> 16));
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
-            out.push_back(static_cast<std::uint8_t>(bits));
-            bits = 0;
-            count = 0;
-        }
+        decoder.add(v);
     }
-    flushQuantum(out, bits, count);
-    return out;
+    decoder.flush();
+    return std::move(decoder.out);
 }
 
 } // namespace
@@ -206,32 +218,19 @@ std::optional<Bytes> base64Decode(std::string_view text) {
 }
 
 Bytes base64DecodeLenient(std::string_view text) {
-    Bytes out;
-    out.reserve(text.size() / 4 * 3 + 2);
-    std::uint32_t bits = 0;
-    int count = 0;
+    SextetDecoder decoder(text.size());
     for (char c : text) {
         if (c == '=') {
             // Padding closes the current quantum, so concatenated encodings still decode.
-            flushQuantum(out, bits, count);
-            bits = 0;
-            count = 0;
+            decoder.flush();
             continue;
         }
         int v = standardTable[static_cast<unsigned char>(c)];
-        if (v < 0)
-            continue;
-        bits = bits << 6 | static_cast<std::uint32_t>(v);
-        if (++count == 4) {
-            out.push_back(static_cast<std::uint8_t>(bits >> 16));
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
-            out.push_back(static_cast<std::uint8_t>(bits));
-            bits = 0;
-            count = 0;
-        }
+        if (v >= 0)
+            decoder.add(v);
     }
-    flushQuantum(out, bits, count);
-    return out;
+    decoder.flush();
+    return std::move(decoder.out);
 }
 
 std::string base64UrlEncode(const Bytes& data) {

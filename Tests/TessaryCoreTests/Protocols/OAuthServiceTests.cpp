@@ -6,24 +6,17 @@
 #include "Protocols/OAuthProvider.h"
 #include "Protocols/OAuthService.h"
 #include "Storage/InMemorySecretStore.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tessary;
+using tessary::testing::thrownError;
 
 namespace {
 
 const std::string kMicrosoftFive = "offline_access openid email https://outlook.office.com/IMAP.AccessAsUser.All "
                                    "https://outlook.office.com/SMTP.Send";
-
-template <typename F> std::optional<OAuthError> oauthErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const OAuthError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 OAuthTokenBundle bundleExpiringIn(double seconds, std::optional<std::string> refreshToken = "rt") {
     return OAuthTokenBundle{.accessToken = "stored-token",
@@ -64,17 +57,17 @@ TEST(OAuthService, MicrosoftScopesAlwaysStartWithTheCatalogueFive) {
 
 TEST(OAuthService, RequiredScopesIgnoreCaseAndTrailingSlashes) {
     const std::vector<std::string> gmail{"https://mail.google.com/"};
-    EXPECT_FALSE(oauthErrorOf([&] { OAuthService::validateRequiredScopes("openid HTTPS://MAIL.GOOGLE.COM", gmail); }));
-    EXPECT_FALSE(oauthErrorOf([&] { OAuthService::validateRequiredScopes("https://mail.google.com//", gmail); }));
-    EXPECT_FALSE(oauthErrorOf([] { OAuthService::validateRequiredScopes("", {}); }));
-    EXPECT_EQ(oauthErrorOf([&] { OAuthService::validateRequiredScopes("", gmail); }),
+    EXPECT_FALSE(thrownError<OAuthError>([&] { OAuthService::validateRequiredScopes("openid HTTPS://MAIL.GOOGLE.COM", gmail); }));
+    EXPECT_FALSE(thrownError<OAuthError>([&] { OAuthService::validateRequiredScopes("https://mail.google.com//", gmail); }));
+    EXPECT_FALSE(thrownError<OAuthError>([] { OAuthService::validateRequiredScopes("", {}); }));
+    EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::validateRequiredScopes("", gmail); }),
               OAuthError::missingRequiredScope("https://mail.google.com/"));
     const auto& microsoft = OAuthProviderCatalog::microsoft().requiredScopes;
-    EXPECT_EQ(oauthErrorOf([&] {
+    EXPECT_EQ(thrownError<OAuthError>([&] {
                   OAuthService::validateRequiredScopes("https://outlook.office.com/IMAP.AccessAsUser.All openid", microsoft);
               }),
               OAuthError::missingRequiredScope("https://outlook.office.com/SMTP.Send"));
-    EXPECT_EQ(oauthErrorOf([&] { OAuthService::validateRequiredScopes("openid", microsoft); }),
+    EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::validateRequiredScopes("openid", microsoft); }),
               OAuthError::missingRequiredScope("https://outlook.office.com/IMAP.AccessAsUser.All"));
 }
 
@@ -103,11 +96,11 @@ TEST(OAuthService, InsecureOrMalformedEndpointsAreRefusedBeforeAnyRequest) {
         EXPECT_EQ(http::isSecureOrLoopbackURL(c.endpoint), c.allowed) << c.endpoint;
 
     for (const char* endpoint : {"http://auth.example.com/token", "not a url", "ftp://auth.example.com/token"}) {
-        EXPECT_EQ(oauthErrorOf([&] { OAuthService::postForm(endpoint, {{"a", "b"}}); }),
+        EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::postForm(endpoint, {{"a", "b"}}); }),
                   OAuthError::invalidConfiguration(endpoint));
         OAuthTokenBundle bundle = bundleExpiringIn(-1);
         bundle.tokenEndpoint = endpoint;
-        EXPECT_EQ(oauthErrorOf([&] { OAuthService::refreshAccessToken(bundle); }),
+        EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::refreshAccessToken(bundle); }),
                   OAuthError::invalidConfiguration(endpoint));
     }
 
@@ -116,11 +109,11 @@ TEST(OAuthService, InsecureOrMalformedEndpointsAreRefusedBeforeAnyRequest) {
     custom.tokenEndpoint = "https://auth.example.com/token";
     bool opened = false;
     auto open = [&](const std::string&) { opened = true; };
-    EXPECT_EQ(oauthErrorOf([&] { OAuthService::authorizeInBrowser(custom, "cid", std::nullopt, std::nullopt, 5, open); }),
+    EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::authorizeInBrowser(custom, "cid", std::nullopt, std::nullopt, 5, open); }),
               OAuthError::invalidConfiguration("http://auth.example.com/authorize"));
     custom.authorizationEndpoint = "https://auth.example.com/authorize";
     custom.tokenEndpoint = "http://auth.example.com/token";
-    EXPECT_EQ(oauthErrorOf([&] { OAuthService::authorizeInBrowser(custom, "cid", std::nullopt, std::nullopt, 5, open); }),
+    EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::authorizeInBrowser(custom, "cid", std::nullopt, std::nullopt, 5, open); }),
               OAuthError::invalidConfiguration("http://auth.example.com/token"));
     EXPECT_FALSE(opened);
 }
@@ -128,11 +121,11 @@ TEST(OAuthService, InsecureOrMalformedEndpointsAreRefusedBeforeAnyRequest) {
 TEST(OAuthService, SignInNeedsAClientIdAndBothEndpoints) {
     bool opened = false;
     auto open = [&](const std::string&) { opened = true; };
-    EXPECT_EQ(oauthErrorOf([&] {
+    EXPECT_EQ(thrownError<OAuthError>([&] {
                   OAuthService::authorizeInBrowser(OAuthProviderCatalog::google(), " \n", std::nullopt, std::nullopt, 5, open);
               }),
               OAuthError::invalidConfiguration("请先填写 OAuth Client ID"));
-    EXPECT_EQ(oauthErrorOf([&] {
+    EXPECT_EQ(thrownError<OAuthError>([&] {
                   OAuthService::authorizeInBrowser(OAuthProviderCatalog::custom(), "cid", std::nullopt, std::nullopt, 5, open);
               }),
               OAuthError::invalidConfiguration("请完整填写授权端点与 Token 端点"));
@@ -152,14 +145,14 @@ TEST(OAuthService, FreshStoredTokenIsReturnedWithoutRequest) {
 TEST(OAuthService, MissingOrUnusableBundles) {
     InMemorySecretStore store;
     MailAccount account = accountWithId();
-    EXPECT_EQ(oauthErrorOf([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingTokenBundle());
+    EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingTokenBundle());
     store.savePassword("an app password", account.id);
-    EXPECT_EQ(oauthErrorOf([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingTokenBundle());
+    EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingTokenBundle());
 
     for (std::optional<std::string> refreshToken : {std::optional<std::string>(), std::optional<std::string>("")}) {
         store.savePassword(bundleExpiringIn(60, refreshToken).encodedString(), account.id);
-        EXPECT_EQ(oauthErrorOf([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingRefreshToken());
-        EXPECT_EQ(oauthErrorOf([&] { OAuthService::refreshAccessToken(bundleExpiringIn(3600, refreshToken)); }),
+        EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::validAccessToken(account, store); }), OAuthError::missingRefreshToken());
+        EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::refreshAccessToken(bundleExpiringIn(3600, refreshToken)); }),
                   OAuthError::missingRefreshToken());
     }
     // A failed refresh leaves the stored bundle as it was.

@@ -21,17 +21,9 @@
 
 using namespace tessary;
 using tessary::testing::OAuthTenant;
+using tessary::testing::thrownError;
 
 namespace {
-
-template <typename F> std::optional<OAuthError> oauthErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const OAuthError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 // Counts writes and can run something right after the first read (the other program, say).
 class ObservedStore final : public SecretStore {
@@ -174,7 +166,7 @@ TEST_F(OAuthRefresh, RotatedRefreshTokenNewNameAndFractionalLifetime) {
     EXPECT_GE(refreshed.expiresAt.secondsSince1970, before.secondsSince1970 + 3599.5);
     EXPECT_LE(refreshed.expiresAt.secondsSince1970, after.secondsSince1970 + 3599.5);
     // The old refresh token is gone at the provider: using it again fails.
-    EXPECT_EQ(oauthErrorOf([&] { OAuthService::refreshAccessToken(expiringBundle()); }),
+    EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::refreshAccessToken(expiringBundle()); }),
               OAuthError::tokenExchangeFailed("unknown refresh token"));
     EXPECT_NO_THROW(OAuthService::refreshAccessToken([&] {
         OAuthTokenBundle next = expiringBundle();
@@ -236,7 +228,7 @@ TEST_F(OAuthRefresh, ProviderFailuresBecomeTokenExchangeErrors) {
     for (const Case& c : cases) {
         tenant.control(std::string("tokenMode=") + c.mode);
         storeBundle(memory, expiringBundle());
-        EXPECT_EQ(oauthErrorOf([&] { OAuthService::validAccessToken(account, memory); }),
+        EXPECT_EQ(thrownError<OAuthError>([&] { OAuthService::validAccessToken(account, memory); }),
                   OAuthError::tokenExchangeFailed(c.message))
             << c.mode;
         EXPECT_EQ(storedBundle(memory).accessToken, "old-access") << c.mode;
@@ -298,7 +290,7 @@ TEST_F(OAuthRefresh, ConcurrentCallersShareOneFailure) {
     for (int i = 0; i < callers; ++i)
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
-            errors[i] = oauthErrorOf([&] { OAuthService::validAccessToken(account, memory); });
+            errors[i] = thrownError<OAuthError>([&] { OAuthService::validAccessToken(account, memory); });
         });
     waitUntilAllCallersWait(callers);
     tenant.control("release=1");

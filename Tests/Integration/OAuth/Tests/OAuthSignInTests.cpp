@@ -29,17 +29,10 @@ extern char** environ;
 
 using namespace tessary;
 using tessary::testing::OAuthTenant;
+using tessary::testing::nullTerminated;
+using tessary::testing::thrownError;
 
 namespace {
-
-template <typename F> std::optional<OAuthError> oauthErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const OAuthError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 std::map<std::string, std::string> queryOf(const std::string& url) {
     std::map<std::string, std::string> items;
@@ -205,7 +198,7 @@ TEST_F(OAuthSignIn, StrayRequestsDoNotEndTheSignIn) {
 TEST_F(OAuthSignIn, DenialAtTheProviderIsShownAndThrown) {
     tenant.control("authorizeError=access_denied");
     PlainBrowser browser;
-    EXPECT_EQ(oauthErrorOf([&] {
+    EXPECT_EQ(thrownError<OAuthError>([&] {
                   OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, std::nullopt, 30, browser.opener());
               }),
               OAuthError::authorizationDenied("The user said <no>"));
@@ -229,7 +222,7 @@ TEST_F(OAuthSignIn, FailuresAfterTheCodeArrived) {
     for (const Case& c : cases) {
         tenant.control("reset=1&" + c.control);
         PlainBrowser browser;
-        EXPECT_EQ(oauthErrorOf([&] {
+        EXPECT_EQ(thrownError<OAuthError>([&] {
                       OAuthService::authorizeInBrowser(spec, "client-1", "secret", std::nullopt, 30, browser.opener());
                   }),
                   c.expected)
@@ -242,7 +235,7 @@ TEST_F(OAuthSignIn, FailuresAfterTheCodeArrived) {
 TEST_F(OAuthSignIn, TimeoutClosesThePort) {
     std::string url;
     auto neverVisits = [&](const std::string& opened) { url = opened; };
-    EXPECT_EQ(oauthErrorOf([&] {
+    EXPECT_EQ(thrownError<OAuthError>([&] {
                   OAuthService::authorizeInBrowser(spec, "client-1", std::nullopt, std::nullopt, 1, neverVisits);
               }),
               OAuthError::timeout());
@@ -271,19 +264,13 @@ TEST_F(OAuthSignIn, StoppingTheCallerClosesThePort) {
 
 namespace {
 
-int runQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+int runQuietly(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) {
+    const auto argv = nullTerminated(arguments);
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry)
         env.emplace_back(*entry);
     env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (auto& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const auto envp = nullTerminated(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -322,15 +309,9 @@ public:
         if (::geteuid() == 0)
             arguments.push_back("--no-sandbox");
         arguments.push_back(url);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        const auto argv = nullTerminated(arguments);
         std::vector<std::string> env{"HOME=" + m_home.path().string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-        std::vector<char*> envp;
-        for (auto& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        const auto envp = nullTerminated(env);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string dom = (m_home.path() / "dom.html").string();
