@@ -151,9 +151,11 @@ void AsyncSocketTransport::connect() {
     if (m_connected || m_fd >= 0)
         throw TransportError::connectionFailed("already connected");
     try {
-        connectSocket();
+        // One timeout for the whole connect, the TLS handshake of implicit TLS included.
+        auto until = deadline();
+        connectSocket(until);
         if (m_security == SecurityMode::implicitTLS)
-            handshake();
+            handshake(until);
     } catch (const TransportError& error) {
         std::lock_guard lock(m_stateMutex);
         bool closing = m_closeRequested;
@@ -168,7 +170,7 @@ void AsyncSocketTransport::connect() {
     m_connected = true;
 }
 
-void AsyncSocketTransport::connectSocket() {
+void AsyncSocketTransport::connectSocket(Clock::time_point until) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)
         throw TransportError::connectionFailed(errnoText(errno));
@@ -178,7 +180,6 @@ void AsyncSocketTransport::connectSocket() {
         m_wakeWrite = pipeEnds[1];
     }
 
-    auto until = deadline();
     auto resolution = resolve(m_host, std::to_string(m_port));
     // Name resolution has no timeout of its own: wait for it no longer than the connect may take.
     {
@@ -302,8 +303,7 @@ void AsyncSocketTransport::pumpTLSInput(Clock::time_point until) {
     BIO_write(m_tlsIn, chunk, static_cast<int>(count));
 }
 
-void AsyncSocketTransport::handshake() {
-    auto until = deadline();
+void AsyncSocketTransport::handshake(Clock::time_point until) {
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     if (!context)
         throw TransportError::tlsFailed(openSSLErrorText("cannot create a TLS context"));
@@ -506,7 +506,7 @@ void AsyncSocketTransport::upgradeToTLS() {
     }
     Operation operation(*this);
     try {
-        handshake();
+        handshake(deadline());
     } catch (...) {
         close(); // a half-made TLS session is not usable in either direction
         throw;

@@ -65,8 +65,8 @@ private:
     std::size_t receiveRaw(std::uint8_t* destination, std::size_t capacity, Clock::time_point deadline);
     void sendRaw(const std::uint8_t* data, std::size_t size, Clock::time_point deadline);
     void waitFor(Wait what, Clock::time_point deadline);
-    void connectSocket();
-    void handshake();
+    void connectSocket(Clock::time_point deadline);
+    void handshake(Clock::time_point deadline);
     void flushTLSOutput(Clock::time_point deadline);
     void pumpTLSInput(Clock::time_point deadline);
     void releaseResources() noexcept;

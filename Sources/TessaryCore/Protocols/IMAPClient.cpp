@@ -9,6 +9,8 @@
 #include "Protocols/TransportError.h"
 #include "Protocols/XOAuth2.h"
 
+#include "TessaryBuildConfig.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -42,6 +44,8 @@ IMAPClient::IMAPClient(std::unique_ptr<MailTransport> transport, SecurityMode se
     : m_transport(std::move(transport)), m_security(security) {}
 
 IMAPClient::~IMAPClient() = default;
+
+std::string_view IMAPClient::supportEmail() { return buildconfig::supportEmail; }
 
 std::int64_t IMAPClient::tagCounter() const {
     Lock lock(m_mutex);
@@ -183,7 +187,7 @@ void IMAPClient::sendClientID() {
     std::string parameters;
     for (std::string_view piece : {std::string_view("name"), std::string_view("Tessary"), std::string_view("version"),
                                    TessaryVersion::current, std::string_view("vendor"), std::string_view("Tessary"),
-                                   std::string_view("support-email"), supportEmail}) {
+                                   std::string_view("support-email"), supportEmail()}) {
         if (!parameters.empty())
             parameters.push_back(' ');
         parameters.append(quote(piece));

@@ -33,8 +33,8 @@ enum class IMAPConnectionState { notAuthenticated, authenticated, selected, logg
 // blocked read, which is how a running IDLE is preempted.
 class IMAPClient {
 public:
-    // The address sent in the ID declaration.
-    static constexpr std::string_view supportEmail = "support@tessary.app";
+    // The address sent in the ID declaration: a product setting of the build, empty by default.
+    static std::string_view supportEmail();
 
     // Builds and owns an AsyncSocketTransport with the same values; no I/O.
     IMAPClient(std::string host, std::int64_t port, SecurityMode security, double timeoutSeconds);

@@ -10,13 +10,51 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tessary::testing {
+
+// A transport that passes everything through and tells a waiting test thread when the server's
+// continuation ("+ ...") has been read, so the test acts only once IDLE has begun.
+class ContinuationWatch final : public MailTransport {
+public:
+    explicit ContinuationWatch(std::unique_ptr<MailTransport> inner) : m_inner(std::move(inner)) {}
+
+    void connect() override { m_inner->connect(); }
+    std::string readLine() override {
+        std::string line = m_inner->readLine();
+        if (!line.empty() && line.front() == '+') {
+            std::lock_guard lock(m_mutex);
+            m_seen = true;
+            m_changed.notify_all();
+        }
+        return line;
+    }
+    Bytes readExact(std::size_t count) override { return m_inner->readExact(count); }
+    using MailTransport::write;
+    void write(std::string_view bytes) override { m_inner->write(bytes); }
+    void upgradeToTLS() override { m_inner->upgradeToTLS(); }
+    void close() noexcept override { m_inner->close(); }
+
+    // True once a continuation has been read; false when none came within `limit`.
+    bool waitForContinuation(std::chrono::seconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_seen; });
+    }
+
+private:
+    std::unique_ptr<MailTransport> m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_seen = false;
+};
 
 struct DovecotRig {
     enum class Instance { main, limited };
@@ -41,6 +79,16 @@ struct DovecotRig {
     static std::unique_ptr<IMAPClient> loggedIn(const std::string& user, SecurityMode security = SecurityMode::implicitTLS,
                                                 Instance instance = Instance::main, double timeout = 10) {
         auto client = std::make_unique<IMAPClient>(transport(security, timeout, instance), security);
+        client->connect();
+        client->login(user, password(user), false);
+        return client;
+    }
+
+    // The same over a ContinuationWatch, which `watch` points at (owned by the client).
+    static std::unique_ptr<IMAPClient> loggedInWatched(const std::string& user, ContinuationWatch*& watch, double timeout = 60) {
+        auto watched = std::make_unique<ContinuationWatch>(transport(SecurityMode::implicitTLS, timeout));
+        watch = watched.get();
+        auto client = std::make_unique<IMAPClient>(std::move(watched), SecurityMode::implicitTLS);
         client->connect();
         client->login(user, password(user), false);
         return client;

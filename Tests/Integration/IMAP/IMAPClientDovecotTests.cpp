@@ -266,15 +266,19 @@ TEST(IMAPDovecot, AppendEmptyAndLargeLiterals) {
 }
 
 TEST(IMAPDovecot, IdleSeesADeliveryAndStaysUsable) {
-    auto client = DovecotRig::loggedIn("u12");
+    tessary::testing::ContinuationWatch* watch = nullptr;
+    auto client = DovecotRig::loggedInWatched("u12", watch, 30);
     client->select("INBOX");
     ASSERT_TRUE(client->supportsIDLE());
-    std::thread deliverer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    bool idling = false;
+    std::thread deliverer([&] {
+        // Delivered only once the server has accepted IDLE.
+        idling = watch->waitForContinuation();
         DovecotRig::deliver("u12", "pushed");
     });
     bool changed = client->idleWaitForChange();
     deliverer.join();
+    EXPECT_TRUE(idling);
     EXPECT_TRUE(changed);
     EXPECT_EQ(client->searchAllUIDs(0), (std::vector<std::uint32_t>{1})); // IDLE was ended with DONE
     client->logout();
@@ -291,23 +295,30 @@ TEST(IMAPDovecot, IdleTimesOutCleanly) {
 }
 
 TEST(IMAPDovecot, IdleIsPreemptedFromAnotherThread) {
-    auto client = DovecotRig::loggedIn("u14", SecurityMode::implicitTLS, Instance::main, 60);
+    // Both preemptions come while IDLE runs: after the server's continuation.
+    tessary::testing::ContinuationWatch* watch = nullptr;
+    auto client = DovecotRig::loggedInWatched("u14", watch);
     client->select("INBOX");
     std::stop_source stop;
+    bool idling = false;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        idling = watch->waitForContinuation();
         stop.request_stop();
     });
     EXPECT_FALSE(client->idleWaitForChange(stop.get_token()));
     stopper.join();
+    EXPECT_TRUE(idling);
 
-    auto other = DovecotRig::loggedIn("u14", SecurityMode::implicitTLS, Instance::main, 60);
+    tessary::testing::ContinuationWatch* otherWatch = nullptr;
+    auto other = DovecotRig::loggedInWatched("u14", otherWatch);
     other->select("INBOX");
+    bool otherIdling = false;
     std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        otherIdling = otherWatch->waitForContinuation();
         other->closeImmediately();
     });
     auto error = errorOf<TransportError>([&] { other->idleWaitForChange(); });
     closer.join();
+    EXPECT_TRUE(otherIdling);
     EXPECT_EQ(error.kind(), TransportError::Kind::closed);
 }

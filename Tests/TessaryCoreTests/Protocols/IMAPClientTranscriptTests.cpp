@@ -5,6 +5,8 @@
 
 #include "ScriptedTransport.h"
 
+#include "TessaryBuildConfig.h"
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -178,7 +180,8 @@ TEST(IMAPClientTranscript, UnsafeSelectSendsIDThenRetries) {
     EXPECT_EQ(error.response(), "NO Unsafe Login again");
     EXPECT_EQ(session.transport->sent(),
               "A0001 SELECT \"INBOX\"\r\n"
-              "A0002 ID (\"name\" \"Tessary\" \"version\" \"4.2.0\" \"vendor\" \"Tessary\" \"support-email\" \"support@tessary.app\")\r\n"
+              "A0002 ID (\"name\" \"Tessary\" \"version\" \"4.2.0\" \"vendor\" \"Tessary\" \"support-email\" "
+                  + IMAPClient::quote(buildconfig::supportEmail) + ")\r\n"
               "A0003 SELECT \"INBOX\"\r\n"
               "A0004 EXAMINE \"&XfJT0ZAB-\"\r\n");
 }
@@ -189,6 +192,9 @@ TEST(IMAPClientTranscript, ClientIDIsSentOnceEvenWhenRefused) {
     session.client->sendClientID();
     EXPECT_TRUE(session.client->idSent());
     EXPECT_EQ(session.client->tagCounter(), 1);
+    // The support address is the build's setting (empty unless the builder gives one).
+    EXPECT_EQ(session.transport->sent(), "A0001 ID (\"name\" \"Tessary\" \"version\" \"4.2.0\" \"vendor\" \"Tessary\" "
+                                         "\"support-email\" " + IMAPClient::quote(buildconfig::supportEmail) + ")\r\n");
 }
 
 TEST(IMAPClientTranscript, CommandsThatSendNothing) {
