@@ -324,6 +324,24 @@ bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view pref
     return text.size() >= prefix.size() && asciiCaseInsensitiveEquals(text.substr(0, prefix.size()), prefix);
 }
 
+std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.size() > text.size())
+        return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+        if (asciiCaseInsensitiveEquals(text.substr(i, needle.size()), needle))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string trimming(std::string_view text, std::string_view set) {
+    const auto first = text.find_first_not_of(set);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(set);
+    return std::string(text.substr(first, last - first + 1));
+}
+
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';

@@ -62,6 +62,11 @@ bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b);
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix);
+// The first position at or after `from` where `needle` stands, ignoring ASCII letter case; npos
+// when there is none.
+std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from = 0);
+// Removes the bytes in `set` (ASCII characters) from both ends.
+std::string trimming(std::string_view text, std::string_view set);
 // The value of an ASCII hexadecimal digit in either case, or -1 for any other character.
 int hexDigitValue(char c);
 

@@ -249,3 +249,13 @@ TEST(Text, NextCodePointReadsOneAndMovesPastIt) {
     EXPECT_EQ(nextCodePoint(text, i), U'\U0001F600');
     EXPECT_EQ(i, text.size());
 }
+
+TEST(Text, AsciiCaseInsensitiveFindAndTrimmingASet) {
+    EXPECT_EQ(asciiCaseInsensitiveFind("x MAILTO:a mailto:b", "mailto:"), 2u);
+    EXPECT_EQ(asciiCaseInsensitiveFind("x MAILTO:a mailto:b", "mailto:", 3), 11u);
+    EXPECT_EQ(asciiCaseInsensitiveFind("short", "longer needle"), std::string_view::npos);
+    EXPECT_EQ(asciiCaseInsensitiveFind("ÉCOLE", "école"), std::string_view::npos); // ASCII only
+    EXPECT_EQ(trimming("\"Europe/Berlin\" ", "\" "), "Europe/Berlin");
+    EXPECT_EQ(trimming("...", "."), "");
+    EXPECT_EQ(trimming("a.b", "."), "a.b");
+}
