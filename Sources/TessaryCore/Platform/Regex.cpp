@@ -228,4 +228,14 @@ std::string Regex::escapedPattern(std::string_view text) {
     return out;
 }
 
+RegexList compiledRegexes(std::span<const std::string_view> patterns, RegexOptions options) {
+    RegexList list;
+    for (std::string_view pattern : patterns) {
+        auto regex = std::make_unique<Regex>(pattern, options);
+        if (regex->isValid())
+            list.push_back(std::move(regex));
+    }
+    return list;
+}
+
 } // namespace tessary

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +73,12 @@ private:
     Compiled* m_pattern = nullptr;
     RegexOptions m_options;
 };
+
+// A fixed list of patterns, compiled once by its owner; patterns that fail to compile are left out.
+using RegexList = std::vector<std::unique_ptr<Regex>>;
+RegexList compiledRegexes(std::span<const std::string_view> patterns, RegexOptions options = {});
+inline RegexList compiledRegexes(std::initializer_list<std::string_view> patterns, RegexOptions options = {}) {
+    return compiledRegexes(std::span<const std::string_view>(patterns.begin(), patterns.size()), options);
+}
 
 } // namespace tessary

@@ -11,13 +11,8 @@
 namespace tessary::MissingAttachmentDetector {
 namespace {
 
-const std::vector<std::unique_ptr<Regex>>& englishRegexes() {
-    static const std::vector<std::unique_ptr<Regex>> regexes = [] {
-        std::vector<std::unique_ptr<Regex>> compiled;
-        for (std::string_view pattern : englishPatterns)
-            compiled.push_back(std::make_unique<Regex>(pattern));
-        return compiled;
-    }();
+const RegexList& englishRegexes() {
+    static const RegexList regexes = compiledRegexes(englishPatterns);
     return regexes;
 }
 

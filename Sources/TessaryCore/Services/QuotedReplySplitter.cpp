@@ -15,23 +15,14 @@ namespace tessary {
 namespace {
 
 // Reply and forward headers of the common mail clients; each line starts a quoted part.
-const std::vector<std::unique_ptr<Regex>>& plainQuoteHeaderPatterns() {
-    static const std::vector<std::unique_ptr<Regex>> patterns = [] {
-        constexpr std::array<std::string_view, 5> sources{
-            "(?im)^On\\s+.{6,160}\\s+wrote:\\s*$",
-            "(?im)^在\\s*.{4,120}\\s*写道[：:]\\s*$",
-            "(?im)^-{2,}\\s*(?:Original Message|原始邮件|Forwarded message|转发的邮件)\\s*-{2,}\\s*$",
-            "(?im)^_{8,}\\s*$",
-            "(?im)^(?:From|发件人)\\s*[：:]\\s*.+\\r?\\n(?:Sent|Date|发送时间|日期)\\s*[：:]\\s*.+",
-        };
-        std::vector<std::unique_ptr<Regex>> compiled;
-        for (std::string_view source : sources) {
-            auto regex = std::make_unique<Regex>(source);
-            if (regex->isValid())
-                compiled.push_back(std::move(regex));
-        }
-        return compiled;
-    }();
+const RegexList& plainQuoteHeaderPatterns() {
+    static const RegexList patterns = compiledRegexes({
+        "(?im)^On\\s+.{6,160}\\s+wrote:\\s*$",
+        "(?im)^在\\s*.{4,120}\\s*写道[：:]\\s*$",
+        "(?im)^-{2,}\\s*(?:Original Message|原始邮件|Forwarded message|转发的邮件)\\s*-{2,}\\s*$",
+        "(?im)^_{8,}\\s*$",
+        "(?im)^(?:From|发件人)\\s*[：:]\\s*.+\\r?\\n(?:Sent|Date|发送时间|日期)\\s*[：:]\\s*.+",
+    });
     return patterns;
 }
 

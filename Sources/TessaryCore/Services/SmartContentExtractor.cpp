@@ -19,18 +19,9 @@ RegexOptions caseInsensitive() {
     return options;
 }
 
-// A set of patterns compiled once; patterns that fail to compile are left out.
-using PatternSet = std::vector<std::unique_ptr<Regex>>;
+using PatternSet = RegexList;
 
-PatternSet compile(std::initializer_list<std::string_view> patterns) {
-    PatternSet set;
-    for (std::string_view pattern : patterns) {
-        auto regex = std::make_unique<Regex>(pattern, caseInsensitive());
-        if (regex->isValid())
-            set.push_back(std::move(regex));
-    }
-    return set;
-}
+PatternSet compile(std::initializer_list<std::string_view> patterns) { return compiledRegexes(patterns, caseInsensitive()); }
 
 const PatternSet& otpRegexes() {
     static const PatternSet set = compile({

@@ -162,3 +162,10 @@ TEST(Regex, SharedPatternAcrossThreads) {
         thread.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+TEST(Regex, CompiledListLeavesOutPatternsThatDoNotCompile) {
+    const auto list = tessary::compiledRegexes({"a+", "(unclosed", "B"}, RegexOptions{.caseInsensitive = true});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[0]->matches("xaay"));
+    EXPECT_TRUE(list[1]->matches("abc")); // the options reach every pattern
+}
