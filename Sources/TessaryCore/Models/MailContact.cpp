@@ -19,15 +19,6 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-// CR LF and lone CR become LF, then the text is split at LF.
-std::vector<std::string> physicalLines(std::string_view text) {
-    const std::string normalised = text::replacingAll(text::replacingAll(text, "\r\n", "\n"), "\r", "\n");
-    std::vector<std::string> lines;
-    for (std::string_view line : text::split(normalised, '\n'))
-        lines.emplace_back(line);
-    return lines;
-}
-
 // The pieces of text between separators, empty pieces dropped.
 std::vector<std::string> nonEmptyPieces(std::string_view text, char separator) {
     std::vector<std::string> pieces;
@@ -90,14 +81,7 @@ std::string MailContact::exportVCard(const std::vector<MailContact>& contacts) {
 }
 
 std::vector<MailContact> MailContact::importVCard(std::string_view input) {
-    // Unfold: a line starting with a space or tab continues the previous logical line.
-    std::vector<std::string> logical;
-    for (std::string& line : physicalLines(input)) {
-        if (!logical.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t'))
-            logical.back() += line.substr(1);
-        else
-            logical.push_back(std::move(line));
-    }
+    const std::vector<std::string> logical = text::unfoldedLines(input);
 
     std::vector<MailContact> contacts;
     std::set<std::string> produced;
@@ -189,7 +173,7 @@ std::vector<std::string> MailContact::parseCSVRow(std::string_view line) {
 std::vector<MailContact> MailContact::importCSV(std::string_view input) {
     const std::string textWithoutBOM = text::replacingAll(input, "\xEF\xBB\xBF", ""); // U+FEFF anywhere
     std::vector<std::string> lines;
-    for (std::string& line : physicalLines(textWithoutBOM)) {
+    for (std::string& line : text::physicalLines(textWithoutBOM)) {
         if (!text::spaceTrimmed(line).empty())
             lines.push_back(std::move(line));
     }

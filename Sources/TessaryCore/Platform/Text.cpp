@@ -376,6 +376,25 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
     return out;
 }
 
+std::vector<std::string> physicalLines(std::string_view text) {
+    const std::string normalised = replacingAll(replacingAll(text, "\r\n", "\n"), "\r", "\n");
+    std::vector<std::string> lines;
+    for (std::string_view line : split(normalised, '\n'))
+        lines.emplace_back(line);
+    return lines;
+}
+
+std::vector<std::string> unfoldedLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::string& line : physicalLines(text)) {
+        if (!lines.empty() && !line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            lines.back().append(line, 1);
+        else
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty())
         return std::string(text);

@@ -75,6 +75,11 @@ int hexDigitValue(char c);
 std::vector<std::string_view> split(std::string_view text, char separator);
 // The pieces with `separator` between them.
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
+// The lines of `text`: CR LF, a lone CR and LF each end one.
+std::vector<std::string> physicalLines(std::string_view text);
+// The lines of `text` with content-line folding undone (iCalendar, vCard): a line starting with a
+// space or tab continues the one before it, without that first character.
+std::vector<std::string> unfoldedLines(std::string_view text);
 // Every occurrence of `from` replaced by `to`, left to right, never re-reading what was written.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 

@@ -104,34 +104,6 @@ std::optional<std::string> parseOrganizer(std::string_view leftPart, std::string
     return value;
 }
 
-std::string normalisedLineEnds(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// Content lines with folding undone (RFC 5545 3.1): a line starting with a space or tab
-// continues the one before it.
-std::vector<std::string> unfoldedLines(std::string_view text) {
-    std::vector<std::string> lines;
-    for (std::string_view line : text::split(text, '\n')) {
-        if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty())
-            lines.back().append(line.substr(1));
-        else
-            lines.emplace_back(line);
-    }
-    return lines;
-}
-
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, const CalendarInviteInfo& info) {
@@ -165,7 +137,7 @@ std::optional<CalendarInviteInfo> CalendarInviteParser::parse(const Bytes& icsDa
     CalendarInviteInfo info;
     std::optional<std::string> title;
     bool insideEvent = false;
-    for (const std::string& collected : unfoldedLines(normalisedLineEnds(decoded))) {
+    for (const std::string& collected : text::unfoldedLines(decoded)) {
         const std::string line = text::spaceTrimmed(collected);
         const std::string upper = text::uppercased(line);
         if (upper == "BEGIN:VEVENT") {

@@ -259,3 +259,13 @@ TEST(Text, AsciiCaseInsensitiveFindAndTrimmingASet) {
     EXPECT_EQ(trimming("...", "."), "");
     EXPECT_EQ(trimming("a.b", "."), "a.b");
 }
+
+TEST(Text, PhysicalAndUnfoldedLines) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(physicalLines("a\r\nb\rc\nd"), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(physicalLines("a\r\r\n"), (Lines{"a", "", ""}));
+    // The first line cannot continue anything; a folded line loses only its first blank, and an
+    // empty line can be continued too.
+    EXPECT_EQ(unfoldedLines(" lead\r\nNOTE:one\r\n  two\r\n\tthree\r\n\r\n x\nEND"),
+              (Lines{" lead", "NOTE:one twothree", "x", "END"}));
+}
