@@ -13,10 +13,6 @@
 namespace tessary::QuotedEmailHTMLBuilder {
 namespace {
 
-// Bounds the regex engine's work on one search (in ICU steps) so a huge newsletter cannot
-// stall the caller; a search that runs out counts as not matching.
-constexpr std::int32_t htmlPatternTimeLimit = 1000;
-
 constexpr std::string_view preWrapDiv =
     "<div style=\"white-space:pre-wrap; font-family:-apple-system, BlinkMacSystemFont, 'PingFang SC', sans-serif; font-size:14px; line-height:1.65;\">";
 constexpr std::string_view headerBoxDiv =
@@ -37,36 +33,29 @@ constexpr std::string_view documentHead =
     "<body style=\"margin:0; padding:0; font-family:-apple-system, BlinkMacSystemFont, 'PingFang SC', sans-serif; font-size:14px; line-height:1.65;\">\n"
     "<div class=\"tessary-reply-body\">";
 
-RegexOptions htmlOptions() {
-    RegexOptions options;
-    options.caseInsensitive = true;
-    options.timeLimit = htmlPatternTimeLimit;
-    return options;
-}
-
 const Regex& styleBlockRegex() {
-    static const Regex regex("<style\\b[^>]*>[\\s\\S]*?</style>", htmlOptions());
+    static const Regex regex("<style\\b[^>]*>[\\s\\S]*?</style>", htmlPatternOptions());
     return regex;
 }
 const Regex& bodyRegex() {
-    static const Regex regex("<body\\b([^>]*)>([\\s\\S]*?)</body>", htmlOptions());
+    static const Regex regex("<body\\b([^>]*)>([\\s\\S]*?)</body>", htmlPatternOptions());
     return regex;
 }
 const Regex& bgcolorRegex() {
-    static const Regex regex("bgcolor\\s*=\\s*[\"']?([^\"'\\s>]+)[\"']?", htmlOptions());
+    static const Regex regex("bgcolor\\s*=\\s*[\"']?([^\"'\\s>]+)[\"']?", htmlPatternOptions());
     return regex;
 }
 const Regex& styleAttributeRegex() {
-    static const Regex regex("style\\s*=\\s*\"([^\"]*)\"", htmlOptions());
+    static const Regex regex("style\\s*=\\s*\"([^\"]*)\"", htmlPatternOptions());
     return regex;
 }
 // Document scaffolding dropped from a fragment without a body element, in this order.
 const std::array<Regex, 4>& scaffoldingRegexes() {
     static const std::array<Regex, 4> regexes{
-        Regex("<!DOCTYPE[^>]*>", htmlOptions()),
-        Regex("<head\\b[^>]*>[\\s\\S]*?</head>", htmlOptions()),
-        Regex("</?html\\b[^>]*>", htmlOptions()),
-        Regex("</?body\\b[^>]*>", htmlOptions()),
+        Regex("<!DOCTYPE[^>]*>", htmlPatternOptions()),
+        Regex("<head\\b[^>]*>[\\s\\S]*?</head>", htmlPatternOptions()),
+        Regex("</?html\\b[^>]*>", htmlPatternOptions()),
+        Regex("</?body\\b[^>]*>", htmlPatternOptions()),
     };
     return regexes;
 }

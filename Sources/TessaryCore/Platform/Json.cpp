@@ -6,7 +6,6 @@
 #include "Platform/Text.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
@@ -136,11 +135,7 @@ bool isDigit(unsigned char c) {
 
 // The simple case folding of the code point at byte i, which moves past it.
 UChar32 foldedAt(std::string_view text, std::size_t& i) {
-    UChar32 c;
-    auto index = static_cast<int32_t>(i);
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, static_cast<int32_t>(text.size()), c);
-    i = static_cast<std::size_t>(index);
-    return c < 0 ? 0xFFFD : u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    return u_foldCase(static_cast<UChar32>(text::nextCodePoint(text, i)), U_FOLD_CASE_DEFAULT);
 }
 
 // Sorted-key order of the pretty form: case-insensitive, runs of digits by their value

@@ -2,10 +2,11 @@
 // table from UTF-16 offsets back to byte offsets, so matches report both.
 #include "Platform/Regex.h"
 
+#include "Platform/Text.h"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <memory>
 
@@ -23,18 +24,14 @@ struct Subject {
     std::vector<std::size_t> byteOffsets; // byteOffsets[utf16 index] = byte index
 
     explicit Subject(std::string_view text) : bytes(text) {
-        const auto* data = reinterpret_cast<const uint8_t*>(text.data());
         const auto length = static_cast<int32_t>(text.size());
         // UTF-16 never needs more units than the UTF-8 text has bytes.
         byteOffsets.resize(text.size() + 1);
         UChar* buffer = utf16.getBuffer(length + 1);
         int32_t units = 0;
-        for (int32_t i = 0; i < length;) {
-            const auto start = static_cast<std::size_t>(i);
-            UChar32 c;
-            U8_NEXT(data, i, length, c);
-            if (c < 0)
-                c = 0xFFFD;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t start = i;
+            const auto c = static_cast<UChar32>(text::nextCodePoint(text, i));
             byteOffsets[static_cast<std::size_t>(units)] = start;
             if (c > 0xFFFF)
                 byteOffsets[static_cast<std::size_t>(units) + 1] =

@@ -28,7 +28,8 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
-// Decodes the code point at byte `i` and advances; invalid sequences give U+FFFD.
+} // namespace
+
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     UChar32 c;
     int32_t index = static_cast<int32_t>(i);
@@ -36,6 +37,8 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     i = static_cast<std::size_t>(index);
     return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
 }
+
+namespace {
 
 char32_t previousCodePoint(std::string_view text, std::size_t& i) {
     UChar32 c;
@@ -319,6 +322,24 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && asciiCaseInsensitiveEquals(text.substr(0, prefix.size()), prefix);
+}
+
+std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.size() > text.size())
+        return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+        if (asciiCaseInsensitiveEquals(text.substr(i, needle.size()), needle))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string trimming(std::string_view text, std::string_view set) {
+    const auto first = text.find_first_not_of(set);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(set);
+    return std::string(text.substr(first, last - first + 1));
 }
 
 int hexDigitValue(char c) {

@@ -50,6 +50,8 @@ bool isValidUtf8(std::string_view bytes);
 std::string latin1ToUtf8(std::string_view bytes);
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitizedUtf8(std::string_view bytes);
+// The code point at byte `i`, moving `i` past it; an invalid sequence gives U+FFFD.
+char32_t nextCodePoint(std::string_view text, std::size_t& i);
 // Appends the UTF-8 form of one code point.
 void appendUtf8(std::string& out, char32_t c);
 
@@ -60,6 +62,11 @@ bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b);
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view prefix);
+// The first position at or after `from` where `needle` stands, ignoring ASCII letter case; npos
+// when there is none.
+std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from = 0);
+// Removes the bytes in `set` (ASCII characters) from both ends.
+std::string trimming(std::string_view text, std::string_view set);
 // The value of an ASCII hexadecimal digit in either case, or -1 for any other character.
 int hexDigitValue(char c);
 

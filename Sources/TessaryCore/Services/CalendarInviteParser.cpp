@@ -6,7 +6,6 @@
 #include "Platform/Uuid.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <utility>
 #include <vector>
@@ -18,36 +17,14 @@ constexpr std::string_view defaultSummary = "日历会议邀请";
 
 bool containsEvent(std::string_view text) { return text.find("BEGIN:VEVENT") != std::string_view::npos; }
 
-// Trims the characters of `set` from both ends.
-std::string trimming(std::string_view text, std::string_view set) {
-    const auto first = text.find_first_not_of(set);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(set);
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from = 0) {
-    if (needle.size() > text.size())
-        return std::string_view::npos;
-    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
-        if (text::asciiCaseInsensitiveEquals(text.substr(i, needle.size()), needle))
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 // Eight numeric characters: a DATE value (all-day). Any Unicode number counts, as the form test
 // is about the shape; the parse below then accepts only real dates.
 bool isEightNumericCharacters(std::string_view value) {
     if (text::graphemeCount(value) != 8)
         return false;
-    std::int32_t offset = 0;
-    const auto length = static_cast<std::int32_t>(value.size());
-    while (offset < length) {
-        UChar32 c = 0;
-        U8_NEXT(value.data(), offset, length, c);
-        if (c < 0 || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) == U_NT_NONE)
+    // An invalid sequence reads as U+FFFD, which is no number.
+    for (std::size_t offset = 0; offset < value.size();) {
+        if (u_getIntPropertyValue(static_cast<UChar32>(text::nextCodePoint(value, offset)), UCHAR_NUMERIC_TYPE) == U_NT_NONE)
             return false;
     }
     return true;
@@ -62,7 +39,7 @@ std::pair<std::optional<Date>, bool> parseICSDate(std::string_view rawValue, std
         return {parseDate(value, "yyyyMMdd'T'HHmmss'Z'", "en_US_POSIX", "UTC"), false};
 
     std::string timeZone;
-    if (const auto at = asciiCaseInsensitiveFind(params, "TZID="); at != std::string_view::npos) {
+    if (const auto at = text::asciiCaseInsensitiveFind(params, "TZID="); at != std::string_view::npos) {
         std::string_view identifier;
         for (std::string_view piece : text::split(params.substr(at + 5), ';')) {
             if (!piece.empty()) {
@@ -70,7 +47,7 @@ std::pair<std::optional<Date>, bool> parseICSDate(std::string_view rawValue, std
                 break;
             }
         }
-        const std::string candidate = trimming(identifier, "\" ");
+        const std::string candidate = text::trimming(identifier, "\" ");
         if (!candidate.empty() && isKnownTimeZone(candidate))
             timeZone = candidate;
     }
@@ -111,15 +88,15 @@ std::optional<std::string> parseOrganizer(std::string_view leftPart, std::string
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         if (!text::asciiCaseInsensitiveStartsWith(pieces[i], "CN="))
             continue;
-        std::string name = trimming(pieces[i].substr(3), "\" ");
+        std::string name = text::trimming(pieces[i].substr(3), "\" ");
         if (!name.empty())
             return name;
     }
 
     // One pass over the text: removing one "mailto:" must not join its neighbours into another.
     std::string value(valuePart);
-    for (auto at = asciiCaseInsensitiveFind(value, "mailto:"); at != std::string_view::npos;
-         at = asciiCaseInsensitiveFind(value, "mailto:", at))
+    for (auto at = text::asciiCaseInsensitiveFind(value, "mailto:"); at != std::string_view::npos;
+         at = text::asciiCaseInsensitiveFind(value, "mailto:", at))
         value.erase(at, 7);
     value = text::trimmed(value);
     if (value.empty())

@@ -2,6 +2,7 @@
 // size or are hidden by style are cut out; embedded (data:) and inline (cid:) images never are.
 #include "Services/HTMLPrivacyInspector.h"
 
+#include "Platform/Html.h"
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 #include "Platform/Url.h"
@@ -15,31 +16,20 @@
 namespace tessary {
 namespace {
 
-// Bounds the regex engine's work on one search (in ICU steps) so a huge newsletter cannot
-// stall the reader; a search that runs out counts as not matching.
-constexpr std::int32_t htmlPatternTimeLimit = 1000;
-
-RegexOptions htmlOptions() {
-    RegexOptions options;
-    options.caseInsensitive = true;
-    options.timeLimit = htmlPatternTimeLimit;
-    return options;
-}
-
 const Regex& imgTagRegex() {
-    static const Regex regex("<img\\b[^>]*>", htmlOptions());
+    static const Regex regex("<img\\b[^>]*>", htmlPatternOptions());
     return regex;
 }
 const Regex& srcAttrRegex() {
-    static const Regex regex("\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')", htmlOptions());
+    static const Regex regex("\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')", htmlPatternOptions());
     return regex;
 }
 const Regex& widthAttrRegex() {
-    static const Regex regex("\\bwidth\\s*=\\s*[\"']?\\s*(\\d+)(?:px)?\\s*[\"']?", htmlOptions());
+    static const Regex regex("\\bwidth\\s*=\\s*[\"']?\\s*(\\d+)(?:px)?\\s*[\"']?", htmlPatternOptions());
     return regex;
 }
 const Regex& heightAttrRegex() {
-    static const Regex regex("\\bheight\\s*=\\s*[\"']?\\s*(\\d+)(?:px)?\\s*[\"']?", htmlOptions());
+    static const Regex regex("\\bheight\\s*=\\s*[\"']?\\s*(\\d+)(?:px)?\\s*[\"']?", htmlPatternOptions());
     return regex;
 }
 

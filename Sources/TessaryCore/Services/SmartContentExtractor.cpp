@@ -79,14 +79,7 @@ std::string_view caption(SmartHighlightKind kind) {
     return "";
 }
 
-std::string trimmingTicketPunctuation(std::string_view value) {
-    constexpr std::string_view punctuation = ".,;:)]}";
-    const auto first = value.find_first_not_of(punctuation);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = value.find_last_not_of(punctuation);
-    return std::string(value.substr(first, last - first + 1));
-}
+std::string trimmingTicketPunctuation(std::string_view value) { return text::trimming(value, ".,;:)]}"); }
 
 bool containsDecimalDigit(std::string_view value) {
     // The captured group only ever holds ASCII letters, digits, "_" and "-".

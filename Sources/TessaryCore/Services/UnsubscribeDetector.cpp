@@ -2,6 +2,7 @@
 // http(s) links with a host and mailto links are offered; script, data and relative links never.
 #include "Services/UnsubscribeDetector.h"
 
+#include "Platform/Html.h"
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 
@@ -12,10 +13,6 @@
 
 namespace tessary {
 namespace {
-
-// Bounds the regex engine's work on one search (in ICU steps) so a huge newsletter cannot
-// stall the reader; a search that runs out counts as not matching.
-constexpr std::int32_t htmlPatternTimeLimit = 1000;
 
 // Looked for in lower-cased link text and text lines.
 constexpr std::array<std::string_view, 11> textWords{
@@ -29,7 +26,7 @@ constexpr std::array<std::string_view, 6> urlWords{
 
 const Regex& anchorRegex() {
     static const Regex regex("<a\\b[^>]*\\bhref\\s*=\\s*(?:\"([^\"]+)\"|'([^']+)')[^>]*>([\\s\\S]*?)</a>",
-                             RegexOptions{.caseInsensitive = true, .timeLimit = htmlPatternTimeLimit});
+                             htmlPatternOptions());
     return regex;
 }
 const Regex& tagStripRegex() {
@@ -63,19 +60,7 @@ std::optional<Url> safeUnsubscribeURL(std::string_view text) {
 }
 
 // Entity-escaped query separators ("&amp;") as plain "&".
-std::string unescapingAmpersands(std::string_view text) {
-    constexpr std::string_view entity = "&amp;";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    for (auto at = text.find(entity); at != std::string_view::npos; at = text.find(entity, start)) {
-        out.append(text.substr(start, at - start));
-        out += '&';
-        start = at + entity.size();
-    }
-    out.append(text.substr(start));
-    return out;
-}
+std::string unescapingAmpersands(std::string_view text) { return text::replacingAll(text, "&amp;", "&"); }
 
 // Splits at LF, VT, FF, CR, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR.
 std::vector<std::string_view> splitAtNewlines(std::string_view text) {

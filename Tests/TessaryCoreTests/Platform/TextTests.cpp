@@ -236,3 +236,26 @@ TEST(Text, JoinedAndReplacingAll) {
     EXPECT_EQ(replacingAll("aaa", "a", "aa"), "aaaaaa");
     EXPECT_EQ(replacingAll("abc", "", "x"), "abc");
 }
+
+TEST(Text, NextCodePointReadsOneAndMovesPastIt) {
+    const std::string_view text = "a王\xC3😀";
+    std::size_t i = 0;
+    EXPECT_EQ(nextCodePoint(text, i), U'a');
+    EXPECT_EQ(i, 1u);
+    EXPECT_EQ(nextCodePoint(text, i), U'王');
+    EXPECT_EQ(i, 4u);
+    EXPECT_EQ(nextCodePoint(text, i), U'\uFFFD'); // truncated sequence
+    EXPECT_EQ(i, 5u);
+    EXPECT_EQ(nextCodePoint(text, i), U'\U0001F600');
+    EXPECT_EQ(i, text.size());
+}
+
+TEST(Text, AsciiCaseInsensitiveFindAndTrimmingASet) {
+    EXPECT_EQ(asciiCaseInsensitiveFind("x MAILTO:a mailto:b", "mailto:"), 2u);
+    EXPECT_EQ(asciiCaseInsensitiveFind("x MAILTO:a mailto:b", "mailto:", 3), 11u);
+    EXPECT_EQ(asciiCaseInsensitiveFind("short", "longer needle"), std::string_view::npos);
+    EXPECT_EQ(asciiCaseInsensitiveFind("ÉCOLE", "école"), std::string_view::npos); // ASCII only
+    EXPECT_EQ(trimming("\"Europe/Berlin\" ", "\" "), "Europe/Berlin");
+    EXPECT_EQ(trimming("...", "."), "");
+    EXPECT_EQ(trimming("a.b", "."), "a.b");
+}

@@ -3,6 +3,7 @@
 #include "Platform/Cancellation.h"
 #include "Protocols/LoopbackOAuthServer.h"
 #include "Protocols/OAuthError.h"
+#include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +25,7 @@ namespace {
 
 const std::string kState = "expected-state_0123456789abcdefgh";
 
-int connectTo(std::uint16_t port, bool ipv6 = false) {
-    int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    int result;
-    if (ipv6) {
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
-        address.sin6_port = htons(port);
-        result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    } else {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    if (result != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using tessary::testing::connectToLoopback;
 
 void sendAll(int fd, const std::string& bytes) {
     std::size_t sent = 0;
@@ -75,7 +53,7 @@ std::string readAll(int fd) {
 }
 
 std::string roundTrip(std::uint16_t port, const std::string& request, bool ipv6 = false) {
-    int fd = connectTo(port, ipv6);
+    int fd = connectToLoopback(port, ipv6);
     if (fd < 0)
         return "<no connection>";
     sendAll(fd, request);
@@ -230,7 +208,7 @@ TEST(OAuthLoopbackServer, CallbackWithoutCodeIsADenialShownEscaped) {
 TEST(OAuthLoopbackServer, ReadsTheRequestHeadAcrossSeveralPackets) {
     LoopbackOAuthServer server(kState);
     std::uint16_t port = server.start();
-    int fd = connectTo(port);
+    int fd = connectToLoopback(port);
     ASSERT_GE(fd, 0);
     const std::string request = get("/callback?code=split&state=" + kState);
     // Pieces sent apart, each one read by the server before the next is written.
@@ -248,7 +226,7 @@ TEST(OAuthLoopbackServer, SilentOversizedOrBinaryConnectionsAreClosedWithoutEndi
     LoopbackOAuthServer server(kState);
     std::uint16_t port = server.start();
 
-    int idle = connectTo(port); // a browser's speculative pre-connection
+    int idle = connectToLoopback(port); // a browser's speculative pre-connection
     ASSERT_GE(idle, 0);
     ::close(idle);
 
@@ -290,8 +268,8 @@ TEST(OAuthLoopbackServer, TimeoutAndStopCloseThePort) {
         EXPECT_EQ(error, OAuthError::timeout());
     }
     server.stop();
-    EXPECT_EQ(connectTo(port), -1);
-    EXPECT_EQ(connectTo(port, true), -1);
+    EXPECT_EQ(connectToLoopback(port), -1);
+    EXPECT_EQ(connectToLoopback(port, true), -1);
     EXPECT_THROW(server.waitForCode(5), CancellationError);
     server.stop(); // harmless again
     try {
@@ -311,5 +289,5 @@ TEST(OAuthLoopbackServer, TriggeredStopTokenEndsTheWaitAndClosesThePort) {
         source.request_stop();
     });
     EXPECT_THROW(server.waitForCode(30, source.get_token()), CancellationError);
-    EXPECT_EQ(connectTo(port), -1);
+    EXPECT_EQ(connectToLoopback(port), -1);
 }

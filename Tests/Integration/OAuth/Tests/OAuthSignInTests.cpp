@@ -1,5 +1,6 @@
 // Browser sign-in against the test provider: a plain HTTP client plays the browser, and one
 // sign-in runs in headless Chromium.
+#include "LoopbackClient.h"
 #include "OAuthRig.h"
 
 #include "Platform/Cancellation.h"
@@ -45,14 +46,11 @@ std::map<std::string, std::string> queryOf(const std::string& url) {
 }
 
 bool portAcceptsConnections(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    int fd = tessary::testing::connectToLoopback(static_cast<std::uint16_t>(port));
+    if (fd < 0)
+        return false;
     ::close(fd);
-    return connected;
+    return true;
 }
 
 // A browser without a window: asks the provider, then follows its redirect to our callback.
