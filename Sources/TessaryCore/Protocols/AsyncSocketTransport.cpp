@@ -397,7 +397,8 @@ void AsyncSocketTransport::compactBuffer() {
     } else if (m_bufferStart > (1u << 20) && m_bufferStart > m_buffer.size() / 2) {
         // Occasional, amortised: consumption itself only moves the offset.
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_bufferStart));
-        m_lineScanFrom -= m_bufferStart;
+        // readExact may have consumed past the scan mark; bytes before the start are gone anyway.
+        m_lineScanFrom = m_lineScanFrom > m_bufferStart ? m_lineScanFrom - m_bufferStart : 0;
         m_bufferStart = 0;
     }
 }

@@ -77,6 +77,30 @@ TEST(AsyncSocketTransport, SplitsLinesAndExactBlocks) {
     EXPECT_EQ(kindOf([&] { transport.writeLine("x"); }), TransportError::Kind::closed);
 }
 
+TEST(AsyncSocketTransport, LiteralAfterALongLineCrossesTheCompaction) {
+    // A line ending just below 1 MiB into the buffer, then a literal whose read moves the start
+    // of the buffer past the point where consumed bytes are dropped: the next lines must still
+    // be found. The first reply leaves 5 bytes behind, so that full 64 KiB receives end 11 bytes
+    // past 1 MiB, behind the line's LF.
+    const std::size_t lineLength = (1u << 20) - 3 - 6;
+    LoopbackPeer peer([lineLength](int fd) {
+        LoopbackPeer::send(fd, "start\n" + std::string(5, 'x'));
+        if (LoopbackPeer::readLine(fd) != "go")
+            return;
+        LoopbackPeer::send(fd, std::string(lineLength - 5, 'x') + "\n" + std::string(100, 'y') + "\r\nnext\r\n");
+        LoopbackPeer::readLine(fd);
+    });
+    AsyncSocketTransport transport("127.0.0.1", peer.port(), SecurityMode::none, 10);
+    transport.connect();
+    EXPECT_EQ(transport.readLine(), "start");
+    transport.writeLine("go");
+    EXPECT_EQ(transport.readLine(), std::string(lineLength, 'x'));
+    EXPECT_EQ(stringFromBytes(transport.readExact(5)), std::string(5, 'y'));
+    EXPECT_EQ(transport.readLine(), std::string(95, 'y'));
+    EXPECT_EQ(transport.readLine(), "next");
+    transport.close();
+}
+
 TEST(AsyncSocketTransport, PeerClosingMidLineIsClosed) {
     LoopbackPeer peer([](int fd) { LoopbackPeer::send(fd, "* OK partial"); });
     AsyncSocketTransport transport("127.0.0.1", peer.port(), SecurityMode::none, 5);
