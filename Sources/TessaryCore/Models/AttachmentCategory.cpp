@@ -40,11 +40,6 @@ std::string_view systemImage(AttachmentCategory value) {
     return {};
 }
 
-static bool containsAny(std::string_view text, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(),
-                       [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
-}
-
 static bool isOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
     return std::find(words.begin(), words.end(), text) != words.end();
 }
@@ -55,12 +50,12 @@ AttachmentCategory classifyAttachment(std::string_view filename, std::string_vie
     if (text::startsWith(type, "image/") ||
         isOneOf(extension, {"png", "jpg", "jpeg", "gif", "webp", "heic", "bmp", "svg"}))
         return AttachmentCategory::images;
-    if (containsAny(type, {"pdf", "word", "excel", "spreadsheet", "presentation", "powerpoint"}) ||
+    if (text::containsAny(type, {"pdf", "word", "excel", "spreadsheet", "presentation", "powerpoint"}) ||
         text::startsWith(type, "text/") ||
         isOneOf(extension, {"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "csv", "txt", "md", "rtf",
                             "pages", "numbers", "key"}))
         return AttachmentCategory::documents;
-    if (containsAny(type, {"zip", "tar", "rar", "7z", "gzip"}) ||
+    if (text::containsAny(type, {"zip", "tar", "rar", "7z", "gzip"}) ||
         isOneOf(extension, {"zip", "rar", "7z", "tar", "gz", "tgz", "dmg", "pkg"}))
         return AttachmentCategory::archives;
     return AttachmentCategory::other;

@@ -352,6 +352,14 @@ int hexDigitValue(char c) {
     return -1;
 }
 
+bool containsAny(std::string_view text, std::span<const std::string_view> needles) {
+    for (std::string_view needle : needles) {
+        if (text.find(needle) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;

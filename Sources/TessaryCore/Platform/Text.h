@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,12 @@ std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view nee
 std::string trimming(std::string_view text, std::string_view set);
 // The value of an ASCII hexadecimal digit in either case, or -1 for any other character.
 int hexDigitValue(char c);
+
+// True when one of `needles` stands in `text` (bytes as they are, no case mapping).
+bool containsAny(std::string_view text, std::span<const std::string_view> needles);
+inline bool containsAny(std::string_view text, std::initializer_list<std::string_view> needles) {
+    return containsAny(text, std::span<const std::string_view>(needles.begin(), needles.size()));
+}
 
 // The pieces between separators, empty ones kept ("a\n\nb\n" gives "a", "", "b", ""); views into
 // `text`.

@@ -39,10 +39,6 @@ const Regex& urlInLineRegex() {
     return regex;
 }
 
-template <std::size_t N> bool containsAny(std::string_view text, const std::array<std::string_view, N>& words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
-}
-
 std::optional<Url> safeUnsubscribeURL(std::string_view text) {
     auto url = Url::parse(text);
     if (!url || !url->scheme)
@@ -108,9 +104,9 @@ std::optional<UnsubscribeTarget> fromAnchors(std::string_view html) {
             linkText = text::trimmed(tagStripRegex().replaceAll(linkText, " "));
         linkText = text::lowercased(linkText);
 
-        if (containsAny(linkText, textWords))
+        if (text::containsAny(linkText, textWords))
             return UnsubscribeTarget(*url);
-        if (!fallback && containsAny(text::lowercased(url->absoluteString()), urlWords))
+        if (!fallback && text::containsAny(text::lowercased(url->absoluteString()), urlWords))
             fallback = UnsubscribeTarget(*url);
     }
     return fallback;
@@ -119,7 +115,7 @@ std::optional<UnsubscribeTarget> fromAnchors(std::string_view html) {
 std::optional<UnsubscribeTarget> fromTextLines(std::string_view textBody) {
     for (std::string_view line : splitAtNewlines(textBody)) {
         const std::string lowered = text::lowercased(line);
-        if (!containsAny(lowered, textWords) && !containsAny(lowered, urlWords))
+        if (!text::containsAny(lowered, textWords) && !text::containsAny(lowered, urlWords))
             continue;
         const auto match = urlInLineRegex().firstMatch(line);
         if (!match)

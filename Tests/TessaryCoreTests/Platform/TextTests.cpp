@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -268,4 +269,12 @@ TEST(Text, PhysicalAndUnfoldedLines) {
     // empty line can be continued too.
     EXPECT_EQ(unfoldedLines(" lead\r\nNOTE:one\r\n  two\r\n\tthree\r\n\r\n x\nEND"),
               (Lines{" lead", "NOTE:one twothree", "x", "END"}));
+}
+
+TEST(Text, ContainsAny) {
+    EXPECT_TRUE(containsAny("application/x-gzip", {"zip", "tar"}));
+    EXPECT_FALSE(containsAny("Unsubscribe", {"unsubscribe"})); // no case mapping
+    EXPECT_FALSE(containsAny("anything", {}));
+    constexpr std::array<std::string_view, 2> words{"退订", "opt out"};
+    EXPECT_TRUE(containsAny("点此退订", words));
 }
