@@ -1,7 +1,9 @@
-// Small helpers shared by the test suites: temporary folders, environment overrides and the
-// values the test rigs publish (ports, CA files) in <rig dir>/<rig>/<rig>.env.
+// Small helpers shared by the test suites: temporary folders, environment overrides, second
+// processes and the values the test rigs publish (ports, CA files) in <rig dir>/<rig>/<rig>.env.
 #pragma once
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +11,14 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace tessary::testing {
 
@@ -86,6 +95,37 @@ inline std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
         pointers.push_back(string.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// Starts this test program once more with `variable` ("NAME=value") added to its environment,
+// so that the copy does a second process's part instead of running the tests; -1 when it
+// cannot start.
+inline pid_t startThisProgram(std::string variable) {
+    std::vector<char*> env;
+    for (char** entry = environ; *entry; ++entry)
+        env.push_back(*entry);
+    env.push_back(variable.data());
+    env.push_back(nullptr);
+    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
+        return -1;
+    return pid;
+}
+
+// The exit status of a child, or -1 after killing it when it runs past the deadline.
+inline int waitForExit(pid_t pid, std::chrono::seconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 // A value a rig wrote with `KEY=value` into $TESSARY_RIG_DIR/<rig>/<rig>.env; nullopt when the rig

@@ -3,13 +3,6 @@
 #include "MailStoreTestSupport.h"
 
 #include <chrono>
-#include <csignal>
-#include <thread>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace tessary::testing {
 namespace {
@@ -64,32 +57,7 @@ const bool childRan = [] {
 }();
 
 pid_t startChild(const std::string& role, const std::filesystem::path& database) {
-    std::string variable = std::string(childVariable) + "=" + role + "|" + database.string();
-    std::vector<char*> env;
-    for (char** entry = environ; *entry; ++entry)
-        env.push_back(*entry);
-    env.push_back(variable.data());
-    env.push_back(nullptr);
-    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
-        return -1;
-    return pid;
-}
-
-// The child's exit status, or -1 after killing it when it runs past the deadline.
-int waitForChild(pid_t pid, std::chrono::seconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
+    return startThisProgram(std::string(childVariable) + "=" + role + "|" + database.string());
 }
 
 class TwoProcesses : public ::testing::Test {
@@ -111,7 +79,7 @@ TEST_F(TwoProcesses, EachSeesTheOthersCommittedWrites) {
     ASSERT_FALSE(childRan);
     pid_t child = startChild("check-and-write", path);
     ASSERT_GT(child, 0);
-    ASSERT_EQ(waitForChild(child, std::chrono::seconds(60)), 0);
+    ASSERT_EQ(waitForExit(child, std::chrono::seconds(60)), 0);
 
     // This connection stayed open all along and reads the child's changes.
     auto changed = store->fetchMessageDetail(childFolder().id + "::1");
@@ -135,7 +103,7 @@ TEST_F(TwoProcesses, ConcurrentWritersWaitForEachOtherAndLoseNothing) {
                                            "parent write", "<p" + std::to_string(i) + "@x>")});
         store->setMessageRead(childFolder().id + "::1", i % 2 == 0);
     }
-    ASSERT_EQ(waitForChild(child, std::chrono::seconds(120)), 0);
+    ASSERT_EQ(waitForExit(child, std::chrono::seconds(120)), 0);
     EXPECT_EQ(store->totalMessageCount(), 1 + childMessages + parentMessages);
     EXPECT_EQ(store->fetchFolders()[0].totalCount, 1 + childMessages + parentMessages);
     EXPECT_EQ(querySqlite3(path, "SELECT count(*) FROM messages_fts;"),
@@ -173,7 +141,7 @@ TEST_F(TwoProcesses, StandaloneWritesWaitForTheOtherProcess) {
                 firstFailure = std::to_string(i) + ": " + error.what();
         }
     }
-    ASSERT_EQ(waitForChild(child, std::chrono::seconds(120)), 0);
+    ASSERT_EQ(waitForExit(child, std::chrono::seconds(120)), 0);
     EXPECT_EQ(failures, 0) << firstFailure;
     EXPECT_EQ(store->totalMessageCount(), 1 + childMessages + rounds);
     EXPECT_EQ(store->fetchTemplates().size(), 6u);

@@ -8,13 +8,13 @@
 #include "Platform/Files.h"
 #include "Platform/Json.h"
 
+#include "StorageFileTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -22,16 +22,15 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace tessary;
 using tessary::testing::TemporaryDirectory;
+using tessary::testing::modeOf;
+using tessary::testing::startThisProgram;
+using tessary::testing::waitForExit;
 
 namespace {
 
@@ -72,41 +71,8 @@ const bool workerRan = [] {
 }();
 
 pid_t startWorker(const fs::path& directory, int worker, int count) {
-    std::string variable = std::string(workerVariable) + "=" + directory.string() + "|" + std::to_string(worker) +
-                           "|" + std::to_string(count);
-    std::vector<char*> env;
-    for (char** entry = environ; *entry; ++entry)
-        env.push_back(*entry);
-    env.push_back(variable.data());
-    env.push_back(nullptr);
-    std::string program = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
-        return -1;
-    return pid;
-}
-
-// The exit status of the child, or -1 after killing it when it runs past the deadline.
-int waitForWorker(pid_t pid, std::chrono::seconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return 0;
-    return info.st_mode & 0777;
+    return startThisProgram(std::string(workerVariable) + "=" + directory.string() + "|" +
+                                              std::to_string(worker) + "|" + std::to_string(count));
 }
 
 Bytes readBytes(const fs::path& path) {
@@ -406,8 +372,8 @@ TEST(EncryptedVault, TwoProcessesSavingAtOnceLoseNothing) {
     LocalEncryptedSecretStore store(directory, false);
     for (int i = 0; i < count; ++i)
         store.savePassword("parent-" + std::to_string(i), workerAccount(3, i));
-    EXPECT_EQ(waitForWorker(first, std::chrono::seconds(60)), 0);
-    EXPECT_EQ(waitForWorker(second, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(waitForExit(first, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(waitForExit(second, std::chrono::seconds(60)), 0);
 
     LocalEncryptedSecretStore reader(directory, false);
     for (int i = 0; i < count; ++i) {
