@@ -3,6 +3,7 @@
 
 #include "Platform/Files.h"
 
+#include "StorageFileTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,11 @@ namespace fs = std::filesystem;
 using namespace tessary;
 using tessary::testing::ScopedEnvironment;
 using tessary::testing::TemporaryDirectory;
+using tessary::testing::modeOf;
+using tessary::testing::readText;
+using tessary::testing::writeText;
 
 namespace {
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string readText(const fs::path& path) {
-    return files::readFile(path).value_or("<missing>");
-}
-
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
-}
 
 // A private HOME and XDG data folder for one test, with TESSARY_STORAGE_DIR unset.
 struct IsolatedHome {

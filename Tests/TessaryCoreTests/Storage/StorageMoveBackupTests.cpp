@@ -7,6 +7,7 @@
 #include "Platform/Files.h"
 #include "Platform/Json.h"
 
+#include "StorageFileTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +24,11 @@ namespace fs = std::filesystem;
 using namespace tessary;
 using tessary::testing::ScopedEnvironment;
 using tessary::testing::TemporaryDirectory;
+using tessary::testing::modeOf;
+using tessary::testing::readText;
+using tessary::testing::writeText;
 
 namespace {
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string readText(const fs::path& path) {
-    return files::readFile(path).value_or("<missing>");
-}
-
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
-}
 
 std::uintmax_t sizeOf(const fs::path& path) {
     std::error_code error;
