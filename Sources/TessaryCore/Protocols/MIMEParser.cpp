@@ -475,11 +475,19 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
     std::vector<std::string> uris(entries.size());
     std::string out;
     std::size_t copied = 0;
+    std::size_t repeatedBytes = 0;
     for (const auto& [start, claim] : claimed) {
         const auto& [end, index] = claim;
         std::string& uri = uris[index];
-        if (uri.empty())
+        if (uri.empty()) {
             uri = "data:" + entries[index]->second.mimeType + ";base64," + crypto::base64Encode(entries[index]->second.data);
+        } else {
+            // Past the budget a repeated reference keeps its cid: form, so the result stays
+            // within a bound of the message's own size.
+            repeatedBytes += uri.size();
+            if (repeatedBytes > maximumRepeatedInlineImageBytes)
+                continue;
+        }
         out.append(html, copied, start - copied);
         out += uri;
         copied = end;

@@ -56,6 +56,10 @@ inline constexpr int maximumMultipartDepth = 64;
 inline constexpr std::string_view placeholderSenderAddress = "unknown-sender@tessary.invalid";
 inline constexpr std::string_view noSubjectText = "（无主题）";
 inline constexpr std::size_t snippetLength = 180;
+// Data URIs of second and later references to an image add at most this much to one HTML body:
+// a small message that names one image thousands of times would otherwise expand to gigabytes.
+// The first reference to every image is always embedded.
+inline constexpr std::size_t maximumRepeatedInlineImageBytes = 64 * 1024 * 1024;
 
 // `messageId` is the caller's id of the stored message, copied into every attachment.
 ParsedMIME parse(const Bytes& rawData, std::string_view messageId);
@@ -82,7 +86,8 @@ void extractParts(const HeaderMap& headers, std::string_view bodyData, std::stri
                   std::vector<MailAttachment>& attachments, InlineImageMap& inlineCIDMap, int depth = 0);
 std::string inferImageMimeIfNeeded(std::string_view mimeType, const std::optional<std::string>& filename);
 std::string defaultExtension(std::string_view mimeType);
-// Replaces "cid:" references to the given images by data: URIs.
+// Replaces "cid:" references to the given images by data: URIs, repeated ones within
+// maximumRepeatedInlineImageBytes.
 std::string substituteInlineImages(std::string html, const InlineImageMap& inlineCIDMap);
 
 } // namespace MIMEParser

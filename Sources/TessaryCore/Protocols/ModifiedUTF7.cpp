@@ -132,6 +132,9 @@ std::string ModifiedUTF7::encode(std::string_view name) {
 std::string ModifiedUTF7::decode(std::string_view raw) {
     std::string out;
     std::size_t pos = 0;
+    // The next "-" at or after the current position, found once for a whole run of "&" without
+    // one (searching again for every "&" made such names quadratic).
+    std::size_t nextDash = 0;
     while (pos < raw.size()) {
         auto byte = static_cast<unsigned char>(raw[pos]);
         if (byte != '&') {
@@ -158,7 +161,9 @@ std::string ModifiedUTF7::decode(std::string_view raw) {
             pos += 2;
             continue;
         }
-        std::size_t dash = raw.find('-', pos + 1);
+        if (nextDash != std::string_view::npos && nextDash <= pos)
+            nextDash = raw.find('-', pos + 1);
+        std::size_t dash = nextDash;
         if (dash == std::string_view::npos) {
             out.push_back('&');
             ++pos;

@@ -94,10 +94,15 @@ std::optional<std::string> parseOrganizer(std::string_view leftPart, std::string
     }
 
     // One pass over the text: removing one "mailto:" must not join its neighbours into another.
-    std::string value(valuePart);
-    for (auto at = text::asciiCaseInsensitiveFind(value, "mailto:"); at != std::string_view::npos;
-         at = text::asciiCaseInsensitiveFind(value, "mailto:", at))
-        value.erase(at, 7);
+    // The pieces between them are copied once (erasing in place was quadratic).
+    std::string value;
+    std::size_t copied = 0;
+    for (auto at = text::asciiCaseInsensitiveFind(valuePart, "mailto:"); at != std::string_view::npos;
+         at = text::asciiCaseInsensitiveFind(valuePart, "mailto:", copied)) {
+        value.append(valuePart.substr(copied, at - copied));
+        copied = at + 7;
+    }
+    value.append(valuePart.substr(copied));
     value = text::trimmed(value);
     if (value.empty())
         return std::nullopt;

@@ -343,6 +343,31 @@ TEST(MIMEParser, ContentIdReplacementRespectsWholeTokens) {
     EXPECT_TRUE(parsed.attachments[0].isInline);
 }
 
+TEST(MIMEParser, RepeatedInlineImageReferencesStayWithinBudget) {
+    // Some 130 KB of HTML naming one 10 KB image 6000 times asked for 80 MB of data URIs.
+    const std::string payload(10000, 'x');
+    const std::string uri = "data:image/png;base64," + crypto::base64Encode(payload);
+    MIMEParser::InlineImageMap images{{"logo", {"image/png", bytes(payload)}}};
+    const std::size_t references = 6000;
+    std::string html;
+    for (std::size_t i = 0; i < references; ++i)
+        html += "<img src=\"cid:logo\">";
+    std::string out = MIMEParser::substituteInlineImages(html, images);
+
+    const std::size_t embedded = 1 + MIMEParser::maximumRepeatedInlineImageBytes / uri.size();
+    EXPECT_LE(out.size(), html.size() + uri.size() + MIMEParser::maximumRepeatedInlineImageBytes);
+    std::size_t uris = 0;
+    for (std::size_t at = out.find(uri); at != std::string::npos; at = out.find(uri, at + uri.size()))
+        ++uris;
+    EXPECT_EQ(uris, embedded);
+    // The references past the budget keep their cid: form, the first ones were all replaced.
+    EXPECT_EQ(out.find("cid:logo"), embedded * (uri.size() + 12) + 10);
+    std::size_t left = 0;
+    for (std::size_t at = out.find("cid:logo"); at != std::string::npos; at = out.find("cid:logo", at + 1))
+        ++left;
+    EXPECT_EQ(left, references - embedded);
+}
+
 TEST(MIMEParser, ReadReceiptAddress) {
     struct Case {
         const char* situation;

@@ -49,6 +49,9 @@ TEST(ModifiedUTF7, MalformedSectionsPassThrough) {
         {"empty name", "", ""},
         {"raw UTF-8 from a lax server", "收件箱", "收件箱"},
         {"stray Latin-1 byte", "caf\xE9", "café"},
+        // Once searched the rest of the name for a hyphen at every ampersand: quadratic.
+        {"a megabyte of ampersands without a hyphen", std::string(1 << 20, '&') + "x", std::string(1 << 20, '&') + "x"},
+        {"section after a malformed one", "a&&&b-c&ZeVnLIqe-", "a&&&b-c日本語"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ModifiedUTF7::decode(c.raw), c.decoded) << c.situation;

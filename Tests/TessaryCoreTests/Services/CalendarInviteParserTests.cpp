@@ -90,6 +90,13 @@ TEST(CalendarInviteParser, OrganizerWithoutNameGivesBareAddress) {
     const auto joined = parseText(event("ORGANIZER:MAILTO:maimailto:lto:boss@x.example\r\n"));
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->organizer, "mailto:boss@x.example");
+    // A value of 300000 "mailto:" was erased one at a time, quadratic in its length.
+    std::string many;
+    for (int i = 0; i < 300000; ++i)
+        many += i % 2 ? "MAILTO:" : "mailto:x";
+    const auto flood = parseText(event("ORGANIZER:" + many + "\r\n"));
+    ASSERT_TRUE(flood);
+    EXPECT_EQ(flood->organizer, std::string(150000, 'x'));
 }
 
 TEST(CalendarInviteParser, DefaultsForAnEmptyEvent) {
