@@ -288,6 +288,8 @@ std::string percentDecoded(std::string_view text) {
     return text::sanitizedUtf8(*decodedEscapes(text, false));
 }
 
+std::string percentDecodedBytes(std::string_view text) { return *decodedEscapes(text, false); }
+
 std::optional<std::string> strictlyPercentDecoded(std::string_view text) { return decodedEscapes(text, true); }
 
 std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
