@@ -334,6 +334,19 @@ std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view nee
     return std::string_view::npos;
 }
 
+std::string backslashQuoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
 std::string trimming(std::string_view text, std::string_view set) {
     const auto first = text.find_first_not_of(set);
     if (first == std::string_view::npos)

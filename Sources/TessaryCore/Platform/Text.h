@@ -67,6 +67,8 @@ bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view pref
 // The first position at or after `from` where `needle` stands, ignoring ASCII letter case; npos
 // when there is none.
 std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from = 0);
+// The text in double quotes with "\" and DQUOTE escaped by a backslash (RFC 5322 quoted-string).
+std::string backslashQuoted(std::string_view text);
 // Removes the bytes in `set` (ASCII characters) from both ends.
 std::string trimming(std::string_view text, std::string_view set);
 // The value of an ASCII hexadecimal digit in either case, or -1 for any other character.
