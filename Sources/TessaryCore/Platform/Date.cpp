@@ -1,6 +1,8 @@
 // Dates: ISO-8601 by hand (it is fixed-format), other patterns through ICU's SimpleDateFormat.
 #include "Platform/Date.h"
 
+#include "Platform/Text.h"
+
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -139,7 +141,7 @@ std::optional<Date> Date::parseISO8601(std::string_view text, bool allowFraction
         ++pos;
         double scale = 0.1;
         std::size_t digits = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        while (pos < text.size() && text::isAsciiDigit(text[pos])) {
             fraction += (text[pos] - '0') * scale;
             scale /= 10;
             ++pos;

@@ -218,9 +218,7 @@ std::string Regex::escapedPattern(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        bool plain = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                     (c >= 'A' && c <= 'Z') || c == '_';
+        bool plain = static_cast<unsigned char>(c) >= 0x80 || text::isAsciiAlphanumeric(c) || c == '_';
         if (!plain)
             out.push_back('\\');
         out.push_back(c);

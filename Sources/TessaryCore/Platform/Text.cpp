@@ -334,6 +334,21 @@ std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view nee
     return std::string_view::npos;
 }
 
+std::vector<std::string> splitAtAsciiWhitespace(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && isAsciiWhitespace(text[pos]))
+            ++pos;
+        std::size_t start = pos;
+        while (pos < text.size() && !isAsciiWhitespace(text[pos]))
+            ++pos;
+        if (pos > start)
+            pieces.emplace_back(text.substr(start, pos - start));
+    }
+    return pieces;
+}
+
 std::string backslashQuoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);

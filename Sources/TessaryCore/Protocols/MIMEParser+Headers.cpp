@@ -82,7 +82,7 @@ std::string withoutNul(std::string text) {
 }
 
 bool isBase64Alphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    return text::isAsciiAlphanumeric(c) || c == '+' || c == '/';
 }
 
 std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }

@@ -71,8 +71,6 @@ constexpr std::string_view urlPathKeptPunctuation = "!$&'()*+,/:=@";
 
 std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 
-bool isAsciiAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 std::string trimmedSpacesAndTabs(std::string_view text) { return text::trimming(text, " \t"); }
@@ -87,7 +85,7 @@ std::optional<std::string> header(const HeaderMap& headers, const std::string& n
 }
 
 bool continuesContentId(char c) {
-    return isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
+    return text::isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
            cidContinuingPunctuation.find(c) != std::string_view::npos;
 }
 
@@ -176,7 +174,7 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
         static const std::array<bool, 256> kept = [] {
             std::array<bool, 256> table{};
             for (int c = 0; c < 256; ++c)
-                table[c] = isAsciiAlphanumeric(static_cast<char>(c)) || c == '+' || c == '/' || c == '=';
+                table[c] = text::isAsciiAlphanumeric(static_cast<char>(c)) || c == '+' || c == '/' || c == '=';
             return table;
         }();
         std::size_t keptCount = 0;
