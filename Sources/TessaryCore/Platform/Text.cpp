@@ -2,6 +2,8 @@
 // threads, so each thread keeps its own instance.
 #include "Platform/Text.h"
 
+#include "Platform/IcuSupport.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -16,19 +18,8 @@
 
 namespace tessary::text {
 
-namespace {
-
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-} // namespace
+using icu_support::toUnicode;
+using icu_support::toUtf8;
 
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     UChar32 c;
