@@ -40,16 +40,6 @@ bool isPrintableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; });
 }
 
-std::string escapedQuoted(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // Base64 in lines of 76 characters, each ending in CR LF; empty data is a single CR LF.
 std::string base64Lines(const Bytes& data) {
     std::string encoded = crypto::base64Encode(data);
@@ -75,7 +65,7 @@ std::string safeMimeType(std::string_view mimeType) {
 }
 
 // A file name for a quoted parameter value.
-std::string quotedFileName(std::string_view filename) { return "\"" + escapedQuoted(encodeRFC2047(filename)) + "\""; }
+std::string quotedFileName(std::string_view filename) { return text::backslashQuoted(encodeRFC2047(filename)); }
 
 struct Part {
     std::string header; // its header lines joined by CR LF, without a final CR LF
@@ -116,18 +106,12 @@ Part bodyPart(const OutgoingMessage& message, const std::vector<const OutgoingAt
 
 std::string messageIdDomain(std::string_view address) {
     std::string cleaned = cleanedValue(address);
-    std::string domain;
-    std::size_t start = 0;
-    while (start <= cleaned.size()) {
-        std::size_t at = cleaned.find('@', start);
-        std::size_t end = at == std::string::npos ? cleaned.size() : at;
-        if (end > start)
-            domain = cleaned.substr(start, end - start);
-        if (at == std::string::npos)
-            break;
-        start = at + 1;
-    }
-    return domain.empty() ? std::string(messageIdFallbackDomain) : domain;
+    // The last non-empty piece between "@"s.
+    std::string_view domain;
+    for (std::string_view piece : text::split(cleaned, '@'))
+        if (!piece.empty())
+            domain = piece;
+    return std::string(domain.empty() ? messageIdFallbackDomain : domain);
 }
 
 std::string joinedAddresses(const std::vector<EmailAddress>& addresses) {
@@ -181,7 +165,7 @@ std::string formatAddress(const EmailAddress& address) {
     if (isPrintableAscii(name)) {
         if (name.find_first_of(nameSpecials) == std::string::npos)
             return name + " <" + mailbox + ">";
-        return "\"" + escapedQuoted(name) + "\" <" + mailbox + ">";
+        return EmailAddress{name, mailbox}.formattedRFC5322();
     }
     return encodeRFC2047(name) + " <" + mailbox + ">";
 }

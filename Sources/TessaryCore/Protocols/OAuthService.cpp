@@ -17,23 +17,6 @@ namespace tessary {
 
 namespace {
 
-std::vector<std::string> splitAtWhitespace(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::string current;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-            if (!current.empty())
-                pieces.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        pieces.push_back(std::move(current));
-    return pieces;
-}
-
 std::string encodedForm(const OAuthService::FormFields& fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
@@ -195,7 +178,7 @@ std::string OAuthService::canonicalMicrosoftRefreshScope(std::string_view existi
     std::unordered_set<std::string> seen;
     for (const auto& scope : result)
         seen.insert(text::lowercased(scope));
-    for (const auto& piece : splitAtWhitespace(existing)) {
+    for (const auto& piece : text::splitAtAsciiWhitespace(existing)) {
         std::string lower = text::lowercased(piece);
         // The bare permission names are what an older grant stored; the resource-qualified ones
         // above replace them.
@@ -218,7 +201,7 @@ void OAuthService::validateRequiredScopes(std::string_view grantedScope, const s
         return value;
     };
     std::unordered_set<std::string> granted;
-    for (const auto& piece : splitAtWhitespace(grantedScope))
+    for (const auto& piece : text::splitAtAsciiWhitespace(grantedScope))
         granted.insert(normalised(piece));
     for (const auto& required : requiredScopes)
         if (!granted.contains(normalised(required)))

@@ -226,6 +226,19 @@ TEST(Text, SplitKeepsEmptyPieces) {
     EXPECT_EQ(split(",王,", ','), (Pieces{"", "王", ""}));
 }
 
+TEST(Text, SplitAtAsciiWhitespaceDropsEmptyRuns) {
+    using Atoms = std::vector<std::string>;
+    EXPECT_EQ(splitAtAsciiWhitespace("  IMAP4rev1\tIDLE\r\n\v\fMOVE "), (Atoms{"IMAP4rev1", "IDLE", "MOVE"}));
+    EXPECT_EQ(splitAtAsciiWhitespace(" \t "), Atoms{});
+    // Only ASCII white space separates: U+3000 and U+00A0 stay inside an atom.
+    EXPECT_EQ(splitAtAsciiWhitespace("a\u3000b\u00A0c d"), (Atoms{"a\u3000b\u00A0c", "d"}));
+}
+
+TEST(Text, BackslashQuoted) {
+    EXPECT_EQ(backslashQuoted(""), "\"\"");
+    EXPECT_EQ(backslashQuoted(R"(Lin "Ops" \ 王)"), R"("Lin \"Ops\" \\ 王")");
+}
+
 TEST(Text, JoinedAndReplacingAll) {
     EXPECT_EQ(joined({}, ", "), "");
     EXPECT_EQ(joined({"a"}, ", "), "a");

@@ -3,27 +3,19 @@
 #include "Protocols/MIMEParser.h"
 
 #include "Platform/Crypto.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tessary;
 using namespace std::string_literals;
+using tessary::testing::withCRLF;
 
 namespace {
 
 Bytes bytes(std::string_view text) { return bytesFromString(text); }
 
 ParsedMIME parse(std::string_view raw) { return MIMEParser::parse(bytes(raw), "INBOX::7"); }
-
-std::string withCRLF(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::vector<std::string> texts(const std::vector<Bytes>& parts) {
     std::vector<std::string> out;
