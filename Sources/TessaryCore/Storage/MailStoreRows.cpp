@@ -140,6 +140,23 @@ std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row) {
     return message;
 }
 
+const char* const attachmentColumns = "id, message_id, filename, mime_type, size, content_id, is_inline, data";
+
+MailAttachment decodeAttachmentRow(const sqlite::Statement& row) {
+    MailAttachment attachment;
+    attachment.id = row.text(0);
+    attachment.messageId = row.text(1);
+    attachment.filename = row.text(2);
+    attachment.mimeType = row.text(3);
+    attachment.size = row.int32(4);
+    attachment.contentId = row.optionalText(5);
+    attachment.isInline = row.boolean(6);
+    auto data = row.blob(7);
+    if (data && !data->empty())
+        attachment.data = std::move(data);
+    return attachment;
+}
+
 std::string ftsSender(const EmailAddress& from) {
     return from.name.value_or("") + " " + from.address;
 }

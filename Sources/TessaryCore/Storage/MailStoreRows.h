@@ -1,4 +1,4 @@
-// Shared pieces of the mail database's statements: the message column list, the duplicate-copy
+// Shared pieces of the mail database's statements: the message and attachment column lists, the duplicate-copy
 // filter and how rows are written and read (internal to the Storage folder).
 #pragma once
 
@@ -32,6 +32,11 @@ std::uint32_t readUID(std::int64_t value);
 
 // Decodes one row of the standard column list; std::nullopt when account_id is not a UUID.
 std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row);
+
+// The attachment columns decodeAttachmentRow reads, in its order.
+extern const char* const attachmentColumns;
+// One attachment row; empty stored data reads as absent.
+MailAttachment decodeAttachmentRow(const sqlite::Statement& row);
 
 // Binds the full-text row's texts (subject, sender, recipients) for a message at 2, 3, 4.
 std::string ftsSender(const EmailAddress& from);
