@@ -155,7 +155,7 @@ std::optional<IMAPMailboxInfo> IMAPResponseParser::parseListLine(std::string_vie
     std::string token = text::trimmed(match->group(3));
     std::string name;
     if (!token.empty() && token.front() == '{' && !literals.empty()) {
-        std::string_view bytes(reinterpret_cast<const char*>(literals.front().data()), literals.front().size());
+        std::string_view bytes = stringViewFromBytes(literals.front());
         name = text::isValidUtf8(bytes) ? std::string(bytes) : text::latin1ToUtf8(bytes);
     } else if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
         std::string inner = token.substr(1, token.size() - 2);

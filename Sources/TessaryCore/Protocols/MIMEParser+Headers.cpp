@@ -85,8 +85,6 @@ bool isBase64Alphabet(char c) {
     return text::isAsciiAlphanumeric(c) || c == '+' || c == '/';
 }
 
-std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
-
 // The "B" encoding of an encoded word; std::nullopt when the text cannot be Base64 at all.
 std::optional<Bytes> decodeWordBase64(std::string_view encoded) {
     std::string padded(encoded);
@@ -170,7 +168,7 @@ std::string decodeString(std::string_view data, std::string_view charsetName) {
 }
 
 std::string decodeString(const Bytes& data, std::string_view charsetName) {
-    return decodeString(asView(data), charsetName);
+    return decodeString(stringViewFromBytes(data), charsetName);
 }
 
 std::string decodeRFC2047(std::string_view text) {

@@ -30,7 +30,7 @@ std::optional<files::FileLock> lockVaultFile(const fs::path& lockFile, files::Fi
 }
 
 std::optional<std::map<std::string, std::string>> decodeVaultMap(const Bytes& plaintext) {
-    auto value = json::parse(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
+    auto value = json::parse(stringViewFromBytes(plaintext));
     if (!value || !value->is_object())
         return std::nullopt;
     std::map<std::string, std::string> map;
