@@ -8,6 +8,7 @@
 #include "Protocols/LoopbackOAuthServer.h"
 #include "Protocols/OAuthError.h"
 #include "Protocols/XOAuth2.h"
+#include "Storage/KeychainError.h"
 #include "Storage/SecretStore.h"
 
 #include <unordered_set>
@@ -209,14 +210,17 @@ void OAuthService::validateRequiredScopes(std::string_view grantedScope, const s
 
 OAuthTokenBundle OAuthService::RefreshCoordinator::refresh(const Uuid& accountId,
                                                            const std::function<OAuthTokenBundle()>& operation) {
-    std::promise<OAuthTokenBundle> promise;
+    std::promise<Outcome> promise;
     {
         std::unique_lock lock(m_lock);
         if (auto running = m_inFlight.find(accountId); running != m_inFlight.end()) {
-            std::shared_future<OAuthTokenBundle> shared = running->second.outcome;
+            std::shared_future<Outcome> shared = running->second.outcome;
             ++running->second.waiting;
             lock.unlock();
-            return shared.get();
+            const Outcome& outcome = shared.get();
+            if (!outcome.bundle)
+                outcome.throwFailure();
+            return *outcome.bundle;
         }
         m_inFlight.emplace(accountId, InFlight{promise.get_future().share(), 0});
     }
@@ -233,11 +237,26 @@ OAuthTokenBundle OAuthService::RefreshCoordinator::refresh(const Uuid& accountId
         m_inFlight.erase(accountId);
     }
     if (failure) {
-        promise.set_exception(failure);
+        promise.set_value(Outcome{std::nullopt, copyingThrower(failure)});
         std::rethrow_exception(failure);
     }
-    promise.set_value(*result);
+    promise.set_value(Outcome{result, {}});
     return *result;
+}
+
+std::function<void()> OAuthService::RefreshCoordinator::copyingThrower(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OAuthError& error) {
+        return [error] { throw error; };
+    } catch (const http::HttpError& error) {
+        return [error] { throw error; };
+    } catch (const KeychainError& error) {
+        return [error] { throw error; };
+    } catch (...) {
+        // A kind the refresh does not throw itself: passed on as it is.
+        return [failure] { std::rethrow_exception(failure); };
+    }
 }
 
 std::size_t OAuthService::RefreshCoordinator::waitingCallers(const Uuid& accountId) {
