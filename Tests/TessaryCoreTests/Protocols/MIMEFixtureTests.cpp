@@ -1,13 +1,11 @@
 // Real-world-shaped messages from Tests/Fixtures/eml: the shapes, charsets and breakage that mail
 // from other clients actually has.
+#include "Platform/Files.h"
 #include "Protocols/MIMEParser.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 using namespace tessary;
 using tessary::testing::withCRLF;
@@ -15,10 +13,7 @@ using tessary::testing::withCRLF;
 namespace {
 
 Bytes fixture(const std::string& name) {
-    std::ifstream in(std::string(TESSARY_FIXTURES_DIR) + "/eml/" + name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return bytesFromString(content.str());
+    return bytesFromString(files::readFile(std::string(TESSARY_FIXTURES_DIR) + "/eml/" + name).value_or(""));
 }
 
 struct ExpectedAttachment {
