@@ -3,11 +3,13 @@
 #include "Platform/Files.h"
 #include "Protocols/MIMEParser.h"
 
+#include "MailModelBuilders.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tessary;
+using tessary::testing::address;
 using tessary::testing::withCRLF;
 
 namespace {
@@ -36,10 +38,6 @@ struct FixtureCase {
     std::vector<ExpectedAttachment> attachments;
     std::optional<std::string> readReceiptTo = std::nullopt;
 };
-
-EmailAddress address(std::optional<std::string> name, std::string mailbox) {
-    return EmailAddress::make(std::move(name), std::move(mailbox));
-}
 
 } // namespace
 
