@@ -24,17 +24,8 @@ constexpr std::string_view fallbackMimeType = "application/octet-stream";
 // The thirteen characters that force a display name into a quoted string.
 constexpr std::string_view nameSpecials = "()<>@,;:\\\".[]";
 
-std::string withoutLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r' && c != '\n')
-            out += c;
-    return out;
-}
-
 // A header value made of one line: CR and LF removed, then trimmed.
-std::string cleanedValue(std::string_view text) { return text::trimmed(withoutLineBreaks(text)); }
+std::string cleanedValue(std::string_view text) { return text::trimmed(text::removingCharacters(text, "\r\n")); }
 
 bool isPrintableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; });

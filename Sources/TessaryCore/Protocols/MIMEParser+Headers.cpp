@@ -76,10 +76,7 @@ std::optional<std::string> decodeWith(Decoder decoder, std::string_view data) {
 constexpr std::string_view charsetNameTrimmed = "\"' \t\r\n";
 
 // Text handed on never carries U+0000: stores and views treat it as the end of the text.
-std::string withoutNul(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    return text;
-}
+std::string withoutNul(std::string_view text) { return text::removingCharacters(text, std::string_view("\0", 1)); }
 
 bool isBase64Alphabet(char c) {
     return text::isAsciiAlphanumeric(c) || c == '+' || c == '/';
@@ -164,7 +161,7 @@ std::string decodeString(std::string_view data, std::string_view charsetName) {
         decoded = charset::decode(data, "GB18030");
     if (!decoded)
         decoded = charset::decodeLatin1(data);
-    return withoutNul(std::move(*decoded));
+    return withoutNul(*decoded);
 }
 
 std::string decodeString(const Bytes& data, std::string_view charsetName) {

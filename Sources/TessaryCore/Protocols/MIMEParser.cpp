@@ -124,8 +124,8 @@ std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data) {
 HeaderMap parseHeaders(const Bytes& headerData) { return parseHeaders(stringViewFromBytes(headerData)); }
 
 HeaderMap parseHeaders(std::string_view raw) {
-    std::string decoded = text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw);
-    decoded.erase(std::remove(decoded.begin(), decoded.end(), '\0'), decoded.end());
+    std::string decoded = text::removingCharacters(text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw),
+                                                   std::string_view("\0", 1));
 
     // Unfold: a line starting with a space or tab continues the one before it.
     std::vector<std::string> logicalLines;
