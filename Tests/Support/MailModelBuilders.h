@@ -1,10 +1,11 @@
-// Accounts, folders and messages with readable defaults, for the store tests and the store
-// benchmark.
+// Accounts, folders, messages, addresses and attachments with readable defaults, for the tests
+// and the store benchmark.
 #pragma once
 
 #include "Models/MailAccount.h"
 #include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
+#include "Models/OutgoingMessage.h"
 #include "Platform/Date.h"
 #include "Platform/Uuid.h"
 
@@ -14,6 +15,19 @@
 #include <string>
 
 namespace tessary::testing {
+
+// Name and mailbox trimmed, a blank name absent, as EmailAddress::make does.
+inline EmailAddress address(std::optional<std::string> name, std::string mailbox) {
+    return EmailAddress::make(std::move(name), std::move(mailbox));
+}
+
+// An attachment to send, with a fresh id.
+inline OutgoingAttachment outgoingAttachment(std::string filename, std::string mimeType, std::string data,
+                                             std::optional<std::string> contentId = std::nullopt,
+                                             bool isInline = false) {
+    return OutgoingAttachment{Uuid::random(), std::move(filename), std::move(mimeType), bytesFromString(data),
+                              std::move(contentId), isInline};
+}
 
 inline Uuid fixedUuid(int n) {
     char text[37];

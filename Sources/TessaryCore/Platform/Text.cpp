@@ -340,6 +340,15 @@ std::vector<std::string> splitAtAsciiWhitespace(std::string_view text) {
     return pieces;
 }
 
+std::string removingCharacters(std::string_view text, std::string_view set) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (set.find(c) == std::string_view::npos)
+            out += c;
+    return out;
+}
+
 std::string backslashQuoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);

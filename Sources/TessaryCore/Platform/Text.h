@@ -74,6 +74,8 @@ bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view pref
 // The first position at or after `from` where `needle` stands, ignoring ASCII letter case; npos
 // when there is none.
 std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from = 0);
+// `text` without any of the bytes in `set`.
+std::string removingCharacters(std::string_view text, std::string_view set);
 // The text in double quotes with "\" and DQUOTE escaped by a backslash (RFC 5322 quoted-string).
 std::string backslashQuoted(std::string_view text);
 // Removes the bytes in `set` (ASCII characters) from both ends.

@@ -91,19 +91,9 @@ std::optional<std::int64_t> IMAPResponseParser::trailingLiteralLength(std::strin
 }
 
 // RFC 3501 quoted = DQUOTE *QUOTED-CHAR DQUOTE, with "\" and DQUOTE escaped.
+// CR, LF and NUL cannot stand in a quoted string at all and are left out.
 std::string IMAPResponseParser::quote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    for (char c : text) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            continue;
-        if (c == '\\' || c == '"')
-            out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
+    return text::backslashQuoted(text::removingCharacters(text, std::string_view("\r\n\0", 3)));
 }
 
 // RFC 3501 capability-data, and the resp-text-code "CAPABILITY" form.
@@ -155,7 +145,7 @@ std::optional<IMAPMailboxInfo> IMAPResponseParser::parseListLine(std::string_vie
     std::string token = text::trimmed(match->group(3));
     std::string name;
     if (!token.empty() && token.front() == '{' && !literals.empty()) {
-        std::string_view bytes(reinterpret_cast<const char*>(literals.front().data()), literals.front().size());
+        std::string_view bytes = stringViewFromBytes(literals.front());
         name = text::isValidUtf8(bytes) ? std::string(bytes) : text::latin1ToUtf8(bytes);
     } else if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
         std::string inner = token.substr(1, token.size() - 2);

@@ -24,37 +24,13 @@ constexpr std::string_view fallbackMimeType = "application/octet-stream";
 // The thirteen characters that force a display name into a quoted string.
 constexpr std::string_view nameSpecials = "()<>@,;:\\\".[]";
 
-std::string withoutLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r' && c != '\n')
-            out += c;
-    return out;
-}
-
 // A header value made of one line: CR and LF removed, then trimmed.
-std::string cleanedValue(std::string_view text) { return text::trimmed(withoutLineBreaks(text)); }
+std::string cleanedValue(std::string_view text) { return text::trimmed(text::removingCharacters(text, "\r\n")); }
 
 bool isPrintableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; });
 }
 
-// Base64 in lines of 76 characters, each ending in CR LF; empty data is a single CR LF.
-std::string base64Lines(const Bytes& data) {
-    std::string encoded = crypto::base64Encode(data);
-    std::string out;
-    out.reserve(encoded.size() + encoded.size() / base64LineLength * 2 + 2);
-    for (std::size_t position = 0; position < encoded.size(); position += base64LineLength) {
-        out.append(encoded, position, base64LineLength);
-        out += crlf;
-    }
-    if (encoded.empty())
-        out += crlf;
-    return out;
-}
-
-std::string base64Lines(std::string_view text) { return base64Lines(bytesFromString(text)); }
 
 std::string boundary(std::string_view kind) {
     return "=_Tessary_" + std::string(kind) + "_" + Uuid::random().string().substr(0, 12);
@@ -125,6 +101,21 @@ std::string joinedAddresses(const std::vector<EmailAddress>& addresses) {
 }
 
 } // namespace
+
+std::string base64Lines(const Bytes& data) {
+    std::string encoded = crypto::base64Encode(data);
+    std::string out;
+    out.reserve(encoded.size() + encoded.size() / base64LineLength * 2 + 2);
+    for (std::size_t position = 0; position < encoded.size(); position += base64LineLength) {
+        out.append(encoded, position, base64LineLength);
+        out += crlf;
+    }
+    if (encoded.empty())
+        out += crlf;
+    return out;
+}
+
+std::string base64Lines(std::string_view text) { return base64Lines(bytesFromString(text)); }
 
 std::string encodeRFC2047(std::string_view input) {
     std::string text = cleanedValue(text::sanitizedUtf8(input));

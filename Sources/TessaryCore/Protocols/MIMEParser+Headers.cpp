@@ -76,16 +76,11 @@ std::optional<std::string> decodeWith(Decoder decoder, std::string_view data) {
 constexpr std::string_view charsetNameTrimmed = "\"' \t\r\n";
 
 // Text handed on never carries U+0000: stores and views treat it as the end of the text.
-std::string withoutNul(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    return text;
-}
+std::string withoutNul(std::string_view text) { return text::removingCharacters(text, std::string_view("\0", 1)); }
 
 bool isBase64Alphabet(char c) {
     return text::isAsciiAlphanumeric(c) || c == '+' || c == '/';
 }
-
-std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 
 // The "B" encoding of an encoded word; std::nullopt when the text cannot be Base64 at all.
 std::optional<Bytes> decodeWordBase64(std::string_view encoded) {
@@ -166,11 +161,11 @@ std::string decodeString(std::string_view data, std::string_view charsetName) {
         decoded = charset::decode(data, "GB18030");
     if (!decoded)
         decoded = charset::decodeLatin1(data);
-    return withoutNul(std::move(*decoded));
+    return withoutNul(*decoded);
 }
 
 std::string decodeString(const Bytes& data, std::string_view charsetName) {
-    return decodeString(asView(data), charsetName);
+    return decodeString(stringViewFromBytes(data), charsetName);
 }
 
 std::string decodeRFC2047(std::string_view text) {

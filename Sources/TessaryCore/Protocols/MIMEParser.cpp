@@ -69,8 +69,6 @@ constexpr std::string_view cidContinuingPunctuation = "-._~!$*+=@%/:^`{|}";
 // looked up in this encoded form too.
 constexpr std::string_view urlPathKeptPunctuation = "!$&'()*+,/:=@";
 
-std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
-
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 std::string trimmedSpacesAndTabs(std::string_view text) { return text::trimming(text, " \t"); }
@@ -119,15 +117,15 @@ std::pair<std::string_view, std::string_view> splitHeaderAndBody(std::string_vie
 }
 
 std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data) {
-    auto [header, body] = splitHeaderAndBody(asView(data));
+    auto [header, body] = splitHeaderAndBody(stringViewFromBytes(data));
     return {bytesFromString(header), bytesFromString(body)};
 }
 
-HeaderMap parseHeaders(const Bytes& headerData) { return parseHeaders(asView(headerData)); }
+HeaderMap parseHeaders(const Bytes& headerData) { return parseHeaders(stringViewFromBytes(headerData)); }
 
 HeaderMap parseHeaders(std::string_view raw) {
-    std::string decoded = text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw);
-    decoded.erase(std::remove(decoded.begin(), decoded.end(), '\0'), decoded.end());
+    std::string decoded = text::removingCharacters(text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw),
+                                                   std::string_view("\0", 1));
 
     // Unfold: a line starting with a space or tab continues the one before it.
     std::vector<std::string> logicalLines;
@@ -166,7 +164,7 @@ HeaderMap parseHeaders(std::string_view raw) {
 }
 
 Bytes decodeTransferEncoding(const Bytes& data, std::string_view encoding) {
-    return decodeTransferEncoding(asView(data), encoding);
+    return decodeTransferEncoding(stringViewFromBytes(data), encoding);
 }
 
 Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
@@ -204,7 +202,7 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
     return bytesFromString(data);
 }
 
-Bytes decodeQuotedPrintableBody(const Bytes& data) { return decodeQuotedPrintableBody(asView(data)); }
+Bytes decodeQuotedPrintableBody(const Bytes& data) { return decodeQuotedPrintableBody(stringViewFromBytes(data)); }
 
 Bytes decodeQuotedPrintableBody(std::string_view data) {
     Bytes out;
@@ -229,7 +227,7 @@ Bytes decodeQuotedPrintableBody(std::string_view data) {
 
 std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view boundary) {
     std::vector<Bytes> parts;
-    for (std::string_view part : splitMultipart(asView(bodyData), boundary))
+    for (std::string_view part : splitMultipart(stringViewFromBytes(bodyData), boundary))
         parts.push_back(bytesFromString(part));
     return parts;
 }
@@ -439,7 +437,7 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
 }
 
 ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
-    auto [headerData, bodyData] = splitHeaderAndBody(asView(rawData));
+    auto [headerData, bodyData] = splitHeaderAndBody(stringViewFromBytes(rawData));
     HeaderMap headers = parseHeaders(headerData);
 
     ParsedMIME result;

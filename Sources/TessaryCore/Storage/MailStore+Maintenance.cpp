@@ -38,9 +38,7 @@ int MailStore::totalAttachmentCount() {
     auto row =
         m_db.prepare("SELECT COUNT(*) FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
                      catalogueConditions() + ";");
-    if (!row.nextRow())
-        return 0;
-    return static_cast<int>(row.int64(0));
+    return storerows::countResult(row);
 }
 
 std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::string& searchQuery,

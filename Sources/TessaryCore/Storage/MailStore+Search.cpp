@@ -342,9 +342,7 @@ int MailStore::countMessages(const std::string& senderEmail) {
                                         " AND m.folder_role NOT IN ('trash', 'junk') AND ") +
                             duplicateCopyFilter + ";");
     row.bind(1, address);
-    if (!row.nextRow())
-        return 0;
-    return static_cast<int>(row.int64(0));
+    return storerows::countResult(row);
 }
 
 } // namespace tessary

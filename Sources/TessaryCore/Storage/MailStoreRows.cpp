@@ -104,6 +104,12 @@ std::uint32_t readUID(std::int64_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
+int countResult(sqlite::Statement& row) {
+    if (!row.nextRow())
+        return 0;
+    return static_cast<int>(row.int64(0));
+}
+
 std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row) {
     auto accountId = Uuid::parse(row.text(1));
     if (!accountId)

@@ -30,6 +30,9 @@ std::optional<std::vector<EmailAddress>> decodeAddressListStrict(const std::stri
 // uid, uid_validity and highest_uid: a negative stored value reads as 0.
 std::uint32_t readUID(std::int64_t value);
 
+// Steps a COUNT statement: its first column as an int, 0 when it gives no row.
+int countResult(sqlite::Statement& row);
+
 // Decodes one row of the standard column list; std::nullopt when account_id is not a UUID.
 std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row);
 

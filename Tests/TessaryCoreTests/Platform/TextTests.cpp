@@ -234,6 +234,13 @@ TEST(Text, SplitAtAsciiWhitespaceDropsEmptyRuns) {
     EXPECT_EQ(splitAtAsciiWhitespace("a\u3000b\u00A0c d"), (Atoms{"a\u3000b\u00A0c", "d"}));
 }
 
+TEST(Text, RemovingCharacters) {
+    EXPECT_EQ(removingCharacters("a\r\nb\rc\n", "\r\n"), "abc");
+    EXPECT_EQ(removingCharacters(std::string_view("x\0y\0", 4), std::string_view("\0", 1)), "xy");
+    EXPECT_EQ(removingCharacters("王\t五", "\r\n"), "王\t五");
+    EXPECT_EQ(removingCharacters("", "\r\n"), "");
+}
+
 TEST(Text, BackslashQuoted) {
     EXPECT_EQ(backslashQuoted(""), "\"\"");
     EXPECT_EQ(backslashQuoted(R"(Lin "Ops" \ 王)"), R"("Lin \"Ops\" \\ 王")");

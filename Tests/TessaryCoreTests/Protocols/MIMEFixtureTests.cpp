@@ -1,24 +1,21 @@
 // Real-world-shaped messages from Tests/Fixtures/eml: the shapes, charsets and breakage that mail
 // from other clients actually has.
+#include "Platform/Files.h"
 #include "Protocols/MIMEParser.h"
 
+#include "MailModelBuilders.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace tessary;
+using tessary::testing::address;
 using tessary::testing::withCRLF;
 
 namespace {
 
 Bytes fixture(const std::string& name) {
-    std::ifstream in(std::string(TESSARY_FIXTURES_DIR) + "/eml/" + name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return bytesFromString(content.str());
+    return bytesFromString(files::readFile(std::string(TESSARY_FIXTURES_DIR) + "/eml/" + name).value_or(""));
 }
 
 struct ExpectedAttachment {
@@ -41,10 +38,6 @@ struct FixtureCase {
     std::vector<ExpectedAttachment> attachments;
     std::optional<std::string> readReceiptTo = std::nullopt;
 };
-
-EmailAddress address(std::optional<std::string> name, std::string mailbox) {
-    return EmailAddress::make(std::move(name), std::move(mailbox));
-}
 
 } // namespace
 
