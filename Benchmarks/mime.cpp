@@ -1,7 +1,6 @@
 // MIME throughput: parsing a generated corpus of mixed shapes and sizes (and the same corpus with
 // GMime 3 for comparison), stripHTML and makeSnippet on a 1 MB newsletter, and building a message
 // with a 5 MB attachment. Ends with a summary of both parsers' rates and their ratio.
-#include "Platform/Crypto.h"
 #include "Protocols/MIMEBuilder.h"
 #include "Protocols/MIMEParser.h"
 
@@ -31,14 +30,6 @@ std::string filler(std::mt19937& random, std::size_t size) {
         out += words[random() % (sizeof words / sizeof *words)];
         out += (random() % 12 == 0) ? "\r\n" : " ";
     }
-    return out;
-}
-
-std::string base64Lines(std::string_view data) {
-    std::string encoded = crypto::base64Encode(data);
-    std::string out;
-    for (std::size_t i = 0; i < encoded.size(); i += 76)
-        out += encoded.substr(i, 76) + "\r\n";
     return out;
 }
 
@@ -109,11 +100,11 @@ std::vector<std::string> makeCorpus() {
                       "--alt-" + std::to_string(i) + "\r\nContent-Type: text/plain; charset=utf-8\r\n"
                       "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + quotedPrintable(text) + "\r\n" +
                       "--alt-" + std::to_string(i) + "\r\nContent-Type: text/html; charset=utf-8\r\n"
-                      "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines("<div><p>" + text + "</p></div>") +
+                      "Content-Transfer-Encoding: base64\r\n\r\n" + MIMEBuilder::base64Lines("<div><p>" + text + "</p></div>") +
                       "--alt-" + std::to_string(i) + "--\r\n";
         } else if (shape < 15) {
             message = headers(random, i, "text/html; charset=utf-8") + "Content-Transfer-Encoding: base64\r\n\r\n" +
-                      base64Lines(newsletterHTML(random, 40000 + random() % 120000));
+                      MIMEBuilder::base64Lines(newsletterHTML(random, 40000 + random() % 120000));
         } else if (shape < 17) {
             std::string b = "rel-" + std::to_string(i);
             message = headers(random, i, "multipart/related; boundary=\"" + b + "\"") + "\r\n--" + b +
@@ -122,7 +113,7 @@ std::vector<std::string> makeCorpus() {
             for (int image = 1; image <= 2; ++image)
                 message += "--" + b + "\r\nContent-Type: image/png\r\nContent-ID: <img" + std::to_string(image) +
                            "@x>\r\nContent-Disposition: inline\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                           base64Lines(std::string(30000 + random() % 60000, static_cast<char>(random())));
+                           MIMEBuilder::base64Lines(std::string(30000 + random() % 60000, static_cast<char>(random())));
             message += "--" + b + "--\r\n";
         } else if (shape < 19) {
             std::string b = "mix-" + std::to_string(i);
@@ -130,13 +121,13 @@ std::vector<std::string> makeCorpus() {
                       "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + filler(random, 1500) + "\r\n--" + b +
                       "\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment;\r\n"
                       " filename*=utf-8''%E5%90%88%E5%90%8C.pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                      base64Lines(std::string(200000 + random() % 1500000, static_cast<char>(random()))) + "--" + b + "--\r\n";
+                      MIMEBuilder::base64Lines(std::string(200000 + random() % 1500000, static_cast<char>(random()))) + "--" + b + "--\r\n";
         } else {
             std::string gb;
             for (int k = 0; k < 1500; ++k)
                 gb += "\xD6\xD0\xCE\xC4 ";
             message = headers(random, i, "text/plain; charset=gb2312") + "Content-Transfer-Encoding: base64\r\n\r\n" +
-                      base64Lines(gb);
+                      MIMEBuilder::base64Lines(gb);
         }
         corpus.push_back(std::move(message));
     }

@@ -1,5 +1,6 @@
 // The mail database at the size of a busy user: 100,000 messages over 4 accounts. Measures a
 // 500-message header batch, the unified inbox list, a two-word search and the badge counts.
+#include "MailModelBuilders.h"
 #include "Platform/Files.h"
 #include "Storage/MailStore.h"
 
@@ -29,28 +30,16 @@ struct Workspace {
     std::uint32_t nextUID = 1'000'000;
 };
 
-Uuid accountUuid(int n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "BE0C0000-0000-4000-8000-%012d", n);
-    return *Uuid::parse(text);
-}
-
 MailMessage generatedMessage(std::mt19937& random, const MailFolder& folder, std::uint32_t uid, int serial,
                              bool withBody) {
     auto word = [&] { return std::string(words[random() % std::size(words)]); };
-    MailMessage message;
-    message.accountId = folder.accountId;
-    message.folderId = folder.id;
-    message.folderRole = folder.role;
-    message.uid = uid;
-    message.id = MailMessage::identifier(folder.id, uid);
-    message.messageIdHeader = "<m" + std::to_string(serial) + "@bench.example>";
-    message.subject = word() + " " + word() + " " + word() + " #" + std::to_string(serial);
+    std::string subject = word() + " " + word() + " " + word() + " #" + std::to_string(serial);
+    MailMessage message = testing::makeMessage(folder, uid, subject, "<m" + std::to_string(serial) + "@bench.example>",
+                                               1'600'000'000.0 + serial * 60.0);
     int sender = static_cast<int>(random() % 500);
     message.from = EmailAddress::make("Sender " + std::to_string(sender),
                                       "sender" + std::to_string(sender) + "@example.com");
     message.to = {EmailAddress::make("Me", "me@example.com")};
-    message.date = Date::fromSecondsSince1970(1'600'000'000.0 + serial * 60.0);
     message.snippet = word() + " " + word() + " " + word() + " " + word() + " " + word() + " " + word();
     message.isRead = random() % 4 != 0;
     message.isStarred = random() % 30 == 0;
@@ -72,20 +61,14 @@ Workspace& workspace() {
         ws->store = std::make_unique<MailStore>(ws->directory / "tessary.sqlite");
         std::mt19937 random(42);
         for (int a = 0; a < accountCount; ++a) {
-            MailAccount account;
-            account.id = accountUuid(a + 1);
-            account.displayName = "Account " + std::to_string(a + 1);
-            account.emailAddress = "me" + std::to_string(a + 1) + "@example.com";
-            account.username = account.emailAddress;
-            account.providerId = "custom";
-            account.createdAt = Date::fromSecondsSince1970(a);
+            MailAccount account = testing::makeAccount(a + 1, a);
             ws->store->upsertAccount(account);
             std::vector<MailFolder> folders;
             for (auto [name, role] :
                  {std::pair{"INBOX", FolderRole::inbox}, std::pair{"Archive", FolderRole::archive},
                   std::pair{"Sent", FolderRole::sent}, std::pair{"Trash", FolderRole::trash},
                   std::pair{"Projects", FolderRole::custom}})
-                folders.push_back(MailFolder::make(account.id, name, name, "/", role, 0, 0, 1, 0));
+                folders.push_back(testing::makeFolder(account, name, role));
             ws->store->upsertFolders(folders);
             ws->accounts.push_back(account);
             ws->folders.push_back(folders);

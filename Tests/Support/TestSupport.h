@@ -11,12 +11,15 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "Platform/Text.h"
 
 extern char** environ;
 
@@ -85,6 +88,9 @@ template <typename E, typename F> std::optional<E> thrownError(F&& operation) {
     }
     return std::nullopt;
 }
+
+// The text with every LF written as CR LF: message text typed with "\n" as it goes over the wire.
+inline std::string withCRLF(std::string_view text) { return text::replacingAll(text, "\n", "\r\n"); }
 
 // Each string's characters, then a null pointer: the argv or envp of exec and posix_spawn. The
 // strings must outlive the result.

@@ -20,16 +20,7 @@ EmailAddress EmailAddress::make(std::optional<std::string> name, std::string add
 std::string EmailAddress::formattedRFC5322() const {
     if (!name || name->empty())
         return address;
-    std::string out = "\"";
-    for (char c : *name) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    out += "\" <";
-    out += address;
-    out += '>';
-    return out;
+    return text::backslashQuoted(*name) + " <" + address + ">";
 }
 
 std::string EmailAddress::displayLabel() const {

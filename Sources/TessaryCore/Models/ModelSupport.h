@@ -111,8 +111,7 @@ inline void hashCombine(std::size_t& seed, const Date& date) {
     hashMix(seed, std::hash<double>{}(date.secondsSince1970));
 }
 inline void hashCombine(std::size_t& seed, const Bytes& bytes) {
-    hashMix(seed, std::hash<std::string_view>{}(
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    hashMix(seed, std::hash<std::string_view>{}(stringViewFromBytes(bytes)));
 }
 template <typename T> void hashCombine(std::size_t& seed, const std::optional<T>& value) {
     hashMix(seed, value.has_value() ? 1 : 0);

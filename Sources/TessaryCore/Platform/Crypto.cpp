@@ -126,7 +126,7 @@ std::optional<Bytes> decodeStrict(std::string_view text, const std::array<int, 2
 } // namespace
 
 Bytes sha256(const Bytes& data) {
-    return sha256(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return sha256(stringViewFromBytes(data));
 }
 
 Bytes sha256(std::string_view data) {

@@ -1,6 +1,9 @@
 // Dates: ISO-8601 by hand (it is fixed-format), other patterns through ICU's SimpleDateFormat.
 #include "Platform/Date.h"
 
+#include "Platform/IcuSupport.h"
+#include "Platform/Text.h"
+
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -71,10 +74,6 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
     return true;
 }
 
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
 // SimpleDateFormat is costly to build and not thread-safe, so each thread keeps the ones it made.
 icu::SimpleDateFormat* dateFormat(std::string_view pattern, std::string_view locale,
                                   std::string_view timeZone) {
@@ -86,12 +85,12 @@ icu::SimpleDateFormat* dateFormat(std::string_view pattern, std::string_view loc
     if (cache.size() > 64)
         cache.clear();
     UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern),
+    auto format = std::make_unique<icu::SimpleDateFormat>(icu_support::toUnicode(pattern),
                                                           icu::Locale(std::string(locale).c_str()), status);
     if (U_FAILURE(status))
         return nullptr;
     if (!timeZone.empty())
-        format->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(timeZone)));
+        format->adoptTimeZone(icu::TimeZone::createTimeZone(icu_support::toUnicode(timeZone)));
     format->setLenient(false);
     return cache.emplace(std::move(key), std::move(format)).first->second.get();
 }
@@ -139,7 +138,7 @@ std::optional<Date> Date::parseISO8601(std::string_view text, bool allowFraction
         ++pos;
         double scale = 0.1;
         std::size_t digits = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        while (pos < text.size() && text::isAsciiDigit(text[pos])) {
             fraction += (text[pos] - '0') * scale;
             scale /= 10;
             ++pos;
@@ -176,9 +175,7 @@ std::string formatDate(Date date, std::string_view pattern, std::string_view loc
         return {};
     icu::UnicodeString out;
     format->format(static_cast<UDate>(date.secondsSince1970 * 1000.0), out);
-    std::string result;
-    out.toUTF8String(result);
-    return result;
+    return icu_support::toUtf8(out);
 }
 
 std::optional<Date> parseDate(std::string_view text, std::string_view pattern, std::string_view locale,
@@ -186,7 +183,7 @@ std::optional<Date> parseDate(std::string_view text, std::string_view pattern, s
     icu::SimpleDateFormat* format = dateFormat(pattern, locale, timeZone);
     if (!format)
         return std::nullopt;
-    icu::UnicodeString source = unicode(text);
+    icu::UnicodeString source = icu_support::toUnicode(text);
     icu::ParsePosition position(0);
     UDate parsed = format->parse(source, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != source.length() || source.isEmpty())
@@ -200,7 +197,7 @@ bool isKnownTimeZone(std::string_view timeZone) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString canonical;
     UBool isSystemId = false;
-    icu::TimeZone::getCanonicalID(unicode(timeZone), canonical, isSystemId, status);
+    icu::TimeZone::getCanonicalID(icu_support::toUnicode(timeZone), canonical, isSystemId, status);
     return U_SUCCESS(status) && isSystemId;
 }
 

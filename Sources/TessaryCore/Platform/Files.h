@@ -17,7 +17,7 @@ namespace tessary::files {
 // fsyncs it and renames it over the target, so readers see the old or the new file, never a part.
 void atomicWrite(const std::filesystem::path& path, std::string_view contents, mode_t mode = 0600);
 inline void atomicWrite(const std::filesystem::path& path, const Bytes& contents, mode_t mode = 0600) {
-    atomicWrite(path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()), mode);
+    atomicWrite(path, stringViewFromBytes(contents), mode);
 }
 
 // The whole file, or std::nullopt when it does not exist; other failures throw.

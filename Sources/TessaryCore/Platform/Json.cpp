@@ -129,10 +129,6 @@ void writeCompactTo(std::string& out, const Json& value) {
     }
 }
 
-bool isDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The simple case folding of the code point at byte i, which moves past it.
 UChar32 foldedAt(std::string_view text, std::size_t& i) {
     return u_foldCase(static_cast<UChar32>(text::nextCodePoint(text, i)), U_FOLD_CASE_DEFAULT);
@@ -143,11 +139,11 @@ UChar32 foldedAt(std::string_view text, std::size_t& i) {
 bool keyLess(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (isDigit(static_cast<unsigned char>(a[i])) && isDigit(static_cast<unsigned char>(b[j]))) {
+        if (text::isAsciiDigit(a[i]) && text::isAsciiDigit(b[j])) {
             std::size_t endA = i, endB = j;
-            while (endA < a.size() && isDigit(static_cast<unsigned char>(a[endA])))
+            while (endA < a.size() && text::isAsciiDigit(a[endA]))
                 ++endA;
-            while (endB < b.size() && isDigit(static_cast<unsigned char>(b[endB])))
+            while (endB < b.size() && text::isAsciiDigit(b[endB]))
                 ++endB;
             std::string_view runA = a.substr(i, endA - i), runB = b.substr(j, endB - j);
             while (runA.size() > 1 && runA.front() == '0')

@@ -2,6 +2,7 @@
 // table from UTF-16 offsets back to byte offsets, so matches report both.
 #include "Platform/Regex.h"
 
+#include "Platform/IcuSupport.h"
 #include "Platform/Text.h"
 
 #include <unicode/regex.h>
@@ -86,8 +87,7 @@ Regex::Regex(std::string_view pattern, RegexOptions options) : m_options(options
         flags |= UREGEX_COMMENTS;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    icu::UnicodeString source =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+    icu::UnicodeString source = icu_support::toUnicode(pattern);
     std::unique_ptr<icu::RegexPattern> compiled(
         icu::RegexPattern::compile(source, flags, parseError, status));
     if (U_SUCCESS(status) && compiled)
@@ -218,9 +218,7 @@ std::string Regex::escapedPattern(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        bool plain = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                     (c >= 'A' && c <= 'Z') || c == '_';
+        bool plain = static_cast<unsigned char>(c) >= 0x80 || text::isAsciiAlphanumeric(c) || c == '_';
         if (!plain)
             out.push_back('\\');
         out.push_back(c);

@@ -2,6 +2,8 @@
 // threads, so each thread keeps its own instance.
 #include "Platform/Text.h"
 
+#include "Platform/IcuSupport.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -16,19 +18,8 @@
 
 namespace tessary::text {
 
-namespace {
-
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-} // namespace
+using icu_support::toUnicode;
+using icu_support::toUtf8;
 
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     UChar32 c;
@@ -332,6 +323,43 @@ std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view nee
             return i;
     }
     return std::string_view::npos;
+}
+
+std::vector<std::string> splitAtAsciiWhitespace(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && isAsciiWhitespace(text[pos]))
+            ++pos;
+        std::size_t start = pos;
+        while (pos < text.size() && !isAsciiWhitespace(text[pos]))
+            ++pos;
+        if (pos > start)
+            pieces.emplace_back(text.substr(start, pos - start));
+    }
+    return pieces;
+}
+
+std::string removingCharacters(std::string_view text, std::string_view set) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (set.find(c) == std::string_view::npos)
+            out += c;
+    return out;
+}
+
+std::string backslashQuoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
 }
 
 std::string trimming(std::string_view text, std::string_view set) {

@@ -58,6 +58,13 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i);
 void appendUtf8(std::string& out, char32_t c);
 
 // ASCII-only helpers for protocol tokens (never for user text).
+inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool isAsciiAlphanumeric(char c) { return isAsciiDigit(c) || isAsciiLetter(c); }
+// Space, tab, CR, LF, vertical tab and form feed.
+inline bool isAsciiWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The runs between ASCII white space, empty ones dropped: atoms of a protocol line.
+std::vector<std::string> splitAtAsciiWhitespace(std::string_view text);
 std::string asciiLowercased(std::string_view text);
 std::string asciiUppercased(std::string_view text);
 bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b);
@@ -67,6 +74,10 @@ bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view pref
 // The first position at or after `from` where `needle` stands, ignoring ASCII letter case; npos
 // when there is none.
 std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from = 0);
+// `text` without any of the bytes in `set`.
+std::string removingCharacters(std::string_view text, std::string_view set);
+// The text in double quotes with "\" and DQUOTE escaped by a backslash (RFC 5322 quoted-string).
+std::string backslashQuoted(std::string_view text);
 // Removes the bytes in `set` (ASCII characters) from both ends.
 std::string trimming(std::string_view text, std::string_view set);
 // The value of an ASCII hexadecimal digit in either case, or -1 for any other character.

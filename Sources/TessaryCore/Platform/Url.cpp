@@ -7,11 +7,9 @@
 namespace tessary {
 namespace {
 
-bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return text::hexDigitValue(c) >= 0; }
 
-bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isUnreserved(char c) { return text::isAsciiAlphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 bool isSubDelim(char c) {
     switch (c) {
@@ -151,7 +149,7 @@ bool parseAuthority(std::string_view authority, Url& url) {
     }
     if (hasPort) {
         for (char c : portText) {
-            if (!isDigit(c))
+            if (!text::isAsciiDigit(c))
                 return false;
         }
         if (!portText.empty())
@@ -171,9 +169,9 @@ std::optional<Url> Url::parse(std::string_view text) {
     std::string_view rest = text;
 
     // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ":"
-    if (isAlpha(rest.front())) {
+    if (text::isAsciiLetter(rest.front())) {
         std::size_t i = 1;
-        while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
+        while (i < rest.size() && (text::isAsciiAlphanumeric(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
             ++i;
         if (i < rest.size() && rest[i] == ':') {
             url.scheme = std::string(rest.substr(0, i));
@@ -287,6 +285,8 @@ std::string percentDecoded(std::string_view text) {
         return text::sanitizedUtf8(text);
     return text::sanitizedUtf8(*decodedEscapes(text, false));
 }
+
+std::string percentDecodedBytes(std::string_view text) { return *decodedEscapes(text, false); }
 
 std::optional<std::string> strictlyPercentDecoded(std::string_view text) { return decodedEscapes(text, true); }
 

@@ -49,6 +49,9 @@ struct Url {
 // Decodes every "%XX"; a "%" not followed by two hex digits stays as it is. Byte sequences that
 // are not UTF-8 become U+FFFD.
 std::string percentDecoded(std::string_view text);
+// Decodes every "%XX"; a "%" not followed by two hex digits stays as it is, and the bytes are kept
+// as they are (no UTF-8 repair): for values whose charset is declared elsewhere.
+std::string percentDecodedBytes(std::string_view text);
 // Decodes every "%XX" and keeps the bytes as they are ("+" stays "+", no UTF-8 repair); absent
 // when a "%" is not followed by two hex digits.
 std::optional<std::string> strictlyPercentDecoded(std::string_view text);

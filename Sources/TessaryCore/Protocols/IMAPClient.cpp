@@ -32,6 +32,11 @@ std::string uidList(const std::vector<std::uint32_t>& uids) {
     return list;
 }
 
+// UID STORE adding or removing one system flag, without the untagged FETCH echo.
+IMAPCommand storeFlag(const std::string& list, bool add, std::string_view flag) {
+    return IMAPCommand("UID STORE " + list + (add ? " +FLAGS.SILENT (" : " -FLAGS.SILENT (") + std::string(flag) + ")");
+}
+
 std::string upper(std::string_view line) { return text::asciiUppercased(line); }
 
 } // namespace
@@ -351,7 +356,7 @@ void IMAPClient::setSeen(const std::vector<std::uint32_t>& uids, bool isRead) {
     std::string list = uidList(uids);
     if (list.empty())
         return;
-    sendCommand(IMAPCommand("UID STORE " + list + (isRead ? " +FLAGS.SILENT" : " -FLAGS.SILENT") + " (\\Seen)"));
+    sendCommand(storeFlag(list, isRead, "\\Seen"));
 }
 
 void IMAPClient::setFlagged(std::uint32_t uid, bool isStarred) { setFlagged(std::vector<std::uint32_t>{uid}, isStarred); }
@@ -361,7 +366,7 @@ void IMAPClient::setFlagged(const std::vector<std::uint32_t>& uids, bool isStarr
     std::string list = uidList(uids);
     if (list.empty())
         return;
-    sendCommand(IMAPCommand("UID STORE " + list + (isStarred ? " +FLAGS.SILENT" : " -FLAGS.SILENT") + " (\\Flagged)"));
+    sendCommand(storeFlag(list, isStarred, "\\Flagged"));
 }
 
 void IMAPClient::expungeStep(const std::string& list) {
@@ -379,7 +384,7 @@ void IMAPClient::deleteMessages(const std::vector<std::uint32_t>& uids) {
     std::string list = uidList(uids);
     if (list.empty())
         return;
-    sendCommand(IMAPCommand("UID STORE " + list + " +FLAGS.SILENT (\\Deleted)"));
+    sendCommand(storeFlag(list, true, "\\Deleted"));
     expungeStep(list);
 }
 
@@ -396,7 +401,7 @@ void IMAPClient::moveMessages(const std::vector<std::uint32_t>& uids, const std:
     }
     // COPY first: when it fails the source is untouched.
     sendCommand(IMAPCommand("UID COPY " + list).quoted(to));
-    sendCommand(IMAPCommand("UID STORE " + list + " +FLAGS.SILENT (\\Deleted)"));
+    sendCommand(storeFlag(list, true, "\\Deleted"));
     expungeStep(list);
 }
 

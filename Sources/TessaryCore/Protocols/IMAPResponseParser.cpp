@@ -14,31 +14,11 @@ namespace tessary {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isWordByte(char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return isDigit(c) || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
-}
-
-std::vector<std::string> splitOnSpace(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && isSpace(text[pos]))
-            ++pos;
-        std::size_t start = pos;
-        while (pos < text.size() && !isSpace(text[pos]))
-            ++pos;
-        if (pos > start)
-            pieces.emplace_back(text.substr(start, pos - start));
-    }
-    return pieces;
-}
+bool isWordByte(char c) { return text::isAsciiAlphanumeric(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
 
 template <typename Number>
 std::optional<Number> parseDecimal(std::string_view digits) {
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), text::isAsciiDigit))
         return std::nullopt;
     Number value{};
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -58,12 +38,12 @@ std::optional<std::string_view> numberAfterKeyword(std::string_view line, std::s
         return std::nullopt;
     std::size_t at = pos + keyword.size();
     std::size_t spaces = at;
-    while (at < line.size() && isSpace(line[at]))
+    while (at < line.size() && text::isAsciiWhitespace(line[at]))
         ++at;
     if (at == spaces)
         return std::nullopt;
     std::size_t digits = at;
-    while (at < line.size() && isDigit(line[at]))
+    while (at < line.size() && text::isAsciiDigit(line[at]))
         ++at;
     if (at == digits)
         return std::nullopt;
@@ -111,31 +91,21 @@ std::optional<std::int64_t> IMAPResponseParser::trailingLiteralLength(std::strin
 }
 
 // RFC 3501 quoted = DQUOTE *QUOTED-CHAR DQUOTE, with "\" and DQUOTE escaped.
+// CR, LF and NUL cannot stand in a quoted string at all and are left out.
 std::string IMAPResponseParser::quote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    for (char c : text) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            continue;
-        if (c == '\\' || c == '"')
-            out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
+    return text::backslashQuoted(text::removingCharacters(text, std::string_view("\r\n\0", 3)));
 }
 
 // RFC 3501 capability-data, and the resp-text-code "CAPABILITY" form.
 std::vector<std::string> IMAPResponseParser::capabilityNames(std::string_view line) {
     std::string upper = text::asciiUppercased(line);
     if (text::startsWith(upper, "* CAPABILITY "))
-        return splitOnSpace(std::string_view(upper).substr(13));
+        return text::splitAtAsciiWhitespace(std::string_view(upper).substr(13));
     static const Regex code(R"(\[CAPABILITY\s+([^\]]+)\])");
     if (upper.find("[CAPABILITY") == std::string::npos)
         return {};
     if (auto match = code.firstMatch(upper))
-        return splitOnSpace(match->group(1));
+        return text::splitAtAsciiWhitespace(match->group(1));
     return {};
 }
 
@@ -156,7 +126,7 @@ std::optional<IMAPMailboxInfo> IMAPResponseParser::parseListLine(std::string_vie
         return std::nullopt;
 
     IMAPMailboxInfo info;
-    info.attributes = splitOnSpace(match->group(1));
+    info.attributes = text::splitAtAsciiWhitespace(match->group(1));
     for (const auto& attribute : info.attributes) {
         std::string lowered = text::asciiLowercased(attribute);
         if (lowered == "\\noselect" || lowered == "\\nonexistent")
@@ -175,7 +145,7 @@ std::optional<IMAPMailboxInfo> IMAPResponseParser::parseListLine(std::string_vie
     std::string token = text::trimmed(match->group(3));
     std::string name;
     if (!token.empty() && token.front() == '{' && !literals.empty()) {
-        std::string_view bytes(reinterpret_cast<const char*>(literals.front().data()), literals.front().size());
+        std::string_view bytes = stringViewFromBytes(literals.front());
         name = text::isValidUtf8(bytes) ? std::string(bytes) : text::latin1ToUtf8(bytes);
     } else if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
         std::string inner = token.substr(1, token.size() - 2);
@@ -229,7 +199,7 @@ std::vector<std::uint32_t> IMAPResponseParser::searchLineUIDs(std::string_view l
     if (!text::asciiCaseInsensitiveStartsWith(line, "* SEARCH"))
         return {};
     std::vector<std::uint32_t> uids;
-    auto pieces = splitOnSpace(line);
+    auto pieces = text::splitAtAsciiWhitespace(line);
     for (std::size_t i = 2; i < pieces.size(); ++i)
         if (auto uid = parseDecimal<std::uint32_t>(pieces[i]))
             uids.push_back(*uid);
@@ -259,7 +229,7 @@ std::set<std::string> IMAPResponseParser::findFlags(std::string_view line) {
         if (!keywordAt(line, pos, "FLAGS"))
             continue;
         std::size_t at = pos + 5;
-        while (at < line.size() && isSpace(line[at]))
+        while (at < line.size() && text::isAsciiWhitespace(line[at]))
             ++at;
         if (at >= line.size() || line[at] != '(')
             continue;
@@ -267,7 +237,7 @@ std::set<std::string> IMAPResponseParser::findFlags(std::string_view line) {
         if (close == std::string_view::npos)
             continue;
         std::set<std::string> flags;
-        for (auto& flag : splitOnSpace(line.substr(at + 1, close - at - 1)))
+        for (auto& flag : text::splitAtAsciiWhitespace(line.substr(at + 1, close - at - 1)))
             flags.insert(text::asciiLowercased(flag));
         return flags;
     }
@@ -281,14 +251,14 @@ bool IMAPResponseParser::isFetchResponse(std::string_view line) {
         return false;
     auto skipSpaces = [&] {
         std::size_t start = pos;
-        while (pos < line.size() && isSpace(line[pos]))
+        while (pos < line.size() && text::isAsciiWhitespace(line[pos]))
             ++pos;
         return pos > start;
     };
     if (!skipSpaces())
         return false;
     std::size_t digits = pos;
-    while (pos < line.size() && isDigit(line[pos]))
+    while (pos < line.size() && text::isAsciiDigit(line[pos]))
         ++pos;
     if (pos == digits || !skipSpaces() || !keywordAt(line, pos, "FETCH"))
         return false;

@@ -24,47 +24,13 @@ constexpr std::string_view fallbackMimeType = "application/octet-stream";
 // The thirteen characters that force a display name into a quoted string.
 constexpr std::string_view nameSpecials = "()<>@,;:\\\".[]";
 
-std::string withoutLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r' && c != '\n')
-            out += c;
-    return out;
-}
-
 // A header value made of one line: CR and LF removed, then trimmed.
-std::string cleanedValue(std::string_view text) { return text::trimmed(withoutLineBreaks(text)); }
+std::string cleanedValue(std::string_view text) { return text::trimmed(text::removingCharacters(text, "\r\n")); }
 
 bool isPrintableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; });
 }
 
-std::string escapedQuoted(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-// Base64 in lines of 76 characters, each ending in CR LF; empty data is a single CR LF.
-std::string base64Lines(const Bytes& data) {
-    std::string encoded = crypto::base64Encode(data);
-    std::string out;
-    out.reserve(encoded.size() + encoded.size() / base64LineLength * 2 + 2);
-    for (std::size_t position = 0; position < encoded.size(); position += base64LineLength) {
-        out.append(encoded, position, base64LineLength);
-        out += crlf;
-    }
-    if (encoded.empty())
-        out += crlf;
-    return out;
-}
-
-std::string base64Lines(std::string_view text) { return base64Lines(bytesFromString(text)); }
 
 std::string boundary(std::string_view kind) {
     return "=_Tessary_" + std::string(kind) + "_" + Uuid::random().string().substr(0, 12);
@@ -75,7 +41,7 @@ std::string safeMimeType(std::string_view mimeType) {
 }
 
 // A file name for a quoted parameter value.
-std::string quotedFileName(std::string_view filename) { return "\"" + escapedQuoted(encodeRFC2047(filename)) + "\""; }
+std::string quotedFileName(std::string_view filename) { return text::backslashQuoted(encodeRFC2047(filename)); }
 
 struct Part {
     std::string header; // its header lines joined by CR LF, without a final CR LF
@@ -116,18 +82,12 @@ Part bodyPart(const OutgoingMessage& message, const std::vector<const OutgoingAt
 
 std::string messageIdDomain(std::string_view address) {
     std::string cleaned = cleanedValue(address);
-    std::string domain;
-    std::size_t start = 0;
-    while (start <= cleaned.size()) {
-        std::size_t at = cleaned.find('@', start);
-        std::size_t end = at == std::string::npos ? cleaned.size() : at;
-        if (end > start)
-            domain = cleaned.substr(start, end - start);
-        if (at == std::string::npos)
-            break;
-        start = at + 1;
-    }
-    return domain.empty() ? std::string(messageIdFallbackDomain) : domain;
+    // The last non-empty piece between "@"s.
+    std::string_view domain;
+    for (std::string_view piece : text::split(cleaned, '@'))
+        if (!piece.empty())
+            domain = piece;
+    return std::string(domain.empty() ? messageIdFallbackDomain : domain);
 }
 
 std::string joinedAddresses(const std::vector<EmailAddress>& addresses) {
@@ -141,6 +101,21 @@ std::string joinedAddresses(const std::vector<EmailAddress>& addresses) {
 }
 
 } // namespace
+
+std::string base64Lines(const Bytes& data) {
+    std::string encoded = crypto::base64Encode(data);
+    std::string out;
+    out.reserve(encoded.size() + encoded.size() / base64LineLength * 2 + 2);
+    for (std::size_t position = 0; position < encoded.size(); position += base64LineLength) {
+        out.append(encoded, position, base64LineLength);
+        out += crlf;
+    }
+    if (encoded.empty())
+        out += crlf;
+    return out;
+}
+
+std::string base64Lines(std::string_view text) { return base64Lines(bytesFromString(text)); }
 
 std::string encodeRFC2047(std::string_view input) {
     std::string text = cleanedValue(text::sanitizedUtf8(input));
@@ -181,7 +156,7 @@ std::string formatAddress(const EmailAddress& address) {
     if (isPrintableAscii(name)) {
         if (name.find_first_of(nameSpecials) == std::string::npos)
             return name + " <" + mailbox + ">";
-        return "\"" + escapedQuoted(name) + "\" <" + mailbox + ">";
+        return EmailAddress{name, mailbox}.formattedRFC5322();
     }
     return encodeRFC2047(name) + " <" + mailbox + ">";
 }

@@ -19,6 +19,9 @@ Bytes exportEML(const MailMessage& message);
 
 // Header-safe text: printable ASCII unchanged, anything else as folded UTF-8 "B" encoded words.
 std::string encodeRFC2047(std::string_view text);
+// Base64 in lines of 76 characters, each ending in CR LF; empty data is a single CR LF.
+std::string base64Lines(const Bytes& data);
+std::string base64Lines(std::string_view text);
 // An address header mailbox: bare address, name <address>, "quoted name" <address> or encoded words.
 std::string formatAddress(const EmailAddress& address);
 

@@ -5,6 +5,7 @@
 #include "Platform/Crypto.h"
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
+#include "Platform/Url.h"
 
 #include <algorithm>
 #include <array>
@@ -71,37 +72,15 @@ std::optional<std::string> decodeWith(Decoder decoder, std::string_view data) {
     return std::nullopt;
 }
 
-bool isCharsetTrimmed(char c) { return c == '"' || c == '\'' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trimmedBy(std::string_view text, bool (*drop)(char)) {
-    while (!text.empty() && drop(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && drop(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+// Quotes and white space some senders leave around a charset name.
+constexpr std::string_view charsetNameTrimmed = "\"' \t\r\n";
 
 // Text handed on never carries U+0000: stores and views treat it as the end of the text.
-std::string withoutNul(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+std::string withoutNul(std::string_view text) { return text::removingCharacters(text, std::string_view("\0", 1)); }
 
 bool isBase64Alphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    return text::isAsciiAlphanumeric(c) || c == '+' || c == '/';
 }
-
-std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 
 // The "B" encoding of an encoded word; std::nullopt when the text cannot be Base64 at all.
 std::optional<Bytes> decodeWordBase64(std::string_view encoded) {
@@ -128,8 +107,9 @@ Bytes decodeWordQ(std::string_view encoded) {
         char c = encoded[i];
         if (c == '_') {
             out.push_back(' ');
-        } else if (c == '=' && i + 2 < encoded.size() && hexValue(encoded[i + 1]) >= 0 && hexValue(encoded[i + 2]) >= 0) {
-            out.push_back(static_cast<std::uint8_t>(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2])));
+        } else if (c == '=' && i + 2 < encoded.size() && text::hexDigitValue(encoded[i + 1]) >= 0 &&
+                   text::hexDigitValue(encoded[i + 2]) >= 0) {
+            out.push_back(static_cast<std::uint8_t>(text::hexDigitValue(encoded[i + 1]) * 16 + text::hexDigitValue(encoded[i + 2])));
             i += 2;
         } else {
             out.push_back(static_cast<std::uint8_t>(c));
@@ -155,7 +135,7 @@ std::optional<long long> parseSignedDecimal(std::string_view text) {
 }
 
 bool isKnownCharsetName(std::string_view charsetName) {
-    std::string name = text::lowercased(trimmedBy(charsetName, isCharsetTrimmed));
+    std::string name = text::lowercased(text::trimming(charsetName, charsetNameTrimmed));
     return std::any_of(charsetTable.begin(), charsetTable.end(), [&](const CharsetName& c) { return c.name == name; }) ||
            charset::isRegisteredName(name);
 }
@@ -163,7 +143,7 @@ bool isKnownCharsetName(std::string_view charsetName) {
 } // namespace
 
 std::string decodeString(std::string_view data, std::string_view charsetName) {
-    std::string name = text::lowercased(trimmedBy(charsetName, isCharsetTrimmed));
+    std::string name = text::lowercased(text::trimming(charsetName, charsetNameTrimmed));
 
     std::optional<std::string> decoded;
     auto entry = std::find_if(charsetTable.begin(), charsetTable.end(),
@@ -181,11 +161,11 @@ std::string decodeString(std::string_view data, std::string_view charsetName) {
         decoded = charset::decode(data, "GB18030");
     if (!decoded)
         decoded = charset::decodeLatin1(data);
-    return withoutNul(std::move(*decoded));
+    return withoutNul(*decoded);
 }
 
 std::string decodeString(const Bytes& data, std::string_view charsetName) {
-    return decodeString(asView(data), charsetName);
+    return decodeString(stringViewFromBytes(data), charsetName);
 }
 
 std::string decodeRFC2047(std::string_view text) {
@@ -323,19 +303,7 @@ std::string decodeParameterValue(std::string_view value) {
     return decodeString(bytes, charsetName);
 }
 
-Bytes percentDecodeToData(std::string_view text) {
-    Bytes out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<std::uint8_t>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(text[i]));
-        }
-    }
-    return out;
-}
+Bytes percentDecodeToData(std::string_view text) { return bytesFromString(percentDecodedBytes(text)); }
 
 std::vector<EmailAddress> parseAddressList(std::string_view input) {
     std::vector<EmailAddress> addresses;
@@ -418,7 +386,7 @@ std::string unquoteRFC5322DisplayName(std::string_view name) {
         }
         return out;
     }
-    return std::string(trimmedBy(trimmedName, [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; }));
+    return text::trimming(trimmedName, " \t\"'");
 }
 
 std::optional<Date> parseRFC2822Date(std::optional<std::string_view> input) {

@@ -4,6 +4,7 @@
 
 #include "Platform/Crypto.h"
 #include "Platform/Text.h"
+#include "Platform/Url.h"
 #include "Platform/Uuid.h"
 
 #include <algorithm>
@@ -64,32 +65,15 @@ constexpr std::array defaultExtensions{
 // "cid:img10". Quotes, white space, brackets, "&", ";", ",", "?" and "#" end a reference.
 constexpr std::string_view cidContinuingPunctuation = "-._~!$*+=@%/:^`{|}";
 
-// Characters a URL path keeps unescaped (";" is not among them); a content id is looked up in
-// this encoded form too.
-constexpr std::string_view urlPathAllowedPunctuation = "!$&'()*+,-./:=@_~";
-
-std::string_view asView(const Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
-
-bool isAsciiAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Punctuation a URL path keeps unescaped besides "-._~" (";" is not among them); a content id is
+// looked up in this encoded form too.
+constexpr std::string_view urlPathKeptPunctuation = "!$&'()*+,/:=@";
 
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trimmedSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && isSpaceOrTab(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpaceOrTab(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+std::string trimmedSpacesAndTabs(std::string_view text) { return text::trimming(text, " \t"); }
 
-std::string contentIdValue(std::string_view raw) {
-    auto drop = [](char c) { return c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!raw.empty() && drop(raw.front()))
-        raw.remove_prefix(1);
-    while (!raw.empty() && drop(raw.back()))
-        raw.remove_suffix(1);
-    return std::string(raw);
-}
+std::string contentIdValue(std::string_view raw) { return text::trimming(raw, "<> \t\r\n"); }
 
 std::optional<std::string> header(const HeaderMap& headers, const std::string& name) {
     auto it = headers.find(name);
@@ -98,37 +82,9 @@ std::optional<std::string> header(const HeaderMap& headers, const std::string& n
     return it->second;
 }
 
-int hexValue(std::uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool continuesContentId(char c) {
-    return isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
+    return text::isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
            cidContinuingPunctuation.find(c) != std::string_view::npos;
-}
-
-std::string percentEncodedPath(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        if (isAsciiAlphanumeric(c) || urlPathAllowedPunctuation.find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            auto byte = static_cast<unsigned char>(c);
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        }
-    }
-    return out;
 }
 
 bool isDelimiterEnd(std::string_view body, std::size_t position) {
@@ -161,15 +117,15 @@ std::pair<std::string_view, std::string_view> splitHeaderAndBody(std::string_vie
 }
 
 std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data) {
-    auto [header, body] = splitHeaderAndBody(asView(data));
+    auto [header, body] = splitHeaderAndBody(stringViewFromBytes(data));
     return {bytesFromString(header), bytesFromString(body)};
 }
 
-HeaderMap parseHeaders(const Bytes& headerData) { return parseHeaders(asView(headerData)); }
+HeaderMap parseHeaders(const Bytes& headerData) { return parseHeaders(stringViewFromBytes(headerData)); }
 
 HeaderMap parseHeaders(std::string_view raw) {
-    std::string decoded = text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw);
-    decoded.erase(std::remove(decoded.begin(), decoded.end(), '\0'), decoded.end());
+    std::string decoded = text::removingCharacters(text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw),
+                                                   std::string_view("\0", 1));
 
     // Unfold: a line starting with a space or tab continues the one before it.
     std::vector<std::string> logicalLines;
@@ -208,7 +164,7 @@ HeaderMap parseHeaders(std::string_view raw) {
 }
 
 Bytes decodeTransferEncoding(const Bytes& data, std::string_view encoding) {
-    return decodeTransferEncoding(asView(data), encoding);
+    return decodeTransferEncoding(stringViewFromBytes(data), encoding);
 }
 
 Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
@@ -216,7 +172,7 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
         static const std::array<bool, 256> kept = [] {
             std::array<bool, 256> table{};
             for (int c = 0; c < 256; ++c)
-                table[c] = isAsciiAlphanumeric(static_cast<char>(c)) || c == '+' || c == '/' || c == '=';
+                table[c] = text::isAsciiAlphanumeric(static_cast<char>(c)) || c == '+' || c == '/' || c == '=';
             return table;
         }();
         std::size_t keptCount = 0;
@@ -246,7 +202,7 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
     return bytesFromString(data);
 }
 
-Bytes decodeQuotedPrintableBody(const Bytes& data) { return decodeQuotedPrintableBody(asView(data)); }
+Bytes decodeQuotedPrintableBody(const Bytes& data) { return decodeQuotedPrintableBody(stringViewFromBytes(data)); }
 
 Bytes decodeQuotedPrintableBody(std::string_view data) {
     Bytes out;
@@ -259,10 +215,8 @@ Bytes decodeQuotedPrintableBody(std::string_view data) {
             i += 2; // soft line break
         } else if (i + 1 < data.size() && data[i + 1] == '\n') {
             i += 1;
-        } else if (i + 2 < data.size() && hexValue(static_cast<std::uint8_t>(data[i + 1])) >= 0 &&
-                   hexValue(static_cast<std::uint8_t>(data[i + 2])) >= 0) {
-            out.push_back(static_cast<std::uint8_t>(hexValue(static_cast<std::uint8_t>(data[i + 1])) * 16 +
-                                                    hexValue(static_cast<std::uint8_t>(data[i + 2]))));
+        } else if (i + 2 < data.size() && text::hexDigitValue(data[i + 1]) >= 0 && text::hexDigitValue(data[i + 2]) >= 0) {
+            out.push_back(static_cast<std::uint8_t>(text::hexDigitValue(data[i + 1]) * 16 + text::hexDigitValue(data[i + 2])));
             i += 2;
         } else {
             out.push_back(byte);
@@ -273,7 +227,7 @@ Bytes decodeQuotedPrintableBody(std::string_view data) {
 
 std::vector<Bytes> splitMultipart(const Bytes& bodyData, std::string_view boundary) {
     std::vector<Bytes> parts;
-    for (std::string_view part : splitMultipart(asView(bodyData), boundary))
+    for (std::string_view part : splitMultipart(stringViewFromBytes(bodyData), boundary))
         parts.push_back(bytesFromString(part));
     return parts;
 }
@@ -410,22 +364,16 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
     // so each id is looked up by that run instead of scanning the HTML once per image.
     std::vector<std::size_t> references;
     for (std::size_t i = 0; i + 4 <= html.size(); ++i)
-        if (asciiLower(html[i]) == 'c' && asciiLower(html[i + 1]) == 'i' && asciiLower(html[i + 2]) == 'd' && html[i + 3] == ':')
+        if (text::asciiCaseInsensitiveStartsWith(std::string_view(html).substr(i), "cid:"))
             references.push_back(i);
     if (references.empty() || inlineCIDMap.empty())
         return html;
-    auto lowered = [](std::string_view text) {
-        std::string out(text);
-        for (char& c : out)
-            c = asciiLower(c);
-        return out;
-    };
     std::unordered_map<std::string, std::vector<std::size_t>> referencesByRun;
     for (std::size_t start : references) {
         std::size_t end = start + 4;
         while (end < html.size() && continuesContentId(html[end]))
             ++end;
-        referencesByRun[lowered(std::string_view(html).substr(start + 4, end - start - 4))].push_back(start);
+        referencesByRun[text::asciiLowercased(std::string_view(html).substr(start + 4, end - start - 4))].push_back(start);
     }
 
     // Longest content id first, so one id that begins another never takes its references.
@@ -448,19 +396,19 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
         if (!isMIMETypeToken(entries[index]->second.mimeType))
             continue;
         std::vector<std::string> forms{contentId};
-        if (std::string encoded = percentEncodedPath(contentId); encoded != contentId)
+        if (std::string encoded = percentEncoded(contentId, urlPathKeptPunctuation); encoded != contentId)
             forms.push_back(std::move(encoded));
         for (const std::string& form : forms) {
             std::size_t lead = 0;
             while (lead < form.size() && continuesContentId(form[lead]))
                 ++lead;
-            auto candidates = referencesByRun.find(lowered(std::string_view(form).substr(0, lead)));
+            auto candidates = referencesByRun.find(text::asciiLowercased(std::string_view(form).substr(0, lead)));
             if (candidates == referencesByRun.end())
                 continue;
             for (std::size_t start : candidates->second) {
                 std::size_t end = start + 4 + form.size();
                 if (lead < form.size()) {
-                    if (end > html.size() || lowered(std::string_view(html).substr(start + 4, form.size())) != lowered(form) ||
+                    if (end > html.size() || !text::asciiCaseInsensitiveEquals(std::string_view(html).substr(start + 4, form.size()), form) ||
                         (end < html.size() && continuesContentId(html[end])))
                         continue;
                 }
@@ -497,7 +445,7 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
 }
 
 ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
-    auto [headerData, bodyData] = splitHeaderAndBody(asView(rawData));
+    auto [headerData, bodyData] = splitHeaderAndBody(stringViewFromBytes(rawData));
     HeaderMap headers = parseHeaders(headerData);
 
     ParsedMIME result;

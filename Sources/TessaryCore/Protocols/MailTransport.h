@@ -24,9 +24,7 @@ public:
     // Exactly `count` bytes (empty without I/O when count is 0).
     virtual Bytes readExact(std::size_t count) = 0;
     virtual void write(std::string_view bytes) = 0;
-    void write(const Bytes& bytes) {
-        write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    }
+    void write(const Bytes& bytes) { write(stringViewFromBytes(bytes)); }
     // STARTTLS: switches the open plain connection to TLS in place, after the server said yes.
     virtual void upgradeToTLS() = 0;
     // Never throws; harmless before connect and when repeated.

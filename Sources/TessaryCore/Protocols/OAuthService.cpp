@@ -8,6 +8,7 @@
 #include "Protocols/LoopbackOAuthServer.h"
 #include "Protocols/OAuthError.h"
 #include "Protocols/XOAuth2.h"
+#include "Storage/KeychainError.h"
 #include "Storage/SecretStore.h"
 
 #include <unordered_set>
@@ -15,23 +16,6 @@
 namespace tessary {
 
 namespace {
-
-std::vector<std::string> splitAtWhitespace(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::string current;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-            if (!current.empty())
-                pieces.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        pieces.push_back(std::move(current));
-    return pieces;
-}
 
 std::string encodedForm(const OAuthService::FormFields& fields) {
     std::string body;
@@ -194,7 +178,7 @@ std::string OAuthService::canonicalMicrosoftRefreshScope(std::string_view existi
     std::unordered_set<std::string> seen;
     for (const auto& scope : result)
         seen.insert(text::lowercased(scope));
-    for (const auto& piece : splitAtWhitespace(existing)) {
+    for (const auto& piece : text::splitAtAsciiWhitespace(existing)) {
         std::string lower = text::lowercased(piece);
         // The bare permission names are what an older grant stored; the resource-qualified ones
         // above replace them.
@@ -217,7 +201,7 @@ void OAuthService::validateRequiredScopes(std::string_view grantedScope, const s
         return value;
     };
     std::unordered_set<std::string> granted;
-    for (const auto& piece : splitAtWhitespace(grantedScope))
+    for (const auto& piece : text::splitAtAsciiWhitespace(grantedScope))
         granted.insert(normalised(piece));
     for (const auto& required : requiredScopes)
         if (!granted.contains(normalised(required)))
@@ -226,14 +210,17 @@ void OAuthService::validateRequiredScopes(std::string_view grantedScope, const s
 
 OAuthTokenBundle OAuthService::RefreshCoordinator::refresh(const Uuid& accountId,
                                                            const std::function<OAuthTokenBundle()>& operation) {
-    std::promise<OAuthTokenBundle> promise;
+    std::promise<Outcome> promise;
     {
         std::unique_lock lock(m_lock);
         if (auto running = m_inFlight.find(accountId); running != m_inFlight.end()) {
-            std::shared_future<OAuthTokenBundle> shared = running->second.outcome;
+            std::shared_future<Outcome> shared = running->second.outcome;
             ++running->second.waiting;
             lock.unlock();
-            return shared.get();
+            const Outcome& outcome = shared.get();
+            if (!outcome.bundle)
+                outcome.throwFailure();
+            return *outcome.bundle;
         }
         m_inFlight.emplace(accountId, InFlight{promise.get_future().share(), 0});
     }
@@ -250,11 +237,26 @@ OAuthTokenBundle OAuthService::RefreshCoordinator::refresh(const Uuid& accountId
         m_inFlight.erase(accountId);
     }
     if (failure) {
-        promise.set_exception(failure);
+        promise.set_value(Outcome{std::nullopt, copyingThrower(failure)});
         std::rethrow_exception(failure);
     }
-    promise.set_value(*result);
+    promise.set_value(Outcome{result, {}});
     return *result;
+}
+
+std::function<void()> OAuthService::RefreshCoordinator::copyingThrower(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OAuthError& error) {
+        return [error] { throw error; };
+    } catch (const http::HttpError& error) {
+        return [error] { throw error; };
+    } catch (const KeychainError& error) {
+        return [error] { throw error; };
+    } catch (...) {
+        // A kind the refresh does not throw itself: passed on as it is.
+        return [failure] { std::rethrow_exception(failure); };
+    }
 }
 
 std::size_t OAuthService::RefreshCoordinator::waitingCallers(const Uuid& accountId) {

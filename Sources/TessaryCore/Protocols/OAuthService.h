@@ -8,6 +8,7 @@
 #include "Protocols/OAuthProvider.h"
 #include "Protocols/OAuthTokenBundle.h"
 
+#include <exception>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -75,10 +76,19 @@ public:
         std::size_t waitingCallers(const Uuid& accountId);
 
     private:
+        // The refreshed bundle, or what throws the failure. Waiters on other threads each throw a
+        // copy of their own: one exception object rethrown in several threads would be read by all
+        // their handlers while the last one out frees it.
+        struct Outcome {
+            std::optional<OAuthTokenBundle> bundle;
+            std::function<void()> throwFailure;
+        };
         struct InFlight {
-            std::shared_future<OAuthTokenBundle> outcome;
+            std::shared_future<Outcome> outcome;
             std::size_t waiting = 0;
         };
+        static std::function<void()> copyingThrower(const std::exception_ptr& failure);
+
         std::mutex m_lock;
         std::unordered_map<Uuid, InFlight> m_inFlight;
     };

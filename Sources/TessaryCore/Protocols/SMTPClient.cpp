@@ -203,12 +203,7 @@ void SMTPClient::connectAndAuthenticateXOAuth2(const std::string& username, cons
 }
 
 std::optional<std::string> SMTPClient::cleanEnvelopeAddress(std::string_view address) {
-    std::string stripped;
-    stripped.reserve(address.size());
-    for (char c : address)
-        if (c != '\r' && c != '\n')
-            stripped.push_back(c);
-    std::string cleaned = text::trimmed(stripped);
+    std::string cleaned = text::trimmed(text::removingCharacters(address, "\r\n"));
     // Anything that could close the path or start ESMTP parameters or a new command is refused
     // rather than sent.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(cleaned.data());

@@ -46,8 +46,6 @@ bool isRemovedCodePoint(std::uint32_t c) {
 
 bool isSpaceCodePoint(std::uint32_t c) { return c == 160 || c == 8199 || c == 8239; }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Replaces every occurrence of an ASCII needle, ignoring ASCII letter case.
 std::string replaceCaseInsensitive(std::string text, std::string_view needle, std::string_view replacement) {
     std::string out;
@@ -57,10 +55,7 @@ std::string replaceCaseInsensitive(std::string text, std::string_view needle, st
         std::size_t hit = text.find('&', position);
         if (hit == std::string::npos || hit + needle.size() > text.size())
             break;
-        bool equal = true;
-        for (std::size_t i = 1; i < needle.size() && equal; ++i)
-            equal = asciiLower(text[hit + i]) == needle[i];
-        if (equal) {
+        if (text::asciiCaseInsensitiveEquals(std::string_view(text).substr(hit, needle.size()), needle)) {
             out.append(text, copied, hit - copied);
             out += replacement;
             position = copied = hit + needle.size();
@@ -74,24 +69,11 @@ std::string replaceCaseInsensitive(std::string text, std::string_view needle, st
     return out;
 }
 
-// True when any of the ASCII needles (given in lower case) occurs, ignoring ASCII letter case.
+// True when any of the ASCII needles occurs, ignoring ASCII letter case.
 bool containsAnyCaseInsensitive(std::string_view text, std::initializer_list<std::string_view> needles) {
-    for (std::string_view needle : needles) {
-        if (needle.empty() || needle.size() > text.size())
-            continue;
-        const char first = needle.front();
-        const std::size_t last = text.size() - needle.size();
-        for (std::size_t i = 0; i <= last; ++i) {
-            if (asciiLower(text[i]) != first)
-                continue;
-            std::size_t k = 1;
-            while (k < needle.size() && asciiLower(text[i + k]) == needle[k])
-                ++k;
-            if (k == needle.size())
-                return true;
-        }
-    }
-    return false;
+    return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
+        return text::asciiCaseInsensitiveFind(text, needle) != std::string_view::npos;
+    });
 }
 
 std::optional<std::uint32_t> parseNumber(const std::string& digits, int base) {

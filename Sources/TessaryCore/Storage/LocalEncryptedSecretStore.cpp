@@ -30,7 +30,7 @@ std::optional<files::FileLock> lockVaultFile(const fs::path& lockFile, files::Fi
 }
 
 std::optional<std::map<std::string, std::string>> decodeVaultMap(const Bytes& plaintext) {
-    auto value = json::parse(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
+    auto value = json::parse(stringViewFromBytes(plaintext));
     if (!value || !value->is_object())
         return std::nullopt;
     std::map<std::string, std::string> map;
@@ -108,29 +108,25 @@ LocalEncryptedSecretStore::VaultMap LocalEncryptedSecretStore::loadVaultMapLocke
             return *m_cache;
     }
 
+    // Caches what the file holds now, with the stamp and sealed bytes it was read at.
+    auto remember = [&](VaultMap map, FileStamp readAt, std::string sealed) {
+        m_cache = map;
+        m_cacheStamp = readAt;
+        m_cacheSealed = std::move(sealed);
+        return map;
+    };
+
     std::error_code error;
-    if (!fs::exists(m_vaultURL, error)) {
-        m_cache = VaultMap{};
-        m_cacheStamp = FileStamp{};
-        m_cacheSealed.clear();
-        return {};
-    }
+    if (!fs::exists(m_vaultURL, error))
+        return remember({}, FileStamp{}, {});
 
     Bytes key = loadOrCreateSymmetricKeyLocked();
     auto contents = files::readFile(m_vaultURL);
-    if (!contents) {
-        // Removed between the check and the read: the same as no vault.
-        m_cache = VaultMap{};
-        m_cacheStamp = FileStamp{};
-        m_cacheSealed.clear();
-        return {};
-    }
-    if (contents->empty()) {
-        m_cache = VaultMap{};
-        m_cacheStamp = stamp;
-        m_cacheSealed.clear();
-        return {};
-    }
+    // Removed between the check and the read: the same as no vault.
+    if (!contents)
+        return remember({}, FileStamp{}, {});
+    if (contents->empty())
+        return remember({}, stamp, {});
 
     auto plaintext = crypto::aesGcmOpen(key, bytesFromString(*contents));
     if (!plaintext)
@@ -138,10 +134,7 @@ LocalEncryptedSecretStore::VaultMap LocalEncryptedSecretStore::loadVaultMapLocke
     auto map = decodeVaultMap(*plaintext);
     if (!map)
         throw KeychainError::vaultEncryptionFailed();
-    m_cache = *map;
-    m_cacheStamp = stamp;
-    m_cacheSealed = std::move(*contents);
-    return *map;
+    return remember(std::move(*map), stamp, std::move(*contents));
 }
 
 void LocalEncryptedSecretStore::persistVaultMapLocked(const VaultMap& map) {

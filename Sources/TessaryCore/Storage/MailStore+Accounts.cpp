@@ -468,9 +468,7 @@ MailStore::UnreadCounts MailStore::unreadCounts() {
 int MailStore::totalMessageCount() {
     std::lock_guard lock(m_mutex);
     auto row = m_db.prepare("SELECT COUNT(*) FROM messages;");
-    if (!row.nextRow())
-        return 0;
-    return static_cast<int>(row.int64(0));
+    return storerows::countResult(row);
 }
 
 } // namespace tessary

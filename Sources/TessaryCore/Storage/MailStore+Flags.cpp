@@ -230,9 +230,7 @@ int MailStore::todoAndLabeledCount() {
             "SELECT COUNT(DISTINCT CASE WHEN COALESCE(m.message_id_header, '') != ''"
             " THEN m.account_id || '::' || m.message_id_header ELSE m.id END) FROM messages m WHERE ") +
         todoCondition + " AND m.folder_role NOT IN ('trash', 'junk') AND " + duplicateCopyFilter + ";");
-    if (!row.nextRow())
-        return 0;
-    return static_cast<int>(row.int64(0));
+    return storerows::countResult(row);
 }
 
 } // namespace tessary

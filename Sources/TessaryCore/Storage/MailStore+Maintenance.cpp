@@ -13,6 +13,8 @@
 
 namespace tessary {
 
+using storerows::attachmentColumns;
+using storerows::decodeAttachmentRow;
 using storerows::duplicateCopyFilter;
 
 namespace {
@@ -36,9 +38,7 @@ int MailStore::totalAttachmentCount() {
     auto row =
         m_db.prepare("SELECT COUNT(*) FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
                      catalogueConditions() + ";");
-    if (!row.nextRow())
-        return 0;
-    return static_cast<int>(row.int64(0));
+    return storerows::countResult(row);
 }
 
 std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::string& searchQuery,
@@ -87,23 +87,11 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
 
 std::optional<MailAttachment> MailStore::fetchAttachmentData(const std::string& id) {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare("SELECT id, message_id, filename, mime_type, size, content_id, is_inline, data"
-                            " FROM attachments WHERE id = ?;");
+    auto row = m_db.prepare(std::string("SELECT ") + attachmentColumns + " FROM attachments WHERE id = ?;");
     row.bind(1, id);
     if (!row.nextRow())
         return std::nullopt;
-    MailAttachment attachment;
-    attachment.id = row.text(0);
-    attachment.messageId = row.text(1);
-    attachment.filename = row.text(2);
-    attachment.mimeType = row.text(3);
-    attachment.size = row.int32(4);
-    attachment.contentId = row.optionalText(5);
-    attachment.isInline = row.boolean(6);
-    auto data = row.blob(7);
-    if (data && !data->empty())
-        attachment.data = std::move(data);
-    return attachment;
+    return decodeAttachmentRow(row);
 }
 
 void MailStore::exportCleanSnapshot(const std::filesystem::path& destination) {

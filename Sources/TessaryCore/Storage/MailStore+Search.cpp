@@ -11,6 +11,8 @@
 
 namespace tessary {
 
+using storerows::attachmentColumns;
+using storerows::decodeAttachmentRow;
 using storerows::decodeMessageRow;
 using storerows::duplicateCopyFilter;
 using storerows::messageColumns;
@@ -173,23 +175,10 @@ std::optional<MailMessage> MailStore::fetchMessageDetail(const std::string& id) 
     if (!message)
         return std::nullopt;
     auto attachments =
-        m_db.prepare("SELECT id, message_id, filename, mime_type, size, content_id, is_inline, data"
-                     " FROM attachments WHERE message_id = ?;");
+        m_db.prepare(std::string("SELECT ") + attachmentColumns + " FROM attachments WHERE message_id = ?;");
     attachments.bind(1, id);
-    while (attachments.nextRow()) {
-        MailAttachment attachment;
-        attachment.id = attachments.text(0);
-        attachment.messageId = attachments.text(1);
-        attachment.filename = attachments.text(2);
-        attachment.mimeType = attachments.text(3);
-        attachment.size = attachments.int32(4);
-        attachment.contentId = attachments.optionalText(5);
-        attachment.isInline = attachments.boolean(6);
-        auto data = attachments.blob(7);
-        if (data && !data->empty())
-            attachment.data = std::move(data);
-        message->attachments.push_back(std::move(attachment));
-    }
+    while (attachments.nextRow())
+        message->attachments.push_back(decodeAttachmentRow(attachments));
     return message;
 }
 
@@ -353,9 +342,7 @@ int MailStore::countMessages(const std::string& senderEmail) {
                                         " AND m.folder_role NOT IN ('trash', 'junk') AND ") +
                             duplicateCopyFilter + ";");
     row.bind(1, address);
-    if (!row.nextRow())
-        return 0;
-    return static_cast<int>(row.int64(0));
+    return storerows::countResult(row);
 }
 
 } // namespace tessary

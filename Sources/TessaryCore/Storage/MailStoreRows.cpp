@@ -104,6 +104,12 @@ std::uint32_t readUID(std::int64_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
+int countResult(sqlite::Statement& row) {
+    if (!row.nextRow())
+        return 0;
+    return static_cast<int>(row.int64(0));
+}
+
 std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row) {
     auto accountId = Uuid::parse(row.text(1));
     if (!accountId)
@@ -138,6 +144,23 @@ std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row) {
     message.readReceiptTo = row.optionalText(25);
     message.readReceiptSent = row.boolean(26);
     return message;
+}
+
+const char* const attachmentColumns = "id, message_id, filename, mime_type, size, content_id, is_inline, data";
+
+MailAttachment decodeAttachmentRow(const sqlite::Statement& row) {
+    MailAttachment attachment;
+    attachment.id = row.text(0);
+    attachment.messageId = row.text(1);
+    attachment.filename = row.text(2);
+    attachment.mimeType = row.text(3);
+    attachment.size = row.int32(4);
+    attachment.contentId = row.optionalText(5);
+    attachment.isInline = row.boolean(6);
+    auto data = row.blob(7);
+    if (data && !data->empty())
+        attachment.data = std::move(data);
+    return attachment;
 }
 
 std::string ftsSender(const EmailAddress& from) {

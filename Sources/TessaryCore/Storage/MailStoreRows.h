@@ -1,4 +1,4 @@
-// Shared pieces of the mail database's statements: the message column list, the duplicate-copy
+// Shared pieces of the mail database's statements: the message and attachment column lists, the duplicate-copy
 // filter and how rows are written and read (internal to the Storage folder).
 #pragma once
 
@@ -30,8 +30,16 @@ std::optional<std::vector<EmailAddress>> decodeAddressListStrict(const std::stri
 // uid, uid_validity and highest_uid: a negative stored value reads as 0.
 std::uint32_t readUID(std::int64_t value);
 
+// Steps a COUNT statement: its first column as an int, 0 when it gives no row.
+int countResult(sqlite::Statement& row);
+
 // Decodes one row of the standard column list; std::nullopt when account_id is not a UUID.
 std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row);
+
+// The attachment columns decodeAttachmentRow reads, in its order.
+extern const char* const attachmentColumns;
+// One attachment row; empty stored data reads as absent.
+MailAttachment decodeAttachmentRow(const sqlite::Statement& row);
 
 // Binds the full-text row's texts (subject, sender, recipients) for a message at 2, 3, 4.
 std::string ftsSender(const EmailAddress& from);

@@ -2,11 +2,11 @@
 // these files belong to no open store.
 #include "Storage/StorageLocationSupport.h"
 
+#include "Platform/Url.h"
 #include "Storage/MailStoreError.h"
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -35,20 +35,7 @@ struct StatementHandle {
 };
 
 // "file:" URI of an absolute path; everything but unreserved characters and "/" is escaped.
-std::string fileUri(const fs::path& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : standardized(path).string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 0x0F];
-        }
-    }
-    return uri;
-}
+std::string fileUri(const fs::path& path) { return "file:" + percentEncoded(standardized(path).string(), "/"); }
 
 } // namespace
 

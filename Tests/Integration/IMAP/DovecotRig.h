@@ -106,10 +106,7 @@ struct DovecotRig {
             ::dup2(pipeEnds[0], 0);
             ::close(pipeEnds[0]);
             ::close(pipeEnds[1]);
-            std::vector<char*> argv;
-            for (auto& argument : all)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
+            std::vector<char*> argv = nullTerminated(all);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }

@@ -2,6 +2,7 @@
 // it must see the same headers, MIME tree, bodies and attachments, and report no defect.
 #include "Platform/Crypto.h"
 #include "Protocols/MIMEBuilder.h"
+#include "MailModelBuilders.h"
 #include "TestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -13,21 +14,12 @@
 #include <sstream>
 
 using namespace tessary;
-
+using tessary::testing::address;
+using tessary::testing::outgoingAttachment;
 
 namespace {
 
 const std::string script = std::string(TESSARY_SOURCE_DIR) + "/Tests/Integration/MIMEPeer/read_with_email.py";
-
-EmailAddress address(std::optional<std::string> name, std::string mailbox) {
-    return EmailAddress::make(std::move(name), std::move(mailbox));
-}
-
-OutgoingAttachment attachment(std::string filename, std::string mimeType, std::string data,
-                              std::optional<std::string> contentId = std::nullopt, bool isInline = false) {
-    return OutgoingAttachment{Uuid::random(), std::move(filename), std::move(mimeType), bytesFromString(data),
-                              std::move(contentId), isInline};
-}
 
 std::string binary(std::size_t size) {
     std::string data;
@@ -155,9 +147,9 @@ TEST(MIMEPeer, MixedAlternativeRelatedWithFiles) {
     message.subject = "第三季度财务报告和图表，请在周五之前审阅并回复意见";
     message.textBody = "请看附件里的报告。\n图表在正文中。\n";
     message.htmlBody = "<p>请看附件里的<b>报告</b>。</p><p><img src=\"cid:chart-q3@example.cn\"></p>";
-    message.attachments = {attachment("report.pdf", "application/pdf", pdf),
-                           attachment("chart.png", "image/png", png, "chart-q3@example.cn", true),
-                           attachment(longName, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", sheet)};
+    message.attachments = {outgoingAttachment("report.pdf", "application/pdf", pdf),
+                           outgoingAttachment("chart.png", "image/png", png, "chart-q3@example.cn", true),
+                           outgoingAttachment(longName, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", sheet)};
 
     Json seen = readWithPeer({MIMEBuilder::build(sender, message)})[0];
     EXPECT_EQ(unexpectedDefects(seen), Json::array());
@@ -185,9 +177,9 @@ TEST(MIMEPeer, AwkwardNamesAndNoVisibleRecipients) {
     message.subject = "😀 Emoji first, then Ελληνικά and Кириллица";
     message.textBody = "";
     message.htmlBody = "<p>Only HTML</p>";
-    message.attachments = {attachment("my \"quoted\" \\ file.txt", "text/plain", "quoted"),
-                           attachment("résumé – final.doc", "application/msword", "doc"),
-                           attachment("weird.bin", "application/x-thing; name=\"fake\"", "w")};
+    message.attachments = {outgoingAttachment("my \"quoted\" \\ file.txt", "text/plain", "quoted"),
+                           outgoingAttachment("résumé – final.doc", "application/msword", "doc"),
+                           outgoingAttachment("weird.bin", "application/x-thing; name=\"fake\"", "w")};
 
     Json seen = readWithPeer({MIMEBuilder::build(sender, message)})[0];
     EXPECT_EQ(unexpectedDefects(seen), Json::array());

@@ -226,6 +226,26 @@ TEST(Text, SplitKeepsEmptyPieces) {
     EXPECT_EQ(split(",王,", ','), (Pieces{"", "王", ""}));
 }
 
+TEST(Text, SplitAtAsciiWhitespaceDropsEmptyRuns) {
+    using Atoms = std::vector<std::string>;
+    EXPECT_EQ(splitAtAsciiWhitespace("  IMAP4rev1\tIDLE\r\n\v\fMOVE "), (Atoms{"IMAP4rev1", "IDLE", "MOVE"}));
+    EXPECT_EQ(splitAtAsciiWhitespace(" \t "), Atoms{});
+    // Only ASCII white space separates: U+3000 and U+00A0 stay inside an atom.
+    EXPECT_EQ(splitAtAsciiWhitespace("a\u3000b\u00A0c d"), (Atoms{"a\u3000b\u00A0c", "d"}));
+}
+
+TEST(Text, RemovingCharacters) {
+    EXPECT_EQ(removingCharacters("a\r\nb\rc\n", "\r\n"), "abc");
+    EXPECT_EQ(removingCharacters(std::string_view("x\0y\0", 4), std::string_view("\0", 1)), "xy");
+    EXPECT_EQ(removingCharacters("王\t五", "\r\n"), "王\t五");
+    EXPECT_EQ(removingCharacters("", "\r\n"), "");
+}
+
+TEST(Text, BackslashQuoted) {
+    EXPECT_EQ(backslashQuoted(""), "\"\"");
+    EXPECT_EQ(backslashQuoted(R"(Lin "Ops" \ 王)"), R"("Lin \"Ops\" \\ 王")");
+}
+
 TEST(Text, JoinedAndReplacingAll) {
     EXPECT_EQ(joined({}, ", "), "");
     EXPECT_EQ(joined({"a"}, ", "), "a");

@@ -8,12 +8,10 @@ using namespace tessary;
 
 namespace {
 
-Bytes bytes(std::string_view text) { return bytesFromString(text); }
-
 IMAPResponseItem item(std::string line, std::vector<std::string> literals = {}) {
     IMAPResponseItem result{std::move(line), {}};
     for (auto& literal : literals)
-        result.literals.push_back(bytes(literal));
+        result.literals.push_back(bytesFromString(literal));
     return result;
 }
 
@@ -200,11 +198,11 @@ TEST(IMAPResponseParser, FetchItemsMergeByUID) {
     };
     auto messages = IMAPResponseParser::parseFetchResponses(responses);
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0], (IMAPFetchedMessage{5, {"\\flagged", "\\answered"}, 300, bytes(header)}));
+    EXPECT_EQ(messages[0], (IMAPFetchedMessage{5, {"\\flagged", "\\answered"}, 300, bytesFromString(header)}));
     EXPECT_TRUE(messages[0].isStarred());
     EXPECT_FALSE(messages[0].isRead());
-    EXPECT_EQ(messages[1], (IMAPFetchedMessage{6, {"\\seen"}, 900, bytes("abcde")}));
-    EXPECT_EQ(messages[2], (IMAPFetchedMessage{8, {}, 4, bytes("long")}));
+    EXPECT_EQ(messages[1], (IMAPFetchedMessage{6, {"\\seen"}, 900, bytesFromString("abcde")}));
+    EXPECT_EQ(messages[2], (IMAPFetchedMessage{8, {}, 4, bytesFromString("long")}));
 }
 
 TEST(IMAPResponseParser, FetchLineGrammar) {

@@ -7,16 +7,16 @@
 #include "Platform/Regex.h"
 #include "Protocols/MIMEParser.h"
 
+#include "MailModelBuilders.h"
+
 #include <gtest/gtest.h>
 
 using namespace tessary;
+using tessary::testing::address;
+using tessary::testing::outgoingAttachment;
 using namespace std::string_literals;
 
 namespace {
-
-EmailAddress address(std::optional<std::string> name, std::string mailbox) {
-    return EmailAddress::make(std::move(name), std::move(mailbox));
-}
 
 const EmailAddress sender = address("Li Lei", "lilei@example.cn");
 
@@ -26,12 +26,6 @@ OutgoingMessage message(std::string subject = "Hello", std::string text = "Body 
     out.subject = std::move(subject);
     out.textBody = std::move(text);
     return out;
-}
-
-OutgoingAttachment attachment(std::string filename, std::string mimeType, std::string data,
-                              std::optional<std::string> contentId = std::nullopt, bool isInline = false) {
-    return OutgoingAttachment{Uuid::random(), std::move(filename), std::move(mimeType), bytesFromString(data),
-                              std::move(contentId), isInline};
 }
 
 std::string built(const OutgoingMessage& outgoing, const EmailAddress& from = sender) {
@@ -228,8 +222,8 @@ TEST(MIMEBuilder, SenderAlias) {
 TEST(MIMEBuilder, HtmlWithInlineImageAndAttachment) {
     OutgoingMessage outgoing = message("Report", "See the chart");
     outgoing.htmlBody = "<p>See the chart</p><img src=\"cid:chart1\">";
-    outgoing.attachments = {attachment("report.pdf", "application/pdf", "%PDF-1.7"),
-                            attachment("chart.png", "image/png", "\x89PNG", "chart1", true)};
+    outgoing.attachments = {outgoingAttachment("report.pdf", "application/pdf", "%PDF-1.7"),
+                            outgoingAttachment("chart.png", "image/png", "\x89PNG", "chart1", true)};
     std::string raw = built(outgoing);
 
     static const Regex boundaryParameter(R"(boundary="(=_Tessary_(Mix|Alt|Rel)_[0-9A-F]{8}-[0-9A-F]{3})\")");
@@ -262,13 +256,13 @@ TEST(MIMEBuilder, HtmlWithInlineImageAndAttachment) {
 
 TEST(MIMEBuilder, InlineAttachmentNeedsHtml) {
     OutgoingMessage outgoing = message();
-    outgoing.attachments = {attachment("dot.png", "image/png", "img", "dot", true)};
+    outgoing.attachments = {outgoingAttachment("dot.png", "image/png", "img", "dot", true)};
     std::string raw = built(outgoing);
     EXPECT_EQ(raw.find("dot.png"), std::string::npos);
     EXPECT_EQ(raw.find("multipart"), std::string::npos);
 
     // Marked inline but without a content id it is a regular attachment.
-    outgoing.attachments = {attachment("dot.png", "image/png", "img", std::nullopt, true)};
+    outgoing.attachments = {outgoingAttachment("dot.png", "image/png", "img", std::nullopt, true)};
     raw = built(outgoing);
     EXPECT_NE(raw.find("Content-Disposition: attachment; filename=\"dot.png\""), std::string::npos);
 }
@@ -276,7 +270,7 @@ TEST(MIMEBuilder, InlineAttachmentNeedsHtml) {
 TEST(MIMEBuilder, LongNonAsciiFileNameIsFoldedInsideTheQuotes) {
     OutgoingMessage outgoing = message();
     std::string name = "二零二五年第三季度财务报告最终版.xlsx"; // 16 CJK characters: 48 bytes before the extension
-    outgoing.attachments = {attachment(name, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xl")};
+    outgoing.attachments = {outgoingAttachment(name, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xl")};
     std::string raw = built(outgoing);
     std::string encoded = MIMEBuilder::encodeRFC2047(name);
     ASSERT_NE(encoded.find("?=\r\n =?UTF-8?B?"), std::string::npos);
@@ -292,9 +286,9 @@ TEST(MIMEBuilder, HeaderInjectionIsNeutralised) {
     outgoing.htmlBody = "<p>x</p>";
     outgoing.inReplyTo = "<a@x>\r\nX-Injected: 1";
     outgoing.references = "<a@x>\nX-Injected: 2";
-    outgoing.attachments = {attachment("evil\".txt\r\nX-Injected: 3", "text/plain\r\nX-Injected: 4", "a"),
-                            attachment("back\\slash.txt", "text/plain; charset=\"x\"", "b"),
-                            attachment("i.png", "image/png", "c", "id\r\nX-Injected: 5", true)};
+    outgoing.attachments = {outgoingAttachment("evil\".txt\r\nX-Injected: 3", "text/plain\r\nX-Injected: 4", "a"),
+                            outgoingAttachment("back\\slash.txt", "text/plain; charset=\"x\"", "b"),
+                            outgoingAttachment("i.png", "image/png", "c", "id\r\nX-Injected: 5", true)};
     outgoing.requestReadReceipt = true;
     outgoing.replyTo = address("R\r\nX-Injected: 6", "r@example.com\r\nX-Injected: 7");
     std::string raw = built(outgoing, EmailAddress{"Me\nX-Injected: 8", "me@example.com\r\nX-Injected: 9"});

@@ -1,21 +1,21 @@
 // Real-world-shaped messages from Tests/Fixtures/eml: the shapes, charsets and breakage that mail
 // from other clients actually has.
+#include "Platform/Files.h"
 #include "Protocols/MIMEParser.h"
+
+#include "MailModelBuilders.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace tessary;
+using tessary::testing::address;
+using tessary::testing::withCRLF;
 
 namespace {
 
 Bytes fixture(const std::string& name) {
-    std::ifstream in(std::string(TESSARY_FIXTURES_DIR) + "/eml/" + name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return bytesFromString(content.str());
+    return bytesFromString(files::readFile(std::string(TESSARY_FIXTURES_DIR) + "/eml/" + name).value_or(""));
 }
 
 struct ExpectedAttachment {
@@ -26,6 +26,7 @@ struct ExpectedAttachment {
     bool isInline;
 };
 
+// Bodies sent as 7bit or quoted-printable keep the CR LF line ends of the message (withCRLF).
 struct FixtureCase {
     const char* file;
     std::string subject;
@@ -38,28 +39,13 @@ struct FixtureCase {
     std::optional<std::string> readReceiptTo = std::nullopt;
 };
 
-// Bodies sent as 7bit or quoted-printable keep the CR LF line ends of the message.
-std::string crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-EmailAddress address(std::optional<std::string> name, std::string mailbox) {
-    return EmailAddress::make(std::move(name), std::move(mailbox));
-}
-
 } // namespace
 
 TEST(MIMEFixtures, CorpusParsesAsItsSendersMeantIt) {
     const FixtureCase cases[] = {
         {"plain.eml", "Quarterly numbers for the review meeting", address("Peter Ng", "peter.ng@example.net"),
          "2025-06-16T01:12:38Z",
-         crlf("Hi Lin,\n\nThe quarterly numbers are attached to the shared drive. Total revenue was\n€1.2M — up 8% from last "
+         withCRLF("Hi Lin,\n\nThe quarterly numbers are attached to the shared drive. Total revenue was\n€1.2M — up 8% from last "
               "quarter. Let me know if anything looks off.\n\nThanks,\nPeter\n"),
          false,
          "Hi Lin, The quarterly numbers are attached to the shared drive. Total revenue was €1.2M — up 8% from last "
@@ -68,10 +54,10 @@ TEST(MIMEFixtures, CorpusParsesAsItsSendersMeantIt) {
         {"html-only.eml", "Weekly digest · 每周精选", address("Example News", "news@news.example.com"), "2025-06-14T06:00:00Z",
          std::nullopt, true, "Weekly digest Five stories we think you’ll like & one you won't. Read online", {}},
         {"alternative.eml", "Réunion de lundi", address("René Dupont", "rene@example.fr"), "2025-06-13T15:45:10Z",
-         crlf("Bonjour Lin,\n\nLe café de la réunion sera servi à 10 h.\n\nÀ bientôt,\nRené\n"), true,
+         withCRLF("Bonjour Lin,\n\nLe café de la réunion sera servi à 10 h.\n\nÀ bientôt,\nRené\n"), true,
          "Bonjour Lin, Le café de la réunion sera servi à 10 h. À bientôt, René", {}},
         {"related-inline.eml", "New logo drafts", address("Designer", "design@studio.example"), "2025-06-12T18:03:00Z",
-         crlf("Two drafts below: [image: logo-a.png] [image: logo-a10.gif]\n"), true,
+         withCRLF("Two drafts below: [image: logo-a.png] [image: logo-a10.gif]\n"), true,
          "Two drafts below: [image: logo-a.png] [image: logo-a10.gif]",
          {{"logo-a.png", "image/png", 72, "logo-a@studio.example", true},
           {"logo-a10.gif", "image/gif", 70, "logo-a10@studio.example", true}}},
@@ -86,10 +72,10 @@ TEST(MIMEFixtures, CorpusParsesAsItsSendersMeantIt) {
          "您好，\n\n本周五下午三点在三楼会议室开会，请准时参加。\n镕（GBK 扩展字）\n", false,
          "您好， 本周五下午三点在三楼会议室开会，请准时参加。 镕（GBK 扩展字）", {}},
         {"big5.eml", "辦公室搬遷通知", address("陳大文", "chan@example.com.tw"), "2025-06-09T01:00:00Z",
-         crlf("各位同仁：\n\n下週一起辦公室搬遷至新大樓，請提前整理個人物品。\n"), true,
+         withCRLF("各位同仁：\n\n下週一起辦公室搬遷至新大樓，請提前整理個人物品。\n"), true,
          "各位同仁： 下週一起辦公室搬遷至新大樓，請提前整理個人物品。", {}},
         {"iso-2022-jp.eml", "打ち合わせの件", address("山田太郎", "yamada@example.jp"), "2025-06-08T11:15:00Z",
-         crlf("田中様\n\nいつもお世話になっております。\n来週の打ち合わせの件、よろしくお願いいたします。\n"), false,
+         withCRLF("田中様\n\nいつもお世話になっております。\n来週の打ち合わせの件、よろしくお願いいたします。\n"), false,
          "田中様 いつもお世話になっております。 来週の打ち合わせの件、よろしくお願いいたします。", {}},
         {"shift_jis.eml", "6月分請求書", address("経理部", "keiri@example.jp"), "2025-06-07T01:00:00Z",
          "請求書を添付いたしました。ご確認ください。\n", false, "請求書を添付いたしました。ご確認ください。",

@@ -3,27 +3,17 @@
 #include "Protocols/MIMEParser.h"
 
 #include "Platform/Crypto.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tessary;
 using namespace std::string_literals;
+using tessary::testing::withCRLF;
 
 namespace {
 
-Bytes bytes(std::string_view text) { return bytesFromString(text); }
-
-ParsedMIME parse(std::string_view raw) { return MIMEParser::parse(bytes(raw), "INBOX::7"); }
-
-std::string withCRLF(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+ParsedMIME parse(std::string_view raw) { return MIMEParser::parse(bytesFromString(raw), "INBOX::7"); }
 
 std::vector<std::string> texts(const std::vector<Bytes>& parts) {
     std::vector<std::string> out;
@@ -53,14 +43,14 @@ TEST(MIMEParser, SplitsHeaderFromBody) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
-        auto [header, body] = MIMEParser::splitHeaderAndBody(bytes(c.raw));
+        auto [header, body] = MIMEParser::splitHeaderAndBody(bytesFromString(c.raw));
         EXPECT_EQ(stringFromBytes(header), c.header);
         EXPECT_EQ(stringFromBytes(body), c.body);
     }
 }
 
 TEST(MIMEParser, UnfoldsAndJoinsHeaders) {
-    auto headers = MIMEParser::parseHeaders(bytes(
+    auto headers = MIMEParser::parseHeaders(bytesFromString(
         " orphan: continuation first\r\n"
         "Subject: one\r\n  two\r\n\tthree  \r\n"
         "Received: from a\r\n"
@@ -104,7 +94,7 @@ TEST(MIMEParser, TransferDecodings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
-        EXPECT_EQ(stringFromBytes(MIMEParser::decodeTransferEncoding(bytes(c.input), c.encoding)), c.expected);
+        EXPECT_EQ(stringFromBytes(MIMEParser::decodeTransferEncoding(bytesFromString(c.input), c.encoding)), c.expected);
     }
 }
 
@@ -127,7 +117,7 @@ TEST(MIMEParser, SplitsMultipartBodies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
-        EXPECT_EQ(texts(MIMEParser::splitMultipart(bytes(c.body), "b")), c.parts);
+        EXPECT_EQ(texts(MIMEParser::splitMultipart(bytesFromString(c.body), "b")), c.parts);
     }
 }
 
@@ -287,7 +277,7 @@ TEST(MIMEParser, AttachmentTest) {
         const MailAttachment& attachment = parsed.attachments[0];
         EXPECT_EQ(attachment.filename, c.filename);
         EXPECT_EQ(attachment.mimeType, c.mimeType);
-        EXPECT_EQ(attachment.data, bytes(c.data));
+        EXPECT_EQ(attachment.data, bytesFromString(c.data));
         EXPECT_EQ(attachment.size, static_cast<std::int64_t>(c.data.size()));
         EXPECT_EQ(attachment.messageId, "INBOX::7");
         EXPECT_EQ(attachment.contentId, std::nullopt);
@@ -311,7 +301,7 @@ TEST(MIMEParser, InlineImagesBecomeDataURIs) {
         EXPECT_EQ(image.contentId, "logo@example");
         EXPECT_TRUE(image.isInline);
         EXPECT_EQ(image.filename, "attachment.png");
-        EXPECT_EQ(image.data, bytes(pngBytes));
+        EXPECT_EQ(image.data, bytesFromString(pngBytes));
         std::string uri = "data:image/png;base64," + pngBase64;
         // A longer id that merely begins with this one is a different reference.
         EXPECT_EQ(parsed.htmlBody, "<img src=\"" + uri + "\"><img src='" + uri + "'><img src=\"cid:logo@example.big\">");

@@ -6,9 +6,19 @@
 #include "Protocols/OAuthProvider.h"
 #include "Protocols/OAuthService.h"
 #include "Storage/InMemorySecretStore.h"
+#include "Storage/KeychainError.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace tessary;
 using tessary::testing::thrownError;
@@ -170,4 +180,60 @@ TEST(OAuthService, TokenUserEmailNeedsAnAddress) {
     bundle.userEmail = "username-only";
     store.savePassword(bundle.encodedString(), account.id);
     EXPECT_EQ(OAuthService::tokenUserEmail(account, store), std::nullopt);
+}
+
+namespace {
+
+// Runs `callers` refreshes of one account at once; the one running the operation throws `failure`
+// once every other caller waits on it. Returns the address and the text of what each caller caught.
+template <typename E>
+std::vector<std::pair<const void*, std::string>> failuresCaughtByConcurrentCallers(const E& failure, int callers) {
+    OAuthService::RefreshCoordinator coordinator;
+    const Uuid id = Uuid::random();
+    std::vector<std::pair<const void*, std::string>> caught(callers);
+    std::mutex mutex;
+    std::condition_variable allCaught;
+    int caughtCount = 0;
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < callers; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                coordinator.refresh(id, [&]() -> OAuthTokenBundle {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while (coordinator.waitingCallers(id) < std::size_t(callers - 1) &&
+                           std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    throw failure;
+                });
+            } catch (const E& error) {
+                // Every caller holds what it caught until all have caught, so no address is reused.
+                std::unique_lock lock(mutex);
+                caught[i] = {&error, error.what()};
+                ++caughtCount;
+                allCaught.notify_all();
+                allCaught.wait_for(lock, std::chrono::seconds(30), [&] { return caughtCount == callers; });
+            }
+        });
+    threads.clear();
+    return caught;
+}
+
+template <typename E> void expectOwnCopies(const E& failure) {
+    constexpr int callers = 6;
+    auto caught = failuresCaughtByConcurrentCallers(failure, callers);
+    std::set<const void*> objects;
+    for (const auto& [object, text] : caught) {
+        EXPECT_NE(object, nullptr) << "a caller did not catch the failure's type";
+        EXPECT_EQ(text, failure.what());
+        objects.insert(object);
+    }
+    EXPECT_EQ(objects.size(), std::size_t(callers));
+}
+
+} // namespace
+
+TEST(RefreshCoordinator, ConcurrentWaitersEachCatchTheirOwnCopyOfTheFailure) {
+    expectOwnCopies(OAuthError::tokenExchangeFailed("invalid_grant"));
+    expectOwnCopies(http::HttpError(http::HttpError::Kind::timeout, "timed out"));
+    expectOwnCopies(KeychainError::vaultEncryptionFailed());
 }

@@ -54,10 +54,6 @@ template <typename F> SMTPError smtpError(F&& f) {
     return SMTPError::sendFailed("<none>");
 }
 
-Bytes bytes(std::string_view text) {
-    return bytesFromString(text);
-}
-
 } // namespace
 
 TEST(SMTPReplyFraming, ReplyLineTable) {
@@ -317,7 +313,7 @@ TEST(SMTPEnvelope, UnsafeAddressesAreRefusedBeforeAnythingIsSent) {
         Session session = scripted(concat({greeting, plainAccepted}));
         session.client->connectAndAuthenticate("u@x.test", "pw");
         std::size_t writesBefore = session.script->writes.size();
-        SMTPError error = smtpError([&] { session.client->submit(c.sender, c.recipients, bytes("x\r\n")); });
+        SMTPError error = smtpError([&] { session.client->submit(c.sender, c.recipients, bytesFromString("x\r\n")); });
         EXPECT_EQ(error.kind(), SMTPError::Kind::sendFailed);
         EXPECT_EQ(error.message(), c.message);
         EXPECT_EQ(session.script->writes.size(), writesBefore) << "nothing may be written";
@@ -331,7 +327,7 @@ TEST(SMTPEnvelope, LineBreaksAndOuterSpaceAreRemoved) {
                 {C("MAIL FROM:<a@x.test>"), S("250 ok"), C("RCPT TO:<b@x.test>"), S("250 ok"), C("DATA"),
                  S("354 go"), clientBytes("x\r\n"), clientBytes(".\r\n"), S("250 queued")}}));
     session.client->connectAndAuthenticate("u@x.test", "pw");
-    session.client->submit(" a@x.\r\ntest\r\n", {"\tb@x.test \n"}, bytes("x\n"));
+    session.client->submit(" a@x.\r\ntest\r\n", {"\tb@x.test \n"}, bytesFromString("x\n"));
     EXPECT_TRUE(session.script->finished());
     EXPECT_EQ(SMTPClient::cleanEnvelopeAddress("a@x.\r\ntest"), "a@x.test");
     EXPECT_EQ(SMTPClient::cleanEnvelopeAddress("\xE3\x80\x80"
@@ -356,7 +352,7 @@ TEST(SMTPData, DotStuffingTable) {
         {"empty", "", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(stringFromBytes(SMTPClient::dotStuff(bytes(c.input))), c.output) << c.situation;
+        EXPECT_EQ(stringFromBytes(SMTPClient::dotStuff(bytesFromString(c.input))), c.output) << c.situation;
 }
 
 TEST(SMTPData, TerminatorFollowsTheStuffedDataInASecondWrite) {
@@ -381,7 +377,7 @@ TEST(SMTPData, TerminatorFollowsTheStuffedDataInASecondWrite) {
                      S("354 go"), clientBytes(c.stuffed), clientBytes(c.terminator), S("250 queued")},
                     quit}));
         session.client->connectAndAuthenticate("u@x.test", "pw");
-        session.client->submit("a@x.test", {"b@x.test"}, bytes(c.data));
+        session.client->submit("a@x.test", {"b@x.test"}, bytesFromString(c.data));
         session.client->quit();
         EXPECT_TRUE(session.script->finished());
         EXPECT_TRUE(session.script->closed);
@@ -396,7 +392,7 @@ TEST(SMTPData, RecipientRejectionStopsAtThatRecipient) {
                           C("RCPT TO:<c@x.test>"), S("550-5.1.1 no such"), S("550 5.1.1 user")}}));
     session.client->connectAndAuthenticate("u@x.test", "pw");
     SMTPError error = smtpError([&] {
-        session.client->submit("a@x.test", {"b@x.test", "c@x.test", "d@x.test"}, bytes("x"));
+        session.client->submit("a@x.test", {"b@x.test", "c@x.test", "d@x.test"}, bytesFromString("x"));
     });
     EXPECT_EQ(error.message(), "收件人 c@x.test 被拒绝：550-5.1.1 no such\n550 5.1.1 user");
     EXPECT_EQ(error.description(), "邮件发送失败：收件人 c@x.test 被拒绝：550-5.1.1 no such\n550 5.1.1 user");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/Crypto.h"
+#include "Platform/Files.h"
 #include "Platform/Json.h"
 #include "Platform/Text.h"
 #include "Platform/Uuid.h"
@@ -14,10 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,12 +77,10 @@ public:
 
     // The n-th message (from 1) the server accepted from this sender, or nullopt.
     std::optional<ReceivedMessage> received(const std::string& sender, int n = 1) const {
-        std::ifstream in(std::filesystem::path(m_receivedDir) / (sender + "-" + std::to_string(n) + ".json"));
-        if (!in)
+        auto content = files::readFile(std::filesystem::path(m_receivedDir) / (sender + "-" + std::to_string(n) + ".json"));
+        if (!content)
             return std::nullopt;
-        std::stringstream content;
-        content << in.rdbuf();
-        auto parsed = json::parse(content.str());
+        auto parsed = json::parse(*content);
         if (!parsed) {
             ADD_FAILURE() << "unreadable record of " << sender;
             return std::nullopt;
