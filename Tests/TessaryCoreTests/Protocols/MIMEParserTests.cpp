@@ -337,7 +337,7 @@ TEST(MIMEParser, RepeatedInlineImageReferencesStayWithinBudget) {
     // Some 130 KB of HTML naming one 10 KB image 6000 times asked for 80 MB of data URIs.
     const std::string payload(10000, 'x');
     const std::string uri = "data:image/png;base64," + crypto::base64Encode(payload);
-    MIMEParser::InlineImageMap images{{"logo", {"image/png", bytes(payload)}}};
+    MIMEParser::InlineImageMap images{{"logo", {"image/png", bytesFromString(payload)}}};
     const std::size_t references = 6000;
     std::string html;
     for (std::size_t i = 0; i < references; ++i)
