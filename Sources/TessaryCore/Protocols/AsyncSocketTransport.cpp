@@ -167,6 +167,11 @@ void AsyncSocketTransport::connect() {
             throw TransportError::connectionFailed(error.message());
         throw;
     }
+    // A close() that came in after the handshake but before this point wins: the connection
+    // must not be reported as open once close() has returned.
+    std::lock_guard lock(m_stateMutex);
+    if (m_closeRequested)
+        throw TransportError::closed();
     m_connected = true;
 }
 
