@@ -82,8 +82,8 @@ TEST(AsyncSocketTransport, LiteralAfterALongLineCrossesTheCompaction) {
     // of the buffer past the point where consumed bytes are dropped: the next lines must still
     // be found. The first reply leaves 5 bytes behind, so that full 64 KiB receives end 11 bytes
     // past 1 MiB, behind the line's LF.
-    const std::size_t lineLength = (1u << 20) - 3 - 6;
-    LoopbackPeer peer([lineLength](int fd) {
+    constexpr std::size_t lineLength = (1u << 20) - 3 - 6;
+    LoopbackPeer peer([](int fd) {
         LoopbackPeer::send(fd, "start\n" + std::string(5, 'x'));
         if (LoopbackPeer::readLine(fd) != "go")
             return;
