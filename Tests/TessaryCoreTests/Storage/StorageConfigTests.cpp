@@ -14,23 +14,12 @@
 
 namespace fs = std::filesystem;
 using namespace tessary;
+using tessary::testing::IsolatedHome;
 using tessary::testing::ScopedEnvironment;
 using tessary::testing::TemporaryDirectory;
 using tessary::testing::modeOf;
 using tessary::testing::readText;
 using tessary::testing::writeText;
-
-namespace {
-
-// A private HOME and XDG data folder for one test, with TESSARY_STORAGE_DIR unset.
-struct IsolatedHome {
-    TemporaryDirectory temp;
-    ScopedEnvironment home{"HOME", (temp / "home").string()};
-    ScopedEnvironment dataHome{"XDG_DATA_HOME", (temp / "xdg").string()};
-    ScopedEnvironment storageDir{"TESSARY_STORAGE_DIR", std::nullopt};
-};
-
-} // namespace
 
 TEST(DataDirectory, DefaultFolderFollowsTheXdgDataHome) {
     IsolatedHome env;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/Files.h"
+#include "TestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -27,5 +28,15 @@ inline unsigned modeOf(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
+
+// A private HOME (without a cloud-drive folder) and XDG data folder for one test, with
+// TESSARY_STORAGE_DIR unset; `config` is a configuration file path inside it.
+struct IsolatedHome {
+    TemporaryDirectory temp;
+    ScopedEnvironment home{"HOME", (temp / "home").string()};
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", (temp / "xdg").string()};
+    ScopedEnvironment storageDir{"TESSARY_STORAGE_DIR", std::nullopt};
+    std::filesystem::path config = temp / "config" / "storage-config.json";
+};
 
 } // namespace tessary::testing

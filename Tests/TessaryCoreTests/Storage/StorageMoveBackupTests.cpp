@@ -22,6 +22,7 @@
 
 namespace fs = std::filesystem;
 using namespace tessary;
+using tessary::testing::IsolatedHome;
 using tessary::testing::ScopedEnvironment;
 using tessary::testing::TemporaryDirectory;
 using tessary::testing::modeOf;
@@ -96,15 +97,6 @@ void commitIntoLogOnly(const fs::path& database, const std::string& accountName)
     sqlite3_finalize(insert);
     sqlite3_close(db);
 }
-
-// A private HOME (without a cloud-drive folder) and XDG data folder, TESSARY_STORAGE_DIR unset.
-struct IsolatedHome {
-    TemporaryDirectory temp;
-    ScopedEnvironment home{"HOME", (temp / "home").string()};
-    ScopedEnvironment dataHome{"XDG_DATA_HOME", (temp / "xdg").string()};
-    ScopedEnvironment storageDir{"TESSARY_STORAGE_DIR", std::nullopt};
-    fs::path config = temp / "config" / "storage-config.json";
-};
 
 template <typename Fn> void expectLocationError(StorageLocationError::Case expected, Fn&& fn) {
     try {
