@@ -2,10 +2,10 @@
 // the unsubscribe detector and the embeddable-HTML extraction, the same with unclosed anchors
 // (the regex work limit's worst case), highlights of a long text, and Markdown of a long draft.
 #include "MIME/QuotedEmailHTMLBuilder.h"
-#include "Services/HTMLPrivacyInspector.h"
-#include "Services/MarkdownEmailRenderer.h"
-#include "Services/SmartContentExtractor.h"
-#include "Services/UnsubscribeDetector.h"
+#include "Content/HTMLPrivacyInspector.h"
+#include "Content/MarkdownEmailRenderer.h"
+#include "Content/SmartContentExtractor.h"
+#include "Content/UnsubscribeDetector.h"
 
 #include <benchmark/benchmark.h>
 

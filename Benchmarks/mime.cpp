@@ -1,8 +1,8 @@
 // MIME throughput: parsing a generated corpus of mixed shapes and sizes (and the same corpus with
 // GMime 3 for comparison), stripHTML and makeSnippet on a 1 MB newsletter, and building a message
 // with a 5 MB attachment. Ends with a summary of both parsers' rates and their ratio.
-#include "Protocols/MIMEBuilder.h"
-#include "Protocols/MIMEParser.h"
+#include "MIME/MIMEBuilder.h"
+#include "MIME/MIMEParser.h"
 
 #include <benchmark/benchmark.h>
 

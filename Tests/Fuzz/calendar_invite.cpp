@@ -1,6 +1,6 @@
 // iCalendar attachments: never throws; any text with BEGIN:VEVENT gives a result holding the bytes.
 #include "FuzzSupport.h"
-#include "Services/CalendarInviteParser.h"
+#include "Content/CalendarInviteParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tessary::Bytes ics(data, data + size);

@@ -1,7 +1,7 @@
 // HTML to text and the preview maker: never throw; UTF-8 in gives UTF-8 out; the preview keeps
 // its length limit.
 #include "FuzzSupport.h"
-#include "Services/MIMEParser+HTML.h"
+#include "MIME/HTMLText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace mp = tessary::MIMEParser;

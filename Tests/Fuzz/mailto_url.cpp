@@ -1,6 +1,6 @@
 // mailto: links: never throws; UTF-8 in gives UTF-8 fields.
 #include "FuzzSupport.h"
-#include "Services/MailtoURLParser.h"
+#include "Content/MailtoURLParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text = fuzz::textOf(data, size);

@@ -2,7 +2,7 @@
 // decoded text is UTF-8 when the header was (raw 8-bit bytes outside encoded words pass through),
 // and decodeString always gives UTF-8.
 #include "FuzzSupport.h"
-#include "Protocols/MIMEParser.h"
+#include "MIME/MIMEParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace mp = tessary::MIMEParser;

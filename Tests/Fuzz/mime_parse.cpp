@@ -1,6 +1,6 @@
 // Raw messages through the whole MIME reader: never throws, and every text it hands out is UTF-8.
 #include "FuzzSupport.h"
-#include "Protocols/MIMEParser.h"
+#include "MIME/MIMEParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tessary::Bytes raw(data, data + size);

@@ -1,7 +1,7 @@
 // The tracking-pixel inspector: never throws; the count matches removed tags and the domains
 // are distinct and ascending.
 #include "FuzzSupport.h"
-#include "Services/HTMLPrivacyInspector.h"
+#include "Content/HTMLPrivacyInspector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text = fuzz::textOf(data, size);

@@ -1,6 +1,6 @@
 // The quoted-reply splitter: never throws; UTF-8 in gives UTF-8 parts.
 #include "FuzzSupport.h"
-#include "Services/QuotedReplySplitter.h"
+#include "Content/QuotedReplySplitter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace qrs = tessary::QuotedReplySplitter;

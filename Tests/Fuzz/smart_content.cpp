@@ -1,6 +1,6 @@
 // Smart highlights: never throws; at most one per kind, in kind order; copy values are UTF-8.
 #include "FuzzSupport.h"
-#include "Services/SmartContentExtractor.h"
+#include "Content/SmartContentExtractor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto parts = fuzz::fields(fuzz::textOf(data, size), 2);

@@ -1,6 +1,6 @@
 // Unsubscribe detection over HTML and text bodies: never throws.
 #include "FuzzSupport.h"
-#include "Services/UnsubscribeDetector.h"
+#include "Content/UnsubscribeDetector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto parts = fuzz::fields(fuzz::textOf(data, size), 2);

@@ -6,7 +6,7 @@
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 #include "Platform/Uuid.h"
-#include "Services/MIMEParser+HTML.h"
+#include "MIME/HTMLText.h"
 
 #include <array>
 

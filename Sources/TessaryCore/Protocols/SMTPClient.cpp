@@ -5,7 +5,7 @@
 #include "Platform/Crypto.h"
 #include "Platform/Text.h"
 #include "Protocols/AsyncSocketTransport.h"
-#include "Protocols/MIMEBuilder.h"
+#include "MIME/MIMEBuilder.h"
 #include "Protocols/TransportError.h"
 #include "Protocols/XOAuth2.h"
 

@@ -1,7 +1,7 @@
 // Messages built by MIMEBuilder, read by an independent reader (Python's standard email package):
 // it must see the same headers, MIME tree, bodies and attachments, and report no defect.
 #include "Platform/Crypto.h"
-#include "Protocols/MIMEBuilder.h"
+#include "MIME/MIMEBuilder.h"
 #include "MailModelBuilders.h"
 #include "TestSupport.h"
 

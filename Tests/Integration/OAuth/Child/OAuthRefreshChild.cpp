@@ -2,7 +2,7 @@
 // of one account from its own process and vault connection, and prints it.
 #include "Models/MailAccount.h"
 #include "Platform/Http.h"
-#include "Protocols/OAuthService.h"
+#include "Auth/OAuthService.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 
 #include <iostream>

@@ -5,8 +5,8 @@
 #include "Models/MailAccount.h"
 #include "Platform/Http.h"
 #include "Platform/Url.h"
-#include "Protocols/OAuthError.h"
-#include "Protocols/OAuthService.h"
+#include "Auth/OAuthError.h"
+#include "Auth/OAuthService.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 

@@ -6,8 +6,8 @@
 #include "Platform/Cancellation.h"
 #include "Platform/Http.h"
 #include "Platform/Url.h"
-#include "Protocols/OAuthError.h"
-#include "Protocols/OAuthService.h"
+#include "Auth/OAuthError.h"
+#include "Auth/OAuthService.h"
 
 #include <gtest/gtest.h>
 
