@@ -9,11 +9,13 @@ namespace tessary {
 
 class KeychainError : public std::runtime_error {
 public:
-    enum class Case { unhandledStatus, encodingFailed, vaultEncryptionFailed };
+    // vaultLocked: another process held the vault's file lock for longer than the store waits.
+    enum class Case { unhandledStatus, encodingFailed, vaultEncryptionFailed, vaultLocked };
 
     static KeychainError unhandledStatus(std::int32_t status) { return KeychainError(Case::unhandledStatus, status); }
     static KeychainError encodingFailed() { return KeychainError(Case::encodingFailed, 0); }
     static KeychainError vaultEncryptionFailed() { return KeychainError(Case::vaultEncryptionFailed, 0); }
+    static KeychainError vaultLocked() { return KeychainError(Case::vaultLocked, 0); }
 
     Case errorCase() const { return m_case; }
     // The status code of unhandledStatus (0 for the other cases).

@@ -16,6 +16,8 @@ std::string KeychainError::describe(Case errorCase, std::int32_t status) {
         return "无法编码密码数据";
     case Case::vaultEncryptionFailed:
         return "本地加密凭据库读写失败";
+    case Case::vaultLocked:
+        return "本地加密凭据库正被另一个程序占用，请稍后重试";
     }
     return {};
 }

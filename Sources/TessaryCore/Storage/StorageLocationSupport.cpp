@@ -1,6 +1,7 @@
 // File copies through temporary siblings, and the database-file steps of moving and restoring.
 #include "Storage/StorageLocationSupport.h"
 
+#include "Platform/Files.h"
 #include "Platform/Uuid.h"
 
 #include <cctype>
@@ -135,6 +136,7 @@ fs::path copyToTemporarySibling(const fs::path& source, const fs::path& target) 
 }
 
 void copyFileReplacing(const fs::path& source, const fs::path& target) {
+    files::FolderWriteGuard writing(target.parent_path());
     fs::path temporary = copyToTemporarySibling(source, target);
     std::error_code error;
     fs::rename(temporary, target, error);
