@@ -2,6 +2,7 @@
 #include "Platform/Files.h"
 
 #include "Platform/Crypto.h"
+#include "Platform/Descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,35 +24,6 @@ namespace {
 [[noreturn]] void throwErrno(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    void reset() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    // close(2) reports late write errors on some file systems.
-    int close() {
-        int fd = std::exchange(m_fd, -1);
-        return fd >= 0 ? ::close(fd) : 0;
-    }
-
-private:
-    int m_fd;
-};
 
 void writeAll(int fd, std::string_view contents, const std::string& what) {
     const char* data = contents.data();

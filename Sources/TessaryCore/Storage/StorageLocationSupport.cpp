@@ -1,6 +1,7 @@
 // File copies through temporary siblings, and the database-file steps of moving and restoring.
 #include "Storage/StorageLocationSupport.h"
 
+#include "Platform/Descriptor.h"
 #include "Platform/Files.h"
 #include "Platform/Uuid.h"
 
@@ -66,27 +67,6 @@ namespace {
 [[noreturn]] void throwErrno(int code, const std::string& what) {
     throw std::system_error(code, std::generic_category(), what);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, reporting a failed close (data that did not reach the disk).
-    int close() {
-        int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
