@@ -101,7 +101,7 @@ template <typename Fn> void expectVaultError(Fn&& fn) {
         fn();
         ADD_FAILURE() << "expected vaultEncryptionFailed";
     } catch (const KeychainError& error) {
-        EXPECT_EQ(error.errorCase(), KeychainError::Case::vaultEncryptionFailed);
+        EXPECT_EQ(error.kind(), KeychainError::Kind::vaultEncryptionFailed);
         EXPECT_EQ(error.description(), "本地加密凭据库读写失败");
     }
 }
@@ -417,13 +417,13 @@ TEST(LegacyKeychain, FindsNothingAndKeepsItsErrorTexts) {
         keychain.savePassword("x", accountA);
         ADD_FAILURE() << "there is no Keychain to save into";
     } catch (const KeychainError& error) {
-        EXPECT_EQ(error.errorCase(), KeychainError::Case::unhandledStatus);
+        EXPECT_EQ(error.kind(), KeychainError::Kind::unhandledStatus);
     }
     EXPECT_THROW(keychain.savePassword(std::string("\xff\xfe"), accountA), KeychainError);
     try {
         keychain.savePassword(std::string("\xff\xfe"), accountA);
     } catch (const KeychainError& error) {
-        EXPECT_EQ(error.errorCase(), KeychainError::Case::encodingFailed);
+        EXPECT_EQ(error.kind(), KeychainError::Kind::encodingFailed);
     }
 
     EXPECT_EQ(KeychainError::unhandledStatus(-25300).description(), "macOS 钥匙串访问错误（状态码：-25300）");
