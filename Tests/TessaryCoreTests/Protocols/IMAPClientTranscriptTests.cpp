@@ -268,8 +268,9 @@ TEST(IMAPClientTranscript, AppendRefusesWhatIsNotAFlagBeforeSendingAnything) {
         auto error = imapErrorOf([&] { session.client->appendMessage("Sent", bytesFromString("x\r\n"), {"\\Seen", flag}); });
         EXPECT_EQ(error.kind(), IMAPError::Kind::commandFailed) << flag;
         EXPECT_EQ(error.command(), "APPEND") << flag;
-        if (!flag.empty())
+        if (!flag.empty()) {
             EXPECT_EQ(error.description().find(flag), std::string::npos) << flag;
+        }
         EXPECT_EQ(session.transport->sent(), "") << flag;
         EXPECT_EQ(session.client->tagCounter(), 0) << flag;
     }
