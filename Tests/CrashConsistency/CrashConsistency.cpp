@@ -361,7 +361,7 @@ int runChecker(int cycles, std::uint64_t seed) {
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!logIsReady(logPath) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 60'000));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 150'000));
         }
         ::kill(writer, SIGKILL);
         int status = 0;
