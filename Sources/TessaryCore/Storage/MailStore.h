@@ -242,6 +242,8 @@ private:
     // Gives messages new ids (old, new), with their attachments, full-text rows and the scheduled
     // sends that refer to them. Inside a transaction with deferred foreign keys.
     void rekeyMessages(const std::vector<std::pair<std::string, std::string>>& renames);
+    // recalculateFolderCounts through the writer's prepared statement.
+    void recountFolder(const std::string& folderId, MessageWriter& writer);
     std::optional<std::string> folderIdForMessage(const std::string& id);
     std::optional<Identity> messageIdentityInfo(const std::string& id);
     std::vector<std::string> folderIdsMatching(const std::string& accountId,
