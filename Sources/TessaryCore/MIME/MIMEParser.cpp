@@ -82,6 +82,16 @@ std::optional<std::string> header(const HeaderMap& headers, const std::string& n
     return it->second;
 }
 
+// The plain parameter, or else the RFC 2231 forms ("boundary*=utf-8''...", "boundary*0=...")
+// read the same way as file names.
+std::optional<std::string> multipartBoundary(const std::map<std::string, std::string>& parameters) {
+    if (auto plain = parameters.find("boundary"); plain != parameters.end() && !plain->second.empty())
+        return plain->second;
+    if (auto extended = extractFilename(parameters, "boundary"))
+        return decodeParameterValue(*extended);
+    return std::nullopt;
+}
+
 bool continuesContentId(char c) {
     return text::isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80 ||
            cidContinuingPunctuation.find(c) != std::string_view::npos;
@@ -300,10 +310,10 @@ void extractParts(const HeaderMap& headers, std::string_view bodyData, std::stri
     const auto& parameters = contentType.parameters;
     bool isMultipart = text::startsWith(mimeType, "multipart/");
 
-    auto boundary = parameters.find("boundary");
-    bool splittable = isMultipart && boundary != parameters.end() && !boundary->second.empty();
+    std::optional<std::string> boundary = isMultipart ? multipartBoundary(parameters) : std::nullopt;
+    bool splittable = boundary && !boundary->empty();
     if (splittable && depth < maximumMultipartDepth) {
-        for (std::string_view part : splitMultipart(bodyData, boundary->second)) {
+        for (std::string_view part : splitMultipart(bodyData, *boundary)) {
             auto [partHeader, partBody] = splitHeaderAndBody(part);
             extractParts(parseHeaders(partHeader), partBody, messageId, textParts, htmlParts, attachments,
                          inlineCIDMap, depth + 1);

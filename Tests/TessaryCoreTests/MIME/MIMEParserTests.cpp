@@ -223,6 +223,18 @@ TEST(MIMEParser, BodyChoiceAndPreview) {
          "Content-Type: multipart/alternative; boundary=\"=_a2\"\r\n\r\n--=_a2\r\nContent-Type: text/plain\r\n\r\ninner text\r\n"
          "--=_a2\r\nContent-Type: text/html\r\n\r\n<p>inner html</p>\r\n--=_a2--\r\n\r\n--=_a--\r\n",
          "inner text", "<p>inner html</p>", "inner text"},
+        {"boundary given only in the RFC 2231 extended form",
+         "Content-Type: multipart/alternative; boundary*=utf-8''%3D_ext%20b\r\n\r\n--=_ext b\r\nContent-Type: text/plain\r\n\r\n"
+         "plain\r\n--=_ext b\r\nContent-Type: text/html\r\n\r\n<p>rich</p>\r\n--=_ext b--\r\n",
+         "plain", "<p>rich</p>", "plain"},
+        {"boundary given only as RFC 2231 continuations",
+         "Content-Type: multipart/mixed;\r\n boundary*0=\"=_first\";\r\n boundary*1=\"_second\"\r\n\r\n--=_first_second\r\n"
+         "Content-Type: text/plain\r\n\r\njoined\r\n--=_first_second--\r\n",
+         "joined", std::nullopt, "joined"},
+        {"plain boundary wins over an RFC 2231 one",
+         "Content-Type: multipart/mixed; boundary*=utf-8''other; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+         "plain one\r\n--b--\r\n",
+         "plain one", std::nullopt, "plain one"},
         {"GB2312 body, quoted-printable",
          "Content-Type: text/plain; charset=\"GB2312\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n=D6=D0=CE=C4",
          "中文", std::nullopt, "中文"},
