@@ -253,7 +253,7 @@ struct MessageSet {
 };
 
 MessageSet makeSet(std::string name, std::vector<std::string> messages) {
-    MessageSet set{.name = std::move(name), .messages = std::move(messages)};
+    MessageSet set{.name = std::move(name), .messages = std::move(messages), .asBytes = {}};
     for (const std::string& message : set.messages) {
         set.asBytes.push_back(bytesFromString(message));
         set.bytes += message.size();
@@ -505,18 +505,36 @@ void printSummary(const SummaryReporter& reporter) {
     }
 
     std::printf("\nMemory one parse adds above its loaded input (peak of all allocations, in multiples of the message size)\n");
+    std::printf("  (for the corpus: all its messages together, and its worst message of at least 100 kB)\n");
     for (const MessageSet& set : messageSets()) {
-        double worstOurs = 0;
-        double worstTheirs = 0;
-        for (std::size_t i = 0; i < set.messages.size(); ++i) {
-            double size = static_cast<double>(set.messages[i].size());
-            worstOurs = std::max(worstOurs, static_cast<double>(peakAdded([&] { parseOneWithTessary(set.asBytes[i]); })) / size);
+        auto ran = [&](const char* side) { return reporter.seconds.count("parse/" + set.name + "/" + side) > 0; };
+        // Per message: peak bytes added, and the message size.
+        auto measure = [&](const std::function<void(std::size_t)>& parseOne) {
+            double total = 0;
+            double worst = 0;
+            for (std::size_t i = 0; i < set.messages.size(); ++i) {
+                auto added = static_cast<double>(peakAdded([&] { parseOne(i); }));
+                auto size = static_cast<double>(set.messages[i].size());
+                total += added;
+                if (size >= 100'000)
+                    worst = std::max(worst, added / size);
+            }
+            return std::make_pair(total / static_cast<double>(set.bytes), worst);
+        };
+        std::pair<double, double> ours{0, 0}, theirs{0, 0};
+        if (ran("Tessary"))
+            ours = measure([&](std::size_t i) { parseOneWithTessary(set.asBytes[i]); });
 #ifdef TESSARY_HAVE_GMIME
-            worstTheirs = std::max(worstTheirs, static_cast<double>(peakAdded([&] { parseOneWithGMime(set.messages[i]); })) / size);
+        if (ran("GMime"))
+            theirs = measure([&](std::size_t i) { parseOneWithGMime(set.messages[i]); });
 #endif
-        }
-        std::printf("  %-26s ours %5.2fx  GMime %5.2fx%s\n", set.name.c_str(), worstOurs, worstTheirs,
-                    set.messages.size() > 1 ? "  (the largest ratio of its messages)" : "");
+        if (!ran("Tessary") && !ran("GMime"))
+            continue;
+        if (set.messages.size() > 1)
+            std::printf("  %-26s ours %5.2fx (worst %5.2fx)  GMime %5.2fx (worst %5.2fx)\n", set.name.c_str(), ours.first,
+                        ours.second, theirs.first, theirs.second);
+        else
+            std::printf("  %-26s ours %5.2fx  GMime %5.2fx\n", set.name.c_str(), ours.first, theirs.first);
     }
 }
 

@@ -27,6 +27,8 @@ std::optional<Bytes> aesGcmOpen(const Bytes& key, const Bytes& combined);
 // Standard alphabet with padding.
 std::string base64Encode(const Bytes& data);
 std::string base64Encode(std::string_view data);
+// The same encoding appended to `out`, without a temporary copy of a large encoding.
+void appendBase64(std::string& out, std::string_view data);
 // Strict standard Base64 (padding required); std::nullopt on any other character.
 std::optional<Bytes> base64Decode(std::string_view text);
 // Lenient decoding for mail bodies: skips characters outside the alphabet, tolerates missing padding.

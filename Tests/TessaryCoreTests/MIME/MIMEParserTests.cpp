@@ -426,3 +426,37 @@ TEST(MIMEParser, ContentIdsWithDelimitersAndNestedReferences) {
     EXPECT_EQ(parsed.htmlBody, "[" + uri("AB") + "] [" + uri("A") + "] [" + uri("A") + "?c] [" + uri("XY") + "] [" + uri("Y") +
                                    "] [cid:a|z] [" + uri("A") + "] [" + uri("PQ") + "]");
 }
+
+TEST(MIMEParser, PreviewBesideLargeInlineImagesIsTheFullHTMLPreview) {
+    // The preview of an HTML body with inline images is made without stripping the long data URIs;
+    // it must be the preview of the substituted HTML wherever the references stand. The image
+    // bytes end in "style" once encoded, for the one place a URI's end could count.
+    const std::string image = std::string(600, 'Z') + "\x41\x04\x2c\xb7\x29\x5e";
+    const struct {
+        const char* situation;
+        std::string html;
+        std::string type;
+    } cases[] = {
+        {"image tag", "<p>Hello <img src=\"cid:pic\"> world</p>", "image/png"},
+        {"reference in the visible text", "<p>See cid:pic for the photo</p>", "image/png"},
+        {"reference inside a long link", "<p>https://example.com/view?u=cid:pic now</p>", "image/png"},
+        {"reference in a hidden block", "<div style=\"display:none\">cid:pic</div><p>shown</p>", "image/png"},
+        {"reference in a comment", "<!-- cid:pic --><p>after</p>", "image/png"},
+        {"reference as a style value", "<div style=\"background:url(cid:pic)\">text</div>", "image/png"},
+        {"URI end followed by an attribute value", "<div data-x=cid:pic =\"display:none\">gone?</div>rest", "image/png"},
+        {"URI end with the next tags hidden", "<p>a</p><div title=cid:pic ='visibility:hidden'><p>b</p>c</div>d", "image/png"},
+        {"type with a quote", "<span title='cid:pic' style='visibility:hidden'>x</span>y", "image/x'q"},
+        {"type with an entity", "<p>cid:pic</p>", "image/a&amp"},
+        {"repeated references", "<img src=cid:pic><img src=cid:pic> and cid:pic", "image/png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        ParsedMIME parsed = parse("Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\nContent-Type: text/html\r\n\r\n" +
+                                  c.html + "\r\n--r\r\nContent-Type: " + c.type +
+                                  "\r\nContent-ID: <pic>\r\nContent-Transfer-Encoding: base64\r\n\r\n" + crypto::base64Encode(image) +
+                                  "\r\n--r--\r\n");
+        ASSERT_TRUE(parsed.htmlBody);
+        EXPECT_EQ(parsed.htmlBody->find("cid:pic"), std::string::npos);
+        EXPECT_EQ(parsed.snippet, MIMEParser::makeSnippet(MIMEParser::stripHTML(*parsed.htmlBody), MIMEParser::snippetLength));
+    }
+}
