@@ -44,29 +44,6 @@ char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('
 
 unsigned char byteAt(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
 
-// Replaces every occurrence of an ASCII needle, ignoring ASCII letter case.
-std::string replaceCaseInsensitive(std::string text, std::string_view needle, std::string_view replacement) {
-    std::string out;
-    std::size_t position = 0;
-    std::size_t copied = 0;
-    while (position + needle.size() <= text.size()) {
-        std::size_t hit = text.find('&', position);
-        if (hit == std::string::npos || hit + needle.size() > text.size())
-            break;
-        if (text::asciiCaseInsensitiveEquals(std::string_view(text).substr(hit, needle.size()), needle)) {
-            out.append(text, copied, hit - copied);
-            out += replacement;
-            position = copied = hit + needle.size();
-        } else {
-            position = hit + 1;
-        }
-    }
-    if (copied == 0)
-        return text;
-    out.append(text, copied, std::string::npos);
-    return out;
-}
-
 // True when any of the ASCII needles occurs, ignoring ASCII letter case.
 bool containsAnyCaseInsensitive(std::string_view text, std::initializer_list<std::string_view> needles) {
     return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
@@ -171,30 +148,54 @@ private:
     std::size_t m_found = npos;
 };
 
-// The output of a pass: unchanged stretches of the input and the replacements between them.
+// The output of a pass: unchanged stretches of the input and the replacements between them,
+// written into the caller's buffer. Returns whether anything was replaced.
 class Rewrite {
 public:
-    explicit Rewrite(std::string_view input) : m_input(input) {}
+    Rewrite(std::string_view input, std::string& out) : m_input(input), m_out(out) { m_out.clear(); }
     void replace(std::size_t begin, std::size_t end, std::string_view replacement) {
-        if (m_out.empty())
+        if (!m_changed)
             m_out.reserve(m_input.size());
         m_out.append(m_input.substr(m_copied, begin - m_copied));
         m_out.append(replacement);
         m_copied = end;
         m_changed = true;
     }
-    std::string finish() {
-        if (!m_changed)
-            return std::string(m_input);
-        m_out.append(m_input.substr(m_copied));
-        return std::move(m_out);
+    bool finish() {
+        if (m_changed)
+            m_out.append(m_input.substr(m_copied));
+        return m_changed;
     }
 
 private:
     std::string_view m_input;
-    std::string m_out;
+    std::string& m_out;
     std::size_t m_copied = 0;
     bool m_changed = false;
+};
+
+// Passes run one after another; each writes into the buffer that the text before it is not in,
+// so a long text lives in at most two buffers besides the input.
+class PassChain {
+public:
+    explicit PassChain(std::string_view input) : m_text(input) {}
+    std::string_view text() const { return m_text; }
+    template <typename Pass> void run(Pass pass) {
+        if (pass(m_text, m_spare)) {
+            m_current.swap(m_spare);
+            m_text = m_current;
+        }
+    }
+    std::string take() {
+        if (m_text.data() == m_current.data() && m_text.size() == m_current.size())
+            return std::move(m_current);
+        return std::string(m_text);
+    }
+
+private:
+    std::string_view m_text;
+    std::string m_current;
+    std::string m_spare;
 };
 
 // "</" + name + ">" in the letter case folding allows, as the back-reference `</\1>` finds it.
@@ -236,8 +237,8 @@ private:
 };
 
 // (?is)<!--\[if[^\]]*\]>.*?<!\[endif\]-->
-std::string removeConditionalComments(std::string_view text) {
-    Rewrite out(text);
+bool removeConditionalComments(std::string_view text, std::string& result) {
+    Rewrite out(text, result);
     ForwardSearch bracket([&](std::size_t from) { return text.find(']', from); });
     ForwardSearch terminator([&](std::size_t from) { return findNoCase(text, "<![endif]-->", from); });
     for (std::size_t start = text.find("<!--[", 0); start != npos; start = text.find("<!--[", start + 1)) {
@@ -259,8 +260,8 @@ std::string removeConditionalComments(std::string_view text) {
 }
 
 // (?is)<!--.*?-->
-std::string removeComments(std::string_view text) {
-    Rewrite out(text);
+bool removeComments(std::string_view text, std::string& result) {
+    Rewrite out(text, result);
     for (std::size_t start = text.find("<!--"); start != npos; start = text.find("<!--", start)) {
         std::size_t end = text.find("-->", start + 4);
         if (end == npos)
@@ -272,9 +273,9 @@ std::string removeComments(std::string_view text) {
 }
 
 // (?is)<(head|title|script|style|noscript|xml)[^>]*>.*?</\1>
-std::string removeNonContentElements(std::string_view text) {
+bool removeNonContentElements(std::string_view text, std::string& result) {
     static constexpr std::array<std::string_view, 6> names{"head", "title", "script", "style", "noscript", "xml"};
-    Rewrite out(text);
+    Rewrite out(text, result);
     ClosingTags closing(text);
     ForwardSearch nextGreater([&](std::size_t from) { return text.find('>', from); });
     for (std::size_t start = text.find('<'); start != npos; start = text.find('<', start + 1)) {
@@ -338,7 +339,7 @@ bool quotedRunHidesBlock(std::string_view text, std::size_t begin, std::size_t e
 // The regex takes the last "style" in the tag first and backs off to earlier ones, whose quoted
 // value may end the tag earlier; so candidates are tried from the last to the first. What follows
 // one "style" does not depend on the tag it is in, so it is worked out once per occurrence.
-std::string removeHiddenBlocks(std::string_view text) {
+bool removeHiddenBlocks(std::string_view text, std::string& result) {
     static constexpr std::array<std::string_view, 4> names{"div", "span", "p", "td"};
     std::vector<std::size_t> styles; // every "style" in the text, in order
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -365,7 +366,7 @@ std::string removeHiddenBlocks(std::string_view text) {
         return result;
     };
 
-    Rewrite out(text);
+    Rewrite out(text, result);
     ClosingTags closing(text);
     ForwardSearch nextGreater([&](std::size_t from) { return text.find('>', from); });
     for (std::size_t start = text.find('<'); start != npos; start = text.find('<', start + 1)) {
@@ -395,9 +396,9 @@ std::string removeHiddenBlocks(std::string_view text) {
 }
 
 // (?i)<(br|p|div|li|tr)[^>]*>  ->  line feed
-std::string breakLinesAtBlockTags(std::string_view text) {
+bool breakLinesAtBlockTags(std::string_view text, std::string& result) {
     static constexpr std::array<std::string_view, 5> names{"br", "p", "div", "li", "tr"};
-    Rewrite out(text);
+    Rewrite out(text, result);
     for (std::size_t start = text.find('<'); start != npos; start = text.find('<', start + 1)) {
         bool named = std::any_of(names.begin(), names.end(),
                                  [&](std::string_view name) { return matchName(text, start + 1, name) != npos; });
@@ -413,8 +414,8 @@ std::string breakLinesAtBlockTags(std::string_view text) {
 }
 
 // <[^>]+>  ->  nothing
-std::string removeTags(std::string_view text) {
-    Rewrite out(text);
+bool removeTags(std::string_view text, std::string& result) {
+    Rewrite out(text, result);
     for (std::size_t start = text.find('<'); start != npos; start = text.find('<', start + 1)) {
         if (start + 1 < text.size() && text[start + 1] == '>')
             continue;
@@ -429,8 +430,8 @@ std::string removeTags(std::string_view text) {
 
 // &#(?:x([0-9a-fA-F]{1,6})|(\d{1,7}));  An entity with non-ASCII digits (which \d also takes)
 // is not a number and stays as typed, the same as not matching it.
-std::string decodeNumericEntities(std::string_view text) {
-    Rewrite out(text);
+bool decodeNumericEntities(std::string_view text, std::string& result) {
+    Rewrite out(text, result);
     for (std::size_t start = text.find("&#"); start != npos; start = text.find("&#", start + 1)) {
         std::size_t i = start + 2;
         bool hex = i < text.size() && text[i] == 'x';
@@ -459,40 +460,63 @@ std::string decodeNumericEntities(std::string_view text) {
 
 } // namespace
 
-std::string decodeHTMLEntities(std::string_view input) {
-    if (input.find('&') == std::string_view::npos)
-        return std::string(input);
-    std::string text(input);
+namespace {
+
+// Replaces every occurrence of an ASCII needle that starts with "&", ignoring ASCII letter case.
+bool replaceEntity(std::string_view text, std::string& result, std::string_view needle, std::string_view replacement) {
+    Rewrite out(text, result);
+    for (std::size_t hit = text.find('&'); hit != npos && text.size() - hit >= needle.size(); hit = text.find('&', hit + 1)) {
+        if (text::asciiCaseInsensitiveEquals(text.substr(hit, needle.size()), needle)) {
+            out.replace(hit, hit + needle.size(), replacement);
+            hit += needle.size() - 1;
+        }
+    }
+    return out.finish();
+}
+
+void decodeEntities(PassChain& chain) {
+    if (chain.text().find('&') == npos)
+        return;
     for (const NamedEntity& entry : namedEntities)
-        text = replaceCaseInsensitive(std::move(text), entry.entity, entry.replacement);
-    if (text.find("&#") == std::string::npos)
-        return text;
-    return decodeNumericEntities(text);
+        chain.run([&](std::string_view text, std::string& result) {
+            return replaceEntity(text, result, entry.entity, entry.replacement);
+        });
+    if (chain.text().find("&#") != npos)
+        chain.run(decodeNumericEntities);
+}
+
+} // namespace
+
+std::string decodeHTMLEntities(std::string_view input) {
+    PassChain chain(input);
+    decodeEntities(chain);
+    return chain.take();
 }
 
 std::string stripHTML(std::string_view html) {
     // Each pass runs only when the text holds what it needs to match; the result is the same.
-    std::string text(html);
-    if (text.find("<!--") != std::string::npos) {
-        text = removeConditionalComments(text);
-        text = removeComments(text);
+    PassChain chain(html);
+    if (chain.text().find("<!--") != npos) {
+        chain.run(removeConditionalComments);
+        chain.run(removeComments);
     }
-    if (containsAnyCaseInsensitive(text, {"<head", "<title", "<script", "<style", "<noscript", "<xml"}))
-        text = removeNonContentElements(text);
-    if (containsAnyCaseInsensitive(text, {"style"}))
-        text = removeHiddenBlocks(text);
-    if (text.find('<') != std::string::npos) {
-        text = breakLinesAtBlockTags(text);
-        text = removeTags(text);
+    if (containsAnyCaseInsensitive(chain.text(), {"<head", "<title", "<script", "<style", "<noscript", "<xml"}))
+        chain.run(removeNonContentElements);
+    if (containsAnyCaseInsensitive(chain.text(), {"style"}))
+        chain.run(removeHiddenBlocks);
+    if (chain.text().find('<') != npos) {
+        chain.run(breakLinesAtBlockTags);
+        chain.run(removeTags);
     }
-    return decodeHTMLEntities(text);
+    decodeEntities(chain);
+    return chain.take();
 }
 
 namespace {
 
 // (?i)\[if\s+[^\]]*\]>.*?<!\[endif\]   (without dot-all: within one line)
-std::string removeConditionalRemnants(std::string_view text) {
-    Rewrite out(text);
+bool removeConditionalRemnants(std::string_view text, std::string& result) {
+    Rewrite out(text, result);
     ForwardSearch bracket([&](std::size_t from) { return text.find(']', from); });
     ForwardSearch terminator([&](std::size_t from) { return findNoCase(text, "<![endif]", from); });
     ForwardSearch lineEnd([&](std::size_t from) {
@@ -543,8 +567,8 @@ std::size_t invisibleCharacterLength(std::string_view text, std::size_t i) {
     return 0;
 }
 
-std::string removeInvisibleCharacters(std::string_view text) {
-    Rewrite out(text);
+bool removeInvisibleCharacters(std::string_view text, std::string& result) {
+    Rewrite out(text, result);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (byteAt(text, i) < 0xC2)
             continue;
@@ -557,10 +581,10 @@ std::string removeInvisibleCharacters(std::string_view text) {
 }
 
 // [\(\[<]*https?://[^\s\)\]>]{36,}[\)\]>]*  ->  a space
-std::string removeLongLinks(std::string_view text) {
+bool removeLongLinks(std::string_view text, std::string& result) {
     auto isOpening = [](char c) { return c == '(' || c == '[' || c == '<'; };
     auto isClosing = [](char c) { return c == ')' || c == ']' || c == '>'; };
-    Rewrite out(text);
+    Rewrite out(text, result);
     std::size_t previousEnd = 0;
     for (std::size_t h = text.find("http"); h != npos; h = text.find("http", h + 1)) {
         std::size_t i = h + 4;
@@ -593,8 +617,8 @@ std::string removeLongLinks(std::string_view text) {
 }
 
 // \s+  ->  one space
-std::string collapseWhiteSpace(std::string_view text) {
-    Rewrite out(text);
+bool collapseWhiteSpace(std::string_view text, std::string& result) {
+    Rewrite out(text, result);
     for (std::size_t i = 0; i < text.size();) {
         std::size_t next = 0;
         if (!isPatternSpace(codePointAt(text, i, next))) {
@@ -616,15 +640,16 @@ std::string collapseWhiteSpace(std::string_view text) {
 }
 
 // Steps 2 to 6 of the preview (remnants, entities, invisible characters, long links, white space).
-std::string cleanedPreviewText(std::string text) {
-    if (text.find("[if ") != std::string::npos && text.find("[endif]") != std::string::npos)
-        text = removeConditionalRemnants(text);
-    if (text.find('&') != std::string::npos)
-        text = decodeHTMLEntities(text);
-    text = removeInvisibleCharacters(text);
-    if (containsAnyCaseInsensitive(text, {"http"}))
-        text = removeLongLinks(text);
-    return text::trimmed(collapseWhiteSpace(text));
+std::string cleanedPreviewText(std::string_view input) {
+    PassChain chain(input);
+    if (chain.text().find("[if ") != npos && chain.text().find("[endif]") != npos)
+        chain.run(removeConditionalRemnants);
+    decodeEntities(chain);
+    chain.run(removeInvisibleCharacters);
+    if (containsAnyCaseInsensitive(chain.text(), {"http"}))
+        chain.run(removeLongLinks);
+    chain.run(collapseWhiteSpace);
+    return text::trimmed(chain.text());
 }
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -682,12 +707,12 @@ std::string makeSnippet(std::string_view input, std::size_t maxLength) {
             auto cut = std::find_if(input.begin() + static_cast<std::ptrdiff_t>(budget), input.end(), isAsciiSpace);
             if (cut == input.end())
                 break;
-            std::string cleaned = cleanedPreviewText(std::string(input.begin(), cut));
+            std::string cleaned = cleanedPreviewText(input.substr(0, static_cast<std::size_t>(cut - input.begin())));
             if (text::graphemeCount(cleaned) > maxLength)
                 return cutPreview(std::move(cleaned), maxLength);
         }
     }
-    return cutPreview(cleanedPreviewText(std::string(input)), maxLength);
+    return cutPreview(cleanedPreviewText(input), maxLength);
 }
 
 } // namespace tessary::MIMEParser
