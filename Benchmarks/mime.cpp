@@ -509,19 +509,27 @@ void printSummary(const SummaryReporter& reporter) {
     for (const MessageSet& set : messageSets()) {
         auto ran = [&](const char* side) { return reporter.seconds.count("parse/" + set.name + "/" + side) > 0; };
         // Per message: peak bytes added, and the message size.
-        auto measure = [&](const std::function<void(std::size_t)>& parseOne) {
+        struct Measured {
             double total = 0;
             double worst = 0;
-            for (std::size_t i = 0; i < set.messages.size(); ++i) {
-                auto added = static_cast<double>(peakAdded([&] { parseOne(i); }));
-                auto size = static_cast<double>(set.messages[i].size());
-                total += added;
-                if (size >= 100'000)
-                    worst = std::max(worst, added / size);
-            }
-            return std::make_pair(total / static_cast<double>(set.bytes), worst);
+            std::size_t worstSize = 0;
         };
-        std::pair<double, double> ours{0, 0}, theirs{0, 0};
+        auto measure = [&](const std::function<void(std::size_t)>& parseOne) {
+            Measured out;
+            double added = 0;
+            for (std::size_t i = 0; i < set.messages.size(); ++i) {
+                auto peak = static_cast<double>(peakAdded([&] { parseOne(i); }));
+                auto size = static_cast<double>(set.messages[i].size());
+                added += peak;
+                if (size >= 100'000 && peak / size > out.worst) {
+                    out.worst = peak / size;
+                    out.worstSize = set.messages[i].size();
+                }
+            }
+            out.total = added / static_cast<double>(set.bytes);
+            return out;
+        };
+        Measured ours, theirs;
         if (ran("Tessary"))
             ours = measure([&](std::size_t i) { parseOneWithTessary(set.asBytes[i]); });
 #ifdef TESSARY_HAVE_GMIME
@@ -531,10 +539,10 @@ void printSummary(const SummaryReporter& reporter) {
         if (!ran("Tessary") && !ran("GMime"))
             continue;
         if (set.messages.size() > 1)
-            std::printf("  %-26s ours %5.2fx (worst %5.2fx)  GMime %5.2fx (worst %5.2fx)\n", set.name.c_str(), ours.first,
-                        ours.second, theirs.first, theirs.second);
+            std::printf("  %-26s ours %5.2fx (worst %5.2fx, %zu kB)  GMime %5.2fx (worst %5.2fx, %zu kB)\n", set.name.c_str(),
+                        ours.total, ours.worst, ours.worstSize / 1000, theirs.total, theirs.worst, theirs.worstSize / 1000);
         else
-            std::printf("  %-26s ours %5.2fx  GMime %5.2fx\n", set.name.c_str(), ours.first, theirs.first);
+            std::printf("  %-26s ours %5.2fx  GMime %5.2fx\n", set.name.c_str(), ours.total, theirs.total);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace tessary::MIMEParser {
@@ -344,7 +345,8 @@ bool removeHiddenBlocks(std::string_view text, std::string& result) {
     std::vector<std::size_t> styles; // every "style" in the text, in order
     for (std::size_t i = 0; i < text.size(); ++i) {
         unsigned char c = byteAt(text, i);
-        if ((c == 's' || c == 'S' || c == 0xC5 || c == 0xEF) && matchWord(text, i, "style") != npos)
+        bool mayStart = c == 0xC5 || c == 0xEF || ((c == 's' || c == 'S') && i + 1 < text.size() && asciiLower(text[i + 1]) == 't');
+        if (mayStart && matchWord(text, i, "style") != npos)
             styles.push_back(i);
     }
     constexpr std::size_t unknown = npos - 1;
@@ -474,13 +476,34 @@ bool replaceEntity(std::string_view text, std::string& result, std::string_view 
     return out.finish();
 }
 
+// The named entities after "&amp;" are replaced by text without "&", digits, letters or ";", so
+// none of their passes can make an entity that was not there before it.
+constexpr std::size_t firstEntityThatMakesNone = 5;
+
 void decodeEntities(PassChain& chain) {
     if (chain.text().find('&') == npos)
         return;
-    for (const NamedEntity& entry : namedEntities)
+    auto replace = [&](const NamedEntity& entry) {
         chain.run([&](std::string_view text, std::string& result) {
             return replaceEntity(text, result, entry.entity, entry.replacement);
         });
+    };
+    for (std::size_t i = 0; i < firstEntityThatMakesNone; ++i)
+        replace(namedEntities[i]);
+    // The later passes run only for the entities that are in the text at this point.
+    std::array<bool, namedEntities.size()> present{};
+    std::string_view text = chain.text();
+    for (std::size_t hit = text.find('&'); hit != npos && hit + 1 < text.size(); hit = text.find('&', hit + 1)) {
+        for (std::size_t i = firstEntityThatMakesNone; i < namedEntities.size(); ++i) {
+            std::string_view entity = namedEntities[i].entity;
+            if (asciiLower(text[hit + 1]) == entity[1] && text.size() - hit >= entity.size() &&
+                text::asciiCaseInsensitiveEquals(text.substr(hit, entity.size()), entity))
+                present[i] = true;
+        }
+    }
+    for (std::size_t i = firstEntityThatMakesNone; i < namedEntities.size(); ++i)
+        if (present[i])
+            replace(namedEntities[i]);
     if (chain.text().find("&#") != npos)
         chain.run(decodeNumericEntities);
 }
@@ -683,10 +706,18 @@ bool containsHTMLTag(std::string_view text) {
     return false;
 }
 
-std::string cutPreview(std::string text, std::size_t maxLength) {
+// The first maxLength characters and "…" when the text is longer; nothing when it is not.
+std::optional<std::string> cutIfLonger(const std::string& text, std::size_t maxLength) {
+    if (text::isValidUtf8(text)) {
+        // The prefix is a part of the text itself, shorter exactly when there is more.
+        std::string prefix = text::graphemePrefix(text, maxLength);
+        if (prefix.size() < text.size())
+            return prefix + "\u2026";
+        return std::nullopt;
+    }
     if (text::graphemeCount(text) > maxLength)
         return text::graphemePrefix(text, maxLength) + "\u2026";
-    return text;
+    return std::nullopt;
 }
 
 } // namespace
@@ -708,11 +739,12 @@ std::string makeSnippet(std::string_view input, std::size_t maxLength) {
             if (cut == input.end())
                 break;
             std::string cleaned = cleanedPreviewText(input.substr(0, static_cast<std::size_t>(cut - input.begin())));
-            if (text::graphemeCount(cleaned) > maxLength)
-                return cutPreview(std::move(cleaned), maxLength);
+            if (auto preview = cutIfLonger(cleaned, maxLength))
+                return *preview;
         }
     }
-    return cutPreview(cleanedPreviewText(input), maxLength);
+    std::string cleaned = cleanedPreviewText(input);
+    return cutIfLonger(cleaned, maxLength).value_or(cleaned);
 }
 
 } // namespace tessary::MIMEParser

@@ -195,10 +195,10 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
                 table[c] = text::isAsciiAlphanumeric(static_cast<char>(c)) || c == '+' || c == '/' || c == '=';
             return table;
         }();
+        // The lenient decoder skips everything outside the alphabet itself, and completes a
+        // short final group exactly as the missing padding would.
         std::size_t keptCount = 0;
-        for (char byte : data)
-            keptCount += kept[static_cast<unsigned char>(byte)];
-        Bytes decoded;
+        Bytes decoded = crypto::base64DecodeLenient(data, &keptCount);
         if (keptCount % 4 == 1) {
             // A dangling last character is dropped before decoding.
             std::string filtered;
@@ -208,10 +208,6 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
                     filtered += byte;
             filtered.pop_back();
             decoded = crypto::base64DecodeLenient(filtered);
-        } else {
-            // The lenient decoder skips everything outside the alphabet itself, and completes a
-            // short final group exactly as the missing padding would.
-            decoded = crypto::base64DecodeLenient(data);
         }
         if (decoded.empty() && keptCount > 1)
             return bytesFromString(data);

@@ -225,7 +225,7 @@ void appendBase64(std::string& out, std::string_view data) {
     encodeInto(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), standardAlphabet, true);
 }
 
-Bytes base64DecodeLenient(std::string_view text) {
+Bytes base64DecodeLenient(std::string_view text, std::size_t* kept) {
     // Written by index into a buffer of the largest possible size, trimmed at the end. Whole
     // groups of four alphabet characters (nearly all of a mail body's lines) decode at once.
     Bytes out(text.size() / 4 * 3 + 3);
@@ -244,6 +244,7 @@ Bytes base64DecodeLenient(std::string_view text) {
     };
     const auto* i = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = i + text.size();
+    std::size_t skipped = 0;
     while (i != end) {
         if (count == 0) {
             while (end - i >= 4) {
@@ -268,8 +269,10 @@ Bytes base64DecodeLenient(std::string_view text) {
             continue;
         }
         int v = standardTable[ch];
-        if (v < 0)
+        if (v < 0) {
+            ++skipped;
             continue;
+        }
         bits = bits << 6 | static_cast<std::uint32_t>(v);
         if (++count == 4) {
             o[0] = static_cast<std::uint8_t>(bits >> 16);
@@ -282,6 +285,8 @@ Bytes base64DecodeLenient(std::string_view text) {
     }
     flush();
     out.resize(static_cast<std::size_t>(o - out.data()));
+    if (kept)
+        *kept = text.size() - skipped;
     return out;
 }
 
