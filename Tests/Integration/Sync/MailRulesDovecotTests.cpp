@@ -2,10 +2,13 @@
 // what left the new-mail report, and a rule run inside a sync works under the sync's gate.
 // Users u53 to u59.
 #include "EngineRig.h"
+#include "MailSyncEngineProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <thread>
 
 using namespace tessary;
 using tessary::testing::DovecotRig;
@@ -130,4 +133,54 @@ TEST(SyncMailRules, RunRulesNowCountsMatchingInboxMailOfEnabledAccounts) {
     EXPECT_TRUE(EngineRig::serverFlags("u56", "INBOX")[firstMail[2].uid].isStarred);
     EXPECT_FALSE(EngineRig::serverFlags("u57", "INBOX").begin()->second.isStarred);
     EXPECT_FALSE(EngineRig::serverFlags("u58", "INBOX").begin()->second.isStarred);
+}
+
+// On a Microsoft-hosted account a sync holds the gate while its rules run: with callerHoldsGate
+// they work under that hold; without it each server step queues at the gate.
+TEST(SyncMailRules, ASyncRunRuleTakesNoGateOfItsOwn) {
+    EngineRig rig;
+    EngineRig::resetUser("u59");
+    MailAccount account = rig.account("u59", "outlook");
+    ASSERT_TRUE(MailSyncEngine::isMicrosoftIMAPAccount(account));
+    MailFolder inbox = rig.folder(account, "INBOX", FolderRole::inbox);
+    MailFolder trash = rig.folder(account, "Trash", FolderRole::trash);
+    auto messages = rig.deliver(account, inbox, {"under-hold", "queued"});
+    std::vector<MailRule> rules = {rule(MailRuleAction::moveToFolder, "under-hold", 2000, trash.id),
+                                   rule(MailRuleAction::markRead, "queued", 1000)};
+    AccountGate& gate = MailSyncEngineProbe::gate(rig.engine);
+
+    gate.acquire(account.id); // as the sync does
+    auto underHold = std::async(std::launch::async, [&] {
+        return rig.engine.applyRules(rules, {messages[0]}, account, {inbox, trash}, true);
+    });
+    bool finished = underHold.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    auto queued = std::async(std::launch::async, [&] {
+        return rig.engine.applyRules(rules, {messages[1]}, account, {inbox, trash}, false);
+    });
+    for (int i = 0; i < 3000 && gate.waiterCount(account.id) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(gate.waiterCount(account.id), 1u); // the rule without the hold waits its turn
+    gate.release(account.id);
+
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(underHold.get(), std::unordered_set<std::string>{messages[0].id});
+    EXPECT_EQ(queued.get(), std::unordered_set<std::string>{messages[1].id});
+    EXPECT_FALSE(gate.hasState(account.id));
+    EXPECT_EQ(EngineRig::serverSubjects("u59", "Trash"), std::vector<std::string>{"under-hold"});
+    EXPECT_TRUE(EngineRig::serverFlags("u59", "INBOX")[messages[1].uid].isRead);
+}
+
+// A push on a Microsoft-hosted account whose sign-in fails still gives the gate back.
+TEST(SyncMailRules, FailedSignInLeavesTheGateFree) {
+    EngineRig rig;
+    MailAccount account = rig.account("u59", "outlook");
+    rig.secrets.savePassword("wrong", account.id); // no mailbox is touched
+    MailFolder inbox = tessary::testing::makeFolder(account, "INBOX", FolderRole::inbox);
+    MailMessage message = tessary::testing::makeMessage(inbox, 1, "never-sent");
+
+    rig.engine.pushRemoteRead(message, true, account, inbox);
+    rig.engine.pushRemoteBatchDelete({message}, {{account.id, account}}, {{inbox.id, inbox}});
+    rig.engine.pushRemoteMove({message}, inbox, account, {{inbox.id, inbox}});
+
+    EXPECT_FALSE(MailSyncEngineProbe::gate(rig.engine).hasState(account.id));
 }
