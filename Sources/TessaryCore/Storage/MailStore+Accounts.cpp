@@ -122,27 +122,32 @@ std::vector<MailAccount> MailStore::fetchAccounts() {
 void MailStore::deleteAccount(const Uuid& id) {
     std::lock_guard lock(m_mutex);
     auto text = id.string();
+    sqlite::Transaction transaction(m_db);
     auto fts = m_db.prepare("DELETE FROM messages_fts WHERE " +
                             ftsRowsWhere("IN (SELECT id FROM messages WHERE account_id = ?)") + ";");
     fts.bind(1, text).run();
     auto account = m_db.prepare("DELETE FROM accounts WHERE id = ?;");
     account.bind(1, text).run();
+    transaction.commit();
 }
 
 void MailStore::ensureBuiltInTemplatesSeeded() {
     std::lock_guard lock(m_mutex);
-    bool empty = true;
-    {
+    auto hasTemplates = [this] {
         // Finished before the inserts: an open read would make them fail at once while the other
         // process writes, instead of waiting for it.
         auto count = m_db.prepare("SELECT COUNT(*) FROM templates;");
-        if (count.nextRow() && count.int64(0) > 0)
-            empty = false;
-    }
-    if (!empty)
+        return storerows::countResult(count) > 0;
+    };
+    if (hasTemplates())
+        return;
+    // All of them or none: a seeding cut short would pass for done at the next check.
+    sqlite::Transaction transaction(m_db);
+    if (hasTemplates())
         return;
     for (const auto& tmpl : BuiltInTemplates::all())
         upsertTemplate(tmpl);
+    transaction.commit();
 }
 
 void MailStore::upsertTemplate(const MailTemplate& tmpl) {
@@ -203,6 +208,7 @@ void MailStore::upsertFolders(const std::vector<MailFolder>& folders) {
     std::lock_guard lock(m_mutex);
     if (folders.empty())
         return;
+    sqlite::Transaction transaction(m_db);
     auto insert = m_db.prepare(
         "INSERT INTO folders (id, account_id, imap_name, display_name, delimiter, role, unread_count,"
         " total_count, uid_validity, highest_uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
@@ -228,6 +234,7 @@ void MailStore::upsertFolders(const std::vector<MailFolder>& folders) {
         insert.run();
         recalculateFolderCounts(folder.id);
     }
+    transaction.commit();
 }
 
 std::vector<MailFolder> MailStore::fetchFolders(const std::optional<Uuid>& accountId) {

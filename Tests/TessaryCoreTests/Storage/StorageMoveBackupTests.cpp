@@ -98,12 +98,12 @@ void commitIntoLogOnly(const fs::path& database, const std::string& accountName)
     sqlite3_close(db);
 }
 
-template <typename Fn> void expectLocationError(StorageLocationError::Case expected, Fn&& fn) {
+template <typename Fn> void expectLocationError(StorageLocationError::Kind expected, Fn&& fn) {
     try {
         fn();
         ADD_FAILURE() << "expected a StorageLocationError";
     } catch (const StorageLocationError& error) {
-        EXPECT_EQ(error.errorCase(), expected) << error.description();
+        EXPECT_EQ(error.kind(), expected) << error.description();
     }
 }
 
@@ -116,7 +116,7 @@ TEST(DataDirectoryMove, SameFolderIsRejectedBeforeAnythingIsCreated) {
     fs::path from = env.temp / "data";
     for (const fs::path& to : {from / ".", fs::path(from.string() + "/"), env.temp / "other" / ".." / "data"}) {
         SCOPED_TRACE(to.string());
-        expectLocationError(StorageLocationError::Case::sameDirectory,
+        expectLocationError(StorageLocationError::Kind::sameDirectory,
                             [&] { StorageLocationManager::migrateData(from, to, true, nullptr, env.config); });
         EXPECT_FALSE(fs::exists(from));
         EXPECT_FALSE(fs::exists(env.temp / "other"));
@@ -258,7 +258,7 @@ TEST(DataDirectoryMove, UnwritableTargetIsRejected) {
             StorageLocationManager::migrateData(env.temp / "from", target, true, nullptr, env.config);
             ADD_FAILURE() << "expected invalidDirectory";
         } catch (const StorageLocationError& error) {
-            EXPECT_EQ(error.errorCase(), StorageLocationError::Case::invalidDirectory);
+            EXPECT_EQ(error.kind(), StorageLocationError::Kind::invalidDirectory);
             EXPECT_EQ(error.description(), "无法访问目标目录：" + target.string());
         }
     }
@@ -275,9 +275,9 @@ TEST(CloudBackup, NoCloudDriveFolderMeansUnavailable) {
     EXPECT_EQ(StorageLocationManager::iCloudTessaryDirectory(),
               env.temp / "home" / "Library" / "Mobile Documents" / "com~apple~CloudDocs" / "Tessary");
     MailStore store(env.temp / "data" / "tessary.sqlite");
-    expectLocationError(StorageLocationError::Case::iCloudDriveUnavailable,
+    expectLocationError(StorageLocationError::Kind::iCloudDriveUnavailable,
                         [&] { StorageLocationManager::backupToICloud(store, env.temp / "data", std::nullopt, env.config); });
-    expectLocationError(StorageLocationError::Case::iCloudDriveUnavailable,
+    expectLocationError(StorageLocationError::Kind::iCloudDriveUnavailable,
                         [&] { StorageLocationManager::restoreFromICloud(env.temp / "restored"); });
     EXPECT_FALSE(fs::exists(env.temp / "home"));
     EXPECT_FALSE(fs::exists(env.temp / "restored"));
@@ -487,7 +487,7 @@ TEST(CloudBackup, RestoreRefusesADamagedSnapshotAndLeavesTheOldFiles) {
 TEST(CloudBackup, RestoreWithoutSnapshotOrManifest) {
     IsolatedHome env;
     fs::path base = env.temp / "cloud";
-    expectLocationError(StorageLocationError::Case::iCloudBackupNotFound,
+    expectLocationError(StorageLocationError::Kind::iCloudBackupNotFound,
                         [&] { StorageLocationManager::restoreFromICloud(env.temp / "target", base); });
     EXPECT_FALSE(fs::exists(env.temp / "target"));
 
