@@ -107,6 +107,7 @@ void MailStore::setMessageNote(const std::string& id, const std::optional<std::s
     }
     writeToCopies(
         "private_note", [&](sqlite::Statement& s) { s.bind(1, value); }, id);
+    indexPendingMessages();
 }
 
 void MailStore::markReadReceiptHandled(const std::string& id) {

@@ -7,6 +7,8 @@
 #include "Storage/MailStoreRows.h"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace tessary {
@@ -44,6 +46,59 @@ std::vector<std::string> searchTokens(const std::string& query) {
     if (!current.empty())
         tokens.push_back(text::fromUtf16(current));
     return tokens;
+}
+
+// The code points of a text, each as its UTF-8 bytes.
+std::vector<std::string_view> codePoints(std::string_view text) {
+    std::vector<std::string_view> points;
+    size_t start = 0;
+    for (size_t i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            points.push_back(text.substr(start, i - start));
+            start = i;
+        }
+    }
+    return points;
+}
+
+// The trigrams the search index must hold for a row to match `%value%`: those of each run between
+// the wildcards that is three characters or longer. Adjoining trigrams that cover the run are
+// enough, at most eight of them: the LIKE condition makes the exact test.
+void addSearchTrigrams(std::string_view value, std::set<std::string>& trigrams) {
+    std::vector<std::string_view> run;
+    auto takeRun = [&] {
+        if (run.size() >= 3) {
+            std::vector<size_t> starts;
+            for (size_t i = 0; i + 3 <= run.size() && starts.size() < 7; i += 3)
+                starts.push_back(i);
+            starts.push_back(run.size() - 3);
+            for (size_t start : starts)
+                trigrams.insert(std::string(run[start]) + std::string(run[start + 1]) + std::string(run[start + 2]));
+        }
+        run.clear();
+    };
+    for (auto point : codePoints(value)) {
+        // LIKE wildcards, and the NUL that ends a text for both LIKE and the tokenizer.
+        if (point == "%" || point == "_" || point == std::string_view("\0", 1))
+            takeRun();
+        else
+            run.push_back(point);
+    }
+    takeRun();
+}
+
+// An FTS5 query that requires every trigram: each one a quoted string.
+std::string searchIndexQuery(const std::set<std::string>& trigrams) {
+    std::string match;
+    for (const auto& trigram : trigrams) {
+        if (!match.empty())
+            match += " ";
+        match += "\"";
+        for (char c : trigram)
+            match += c == '"' ? std::string("\"\"") : std::string(1, c);
+        match += "\"";
+    }
+    return match;
 }
 
 std::string copyKey(const MailMessage& message) {
@@ -86,6 +141,28 @@ std::vector<MailMessage> MailStore::fetchMessages(const std::optional<std::strin
 
 std::vector<MailMessage> MailStore::fetchMessages(const MessageQuery& query) {
     std::lock_guard lock(m_mutex);
+    return listMessages(query, true);
+}
+
+std::vector<MailMessage> MailStore::fetchMessagesByScan(const MessageQuery& query) {
+    std::lock_guard lock(m_mutex);
+    return listMessages(query, false);
+}
+
+bool MailStore::searchIndexNarrows(const std::string& match) {
+    // Past this many candidates the rows a search finds are common enough that reading the scope
+    // newest first reaches the limit sooner than reading every candidate.
+    constexpr int candidateLimit = 1000;
+    const std::string limit = std::to_string(candidateLimit + 1);
+    auto count = m_db.prepare(
+        "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM messages_search WHERE messages_search MATCH ? LIMIT " + limit +
+        ")) + (SELECT COUNT(*) FROM (SELECT 1 FROM messages_search_pending LIMIT " + limit + "));");
+    count.bind(1, match);
+    return count.nextRow() && count.int64(0) <= candidateLimit;
+}
+
+std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool useSearchIndex) {
+    std::set<std::string> trigrams;
     std::vector<std::string> conditions;
     std::vector<std::string> parameters;
     const bool unified = !query.folderId && !query.folderRole;
@@ -120,11 +197,13 @@ std::vector<MailMessage> MailStore::fetchMessages(const MessageQuery& query) {
         std::string lower = text::lowercased(token);
         if (text::startsWith(lower, "from:") && token.size() > 5) {
             conditions.emplace_back("(m.from_name LIKE ? OR m.from_address LIKE ?)");
+            addSearchTrigrams(std::string_view(token).substr(5), trigrams);
             std::string pattern = "%" + token.substr(5) + "%";
             parameters.push_back(pattern);
             parameters.push_back(pattern);
         } else if (text::startsWith(lower, "subject:") && token.size() > 8) {
             conditions.emplace_back("m.subject LIKE ?");
+            addSearchTrigrams(std::string_view(token).substr(8), trigrams);
             parameters.push_back("%" + token.substr(8) + "%");
         } else if (lower == "has:attachment" || lower == "has:attachments") {
             conditions.emplace_back("m.has_attachments = 1");
@@ -136,16 +215,31 @@ std::vector<MailMessage> MailStore::fetchMessages(const MessageQuery& query) {
             conditions.emplace_back("(m.subject LIKE ? OR m.from_name LIKE ? OR m.from_address LIKE ? OR"
                                     " m.snippet LIKE ? OR COALESCE(m.text_body, '') LIKE ? OR"
                                     " COALESCE(m.private_note, '') LIKE ?)");
+            addSearchTrigrams(token, trigrams);
             std::string pattern = "%" + token + "%";
             for (int i = 0; i < 6; ++i)
                 parameters.push_back(pattern);
         }
     }
 
+    // The search index only narrows the rows; every condition above still decides. Queued rows are
+    // not in the index yet and are always candidates.
+    if (useSearchIndex && m_searchIndexed && !trigrams.empty()) {
+        std::string match = searchIndexQuery(trigrams);
+        if (searchIndexNarrows(match)) {
+            conditions.insert(conditions.begin(),
+                              "m.rowid IN (SELECT rowid FROM messages_search WHERE messages_search MATCH ?"
+                              " UNION ALL SELECT message_rowid FROM messages_search_pending)");
+            parameters.insert(parameters.begin(), match);
+        }
+    }
+
     std::string sql = "SELECT " + messageColumns(true, query.includeBodies) + " FROM messages m";
     for (size_t i = 0; i < conditions.size(); ++i)
         sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
-    sql += " ORDER BY m.date DESC LIMIT " + std::to_string(query.limit) + ";";
+    // The row id orders messages of the same date, as the date index does, whichever way the rows
+    // are found.
+    sql += " ORDER BY m.date DESC, m.rowid LIMIT " + std::to_string(query.limit) + ";";
 
     auto statement = m_db.prepare(sql);
     for (size_t i = 0; i < parameters.size(); ++i)
