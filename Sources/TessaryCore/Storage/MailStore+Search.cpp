@@ -2,6 +2,7 @@
 // threads, correspondence with one sender, recent correspondents and per-sender counts.
 #include "Storage/MailStore.h"
 
+#include "Platform/Json.h"
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 #include "Storage/MailStoreRows.h"
@@ -62,18 +63,18 @@ std::vector<std::string_view> codePoints(std::string_view text) {
 }
 
 // The trigrams the search index must hold for a row to match `%value%`: those of each run between
-// the wildcards that is three characters or longer. Adjoining trigrams that cover the run are
-// enough, at most eight of them: the LIKE condition makes the exact test.
+// the wildcards that is three characters or longer. Of a long run, eight spread over it are enough:
+// the LIKE condition makes the exact test.
 void addSearchTrigrams(std::string_view value, std::set<std::string>& trigrams) {
+    constexpr size_t perRun = 8;
     std::vector<std::string_view> run;
     auto takeRun = [&] {
         if (run.size() >= 3) {
-            std::vector<size_t> starts;
-            for (size_t i = 0; i + 3 <= run.size() && starts.size() < 7; i += 3)
-                starts.push_back(i);
-            starts.push_back(run.size() - 3);
-            for (size_t start : starts)
+            size_t count = std::min(run.size() - 2, perRun);
+            for (size_t k = 0; k < count; ++k) {
+                size_t start = count == 1 ? 0 : k * (run.size() - 3) / (count - 1);
                 trigrams.insert(std::string(run[start]) + std::string(run[start + 1]) + std::string(run[start + 2]));
+            }
         }
         run.clear();
     };
@@ -100,6 +101,19 @@ std::string searchIndexQuery(const std::set<std::string>& trigrams) {
     }
     return match;
 }
+
+// Reads made while it lives see one state of the database: a savepoint, which outside a
+// transaction opens a read transaction and inside one nests harmlessly.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite::Database& db) : m_db(db) { m_db.exec("SAVEPOINT read_snapshot;"); }
+    ~ReadSnapshot() { m_db.execIgnoringErrors("RELEASE read_snapshot;"); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    sqlite::Database& m_db;
+};
 
 std::string copyKey(const MailMessage& message) {
     return message.accountId.string() + "::" + *message.messageIdHeader;
@@ -149,16 +163,24 @@ std::vector<MailMessage> MailStore::fetchMessagesByScan(const MessageQuery& quer
     return listMessages(query, false);
 }
 
-bool MailStore::searchIndexNarrows(const std::string& match) {
+std::optional<std::string> MailStore::searchCandidates(const std::string& match) {
     // Past this many candidates the rows a search finds are common enough that reading the scope
     // newest first reaches the limit sooner than reading every candidate.
     constexpr int candidateLimit = 1000;
-    const std::string limit = std::to_string(candidateLimit + 1);
-    auto count = m_db.prepare(
-        "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM messages_search WHERE messages_search MATCH ? LIMIT " + limit +
-        ")) + (SELECT COUNT(*) FROM (SELECT 1 FROM messages_search_pending LIMIT " + limit + "));");
-    count.bind(1, match);
-    return count.nextRow() && count.int64(0) <= candidateLimit;
+    auto candidates = m_db.prepare("SELECT rowid FROM messages_search WHERE messages_search MATCH ?"
+                                   " UNION ALL SELECT message_rowid FROM messages_search_pending LIMIT " +
+                                   std::to_string(candidateLimit + 1) + ";");
+    candidates.bind(1, match);
+    std::set<std::int64_t> rows;
+    size_t read = 0;
+    for (; candidates.nextRow(); ++read)
+        rows.insert(candidates.int64(0));
+    if (read > candidateLimit)
+        return std::nullopt;
+    Json list = Json::array();
+    for (auto row : rows)
+        list.push_back(row);
+    return json::writeCompact(list);
 }
 
 std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool useSearchIndex) {
@@ -224,17 +246,20 @@ std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool
 
     // The search index only narrows the rows; every condition above still decides. Queued rows are
     // not in the index yet and are always candidates.
+    // The candidates and the rows are read in one snapshot of the database.
+    // The candidates lead (CROSS JOIN keeps that order): each is looked up by row id, instead of
+    // the planner reading a scope's index newest first to spare the sort.
+    std::optional<ReadSnapshot> snapshot;
+    std::string from = " FROM messages m";
     if (useSearchIndex && m_searchIndexed && !trigrams.empty()) {
-        std::string match = searchIndexQuery(trigrams);
-        if (searchIndexNarrows(match)) {
-            conditions.insert(conditions.begin(),
-                              "m.rowid IN (SELECT rowid FROM messages_search WHERE messages_search MATCH ?"
-                              " UNION ALL SELECT message_rowid FROM messages_search_pending)");
-            parameters.insert(parameters.begin(), match);
+        snapshot.emplace(m_db);
+        if (auto candidates = searchCandidates(searchIndexQuery(trigrams))) {
+            from = " FROM json_each(?) AS candidate CROSS JOIN messages m ON m.rowid = candidate.value";
+            parameters.insert(parameters.begin(), *candidates);
         }
     }
 
-    std::string sql = "SELECT " + messageColumns(true, query.includeBodies) + " FROM messages m";
+    std::string sql = "SELECT " + messageColumns(true, query.includeBodies) + from;
     for (size_t i = 0; i < conditions.size(); ++i)
         sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
     // The row id orders messages of the same date, as the date index does, whichever way the rows

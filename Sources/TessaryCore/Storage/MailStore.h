@@ -223,8 +223,9 @@ private:
     // Adds queued messages to the search index, in one savepoint of the caller's transaction.
     void indexPendingMessages();
     std::vector<MailMessage> listMessages(const MessageQuery& query, bool useSearchIndex);
-    // Whether the index leaves few enough candidate rows for a search to read them one by one.
-    bool searchIndexNarrows(const std::string& match);
+    // The row ids the search index leaves for an FTS5 query, with the queued rows, as a JSON
+    // array; std::nullopt when they are too many to read one by one.
+    std::optional<std::string> searchCandidates(const std::string& match);
     // The statements of message writes, prepared on first use and reused within one operation.
     struct MessageWriter {
         explicit MessageWriter(sqlite::Database& db) : db(db) {}
