@@ -1,23 +1,36 @@
-# The two set-up commands: `make run` and `make test` (plus `make bench` and `make mcp`).
+# The two set-up commands: `make run` and `make test` (plus `make mcp` and `make bench`).
+# `make run` and `make mcp` install and build only what the programs need; `make test` and `make bench`
+# add the test packages (scripts/packages-test.txt).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Further CMake settings as -DNAME=VALUE words (the product settings of cmake/TessaryBuildConfig.cmake).
+CMAKE_OPTIONS ?=
 
-.PHONY: deps configure build test run bench mcp sanitize sanitize-thread clean
+PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTIONS)
+TEST_OPTIONS = $(PROGRAM_OPTIONS) -DTESSARY_BUILD_TESTS=ON
+
+.PHONY: deps deps-test programs build test run bench mcp sanitize sanitize-thread clean
 
 deps:
 	@scripts/install-deps
 
-configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+deps-test:
+	@scripts/install-deps --test
 
-build: configure
+# The library and programs only; a test configuration already in the folder is kept, not built.
+programs: deps
+	@scripts/configure $(BUILD_DIR) $(PROGRAM_OPTIONS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs
+
+build: deps-test
+	@scripts/configure $(BUILD_DIR) $(TEST_OPTIONS)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
-run: build
+run: programs
 	@if [ -x $(BUILD_DIR)/Sources/TessaryApp/Tessary ]; then \
 		exec $(BUILD_DIR)/Sources/TessaryApp/Tessary; \
 	elif [ -x $(BUILD_DIR)/Sources/TessaryMCP/tessary-mcp ]; then \
@@ -27,7 +40,7 @@ run: build
 		echo "Built TessaryCore. Neither program exists yet: the desktop application (Tessary) and tessary-mcp are missing."; \
 	fi
 
-mcp: build
+mcp: programs
 	@exec $(BUILD_DIR)/Sources/TessaryMCP/tessary-mcp
 
 bench: build
@@ -36,15 +49,15 @@ bench: build
 # Not part of `make test`: the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer,
 # and under ThreadSanitizer, each in a build folder of its own.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-sanitize: deps
-	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
-		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+sanitize: deps-test
+	@scripts/configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON \
+		"-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 	@cmake --build build-asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
 
-sanitize-thread: deps
-	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+sanitize-thread: deps-test
+	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON \
+		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
 	@cmake --build build-tsan -j $(JOBS)
 	@ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS)
 

@@ -33,6 +33,21 @@ std::string describe(OAuthError::Kind kind, const std::string& text) {
 } // namespace
 
 OAuthError::OAuthError(Kind kind, std::string detail)
-    : m_kind(kind), m_detail(std::move(detail)), m_description(describe(m_kind, m_detail)) {}
+    : TessaryErrorBase(describe(kind, detail)), m_kind(kind), m_detail(std::move(detail)) {}
+
+std::string toString(OAuthError::Kind kind) {
+    switch (kind) {
+    case OAuthError::Kind::invalidConfiguration: return "invalidConfiguration";
+    case OAuthError::Kind::listenerFailed: return "listenerFailed";
+    case OAuthError::Kind::authorizationDenied: return "authorizationDenied";
+    case OAuthError::Kind::tokenExchangeFailed: return "tokenExchangeFailed";
+    case OAuthError::Kind::missingRequiredScope: return "missingRequiredScope";
+    case OAuthError::Kind::stateMismatch: return "stateMismatch";
+    case OAuthError::Kind::timeout: return "timeout";
+    case OAuthError::Kind::missingTokenBundle: return "missingTokenBundle";
+    case OAuthError::Kind::missingRefreshToken: return "missingRefreshToken";
+    }
+    return "?";
+}
 
 } // namespace tessary

@@ -1,13 +1,14 @@
 // Failures of OAuth sign-in and token refresh, with their user-facing texts.
 #pragma once
 
-#include <exception>
+#include "Platform/TessaryError.h"
+
 #include <optional>
 #include <string>
 
 namespace tessary {
 
-class OAuthError : public std::exception {
+class OAuthError : public TessaryErrorBase<OAuthError> {
 public:
     enum class Kind {
         invalidConfiguration,
@@ -36,17 +37,17 @@ public:
     Kind kind() const { return m_kind; }
     // The payload of the five cases that carry text; empty for the others.
     const std::string& detail() const { return m_detail; }
-    std::string description() const { return m_description; }
     // Always present; kept beside description() for callers that treat it as optional.
-    std::optional<std::string> errorDescription() const { return m_description; }
-    const char* what() const noexcept override { return m_description.c_str(); }
+    std::optional<std::string> errorDescription() const { return description(); }
 
     bool operator==(const OAuthError& other) const { return m_kind == other.m_kind && m_detail == other.m_detail; }
 
 private:
     Kind m_kind;
     std::string m_detail;
-    std::string m_description;
 };
+
+// The case's name.
+std::string toString(OAuthError::Kind kind);
 
 } // namespace tessary

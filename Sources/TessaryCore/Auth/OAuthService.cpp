@@ -3,12 +3,12 @@
 
 #include "Models/MailAccount.h"
 #include "Platform/Http.h"
+#include "Platform/TessaryError.h"
 #include "Platform/Text.h"
 #include "Platform/Url.h"
 #include "Auth/LoopbackOAuthServer.h"
 #include "Auth/OAuthError.h"
 #include "Protocols/XOAuth2.h"
-#include "Storage/KeychainError.h"
 #include "Storage/SecretStore.h"
 
 #include <unordered_set>
@@ -237,25 +237,19 @@ OAuthTokenBundle OAuthService::RefreshCoordinator::refresh(const Uuid& accountId
         m_inFlight.erase(accountId);
     }
     if (failure) {
-        promise.set_value(Outcome{std::nullopt, copyingThrower(failure)});
+        promise.set_value(Outcome{std::nullopt, failure});
         std::rethrow_exception(failure);
     }
-    promise.set_value(Outcome{result, {}});
+    promise.set_value(Outcome{result, nullptr});
     return *result;
 }
 
-std::function<void()> OAuthService::RefreshCoordinator::copyingThrower(const std::exception_ptr& failure) {
+void OAuthService::RefreshCoordinator::Outcome::throwFailure() const {
+    // A failure that is not one of ours leaves the try as it is.
     try {
         std::rethrow_exception(failure);
-    } catch (const OAuthError& error) {
-        return [error] { throw error; };
-    } catch (const http::HttpError& error) {
-        return [error] { throw error; };
-    } catch (const KeychainError& error) {
-        return [error] { throw error; };
-    } catch (...) {
-        // A kind the refresh does not throw itself: passed on as it is.
-        return [failure] { std::rethrow_exception(failure); };
+    } catch (const TessaryError& error) {
+        error.rethrowCopy();
     }
 }
 

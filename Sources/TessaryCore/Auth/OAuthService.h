@@ -76,19 +76,20 @@ public:
         std::size_t waitingCallers(const Uuid& accountId);
 
     private:
-        // The refreshed bundle, or what throws the failure. Waiters on other threads each throw a
-        // copy of their own: one exception object rethrown in several threads would be read by all
-        // their handlers while the last one out frees it.
+        // The refreshed bundle, or the failure. Waiters on other threads each throw a copy of their
+        // own: one exception object rethrown in several threads would be read by all their
+        // handlers while the last one out frees it.
         struct Outcome {
             std::optional<OAuthTokenBundle> bundle;
-            std::function<void()> throwFailure;
+            std::exception_ptr failure;
+
+            // Throws a copy of `failure` (the failure itself when it is not one of ours).
+            void throwFailure() const;
         };
         struct InFlight {
             std::shared_future<Outcome> outcome;
             std::size_t waiting = 0;
         };
-        static std::function<void()> copyingThrower(const std::exception_ptr& failure);
-
         std::mutex m_lock;
         std::unordered_map<Uuid, InFlight> m_inFlight;
     };

@@ -1,5 +1,8 @@
 // The system's version, compiled in; every place that states the version uses these texts.
+// Both come from the project version and build number in the top CMakeLists.txt.
 #pragma once
+
+#include "TessaryBuildConfig.h"
 
 #include <string_view>
 
@@ -7,9 +10,9 @@ namespace tessary {
 
 struct TessaryVersion {
     // Marketing version: three decimal numbers joined by full stops.
-    static constexpr std::string_view current = "4.2.0";
+    static constexpr std::string_view current = buildconfig::version;
     // Build number: decimal digits only.
-    static constexpr std::string_view build = "48";
+    static constexpr std::string_view build = buildconfig::buildNumber;
 };
 
 } // namespace tessary

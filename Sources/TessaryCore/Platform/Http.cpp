@@ -141,6 +141,18 @@ HttpError::Kind kindOf(CURLcode code) {
 
 } // namespace
 
+std::string toString(HttpError::Kind kind) {
+    switch (kind) {
+    case HttpError::Kind::invalidURL: return "invalidURL";
+    case HttpError::Kind::insecureURL: return "insecureURL";
+    case HttpError::Kind::connectionFailed: return "connectionFailed";
+    case HttpError::Kind::timeout: return "timeout";
+    case HttpError::Kind::tlsFailed: return "tlsFailed";
+    case HttpError::Kind::other: return "other";
+    }
+    return "?";
+}
+
 std::optional<std::string> Response::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
         if (text::asciiCaseInsensitiveEquals(key, name))

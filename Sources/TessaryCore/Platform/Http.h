@@ -3,9 +3,10 @@
 // http(s) view a request needs.
 #pragma once
 
+#include "Platform/TessaryError.h"
+
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,16 +15,19 @@
 namespace tessary::http {
 
 // The request never produced an HTTP response: refused URL, no connection, time-out, TLS failure.
-class HttpError : public std::runtime_error {
+class HttpError : public TessaryErrorBase<HttpError> {
 public:
     enum class Kind { invalidURL, insecureURL, connectionFailed, timeout, tlsFailed, other };
 
-    HttpError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) {}
+    HttpError(Kind kind, std::string message) : TessaryErrorBase(std::move(message)), m_kind(kind) {}
     Kind kind() const { return m_kind; }
 
 private:
     Kind m_kind;
 };
+
+// The case's name.
+std::string toString(HttpError::Kind kind);
 
 struct Request {
     std::string method = "GET";

@@ -32,8 +32,8 @@ std::string describe(IMAPError::Kind kind, const std::string& command, const std
 } // namespace
 
 IMAPError::IMAPError(Kind kind, std::string command, std::string text)
-    : m_kind(kind), m_command(std::move(command)), m_text(std::move(text)),
-      m_description(describe(m_kind, m_command, m_text)) {}
+    : TessaryErrorBase(describe(kind, command, text)), m_kind(kind), m_command(std::move(command)),
+      m_text(std::move(text)) {}
 
 IMAPError IMAPError::greetingFailed(std::string greeting) { return IMAPError(Kind::greetingFailed, {}, std::move(greeting)); }
 IMAPError IMAPError::commandFailed(std::string command, std::string response) {

@@ -1,12 +1,13 @@
 // Failures of the IMAP client: the command (redacted) and the server's text travel with them.
 #pragma once
 
-#include <exception>
+#include "Platform/TessaryError.h"
+
 #include <string>
 
 namespace tessary {
 
-class IMAPError : public std::exception {
+class IMAPError : public TessaryErrorBase<IMAPError> {
 public:
     enum class Kind { greetingFailed, commandFailed, authenticationFailed, unsafeLoginRequired, protocolError };
 
@@ -23,9 +24,6 @@ public:
     const std::string& command() const { return m_command; }
     const std::string& response() const { return m_text; }
 
-    std::string description() const { return m_description; }
-    const char* what() const noexcept override { return m_description.c_str(); }
-
     bool operator==(const IMAPError& other) const {
         return m_kind == other.m_kind && m_command == other.m_command && m_text == other.m_text;
     }
@@ -36,9 +34,9 @@ private:
     Kind m_kind;
     std::string m_command;
     std::string m_text;
-    std::string m_description;
 };
 
+// The case's name.
 std::string toString(IMAPError::Kind kind);
 
 } // namespace tessary

@@ -20,8 +20,8 @@ std::string describe(SMTPError::Kind kind, const std::string& message) {
 } // namespace
 
 SMTPError::SMTPError(Kind kind, int expected, std::string message, std::string command)
-    : m_kind(kind), m_expected(expected), m_message(std::move(message)), m_command(std::move(command)),
-      m_description(describe(m_kind, m_message)) {}
+    : TessaryErrorBase(describe(kind, message)), m_kind(kind), m_expected(expected), m_message(std::move(message)),
+      m_command(std::move(command)) {}
 
 SMTPError SMTPError::unexpectedReply(int expected, std::string actual, std::string command) {
     return SMTPError(Kind::unexpectedReply, expected, std::move(actual), std::move(command));

@@ -2,12 +2,13 @@
 // command that drew it, in redacted form. Transport failures travel as TransportError instead.
 #pragma once
 
-#include <exception>
+#include "Platform/TessaryError.h"
+
 #include <string>
 
 namespace tessary {
 
-class SMTPError : public std::exception {
+class SMTPError : public TessaryErrorBase<SMTPError> {
 public:
     enum class Kind { unexpectedReply, authenticationFailed, sendFailed };
 
@@ -24,9 +25,6 @@ public:
     // The command that was answered, with credentials replaced; empty when none was sent.
     const std::string& command() const { return m_command; }
 
-    std::string description() const { return m_description; }
-    const char* what() const noexcept override { return m_description.c_str(); }
-
     bool operator==(const SMTPError& other) const {
         return m_kind == other.m_kind && m_expected == other.m_expected && m_message == other.m_message &&
                m_command == other.m_command;
@@ -39,10 +37,9 @@ private:
     int m_expected = 0;
     std::string m_message;
     std::string m_command;
-    std::string m_description;
 };
 
-// Test printer.
+// The case's name.
 std::string toString(SMTPError::Kind kind);
 
 } // namespace tessary

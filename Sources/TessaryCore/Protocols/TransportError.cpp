@@ -28,8 +28,8 @@ std::string describe(TransportError::Kind kind, const std::string& host, std::in
 } // namespace
 
 TransportError::TransportError(Kind kind, std::string host, std::int64_t port, std::string message)
-    : m_kind(kind), m_host(std::move(host)), m_port(port), m_message(std::move(message)),
-      m_description(describe(m_kind, m_host, m_port, m_message)) {}
+    : TessaryErrorBase(describe(kind, host, port, message)), m_kind(kind), m_host(std::move(host)), m_port(port),
+      m_message(std::move(message)) {}
 
 TransportError TransportError::invalidEndpoint(std::string host, std::int64_t port) {
     return TransportError(Kind::invalidEndpoint, std::move(host), port, {});

@@ -2,13 +2,14 @@
 // unchanged, and the sync engine tests for them to end a whole run.
 #pragma once
 
+#include "Platform/TessaryError.h"
+
 #include <cstdint>
-#include <exception>
 #include <string>
 
 namespace tessary {
 
-class TransportError : public std::exception {
+class TransportError : public TessaryErrorBase<TransportError> {
 public:
     enum class Kind {
         invalidEndpoint,       // host, port
@@ -34,10 +35,6 @@ public:
     std::int64_t port() const { return m_port; }
     const std::string& message() const { return m_message; }
 
-    // The user-facing text.
-    std::string description() const { return m_description; }
-    const char* what() const noexcept override { return m_description.c_str(); }
-
     bool operator==(const TransportError& other) const {
         return m_kind == other.m_kind && m_host == other.m_host && m_port == other.m_port
             && m_message == other.m_message;
@@ -50,10 +47,9 @@ private:
     std::string m_host;
     std::int64_t m_port = 0;
     std::string m_message;
-    std::string m_description;
 };
 
-// Test printer.
+// The case's name.
 std::string toString(TransportError::Kind kind);
 
 } // namespace tessary

@@ -42,9 +42,11 @@ const char* const recountSQL =
 
 void MailStore::upsertMessage(const MailMessage& message) {
     std::lock_guard lock(m_mutex);
+    sqlite::Transaction transaction(m_db);
     MessageWriter writer(m_db);
     upsertMessageInternal(message, true, writer);
     indexPendingMessages();
+    transaction.commit();
 }
 
 void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCounts, MessageWriter& writer) {

@@ -20,6 +20,16 @@ std::string prefixFor(MailStoreError::Kind kind) {
 } // namespace
 
 MailStoreError::MailStoreError(Kind kind, std::string message)
-    : std::runtime_error(prefixFor(kind) + message), m_kind(kind), m_message(std::move(message)) {}
+    // The user-facing text: the case's prefix immediately followed by the message.
+    : TessaryErrorBase(prefixFor(kind) + message), m_kind(kind), m_message(std::move(message)) {}
+
+std::string toString(MailStoreError::Kind kind) {
+    switch (kind) {
+    case MailStoreError::Kind::openFailed: return "openFailed";
+    case MailStoreError::Kind::executionFailed: return "executionFailed";
+    case MailStoreError::Kind::prepareFailed: return "prepareFailed";
+    }
+    return "?";
+}
 
 } // namespace tessary

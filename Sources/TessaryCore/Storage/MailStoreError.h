@@ -1,12 +1,13 @@
 // The mail database's one error type: open, execution and preparation failures with SQLite's text.
 #pragma once
 
-#include <stdexcept>
+#include "Platform/TessaryError.h"
+
 #include <string>
 
 namespace tessary {
 
-class MailStoreError : public std::runtime_error {
+class MailStoreError : public TessaryErrorBase<MailStoreError> {
 public:
     enum class Kind { openFailed, executionFailed, prepareFailed };
 
@@ -23,12 +24,13 @@ public:
     Kind kind() const { return m_kind; }
     // SQLite's message (or the fallback text) the error carries.
     const std::string& message() const { return m_message; }
-    // The user-facing text: the case's prefix immediately followed by the message.
-    std::string description() const { return what(); }
 
 private:
     Kind m_kind;
     std::string m_message;
 };
+
+// The case's name.
+std::string toString(MailStoreError::Kind kind);
 
 } // namespace tessary

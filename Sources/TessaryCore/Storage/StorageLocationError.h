@@ -1,32 +1,35 @@
 // Failures of the data-directory, move and backup operations.
 #pragma once
 
-#include <stdexcept>
+#include "Platform/TessaryError.h"
+
 #include <string>
 
 namespace tessary {
 
-class StorageLocationError : public std::runtime_error {
+class StorageLocationError : public TessaryErrorBase<StorageLocationError> {
 public:
-    enum class Case { invalidDirectory, iCloudDriveUnavailable, iCloudBackupNotFound, sameDirectory };
+    enum class Kind { invalidDirectory, iCloudDriveUnavailable, iCloudBackupNotFound, sameDirectory };
 
     static StorageLocationError invalidDirectory(std::string path) {
-        return StorageLocationError(Case::invalidDirectory, std::move(path));
+        return StorageLocationError(Kind::invalidDirectory, std::move(path));
     }
-    static StorageLocationError iCloudDriveUnavailable() { return StorageLocationError(Case::iCloudDriveUnavailable, {}); }
-    static StorageLocationError iCloudBackupNotFound() { return StorageLocationError(Case::iCloudBackupNotFound, {}); }
-    static StorageLocationError sameDirectory() { return StorageLocationError(Case::sameDirectory, {}); }
+    static StorageLocationError iCloudDriveUnavailable() { return StorageLocationError(Kind::iCloudDriveUnavailable, {}); }
+    static StorageLocationError iCloudBackupNotFound() { return StorageLocationError(Kind::iCloudBackupNotFound, {}); }
+    static StorageLocationError sameDirectory() { return StorageLocationError(Kind::sameDirectory, {}); }
 
-    Case errorCase() const { return m_case; }
+    Kind kind() const { return m_kind; }
     // The path that invalidDirectory carries (empty for the other cases).
     const std::string& path() const { return m_path; }
-    std::string description() const { return what(); }
 
 private:
-    StorageLocationError(Case errorCase, std::string path);
+    StorageLocationError(Kind kind, std::string path);
 
-    Case m_case;
+    Kind m_kind;
     std::string m_path;
 };
+
+// The case's name.
+std::string toString(StorageLocationError::Kind kind);
 
 } // namespace tessary

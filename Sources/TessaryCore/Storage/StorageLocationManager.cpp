@@ -15,23 +15,6 @@ namespace tessary {
 
 namespace fs = std::filesystem;
 
-StorageLocationError::StorageLocationError(Case errorCase, std::string path)
-    : std::runtime_error([&] {
-          switch (errorCase) {
-          case Case::invalidDirectory:
-              return "无法访问目标目录：" + path;
-          case Case::iCloudDriveUnavailable:
-              return std::string("未检测到本机 iCloud 云盘目录（请确认已在 macOS 系统设置中登录 Apple 账户并开启 iCloud 云盘）");
-          case Case::iCloudBackupNotFound:
-              return std::string("iCloud 云盘中尚未找到 Tessary 备份数据");
-          case Case::sameDirectory:
-              return std::string("选择的目录与当前数据目录相同");
-          }
-          return std::string();
-      }()),
-      m_case(errorCase), m_path(std::move(path)) {}
-
-
 using namespace storage_detail;
 
 namespace {
@@ -121,6 +104,16 @@ const std::vector<std::string>& StorageLocationManager::managedFilenames() {
     static const std::vector<std::string> names{"tessary.sqlite", "tessary.sqlite-wal", "tessary.sqlite-shm",
                                                 "vault.enc", ".vault.key"};
     return names;
+}
+
+void StorageLocationManager::removeStaleTemporaries(const fs::path& directory) noexcept {
+    try {
+        std::vector<std::string> names = managedFilenames();
+        names.emplace_back(configFileName);
+        files::removeStaleTemporaries(directory, names);
+    } catch (...) {
+        // Nothing removed; the next open tries again.
+    }
 }
 
 std::int64_t StorageLocationManager::directoryDataSize(const fs::path& directory) {

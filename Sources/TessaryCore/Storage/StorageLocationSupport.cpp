@@ -1,6 +1,8 @@
 // File copies through temporary siblings, and the database-file steps of moving and restoring.
 #include "Storage/StorageLocationSupport.h"
 
+#include "Platform/Descriptor.h"
+#include "Platform/Files.h"
 #include "Platform/Uuid.h"
 
 #include <cctype>
@@ -66,27 +68,6 @@ namespace {
     throw std::system_error(code, std::generic_category(), what);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, reporting a failed close (data that did not reach the disk).
-    int close() {
-        int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 fs::path copyToTemporarySibling(const fs::path& source, const fs::path& target) {
@@ -135,6 +116,7 @@ fs::path copyToTemporarySibling(const fs::path& source, const fs::path& target) 
 }
 
 void copyFileReplacing(const fs::path& source, const fs::path& target) {
+    files::FolderWriteGuard writing(target.parent_path());
     fs::path temporary = copyToTemporarySibling(source, target);
     std::error_code error;
     fs::rename(temporary, target, error);

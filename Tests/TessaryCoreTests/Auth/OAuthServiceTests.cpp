@@ -6,7 +6,10 @@
 #include "Auth/OAuthProvider.h"
 #include "Auth/OAuthService.h"
 #include "Storage/InMemorySecretStore.h"
+#include "Protocols/IMAPError.h"
+#include "Protocols/TransportError.h"
 #include "Storage/KeychainError.h"
+#include "Storage/MailStoreError.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +239,8 @@ TEST(RefreshCoordinator, ConcurrentWaitersEachCatchTheirOwnCopyOfTheFailure) {
     expectOwnCopies(OAuthError::tokenExchangeFailed("invalid_grant"));
     expectOwnCopies(http::HttpError(http::HttpError::Kind::timeout, "timed out"));
     expectOwnCopies(KeychainError::vaultEncryptionFailed());
+    // Kinds the refresh does not throw itself are copied all the same.
+    expectOwnCopies(TransportError::timeout());
+    expectOwnCopies(IMAPError::commandFailed("A1 NOOP", "NO busy"));
+    expectOwnCopies(MailStoreError::executionFailed("disk I/O error"));
 }

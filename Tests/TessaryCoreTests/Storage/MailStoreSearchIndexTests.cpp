@@ -91,8 +91,9 @@ protected:
             auto message = makeMessage(folder, uid, phrase(random, 1 + static_cast<int>(random() % 3)),
                                        "<m" + std::to_string(random() % (count / 2 + 1)) + "@x>",
                                        1'700'000'000.0 + static_cast<double>(random() % 40));
-            message.from = EmailAddress::make(random() % 4 ? std::optional(phrase(random, 1)) : std::nullopt,
-                                              pick(random) + "@example.com");
+            message.from = EmailAddress{.name = random() % 4 ? std::optional(phrase(random, 1)) : std::nullopt,
+                                        .address = pick(random) + "@example.com"}
+                               .normalized();
             message.snippet = random() % 3 ? phrase(random, 2) : "";
             if (random() % 3 == 0) {
                 message.textBody = phrase(random, 4);
