@@ -257,7 +257,7 @@ BENCHMARK(snippetNewsletter)->Name("makeSnippet/newsletter-1MB")->Unit(benchmark
 
 void buildWithLargeAttachment(benchmark::State& state) {
     OutgoingMessage message;
-    message.to = {EmailAddress::make("李雷", "lilei@example.cn")};
+    message.to = {EmailAddress{.name = "李雷", .address = "lilei@example.cn"}.normalized()};
     message.subject = "季度报告 with a large file";
     message.textBody = "See the attached archive.";
     message.htmlBody = "<p>See the attached archive.</p>";
@@ -266,7 +266,7 @@ void buildWithLargeAttachment(benchmark::State& state) {
     for (auto& byte : data)
         byte = static_cast<std::uint8_t>(random());
     message.attachments = {OutgoingAttachment{Uuid::random(), "archive.zip", "application/zip", std::move(data), std::nullopt, false}};
-    EmailAddress sender = EmailAddress::make("Han Meimei", "meimei@example.cn");
+    EmailAddress sender = EmailAddress{.name = "Han Meimei", .address = "meimei@example.cn"}.normalized();
     for (auto _ : state)
         benchmark::DoNotOptimize(MIMEBuilder::build(sender, message));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 5 * 1024 * 1024));

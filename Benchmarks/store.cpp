@@ -37,9 +37,10 @@ MailMessage generatedMessage(std::mt19937& random, const MailFolder& folder, std
     MailMessage message = testing::makeMessage(folder, uid, subject, "<m" + std::to_string(serial) + "@bench.example>",
                                                1'600'000'000.0 + serial * 60.0);
     int sender = static_cast<int>(random() % 500);
-    message.from = EmailAddress::make("Sender " + std::to_string(sender),
-                                      "sender" + std::to_string(sender) + "@example.com");
-    message.to = {EmailAddress::make("Me", "me@example.com")};
+    message.from = EmailAddress{.name = "Sender " + std::to_string(sender),
+                                .address = "sender" + std::to_string(sender) + "@example.com"}
+                       .normalized();
+    message.to = {EmailAddress{.name = "Me", .address = "me@example.com"}.normalized()};
     message.snippet = word() + " " + word() + " " + word() + " " + word() + " " + word() + " " + word();
     message.isRead = random() % 4 != 0;
     message.isStarred = random() % 30 == 0;

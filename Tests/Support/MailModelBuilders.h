@@ -16,9 +16,9 @@
 
 namespace tessary::testing {
 
-// Name and mailbox trimmed, a blank name absent, as EmailAddress::make does.
+// Name and mailbox trimmed, a blank name absent, as EmailAddress::normalized() does.
 inline EmailAddress address(std::optional<std::string> name, std::string mailbox) {
-    return EmailAddress::make(std::move(name), std::move(mailbox));
+    return EmailAddress{.name = std::move(name), .address = std::move(mailbox)}.normalized();
 }
 
 // An attachment to send, with a fresh id.
@@ -52,8 +52,13 @@ inline MailAccount makeAccount(int n = 1, double createdAt = 1000) {
 
 inline MailFolder makeFolder(const MailAccount& account, const std::string& imapName, FolderRole role,
                              const std::string& displayName = {}) {
-    return MailFolder::make(account.id, imapName, displayName.empty() ? imapName : displayName, "/", role, 0,
-                            0, 1, 0);
+    return MailFolder{.accountId = account.id,
+                      .imapName = imapName,
+                      .displayName = displayName.empty() ? imapName : displayName,
+                      .delimiter = "/",
+                      .role = role,
+                      .uidValidity = 1}
+        .normalized();
 }
 
 inline MailMessage makeMessage(const MailFolder& folder, std::uint32_t uid, const std::string& subject,
@@ -66,8 +71,8 @@ inline MailMessage makeMessage(const MailFolder& folder, std::uint32_t uid, cons
     message.id = MailMessage::identifier(folder.id, uid);
     message.messageIdHeader = std::move(messageId);
     message.subject = subject;
-    message.from = EmailAddress::make("Alice Example", "alice@example.com");
-    message.to = {EmailAddress::make("Bob", "bob@example.com")};
+    message.from = EmailAddress{.name = "Alice Example", .address = "alice@example.com"}.normalized();
+    message.to = {EmailAddress{.name = "Bob", .address = "bob@example.com"}.normalized()};
     message.date = Date::fromSecondsSince1970(date == 0 ? 1'700'000'000 + uid : date);
     message.snippet = "snippet of " + subject;
     return message;

@@ -27,7 +27,12 @@ struct DemoFolders {
 
 DemoFolders makeFolders(const MailAccount& account) {
     auto folder = [&](std::string imapName, std::string displayName, FolderRole role) {
-        return MailFolder::make(account.id, std::move(imapName), std::move(displayName), "/", role, 0, 0, 0, 0);
+        return MailFolder{.accountId = account.id,
+                          .imapName = std::move(imapName),
+                          .displayName = std::move(displayName),
+                          .delimiter = "/",
+                          .role = role}
+            .normalized();
     };
     return {folder("INBOX", "收件箱", FolderRole::inbox),
             folder(ModifiedUTF7::encode("已发送"), "已发送", FolderRole::sent),
@@ -102,10 +107,24 @@ MailAttachment textAttachment(const std::string& messageId, std::string filename
 }
 
 MailMessage makeMessage(const MessageSpec& spec, Date start) {
-    return MailMessage::make(spec.account->id, spec.folder->id, spec.folder->role, spec.uid, spec.messageIdHeader,
-                             std::nullopt, std::nullopt, spec.subject, spec.from, spec.to, spec.cc,
-                             start.addingSeconds(-spec.secondsAgo), spec.snippet, spec.textBody, spec.htmlBody,
-                             spec.isRead, spec.isStarred, false, true, spec.size, {});
+    return MailMessage{.accountId = spec.account->id,
+                       .folderId = spec.folder->id,
+                       .folderRole = spec.folder->role,
+                       .uid = spec.uid,
+                       .messageIdHeader = spec.messageIdHeader,
+                       .subject = spec.subject,
+                       .from = spec.from,
+                       .to = spec.to,
+                       .cc = spec.cc,
+                       .date = start.addingSeconds(-spec.secondsAgo),
+                       .snippet = spec.snippet,
+                       .textBody = spec.textBody,
+                       .htmlBody = spec.htmlBody,
+                       .isRead = spec.isRead,
+                       .isStarred = spec.isStarred,
+                       .isBodyLoaded = true,
+                       .size = spec.size}
+        .normalized();
 }
 
 std::string companyAddress(const std::string& localPart) {
@@ -144,55 +163,87 @@ void DemoDataSeeder::seedDemoAccounts(MailStore& store) {
     store.upsertFolders(folders);
 
     auto owner = [](const MailAccount& account, const std::string& name = ownerFirstName) {
-        return EmailAddress::make(name, account.emailAddress);
+        return EmailAddress{.name = name, .address = account.emailAddress}.normalized();
     };
-    auto self = [](const MailAccount& account) { return EmailAddress::make(account.displayName, account.emailAddress); };
+    auto self = [](const MailAccount& account) {
+        return EmailAddress{.name = account.displayName, .address = account.emailAddress}.normalized();
+    };
 
     std::vector<MessageSpec> specs;
     specs.push_back(MessageSpec{
-        &b, &fb.inbox, 2002, 360, false, false, 1620,
+        &b,
+        &fb.inbox,
+        2002,
+        360,
+        false,
+        false,
+        1620,
         std::string("【CodeHarbor】您的登录安全验证码：") + verificationCode,
-        EmailAddress::make("CodeHarbor Security", "noreply@codeharbor.example"),
+        EmailAddress{.name = "CodeHarbor Security", .address = "noreply@codeharbor.example"}.normalized(),
         {owner(b)},
         {},
         std::string("验证码 ") + verificationCode + "，10 分钟内有效，请勿转发给任何人。",
-        std::string(ownerFirstName) + "，你好：\n\n你正在登录 CodeHarbor，本次登录安全验证码为：" + verificationCode +
+        std::string(ownerFirstName) + "，你好：\n\n你正在登录 CodeHarbor，本次登录安全验证码为：" +
+            verificationCode +
             "\n\n验证码 10 分钟内有效。如果这不是你本人的操作，请立即修改密码。\n\nCodeHarbor 安全团队",
         std::string("<html><body style=\"font-family:'Noto Sans CJK SC',sans-serif;color:#1d1d1f\">"
-                    "<p>") + ownerFirstName + "，你好：</p><p>你正在登录 CodeHarbor，本次登录安全验证码为：</p>"
-            "<div style=\"display:inline-block;margin:12px 0;padding:14px 28px;font-size:30px;font-weight:600;"
-            "letter-spacing:10px;color:#0A84FF;background:rgba(10,132,255,0.10);border:1px solid rgba(10,132,255,0.35);"
-            "border-radius:12px\">" + verificationCode + "</div>"
-            "<p>验证码 10 分钟内有效。如果这不是你本人的操作，请立即修改密码。</p><p>CodeHarbor 安全团队</p></body></html>",
+                    "<p>") +
+            ownerFirstName +
+            "，你好：</p><p>你正在登录 CodeHarbor，本次登录安全验证码为：</p>"
+            "<div style=\"display:inline-block;margin:12px 0;padding:14px "
+            "28px;font-size:30px;font-weight:600;"
+            "letter-spacing:10px;color:#0A84FF;background:rgba(10,132,255,0.10);border:1px solid "
+            "rgba(10,132,255,0.35);"
+            "border-radius:12px\">" +
+            verificationCode +
+            "</div>"
+            "<p>验证码 10 分钟内有效。如果这不是你本人的操作，请立即修改密码。</p><p>CodeHarbor "
+            "安全团队</p></body></html>",
         std::nullopt});
     specs.push_back(MessageSpec{
-        &c, &fc.inbox, 1001, 1080, false, true, 8420,
+        &c,
+        &fc.inbox,
+        1001,
+        1080,
+        false,
+        true,
+        8420,
         "【评审确认】Q4 跨平台客户端架构方案与发布排期",
-        EmailAddress::make("周明 · 产品总监", companyAddress("zhou.ming")),
+        EmailAddress{.name = "周明 · 产品总监", .address = companyAddress("zhou.ming")}.normalized(),
         {owner(c)},
-        {EmailAddress::make("架构组", companyAddress("architecture"))},
+        {EmailAddress{.name = "架构组", .address = companyAddress("architecture")}.normalized()},
         "下午评审会前请确认三个交付里程碑，排期表见附件。",
-        std::string(ownerFirstName) + "，你好：\n\n下午三点的评审会之前，请帮忙确认 Q4 跨平台客户端的三个交付里程碑：\n\n"
+        std::string(ownerFirstName) +
+            "，你好：\n\n下午三点的评审会之前，请帮忙确认 Q4 跨平台客户端的三个交付里程碑：\n\n"
             "1. 11 月 30 日：多账户统一收件箱完成联调\n2. 12 月 15 日：桌面端与移动端同步协议冻结\n"
             "3. 12 月 28 日：正式版发布候选包提交测试\n\n详细排期见附件，如有调整请在会前回复。\n\n周明",
         std::string("<html><body style=\"font-family:'Noto Sans CJK SC',sans-serif;color:#1d1d1f\"><p>") +
-            ownerFirstName + "，你好：</p><p>下午三点的评审会之前，请帮忙确认 Q4 跨平台客户端的三个交付里程碑：</p><ul>"
+            ownerFirstName +
+            "，你好：</p><p>下午三点的评审会之前，请帮忙确认 Q4 跨平台客户端的三个交付里程碑：</p><ul>"
             "<li>11 月 30 日：多账户统一收件箱完成联调</li><li>12 月 15 日：桌面端与移动端同步协议冻结</li>"
             "<li>12 月 28 日：正式版发布候选包提交测试</li></ul>"
             "<p style=\"margin:12px 0;padding:8px 12px;border-left:4px solid #FF9F0A;background:#FFF6E5\">"
             "详细排期见附件，如有调整请在会前回复。</p><p>周明</p></body></html>",
         std::string("<q4-plan@") + companyDomain + ">"});
     specs.push_back(MessageSpec{
-        &a, &fa.inbox, 3001, 3300, false, false, 3120,
+        &a,
+        &fa.inbox,
+        3001,
+        3300,
+        false,
+        false,
+        3120,
         "您的电子发票已开具：优选商城 订单 202611230517",
-        EmailAddress::make("优选商城电子发票服务", "invoice@youxuan-mall.example"),
+        EmailAddress{.name = "优选商城电子发票服务", .address = "invoice@youxuan-mall.example"}.normalized(),
         {owner(a)},
         {},
         "订单 202611230517 的电子发票已开具，可随时下载。",
-        std::string(ownerFirstName) + "，你好：\n\n你在优选商城的订单已开具电子发票。\n\n订单号：202611230517\n"
+        std::string(ownerFirstName) +
+            "，你好：\n\n你在优选商城的订单已开具电子发票。\n\n订单号：202611230517\n"
             "开票金额：¥ 1,299.00\n开票日期：2026-11-23\n\n优选商城电子发票服务",
         std::string("<html><body style=\"font-family:'Noto Sans CJK SC',sans-serif;color:#1d1d1f\"><p>") +
-            ownerFirstName + "，你好：</p><p>你在优选商城的订单已开具电子发票。</p>"
+            ownerFirstName +
+            "，你好：</p><p>你在优选商城的订单已开具电子发票。</p>"
             "<table style=\"border-collapse:collapse\" cellpadding=\"6\">"
             "<tr><td style=\"color:#6e6e73\">订单号</td><td>202611230517</td></tr>"
             "<tr><td style=\"color:#6e6e73\">开票金额</td><td>¥ 1,299.00</td></tr>"
@@ -200,60 +251,96 @@ void DemoDataSeeder::seedDemoAccounts(MailStore& store) {
             "<p>优选商城电子发票服务</p></body></html>",
         std::nullopt});
     specs.push_back(MessageSpec{
-        &b, &fb.inbox, 2001, 9000, false, false, 4210,
+        &b,
+        &fb.inbox,
+        2001,
+        9000,
+        false,
+        false,
+        4210,
         "【安全提醒】网易 163 邮箱 IMAP/SMTP 服务已成功通过 RFC 2971 校验",
-        EmailAddress::make("网易邮箱安全中心", "security-center@mail.163.com"),
+        EmailAddress{.name = "网易邮箱安全中心", .address = "security-center@mail.163.com"}.normalized(),
         {owner(b)},
         {},
         "你的邮箱已通过授权码登录，并完成客户端身份（RFC 2971 ID）校验。",
-        std::string(ownerFirstName) + "，你好：\n\n你的邮箱刚刚通过客户端授权码登录 IMAP/SMTP 服务，"
+        std::string(ownerFirstName) +
+            "，你好：\n\n你的邮箱刚刚通过客户端授权码登录 IMAP/SMTP 服务，"
             "客户端已按 RFC 2971 发送身份信息并通过校验。\n\n如非本人操作，请立即在网页端停用该授权码。"
             "登录详情见附件。\n\n网易邮箱安全中心",
         std::nullopt,
         std::nullopt});
     specs.push_back(MessageSpec{
-        &d, &fd.inbox, 4001, 18000, true, true, 2890,
+        &d,
+        &fd.inbox,
+        4001,
+        18000,
+        true,
+        true,
+        2890,
         "Your Nimbus Developer Program membership has been renewed",
-        EmailAddress::make("Nimbus Developer Program", "membership@nimbus-developer.example"),
+        EmailAddress{.name = "Nimbus Developer Program", .address = "membership@nimbus-developer.example"}
+            .normalized(),
         {owner(d, ownerFullName)},
         {},
         "Thank you for renewing your membership for another year.",
-        std::string("Dear ") + ownerFullName + ",\n\nThank you for renewing your Nimbus Developer Program membership. "
+        std::string("Dear ") + ownerFullName +
+            ",\n\nThank you for renewing your Nimbus Developer Program membership. "
             "Your membership is now active for another year, with continued access to beta software, "
             "distribution tools and technical support.\n\nThe Nimbus Developer Program Team",
         std::nullopt,
         std::nullopt});
     specs.push_back(MessageSpec{
-        &c, &fc.inbox, 1002, 79200, true, false, 1940,
+        &c,
+        &fc.inbox,
+        1002,
+        79200,
+        true,
+        false,
+        1940,
         "周报汇总：前端与原生客户端 11 月第 4 周进展",
-        EmailAddress::make("王浩然", companyAddress("wang.haoran")),
+        EmailAddress{.name = "王浩然", .address = companyAddress("wang.haoran")}.normalized(),
         {owner(c)},
         {},
         "本周完成统一收件箱性能优化，原生客户端进入联调阶段。",
-        std::string(ownerFirstName) + "，本周进展汇总如下：\n\n1. 前端：统一收件箱列表渲染优化，万封邮件滚动保持流畅\n"
+        std::string(ownerFirstName) +
+            "，本周进展汇总如下：\n\n1. 前端：统一收件箱列表渲染优化，万封邮件滚动保持流畅\n"
             "2. 原生客户端：IMAP IDLE 推送与后台同步进入联调\n3. 测试：补充多账户切换的回归用例 42 条\n\n"
             "下周重点是发布候选包的稳定性。\n\n浩然",
         std::nullopt,
         std::nullopt});
     specs.push_back(MessageSpec{
-        &a, &fa.inbox, 3002, 100800, true, false, 1200,
+        &a,
+        &fa.inbox,
+        3002,
+        100800,
+        true,
+        false,
+        1200,
         "【迅达快递】运单 XD7730418826 已签收",
-        EmailAddress::make("迅达快递通知", "notify@xunda-express.example"),
+        EmailAddress{.name = "迅达快递通知", .address = "notify@xunda-express.example"}.normalized(),
         {owner(a)},
         {},
         "您的快件已由前台代收，如有疑问请联系派件员。",
-        "您好，您的运单 XD7730418826 已于今日 10:42 签收，签收人：前台代收。\n\n如有疑问请联系派件员。\n\n迅达快递",
+        "您好，您的运单 XD7730418826 已于今日 10:42 "
+        "签收，签收人：前台代收。\n\n如有疑问请联系派件员。\n\n迅达快递",
         std::nullopt,
         std::nullopt});
     specs.push_back(MessageSpec{
-        &c, &fc.sent, 5001, 10800, true, false, 1680,
+        &c,
+        &fc.sent,
+        5001,
+        10800,
+        true,
+        false,
+        1680,
         "Re: 客户定制域名邮箱接入兼容性清单",
         self(c),
-        {EmailAddress::make("客户成功部", companyAddress("customer-success"))},
+        {EmailAddress{.name = "客户成功部", .address = companyAddress("customer-success")}.normalized()},
         {},
         "兼容性清单已更新，新增三家服务商的接入说明。",
         "各位好：\n\n客户定制域名邮箱的接入兼容性清单已更新，新增三家服务商的 IMAP/SMTP 配置说明，"
-            "并标注了需要授权码登录的情况。请在对接客户时以最新版为准。\n\n" + std::string(ownerFullName),
+        "并标注了需要授权码登录的情况。请在对接客户时以最新版为准。\n\n" +
+            std::string(ownerFullName),
         std::nullopt,
         std::nullopt});
     specs.push_back(MessageSpec{

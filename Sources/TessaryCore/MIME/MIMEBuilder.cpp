@@ -166,7 +166,7 @@ Bytes build(const EmailAddress& from, const OutgoingMessage& message) {
     if (message.fromAliasAddress) {
         std::string alias = text::trimmed(*message.fromAliasAddress);
         if (alias.find('@') != std::string::npos)
-            sender = EmailAddress::make(from.name, alias);
+            sender = EmailAddress{.name = from.name, .address = alias}.normalized();
     }
 
     std::vector<const OutgoingAttachment*> inlineAttachments;
@@ -242,7 +242,7 @@ Bytes exportEML(const MailMessage& message) {
     outgoing.fromAccountId = message.accountId;
     outgoing.to = message.to;
     if (outgoing.to.empty())
-        outgoing.to.push_back(EmailAddress::make(std::nullopt, std::string(exportPlaceholderRecipient)));
+        outgoing.to.push_back(EmailAddress{.address = std::string(exportPlaceholderRecipient)}.normalized());
     outgoing.cc = message.cc;
     outgoing.subject = message.subject;
     if (message.textBody)

@@ -365,9 +365,11 @@ std::vector<EmailAddress> parseAddressList(std::string_view input) {
             if (address.empty())
                 continue;
             std::string name = text::trimmed(decodeRFC2047(unquoteRFC5322DisplayName(part.substr(0, open))));
-            addresses.push_back(EmailAddress::make(name.empty() ? std::nullopt : std::optional<std::string>(name), address));
+            addresses.push_back(EmailAddress{
+                .name = name.empty() ? std::nullopt : std::optional<std::string>(name), .address = address}
+                                    .normalized());
         } else if (part.find('@') != std::string::npos) {
-            addresses.push_back(EmailAddress::make(std::nullopt, part));
+            addresses.push_back(EmailAddress{.address = part}.normalized());
         }
     }
     return addresses;

@@ -454,7 +454,9 @@ ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
         result.subject = std::string(noSubjectText);
 
     std::vector<EmailAddress> senders = parseAddressList(header(headers, "from").value_or(""));
-    result.from = senders.empty() ? EmailAddress::make(std::nullopt, std::string(placeholderSenderAddress)) : senders.front();
+    result.from = senders.empty()
+                      ? EmailAddress{.address = std::string(placeholderSenderAddress)}.normalized()
+                      : senders.front();
     result.to = parseAddressList(header(headers, "to").value_or(""));
     result.cc = parseAddressList(header(headers, "cc").value_or(""));
     result.date = parseRFC2822Date(header(headers, "date")).value_or(Date::now());

@@ -61,24 +61,10 @@ AttachmentCategory classifyAttachment(std::string_view filename, std::string_vie
     return AttachmentCategory::other;
 }
 
-AttachmentCatalogItem AttachmentCatalogItem::make(std::string id, std::string messageId, Uuid accountId,
-                                                  std::string filename, std::string mimeType,
-                                                  std::int64_t size, std::string messageSubject,
-                                                  std::string senderName, std::string senderAddress,
-                                                  Date messageDate, std::string contentFingerprint) {
+AttachmentCatalogItem AttachmentCatalogItem::normalized() && {
     if (contentFingerprint.empty())
         contentFingerprint = id + "::" + std::to_string(size);
-    return AttachmentCatalogItem{std::move(id),
-                                 std::move(messageId),
-                                 accountId,
-                                 std::move(filename),
-                                 std::move(mimeType),
-                                 size,
-                                 std::move(messageSubject),
-                                 std::move(senderName),
-                                 std::move(senderAddress),
-                                 messageDate,
-                                 std::move(contentFingerprint)};
+    return std::move(*this);
 }
 
 std::string AttachmentCatalogItem::formattedSize() const {

@@ -39,11 +39,8 @@ struct AttachmentCatalogItem {
     std::string contentFingerprint;
 
     // An empty fingerprint becomes "<id>::<size>", shared with no other item.
-    static AttachmentCatalogItem make(std::string id, std::string messageId, Uuid accountId,
-                                      std::string filename, std::string mimeType, std::int64_t size,
-                                      std::string messageSubject, std::string senderName,
-                                      std::string senderAddress, Date messageDate,
-                                      std::string contentFingerprint);
+    AttachmentCatalogItem normalized() const& { return AttachmentCatalogItem(*this).normalized(); }
+    AttachmentCatalogItem normalized() &&;
 
     AttachmentCategory category() const { return classifyAttachment(filename, mimeType); }
     // The size (negative counts as 0) as a decimal file size.

@@ -1,4 +1,4 @@
-// Account records: enumeration texts, the normalising constructor, sender identity and labels.
+// Account records: enumeration texts, normalisation, sender identity and labels.
 #include "Models/MailAccount.h"
 
 #include "Platform/Text.h"
@@ -117,49 +117,24 @@ std::string_view hex(AccountColor value) {
     return {};
 }
 
-MailAccount MailAccount::make(Uuid id, std::string displayName, std::string emailAddress,
-                              std::optional<std::string> username, std::string providerId,
-                              AuthMethod authMethod, std::optional<std::string> oauthProviderId,
-                              std::optional<std::string> oauthClientId, std::string imapHost,
-                              std::int64_t imapPort, SecurityMode imapSecurity, std::string smtpHost,
-                              std::int64_t smtpPort, SecurityMode smtpSecurity, bool requiresIMAPID,
-                              AccountColor color, bool isEnabled, bool isDemo,
-                              std::optional<Date> lastSyncDate, std::optional<std::string> lastError,
-                              std::optional<std::string> replyToAddress,
-                              std::vector<std::string> senderAliases, Date createdAt) {
-    MailAccount account;
-    account.id = id;
-    account.displayName = std::move(displayName);
-    account.username = username ? std::move(*username) : emailAddress;
-    account.emailAddress = std::move(emailAddress);
-    account.providerId = std::move(providerId);
-    account.authMethod = authMethod;
-    account.oauthProviderId = std::move(oauthProviderId);
-    account.oauthClientId = std::move(oauthClientId);
-    account.imapHost = std::move(imapHost);
-    account.imapPort = imapPort;
-    account.imapSecurity = imapSecurity;
-    account.smtpHost = std::move(smtpHost);
-    account.smtpPort = smtpPort;
-    account.smtpSecurity = smtpSecurity;
-    account.requiresIMAPID = requiresIMAPID;
-    account.color = color;
-    account.isEnabled = isEnabled;
-    account.isDemo = isDemo;
-    account.lastSyncDate = lastSyncDate;
-    account.lastError = std::move(lastError);
+MailAccount MailAccount::normalized() && {
+    if (username.empty())
+        username = emailAddress;
     if (replyToAddress) {
         std::string trimmed = text::trimmed(*replyToAddress);
-        if (!trimmed.empty())
-            account.replyToAddress = std::move(trimmed);
+        if (trimmed.empty())
+            replyToAddress.reset();
+        else
+            replyToAddress = std::move(trimmed);
     }
+    std::vector<std::string> aliases;
     for (const std::string& alias : senderAliases) {
         std::string trimmed = text::trimmed(alias);
         if (trimmed.find('@') != std::string::npos)
-            account.senderAliases.push_back(std::move(trimmed));
+            aliases.push_back(std::move(trimmed));
     }
-    account.createdAt = createdAt;
-    return account;
+    senderAliases = std::move(aliases);
+    return std::move(*this);
 }
 
 static std::string localPartOf(std::string_view trimmedAddress) {

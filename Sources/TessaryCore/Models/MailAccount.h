@@ -72,17 +72,10 @@ struct MailAccount {
     std::vector<std::string> senderAliases;
     Date createdAt;
 
-    // The normalising constructor: a missing username becomes the address, the Reply-To address
-    // is trimmed (blank becomes absent), aliases are trimmed and only those holding "@" remain.
-    static MailAccount make(Uuid id, std::string displayName, std::string emailAddress,
-                            std::optional<std::string> username, std::string providerId,
-                            AuthMethod authMethod, std::optional<std::string> oauthProviderId,
-                            std::optional<std::string> oauthClientId, std::string imapHost,
-                            std::int64_t imapPort, SecurityMode imapSecurity, std::string smtpHost,
-                            std::int64_t smtpPort, SecurityMode smtpSecurity, bool requiresIMAPID,
-                            AccountColor color, bool isEnabled, bool isDemo, std::optional<Date> lastSyncDate,
-                            std::optional<std::string> lastError, std::optional<std::string> replyToAddress,
-                            std::vector<std::string> senderAliases, Date createdAt);
+    // An empty username becomes the address, the Reply-To address is trimmed (blank becomes
+    // absent), aliases are trimmed and only those holding "@" remain.
+    MailAccount normalized() const& { return MailAccount(*this).normalized(); }
+    MailAccount normalized() &&;
 
     // The trimmed address up to its first "@" (all of it when there is none).
     std::string emailLocalPart() const;

@@ -1,4 +1,4 @@
-// Contacts: the normalising constructor, vCard export, and vCard and CSV import.
+// Contacts: normalisation, vCard export, and vCard and CSV import.
 #include "Models/MailContact.h"
 
 #include "Platform/Graphemes.h"
@@ -31,27 +31,31 @@ std::vector<std::string> nonEmptyPieces(std::string_view text, char separator) {
 
 MailContact importedContact(std::string_view name, std::string_view email, std::string_view group,
                             std::string_view note) {
-    return MailContact::make(Uuid::random(), name, email, group, note, false, Date::now());
+    return MailContact{.id = Uuid::random(),
+                       .name = std::string(name),
+                       .email = std::string(email),
+                       .groupName = std::string(group),
+                       .note = std::string(note),
+                       .createdAt = Date::now()}
+        .normalized();
 }
 
 } // namespace
 
-MailContact MailContact::make(Uuid id, std::string_view name, std::string_view email,
-                              std::string_view groupName, std::string_view note, bool isVIP, Date createdAt) {
-    std::string group = text::fullyTrimmed(groupName);
-    if (group.empty())
-        group = defaultGroup;
-    return MailContact{id,
-                       text::fullyTrimmed(name),
-                       text::fullyTrimmed(email),
-                       std::move(group),
-                       text::fullyTrimmed(note),
-                       isVIP,
-                       createdAt};
+MailContact MailContact::normalized() && {
+    name = text::fullyTrimmed(name);
+    email = text::fullyTrimmed(email);
+    groupName = text::fullyTrimmed(groupName);
+    if (groupName.empty())
+        groupName = defaultGroup;
+    note = text::fullyTrimmed(note);
+    return std::move(*this);
 }
 
 EmailAddress MailContact::asEmailAddress() const {
-    return EmailAddress::make(name.empty() ? std::nullopt : std::optional<std::string>(name), email);
+    return EmailAddress{.name = name.empty() ? std::nullopt : std::optional<std::string>(name),
+                        .address = email}
+        .normalized();
 }
 
 // A value written on one content line: every line break becomes the vCard escape "\n", so a

@@ -23,8 +23,8 @@ struct MailContact {
     Date createdAt;
 
     // Name, address and note fully trimmed; a blank group becomes "常用联系人".
-    static MailContact make(Uuid id, std::string_view name, std::string_view email,
-                            std::string_view groupName, std::string_view note, bool isVIP, Date createdAt);
+    MailContact normalized() const& { return MailContact(*this).normalized(); }
+    MailContact normalized() &&;
 
     EmailAddress asEmailAddress() const;
 

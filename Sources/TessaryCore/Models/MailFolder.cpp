@@ -98,21 +98,9 @@ std::string MailFolder::identifier(const Uuid& accountId, std::string_view imapN
     return id;
 }
 
-MailFolder MailFolder::make(Uuid accountId, std::string imapName, std::string displayName,
-                            std::string delimiter, FolderRole role, std::int64_t unreadCount,
-                            std::int64_t totalCount, std::uint32_t uidValidity, std::uint32_t highestUID) {
-    MailFolder folder;
-    folder.id = identifier(accountId, imapName);
-    folder.accountId = accountId;
-    folder.imapName = std::move(imapName);
-    folder.displayName = std::move(displayName);
-    folder.delimiter = std::move(delimiter);
-    folder.role = role;
-    folder.unreadCount = unreadCount;
-    folder.totalCount = totalCount;
-    folder.uidValidity = uidValidity;
-    folder.highestUID = highestUID;
-    return folder;
+MailFolder MailFolder::normalized() && {
+    id = identifier(accountId, imapName);
+    return std::move(*this);
 }
 
 std::uint32_t json::decodeUInt32(const Json& value) {

@@ -37,10 +37,9 @@ struct MailFolder {
     std::uint32_t uidValidity = 0;
     std::uint32_t highestUID = 0;
 
-    // Sets id from the account and IMAP name; stores everything else unchanged.
-    static MailFolder make(Uuid accountId, std::string imapName, std::string displayName,
-                           std::string delimiter, FolderRole role, std::int64_t unreadCount,
-                           std::int64_t totalCount, std::uint32_t uidValidity, std::uint32_t highestUID);
+    // id set from the account and IMAP name; everything else unchanged.
+    MailFolder normalized() const& { return MailFolder(*this).normalized(); }
+    MailFolder normalized() &&;
 
     // "<ACCOUNT-UUID>::<imapName>", joined without escaping. An opaque key: never parse it.
     static std::string identifier(const Uuid& accountId, std::string_view imapName);

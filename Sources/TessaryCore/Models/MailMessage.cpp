@@ -1,4 +1,4 @@
-// Address, attachment and message records: normalising constructors, header forms and JSON.
+// Address, attachment and message records: normalisation, header forms and JSON.
 #include "Models/MailMessage.h"
 
 #include "Platform/Format.h"
@@ -6,15 +6,16 @@
 
 namespace tessary {
 
-EmailAddress EmailAddress::make(std::optional<std::string> name, std::string address) {
-    EmailAddress result;
+EmailAddress EmailAddress::normalized() && {
     if (name) {
         std::string trimmed = text::trimmed(*name);
-        if (!trimmed.empty())
-            result.name = std::move(trimmed);
+        if (trimmed.empty())
+            name.reset();
+        else
+            name = std::move(trimmed);
     }
-    result.address = text::trimmed(address);
-    return result;
+    address = text::trimmed(address);
+    return std::move(*this);
 }
 
 std::string EmailAddress::formattedRFC5322() const {
@@ -131,46 +132,9 @@ std::string MailMessage::identifier(std::string_view folderId, std::uint32_t uid
     return id;
 }
 
-MailMessage MailMessage::make(Uuid accountId, std::string folderId, FolderRole folderRole, std::uint32_t uid,
-                              std::optional<std::string> messageIdHeader,
-                              std::optional<std::string> inReplyTo, std::optional<std::string> references,
-                              std::string subject, EmailAddress from, std::vector<EmailAddress> to,
-                              std::vector<EmailAddress> cc, Date date, std::string snippet,
-                              std::optional<std::string> textBody, std::optional<std::string> htmlBody,
-                              bool isRead, bool isStarred, bool hasAttachments, bool isBodyLoaded,
-                              std::int64_t size, std::vector<MailAttachment> attachments,
-                              std::optional<MailLabelColor> colorLabel, std::optional<Date> snoozeUntil,
-                              std::optional<std::string> privateNote,
-                              std::optional<std::string> readReceiptTo, bool readReceiptSent) {
-    MailMessage message;
-    message.id = identifier(folderId, uid);
-    message.accountId = accountId;
-    message.folderId = std::move(folderId);
-    message.folderRole = folderRole;
-    message.uid = uid;
-    message.messageIdHeader = std::move(messageIdHeader);
-    message.inReplyTo = std::move(inReplyTo);
-    message.references = std::move(references);
-    message.subject = std::move(subject);
-    message.from = std::move(from);
-    message.to = std::move(to);
-    message.cc = std::move(cc);
-    message.date = date;
-    message.snippet = std::move(snippet);
-    message.textBody = std::move(textBody);
-    message.htmlBody = std::move(htmlBody);
-    message.isRead = isRead;
-    message.isStarred = isStarred;
-    message.hasAttachments = hasAttachments;
-    message.isBodyLoaded = isBodyLoaded;
-    message.size = size;
-    message.attachments = std::move(attachments);
-    message.colorLabel = colorLabel;
-    message.snoozeUntil = snoozeUntil;
-    message.privateNote = std::move(privateNote);
-    message.readReceiptTo = std::move(readReceiptTo);
-    message.readReceiptSent = readReceiptSent;
-    return message;
+MailMessage MailMessage::normalized() && {
+    id = identifier(folderId, uid);
+    return std::move(*this);
 }
 
 Json MailMessage::toJson(JsonDateForm dateForm) const {

@@ -21,8 +21,9 @@ struct EmailAddress {
     std::optional<std::string> name;
     std::string address;
 
-    // Trims both ends of name and address (white space and newlines); a blank name becomes absent.
-    static EmailAddress make(std::optional<std::string> name, std::string address);
+    // Name and address trimmed at both ends (white space and newlines); a blank name becomes absent.
+    EmailAddress normalized() const& { return EmailAddress(*this).normalized(); }
+    EmailAddress normalized() &&;
 
     // The mailbox for an address header: the bare address, or "\"name\" <address>" with
     // backslashes and double quotes in the name escaped.
@@ -100,18 +101,9 @@ struct MailMessage {
     std::optional<std::string> readReceiptTo;
     bool readReceiptSent = false;
 
-    // Sets id from the folder and UID; stores everything else unchanged.
-    static MailMessage
-    make(Uuid accountId, std::string folderId, FolderRole folderRole, std::uint32_t uid,
-         std::optional<std::string> messageIdHeader, std::optional<std::string> inReplyTo,
-         std::optional<std::string> references, std::string subject, EmailAddress from,
-         std::vector<EmailAddress> to, std::vector<EmailAddress> cc, Date date, std::string snippet,
-         std::optional<std::string> textBody, std::optional<std::string> htmlBody, bool isRead,
-         bool isStarred, bool hasAttachments, bool isBodyLoaded, std::int64_t size,
-         std::vector<MailAttachment> attachments, std::optional<MailLabelColor> colorLabel = std::nullopt,
-         std::optional<Date> snoozeUntil = std::nullopt,
-         std::optional<std::string> privateNote = std::nullopt,
-         std::optional<std::string> readReceiptTo = std::nullopt, bool readReceiptSent = false);
+    // id set from the folder and UID; everything else unchanged.
+    MailMessage normalized() const& { return MailMessage(*this).normalized(); }
+    MailMessage normalized() &&;
 
     // "<folderId>::<uid in decimal>". An opaque key: never parse it.
     static std::string identifier(std::string_view folderId, std::uint32_t uid);

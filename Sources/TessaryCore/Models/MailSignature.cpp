@@ -1,16 +1,15 @@
-// Signatures: the normalising constructor and the JSON form.
+// Signatures: normalisation and the JSON form.
 #include "Models/MailSignature.h"
 
 #include "Platform/Text.h"
 
 namespace tessary {
 
-MailSignature MailSignature::make(Uuid id, Uuid accountId, std::string_view name, std::string content,
-                                  bool isDefault, Date updatedAt) {
-    std::string trimmedName = text::fullyTrimmed(name);
-    if (trimmedName.empty())
-        trimmedName = "默认签名";
-    return MailSignature{id, accountId, std::move(trimmedName), std::move(content), isDefault, updatedAt};
+MailSignature MailSignature::normalized() && {
+    name = text::fullyTrimmed(name);
+    if (name.empty())
+        name = "默认签名";
+    return std::move(*this);
 }
 
 Json MailSignature::toJson(JsonDateForm dateForm) const {

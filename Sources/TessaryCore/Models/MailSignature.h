@@ -21,8 +21,8 @@ struct MailSignature {
     Date updatedAt;
 
     // The name fully trimmed ("默认签名" when blank); the content is kept exactly.
-    static MailSignature make(Uuid id, Uuid accountId, std::string_view name, std::string content,
-                              bool isDefault, Date updatedAt);
+    MailSignature normalized() const& { return MailSignature(*this).normalized(); }
+    MailSignature normalized() &&;
 
     Json toJson(JsonDateForm dateForm = JsonDateForm::referenceDateSeconds) const;
     static MailSignature fromJson(const Json& json,

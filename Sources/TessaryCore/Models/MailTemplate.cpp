@@ -8,18 +8,15 @@
 
 namespace tessary {
 
-MailTemplate MailTemplate::make(Uuid id, std::string name, std::string category, std::string subject,
-                                std::string body, bool isBuiltIn, std::optional<Uuid> defaultAccountId,
-                                std::optional<std::string> defaultSenderName, Date createdAt,
-                                Date updatedAt) {
-    MailTemplate result{id,        std::move(name),  std::move(category), std::move(subject), std::move(body),
-                        isBuiltIn, defaultAccountId, std::nullopt,        createdAt,          updatedAt};
+MailTemplate MailTemplate::normalized() && {
     if (defaultSenderName) {
         std::string trimmed = text::trimmed(*defaultSenderName);
-        if (!trimmed.empty())
-            result.defaultSenderName = std::move(trimmed);
+        if (trimmed.empty())
+            defaultSenderName.reset();
+        else
+            defaultSenderName = std::move(trimmed);
     }
-    return result;
+    return std::move(*this);
 }
 
 static const Regex& placeholderRegex() {
@@ -195,8 +192,14 @@ const std::vector<MailTemplate>& BuiltInTemplates::all() {
         std::vector<MailTemplate> list;
         Date now = Date::now();
         for (const BuiltInText& text : builtInTexts) {
-            list.push_back(MailTemplate{*Uuid::parse(text.id), text.name, text.category, text.subject,
-                                        text.body, true, std::nullopt, std::nullopt, now, now});
+            list.push_back(MailTemplate{.id = *Uuid::parse(text.id),
+                                        .name = text.name,
+                                        .category = text.category,
+                                        .subject = text.subject,
+                                        .body = text.body,
+                                        .isBuiltIn = true,
+                                        .createdAt = now,
+                                        .updatedAt = now});
         }
         return list;
     }();

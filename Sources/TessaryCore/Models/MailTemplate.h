@@ -36,10 +36,9 @@ struct MailTemplate {
     Date createdAt;
     Date updatedAt;
 
-    // Stores everything unchanged except defaultSenderName, which is trimmed (blank becomes absent).
-    static MailTemplate make(Uuid id, std::string name, std::string category, std::string subject,
-                             std::string body, bool isBuiltIn, std::optional<Uuid> defaultAccountId,
-                             std::optional<std::string> defaultSenderName, Date createdAt, Date updatedAt);
+    // defaultSenderName trimmed (blank becomes absent); everything else unchanged.
+    MailTemplate normalized() const& { return MailTemplate(*this).normalized(); }
+    MailTemplate normalized() &&;
 
     // The distinct placeholder names of the texts, in order of first appearance.
     static std::vector<std::string> extractPlaceholders(const std::vector<std::string>& texts);

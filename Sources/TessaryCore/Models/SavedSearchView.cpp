@@ -1,14 +1,14 @@
-// Saved searches: the normalising constructor and the JSON form.
+// Saved searches: normalisation and the JSON form.
 #include "Models/SavedSearchView.h"
 
 #include "Platform/Text.h"
 
 namespace tessary {
 
-SavedSearchView SavedSearchView::make(Uuid id, std::string_view name, std::string_view query,
-                                      std::string icon, Date createdAt) {
-    return SavedSearchView{id, text::fullyTrimmed(name), text::fullyTrimmed(query), std::move(icon),
-                           createdAt};
+SavedSearchView SavedSearchView::normalized() && {
+    name = text::fullyTrimmed(name);
+    query = text::fullyTrimmed(query);
+    return std::move(*this);
 }
 
 Json SavedSearchView::toJson(JsonDateForm dateForm) const {

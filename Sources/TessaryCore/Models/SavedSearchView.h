@@ -23,8 +23,8 @@ struct SavedSearchView {
     Date createdAt;
 
     // Name and query fully trimmed (empty allowed); the icon is kept exactly.
-    static SavedSearchView make(Uuid id, std::string_view name, std::string_view query, std::string icon,
-                                Date createdAt);
+    SavedSearchView normalized() const& { return SavedSearchView(*this).normalized(); }
+    SavedSearchView normalized() &&;
 
     Json toJson(JsonDateForm dateForm = JsonDateForm::referenceDateSeconds) const;
     static SavedSearchView fromJson(const Json& json,

@@ -4,10 +4,12 @@
 #include "Platform/Crypto.h"
 #include "Platform/Descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -61,10 +63,66 @@ void makeFolder(const std::filesystem::path& path, mode_t mode) {
     throwErrno(error == EEXIST ? ENOTDIR : error, "cannot create folder " + path.string());
 }
 
+int openFolder(const std::filesystem::path& folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The random part of a temporary name: hexadecimal digits, with the dashes of a UUID.
+bool isTemporarySuffix(std::string_view suffix) {
+    return !suffix.empty() && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
+    });
+}
+
 } // namespace
+
+FolderWriteGuard::FolderWriteGuard(const std::filesystem::path& folder) : m_fd(openFolder(folder)) {
+    if (m_fd < 0)
+        return;
+    while (::flock(m_fd, LOCK_SH) != 0) {
+        if (errno == EINTR)
+            continue;
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+}
+
+FolderWriteGuard::~FolderWriteGuard() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int removeStaleTemporaries(const std::filesystem::path& folder, const std::vector<std::string>& targetNames) noexcept {
+    Descriptor fd(openFolder(folder));
+    if (fd.get() < 0)
+        return 0;
+    // Granted only while nobody holds a FolderWriteGuard here: every temporary left is stale.
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return 0;
+    }
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        for (const auto& target : targetNames) {
+            const std::string prefix = "." + target + ".tmp-";
+            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+                isTemporarySuffix(std::string_view(name).substr(prefix.size())) &&
+                ::unlink(entry->path().c_str()) == 0) {
+                ++removed;
+                break;
+            }
+        }
+    }
+    return removed;
+}
 
 void atomicWrite(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
     const auto folder = folderOf(path);
+    FolderWriteGuard writing(folder);
     const std::string base = "." + path.filename().string() + ".tmp-";
     std::filesystem::path temporary;
     Descriptor fd;
@@ -181,6 +239,23 @@ std::optional<FileLock> FileLock::tryLock(const std::filesystem::path& path, Mod
         if (error.code() == std::errc::operation_would_block)
             return std::nullopt;
         throw;
+    }
+}
+
+std::optional<FileLock> FileLock::lockWithin(const std::filesystem::path& path, Mode mode,
+                                             std::chrono::milliseconds timeout) {
+    // flock(2) has no time limit of its own: poll, backing off from 1 ms to 50 ms.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        if (auto lock = tryLock(path, mode))
+            return lock;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 

@@ -4,21 +4,44 @@
 
 #include "Platform/Bytes.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
 namespace tessary::files {
 
-// Writes through a temporary file created with `mode` from the start in the target's folder,
-// fsyncs it and renames it over the target, so readers see the old or the new file, never a part.
+// Writes through a temporary file (".<name>.tmp-<random>") created with `mode` from the start in
+// the target's folder, fsyncs it and renames it over the target, so readers see the old or the new
+// file, never a part. A FolderWriteGuard on the folder is held meanwhile.
 void atomicWrite(const std::filesystem::path& path, std::string_view contents, mode_t mode = 0600);
 inline void atomicWrite(const std::filesystem::path& path, const Bytes& contents, mode_t mode = 0600) {
     atomicWrite(path, stringViewFromBytes(contents), mode);
 }
+
+// Marks writes through temporary files in a folder as in progress while it lives: a shared flock
+// on the folder itself, which removeStaleTemporaries in any process must get exclusively. Best
+// effort: a folder that cannot be opened or locked is not marked.
+class FolderWriteGuard {
+public:
+    explicit FolderWriteGuard(const std::filesystem::path& folder);
+    ~FolderWriteGuard();
+    FolderWriteGuard(const FolderWriteGuard&) = delete;
+    FolderWriteGuard& operator=(const FolderWriteGuard&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// Removes the temporaries (".<name>.tmp-<hex digits and dashes>") that writers of the given target
+// names left in `folder` when they were killed. Only when no write is in progress there in any
+// process (no FolderWriteGuard held); otherwise it leaves everything for a later call. Never
+// throws; returns how many it removed.
+int removeStaleTemporaries(const std::filesystem::path& folder, const std::vector<std::string>& targetNames) noexcept;
 
 // The whole file, or std::nullopt when it does not exist; other failures throw.
 std::optional<std::string> readFile(const std::filesystem::path& path);
@@ -42,6 +65,9 @@ public:
     FileLock(const std::filesystem::path& path, Mode mode);
     // Does not wait: std::nullopt when another holder's lock conflicts.
     static std::optional<FileLock> tryLock(const std::filesystem::path& path, Mode mode);
+    // Waits at most `timeout`: std::nullopt when another holder's lock still conflicts then.
+    static std::optional<FileLock> lockWithin(const std::filesystem::path& path, Mode mode,
+                                              std::chrono::milliseconds timeout);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

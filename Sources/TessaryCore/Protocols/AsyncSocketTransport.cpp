@@ -101,10 +101,12 @@ bool isIPAddress(const std::string& host) {
 // operation out release what a concurrent close() could not.
 class AsyncSocketTransport::Operation {
 public:
-    explicit Operation(AsyncSocketTransport& transport) : m_transport(transport) {
+    // `refusal` makes the error thrown when the transport is closed already.
+    explicit Operation(AsyncSocketTransport& transport, TransportError (*refusal)() = &TransportError::closed)
+        : m_transport(transport) {
         std::lock_guard lock(transport.m_stateMutex);
         if (transport.m_closeRequested)
-            throw TransportError::closed();
+            throw refusal();
         ++transport.m_activeOperations;
     }
     ~Operation() {
@@ -497,7 +499,12 @@ void AsyncSocketTransport::write(std::string_view bytes) {
 }
 
 void AsyncSocketTransport::upgradeToTLS() {
-    if (m_security != SecurityMode::startTLS || !m_connected || m_ssl)
+    if (m_security != SecurityMode::startTLS)
+        throw TransportError::tlsUpgradeUnsupported();
+    // Socket, buffer and TLS state are read only under the guard: a close() from another
+    // thread may release them at any moment otherwise.
+    Operation operation(*this, &TransportError::tlsUpgradeUnsupported);
+    if (!m_connected || m_ssl)
         throw TransportError::tlsUpgradeUnsupported();
     bool pending = buffered() > 0;
     if (!pending) {
@@ -510,7 +517,6 @@ void AsyncSocketTransport::upgradeToTLS() {
         close();
         throw TransportError::tlsFailed("STARTTLS 升级前检测到未消费的明文缓冲数据");
     }
-    Operation operation(*this);
     try {
         handshake(deadline());
     } catch (...) {

@@ -13,6 +13,8 @@ std::string describe(KeychainError::Kind kind, std::int32_t status) {
         return "无法编码密码数据";
     case KeychainError::Kind::vaultEncryptionFailed:
         return "本地加密凭据库读写失败";
+    case KeychainError::Kind::vaultLocked:
+        return "本地加密凭据库正被另一个程序占用，请稍后重试";
     }
     return {};
 }
@@ -27,6 +29,7 @@ std::string toString(KeychainError::Kind kind) {
     case KeychainError::Kind::unhandledStatus: return "unhandledStatus";
     case KeychainError::Kind::encodingFailed: return "encodingFailed";
     case KeychainError::Kind::vaultEncryptionFailed: return "vaultEncryptionFailed";
+    case KeychainError::Kind::vaultLocked: return "vaultLocked";
     }
     return "?";
 }

@@ -10,11 +10,13 @@ namespace tessary {
 
 class KeychainError : public TessaryErrorBase<KeychainError> {
 public:
-    enum class Kind { unhandledStatus, encodingFailed, vaultEncryptionFailed };
+    // vaultLocked: another process held the vault's file lock for longer than the store waits.
+    enum class Kind { unhandledStatus, encodingFailed, vaultEncryptionFailed, vaultLocked };
 
     static KeychainError unhandledStatus(std::int32_t status) { return KeychainError(Kind::unhandledStatus, status); }
     static KeychainError encodingFailed() { return KeychainError(Kind::encodingFailed, 0); }
     static KeychainError vaultEncryptionFailed() { return KeychainError(Kind::vaultEncryptionFailed, 0); }
+    static KeychainError vaultLocked() { return KeychainError(Kind::vaultLocked, 0); }
 
     Kind kind() const { return m_kind; }
     // The status code of unhandledStatus (0 for the other cases).

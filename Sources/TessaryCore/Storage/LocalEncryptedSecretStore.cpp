@@ -17,18 +17,6 @@ namespace {
 
 constexpr std::size_t keyLength = 32;
 
-// The vault's file lock for one operation. The lock is advisory: when the lock file cannot be
-// opened or locked the work goes on under the in-process lock alone.
-std::optional<files::FileLock> lockVaultFile(const fs::path& lockFile, files::FileLock::Mode mode) {
-    std::optional<files::FileLock> lock;
-    try {
-        lock.emplace(lockFile, mode);
-    } catch (const std::exception&) {
-        lock.reset();
-    }
-    return lock;
-}
-
 std::optional<std::map<std::string, std::string>> decodeVaultMap(const Bytes& plaintext) {
     auto value = json::parse(stringViewFromBytes(plaintext));
     if (!value || !value->is_object())
@@ -56,16 +44,32 @@ void setPrivatePermissions(const fs::path& path) {
 
 } // namespace
 
-LocalEncryptedSecretStore::LocalEncryptedSecretStore(std::optional<fs::path> directoryURL, bool migrateFromLegacyKeychain)
+LocalEncryptedSecretStore::LocalEncryptedSecretStore(std::optional<fs::path> directoryURL, bool migrateFromLegacyKeychain,
+                                                     std::chrono::milliseconds lockTimeout)
     : m_directoryURL(directoryURL ? std::move(*directoryURL) : StorageLocationManager::activeDataDirectory()),
       m_vaultURL(m_directoryURL / "vault.enc"), m_keyURL(m_directoryURL / ".vault.key"),
-      m_lockFileURL(m_directoryURL / ".vault.lock") {
+      m_lockFileURL(m_directoryURL / ".vault.lock"), m_lockTimeout(lockTimeout) {
     if (migrateFromLegacyKeychain)
         m_legacyKeychain = std::make_unique<KeychainService>(KeychainService::legacyServiceName);
+    StorageLocationManager::removeStaleTemporaries(m_directoryURL);
 }
 
 void LocalEncryptedSecretStore::createDirectoryLocked() const {
     files::createDirectories(m_directoryURL, 0700);
+}
+
+std::optional<files::FileLock> LocalEncryptedSecretStore::lockVaultFile(files::FileLock::Mode mode) const {
+    std::optional<files::FileLock> lock;
+    try {
+        lock = files::FileLock::lockWithin(m_lockFileURL, mode, m_lockTimeout);
+    } catch (const std::exception&) {
+        return std::nullopt; // advisory: the lock file cannot be opened or locked
+    }
+    // Waiting on without limit would hold the in-process lock, and every thread behind it, for as
+    // long as the other process keeps its lock.
+    if (!lock)
+        throw KeychainError::vaultLocked();
+    return lock;
 }
 
 LocalEncryptedSecretStore::FileStamp LocalEncryptedSecretStore::currentVaultFileStamp() const {
@@ -157,7 +161,7 @@ void LocalEncryptedSecretStore::persistVaultMapLocked(const VaultMap& map) {
 void LocalEncryptedSecretStore::savePassword(const std::string& secret, const Uuid& accountId) {
     std::lock_guard guard(m_lock);
     createDirectoryLocked();
-    auto fileLock = lockVaultFile(m_lockFileURL, files::FileLock::Mode::exclusive);
+    auto fileLock = lockVaultFile(files::FileLock::Mode::exclusive);
     VaultMap map = loadVaultMapLocked();
     map[accountId.string()] = secret;
     persistVaultMapLocked(map);
@@ -169,7 +173,7 @@ std::optional<std::string> LocalEncryptedSecretStore::loadPassword(const Uuid& a
     createDirectoryLocked();
     const std::string key = accountId.string();
     {
-        auto fileLock = lockVaultFile(m_lockFileURL, files::FileLock::Mode::shared);
+        auto fileLock = lockVaultFile(files::FileLock::Mode::shared);
         VaultMap map = loadVaultMapLocked();
         auto found = map.find(key);
         if (found != map.end() && !found->second.empty())
@@ -191,7 +195,7 @@ std::optional<std::string> LocalEncryptedSecretStore::loadPassword(const Uuid& a
     // the vault first so a concurrent write from the other program is kept.
     try {
         createDirectoryLocked();
-        auto fileLock = lockVaultFile(m_lockFileURL, files::FileLock::Mode::exclusive);
+        auto fileLock = lockVaultFile(files::FileLock::Mode::exclusive);
         VaultMap map = loadVaultMapLocked();
         map[key] = *legacy;
         persistVaultMapLocked(map);
@@ -205,7 +209,7 @@ void LocalEncryptedSecretStore::deletePassword(const Uuid& accountId) {
     std::lock_guard guard(m_lock);
     createDirectoryLocked();
     {
-        auto fileLock = lockVaultFile(m_lockFileURL, files::FileLock::Mode::exclusive);
+        auto fileLock = lockVaultFile(files::FileLock::Mode::exclusive);
         VaultMap map = loadVaultMapLocked();
         map.erase(accountId.string());
         persistVaultMapLocked(map);

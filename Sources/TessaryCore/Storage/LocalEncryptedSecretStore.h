@@ -7,7 +7,9 @@
 #include "Storage/SecretStore.h"
 
 #include "Platform/Bytes.h"
+#include "Platform/Files.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,8 +25,14 @@ public:
     // Creates no file. Without a directory the active data directory is resolved once, here.
     // With migration on, a secret missing from the vault is looked up in the legacy Keychain
     // and copied into the vault.
+    // Stale temporaries of killed vault writes in the directory are removed. An operation waits at
+    // most `lockTimeout` for another process's file lock and then throws KeychainError::vaultLocked,
+    // changing nothing.
     explicit LocalEncryptedSecretStore(std::optional<std::filesystem::path> directoryURL = std::nullopt,
-                                       bool migrateFromLegacyKeychain = false);
+                                       bool migrateFromLegacyKeychain = false,
+                                       std::chrono::milliseconds lockTimeout = defaultLockTimeout);
+
+    static constexpr std::chrono::milliseconds defaultLockTimeout{10'000};
 
     void savePassword(const std::string& secret, const Uuid& accountId) override;
     // An empty stored secret counts as none.
@@ -51,12 +59,16 @@ private:
     void persistVaultMapLocked(const VaultMap& map);
     Bytes loadOrCreateSymmetricKeyLocked();
     FileStamp currentVaultFileStamp() const;
+    // The file lock for one operation: absent when the lock file cannot be opened or locked
+    // (the work then goes on under the in-process lock alone); vaultLocked after the timeout.
+    std::optional<files::FileLock> lockVaultFile(files::FileLock::Mode mode) const;
 
     std::mutex m_lock;
     std::filesystem::path m_directoryURL;
     std::filesystem::path m_vaultURL;
     std::filesystem::path m_keyURL;
     std::filesystem::path m_lockFileURL;
+    std::chrono::milliseconds m_lockTimeout;
     std::unique_ptr<KeychainService> m_legacyKeychain;
     std::optional<VaultMap> m_cache;
     FileStamp m_cacheStamp;

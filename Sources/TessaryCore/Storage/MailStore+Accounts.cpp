@@ -107,14 +107,31 @@ std::vector<MailAccount> MailStore::fetchAccounts() {
         std::optional<Date> lastSync;
         if (auto seconds = row.optionalReal(15))
             lastSync = Date::fromSecondsSince1970(*seconds);
-        accounts.push_back(MailAccount::make(
-            *id, row.text(1), row.text(2), row.text(3), row.text(4),
-            row.text(18) == "oauth2" ? AuthMethod::oauth2 : AuthMethod::password, row.optionalText(19),
-            row.optionalText(20), row.text(5), row.int32(6), readSecurity(row.text(7)), row.text(8),
-            row.int32(9), readSecurity(row.text(10)), row.boolean(11),
-            fromRawValue<AccountColor>(row.text(12)).value_or(AccountColor::blue), row.boolean(13),
-            row.boolean(14), lastSync, row.optionalText(16), row.optionalText(21),
-            decodeAliases(row.optionalText(22)), Date::fromSecondsSince1970(row.real(17))));
+        accounts.push_back(
+            MailAccount{.id = *id,
+                        .displayName = row.text(1),
+                        .emailAddress = row.text(2),
+                        .username = row.text(3),
+                        .providerId = row.text(4),
+                        .authMethod = row.text(18) == "oauth2" ? AuthMethod::oauth2 : AuthMethod::password,
+                        .oauthProviderId = row.optionalText(19),
+                        .oauthClientId = row.optionalText(20),
+                        .imapHost = row.text(5),
+                        .imapPort = row.int32(6),
+                        .imapSecurity = readSecurity(row.text(7)),
+                        .smtpHost = row.text(8),
+                        .smtpPort = row.int32(9),
+                        .smtpSecurity = readSecurity(row.text(10)),
+                        .requiresIMAPID = row.boolean(11),
+                        .color = fromRawValue<AccountColor>(row.text(12)).value_or(AccountColor::blue),
+                        .isEnabled = row.boolean(13),
+                        .isDemo = row.boolean(14),
+                        .lastSyncDate = lastSync,
+                        .lastError = row.optionalText(16),
+                        .replyToAddress = row.optionalText(21),
+                        .senderAliases = decodeAliases(row.optionalText(22)),
+                        .createdAt = Date::fromSecondsSince1970(row.real(17))}
+                .normalized());
     }
     return accounts;
 }
@@ -122,27 +139,32 @@ std::vector<MailAccount> MailStore::fetchAccounts() {
 void MailStore::deleteAccount(const Uuid& id) {
     std::lock_guard lock(m_mutex);
     auto text = id.string();
+    sqlite::Transaction transaction(m_db);
     auto fts = m_db.prepare("DELETE FROM messages_fts WHERE " +
                             ftsRowsWhere("IN (SELECT id FROM messages WHERE account_id = ?)") + ";");
     fts.bind(1, text).run();
     auto account = m_db.prepare("DELETE FROM accounts WHERE id = ?;");
     account.bind(1, text).run();
+    transaction.commit();
 }
 
 void MailStore::ensureBuiltInTemplatesSeeded() {
     std::lock_guard lock(m_mutex);
-    bool empty = true;
-    {
+    auto hasTemplates = [this] {
         // Finished before the inserts: an open read would make them fail at once while the other
         // process writes, instead of waiting for it.
         auto count = m_db.prepare("SELECT COUNT(*) FROM templates;");
-        if (count.nextRow() && count.int64(0) > 0)
-            empty = false;
-    }
-    if (!empty)
+        return storerows::countResult(count) > 0;
+    };
+    if (hasTemplates())
+        return;
+    // All of them or none: a seeding cut short would pass for done at the next check.
+    sqlite::Transaction transaction(m_db);
+    if (hasTemplates())
         return;
     for (const auto& tmpl : BuiltInTemplates::all())
         upsertTemplate(tmpl);
+    transaction.commit();
 }
 
 void MailStore::upsertTemplate(const MailTemplate& tmpl) {
@@ -185,10 +207,17 @@ std::vector<MailTemplate> MailStore::fetchTemplates() {
         std::optional<Uuid> defaultAccount;
         if (auto text = row.optionalText(6))
             defaultAccount = Uuid::parse(*text);
-        templates.push_back(MailTemplate::make(*id, row.text(1), row.text(2), row.text(3), row.text(4),
-                                               row.boolean(5), defaultAccount, row.optionalText(7),
-                                               Date::fromSecondsSince1970(row.real(8)),
-                                               Date::fromSecondsSince1970(row.real(9))));
+        templates.push_back(MailTemplate{.id = *id,
+                                         .name = row.text(1),
+                                         .category = row.text(2),
+                                         .subject = row.text(3),
+                                         .body = row.text(4),
+                                         .isBuiltIn = row.boolean(5),
+                                         .defaultAccountId = defaultAccount,
+                                         .defaultSenderName = row.optionalText(7),
+                                         .createdAt = Date::fromSecondsSince1970(row.real(8)),
+                                         .updatedAt = Date::fromSecondsSince1970(row.real(9))}
+                                .normalized());
     }
     return templates;
 }
@@ -203,6 +232,7 @@ void MailStore::upsertFolders(const std::vector<MailFolder>& folders) {
     std::lock_guard lock(m_mutex);
     if (folders.empty())
         return;
+    sqlite::Transaction transaction(m_db);
     auto insert = m_db.prepare(
         "INSERT INTO folders (id, account_id, imap_name, display_name, delimiter, role, unread_count,"
         " total_count, uid_validity, highest_uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
@@ -228,6 +258,7 @@ void MailStore::upsertFolders(const std::vector<MailFolder>& folders) {
         insert.run();
         recalculateFolderCounts(folder.id);
     }
+    transaction.commit();
 }
 
 std::vector<MailFolder> MailStore::fetchFolders(const std::optional<Uuid>& accountId) {

@@ -55,25 +55,32 @@ void MailStore::collectAffectedFolders(const std::optional<Identity>& identity,
             folders.insert(std::move(folder));
 }
 
-void MailStore::setMessageRead(const std::string& id, bool isRead) {
+void MailStore::writeOneToCopies(const char* column, const std::function<void(sqlite::Statement&)>& bindValue,
+                                 const std::string& id, bool recount) {
     std::lock_guard lock(m_mutex);
-    auto identity = writeToCopies(
-        "is_read", [&](sqlite::Statement& s) { s.bindBool(1, isRead); }, id);
-    std::set<std::string> folders;
-    collectAffectedFolders(identity, folders);
-    for (const auto& folder : folders)
-        recalculateFolderCounts(folder);
+    sqlite::Transaction transaction(m_db);
+    auto identity = writeToCopies(column, bindValue, id);
+    if (recount) {
+        std::set<std::string> folders;
+        collectAffectedFolders(identity, folders);
+        for (const auto& folder : folders)
+            recalculateFolderCounts(folder);
+    }
+    transaction.commit();
+}
+
+void MailStore::setMessageRead(const std::string& id, bool isRead) {
+    writeOneToCopies(
+        "is_read", [&](sqlite::Statement& s) { s.bindBool(1, isRead); }, id, true);
 }
 
 void MailStore::setMessageStarred(const std::string& id, bool isStarred) {
-    std::lock_guard lock(m_mutex);
-    writeToCopies(
+    writeOneToCopies(
         "is_starred", [&](sqlite::Statement& s) { s.bindBool(1, isStarred); }, id);
 }
 
 void MailStore::setMessageLabel(const std::string& id, const std::optional<MailLabelColor>& label) {
-    std::lock_guard lock(m_mutex);
-    writeToCopies(
+    writeOneToCopies(
         "color_label",
         [&](sqlite::Statement& s) {
             if (label)
@@ -85,8 +92,7 @@ void MailStore::setMessageLabel(const std::string& id, const std::optional<MailL
 }
 
 void MailStore::setMessageSnooze(const std::string& id, const std::optional<Date>& until) {
-    std::lock_guard lock(m_mutex);
-    writeToCopies(
+    writeOneToCopies(
         "snooze_until",
         [&](sqlite::Statement& s) {
             if (until)
@@ -98,20 +104,18 @@ void MailStore::setMessageSnooze(const std::string& id, const std::optional<Date
 }
 
 void MailStore::setMessageNote(const std::string& id, const std::optional<std::string>& note) {
-    std::lock_guard lock(m_mutex);
     std::optional<std::string> value;
     if (note) {
         std::string trimmed = text::trimmed(*note);
         if (!trimmed.empty())
             value = std::move(trimmed);
     }
-    writeToCopies(
+    writeOneToCopies(
         "private_note", [&](sqlite::Statement& s) { s.bind(1, value); }, id);
 }
 
 void MailStore::markReadReceiptHandled(const std::string& id) {
-    std::lock_guard lock(m_mutex);
-    writeToCopies(
+    writeOneToCopies(
         "read_receipt_sent", [](sqlite::Statement& s) { s.bindInt(1, 1); }, id);
 }
 
@@ -155,11 +159,13 @@ void MailStore::batchSetMessagesLabel(const std::vector<std::string>& ids,
 
 void MailStore::deleteMessage(const std::string& id) {
     std::lock_guard lock(m_mutex);
+    sqlite::Transaction transaction(m_db);
     auto folder = folderIdForMessage(id);
     MessageWriter writer(m_db);
     deleteMessageRows(id, writer);
     if (folder)
         recalculateFolderCounts(*folder);
+    transaction.commit();
 }
 
 void MailStore::batchDeleteMessages(const std::vector<std::string>& ids) {

@@ -74,9 +74,18 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
         // Hash the bytes where SQLite holds them; an empty value gets the id-and-size fingerprint.
         std::string_view bytes = row.blobView(10);
         std::string fingerprint = bytes.empty() ? std::string() : crypto::hexEncoded(crypto::sha256(bytes));
-        auto item = AttachmentCatalogItem::make(
-            row.text(0), row.text(1), *account, row.text(3), row.text(4), row.int32(5), row.text(6),
-            row.text(7), row.text(8), Date::fromSecondsSince1970(row.real(9)), std::move(fingerprint));
+        auto item = AttachmentCatalogItem{.id = row.text(0),
+                                          .messageId = row.text(1),
+                                          .accountId = *account,
+                                          .filename = row.text(3),
+                                          .mimeType = row.text(4),
+                                          .size = row.int32(5),
+                                          .messageSubject = row.text(6),
+                                          .senderName = row.text(7),
+                                          .senderAddress = row.text(8),
+                                          .messageDate = Date::fromSecondsSince1970(row.real(9)),
+                                          .contentFingerprint = std::move(fingerprint)}
+                        .normalized();
         if (category != AttachmentCategory::all &&
             classifyAttachment(item.filename, item.mimeType) != category)
             continue;

@@ -41,8 +41,10 @@ const char* const recountSQL =
 
 void MailStore::upsertMessage(const MailMessage& message) {
     std::lock_guard lock(m_mutex);
+    sqlite::Transaction transaction(m_db);
     MessageWriter writer(m_db);
     upsertMessageInternal(message, true, writer);
+    transaction.commit();
 }
 
 void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCounts, MessageWriter& writer) {

@@ -100,8 +100,14 @@ std::vector<MailContact> MailStore::fetchContacts() {
         auto id = Uuid::parse(row.text(0));
         if (!id)
             continue;
-        contacts.push_back(MailContact::make(*id, row.text(1), row.text(2), row.text(3), row.text(4),
-                                             row.boolean(5), Date::fromSecondsSince1970(row.real(6))));
+        contacts.push_back(MailContact{.id = *id,
+                                       .name = row.text(1),
+                                       .email = row.text(2),
+                                       .groupName = row.text(3),
+                                       .note = row.text(4),
+                                       .isVIP = row.boolean(5),
+                                       .createdAt = Date::fromSecondsSince1970(row.real(6))}
+                               .normalized());
     }
     return contacts;
 }
@@ -195,8 +201,12 @@ std::vector<SavedSearchView> MailStore::fetchSavedSearches() {
         auto id = Uuid::parse(row.text(0));
         if (!id)
             continue;
-        searches.push_back(SavedSearchView::make(*id, row.text(1), row.text(2), row.text(3),
-                                                 Date::fromSecondsSince1970(row.real(4))));
+        searches.push_back(SavedSearchView{.id = *id,
+                                           .name = row.text(1),
+                                           .query = row.text(2),
+                                           .icon = row.text(3),
+                                           .createdAt = Date::fromSecondsSince1970(row.real(4))}
+                               .normalized());
     }
     return searches;
 }
@@ -234,8 +244,13 @@ std::vector<MailSignature> MailStore::fetchSignatures(const std::optional<Uuid>&
         auto account = Uuid::parse(row.text(1));
         if (!id || !account)
             continue;
-        signatures.push_back(MailSignature::make(*id, *account, row.text(2), row.text(3), row.boolean(4),
-                                                 Date::fromSecondsSince1970(row.real(5))));
+        signatures.push_back(MailSignature{.id = *id,
+                                           .accountId = *account,
+                                           .name = row.text(2),
+                                           .content = row.text(3),
+                                           .isDefault = row.boolean(4),
+                                           .updatedAt = Date::fromSecondsSince1970(row.real(5))}
+                                 .normalized());
     }
     return signatures;
 }

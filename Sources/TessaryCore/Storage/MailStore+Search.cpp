@@ -302,7 +302,7 @@ std::vector<EmailAddress> MailStore::fetchRecentContacts(int limit) {
         auto found = index.find(key);
         if (found == index.end()) {
             index.emplace(key, entries.size());
-            entries.push_back({EmailAddress::make(name, trimmedAddress), weight});
+            entries.push_back({EmailAddress{.name = name, .address = trimmedAddress}.normalized(), weight});
             return;
         }
         Entry& entry = entries[found->second];

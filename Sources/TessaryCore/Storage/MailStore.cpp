@@ -173,7 +173,8 @@ CREATE TABLE IF NOT EXISTS signatures (
 )SQL";
 
 // Additive column migrations, in order. On a database that has the column already SQLite refuses
-// the statement (duplicate column), which is the normal case and ignored.
+// the statement with "duplicate column name", which is the normal case; any other refusal (a
+// locked or read-only file, a damaged schema) fails the open.
 const char* const columnMigrations[] = {
     "ALTER TABLE accounts ADD COLUMN auth_method TEXT NOT NULL DEFAULT 'password';",
     "ALTER TABLE accounts ADD COLUMN oauth_provider_id TEXT;",
@@ -211,6 +212,7 @@ MailStore::MailStore(const std::filesystem::path& databasePath) {
     auto parent = databasePath.parent_path();
     if (!parent.empty())
         files::createDirectories(parent);
+    StorageLocationManager::removeStaleTemporaries(parent.empty() ? std::filesystem::path(".") : parent);
     open(databasePath.string());
 }
 
@@ -253,8 +255,14 @@ void MailStore::close() noexcept {
 
 void MailStore::initializeSchema() {
     m_db.exec(schemaScript, "Schema error");
-    for (const char* migration : columnMigrations)
-        m_db.execIgnoringErrors(migration);
+    for (const char* migration : columnMigrations) {
+        try {
+            m_db.exec(migration);
+        } catch (const MailStoreError& error) {
+            if (error.message().rfind("duplicate column name", 0) != 0)
+                throw;
+        }
+    }
 
     bool needsFix = true;
     try {
@@ -264,8 +272,12 @@ void MailStore::initializeSchema() {
     } catch (const MailStoreError&) {
         // A pragma that does not compile runs the fix.
     }
-    if (needsFix)
-        m_db.execIgnoringErrors(dataFixScript);
+    if (needsFix) {
+        // All of it or none: the version is raised only together with the data it stands for.
+        sqlite::Transaction transaction(m_db);
+        m_db.exec(dataFixScript);
+        transaction.commit();
+    }
 
     // The full-text table is looked up by message id on every store and delete, and message_id is
     // an unindexed column: without an index each look-up reads the whole table. An ordinary

@@ -245,6 +245,10 @@ private:
     std::optional<Identity> writeToCopies(const char* column,
                                           const std::function<void(sqlite::Statement&)>& bindValue,
                                           const std::string& id);
+    // writeToCopies as one operation of its own, in one transaction; `recount` recounts the
+    // folders of the message and its copies.
+    void writeOneToCopies(const char* column, const std::function<void(sqlite::Statement&)>& bindValue,
+                          const std::string& id, bool recount = false);
     void collectAffectedFolders(const std::optional<Identity>& identity, std::set<std::string>& folders);
     void deleteMessageRows(const std::string& id, MessageWriter& writer);
 

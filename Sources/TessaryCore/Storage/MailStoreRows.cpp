@@ -124,7 +124,7 @@ std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row) {
     message.inReplyTo = row.optionalText(6);
     message.references = row.optionalText(7);
     message.subject = row.text(8);
-    message.from = EmailAddress::make(row.optionalText(9), row.text(10));
+    message.from = EmailAddress{.name = row.optionalText(9), .address = row.text(10)}.normalized();
     message.to = decodeAddressList(row.optionalText(11));
     message.cc = decodeAddressList(row.optionalText(12));
     message.date = Date::fromSecondsSince1970(row.real(13));

@@ -10,6 +10,17 @@
 
 namespace tessary::sqlite {
 
+namespace {
+
+// SQLite's message for a failed call on `db`, or the generic text of the result code.
+std::string failureText(sqlite3* db, int rc) {
+    if (db && sqlite3_errcode(db) == rc)
+        return sqlite3_errmsg(db);
+    return sqlite3_errstr(rc);
+}
+
+} // namespace
+
 Statement::~Statement() {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
@@ -29,8 +40,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
-    sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    return *this;
+    return checked(sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Statement& Statement::bind(int index, const std::optional<std::string>& text) {
@@ -40,18 +50,15 @@ Statement& Statement::bind(int index, const std::optional<std::string>& text) {
 }
 
 Statement& Statement::bindInt(int index, std::int32_t value) {
-    sqlite3_bind_int(m_stmt, index, value);
-    return *this;
+    return checked(sqlite3_bind_int(m_stmt, index, value));
 }
 
 Statement& Statement::bindInt64(int index, std::int64_t value) {
-    sqlite3_bind_int64(m_stmt, index, value);
-    return *this;
+    return checked(sqlite3_bind_int64(m_stmt, index, value));
 }
 
 Statement& Statement::bindDouble(int index, double value) {
-    sqlite3_bind_double(m_stmt, index, value);
-    return *this;
+    return checked(sqlite3_bind_double(m_stmt, index, value));
 }
 
 Statement& Statement::bindDouble(int index, const std::optional<double>& value) {
@@ -64,28 +71,35 @@ Statement& Statement::bindBlob(int index, const std::optional<Bytes>& bytes) {
     if (!bytes)
         return bindNull(index);
     if (bytes->empty())
-        sqlite3_bind_zeroblob(m_stmt, index, 0);
-    else
-        sqlite3_bind_blob64(m_stmt, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
-    return *this;
+        return checked(sqlite3_bind_zeroblob(m_stmt, index, 0));
+    return checked(sqlite3_bind_blob64(m_stmt, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT));
 }
 
 Statement& Statement::bindNull(int index) {
-    sqlite3_bind_null(m_stmt, index);
+    return checked(sqlite3_bind_null(m_stmt, index));
+}
+
+Statement& Statement::checked(int rc) {
+    if (rc != SQLITE_OK)
+        throw MailStoreError::executionFailed(failureText(m_db, rc));
     return *this;
 }
 
+int Statement::step() {
+    int rc = m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return rc;
+    if (m_db && m_stmt)
+        throw MailStoreError::executionFailed(failureText(m_db, rc));
+    throw MailStoreError::executionFailed("Step failed (" + std::to_string(rc) + ")");
+}
+
 bool Statement::nextRow() {
-    return m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW;
+    return step() == SQLITE_ROW;
 }
 
 void Statement::run() {
-    int rc = m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
-        return;
-    if (m_db)
-        throw MailStoreError::executionFailed(sqlite3_errmsg(m_db));
-    throw MailStoreError::executionFailed("Step failed (" + std::to_string(rc) + ")");
+    step();
 }
 
 void Statement::reset() {
@@ -218,23 +232,30 @@ int Database::changes() const {
 }
 
 Transaction::Transaction(Database& db) : m_db(db) {
+    // Inside another transaction this one is a savepoint of it, so an operation that is atomic
+    // on its own stays atomic as part of a larger one.
+    m_nested = m_db.isOpen() && sqlite3_get_autocommit(m_db.handle()) == 0;
     // IMMEDIATE takes the write lock up front, waiting out the other process through the busy
     // timeout; a deferred transaction that reads first fails at once with "database is locked"
     // when it must upgrade after another process has committed.
-    m_db.exec("BEGIN IMMEDIATE TRANSACTION;");
+    m_db.exec(m_nested ? "SAVEPOINT nested;" : "BEGIN IMMEDIATE TRANSACTION;");
 }
 
 Transaction::~Transaction() {
     if (!m_done)
-        m_db.execIgnoringErrors("ROLLBACK;");
+        rollback();
+}
+
+void Transaction::rollback() noexcept {
+    m_db.execIgnoringErrors(m_nested ? "ROLLBACK TO nested; RELEASE nested;" : "ROLLBACK;");
 }
 
 void Transaction::commit() {
     m_done = true;
     try {
-        m_db.exec("COMMIT;");
+        m_db.exec(m_nested ? "RELEASE nested;" : "COMMIT;");
     } catch (...) {
-        m_db.execIgnoringErrors("ROLLBACK;");
+        rollback();
         throw;
     }
 }

@@ -17,7 +17,8 @@ namespace tessary::sqlite {
 class Database;
 
 // One prepared statement. Parameters are bound by position from 1; text and blobs are copied by
-// SQLite before the bind returns. Reset it to run it again with new values.
+// SQLite before the bind returns, and a bind SQLite refuses throws executionFailed. Reset it to run
+// it again with new values.
 class Statement {
 public:
     Statement() = default;
@@ -41,8 +42,9 @@ public:
     Statement& bindBlob(int index, const std::optional<Bytes>& bytes);
     Statement& bindNull(int index);
 
-    // Steps once: true when a row is available. Any result other than a row (done or an error)
-    // gives false; reading loops stop there and keep what they read.
+    // Steps once: true when a row is available, false when the rows are done. Anything else (a
+    // busy or damaged database, a failing expression) throws executionFailed, so a read cut short
+    // is never taken for a complete one.
     bool nextRow();
     // Steps once, accepting a row or done; anything else throws executionFailed.
     void run();
@@ -64,6 +66,10 @@ public:
     std::string_view blobView(int column) const;
 
 private:
+    Statement& checked(int rc);
+    // SQLITE_ROW or SQLITE_DONE; anything else throws.
+    int step();
+
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };
@@ -85,7 +91,7 @@ public:
 
     // Runs one or several statements; throws executionFailed with SQLite's message or `fallback`.
     void exec(const std::string& sql, const char* fallback = "SQLite error");
-    // Runs and ignores every failure (additive migrations, rollbacks).
+    // Runs and ignores every failure (rollbacks, optional indexes).
     bool execIgnoringErrors(const std::string& sql) noexcept;
     // Compiles one statement; throws prepareFailed with the connection's message, or
     // "Prepare failed" when there is no connection.
@@ -100,7 +106,8 @@ private:
 };
 
 // "BEGIN IMMEDIATE TRANSACTION;" on construction; "ROLLBACK;" on destruction unless commit() succeeded.
-// A failing COMMIT rolls back and throws.
+// A failing COMMIT rolls back and throws. Begun inside another transaction it is a savepoint that
+// commit() releases and destruction rolls back to, leaving the outer transaction open.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -111,7 +118,10 @@ public:
     void commit();
 
 private:
+    void rollback() noexcept;
+
     Database& m_db;
+    bool m_nested = false;
     bool m_done = false;
 };
 

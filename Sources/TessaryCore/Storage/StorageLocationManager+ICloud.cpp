@@ -169,6 +169,7 @@ ICloudBackupSummary StorageLocationManager::restoreFromICloud(const fs::path& ta
     verifyDatabaseFile(snapshot);
 
     files::createDirectories(targetDirectory, 0700);
+    files::FolderWriteGuard writing(targetDirectory);
 
     // Every file is copied under a temporary name first; the old files stay in place until all
     // copies have succeeded.

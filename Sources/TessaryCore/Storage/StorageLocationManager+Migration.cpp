@@ -28,6 +28,7 @@ void StorageLocationManager::migrateData(const fs::path& from, const fs::path& t
         throw StorageLocationError::invalidDirectory(to.string());
 
     if (copyExistingData) {
+        files::FolderWriteGuard writing(to);
         // The database: a snapshot that carries what is still in the write-ahead log, written
         // under a temporary name and renamed into place only once it is complete.
         const fs::path databaseFile = to / "tessary.sqlite";

@@ -106,6 +106,16 @@ const std::vector<std::string>& StorageLocationManager::managedFilenames() {
     return names;
 }
 
+void StorageLocationManager::removeStaleTemporaries(const fs::path& directory) noexcept {
+    try {
+        std::vector<std::string> names = managedFilenames();
+        names.emplace_back(configFileName);
+        files::removeStaleTemporaries(directory, names);
+    } catch (...) {
+        // Nothing removed; the next open tries again.
+    }
+}
+
 std::int64_t StorageLocationManager::directoryDataSize(const fs::path& directory) {
     std::int64_t total = 0;
     for (const auto& name : managedFilenames()) {

@@ -63,6 +63,11 @@ public:
     static void saveConfig(const TessaryStorageConfig& config,
                            const std::optional<std::filesystem::path>& configURL = std::nullopt);
 
+    // Removes what killed writers of the data files (database snapshots, vault, key and
+    // configuration) left under temporary names in `directory`, unless a write is in progress
+    // there. Never throws.
+    static void removeStaleTemporaries(const std::filesystem::path& directory) noexcept;
+
     // Bytes used by the database, its log files and the vault files of a folder.
     static std::int64_t directoryDataSize(const std::filesystem::path& directory);
 

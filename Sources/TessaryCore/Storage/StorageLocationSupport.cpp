@@ -2,6 +2,7 @@
 #include "Storage/StorageLocationSupport.h"
 
 #include "Platform/Descriptor.h"
+#include "Platform/Files.h"
 #include "Platform/Uuid.h"
 
 #include <cctype>
@@ -115,6 +116,7 @@ fs::path copyToTemporarySibling(const fs::path& source, const fs::path& target) 
 }
 
 void copyFileReplacing(const fs::path& source, const fs::path& target) {
+    files::FolderWriteGuard writing(target.parent_path());
     fs::path temporary = copyToTemporarySibling(source, target);
     std::error_code error;
     fs::rename(temporary, target, error);

@@ -17,7 +17,8 @@ void setPrivatePermissionsIgnoringErrors(const std::filesystem::path& path);
 // A name beside `target` that no file has yet (".<name>.tmp-<random>").
 std::filesystem::path temporarySiblingPath(const std::filesystem::path& target);
 // Copies `source` into a new file beside `target` (mode 0600 from creation, flushed to disk) and
-// returns its path; the target itself is not touched. Throws std::system_error and leaves no
+// returns its path; the target itself is not touched. Hold a files::FolderWriteGuard on the folder
+// until the temporary is renamed or removed. Throws std::system_error and leaves no
 // temporary file behind on failure.
 std::filesystem::path copyToTemporarySibling(const std::filesystem::path& source, const std::filesystem::path& target);
 // Copies through a temporary sibling that then replaces `target` in one step.

@@ -40,23 +40,47 @@ struct SeederFixture : ::testing::Test {
     }
 
     MailAccount realAccount() {
-        return MailAccount::make(Uuid::random(), "Real", "real@example.org", std::nullopt, "qq", AuthMethod::password,
-                                 std::nullopt, std::nullopt, "imap.example.org", 993, SecurityMode::implicitTLS,
-                                 "smtp.example.org", 465, SecurityMode::implicitTLS, false, AccountColor::green, true,
-                                 false, std::nullopt, std::nullopt, std::nullopt, {}, Date::fromSecondsSince1970(1000));
+        return MailAccount{.id = Uuid::random(),
+                           .displayName = "Real",
+                           .emailAddress = "real@example.org",
+                           .providerId = "qq",
+                           .authMethod = AuthMethod::password,
+                           .imapHost = "imap.example.org",
+                           .imapPort = 993,
+                           .imapSecurity = SecurityMode::implicitTLS,
+                           .smtpHost = "smtp.example.org",
+                           .smtpPort = 465,
+                           .smtpSecurity = SecurityMode::implicitTLS,
+                           .color = AccountColor::green,
+                           .createdAt = Date::fromSecondsSince1970(1000)}
+            .normalized();
     }
 
     // A real account with an inbox and one message about a demo-like subject.
     MailAccount addRealMail() {
         MailAccount account = realAccount();
         store.upsertAccount(account);
-        MailFolder inbox = MailFolder::make(account.id, "INBOX", "收件箱", "/", FolderRole::inbox, 0, 0, 1, 0);
+        MailFolder inbox = MailFolder{.accountId = account.id,
+                                      .imapName = "INBOX",
+                                      .displayName = "收件箱",
+                                      .delimiter = "/",
+                                      .role = FolderRole::inbox,
+                                      .uidValidity = 1}
+                               .normalized();
         store.upsertFolders({inbox});
-        store.upsertMessages({MailMessage::make(account.id, inbox.id, FolderRole::inbox, 7, std::nullopt, std::nullopt,
-                                                std::nullopt, "周报 from a real colleague",
-                                                EmailAddress::make("Colleague", "c@example.org"), {}, {},
-                                                Date::fromSecondsSince1970(2000), "real snippet", "real body",
-                                                std::nullopt, false, false, false, true, 10, {})});
+        store.upsertMessages(
+            {MailMessage{.accountId = account.id,
+                         .folderId = inbox.id,
+                         .folderRole = FolderRole::inbox,
+                         .uid = 7,
+                         .subject = "周报 from a real colleague",
+                         .from = EmailAddress{.name = "Colleague", .address = "c@example.org"}.normalized(),
+                         .date = Date::fromSecondsSince1970(2000),
+                         .snippet = "real snippet",
+                         .textBody = "real body",
+                         .isBodyLoaded = true,
+                         .size = 10}
+                 .normalized()});
         return account;
     }
 
@@ -298,11 +322,13 @@ TEST_F(SeederFixture, TheNineSampleMessages) {
     EXPECT_EQ(messages[6].to[0].address, a.emailAddress);
 
     EXPECT_EQ(messages[7].subject, "Re: 客户定制域名邮箱接入兼容性清单");
-    EXPECT_EQ(messages[7].from, EmailAddress::make(c.displayName, c.emailAddress));
+    EXPECT_EQ(messages[7].from,
+              (EmailAddress{.name = c.displayName, .address = c.emailAddress}.normalized()));
     EXPECT_EQ(messages[7].to[0].name, "客户成功部");
 
     EXPECT_EQ(messages[8].subject, "【草稿】个人多邮箱迁移整理清单");
-    EXPECT_EQ(messages[8].from, EmailAddress::make(b.displayName, b.emailAddress));
+    EXPECT_EQ(messages[8].from,
+              (EmailAddress{.name = b.displayName, .address = b.emailAddress}.normalized()));
     EXPECT_TRUE(messages[8].to.empty());
     for (const MailAccount* account : {&a, &b, &c, &d}) {
         EXPECT_NE(messages[8].textBody->find(account->emailAddress), std::string::npos);

@@ -140,7 +140,7 @@ TEST(MIMEHeaderDecoding, AddressLists) {
         std::vector<EmailAddress> expected;
     };
     auto address = [](std::optional<std::string> name, std::string mailbox) {
-        return EmailAddress::make(std::move(name), std::move(mailbox));
+        return EmailAddress{.name = std::move(name), .address = std::move(mailbox)}.normalized();
     };
     const Case cases[] = {
         {"two bare addresses", "a@example.com, b@example.org",

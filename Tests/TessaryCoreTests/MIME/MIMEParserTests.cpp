@@ -133,10 +133,10 @@ TEST(MIMEParser, TopLevelHeaders) {
         "References: <root@example.cn>\r\n <parent@example.cn>\r\n"
         "\r\n"
         "Hi\r\n");
-    EXPECT_EQ(parsed.from, EmailAddress::make("张三", "zhang@example.cn"));
+    EXPECT_EQ(parsed.from, (EmailAddress{.name = "张三", .address = "zhang@example.cn"}.normalized()));
     ASSERT_EQ(parsed.to.size(), 2u);
-    EXPECT_EQ(parsed.to[1], EmailAddress::make("B, Person", "b@example.com"));
-    EXPECT_EQ(parsed.cc, std::vector<EmailAddress>{EmailAddress::make(std::nullopt, "c@example.com")});
+    EXPECT_EQ(parsed.to[1], (EmailAddress{.name = "B, Person", .address = "b@example.com"}.normalized()));
+    EXPECT_EQ(parsed.cc, std::vector<EmailAddress>{EmailAddress{.address = "c@example.com"}.normalized()});
     EXPECT_EQ(parsed.subject, "中文 report");
     EXPECT_EQ(parsed.date.iso8601(), "2025-07-01T02:20:30Z");
     EXPECT_EQ(parsed.messageId, "<abc@example.cn>");
@@ -153,7 +153,8 @@ TEST(MIMEParser, MissingHeadersGetDefaults) {
     ParsedMIME parsed = parse("X-Nothing: here\r\nDate: not a date\r\nSubject:   \r\n\r\nbody");
     Date after = Date::now();
     EXPECT_EQ(parsed.subject, "（无主题）");
-    EXPECT_EQ(parsed.from, EmailAddress::make(std::nullopt, std::string(MIMEParser::placeholderSenderAddress)));
+    EXPECT_EQ(parsed.from,
+              EmailAddress{.address = std::string(MIMEParser::placeholderSenderAddress)}.normalized());
     EXPECT_TRUE(parsed.to.empty());
     EXPECT_GE(parsed.date, before);
     EXPECT_LE(parsed.date, after);

@@ -46,8 +46,18 @@ TEST(AttachmentCategory, ClassificationTable) {
 TEST(AttachmentCatalogItem, FingerprintDefaultAndFormattedSize) {
     Uuid account = Uuid::random();
     auto item = [&](std::int64_t size, std::string fingerprint) {
-        return AttachmentCatalogItem::make("att-1", "msg", account, "a.zip", "application/zip", size,
-                                           "Subject", "Ann", "ann@x.com", Date(), std::move(fingerprint));
+        return AttachmentCatalogItem{.id = "att-1",
+                                     .messageId = "msg",
+                                     .accountId = account,
+                                     .filename = "a.zip",
+                                     .mimeType = "application/zip",
+                                     .size = size,
+                                     .messageSubject = "Subject",
+                                     .senderName = "Ann",
+                                     .senderAddress = "ann@x.com",
+                                     .messageDate = Date(),
+                                     .contentFingerprint = std::move(fingerprint)}
+            .normalized();
     };
     EXPECT_EQ(item(2048, "").contentFingerprint, "att-1::2048");
     EXPECT_EQ(item(2048, "abc123").contentFingerprint, "abc123");

@@ -12,24 +12,53 @@ namespace {
 
 const Uuid accountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
 
-MailAccount makeAccount(std::string displayName, std::string emailAddress,
-                        std::optional<std::string> username = std::nullopt,
+MailAccount makeAccount(std::string displayName, std::string emailAddress, std::string username = {},
                         std::optional<std::string> replyTo = std::nullopt,
                         std::vector<std::string> aliases = {}, Uuid id = accountId) {
-    return MailAccount::make(id, std::move(displayName), std::move(emailAddress), std::move(username), "qq",
-                             AuthMethod::password, std::nullopt, std::nullopt, "imap.qq.com", 993,
-                             SecurityMode::implicitTLS, "smtp.qq.com", 465, SecurityMode::implicitTLS, false,
-                             AccountColor::blue, true, false, std::nullopt, std::nullopt, std::move(replyTo),
-                             std::move(aliases), Date::fromSecondsSince1970(1'700'000'000));
+    return MailAccount{.id = id,
+                       .displayName = std::move(displayName),
+                       .emailAddress = std::move(emailAddress),
+                       .username = std::move(username),
+                       .providerId = "qq",
+                       .authMethod = AuthMethod::password,
+                       .imapHost = "imap.qq.com",
+                       .imapPort = 993,
+                       .imapSecurity = SecurityMode::implicitTLS,
+                       .smtpHost = "smtp.qq.com",
+                       .smtpPort = 465,
+                       .smtpSecurity = SecurityMode::implicitTLS,
+                       .color = AccountColor::blue,
+                       .replyToAddress = std::move(replyTo),
+                       .senderAliases = std::move(aliases),
+                       .createdAt = Date::fromSecondsSince1970(1'700'000'000)}
+        .normalized();
 }
 
 MailAccount fullAccount() {
-    return MailAccount::make(
-        accountId, "工作", "me@example.com", std::string("login"), "outlook", AuthMethod::oauth2,
-        std::string("microsoft"), std::string("client-1"), "outlook.office365.com", 993,
-        SecurityMode::implicitTLS, "smtp.office365.com", 587, SecurityMode::startTLS, true,
-        AccountColor::indigo, false, true, Date::fromSecondsSince1970(1'766'100'000), std::string("登录失败"),
-        std::string("reply@example.com"), {"alias@example.com"}, Date::fromSecondsSince1970(1'700'000'000));
+    return MailAccount{.id = accountId,
+                       .displayName = "工作",
+                       .emailAddress = "me@example.com",
+                       .username = std::string("login"),
+                       .providerId = "outlook",
+                       .authMethod = AuthMethod::oauth2,
+                       .oauthProviderId = std::string("microsoft"),
+                       .oauthClientId = std::string("client-1"),
+                       .imapHost = "outlook.office365.com",
+                       .imapPort = 993,
+                       .imapSecurity = SecurityMode::implicitTLS,
+                       .smtpHost = "smtp.office365.com",
+                       .smtpPort = 587,
+                       .smtpSecurity = SecurityMode::startTLS,
+                       .requiresIMAPID = true,
+                       .color = AccountColor::indigo,
+                       .isEnabled = false,
+                       .isDemo = true,
+                       .lastSyncDate = Date::fromSecondsSince1970(1'766'100'000),
+                       .lastError = std::string("登录失败"),
+                       .replyToAddress = std::string("reply@example.com"),
+                       .senderAliases = {"alias@example.com"},
+                       .createdAt = Date::fromSecondsSince1970(1'700'000'000)}
+        .normalized();
 }
 
 } // namespace
@@ -66,13 +95,12 @@ TEST(MailAccountConstructor, MissingUsernameIsTheAddressCharacterForCharacter) {
 }
 
 TEST(MailAccountConstructor, ReplyToIsTrimmedAndBlankBecomesAbsent) {
-    EXPECT_EQ(makeAccount("A", "a@x.com", std::nullopt, std::string("  \n")).replyToAddress, std::nullopt);
-    EXPECT_EQ(makeAccount("A", "a@x.com", std::nullopt, std::string("\u3000 r@x.com \t")).replyToAddress,
-              "r@x.com");
+    EXPECT_EQ(makeAccount("A", "a@x.com", "", std::string("  \n")).replyToAddress, std::nullopt);
+    EXPECT_EQ(makeAccount("A", "a@x.com", "", std::string("\u3000 r@x.com \t")).replyToAddress, "r@x.com");
 }
 
 TEST(MailAccountConstructor, AliasesAreTrimmedAndFilteredKeepingDuplicates) {
-    MailAccount account = makeAccount("A", "a@x.com", std::nullopt, std::nullopt,
+    MailAccount account = makeAccount("A", "a@x.com", "", std::nullopt,
                                       {"  alias@x.com ", "", "no-at-sign", "alias@x.com", "   "});
     EXPECT_EQ(account.senderAliases, (std::vector<std::string>{"alias@x.com", "alias@x.com"}));
 }
@@ -220,7 +248,7 @@ TEST(MailAccountJson, DecodingIsStrictAndDoesNotNormalise) {
     EXPECT_THROW(MailAccount::fromJson(with("imapPort", "993")), JsonDecodeError);
     EXPECT_THROW(MailAccount::fromJson(with("imapSecurity", "SSL_TLS")), JsonDecodeError);
     EXPECT_THROW(MailAccount::fromJson(with("id", "not-a-uuid")), JsonDecodeError);
-    EXPECT_THROW(MailAccount::fromJson(with("senderAliases", Json::array({1}))), JsonDecodeError);
+    EXPECT_THROW((MailAccount::fromJson(with("senderAliases", Json::array({1})))), JsonDecodeError);
     EXPECT_THROW(MailAccount::fromJson(Json::array()), JsonDecodeError);
 
     MailAccount lower = MailAccount::fromJson(with("id", "0a1b2c3d-4e5f-4a6b-8c7d-9e0fa1b2c3d4"));

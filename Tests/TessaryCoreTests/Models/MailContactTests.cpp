@@ -13,7 +13,13 @@ namespace {
 const Uuid contactId = uuid("33333333-4444-4555-8666-777777777777");
 
 MailContact contact(std::string name, std::string email, std::string group = "同事", std::string note = "") {
-    return MailContact::make(contactId, name, email, group, note, false, Date::fromSecondsSince1970(1.7e9));
+    return MailContact{.id = contactId,
+                       .name = name,
+                       .email = email,
+                       .groupName = group,
+                       .note = note,
+                       .createdAt = Date::fromSecondsSince1970(1.7e9)}
+        .normalized();
 }
 
 struct Summary {
@@ -40,15 +46,22 @@ std::vector<Summary> summaries(const std::vector<MailContact>& contacts) {
 } // namespace
 
 TEST(MailContactConstructor, FullyTrimsAndDefaultsTheGroup) {
-    MailContact c = MailContact::make(contactId, "\u3000 Ann \u2029", " Ann@X.com\t", " \n",
-                                      "\nline1\nline2\u0085", true, Date());
+    MailContact c = MailContact{.id = contactId,
+                                .name = "\u3000 Ann \u2029",
+                                .email = " Ann@X.com\t",
+                                .groupName = " \n",
+                                .note = "\nline1\nline2\u0085",
+                                .isVIP = true,
+                                .createdAt = Date()}
+                        .normalized();
     EXPECT_EQ(c.name, "Ann");
     EXPECT_EQ(c.email, "Ann@X.com");
     EXPECT_EQ(c.groupName, "常用联系人");
     EXPECT_EQ(c.note, "line1\nline2");
     EXPECT_TRUE(c.isVIP);
-    EXPECT_EQ(c.asEmailAddress(), EmailAddress::make(std::string("Ann"), "Ann@X.com"));
-    EXPECT_EQ(contact("", "a@x.com").asEmailAddress(), EmailAddress::make(std::nullopt, "a@x.com"));
+    EXPECT_EQ(c.asEmailAddress(),
+              (EmailAddress{.name = std::string("Ann"), .address = "Ann@X.com"}.normalized()));
+    EXPECT_EQ(contact("", "a@x.com").asEmailAddress(), EmailAddress{.address = "a@x.com"}.normalized());
 }
 
 TEST(MailContactJson, KeysRoundTripAndNoNormalisation) {
@@ -68,12 +81,12 @@ TEST(MailContactJson, KeysRoundTripAndNoNormalisation) {
 
 TEST(VCardExport, ExactBytes) {
     EXPECT_EQ(MailContact::exportVCard({}), "");
-    EXPECT_EQ(MailContact::exportVCard({contact("", "a@x.com", "同事")}),
+    EXPECT_EQ((MailContact::exportVCard({contact("", "a@x.com", "同事")})),
               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:a@x.com\r\nEMAIL;TYPE=INTERNET:a@x.com\r\nCATEGORIES:"
               "同事\r\nEND:VCARD");
     EXPECT_EQ(
-        MailContact::exportVCard(
-            {contact("Ann, Lee; Jr", "ann@x.com", "A", "one\ntwo"), contact("B", "b@x.com")}),
+        (MailContact::exportVCard(
+            {contact("Ann, Lee; Jr", "ann@x.com", "A", "one\ntwo"), contact("B", "b@x.com")})),
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann, Lee; Jr\r\nEMAIL;TYPE=INTERNET:ann@x.com\r\nCATEGORIES:A\r\n"
         "NOTE:one\\ntwo\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nEMAIL;TYPE=INTERNET:b@x.com\r\nCATEGORIES:同事\r\nEND:VCARD");

@@ -14,8 +14,16 @@ namespace {
 const Uuid accountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
 
 MailFolder folderNamed(std::string imapName) {
-    return MailFolder::make(accountId, std::move(imapName), "Archive", "/", FolderRole::archive, 2, 10, 77,
-                            4096);
+    return MailFolder{.accountId = accountId,
+                      .imapName = std::move(imapName),
+                      .displayName = "Archive",
+                      .delimiter = "/",
+                      .role = FolderRole::archive,
+                      .unreadCount = 2,
+                      .totalCount = 10,
+                      .uidValidity = 77,
+                      .highestUID = 4096}
+        .normalized();
 }
 } // namespace
 
@@ -43,8 +51,10 @@ TEST(MailFolder, IdentifierJoinsUpperCaseUuidAndImapNameUnchanged) {
     EXPECT_EQ(folderNamed("Archive/Old").id, "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::Archive/Old");
     EXPECT_EQ(folderNamed("a::b").id, "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::a::b");
     EXPECT_EQ(folderNamed("").id, "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::");
-    MailFolder fromLower = MailFolder::make(uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0fa1b2c3d4"), "INBOX", "", "",
-                                            FolderRole::inbox, 0, 0, 0, 0);
+    MailFolder fromLower = MailFolder{.accountId = uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0fa1b2c3d4"),
+                                      .imapName = "INBOX",
+                                      .role = FolderRole::inbox}
+                               .normalized();
     EXPECT_EQ(fromLower.id, "0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4::INBOX");
 }
 

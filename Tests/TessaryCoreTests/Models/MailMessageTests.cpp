@@ -27,11 +27,23 @@ MailAttachment attachment(Bytes data) {
 }
 
 MailMessage message(std::uint32_t uid) {
-    return MailMessage::make(accountId, inboxId, FolderRole::inbox, uid, std::string("<m1@x>"), std::nullopt,
-                             std::nullopt, "Hello", EmailAddress::make(std::string("Ann"), "ann@x.com"),
-                             {EmailAddress::make(std::nullopt, "bob@x.com")}, {},
-                             Date::fromSecondsSince1970(1.7e9), "snippet", std::string("body"), std::nullopt,
-                             false, true, true, true, 1234, {attachment(bytesFromString("abc"))});
+    return MailMessage{.accountId = accountId,
+                       .folderId = inboxId,
+                       .folderRole = FolderRole::inbox,
+                       .uid = uid,
+                       .messageIdHeader = std::string("<m1@x>"),
+                       .subject = "Hello",
+                       .from = EmailAddress{.name = std::string("Ann"), .address = "ann@x.com"}.normalized(),
+                       .to = {EmailAddress{.address = "bob@x.com"}.normalized()},
+                       .date = Date::fromSecondsSince1970(1.7e9),
+                       .snippet = "snippet",
+                       .textBody = std::string("body"),
+                       .isStarred = true,
+                       .hasAttachments = true,
+                       .isBodyLoaded = true,
+                       .size = 1234,
+                       .attachments = {attachment(bytesFromString("abc"))}}
+        .normalized();
 }
 } // namespace
 
@@ -53,36 +65,44 @@ TEST(EmailAddress, ConstructorTrimsAndDropsBlankNames) {
         {"line separator trimmed", std::string("\u2028Ann\u0085"), "a@x.com", std::string("Ann"), "a@x.com"},
     };
     for (const Case& test : cases) {
-        EmailAddress address = EmailAddress::make(test.name, test.address);
+        EmailAddress address = EmailAddress{.name = test.name, .address = test.address}.normalized();
         EXPECT_EQ(address.name, test.expectedName) << test.situation;
         EXPECT_EQ(address.address, test.expectedAddress) << test.situation;
     }
-    EXPECT_NE(EmailAddress::make(std::nullopt, "Ann@x.com"), EmailAddress::make(std::nullopt, "ann@x.com"));
+    EXPECT_NE(EmailAddress{.address = "Ann@x.com"}.normalized(),
+              EmailAddress{.address = "ann@x.com"}.normalized());
 }
 
 TEST(EmailAddress, HeaderFormDisplayLabelAndInitials) {
-    EXPECT_EQ(EmailAddress::make(std::nullopt, "a@x.com").formattedRFC5322(), "a@x.com");
-    EXPECT_EQ(EmailAddress::make(std::string("A \"B\" \\C"), "a@x.com").formattedRFC5322(),
+    EXPECT_EQ(EmailAddress{.address = "a@x.com"}.normalized().formattedRFC5322(), "a@x.com");
+    EXPECT_EQ((EmailAddress{.name = std::string("A \"B\" \\C"), .address = "a@x.com"}
+                   .normalized()
+                   .formattedRFC5322()),
               "\"A \\\"B\\\" \\\\C\" <a@x.com>");
-    EXPECT_EQ(EmailAddress::make(std::string("张三"), "z@x.com").formattedRFC5322(), "\"张三\" <z@x.com>");
+    EXPECT_EQ(
+        (EmailAddress{.name = std::string("张三"), .address = "z@x.com"}.normalized().formattedRFC5322()),
+        "\"张三\" <z@x.com>");
 
     EXPECT_EQ((EmailAddress{std::string(""), "a@x.com"}.displayLabel()), "a@x.com");
     EXPECT_EQ((EmailAddress{std::string("Ann"), "a@x.com"}.displayLabel()), "Ann");
 
-    EXPECT_EQ(EmailAddress::make(std::string("张三"), "z@x.com").initials(), "张");
-    EXPECT_EQ(EmailAddress::make(std::nullopt, "bob@x.com").initials(), "B");
+    EXPECT_EQ((EmailAddress{.name = std::string("张三"), .address = "z@x.com"}.normalized().initials()),
+              "张");
+    EXPECT_EQ(EmailAddress{.address = "bob@x.com"}.normalized().initials(), "B");
     EXPECT_EQ((EmailAddress{std::string("   "), "bob@x.com"}.initials()), "?");
     EXPECT_EQ((EmailAddress{std::string(""), ""}.initials()), "?");
-    EXPECT_EQ(EmailAddress::make(std::string("ßen"), "x@x.com").initials(), "SS");
-    EXPECT_EQ(EmailAddress::make(std::string("e\u0301mile"), "x@x.com").initials(), "E\u0301");
+    EXPECT_EQ((EmailAddress{.name = std::string("ßen"), .address = "x@x.com"}.normalized().initials()), "SS");
+    EXPECT_EQ(
+        (EmailAddress{.name = std::string("e\u0301mile"), .address = "x@x.com"}.normalized().initials()),
+        "E\u0301");
 }
 
 TEST(EmailAddress, JsonForm) {
-    EXPECT_EQ(keysOf(EmailAddress::make(std::nullopt, "a@x.com").toJson()),
+    EXPECT_EQ(keysOf(EmailAddress{.address = "a@x.com"}.normalized().toJson()),
               (std::set<std::string>{"address"}));
-    EXPECT_EQ(EmailAddress::fromJson(parsed(R"({"name":null,"address":"a@x.com"})")),
+    EXPECT_EQ((EmailAddress::fromJson(parsed(R"({"name":null,"address":"a@x.com"})"))),
               (EmailAddress{std::nullopt, "a@x.com"}));
-    EXPECT_EQ(EmailAddress::fromJson(parsed(R"({"name":"  x ","address":" a "})")),
+    EXPECT_EQ((EmailAddress::fromJson(parsed(R"({"name":"  x ","address":" a "})"))),
               (EmailAddress{std::string("  x "), " a "}));
     EXPECT_THROW(EmailAddress::fromJson(parsed(R"({"name":"x"})")), JsonDecodeError);
 }

@@ -29,11 +29,19 @@ MailRule rule(MailRuleField field, MailRuleMatchMode mode, std::string keywords)
 MailMessage message(std::optional<std::string> senderName, std::string senderAddress, std::string subject,
                     std::string snippet, std::optional<std::string> textBody,
                     std::optional<std::string> htmlBody = std::nullopt, Uuid account = accountA) {
-    return MailMessage::make(account, "F", FolderRole::inbox, 1, std::nullopt, std::nullopt, std::nullopt,
-                             std::move(subject),
-                             EmailAddress{std::move(senderName), std::move(senderAddress)},
-                             {EmailAddress{std::nullopt, "to-invoice@x.com"}}, {}, Date(), std::move(snippet),
-                             std::move(textBody), std::move(htmlBody), false, false, false, true, 0, {});
+    return MailMessage{.accountId = account,
+                       .folderId = "F",
+                       .folderRole = FolderRole::inbox,
+                       .uid = 1,
+                       .subject = std::move(subject),
+                       .from = EmailAddress{std::move(senderName), std::move(senderAddress)},
+                       .to = {EmailAddress{std::nullopt, "to-invoice@x.com"}},
+                       .date = Date(),
+                       .snippet = std::move(snippet),
+                       .textBody = std::move(textBody),
+                       .htmlBody = std::move(htmlBody),
+                       .isBodyLoaded = true}
+        .normalized();
 }
 
 } // namespace

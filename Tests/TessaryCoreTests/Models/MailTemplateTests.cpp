@@ -20,10 +20,15 @@ const Date fifthOfMarch = *Date::parseISO8601("2026-03-05T12:00:00Z");
 
 MailTemplate templateWith(std::string subject, std::string body,
                           std::optional<std::string> defaultSenderName = std::nullopt) {
-    return MailTemplate::make(uuid("77777777-8888-4999-8AAA-BBBBBBBBBBBB"), "T", "工作沟通",
-                              std::move(subject), std::move(body), false, std::nullopt,
-                              std::move(defaultSenderName), Date::fromSecondsSince1970(1.7e9),
-                              Date::fromSecondsSince1970(1.8e9));
+    return MailTemplate{.id = uuid("77777777-8888-4999-8AAA-BBBBBBBBBBBB"),
+                        .name = "T",
+                        .category = "工作沟通",
+                        .subject = std::move(subject),
+                        .body = std::move(body),
+                        .defaultSenderName = std::move(defaultSenderName),
+                        .createdAt = Date::fromSecondsSince1970(1.7e9),
+                        .updatedAt = Date::fromSecondsSince1970(1.8e9)}
+        .normalized();
 }
 
 } // namespace
@@ -34,9 +39,10 @@ TEST(MailTemplateConstructor, DefaultSenderNameTrimmedOrAbsent) {
 }
 
 TEST(MailTemplatePlaceholders, Extraction) {
-    EXPECT_EQ(MailTemplate::extractPlaceholders({"{{a}} {{ a }}", "{{b}}"}),
+    EXPECT_EQ((MailTemplate::extractPlaceholders({"{{a}} {{ a }}", "{{b}}"})),
               (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(MailTemplate::extractPlaceholders({"{{ }}", "{{na\nme}}", "{{}}"}), std::vector<std::string>{});
+    EXPECT_EQ((MailTemplate::extractPlaceholders({"{{ }}", "{{na\nme}}", "{{}}"})),
+              std::vector<std::string>{});
     EXPECT_EQ(MailTemplate::extractPlaceholders({"{{A}}{{a}}"}), (std::vector<std::string>{"A", "a"}));
     EXPECT_EQ(MailTemplate::extractPlaceholders({"{{\u3000项目名\u3000}}"}),
               (std::vector<std::string>{"项目名"}));
@@ -82,13 +88,13 @@ TEST(MailTemplateRendering, BuiltInVariables) {
 
 TEST(MailTemplateRendering, SenderChoiceAndExtraVariables) {
     MailTemplate t = templateWith("{{发件人}}", "{{日期}} {{公司}}");
-    EXPECT_EQ(t.rendered("", std::nullopt, {}, fifthOfMarch).subject, "{{发件人}}");
+    EXPECT_EQ((t.rendered("", std::nullopt, {}, fifthOfMarch).subject), "{{发件人}}");
     MailTemplate withDefault = templateWith("{{发件人}}", "", std::string("Default"));
-    EXPECT_EQ(withDefault.rendered("Ann", std::nullopt, {}, fifthOfMarch).subject, "Default");
+    EXPECT_EQ((withDefault.rendered("Ann", std::nullopt, {}, fifthOfMarch).subject), "Default");
 
     RenderedTemplate r = t.rendered("Ann", std::nullopt, {{"日期", ""}, {"公司", "$& \\0"}}, fifthOfMarch);
     EXPECT_EQ(r.body, "{{日期}} $& \\0");
-    EXPECT_EQ(t.rendered("Ann", std::nullopt, {{"发件人", "Override"}}, fifthOfMarch).subject, "Override");
+    EXPECT_EQ((t.rendered("Ann", std::nullopt, {{"发件人", "Override"}}, fifthOfMarch).subject), "Override");
 }
 
 TEST(MailTemplateRendering, SamplePreview) {
@@ -138,7 +144,7 @@ TEST(BuiltInTemplates, SixFixedTemplates) {
     EXPECT_EQ(categories, (std::set<std::string>{"工作沟通", "商务合作", "行政办公", "求职招聘", "English"}));
     EXPECT_EQ(all[0].name, "工作周报汇报");
     EXPECT_EQ(all[5].subject, "Quick Follow-Up: {{项目名}}");
-    EXPECT_EQ(MailTemplate::extractPlaceholders({all[5].subject, all[5].body}),
+    EXPECT_EQ((MailTemplate::extractPlaceholders({all[5].subject, all[5].body})),
               (std::vector<std::string>{"项目名", "收件人", "发件人"}));
 }
 

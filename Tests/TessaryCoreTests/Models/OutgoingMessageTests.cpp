@@ -15,7 +15,7 @@ const Uuid accountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
 OutgoingMessage plainMessage() {
     OutgoingMessage message;
     message.fromAccountId = accountId;
-    message.to = {EmailAddress::make(std::string("Bob"), "bob@x.com")};
+    message.to = {EmailAddress{.name = std::string("Bob"), .address = "bob@x.com"}.normalized()};
     message.subject = "Hi";
     message.textBody = "Body";
     return message;
@@ -23,8 +23,8 @@ OutgoingMessage plainMessage() {
 
 OutgoingMessage fullMessage() {
     OutgoingMessage message = plainMessage();
-    message.cc = {EmailAddress::make(std::nullopt, "cc@x.com")};
-    message.bcc = {EmailAddress::make(std::nullopt, "bcc@x.com")};
+    message.cc = {EmailAddress{.address = "cc@x.com"}.normalized()};
+    message.bcc = {EmailAddress{.address = "bcc@x.com"}.normalized()};
     message.htmlBody = "<p>Body</p>";
     message.inReplyTo = "<a@x>";
     message.references = "<r@x> <a@x>";
@@ -34,7 +34,7 @@ OutgoingMessage fullMessage() {
     message.priority = MailPriority::high;
     message.requestReadReceipt = true;
     message.sendIndividually = true;
-    message.replyTo = EmailAddress::make(std::nullopt, "reply@x.com");
+    message.replyTo = EmailAddress{.address = "reply@x.com"}.normalized();
     message.fromAliasAddress = "alias@x.com";
     return message;
 }

@@ -15,16 +15,34 @@ const Uuid accountId = uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0FA1B2C3D4");
 } // namespace
 
 TEST(MailSignature, NameTrimmedWithDefaultContentKept) {
-    EXPECT_EQ(MailSignature::make(signatureId, accountId, " \r\n\u3000", "", false, Date()).name, "默认签名");
-    EXPECT_EQ(MailSignature::make(signatureId, accountId, "  工作 签名 ", "", false, Date()).name,
-              "工作 签名");
-    EXPECT_EQ(MailSignature::make(signatureId, accountId, "x", "\n\n-- \nAnn  ", false, Date()).content,
+    EXPECT_EQ(
+        (MailSignature{.id = signatureId, .accountId = accountId, .name = " \r\n\u3000", .updatedAt = Date()}
+             .normalized()
+             .name),
+        "默认签名");
+    EXPECT_EQ(
+        (MailSignature{.id = signatureId, .accountId = accountId, .name = "  工作 签名 ", .updatedAt = Date()}
+             .normalized()
+             .name),
+        "工作 签名");
+    EXPECT_EQ((MailSignature{.id = signatureId,
+                             .accountId = accountId,
+                             .name = "x",
+                             .content = "\n\n-- \nAnn  ",
+                             .updatedAt = Date()}
+                   .normalized()
+                   .content),
               "\n\n-- \nAnn  ");
 }
 
 TEST(MailSignature, EqualityAndJson) {
-    MailSignature a = MailSignature::make(signatureId, accountId, "Work", "-- \nAnn", true,
-                                          Date::fromSecondsSince1970(1e9));
+    MailSignature a = MailSignature{.id = signatureId,
+                                    .accountId = accountId,
+                                    .name = "Work",
+                                    .content = "-- \nAnn",
+                                    .isDefault = true,
+                                    .updatedAt = Date::fromSecondsSince1970(1e9)}
+                          .normalized();
     MailSignature b = a;
     b.updatedAt = Date::fromSecondsSince1970(2e9);
     EXPECT_NE(a, b);
@@ -39,12 +57,16 @@ TEST(MailSignature, EqualityAndJson) {
 }
 
 TEST(SavedSearchView, TrimmingIconAndJson) {
-    SavedSearchView search = SavedSearchView::make(signatureId, "  发票 ", "\tfrom:boss has:attachment \n",
-                                                   " magnifyingglass ", Date::fromSecondsSince1970(1e9));
+    SavedSearchView search = SavedSearchView{.id = signatureId,
+                                             .name = "  发票 ",
+                                             .query = "\tfrom:boss has:attachment \n",
+                                             .icon = " magnifyingglass ",
+                                             .createdAt = Date::fromSecondsSince1970(1e9)}
+                                 .normalized();
     EXPECT_EQ(search.name, "发票");
     EXPECT_EQ(search.query, "from:boss has:attachment");
     EXPECT_EQ(search.icon, " magnifyingglass ");
-    EXPECT_EQ(SavedSearchView::make(signatureId, "", "", "", Date()).name, "");
+    EXPECT_EQ((SavedSearchView{.id = signatureId, .createdAt = Date()}.normalized().name), "");
 
     Json json = search.toJson();
     EXPECT_EQ(keysOf(json), (std::set<std::string>{"id", "name", "query", "icon", "createdAt"}));

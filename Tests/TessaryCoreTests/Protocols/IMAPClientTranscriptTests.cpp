@@ -256,6 +256,31 @@ TEST(IMAPClientTranscript, AppendRefusedBeforeTheContinuation) {
     EXPECT_EQ(accepted.transport->sent(), "A0001 APPEND \"Sent\" (\\Seen \\Draft) {14}\r\nSubject: y\r\n\r\n\r\n");
 }
 
+// A flag is written into the command line as it stands, so one that is not a flag could end
+// the line and put a command of its own on the wire.
+TEST(IMAPClientTranscript, AppendRefusesWhatIsNotAFlagBeforeSendingAnything) {
+    const std::string refused[] = {
+        "\\Seen) {1}\r\nA0002 DELETE INBOX", "\\Seen)", "$Label(1)", "a b", "\"quoted\"", "{5}", "\\Recent",
+        "\\Custom", "", "Lab\x7f", "L\u00e4bel", "back\\slash", "x]", "50%", "star*",
+    };
+    for (const std::string& flag : refused) {
+        auto session = connected(greeting + "+ go ahead\r\nA0001 OK done\r\n");
+        auto error = imapErrorOf([&] { session.client->appendMessage("Sent", bytesFromString("x\r\n"), {"\\Seen", flag}); });
+        EXPECT_EQ(error.kind(), IMAPError::Kind::commandFailed) << flag;
+        EXPECT_EQ(error.command(), "APPEND") << flag;
+        if (!flag.empty()) {
+            EXPECT_EQ(error.description().find(flag), std::string::npos) << flag;
+        }
+        EXPECT_EQ(session.transport->sent(), "") << flag;
+        EXPECT_EQ(session.client->tagCounter(), 0) << flag;
+    }
+    auto session = connected(greeting + "+ go ahead\r\nA0001 OK done\r\n");
+    session.client->appendMessage("Sent", bytesFromString("x\r\n"), {"\\seen", "\\ANSWERED", "\\Flagged", "\\Deleted",
+                                                                       "\\Draft", "$Forwarded", "NonJunk", "x-y.z_1"});
+    EXPECT_EQ(session.transport->sent(),
+              "A0001 APPEND \"Sent\" (\\seen \\ANSWERED \\Flagged \\Deleted \\Draft $Forwarded NonJunk x-y.z_1) {3}\r\nx\r\n\r\n");
+}
+
 TEST(IMAPClientTranscript, IdleOutcomes) {
     struct Case {
         const char* situation;

@@ -24,7 +24,7 @@ ScheduledSendJob makeJob(const MailAccount& account, int n, double at) {
     job.recipientSummary = "bob@example.com";
     job.createdAt = Date::fromSecondsSince1970(10);
     job.draft.fromAccountId = account.id;
-    job.draft.to = {EmailAddress::make("Bob", "bob@example.com")};
+    job.draft.to = {EmailAddress{.name = "Bob", .address = "bob@example.com"}.normalized()};
     job.draft.subject = "周报 " + std::to_string(n);
     job.draft.textBody = "text";
     job.draft.htmlBody = "<p>html</p>";
@@ -98,20 +98,43 @@ TEST_F(StoreTest, RulePreviewLooksAtTheNewestInboxMessages) {
 }
 
 TEST_F(StoreTest, OneContactPerAddress) {
-    auto vip = MailContact::make(fixedUuid(11), "Zed", "zed@example.com", "Work", "", true,
-                                 Date::fromSecondsSince1970(1));
-    auto first = MailContact::make(fixedUuid(12), "Anna", "Anna@Example.com", "Friends", "n", false,
-                                   Date::fromSecondsSince1970(2));
-    auto other = MailContact::make(fixedUuid(13), "bert", "bert@example.com", "Friends", "", false,
-                                   Date::fromSecondsSince1970(3));
-    auto latin = MailContact::make(fixedUuid(14), "Carl", "carl@example.com", "", "", false,
-                                   Date::fromSecondsSince1970(4));
+    auto vip = MailContact{.id = fixedUuid(11),
+                           .name = "Zed",
+                           .email = "zed@example.com",
+                           .groupName = "Work",
+                           .isVIP = true,
+                           .createdAt = Date::fromSecondsSince1970(1)}
+                   .normalized();
+    auto first = MailContact{.id = fixedUuid(12),
+                             .name = "Anna",
+                             .email = "Anna@Example.com",
+                             .groupName = "Friends",
+                             .note = "n",
+                             .createdAt = Date::fromSecondsSince1970(2)}
+                     .normalized();
+    auto other = MailContact{.id = fixedUuid(13),
+                             .name = "bert",
+                             .email = "bert@example.com",
+                             .groupName = "Friends",
+                             .createdAt = Date::fromSecondsSince1970(3)}
+                     .normalized();
+    auto latin = MailContact{.id = fixedUuid(14),
+                             .name = "Carl",
+                             .email = "carl@example.com",
+                             .createdAt = Date::fromSecondsSince1970(4)}
+                     .normalized();
     for (const auto& contact : {vip, first, other, latin})
         store->upsertContact(contact);
 
     // A new contact whose address differs only in case updates the stored one.
-    auto again = MailContact::make(fixedUuid(15), "Anna B.", "ANNA@example.COM", "Family", "new note", true,
-                                   Date::fromSecondsSince1970(99));
+    auto again = MailContact{.id = fixedUuid(15),
+                             .name = "Anna B.",
+                             .email = "ANNA@example.COM",
+                             .groupName = "Family",
+                             .note = "new note",
+                             .isVIP = true,
+                             .createdAt = Date::fromSecondsSince1970(99)}
+                     .normalized();
     store->upsertContact(again);
 
     auto contacts = store->fetchContacts();
@@ -128,8 +151,13 @@ TEST_F(StoreTest, OneContactPerAddress) {
     EXPECT_EQ(contacts[3].groupName, "常用联系人");
 
     // The same id under another address is not an upsert.
-    auto clash = MailContact::make(fixedUuid(11), "Zed", "zed2@example.com", "Work", "", true,
-                                   Date::fromSecondsSince1970(1));
+    auto clash = MailContact{.id = fixedUuid(11),
+                             .name = "Zed",
+                             .email = "zed2@example.com",
+                             .groupName = "Work",
+                             .isVIP = true,
+                             .createdAt = Date::fromSecondsSince1970(1)}
+                     .normalized();
     EXPECT_THROW(store->upsertContact(clash), MailStoreError);
     store->deleteContact(vip.id);
     EXPECT_EQ(store->fetchContacts().size(), 3u);
@@ -180,10 +208,18 @@ TEST_F(StoreTest, ScheduledSendsRoundTripAndSkipUndecodableRows) {
 }
 
 TEST_F(StoreTest, SavedSearchesKeepTheirPlace) {
-    auto older = SavedSearchView::make(fixedUuid(21), "Unread", "  is:unread  ", "envelope",
-                                       Date::fromSecondsSince1970(1));
-    auto newer =
-        SavedSearchView::make(fixedUuid(22), "Boss", "from:boss", "person", Date::fromSecondsSince1970(2));
+    auto older = SavedSearchView{.id = fixedUuid(21),
+                                 .name = "Unread",
+                                 .query = "  is:unread  ",
+                                 .icon = "envelope",
+                                 .createdAt = Date::fromSecondsSince1970(1)}
+                     .normalized();
+    auto newer = SavedSearchView{.id = fixedUuid(22),
+                                 .name = "Boss",
+                                 .query = "from:boss",
+                                 .icon = "person",
+                                 .createdAt = Date::fromSecondsSince1970(2)}
+                     .normalized();
     store->upsertSavedSearch(older);
     store->upsertSavedSearch(newer);
     auto renamed = older;
@@ -207,11 +243,27 @@ TEST_F(StoreTest, SavedSearchesKeepTheirPlace) {
 TEST_F(StoreTest, OneDefaultSignaturePerAccount) {
     auto other = makeAccount(2);
     store->upsertAccount(other);
-    auto a =
-        MailSignature::make(fixedUuid(31), account.id, "Work", "-- A", true, Date::fromSecondsSince1970(1));
-    auto b =
-        MailSignature::make(fixedUuid(32), account.id, "Home", "-- B", true, Date::fromSecondsSince1970(2));
-    auto c = MailSignature::make(fixedUuid(33), other.id, "  ", "-- C", true, Date::fromSecondsSince1970(3));
+    auto a = MailSignature{.id = fixedUuid(31),
+                           .accountId = account.id,
+                           .name = "Work",
+                           .content = "-- A",
+                           .isDefault = true,
+                           .updatedAt = Date::fromSecondsSince1970(1)}
+                 .normalized();
+    auto b = MailSignature{.id = fixedUuid(32),
+                           .accountId = account.id,
+                           .name = "Home",
+                           .content = "-- B",
+                           .isDefault = true,
+                           .updatedAt = Date::fromSecondsSince1970(2)}
+                 .normalized();
+    auto c = MailSignature{.id = fixedUuid(33),
+                           .accountId = other.id,
+                           .name = "  ",
+                           .content = "-- C",
+                           .isDefault = true,
+                           .updatedAt = Date::fromSecondsSince1970(3)}
+                 .normalized();
     store->upsertSignature(a);
     store->upsertSignature(c);
     store->upsertSignature(b);

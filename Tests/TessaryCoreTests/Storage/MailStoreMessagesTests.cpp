@@ -126,10 +126,10 @@ TEST_F(StoreTest, UpdatingTheBody) {
 
     auto attachment = MailAttachment{"att-9", "ignored",           "b.png", "image/png",
                                      3,       std::string("cid1"), true,    bytesFromString("png")};
-    auto updated =
-        store->updateMessageBody(message.id, "After", EmailAddress::make("Carol", "carol@example.com"),
-                                 {EmailAddress::make(std::nullopt, "dave@example.com")}, {}, "", std::nullopt,
-                                 "<b>html</b>", true, {attachment}, std::nullopt);
+    auto updated = store->updateMessageBody(
+        message.id, "After", EmailAddress{.name = "Carol", .address = "carol@example.com"}.normalized(),
+        {EmailAddress{.address = "dave@example.com"}.normalized()}, {}, "", std::nullopt, "<b>html</b>", true,
+        {attachment}, std::nullopt);
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->subject, "After");
     EXPECT_EQ(updated->snippet, message.snippet); // empty snippet keeps the stored one
@@ -147,12 +147,13 @@ TEST_F(StoreTest, UpdatingTheBody) {
     EXPECT_EQ(ftsRowCount(path, message.id), "1");
 
     // An id that is not stored: nothing to return, and no full-text row made up for it.
-    EXPECT_FALSE(store->updateMessageBody("missing", "s", EmailAddress::make(std::nullopt, "a@x"), {}, {},
+    EXPECT_FALSE(store->updateMessageBody("missing", "s", EmailAddress{.address = "a@x"}.normalized(), {}, {},
                                           "snip", "text", std::nullopt, false, {}, std::nullopt));
     EXPECT_EQ(ftsRowCount(path, "missing"), "0");
-    EXPECT_THROW(store->updateMessageBody("missing", "s", EmailAddress::make(std::nullopt, "a@x"), {}, {},
-                                          "snip", "text", std::nullopt, true, {attachment}, std::nullopt),
-                 MailStoreError);
+    EXPECT_THROW(
+        (store->updateMessageBody("missing", "s", EmailAddress{.address = "a@x"}.normalized(), {}, {}, "snip",
+                                  "text", std::nullopt, true, {attachment}, std::nullopt)),
+        MailStoreError);
 }
 
 TEST_F(StoreTest, ReconcilingFlagsWithTheServer) {
@@ -163,7 +164,7 @@ TEST_F(StoreTest, ReconcilingFlagsWithTheServer) {
     EXPECT_EQ(storedFolder(archive.id).unreadCount, 1);
 
     // An empty flag list for a folder the server says is not empty changes nothing.
-    EXPECT_EQ(store->reconcileRemoteFolderFlags(inbox.id, {}, 30, 50, 5), 0);
+    EXPECT_EQ((store->reconcileRemoteFolderFlags(inbox.id, {}, 30, 50, 5)), 0);
     EXPECT_EQ(store->totalMessageCount(), 5);
 
     std::unordered_map<std::uint32_t, MailStore::RemoteFlags> remote{
@@ -177,7 +178,7 @@ TEST_F(StoreTest, ReconcilingFlagsWithTheServer) {
     EXPECT_EQ(storedFolder(archive.id).unreadCount, 0);
 
     // The folder is empty on the server: every local row in the range goes.
-    EXPECT_EQ(store->reconcileRemoteFolderFlags(inbox.id, {}, 30, 50, 0), 2);
+    EXPECT_EQ((store->reconcileRemoteFolderFlags(inbox.id, {}, 30, 50, 0)), 2);
     EXPECT_EQ(storedFolder(inbox.id).totalCount, 1);
 }
 

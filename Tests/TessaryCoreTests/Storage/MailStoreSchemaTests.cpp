@@ -125,6 +125,35 @@ TEST(MailStoreSchema, DataFixRunsOnlyBelowUserVersionTwo) {
     }
 }
 
+TEST(MailStoreSchema, AMigrationRefusedForAnotherReasonThanTheColumnBeingThereFailsTheOpen) {
+    struct Case {
+        const char* situation;
+        std::string layout;
+        std::string message;
+    };
+    const Case cases[] = {
+        // The column migrations of "accounts" cannot apply to a view of that name.
+        {"accounts is a view", "CREATE VIEW accounts AS SELECT 1 AS id;", "Cannot add a column to a view"},
+        // The data fix refers to a column this layout lacks; the version stays below 2.
+        {"data fix fails", std::string(olderLayout) + "ALTER TABLE folders DROP COLUMN unread_count;",
+         "no such column: unread_count"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        TemporaryDirectory directory("tessary-store");
+        auto path = directory / "tessary.sqlite";
+        runSqlite3(path, c.layout);
+        try {
+            MailStore store(path);
+            FAIL() << "opened although a migration failed";
+        } catch (const MailStoreError& error) {
+            EXPECT_EQ(error.kind(), MailStoreError::Kind::executionFailed);
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_NE(querySqlite3(path, "PRAGMA user_version;"), "2");
+    }
+}
+
 TEST(MailStoreSchema, ReopeningKeepsDataAndVersion) {
     TemporaryDirectory directory("tessary-store");
     auto path = directory / "nested" / "deeper" / "tessary.sqlite";

@@ -24,23 +24,23 @@ protected:
         store->upsertFolders({projects});
 
         auto budget = makeMessage(inbox, 1, "Budget 2027", "<budget@x>", 100);
-        budget.from = EmailAddress::make("Alice Wong", "alice@corp.example");
+        budget.from = EmailAddress{.name = "Alice Wong", .address = "alice@corp.example"}.normalized();
         budget.hasAttachments = true;
         auto lunch = makeMessage(inbox, 2, "Lunch plans", std::nullopt, 200);
-        lunch.from = EmailAddress::make("Bob", "bob@example.com");
+        lunch.from = EmailAddress{.name = "Bob", .address = "bob@example.com"}.normalized();
         lunch.isRead = true;
         lunch.isStarred = true;
         lunch.snippet = "shall we meet at noon";
         auto report = makeMessage(inbox, 3, "Quarterly report", std::nullopt, 300);
-        report.from = EmailAddress::make(std::nullopt, "carol@example.com");
+        report.from = EmailAddress{.address = "carol@example.com"}.normalized();
         report.textBody = "the 100% complete figures";
         report.isRead = true;
         auto noted = makeMessage(inbox, 4, "Misc", std::nullopt, 400);
-        noted.from = EmailAddress::make(std::nullopt, "dan@example.com");
+        noted.from = EmailAddress{.address = "dan@example.com"}.normalized();
         noted.privateNote = "call the notary";
         noted.isRead = true;
         auto chinese = makeMessage(inbox, 5, "季度预算 讨论", std::nullopt, 500);
-        chinese.from = EmailAddress::make("王小明", "wang@example.cn");
+        chinese.from = EmailAddress{.name = "王小明", .address = "wang@example.cn"}.normalized();
         chinese.isRead = true;
         store->upsertMessages({budget, lunch, report, noted, chinese});
     }
@@ -127,13 +127,13 @@ TEST_F(SearchTest, ScopesAndTheDuplicateCopyFilter) {
     EXPECT_TRUE(has("only in the archive"));
     EXPECT_TRUE(has("in the trash")); // a plain unified view spans every role
 
-    EXPECT_EQ(subjects(store->fetchMessages({.folderRole = FolderRole::archive, .limit = 50})),
+    EXPECT_EQ((subjects(store->fetchMessages({.folderRole = FolderRole::archive, .limit = 50}))),
               (std::vector<std::string>{"archived copy of budget", "only in the archive"}));
     // A folder id wins over a role.
-    EXPECT_EQ(
-        subjects(store->fetchMessages({.folderId = trash.id, .folderRole = FolderRole::inbox, .limit = 50})),
-        std::vector<std::string>{"in the trash"});
-    EXPECT_EQ(store->fetchMessages({.accountId = other.id, .limit = 50}).size(), 1u);
+    EXPECT_EQ((subjects(store->fetchMessages(
+                  {.folderId = trash.id, .folderRole = FolderRole::inbox, .limit = 50}))),
+              std::vector<std::string>{"in the trash"});
+    EXPECT_EQ((store->fetchMessages({.accountId = other.id, .limit = 50}).size()), 1u);
 
     // Unread and starred together: the unread exclusion applies and both flags are required.
     auto starredUnread = makeMessage(inbox, 9, "starred and unread", std::nullopt, 600);
@@ -141,7 +141,7 @@ TEST_F(SearchTest, ScopesAndTheDuplicateCopyFilter) {
     auto starredUnreadTrash = makeMessage(trash, 9, "starred and unread in trash", std::nullopt, 600);
     starredUnreadTrash.isStarred = true;
     store->upsertMessages({starredUnread, starredUnreadTrash});
-    EXPECT_EQ(subjects(store->fetchMessages({.unreadOnly = true, .starredOnly = true, .limit = 50})),
+    EXPECT_EQ((subjects(store->fetchMessages({.unreadOnly = true, .starredOnly = true, .limit = 50}))),
               std::vector<std::string>{"starred and unread"});
 
     // Bodies only when asked for.
@@ -185,14 +185,14 @@ TEST_F(SearchTest, ThreadsBySubjectAndReferences) {
 
 TEST_F(SearchTest, CorrespondenceRecentContactsAndSenderCounts) {
     auto toCarol = makeMessage(sent, 30, "To Carol", "<c1@x>", 900);
-    toCarol.from = EmailAddress::make(std::nullopt, account.emailAddress);
-    toCarol.to = {EmailAddress::make("Carol", "Carol@Example.com")};
+    toCarol.from = EmailAddress{.address = account.emailAddress}.normalized();
+    toCarol.to = {EmailAddress{.name = "Carol", .address = "Carol@Example.com"}.normalized()};
     auto carolArchive = makeMessage(archive, 31, "Quarterly report", "<q@x>", 300);
-    carolArchive.from = EmailAddress::make(std::nullopt, "carol@example.com");
+    carolArchive.from = EmailAddress{.address = "carol@example.com"}.normalized();
     auto carolInbox = makeMessage(inbox, 31, "Quarterly report copy", "<q@x>", 310);
-    carolInbox.from = EmailAddress::make(std::nullopt, "CAROL@example.com");
+    carolInbox.from = EmailAddress{.address = "CAROL@example.com"}.normalized();
     auto carolTrash = makeMessage(trash, 32, "trashed", std::nullopt, 320);
-    carolTrash.from = EmailAddress::make(std::nullopt, "carol@example.com");
+    carolTrash.from = EmailAddress{.address = "carol@example.com"}.normalized();
     store->upsertMessages({toCarol, carolArchive, carolInbox, carolTrash});
 
     auto report = store->fetchMessages({.folderId = inbox.id, .searchQuery = "from:carol", .limit = 1})[0];
@@ -200,24 +200,25 @@ TEST_F(SearchTest, CorrespondenceRecentContactsAndSenderCounts) {
     EXPECT_EQ(mail, (std::vector<std::string>{"To Carol", "Quarterly report copy", "Quarterly report"}));
 
     auto blank = makeMessage(inbox, 33, "blank sender");
-    blank.from = EmailAddress::make(std::nullopt, "  ");
+    blank.from = EmailAddress{.address = "  "}.normalized();
     EXPECT_EQ(store->fetchCorrespondenceMessages(blank, 50).size(), 1u);
 
     EXPECT_EQ(store->countMessages("  Carol@EXAMPLE.com "), 2); // outside trash; the archive copy once
     EXPECT_EQ(store->countMessages(""), 0);
 
     auto noreply = makeMessage(inbox, 34, "newsletter", std::nullopt, 50);
-    noreply.from = EmailAddress::make("News", "News-No-Reply@example.com");
-    noreply.cc = {EmailAddress::make(std::nullopt, "not an address")};
+    noreply.from = EmailAddress{.name = "News", .address = "News-No-Reply@example.com"}.normalized();
+    noreply.cc = {EmailAddress{.address = "not an address"}.normalized()};
     store->upsertMessages({noreply});
     EXPECT_TRUE(store->fetchRecentContacts(0).empty());
     auto contacts = store->fetchRecentContacts(100);
     std::vector<std::string> addresses;
     for (const auto& contact : contacts)
         addresses.push_back(contact.address);
-    EXPECT_EQ(std::count_if(addresses.begin(), addresses.end(),
-                            [](const std::string& a) { return text::lowercased(a) == "carol@example.com"; }),
-              1);
+    EXPECT_EQ(
+        (std::count_if(addresses.begin(), addresses.end(),
+                       [](const std::string& a) { return text::lowercased(a) == "carol@example.com"; })),
+        1);
     EXPECT_EQ(std::find(addresses.begin(), addresses.end(), "News-No-Reply@example.com"), addresses.end());
     EXPECT_EQ(std::find(addresses.begin(), addresses.end(), "not an address"), addresses.end());
     // Bob is on the To line of every message (3 each) and ranks first.

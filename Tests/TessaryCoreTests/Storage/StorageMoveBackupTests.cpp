@@ -47,25 +47,49 @@ std::vector<std::string> namesIn(const fs::path& directory) {
 }
 
 MailAccount sampleAccount(const std::string& name) {
-    return MailAccount::make(Uuid::random(), name, name + "@example.org", std::nullopt, "custom", AuthMethod::password,
-                             std::nullopt, std::nullopt, "imap.example.org", 993, SecurityMode::implicitTLS,
-                             "smtp.example.org", 465, SecurityMode::implicitTLS, false, AccountColor::blue, true, false,
-                             std::nullopt, std::nullopt, std::nullopt, {}, Date::fromSecondsSince1970(1'700'000'000));
+    return MailAccount{.id = Uuid::random(),
+                       .displayName = name,
+                       .emailAddress = name + "@example.org",
+                       .providerId = "custom",
+                       .authMethod = AuthMethod::password,
+                       .imapHost = "imap.example.org",
+                       .imapPort = 993,
+                       .imapSecurity = SecurityMode::implicitTLS,
+                       .smtpHost = "smtp.example.org",
+                       .smtpPort = 465,
+                       .smtpSecurity = SecurityMode::implicitTLS,
+                       .color = AccountColor::blue,
+                       .createdAt = Date::fromSecondsSince1970(1'700'000'000)}
+        .normalized();
 }
 
 // An account with an inbox holding `count` messages.
 MailAccount seedMail(MailStore& store, const std::string& name, int count) {
     MailAccount account = sampleAccount(name);
     store.upsertAccount(account);
-    MailFolder inbox = MailFolder::make(account.id, "INBOX", "收件箱", "/", FolderRole::inbox, 0, 0, 1, 0);
+    MailFolder inbox = MailFolder{.accountId = account.id,
+                                  .imapName = "INBOX",
+                                  .displayName = "收件箱",
+                                  .delimiter = "/",
+                                  .role = FolderRole::inbox,
+                                  .uidValidity = 1}
+                           .normalized();
     store.upsertFolders({inbox});
     std::vector<MailMessage> messages;
     for (int i = 1; i <= count; ++i) {
-        messages.push_back(MailMessage::make(account.id, inbox.id, FolderRole::inbox, static_cast<std::uint32_t>(i),
-                                             std::nullopt, std::nullopt, std::nullopt, "Subject " + std::to_string(i),
-                                             EmailAddress::make("Sender", "sender@example.org"), {}, {},
-                                             Date::fromSecondsSince1970(1'700'000'000 + i), "snippet", "body",
-                                             std::nullopt, false, false, false, true, 100, {}));
+        messages.push_back(
+            MailMessage{.accountId = account.id,
+                        .folderId = inbox.id,
+                        .folderRole = FolderRole::inbox,
+                        .uid = static_cast<std::uint32_t>(i),
+                        .subject = "Subject " + std::to_string(i),
+                        .from = EmailAddress{.name = "Sender", .address = "sender@example.org"}.normalized(),
+                        .date = Date::fromSecondsSince1970(1'700'000'000 + i),
+                        .snippet = "snippet",
+                        .textBody = "body",
+                        .isBodyLoaded = true,
+                        .size = 100}
+                .normalized());
     }
     store.upsertMessages(messages);
     return account;
@@ -234,10 +258,10 @@ TEST(DataDirectoryMove, BackToTheDefaultFolderStoresNoCustomDirectory) {
     StorageLocationManager::saveConfig({custom.string(), true, lastBackup}, env.config);
     fs::path defaultFolder = StorageLocationManager::defaultApplicationSupportDirectory();
     StorageLocationManager::migrateData(custom, fs::path(defaultFolder.string() + "/"), false, nullptr, env.config);
-    EXPECT_EQ(readText(env.config), "{\n"
-                                    "  \"autoBackupToICloud\" : true,\n"
-                                    "  \"lastICloudBackupDate\" : 791234567.875\n"
-                                    "}");
+    EXPECT_EQ(readText(env.config), ("{\n"
+                                     "  \"autoBackupToICloud\" : true,\n"
+                                     "  \"lastICloudBackupDate\" : 791234567.875\n"
+                                     "}"));
     EXPECT_EQ(StorageLocationManager::activeDataDirectory(env.config), defaultFolder);
 }
 
@@ -310,14 +334,18 @@ TEST(CloudBackup, BackupWritesSnapshotRecordsVaultAndManifest) {
 
     // Manifest: sorted keys, whole-second date.
     std::string manifest = readText(folder / "manifest.json");
-    EXPECT_EQ(manifest, "{\n"
-                        "  \"accountCount\" : 1,\n"
-                        "  \"backedUpAt\" : \"" + summary.backedUpAt.iso8601() + "\",\n"
-                        "  \"databaseByteSize\" : " + std::to_string(summary.databaseByteSize) + ",\n"
-                        "  \"includesEncryptedVault\" : true,\n"
-                        "  \"messageCount\" : 4,\n"
-                        "  \"templateCount\" : 6\n"
-                        "}");
+    EXPECT_EQ(manifest, ("{\n"
+                         "  \"accountCount\" : 1,\n"
+                         "  \"backedUpAt\" : \"" +
+                         summary.backedUpAt.iso8601() +
+                         "\",\n"
+                         "  \"databaseByteSize\" : " +
+                         std::to_string(summary.databaseByteSize) +
+                         ",\n"
+                         "  \"includesEncryptedVault\" : true,\n"
+                         "  \"messageCount\" : 4,\n"
+                         "  \"templateCount\" : 6\n"
+                         "}"));
     auto inspected = StorageLocationManager::inspectICloudBackup(base);
     ASSERT_TRUE(inspected);
     EXPECT_EQ(inspected->backedUpAt.secondsSince1970, std::floor(summary.backedUpAt.secondsSince1970));

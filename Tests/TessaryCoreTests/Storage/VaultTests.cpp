@@ -3,6 +3,7 @@
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/KeychainService.h"
 #include "Storage/LocalEncryptedSecretStore.h"
+#include "Storage/MailStore.h"
 
 #include "Platform/Crypto.h"
 #include "Platform/Files.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,6 +410,81 @@ TEST(EncryptedVault, ThreadsOnTwoInstancesOfOneProcessLoseNothing) {
     }
 }
 
+TEST(EncryptedVault, ALockHeldElsewhereEndsInVaultLockedAfterTheWaitAndChangesNothing) {
+    TemporaryDirectory temp;
+    LocalEncryptedSecretStore store(temp.path(), false, std::chrono::milliseconds(50));
+    store.savePassword("before", accountA);
+    const Bytes sealed = readBytes(store.vaultURL());
+
+    struct Case {
+        const char* situation;
+        files::FileLock::Mode held;
+        std::function<void()> operation;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"save beside a writer", files::FileLock::Mode::exclusive, [&] { store.savePassword("after", accountA); }, true},
+        {"delete beside a writer", files::FileLock::Mode::exclusive, [&] { store.deletePassword(accountA); }, true},
+        {"load beside a writer", files::FileLock::Mode::exclusive, [&] { store.loadPassword(accountA); }, true},
+        {"save beside a reader", files::FileLock::Mode::shared, [&] { store.savePassword("after", accountB); }, true},
+        {"load beside a reader", files::FileLock::Mode::shared, [&] { store.loadPassword(accountA); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        // Another descriptor conflicts as another process's would.
+        files::FileLock other(store.lockFileURL(), c.held);
+        try {
+            c.operation();
+            EXPECT_FALSE(c.waits) << "went on beside the other lock";
+        } catch (const KeychainError& error) {
+            EXPECT_TRUE(c.waits);
+            EXPECT_EQ(error.kind(), KeychainError::Kind::vaultLocked);
+            EXPECT_EQ(error.description(), "本地加密凭据库正被另一个程序占用，请稍后重试");
+        }
+        EXPECT_EQ(readBytes(store.vaultURL()), sealed);
+    }
+    EXPECT_EQ(store.loadPassword(accountA), "before");
+    EXPECT_EQ(LocalEncryptedSecretStore::defaultLockTimeout, std::chrono::seconds(10));
+}
+
+TEST(EncryptedVault, OpeningRemovesTemporariesOfKilledWritesButNotOfAWriteInProgress) {
+    TemporaryDirectory temp;
+    // What killed writers leave (atomic writes and copies), and files that are not theirs.
+    const std::vector<std::string> stale{".vault.enc.tmp-0123456789ab", "..vault.key.tmp-ba9876543210",
+                                         ".tessary.sqlite.tmp-0A1B2C3D-0000-4000-8000-00000000000E",
+                                         ".storage-config.json.tmp-00ff00ff00ff"};
+    const std::vector<std::string> others{".notes.txt.tmp-0123456789ab", "vault.enc.tmp-0123456789ab",
+                                          ".vault.enc.tmp-not-hex", "vault.enc"};
+    auto plant = [&](const std::vector<std::string>& names) {
+        for (const auto& name : names)
+            tessary::testing::writeText(temp / name, "partial");
+    };
+    auto present = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> found;
+        for (const auto& name : names)
+            if (fs::exists(temp / name))
+                found.push_back(name);
+        return found;
+    };
+    plant(stale);
+    plant(others);
+    {
+        // A write in progress elsewhere: its temporaries stay, whatever their names.
+        files::FolderWriteGuard writing(temp.path());
+        LocalEncryptedSecretStore store(temp.path(), false);
+        EXPECT_EQ(present(stale), stale);
+    }
+    { LocalEncryptedSecretStore store(temp.path(), false); }
+    EXPECT_EQ(present(stale), std::vector<std::string>{});
+    EXPECT_EQ(present(others), others);
+
+    // Opening the data directory's database does the same.
+    plant(stale);
+    { MailStore store(temp / "tessary.sqlite"); }
+    EXPECT_EQ(present(stale), std::vector<std::string>{});
+    EXPECT_EQ(present(others), others);
+}
+
 TEST(LegacyKeychain, FindsNothingAndKeepsItsErrorTexts) {
     KeychainService keychain(KeychainService::legacyServiceName);
     EXPECT_EQ(keychain.service(), "com.tessary.macos.credentials");
@@ -430,6 +507,7 @@ TEST(LegacyKeychain, FindsNothingAndKeepsItsErrorTexts) {
     EXPECT_EQ(std::string(KeychainError::unhandledStatus(0).what()), "macOS 钥匙串访问错误（状态码：0）");
     EXPECT_EQ(KeychainError::encodingFailed().description(), "无法编码密码数据");
     EXPECT_EQ(KeychainError::vaultEncryptionFailed().description(), "本地加密凭据库读写失败");
+    EXPECT_EQ(KeychainError::vaultLocked().description(), "本地加密凭据库正被另一个程序占用，请稍后重试");
 }
 
 TEST(LegacyKeychain, MigrationOnIsAnHonestNoOp) {
