@@ -1,0 +1,216 @@
+// Credentials and signed-in connections: passwords and OAuth tokens, IMAP and SMTP sign-in, and the
+// retries that ride out a stale token and the "authenticated but not connected" condition.
+#include "Sync/MailSyncEngine.h"
+
+#include "Auth/OAuthService.h"
+#include "Auth/OAuthTokenBundle.h"
+#include "Platform/Cancellation.h"
+#include "Platform/Date.h"
+#include "Platform/Text.h"
+#include "Storage/SecretStore.h"
+
+#include <array>
+
+namespace tessary {
+
+namespace {
+
+constexpr std::chrono::milliseconds imapRetryPause{1000};
+constexpr std::chrono::milliseconds smtpRetryPause{1200};
+// Before each reconnect of the IMAP retry; the first starts at once.
+constexpr std::array<std::chrono::milliseconds, 4> reconnectPauses = {
+    std::chrono::milliseconds(0), std::chrono::milliseconds(1800), std::chrono::milliseconds(2600),
+    std::chrono::milliseconds(3500)};
+
+bool isPresent(const std::optional<std::string>& secret) { return secret && !secret->empty(); }
+
+bool saysNotConnected(const std::exception& error) {
+    return text::lowercased(error.what()).find("user is authenticated but not connected") != std::string::npos;
+}
+
+} // namespace
+
+// --- Sessions and live clients.
+
+MailSyncEngine::IMAPSession::IMAPSession(MailSyncEngine& engine, std::unique_ptr<IMAPClient> client)
+    : m_engine(&engine), m_client(std::move(client)) {
+    m_engine->registerLiveClient(m_client.get());
+}
+
+MailSyncEngine::IMAPSession::IMAPSession(IMAPSession&& other) noexcept
+    : m_engine(other.m_engine), m_client(std::move(other.m_client)) {}
+
+MailSyncEngine::IMAPSession::~IMAPSession() { closeImmediately(); }
+
+void MailSyncEngine::IMAPSession::logout() {
+    if (!m_client)
+        return;
+    m_client->logout();
+    end();
+}
+
+void MailSyncEngine::IMAPSession::closeImmediately() {
+    if (!m_client)
+        return;
+    m_client->closeImmediately();
+    end();
+}
+
+void MailSyncEngine::IMAPSession::end() {
+    m_engine->unregisterLiveClient(m_client.get());
+    m_client.reset();
+}
+
+void MailSyncEngine::registerLiveClient(IMAPClient* client) {
+    std::lock_guard lock(m_mutex);
+    if (m_shutdown.stop_requested()) {
+        client->closeImmediately();
+        throw CancellationError();
+    }
+    m_liveClients.insert(client);
+}
+
+void MailSyncEngine::unregisterLiveClient(IMAPClient* client) {
+    std::lock_guard lock(m_mutex);
+    m_liveClients.erase(client);
+}
+
+std::unique_ptr<IMAPClient> MailSyncEngine::makeIMAPClient(const MailAccount& account, double timeoutSeconds) {
+    if (m_options.makeIMAPClient)
+        return m_options.makeIMAPClient(account, timeoutSeconds);
+    return std::make_unique<IMAPClient>(account.imapHost, account.imapPort, account.imapSecurity, timeoutSeconds);
+}
+
+std::unique_ptr<SMTPClient> MailSyncEngine::makeSMTPClient(const MailAccount& account, double timeoutSeconds) {
+    if (m_options.makeSMTPClient)
+        return m_options.makeSMTPClient(account, timeoutSeconds);
+    return std::make_unique<SMTPClient>(account.smtpHost, account.smtpPort, account.smtpSecurity, timeoutSeconds);
+}
+
+// --- Credentials.
+
+std::string MailSyncEngine::resolveAccessToken(const MailAccount& account,
+                                               const std::optional<std::string>& overrideSecret) {
+    if (isPresent(overrideSecret)) {
+        std::optional<OAuthTokenBundle> bundle = OAuthTokenBundle::decode(*overrideSecret);
+        if (!bundle)
+            return *overrideSecret;
+        // A bundle under test is refreshed for this use only; nothing is stored.
+        if (bundle->expiresAt.secondsSince1970 <= Date::now().secondsSince1970 + OAuthTokenBundle::expiryMarginSeconds)
+            return OAuthService::refreshAccessToken(*bundle).accessToken;
+        return bundle->accessToken;
+    }
+    return OAuthService::validAccessToken(account, m_secretStore, false);
+}
+
+std::string MailSyncEngine::resolvePassword(const MailAccount& account, const std::optional<std::string>& overrideSecret) {
+    if (isPresent(overrideSecret))
+        return *overrideSecret;
+    std::optional<std::string> stored = m_secretStore.loadPassword(account.id);
+    if (isPresent(stored))
+        return *stored;
+    throw SyncError::missingCredentials(account.emailAddress);
+}
+
+std::string MailSyncEngine::oauthAuthUsername(const MailAccount& account) {
+    std::string username = text::trimmed(account.username);
+    if (username.find('@') != std::string::npos)
+        return username;
+    return text::trimmed(account.emailAddress);
+}
+
+// --- Sign-in.
+
+void MailSyncEngine::authenticateIMAP(IMAPClient& client, const MailAccount& account,
+                                      const std::optional<std::string>& overrideSecret) {
+    if (account.authMethod == AuthMethod::oauth2) {
+        std::string token = resolveAccessToken(account, overrideSecret);
+        client.authenticateXOAuth2(oauthAuthUsername(account), token, account.requiresIMAPID);
+        return;
+    }
+    std::string password = resolvePassword(account, overrideSecret);
+    client.login(account.username, password, account.requiresIMAPID);
+}
+
+void MailSyncEngine::connectAndAuthenticateSMTP(SMTPClient& client, const MailAccount& account,
+                                                const std::optional<std::string>& overrideSecret) {
+    // The credential comes first, so a missing one fails without connecting.
+    if (account.authMethod == AuthMethod::oauth2) {
+        std::string token = resolveAccessToken(account, overrideSecret);
+        client.connectAndAuthenticateXOAuth2(oauthAuthUsername(account), token);
+        return;
+    }
+    std::string password = resolvePassword(account, overrideSecret);
+    client.connectAndAuthenticate(account.username, password);
+}
+
+MailSyncEngine::IMAPSession MailSyncEngine::connectAndAuthenticateIMAP(const MailAccount& account,
+                                                                       const std::optional<std::string>& overrideSecret,
+                                                                       double timeoutSeconds) {
+    try {
+        IMAPSession session(*this, makeIMAPClient(account, timeoutSeconds));
+        session->connect();
+        authenticateIMAP(session.client(), account, overrideSecret);
+        return session;
+    } catch (const std::exception& error) {
+        // The failed client is closed by now (the session went out of scope).
+        if (account.authMethod != AuthMethod::oauth2 || overrideSecret || !isRetryableXOAuth2Error(error)
+            || dynamic_cast<const CancellationError*>(&error))
+            throw;
+    }
+
+    pauseOrCancel(imapRetryPause);
+    const std::string username = oauthAuthUsername(account);
+    const std::string token = OAuthService::validAccessToken(account, m_secretStore, true);
+    std::optional<std::string> tokenUser = OAuthService::tokenUserEmail(account, m_secretStore);
+    if (tokenUser && text::caseInsensitiveEquals(*tokenUser, username))
+        tokenUser.reset();
+
+    for (std::size_t attempt = 0; attempt < reconnectPauses.size(); ++attempt) {
+        if (reconnectPauses[attempt].count() > 0)
+            pauseOrCancel(reconnectPauses[attempt]);
+        try {
+            IMAPSession session(*this, makeIMAPClient(account, timeoutSeconds));
+            session->connect();
+            session->authenticateXOAuth2(attempt == 0 && tokenUser ? *tokenUser : username, token,
+                                         account.requiresIMAPID);
+            return session;
+        } catch (const std::exception& error) {
+            if (!saysNotConnected(error) || attempt + 1 == reconnectPauses.size()
+                || dynamic_cast<const CancellationError*>(&error))
+                throw;
+        }
+    }
+    throw CancellationError(); // not reached: the last attempt returns or throws
+}
+
+std::unique_ptr<SMTPClient> MailSyncEngine::connectAndAuthenticateSMTPWithRetry(
+    const MailAccount& account, const std::optional<std::string>& overrideSecret, double timeoutSeconds) {
+    {
+        std::unique_ptr<SMTPClient> client = makeSMTPClient(account, timeoutSeconds);
+        try {
+            connectAndAuthenticateSMTP(*client, account, overrideSecret);
+            return client;
+        } catch (const std::exception& error) {
+            client->quit();
+            if (account.authMethod != AuthMethod::oauth2 || overrideSecret || !isRetryableXOAuth2Error(error))
+                throw;
+        }
+    }
+    pauseOrCancel(smtpRetryPause);
+    const std::string token = OAuthService::validAccessToken(account, m_secretStore, true);
+    std::string username = oauthAuthUsername(account);
+    if (auto tokenUser = OAuthService::tokenUserEmail(account, m_secretStore);
+        tokenUser && !text::caseInsensitiveEquals(*tokenUser, username))
+        username = *tokenUser;
+    std::unique_ptr<SMTPClient> client = makeSMTPClient(account, timeoutSeconds);
+    try {
+        client->connectAndAuthenticateXOAuth2(username, token);
+    } catch (...) {
+        client->quit();
+        throw;
+    }
+    return client;
+}
+
+} // namespace tessary

@@ -1,0 +1,201 @@
+// The sync engine: the one object through which the rest of the system talks to mail servers.
+// Every operation opens its own short-lived connection; only the IDLE monitor keeps one open.
+#pragma once
+
+#include "Models/MailAccount.h"
+#include "Models/MailFolder.h"
+#include "Models/MailMessage.h"
+#include "Platform/Uuid.h"
+#include "Protocols/IMAPClient.h"
+#include "Protocols/SMTPClient.h"
+#include "Sync/AccountGate.h"
+#include "Sync/SharedRuns.h"
+#include "Sync/SyncError.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tessary {
+
+class MailStore;
+class SecretStore;
+
+// What a sync brought: the inbox mail that arrived unread and that no rule acted on, and how many
+// folders completed their steps.
+struct SyncAccountOutcome {
+    std::vector<MailMessage> newUnreadInboxMessages;
+    std::int64_t syncedFolderCount = 0;
+
+    bool operator==(const SyncAccountOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SyncAccountOutcome& outcome);
+
+// Operations are blocking calls on the caller's thread and may be called from many threads at
+// once. The bookkeeping (syncs in flight, IDLE clients, live connections) sits behind m_mutex,
+// which is never held across network I/O, a store call or a callback. Destroying the engine
+// stops its waits, closes its connections and waits for the operations under way to return.
+class MailSyncEngine {
+public:
+    // Per-operation timeouts of the engine's connections, in seconds.
+    static constexpr double serverTimeout = 25;        // syncs, older mail, bodies, pushes, folders, rules, sending
+    static constexpr double fastInboxSyncTimeout = 20;
+    static constexpr double connectionTestTimeout = 15;
+    static constexpr double idleTimeout = 180;
+
+    // One pause; returns false when `stop` cut it short.
+    using Pause = std::function<bool(std::chrono::milliseconds duration, std::stop_token stop)>;
+    // Makes an unconnected client for the account's IMAP or SMTP server.
+    using IMAPClientFactory = std::function<std::unique_ptr<IMAPClient>(const MailAccount&, double timeoutSeconds)>;
+    using SMTPClientFactory = std::function<std::unique_ptr<SMTPClient>(const MailAccount&, double timeoutSeconds)>;
+
+    // Seams for tests; the defaults sleep on the steady clock and build real clients.
+    struct Options {
+        Pause pause = {};
+        IMAPClientFactory makeIMAPClient = {};
+        SMTPClientFactory makeSMTPClient = {};
+    };
+
+    MailSyncEngine(MailStore& store, SecretStore& secretStore);
+    MailSyncEngine(MailStore& store, SecretStore& secretStore, Options options);
+    ~MailSyncEngine();
+    MailSyncEngine(const MailSyncEngine&) = delete;
+    MailSyncEngine& operator=(const MailSyncEngine&) = delete;
+
+    // Whether the account is Microsoft-hosted; only such accounts pass the per-account gate.
+    static bool isMicrosoftIMAPAccount(const MailAccount& account);
+    // Whether a failed XOAUTH2 sign-in may succeed with a fresh token.
+    static bool isRetryableXOAuth2Error(const std::exception& error);
+
+private:
+    friend struct MailSyncEngineProbe; // tests
+
+    class Operation;
+    class GateHold;
+    class IMAPSession;
+
+    // --- Shutdown and pauses.
+    std::stop_token shutdownToken() const { return m_shutdown.get_token(); }
+    // Pauses unless the engine shuts down (or `stop` is requested); false when cut short.
+    bool pause(std::chrono::milliseconds duration, std::stop_token stop = {});
+    // The pause of a retry: CancellationError when cut short.
+    void pauseOrCancel(std::chrono::milliseconds duration);
+
+    // --- The gate (Microsoft-hosted accounts only; callers test isMicrosoftIMAPAccount).
+    void acquireMicrosoftGate(const Uuid& accountId);
+    void releaseMicrosoftGate(const Uuid& accountId);
+    // Returns once the gate is free (not taking it), or when `stop` or the shutdown is requested.
+    void waitUntilMicrosoftGateFree(const Uuid& accountId, std::stop_token stop = {});
+    // Closes the account's IDLE connection, marks the account preempted and pauses 0.35 s.
+    void preemptMicrosoftIdleIfActive(const Uuid& accountId);
+
+    // --- IDLE clients, for the inbox monitor.
+    void registerIdleClient(const Uuid& accountId, std::shared_ptr<IMAPClient> client);
+    void unregisterIdleClient(const Uuid& accountId, const IMAPClient* client);
+    // Removes the account's preemption mark; true when it was there.
+    bool consumeIdlePreemption(const Uuid& accountId);
+
+    // --- Credentials and connections.
+    std::string resolveAccessToken(const MailAccount& account, const std::optional<std::string>& overrideSecret);
+    std::string resolvePassword(const MailAccount& account, const std::optional<std::string>& overrideSecret);
+    static std::string oauthAuthUsername(const MailAccount& account);
+    void authenticateIMAP(IMAPClient& client, const MailAccount& account,
+                          const std::optional<std::string>& overrideSecret);
+    void connectAndAuthenticateSMTP(SMTPClient& client, const MailAccount& account,
+                                    const std::optional<std::string>& overrideSecret);
+    // A connected, signed-in client; OAuth sign-ins a fresh token may cure are retried.
+    IMAPSession connectAndAuthenticateIMAP(const MailAccount& account, const std::optional<std::string>& overrideSecret,
+                                           double timeoutSeconds);
+    std::unique_ptr<SMTPClient> connectAndAuthenticateSMTPWithRetry(const MailAccount& account,
+                                                                    const std::optional<std::string>& overrideSecret,
+                                                                    double timeoutSeconds);
+    std::unique_ptr<IMAPClient> makeIMAPClient(const MailAccount& account, double timeoutSeconds);
+    std::unique_ptr<SMTPClient> makeSMTPClient(const MailAccount& account, double timeoutSeconds);
+
+    // Live clients are closed when the engine shuts down; registering after that closes the client
+    // and throws CancellationError.
+    void registerLiveClient(IMAPClient* client);
+    void unregisterLiveClient(IMAPClient* client);
+
+    MailStore& m_store;
+    SecretStore& m_secretStore;
+    Options m_options;
+    std::stop_source m_shutdown;
+
+    AccountGate m_gate;
+    // Full syncs in flight, one per account (coalesced).
+    SharedRuns<Uuid, SyncAccountOutcome> m_activeSyncs;
+
+    std::mutex m_mutex;
+    std::condition_variable m_operationsChanged;
+    std::size_t m_operationsInFlight = 0;
+    std::unordered_map<Uuid, std::shared_ptr<IMAPClient>> m_activeIdleClients;
+    std::unordered_set<Uuid> m_preemptedIdleAccounts;
+    std::unordered_set<IMAPClient*> m_liveClients;
+};
+
+// Counts one public operation as under way for the engine's destructor; throws CancellationError
+// when the engine is shutting down.
+class MailSyncEngine::Operation {
+public:
+    explicit Operation(MailSyncEngine& engine);
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    MailSyncEngine& m_engine;
+};
+
+// The hold of a gated operation: for a Microsoft-hosted account it takes the gate and preempts the
+// account's IDLE connection, and gives the gate up when it goes, on return and on error alike. For
+// other accounts (or with `callerHoldsGate`) it does nothing.
+class MailSyncEngine::GateHold {
+public:
+    GateHold(MailSyncEngine& engine, const MailAccount& account, bool callerHoldsGate = false);
+    ~GateHold();
+    GateHold(const GateHold&) = delete;
+    GateHold& operator=(const GateHold&) = delete;
+
+private:
+    MailSyncEngine& m_engine;
+    std::optional<Uuid> m_heldAccount;
+};
+
+// A connected, signed-in IMAP client for one operation. logout() ends it politely; going out of
+// scope otherwise (an error path) closes it without a word.
+class MailSyncEngine::IMAPSession {
+public:
+    IMAPSession(MailSyncEngine& engine, std::unique_ptr<IMAPClient> client);
+    IMAPSession(IMAPSession&& other) noexcept;
+    IMAPSession& operator=(IMAPSession&&) = delete;
+    ~IMAPSession();
+
+    IMAPClient& client() { return *m_client; }
+    IMAPClient* operator->() { return m_client.get(); }
+    // LOGOUT (failures ignored), then close.
+    void logout();
+    // Close without LOGOUT (after a transport failure).
+    void closeImmediately();
+
+private:
+    void end();
+
+    MailSyncEngine* m_engine;
+    std::unique_ptr<IMAPClient> m_client;
+};
+
+} // namespace tessary

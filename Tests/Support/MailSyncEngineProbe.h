@@ -1,0 +1,58 @@
+// Test access to the engine's private steps (gate, IDLE clients, connections), so a test can drive
+// one step against a real server without a whole sync around it.
+#pragma once
+
+#include "Sync/MailSyncEngine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tessary {
+
+struct MailSyncEngineProbe {
+    using Session = MailSyncEngine::IMAPSession;
+    using GateHold = MailSyncEngine::GateHold;
+    using Operation = MailSyncEngine::Operation;
+
+    static AccountGate& gate(MailSyncEngine& engine) { return engine.m_gate; }
+    static void preemptIdle(MailSyncEngine& engine, const Uuid& accountId) {
+        engine.preemptMicrosoftIdleIfActive(accountId);
+    }
+    static void registerIdleClient(MailSyncEngine& engine, const Uuid& accountId, std::shared_ptr<IMAPClient> client) {
+        engine.registerIdleClient(accountId, std::move(client));
+    }
+    static bool hasIdleClient(MailSyncEngine& engine, const Uuid& accountId) {
+        std::lock_guard lock(engine.m_mutex);
+        return engine.m_activeIdleClients.contains(accountId);
+    }
+    static bool consumeIdlePreemption(MailSyncEngine& engine, const Uuid& accountId) {
+        return engine.consumeIdlePreemption(accountId);
+    }
+    static void waitUntilGateFree(MailSyncEngine& engine, const Uuid& accountId, std::stop_token stop = {}) {
+        engine.waitUntilMicrosoftGateFree(accountId, stop);
+    }
+    static Session connect(MailSyncEngine& engine, const MailAccount& account,
+                           const std::optional<std::string>& overrideSecret = std::nullopt,
+                           double timeout = MailSyncEngine::serverTimeout) {
+        return engine.connectAndAuthenticateIMAP(account, overrideSecret, timeout);
+    }
+    static std::unique_ptr<SMTPClient> connectSMTP(MailSyncEngine& engine, const MailAccount& account,
+                                                   const std::optional<std::string>& overrideSecret = std::nullopt) {
+        return engine.connectAndAuthenticateSMTPWithRetry(account, overrideSecret, MailSyncEngine::serverTimeout);
+    }
+    static std::string resolvePassword(MailSyncEngine& engine, const MailAccount& account,
+                                       const std::optional<std::string>& overrideSecret = std::nullopt) {
+        return engine.resolvePassword(account, overrideSecret);
+    }
+    static std::string resolveAccessToken(MailSyncEngine& engine, const MailAccount& account,
+                                          const std::optional<std::string>& overrideSecret) {
+        return engine.resolveAccessToken(account, overrideSecret);
+    }
+    static std::string oauthAuthUsername(const MailAccount& account) { return MailSyncEngine::oauthAuthUsername(account); }
+    static bool isSyncRunning(MailSyncEngine& engine, const Uuid& accountId) {
+        return engine.m_activeSyncs.isRunning(accountId);
+    }
+};
+
+} // namespace tessary
