@@ -61,9 +61,10 @@ const MailAccount& account() {
 }
 
 const std::vector<MailFolder>& folders() {
-    static const std::vector<MailFolder> value{
-        makeFolder(account(), "INBOX", FolderRole::inbox), makeFolder(account(), "Archive", FolderRole::archive),
-        makeFolder(account(), "Projects", FolderRole::custom), makeFolder(account(), "Trash", FolderRole::trash)};
+    static const std::vector<MailFolder> value{makeFolder(account(), "INBOX", FolderRole::inbox),
+                                               makeFolder(account(), "Archive", FolderRole::archive),
+                                               makeFolder(account(), "Projects", FolderRole::custom),
+                                               makeFolder(account(), "Trash", FolderRole::trash)};
     return value;
 }
 
@@ -92,7 +93,8 @@ public:
         std::string text;
         for (const auto& [id, row] : effects) {
             text += "E " + std::to_string(sequence) + " " + id;
-            text += row ? " " + row->folderId + " " + (row->isRead ? "1" : "0") + " " + (row->isStarred ? "1" : "0")
+            text += row ? " " + row->folderId + " " + (row->isRead ? "1" : "0") + " " +
+                              (row->isStarred ? "1" : "0")
                         : std::string(" -");
             text += "\n";
         }
@@ -102,13 +104,15 @@ public:
 
 private:
     void append(const std::string& text) {
-        if (::write(m_fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fdatasync(m_fd) != 0)
+        if (::write(m_fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+            ::fdatasync(m_fd) != 0)
             throw std::runtime_error("cannot write the acknowledgement log");
     }
     int m_fd;
 };
 
-int runWriter(const std::string& database, const std::string& logPath, std::uint64_t seed, std::uint32_t firstUID) {
+int runWriter(const std::string& database, const std::string& logPath, std::uint64_t seed,
+              std::uint32_t firstUID) {
     MailStore store{std::filesystem::path(database)};
     State state;
     for (const auto& folder : folders()) {
@@ -175,7 +179,8 @@ int runWriter(const std::string& database, const std::string& logPath, std::uint
         } else if (pick < 70) {
             auto ids = someIds(1);
             const bool isStarred = chance(50);
-            effects[ids.front()] = RowState{state[ids.front()].folderId, state[ids.front()].isRead, isStarred};
+            effects[ids.front()] =
+                RowState{state[ids.front()].folderId, state[ids.front()].isRead, isStarred};
             change = [&store, ids, isStarred] { store.setMessageStarred(ids.front(), isStarred); };
         } else if (pick < 85) {
             auto ids = someIds(1 + random() % 3);
@@ -314,9 +319,10 @@ struct Totals {
     int writerFailures = 0;
 };
 
-pid_t startWriter(const std::string& database, const std::string& logPath, std::uint64_t seed, std::uint32_t firstUID) {
-    std::vector<std::string> words{"/proc/self/exe", "--writer", database, logPath, std::to_string(seed),
-                                   std::to_string(firstUID)};
+pid_t startWriter(const std::string& database, const std::string& logPath, std::uint64_t seed,
+                  std::uint32_t firstUID) {
+    std::vector<std::string> words{"/proc/self/exe", "--writer",           database,
+                                   logPath,          std::to_string(seed), std::to_string(firstUID)};
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());
@@ -351,7 +357,8 @@ int runChecker(int cycles, std::uint64_t seed) {
             before = readState(db);
         }
         std::filesystem::remove(logPath);
-        pid_t writer = startWriter(database, logPath, random(), 1000 + static_cast<std::uint32_t>(cycle) * 100'000);
+        pid_t writer =
+            startWriter(database, logPath, random(), 1000 + static_cast<std::uint32_t>(cycle) * 100'000);
 
         // Now and then during start-up and open; mostly while the changes run.
         using std::chrono::milliseconds;
@@ -379,7 +386,8 @@ int runChecker(int cycles, std::uint64_t seed) {
             auto check = db.rows("PRAGMA integrity_check;");
             if (check.size() != 1 || check[0][0] != "ok") {
                 ++totals.integrityFailures;
-                std::cerr << "cycle " << cycle << ": integrity_check: " << (check.empty() ? "" : check[0][0]) << "\n";
+                std::cerr << "cycle " << cycle << ": integrity_check: " << (check.empty() ? "" : check[0][0])
+                          << "\n";
             }
 
             Log log = readLog(logPath);
@@ -396,17 +404,18 @@ int runChecker(int cycles, std::uint64_t seed) {
                 lost = std::min(lost, differences(actual, withInFlight));
             }
             if (lost > 0)
-                std::cerr << "cycle " << cycle << ": " << lost << " rows differ from the acknowledged changes\n";
+                std::cerr << "cycle " << cycle << ": " << lost
+                          << " rows differ from the acknowledged changes\n";
             totals.lostAcknowledgements += lost;
 
-            for (const auto& row : db.rows(
-                     "SELECT f.id, f.unread_count, f.total_count,"
-                     " (SELECT COUNT(*) FROM messages m WHERE m.folder_id = f.id AND m.is_read = 0),"
-                     " (SELECT COUNT(*) FROM messages m WHERE m.folder_id = f.id) FROM folders f;")) {
+            for (const auto& row :
+                 db.rows("SELECT f.id, f.unread_count, f.total_count,"
+                         " (SELECT COUNT(*) FROM messages m WHERE m.folder_id = f.id AND m.is_read = 0),"
+                         " (SELECT COUNT(*) FROM messages m WHERE m.folder_id = f.id) FROM folders f;")) {
                 if (row[1] != row[3] || row[2] != row[4]) {
                     ++totals.counterMismatches;
-                    std::cerr << "cycle " << cycle << ": folder " << row[0] << " counts " << row[1] << "/" << row[2]
-                              << ", rows " << row[3] << "/" << row[4] << "\n";
+                    std::cerr << "cycle " << cycle << ": folder " << row[0] << " counts " << row[1] << "/"
+                              << row[2] << ", rows " << row[3] << "/" << row[4] << "\n";
                 }
             }
             auto fullText = db.rows("SELECT (SELECT COUNT(*) FROM messages),"
@@ -434,7 +443,8 @@ int runChecker(int cycles, std::uint64_t seed) {
               << "full-text mismatches: " << totals.fullTextMismatches << "\n"
               << "writer failures: " << totals.writerFailures << "\n";
     const bool clean = totals.integrityFailures == 0 && totals.lostAcknowledgements == 0 &&
-                       totals.counterMismatches == 0 && totals.fullTextMismatches == 0 && totals.writerFailures == 0;
+                       totals.counterMismatches == 0 && totals.fullTextMismatches == 0 &&
+                       totals.writerFailures == 0;
     if (clean) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -452,7 +462,8 @@ int main(int argc, char** argv) {
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
         if (args.size() == 5 && args[0] == "--writer")
-            return runWriter(args[1], args[2], std::stoull(args[3]), static_cast<std::uint32_t>(std::stoul(args[4])));
+            return runWriter(args[1], args[2], std::stoull(args[3]),
+                             static_cast<std::uint32_t>(std::stoul(args[4])));
         int cycles = 300;
         std::uint64_t seed = std::random_device{}();
         for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
