@@ -25,10 +25,17 @@ function(tessary_add_test_suite name)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
     env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 TESSARY_RIG_DIR=${TESSARY_RIG_DIR} ${ARG_ENVIRONMENT})
   set(props TIMEOUT 180)
-  if(ARG_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
-  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
+  if(ARG_FIXTURES)
+    # Set after discovery from a file of our own: discovery flattens property values, so a second
+    # rig's name would be read as a property name.
+    set(fixtures_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake")
+    file(WRITE "${fixtures_file}"
+      "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES FIXTURES_REQUIRED \"${ARG_FIXTURES}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${fixtures_file}")
+  endif()
 endfunction()
 
 # tessary_add_rig(<name> SCRIPT <path>)
