@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -143,6 +144,32 @@ private:
     std::jthread m_thread;
 };
 
+// Passes the server's lines through, and while `active` is set, words every refusal as the
+// provider condition that asks for longer pauses (no real server here can be made to send it).
+class NotConnectedWording final : public MailTransport {
+public:
+    NotConnectedWording(std::unique_ptr<MailTransport> inner, std::shared_ptr<std::atomic<bool>> active)
+        : m_inner(std::move(inner)), m_active(std::move(active)) {}
+
+    void connect() override { m_inner->connect(); }
+    std::string readLine() override {
+        std::string line = m_inner->readLine();
+        std::size_t space = line.find(' ');
+        if (*m_active && space != std::string::npos && line[0] != '*' && line.compare(space, 4, " NO ") == 0)
+            return line.substr(0, space) + " NO User is authenticated but not connected.";
+        return line;
+    }
+    Bytes readExact(std::size_t count) override { return m_inner->readExact(count); }
+    using MailTransport::write;
+    void write(std::string_view bytes) override { m_inner->write(bytes); }
+    void upgradeToTLS() override { m_inner->upgradeToTLS(); }
+    void close() noexcept override { m_inner->close(); }
+
+private:
+    std::unique_ptr<MailTransport> m_inner;
+    std::shared_ptr<std::atomic<bool>> m_active;
+};
+
 void deliverToInbox(const std::string& user, const std::string& subject) {
     auto client = DovecotRig::loggedIn(user);
     client->appendMessage("INBOX", bytesFromString(DovecotRig::message(subject)), {});
@@ -197,6 +224,30 @@ TEST_F(IdleMonitor, RefusedLoginBacksOffUpToAMinute) {
     for (const auto& report : run.reports())
         EXPECT_EQ(report, false);
     EXPECT_GE(run.reports().size(), 7u);
+}
+
+TEST_F(IdleMonitor, NotConnectedRefusalsPauseLongerAndAnOrdinaryOneAfterThemCapsAtAMinute) {
+    auto wording = std::make_shared<std::atomic<bool>>(true);
+    MailSyncEngine worded(store, secrets,
+                          MailSyncEngine::Options{.pause = pauses.pause(),
+                                                  .makeIMAPClient = [wording](const MailAccount&, double timeout) {
+                                                      return std::make_unique<IMAPClient>(
+                                                          std::make_unique<NotConnectedWording>(
+                                                              DovecotRig::transport(SecurityMode::implicitTLS, timeout),
+                                                              wording),
+                                                          SecurityMode::implicitTLS);
+                                                  }});
+    MailAccount account = dovecotAccount("u89");
+    secrets.savePassword("wrong-password", account.id);
+    pauses.afterEach = [&](std::size_t count) {
+        if (count == 5)
+            *wording = false;
+        if (count == 7)
+            run.requestStop();
+    };
+    run.start(worded, account);
+    ASSERT_TRUE(run.waitForReturn());
+    EXPECT_EQ(pauses.taken(), (std::vector<milliseconds>{30s, 60s, 120s, 180s, 180s, 180s, 60s}));
 }
 
 TEST_F(IdleMonitor, ServerWithoutIdleIsCheckedOnceAnHourAndStopsDuringThePause) {
