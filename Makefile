@@ -10,7 +10,7 @@ CMAKE_OPTIONS ?=
 PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTIONS)
 TEST_OPTIONS = $(PROGRAM_OPTIONS) -DTESSARY_BUILD_TESTS=ON
 
-.PHONY: deps deps-test programs build test run bench mcp sanitize sanitize-thread clean
+.PHONY: deps deps-test programs build test run bench mcp sanitize sanitize-thread crash-test clean
 
 deps:
 	@scripts/install-deps
@@ -60,6 +60,14 @@ sanitize-thread: deps-test
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
 	@cmake --build build-tsan -j $(JOBS)
 	@ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS)
+
+# Not part of `make test`: a store writer killed with SIGKILL at random moments, CYCLES times, the
+# reopened store checked each time (integrity, acknowledged changes, folder counters).
+CYCLES ?= 300
+crash-test: deps-test
+	@scripts/configure $(BUILD_DIR) $(TEST_OPTIONS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tessary-crash-test
+	@$(BUILD_DIR)/Tests/CrashConsistency/tessary-crash-test --cycles $(CYCLES)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)IMAPResponseParser::parseSelectStatus(responses);
     (void)IMAPResponseParser::parseFlagResponses(responses);
     (void)IMAPResponseParser::parseSearchUIDs(responses, [](std::uint32_t) { return true; });
-    (void)IMAPResponseParser::parseFetchResponses(std::move(responses));
+    (void)IMAPResponseParser::parseFetchResponses(responses, IMAPResponseParser::headerFieldsSection);
+    (void)IMAPResponseParser::parseFetchResponses(std::move(responses), IMAPResponseParser::wholeMessageSection);
     return 0;
 }

@@ -97,6 +97,7 @@ Json OAuthService::postForm(const std::string& endpoint, const FormFields& field
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     request.body = encodedForm(fields);
     request.timeoutSeconds = tokenRequestTimeoutSeconds;
+    request.maxBodyBytes = http::smallAnswerMaxBytes;
     http::Response response = http::send(request);
 
     auto parsed = json::parse(response.body);

@@ -35,8 +35,20 @@ struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
+// The response body, kept only up to the request's limit.
+struct BodySink {
+    std::string& body;
+    std::size_t limit;
+    bool exceeded = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* sink = static_cast<BodySink*>(target);
+    if (size * count > sink->limit - sink->body.size()) {
+        sink->exceeded = true;
+        return 0; // anything but the count given ends the transfer
+    }
+    sink->body.append(data, size * count);
     return size * count;
 }
 
@@ -148,6 +160,7 @@ std::string toString(HttpError::Kind kind) {
     case HttpError::Kind::connectionFailed: return "connectionFailed";
     case HttpError::Kind::timeout: return "timeout";
     case HttpError::Kind::tlsFailed: return "tlsFailed";
+    case HttpError::Kind::responseTooLarge: return "responseTooLarge";
     case HttpError::Kind::other: return "other";
     }
     return "?";
@@ -234,8 +247,11 @@ Response send(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
+    BodySink body{response.body, request.maxBodyBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    // Refused before any of it arrives when the server announces its length.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
     // A proxy from the environment never sits between us and our own machine.
@@ -266,6 +282,9 @@ Response send(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     CURLcode code = curl_easy_perform(curl);
+    if (body.exceeded || code == CURLE_FILESIZE_EXCEEDED)
+        throw HttpError(HttpError::Kind::responseTooLarge,
+                        "response body larger than " + std::to_string(request.maxBodyBytes) + " bytes");
     if (code != CURLE_OK) {
         std::string message = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
         throw HttpError(kindOf(code), message);

@@ -5,6 +5,7 @@
 
 #include "Platform/TessaryError.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ namespace tessary::http {
 // The request never produced an HTTP response: refused URL, no connection, time-out, TLS failure.
 class HttpError : public TessaryErrorBase<HttpError> {
 public:
-    enum class Kind { invalidURL, insecureURL, connectionFailed, timeout, tlsFailed, other };
+    enum class Kind { invalidURL, insecureURL, connectionFailed, timeout, tlsFailed, responseTooLarge, other };
 
     HttpError(Kind kind, std::string message) : TessaryErrorBase(std::move(message)), m_kind(kind) {}
     Kind kind() const { return m_kind; }
@@ -29,6 +30,9 @@ private:
 // The case's name.
 std::string toString(HttpError::Kind kind);
 
+// The body limit of small answers: token and discovery responses.
+inline constexpr std::size_t smallAnswerMaxBytes = 1024 * 1024;
+
 struct Request {
     std::string method = "GET";
     std::string url;
@@ -36,6 +40,9 @@ struct Request {
     std::string body;
     // For the whole exchange, connection included.
     double timeoutSeconds = 60;
+    // A longer response body ends the request with HttpError responseTooLarge; a download sets
+    // its own.
+    std::size_t maxBodyBytes = smallAnswerMaxBytes;
 };
 
 struct Response {

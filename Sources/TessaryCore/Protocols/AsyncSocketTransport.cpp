@@ -101,10 +101,12 @@ bool isIPAddress(const std::string& host) {
 // operation out release what a concurrent close() could not.
 class AsyncSocketTransport::Operation {
 public:
-    explicit Operation(AsyncSocketTransport& transport) : m_transport(transport) {
+    // `refusal` makes the error thrown when the transport is closed already.
+    explicit Operation(AsyncSocketTransport& transport, TransportError (*refusal)() = &TransportError::closed)
+        : m_transport(transport) {
         std::lock_guard lock(transport.m_stateMutex);
         if (transport.m_closeRequested)
-            throw TransportError::closed();
+            throw refusal();
         ++transport.m_activeOperations;
     }
     ~Operation() {
@@ -368,10 +370,9 @@ void AsyncSocketTransport::handshake(Clock::time_point until) {
     }
 }
 
-std::size_t AsyncSocketTransport::receiveInto(std::uint8_t* destination, std::size_t capacity) {
+std::size_t AsyncSocketTransport::receiveInto(std::uint8_t* destination, std::size_t capacity, Clock::time_point until) {
     if (!m_connected)
         throw TransportError::closed();
-    auto until = deadline();
     capacity = std::min(capacity, receiveChunkSize);
     if (!m_ssl) {
         waitFor(Wait::readable, until);
@@ -408,13 +409,13 @@ void AsyncSocketTransport::compactBuffer() {
     }
 }
 
-void AsyncSocketTransport::fillBuffer() {
+void AsyncSocketTransport::fillBuffer(Clock::time_point until) {
     compactBuffer();
     std::size_t old = m_buffer.size();
     m_buffer.resize(old + receiveChunkSize);
     std::size_t count = 0;
     try {
-        count = receiveInto(m_buffer.data() + old, receiveChunkSize);
+        count = receiveInto(m_buffer.data() + old, receiveChunkSize, until);
     } catch (...) {
         m_buffer.resize(old);
         throw;
@@ -426,6 +427,8 @@ std::string AsyncSocketTransport::readLine() {
     Operation operation(*this);
     if (!m_connected)
         throw TransportError::closed();
+    // One deadline for the whole line: a peer that trickles bytes cannot hold the read open.
+    const auto until = deadline();
     m_lineScanFrom = std::max(m_lineScanFrom, m_bufferStart);
     for (;;) {
         auto begin = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_lineScanFrom);
@@ -445,7 +448,7 @@ std::string AsyncSocketTransport::readLine() {
         m_lineScanFrom = m_buffer.size();
         if (buffered() > maxLineLength)
             throw TransportError::lineTooLong();
-        fillBuffer();
+        fillBuffer(until);
     }
 }
 
@@ -462,8 +465,9 @@ Bytes AsyncSocketTransport::readExact(std::size_t count) {
     compactBuffer();
     try {
         // The rest goes straight into the result: a big literal is received once, not copied.
+        // Each receive has the whole timeout, so a large literal on a slow link still arrives.
         while (filled < count)
-            filled += receiveInto(result.data() + filled, count - filled);
+            filled += receiveInto(result.data() + filled, count - filled, deadline());
     } catch (...) {
         // Keep what arrived, as a failed read does.
         m_buffer.insert(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_bufferStart), result.begin(),
@@ -497,7 +501,12 @@ void AsyncSocketTransport::write(std::string_view bytes) {
 }
 
 void AsyncSocketTransport::upgradeToTLS() {
-    if (m_security != SecurityMode::startTLS || !m_connected || m_ssl)
+    if (m_security != SecurityMode::startTLS)
+        throw TransportError::tlsUpgradeUnsupported();
+    // Socket, buffer and TLS state are read only under the guard: a close() from another
+    // thread may release them at any moment otherwise.
+    Operation operation(*this, &TransportError::tlsUpgradeUnsupported);
+    if (!m_connected || m_ssl)
         throw TransportError::tlsUpgradeUnsupported();
     bool pending = buffered() > 0;
     if (!pending) {
@@ -510,7 +519,6 @@ void AsyncSocketTransport::upgradeToTLS() {
         close();
         throw TransportError::tlsFailed("STARTTLS 升级前检测到未消费的明文缓冲数据");
     }
-    Operation operation(*this);
     try {
         handshake(deadline());
     } catch (...) {

@@ -1,6 +1,6 @@
 // The one MailTransport: POSIX TCP with OpenSSL 3 for implicit TLS and in-place STARTTLS.
-// Every connect, receive and send is bounded by the same per-operation timeout (poll), and a
-// close() from another thread wakes a blocked read through a wake pipe.
+// Connects, lines, literal receives and sends are bounded by the one timeout as MailTransport
+// describes (poll), and a close() from another thread wakes a blocked read through a wake pipe.
 #pragma once
 
 #include "Models/MailAccount.h"
@@ -60,8 +60,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     Clock::time_point deadline() const;
-    void fillBuffer();
-    std::size_t receiveInto(std::uint8_t* destination, std::size_t capacity);
+    void fillBuffer(Clock::time_point deadline);
+    std::size_t receiveInto(std::uint8_t* destination, std::size_t capacity, Clock::time_point deadline);
     std::size_t receiveRaw(std::uint8_t* destination, std::size_t capacity, Clock::time_point deadline);
     void sendRaw(const std::uint8_t* data, std::size_t size, Clock::time_point deadline);
     void waitFor(Wait what, Clock::time_point deadline);

@@ -33,8 +33,18 @@ std::string uidList(const std::vector<std::uint32_t>& uids) {
 }
 
 // UID STORE adding or removing one system flag, without the untagged FETCH echo.
-IMAPCommand storeFlag(const std::string& list, bool add, std::string_view flag) {
-    return IMAPCommand("UID STORE " + list + (add ? " +FLAGS.SILENT (" : " -FLAGS.SILENT (") + std::string(flag) + ")");
+IMAPCommand storeFlag(const std::string& list, bool add, std::string flag) {
+    IMAPCommand command("UID STORE " + list);
+    command.atom(add ? "+FLAGS.SILENT" : "-FLAGS.SILENT").flagList({std::move(flag)});
+    return command;
+}
+
+// "256 MiB", or the byte count when it is not a whole number of MiB.
+std::string sizeText(std::size_t bytes) {
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    if (bytes % mebibyte == 0)
+        return std::to_string(bytes / mebibyte) + " MiB";
+    return std::to_string(bytes) + " 字节";
 }
 
 std::string upper(std::string_view line) { return text::asciiUppercased(line); }
@@ -77,6 +87,11 @@ IMAPConnectionState IMAPClient::state() const {
     return m_state;
 }
 
+void IMAPClient::setMaxReplyBytes(std::size_t limit) {
+    Lock lock(m_mutex);
+    m_maxReplyBytes = limit;
+}
+
 // ---- Command layer -------------------------------------------------------------------------
 
 std::string IMAPClient::nextTag() {
@@ -91,31 +106,69 @@ void IMAPClient::recordCapabilities(std::string_view line) {
         m_capabilities.insert(std::move(name));
 }
 
-IMAPResponseItem IMAPClient::readLogicalResponse() {
+void IMAPClient::charge(std::size_t& budget, std::size_t bytes) {
+    if (bytes > budget) {
+        // The rest of the reply is never read, so the conversation cannot go on.
+        m_transport->close();
+        throw IMAPError::protocolError("服务器对单条指令的响应超过 " + sizeText(m_maxReplyBytes) + "，连接已中止");
+    }
+    budget -= bytes;
+}
+
+IMAPResponseItem IMAPClient::readLogicalResponse(std::size_t& budget) {
     IMAPResponseItem item;
     for (;;) {
         std::string physical = m_transport->readLine();
+        // Each line may become a response of its own: its record counts as well as its text.
+        charge(budget, physical.size() + sizeof(IMAPResponseItem));
         auto literal = IMAPResponseParser::trailingLiteralLength(physical);
         item.line.append(physical);
         if (!literal)
             return item;
+        // Charged before the read allocates it.
+        charge(budget, static_cast<std::size_t>(*literal) + sizeof(Bytes));
         item.literals.push_back(m_transport->readExact(static_cast<std::size_t>(*literal)));
         item.line.push_back('\n');
     }
 }
 
-std::vector<IMAPResponseItem> IMAPClient::sendCommand(const IMAPCommand& command) {
+IMAPResponseItem IMAPClient::readLogicalResponse() {
+    std::size_t budget = m_maxReplyBytes;
+    return readLogicalResponse(budget);
+}
+
+std::vector<IMAPResponseItem> IMAPClient::sendCommand(const IMAPCommand& command, const ContinuationHandler& onContinuation) {
+    const std::vector<IMAPCommand::Segment> segments = command.segments();
     std::string tag = nextTag();
-    m_transport->writeLine(tag + " " + command.wire());
+    m_transport->writeLine(tag + " " + segments.front().text);
+    std::size_t segment = 0;
+    std::size_t budget = m_maxReplyBytes;
     std::vector<IMAPResponseItem> responses;
     for (;;) {
-        IMAPResponseItem item = readLogicalResponse();
+        // The segment just written ended in a literal announcement: its bytes wait for "+".
+        const bool awaitingGoAhead = segments[segment].literal != nullptr;
+        IMAPResponseItem item = readLogicalResponse(budget);
+        if (text::startsWith(item.line, "+")) {
+            if (awaitingGoAhead) {
+                m_transport->write(*segments[segment].literal);
+                ++segment;
+                m_transport->writeLine(segments[segment].text);
+                continue;
+            }
+            if (onContinuation) {
+                onContinuation(item.line);
+                continue;
+            }
+        }
         recordCapabilities(item.line);
         if (auto rest = IMAPResponseParser::taggedRest(item.line, tag)) {
-            if (IMAPResponseParser::isOK(*rest))
+            // A completion before a literal went out refuses the command, whatever its status.
+            if (!awaitingGoAhead && IMAPResponseParser::isOK(*rest))
                 return responses;
             throw IMAPError::commandFailed(command.redacted(), std::string(*rest));
         }
+        if (awaitingGoAhead && !text::startsWith(item.line, "*"))
+            throw IMAPError::commandFailed(command.redacted(), item.line);
         responses.push_back(std::move(item));
     }
 }
@@ -156,49 +209,38 @@ void IMAPClient::login(const std::string& username, const std::string& password,
 
 void IMAPClient::authenticateXOAuth2(const std::string& username, const std::string& accessToken, bool sendIMAPID) {
     Lock lock(m_mutex);
-    std::string tag = nextTag();
-    // Sent on the command line whether or not the server announced SASL-IR; never echoed.
-    m_transport->writeLine(tag + " AUTHENTICATE XOAUTH2 " + XOAuth2::saslInitialResponse(username, accessToken));
+    // The initial response goes on the command line whether or not the server announced SASL-IR.
+    IMAPCommand command("AUTHENTICATE XOAUTH2");
+    command.secretAtom(XOAuth2::saslInitialResponse(username, accessToken));
     std::optional<std::string> challenge;
-    for (;;) {
-        std::string line = m_transport->readLine();
-        if (text::startsWith(line, "+")) {
-            if (auto summary = XOAuth2::decodeChallenge(text::spaceTrimmed(std::string_view(line).substr(1))))
+    try {
+        sendCommand(command, [&](std::string_view line) {
+            if (auto summary = XOAuth2::decodeChallenge(text::spaceTrimmed(line.substr(1))))
                 challenge = summary;
             // An empty answer asks the server to finish with its tagged reply.
             m_transport->writeLine("");
-            continue;
-        }
-        if (auto rest = IMAPResponseParser::taggedRest(line, tag)) {
-            recordCapabilities(line);
-            if (IMAPResponseParser::isOK(*rest)) {
-                m_state = IMAPConnectionState::authenticated;
-                if (sendIMAPID)
-                    sendClientID();
-                return;
-            }
-            if (challenge)
-                throw IMAPError::authenticationFailed("XOAUTH2 认证被拒绝（" + *challenge + "）：" + std::string(*rest));
-            throw IMAPError::authenticationFailed("XOAUTH2 认证被拒绝：" + std::string(*rest));
-        }
-        recordCapabilities(line);
+        });
+    } catch (const IMAPError& error) {
+        if (error.kind() != IMAPError::Kind::commandFailed)
+            throw;
+        if (challenge)
+            throw IMAPError::authenticationFailed("XOAUTH2 认证被拒绝（" + *challenge + "）：" + error.response());
+        throw IMAPError::authenticationFailed("XOAUTH2 认证被拒绝：" + error.response());
     }
+    m_state = IMAPConnectionState::authenticated;
+    if (sendIMAPID)
+        sendClientID();
 }
 
 void IMAPClient::sendClientID() {
     Lock lock(m_mutex);
     if (m_idSent)
         return;
-    std::string parameters;
-    for (std::string_view piece : {std::string_view("name"), std::string_view("Tessary"), std::string_view("version"),
-                                   TessaryVersion::current, std::string_view("vendor"), std::string_view("Tessary"),
-                                   std::string_view("support-email"), supportEmail()}) {
-        if (!parameters.empty())
-            parameters.push_back(' ');
-        parameters.append(quote(piece));
-    }
+    IMAPCommand command("ID");
+    command.quotedList({"name", "Tessary", "version", TessaryVersion::current, "vendor", "Tessary", "support-email",
+                        supportEmail()});
     try {
-        sendCommand(IMAPCommand("ID (" + parameters + ")"));
+        sendCommand(command);
     } catch (const IMAPError&) {
     } catch (const TransportError&) {
     }
@@ -335,7 +377,7 @@ std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::
     auto responses = sendCommand(IMAPCommand(
         "UID FETCH " + list
         + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES CONTENT-TYPE)])"));
-    return IMAPResponseParser::parseFetchResponses(std::move(responses));
+    return IMAPResponseParser::parseFetchResponses(std::move(responses), IMAPResponseParser::headerFieldsSection);
 }
 
 std::optional<IMAPFetchedMessage> IMAPClient::fetchFullMessage(std::uint32_t uid) {
@@ -343,7 +385,7 @@ std::optional<IMAPFetchedMessage> IMAPClient::fetchFullMessage(std::uint32_t uid
     if (uid == 0)
         return std::nullopt;
     auto responses = sendCommand(IMAPCommand("UID FETCH " + std::to_string(uid) + " (UID FLAGS RFC822.SIZE BODY.PEEK[])"));
-    for (auto& message : IMAPResponseParser::parseFetchResponses(std::move(responses)))
+    for (auto& message : IMAPResponseParser::parseFetchResponses(std::move(responses), IMAPResponseParser::wholeMessageSection))
         if (message.uid == uid && !message.rawData.empty())
             return std::move(message);
     return std::nullopt;
@@ -413,35 +455,10 @@ void IMAPClient::emptySelectedMailbox() {
 
 void IMAPClient::appendMessage(const std::string& to, const Bytes& rawData, const std::vector<std::string>& flags) {
     Lock lock(m_mutex);
-    std::string tag = nextTag();
-    std::string flagList;
-    for (const auto& flag : flags) {
-        if (!flagList.empty())
-            flagList.push_back(' ');
-        flagList.append(flag);
-    }
-    m_transport->writeLine(tag + " APPEND " + quote(to) + " (" + flagList + ") {" + std::to_string(rawData.size()) + "}");
-    // The message goes out only after the server's go-ahead.
-    for (;;) {
-        std::string line = m_transport->readLine();
-        if (text::startsWith(line, "+"))
-            break;
-        if (text::startsWith(line, "*"))
-            continue;
-        if (auto rest = IMAPResponseParser::taggedRest(line, tag))
-            throw IMAPError::commandFailed("APPEND", std::string(*rest));
-        throw IMAPError::commandFailed("APPEND", line);
-    }
-    m_transport->write(rawData);
-    m_transport->writeLine("");
-    for (;;) {
-        std::string line = m_transport->readLine();
-        if (auto rest = IMAPResponseParser::taggedRest(line, tag)) {
-            if (IMAPResponseParser::isOK(*rest))
-                return;
-            throw IMAPError::commandFailed("APPEND", std::string(*rest));
-        }
-    }
+    // Neither the mailbox nor the flags nor the message appear in an error.
+    IMAPCommand command("APPEND");
+    command.redactedAs("APPEND").quoted(to).flagList(flags).literal(rawData);
+    sendCommand(command);
 }
 
 // ---- IDLE ----------------------------------------------------------------------------------

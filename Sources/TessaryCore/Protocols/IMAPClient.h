@@ -13,7 +13,9 @@
 #include "Protocols/IMAPSelectStatus.h"
 #include "Protocols/MailTransport.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,11 @@ enum class IMAPConnectionState { notAuthenticated, authenticated, selected, logg
 // blocked read, which is how a running IDLE is preempted.
 class IMAPClient {
 public:
+    // Most one command's reply may hold, its lines and literals together (with the bookkeeping
+    // of each, so a flood of tiny lines is bounded too). Beyond it the connection is closed and
+    // the command fails with IMAPError protocolError.
+    static constexpr std::size_t maxReplyBytes = 256u * 1024u * 1024u;
+
     // The address sent in the ID declaration: a product setting of the build, empty by default.
     static std::string_view supportEmail();
 
@@ -48,6 +55,8 @@ public:
     std::set<std::string> capabilities() const;
     bool hasCapability(std::string_view upperCaseName) const;
     IMAPConnectionState state() const;
+    // Replaces maxReplyBytes for this client (tests use a small one).
+    void setMaxReplyBytes(std::size_t limit);
 
     // Connection and login.
     virtual void connect();
@@ -88,7 +97,8 @@ public:
     virtual void moveMessage(std::uint32_t uid, const std::string& to);
     virtual void moveMessages(const std::vector<std::uint32_t>& uids, const std::string& to);
     virtual void emptySelectedMailbox();
-    // APPEND with a synchronizing literal; `rawData` uses CR LF line ends.
+    // APPEND with a synchronizing literal; `rawData` uses CR LF line ends. A flag that is not a
+    // system flag or a keyword atom is refused (IMAPError) before anything is sent.
     virtual void appendMessage(const std::string& to, const Bytes& rawData, const std::vector<std::string>& flags);
 
     // One IDLE command: true when the server announced a change (IDLE has been ended with DONE),
@@ -103,17 +113,26 @@ public:
     static std::optional<IMAPMailboxInfo> parseListLine(std::string_view line, const std::vector<Bytes>& literals) {
         return IMAPResponseParser::parseListLine(line, literals);
     }
-    static std::vector<IMAPFetchedMessage> parseFetchResponses(std::vector<IMAPResponseItem> responses) {
-        return IMAPResponseParser::parseFetchResponses(std::move(responses));
+    static std::vector<IMAPFetchedMessage> parseFetchResponses(std::vector<IMAPResponseItem> responses,
+                                                               std::string_view section) {
+        return IMAPResponseParser::parseFetchResponses(std::move(responses), section);
     }
     static bool isIdleChangeLine(std::string_view upperCasedLine) {
         return IMAPResponseParser::isIdleChangeLine(upperCasedLine);
     }
 
 private:
+    // Answers a continuation request ("+" line) that is not the go-ahead for a literal.
+    using ContinuationHandler = std::function<void(std::string_view line)>;
+
     std::string nextTag();
-    std::vector<IMAPResponseItem> sendCommand(const IMAPCommand& command);
+    // Writes the command (its literals after each go-ahead) and reads to its tagged completion.
+    std::vector<IMAPResponseItem> sendCommand(const IMAPCommand& command, const ContinuationHandler& onContinuation = {});
+    // One response, charged against `budget` (bytes still allowed for the reply it belongs to).
+    IMAPResponseItem readLogicalResponse(std::size_t& budget);
+    // One response with a budget of its own.
     IMAPResponseItem readLogicalResponse();
+    void charge(std::size_t& budget, std::size_t bytes);
     void recordCapabilities(std::string_view line);
     IMAPSelectStatus openMailbox(std::string_view command, const std::string& mailbox);
     void expungeStep(const std::string& list);
@@ -128,6 +147,7 @@ private:
     bool m_idSent = false;
     std::set<std::string> m_capabilities;
     IMAPConnectionState m_state = IMAPConnectionState::notAuthenticated;
+    std::size_t m_maxReplyBytes = maxReplyBytes;
 };
 
 } // namespace tessary

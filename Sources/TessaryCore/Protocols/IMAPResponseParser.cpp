@@ -281,7 +281,129 @@ std::map<std::uint32_t, IMAPFlagState> IMAPResponseParser::parseFlagResponses(co
     return result;
 }
 
-std::vector<IMAPFetchedMessage> IMAPResponseParser::parseFetchResponses(std::vector<IMAPResponseItem> responses) {
+namespace {
+
+void skipSpaces(std::string_view line, std::size_t& pos) {
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+}
+
+// quoted = DQUOTE *QUOTED-CHAR DQUOTE, from the opening quote; false when it never closes.
+bool skipQuoted(std::string_view line, std::size_t& pos) {
+    for (++pos; pos < line.size(); ++pos) {
+        if (line[pos] == '\\')
+            ++pos;
+        else if (line[pos] == '"') {
+            ++pos;
+            return true;
+        }
+    }
+    return false;
+}
+
+// literal = "{" number "}" CRLF *CHAR8: in an item's line the marker, then the LF that stands
+// for the literal's bytes.
+bool skipLiteral(std::string_view line, std::size_t& pos) {
+    std::size_t close = line.find('}', pos);
+    if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != '\n')
+        return false;
+    pos = close + 2;
+    return true;
+}
+
+// One value of a msg-att (nstring, number, flag list, body structure...): a quoted string, a
+// literal, a parenthesised list of values, or an atom.
+bool skipValue(std::string_view line, std::size_t& pos) {
+    if (pos >= line.size())
+        return false;
+    switch (line[pos]) {
+    case '"':
+        return skipQuoted(line, pos);
+    case '{':
+        return skipLiteral(line, pos);
+    case '(':
+        for (++pos;;) {
+            skipSpaces(line, pos);
+            if (pos >= line.size())
+                return false;
+            if (line[pos] == ')') {
+                ++pos;
+                return true;
+            }
+            if (!skipValue(line, pos))
+                return false;
+        }
+    default: {
+        std::size_t start = pos;
+        while (pos < line.size() && line[pos] != ' ' && line[pos] != '(' && line[pos] != ')' && line[pos] != '\n')
+            ++pos;
+        return pos > start;
+    }
+    }
+}
+
+// A msg-att name: an atom that may carry a "[section]" (anything inside, quoted strings
+// included) and a "<origin>" (RFC 3501 "BODY" section ["<" number ">"]).
+std::string_view attributeName(std::string_view line, std::size_t& pos) {
+    std::size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ' && line[pos] != '(' && line[pos] != ')') {
+        if (line[pos] == '[') {
+            for (++pos; pos < line.size() && line[pos] != ']';) {
+                if (line[pos] == '"') {
+                    if (!skipQuoted(line, pos))
+                        return {};
+                } else {
+                    ++pos;
+                }
+            }
+            if (pos >= line.size())
+                return {};
+        } else if (line[pos] == '<') {
+            pos = line.find('>', pos);
+            if (pos == std::string_view::npos)
+                return {};
+        }
+        ++pos;
+    }
+    return line.substr(start, pos - start);
+}
+
+// "BODY[" section-spec "]": the name of its section-spec (up to a space), compared to `section`.
+bool isBodySection(std::string_view name, std::string_view section) {
+    if (!text::asciiCaseInsensitiveStartsWith(name, "BODY["))
+        return false;
+    std::size_t close = name.rfind(']');
+    if (close == std::string_view::npos || close < 5)
+        return false;
+    std::string_view spec = name.substr(5, close - 5);
+    return text::asciiCaseInsensitiveEquals(spec.substr(0, spec.find(' ')), section);
+}
+
+} // namespace
+
+// msg-att = "(" (msg-att-dynamic / msg-att-static) *(SP (msg-att-dynamic / msg-att-static)) ")"
+std::optional<std::size_t> IMAPResponseParser::bodyLiteralIndex(std::string_view line, std::string_view section) {
+    std::size_t pos = line.find('(');
+    if (pos == std::string_view::npos)
+        return std::nullopt;
+    for (++pos;;) {
+        skipSpaces(line, pos);
+        if (pos >= line.size() || line[pos] == ')')
+            return std::nullopt;
+        std::string_view name = attributeName(line, pos);
+        if (name.empty())
+            return std::nullopt;
+        skipSpaces(line, pos);
+        std::size_t value = pos;
+        if (!skipValue(line, pos))
+            return std::nullopt;
+        if (line[value] == '{' && isBodySection(name, section))
+            return static_cast<std::size_t>(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(value), '\n'));
+    }
+}
+
+std::vector<IMAPFetchedMessage> IMAPResponseParser::parseFetchResponses(std::vector<IMAPResponseItem> responses,
+                                                                        std::string_view section) {
     std::vector<IMAPFetchedMessage> messages;
     std::map<std::uint32_t, std::size_t> indexOfUID;
     for (auto& response : responses) {
@@ -292,10 +414,9 @@ std::vector<IMAPFetchedMessage> IMAPResponseParser::parseFetchResponses(std::vec
             continue;
         auto flags = findFlags(response.line);
         std::int64_t size = findSize(response.line);
-        Bytes* longest = nullptr;
-        for (auto& literal : response.literals)
-            if (!longest || literal.size() > longest->size())
-                longest = &literal;
+        Bytes* body = nullptr;
+        if (auto index = bodyLiteralIndex(response.line, section); index && *index < response.literals.size())
+            body = &response.literals[*index];
 
         auto [found, inserted] = indexOfUID.try_emplace(*uid, messages.size());
         if (inserted) {
@@ -303,8 +424,8 @@ std::vector<IMAPFetchedMessage> IMAPResponseParser::parseFetchResponses(std::vec
             message.uid = *uid;
             message.flags = std::move(flags);
             message.size = size;
-            if (longest)
-                message.rawData = std::move(*longest);
+            if (body)
+                message.rawData = std::move(*body);
             messages.push_back(std::move(message));
             continue;
         }
@@ -312,8 +433,8 @@ std::vector<IMAPFetchedMessage> IMAPResponseParser::parseFetchResponses(std::vec
         message.flags.merge(flags);
         if (size > 0)
             message.size = std::max(message.size, size);
-        if (longest && longest->size() > message.rawData.size())
-            message.rawData = std::move(*longest);
+        if (body && body->size() > message.rawData.size())
+            message.rawData = std::move(*body);
     }
     for (auto& message : messages)
         if (message.size < 1)

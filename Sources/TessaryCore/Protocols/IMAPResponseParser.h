@@ -59,9 +59,15 @@ struct IMAPResponseParser {
     // UID -> (read, starred) of a UID FETCH (UID FLAGS) reply.
     static std::map<std::uint32_t, IMAPFlagState> parseFlagResponses(const std::vector<IMAPResponseItem>& responses);
 
-    // The messages of a FETCH reply, merged by UID in order of first appearance. Takes the
-    // responses by value so the literals move into the result instead of being copied.
-    static std::vector<IMAPFetchedMessage> parseFetchResponses(std::vector<IMAPResponseItem> responses);
+    // Section names of the bodies the client fetches: BODY[] and BODY[HEADER.FIELDS (...)].
+    static constexpr std::string_view wholeMessageSection = "";
+    static constexpr std::string_view headerFieldsSection = "HEADER.FIELDS";
+
+    // The messages of a FETCH reply, merged by UID in order of first appearance; a message's
+    // data is the literal of its BODY[`section`] attribute. Takes the responses by value so the
+    // literals move into the result instead of being copied.
+    static std::vector<IMAPFetchedMessage> parseFetchResponses(std::vector<IMAPResponseItem> responses,
+                                                               std::string_view section);
 
     // An upper-cased untagged line that announces a change while idling.
     static bool isIdleChangeLine(std::string_view upperCasedLine);
@@ -75,6 +81,10 @@ struct IMAPResponseParser {
     static std::set<std::string> findFlags(std::string_view line);
     // "* <n> FETCH (" at the start of the line.
     static bool isFetchResponse(std::string_view line);
+    // Index into the item's literals of the data of its BODY[`section`] attribute (`section`
+    // compared by its name, the part before any header list, ignoring case); none when the
+    // attribute is absent, is not a literal, or the list cannot be read up to it.
+    static std::optional<std::size_t> bodyLiteralIndex(std::string_view line, std::string_view section);
 };
 
 } // namespace tessary

@@ -11,18 +11,23 @@
 
 namespace tessary {
 
-// Every operation blocks the calling thread, bounded by the transport's per-operation timeout,
-// and throws TransportError. One thread drives a transport at a time; close() alone may be
+// Every operation blocks the calling thread and throws TransportError; the transport's one
+// timeout bounds it as each says. One thread drives a transport at a time; close() alone may be
 // called from any other thread, and interrupts a blocked read or write.
 class MailTransport {
 public:
     virtual ~MailTransport() = default;
 
+    // The whole connect (TLS handshake included) within the timeout.
     virtual void connect() = 0;
     // The next line without its terminator (LF, or CR LF); not valid UTF-8 -> read as Latin-1.
+    // The timeout is a deadline for the whole line: a peer that sends it a byte at a time
+    // cannot keep the read waiting beyond it.
     virtual std::string readLine() = 0;
-    // Exactly `count` bytes (empty without I/O when count is 0).
+    // Exactly `count` bytes (empty without I/O when count is 0). Fails when no byte arrives
+    // for the timeout, so a large literal on a slow link still arrives as long as it flows.
     virtual Bytes readExact(std::size_t count) = 0;
+    // Within the timeout (over TLS, each 64 KiB piece of it).
     virtual void write(std::string_view bytes) = 0;
     void write(const Bytes& bytes) { write(stringViewFromBytes(bytes)); }
     // STARTTLS: switches the open plain connection to TLS in place, after the server said yes.

@@ -55,6 +55,16 @@ std::ostream& operator<<(std::ostream& out, const SMTPReplyLine& line) {
     return out << (line.continues ? ", continues}" : ", last}");
 }
 
+std::ostream& operator<<(std::ostream& out, const SMTPExtensions& extensions) {
+    out << "SMTPExtensions{keywords=[";
+    for (const auto& keyword : extensions.keywords)
+        out << ' ' << keyword;
+    out << " ], auth=[";
+    for (const auto& mechanism : extensions.authMechanisms)
+        out << ' ' << mechanism;
+    return out << " ]}";
+}
+
 SMTPClient::SMTPClient(std::string host, std::int64_t port, SecurityMode security, double timeoutSeconds)
     : m_transport(std::make_unique<AsyncSocketTransport>(std::move(host), port, security, timeoutSeconds)),
       m_security(security) {}
@@ -79,6 +89,30 @@ SMTPReplyLine SMTPClient::parseReplyLine(std::string_view line) {
     result.code = code;
     result.continues = line.size() > 3 && line[3] != ' ';
     return result;
+}
+
+SMTPExtensions SMTPClient::parseEHLOReply(std::string_view text) {
+    SMTPExtensions extensions;
+    for (std::string_view line : text::split(text, '\n')) {
+        if (line.size() < 4)
+            continue;
+        std::vector<std::string> words = text::splitAtAsciiWhitespace(text::asciiUppercased(line.substr(4)));
+        if (words.empty())
+            continue;
+        std::string keyword = words.front();
+        if (text::startsWith(keyword, "AUTH=")) {
+            words.front() = keyword.substr(5);
+            keyword = "AUTH";
+        } else {
+            words.erase(words.begin());
+        }
+        if (keyword == "AUTH")
+            for (auto& mechanism : words)
+                if (!mechanism.empty())
+                    extensions.authMechanisms.insert(std::move(mechanism));
+        extensions.keywords.insert(std::move(keyword));
+    }
+    return extensions;
 }
 
 SMTPReply SMTPClient::readReply() {
@@ -114,7 +148,7 @@ SMTPReply SMTPClient::sendEHLO() {
     SMTPReply reply = exchange(command);
     if (reply.code != 250)
         throw SMTPError::unexpectedReply(250, reply.text, command.redacted);
-    m_lastEHLO = reply.text;
+    m_extensions = parseEHLOReply(reply.text);
     return reply;
 }
 
@@ -141,8 +175,7 @@ void SMTPClient::greetAndSecure() {
 void SMTPClient::connectAndAuthenticate(const std::string& username, const std::string& password) {
     Lock lock(m_mutex);
     greetAndSecure();
-    std::string capabilities = text::asciiUppercased(m_lastEHLO);
-    if (capabilities.find("AUTH") != std::string::npos && capabilities.find("PLAIN") != std::string::npos)
+    if (m_extensions.authMechanisms.count("PLAIN"))
         authPlain(username, password);
     else
         authLogin(username, password);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,17 @@ struct SMTPReplyLine {
 };
 
 std::ostream& operator<<(std::ostream& out, const SMTPReplyLine& line);
+
+// What an EHLO reply offers (RFC 5321 4.1.1.1, ehlo-line = ehlo-keyword *(SP ehlo-param)):
+// the keywords in upper case, and the SASL mechanisms of the AUTH line (RFC 4954).
+struct SMTPExtensions {
+    std::set<std::string> keywords;
+    std::set<std::string> authMechanisms;
+
+    bool operator==(const SMTPExtensions&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SMTPExtensions& extensions);
 
 // Operations may be called from any thread, one at a time (a second caller waits for the first).
 class SMTPClient {
@@ -77,6 +89,9 @@ public:
     // line that starts with one (RFC 5321 section 4.5.2).
     static Bytes dotStuff(const Bytes& data);
     static SMTPReplyLine parseReplyLine(std::string_view line);
+    // Every line of the reply is read as an ehlo-line, the first (the server's name) too; the
+    // old "AUTH=" form counts as AUTH.
+    static SMTPExtensions parseEHLOReply(std::string_view text);
     // An envelope address as it goes between "<" and ">": CR and LF removed, trimmed; nullopt
     // when what remains holds "<", ">", white space or control characters (or is not UTF-8).
     static std::optional<std::string> cleanEnvelopeAddress(std::string_view address);
@@ -94,7 +109,7 @@ private:
     std::unique_ptr<MailTransport> m_transport;
     const SecurityMode m_security;
     std::mutex m_mutex;
-    std::string m_lastEHLO;
+    SMTPExtensions m_extensions; // of the last EHLO
 };
 
 } // namespace tessary

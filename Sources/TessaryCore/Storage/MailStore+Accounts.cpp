@@ -38,6 +38,21 @@ std::vector<std::string> decodeAliases(const std::optional<std::string>& text) {
     return aliases;
 }
 
+// Every column of a folder row, for an insert of folderColumns.
+void bindFolder(sqlite::Statement& statement, const MailFolder& folder) {
+    constexpr const auto& c = storerows::folderColumns;
+    statement.bind(c.parameter("id"), folder.id)
+        .bind(c.parameter("account_id"), folder.accountId.string())
+        .bind(c.parameter("imap_name"), folder.imapName)
+        .bind(c.parameter("display_name"), folder.displayName)
+        .bind(c.parameter("delimiter"), folder.delimiter)
+        .bind(c.parameter("role"), rawValue(folder.role))
+        .bindInt(c.parameter("unread_count"), static_cast<std::int32_t>(folder.unreadCount))
+        .bindInt(c.parameter("total_count"), static_cast<std::int32_t>(folder.totalCount))
+        .bindInt64(c.parameter("uid_validity"), folder.uidValidity)
+        .bindInt64(c.parameter("highest_uid"), folder.highestUID);
+}
+
 SecurityMode readSecurity(const std::string& raw) {
     return fromRawValue<SecurityMode>(raw).value_or(SecurityMode::implicitTLS);
 }
@@ -46,12 +61,9 @@ SecurityMode readSecurity(const std::string& raw) {
 
 void MailStore::upsertAccount(const MailAccount& account) {
     std::lock_guard lock(m_mutex);
+    constexpr const auto& c = storerows::accountColumns;
     auto statement = m_db.prepare(
-        "INSERT INTO accounts (id, display_name, email_address, username, provider_id, imap_host, imap_port,"
-        " imap_security, smtp_host, smtp_port, smtp_security, requires_imap_id, color, is_enabled, is_demo,"
-        " last_sync_date, last_error, created_at, auth_method, oauth_provider_id, oauth_client_id,"
-        " reply_to_address, sender_aliases_json)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        c.insert("accounts") +
         " ON CONFLICT(id) DO UPDATE SET display_name = excluded.display_name,"
         " email_address = excluded.email_address, username = excluded.username,"
         " provider_id = excluded.provider_id, imap_host = excluded.imap_host, imap_port = excluded.imap_port,"
@@ -63,75 +75,72 @@ void MailStore::upsertAccount(const MailAccount& account) {
         " auth_method = excluded.auth_method, oauth_provider_id = excluded.oauth_provider_id,"
         " oauth_client_id = excluded.oauth_client_id, reply_to_address = excluded.reply_to_address,"
         " sender_aliases_json = excluded.sender_aliases_json;");
-    statement.bind(1, account.id.string())
-        .bind(2, account.displayName)
-        .bind(3, account.emailAddress)
-        .bind(4, account.username)
-        .bind(5, account.providerId)
-        .bind(6, account.imapHost)
-        .bindInt(7, static_cast<std::int32_t>(account.imapPort))
-        .bind(8, rawValue(account.imapSecurity))
-        .bind(9, account.smtpHost)
-        .bindInt(10, static_cast<std::int32_t>(account.smtpPort))
-        .bind(11, rawValue(account.smtpSecurity))
-        .bindBool(12, account.requiresIMAPID)
-        .bind(13, rawValue(account.color))
-        .bindBool(14, account.isEnabled)
-        .bindBool(15, account.isDemo);
+    std::optional<double> lastSync;
     if (account.lastSyncDate)
-        statement.bindDouble(16, account.lastSyncDate->secondsSince1970);
-    else
-        statement.bindNull(16);
-    statement.bind(17, account.lastError)
-        .bindDouble(18, account.createdAt.secondsSince1970)
-        .bind(19, rawValue(account.authMethod))
-        .bind(20, account.oauthProviderId)
-        .bind(21, account.oauthClientId)
-        .bind(22, account.replyToAddress)
-        .bind(23, encodeAliases(account.senderAliases));
+        lastSync = account.lastSyncDate->secondsSince1970;
+    statement.bind(c.parameter("id"), account.id.string())
+        .bind(c.parameter("display_name"), account.displayName)
+        .bind(c.parameter("email_address"), account.emailAddress)
+        .bind(c.parameter("username"), account.username)
+        .bind(c.parameter("provider_id"), account.providerId)
+        .bind(c.parameter("imap_host"), account.imapHost)
+        .bindInt(c.parameter("imap_port"), static_cast<std::int32_t>(account.imapPort))
+        .bind(c.parameter("imap_security"), rawValue(account.imapSecurity))
+        .bind(c.parameter("smtp_host"), account.smtpHost)
+        .bindInt(c.parameter("smtp_port"), static_cast<std::int32_t>(account.smtpPort))
+        .bind(c.parameter("smtp_security"), rawValue(account.smtpSecurity))
+        .bindBool(c.parameter("requires_imap_id"), account.requiresIMAPID)
+        .bind(c.parameter("color"), rawValue(account.color))
+        .bindBool(c.parameter("is_enabled"), account.isEnabled)
+        .bindBool(c.parameter("is_demo"), account.isDemo)
+        .bindDouble(c.parameter("last_sync_date"), lastSync)
+        .bind(c.parameter("last_error"), account.lastError)
+        .bindDouble(c.parameter("created_at"), account.createdAt.secondsSince1970)
+        .bind(c.parameter("auth_method"), rawValue(account.authMethod))
+        .bind(c.parameter("oauth_provider_id"), account.oauthProviderId)
+        .bind(c.parameter("oauth_client_id"), account.oauthClientId)
+        .bind(c.parameter("reply_to_address"), account.replyToAddress)
+        .bind(c.parameter("sender_aliases_json"), encodeAliases(account.senderAliases));
     statement.run();
 }
 
 std::vector<MailAccount> MailStore::fetchAccounts() {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare(
-        "SELECT id, display_name, email_address, username, provider_id, imap_host, imap_port, imap_security,"
-        " smtp_host, smtp_port, smtp_security, requires_imap_id, color, is_enabled, is_demo, last_sync_date,"
-        " last_error, created_at, auth_method, oauth_provider_id, oauth_client_id, reply_to_address,"
-        " sender_aliases_json FROM accounts ORDER BY created_at ASC;");
+    constexpr const auto& c = storerows::accountColumns;
+    auto row = m_db.prepare("SELECT " + c.select() + " FROM accounts ORDER BY created_at ASC;");
     std::vector<MailAccount> accounts;
     while (row.nextRow()) {
-        auto id = Uuid::parse(row.text(0));
+        auto id = Uuid::parse(row.text(c["id"]));
         if (!id)
             continue;
         std::optional<Date> lastSync;
-        if (auto seconds = row.optionalReal(15))
+        if (auto seconds = row.optionalReal(c["last_sync_date"]))
             lastSync = Date::fromSecondsSince1970(*seconds);
-        accounts.push_back(
-            MailAccount{.id = *id,
-                        .displayName = row.text(1),
-                        .emailAddress = row.text(2),
-                        .username = row.text(3),
-                        .providerId = row.text(4),
-                        .authMethod = row.text(18) == "oauth2" ? AuthMethod::oauth2 : AuthMethod::password,
-                        .oauthProviderId = row.optionalText(19),
-                        .oauthClientId = row.optionalText(20),
-                        .imapHost = row.text(5),
-                        .imapPort = row.int32(6),
-                        .imapSecurity = readSecurity(row.text(7)),
-                        .smtpHost = row.text(8),
-                        .smtpPort = row.int32(9),
-                        .smtpSecurity = readSecurity(row.text(10)),
-                        .requiresIMAPID = row.boolean(11),
-                        .color = fromRawValue<AccountColor>(row.text(12)).value_or(AccountColor::blue),
-                        .isEnabled = row.boolean(13),
-                        .isDemo = row.boolean(14),
-                        .lastSyncDate = lastSync,
-                        .lastError = row.optionalText(16),
-                        .replyToAddress = row.optionalText(21),
-                        .senderAliases = decodeAliases(row.optionalText(22)),
-                        .createdAt = Date::fromSecondsSince1970(row.real(17))}
-                .normalized());
+        accounts.push_back(MailAccount{
+            .id = *id,
+            .displayName = row.text(c["display_name"]),
+            .emailAddress = row.text(c["email_address"]),
+            .username = row.text(c["username"]),
+            .providerId = row.text(c["provider_id"]),
+            .authMethod = row.text(c["auth_method"]) == "oauth2" ? AuthMethod::oauth2 : AuthMethod::password,
+            .oauthProviderId = row.optionalText(c["oauth_provider_id"]),
+            .oauthClientId = row.optionalText(c["oauth_client_id"]),
+            .imapHost = row.text(c["imap_host"]),
+            .imapPort = row.int32(c["imap_port"]),
+            .imapSecurity = readSecurity(row.text(c["imap_security"])),
+            .smtpHost = row.text(c["smtp_host"]),
+            .smtpPort = row.int32(c["smtp_port"]),
+            .smtpSecurity = readSecurity(row.text(c["smtp_security"])),
+            .requiresIMAPID = row.boolean(c["requires_imap_id"]),
+            .color = fromRawValue<AccountColor>(row.text(c["color"])).value_or(AccountColor::blue),
+            .isEnabled = row.boolean(c["is_enabled"]),
+            .isDemo = row.boolean(c["is_demo"]),
+            .lastSyncDate = lastSync,
+            .lastError = row.optionalText(c["last_error"]),
+            .replyToAddress = row.optionalText(c["reply_to_address"]),
+            .senderAliases = decodeAliases(row.optionalText(c["sender_aliases_json"])),
+            .createdAt = Date::fromSecondsSince1970(row.real(c["created_at"]))}
+                               .normalized());
     }
     return accounts;
 }
@@ -169,54 +178,54 @@ void MailStore::ensureBuiltInTemplatesSeeded() {
 
 void MailStore::upsertTemplate(const MailTemplate& tmpl) {
     std::lock_guard lock(m_mutex);
-    auto statement = m_db.prepare(
-        "INSERT INTO templates (id, name, category, subject, body, is_built_in, default_account_id,"
-        " default_sender_name, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-        " ON CONFLICT(id) DO UPDATE SET name = excluded.name, category = excluded.category,"
-        " subject = excluded.subject, body = excluded.body, is_built_in = excluded.is_built_in,"
-        " default_account_id = excluded.default_account_id, default_sender_name = "
-        "excluded.default_sender_name,"
-        " updated_at = excluded.updated_at;");
-    statement.bind(1, tmpl.id.string())
-        .bind(2, tmpl.name)
-        .bind(3, tmpl.category)
-        .bind(4, tmpl.subject)
-        .bind(5, tmpl.body)
-        .bindBool(6, tmpl.isBuiltIn);
+    constexpr const auto& c = storerows::templateColumns;
+    auto statement =
+        m_db.prepare(c.insert("templates") +
+                     " ON CONFLICT(id) DO UPDATE SET name = excluded.name, category = excluded.category,"
+                     " subject = excluded.subject, body = excluded.body, is_built_in = excluded.is_built_in,"
+                     " default_account_id = excluded.default_account_id, default_sender_name = "
+                     "excluded.default_sender_name,"
+                     " updated_at = excluded.updated_at;");
+    std::optional<std::string> defaultAccount;
     if (tmpl.defaultAccountId)
-        statement.bind(7, tmpl.defaultAccountId->string());
-    else
-        statement.bindNull(7);
-    statement.bind(8, tmpl.defaultSenderName)
-        .bindDouble(9, tmpl.createdAt.secondsSince1970)
-        .bindDouble(10, tmpl.updatedAt.secondsSince1970);
+        defaultAccount = tmpl.defaultAccountId->string();
+    statement.bind(c.parameter("id"), tmpl.id.string())
+        .bind(c.parameter("name"), tmpl.name)
+        .bind(c.parameter("category"), tmpl.category)
+        .bind(c.parameter("subject"), tmpl.subject)
+        .bind(c.parameter("body"), tmpl.body)
+        .bindBool(c.parameter("is_built_in"), tmpl.isBuiltIn)
+        .bind(c.parameter("default_account_id"), defaultAccount)
+        .bind(c.parameter("default_sender_name"), tmpl.defaultSenderName)
+        .bindDouble(c.parameter("created_at"), tmpl.createdAt.secondsSince1970)
+        .bindDouble(c.parameter("updated_at"), tmpl.updatedAt.secondsSince1970);
     statement.run();
 }
 
 std::vector<MailTemplate> MailStore::fetchTemplates() {
     std::lock_guard lock(m_mutex);
     ensureBuiltInTemplatesSeeded();
-    auto row = m_db.prepare(
-        "SELECT id, name, category, subject, body, is_built_in, default_account_id, default_sender_name,"
-        " created_at, updated_at FROM templates ORDER BY is_built_in ASC, updated_at DESC;");
+    constexpr const auto& c = storerows::templateColumns;
+    auto row =
+        m_db.prepare("SELECT " + c.select() + " FROM templates ORDER BY is_built_in ASC, updated_at DESC;");
     std::vector<MailTemplate> templates;
     while (row.nextRow()) {
-        auto id = Uuid::parse(row.text(0));
+        auto id = Uuid::parse(row.text(c["id"]));
         if (!id)
             continue;
         std::optional<Uuid> defaultAccount;
-        if (auto text = row.optionalText(6))
+        if (auto text = row.optionalText(c["default_account_id"]))
             defaultAccount = Uuid::parse(*text);
         templates.push_back(MailTemplate{.id = *id,
-                                         .name = row.text(1),
-                                         .category = row.text(2),
-                                         .subject = row.text(3),
-                                         .body = row.text(4),
-                                         .isBuiltIn = row.boolean(5),
+                                         .name = row.text(c["name"]),
+                                         .category = row.text(c["category"]),
+                                         .subject = row.text(c["subject"]),
+                                         .body = row.text(c["body"]),
+                                         .isBuiltIn = row.boolean(c["is_built_in"]),
                                          .defaultAccountId = defaultAccount,
-                                         .defaultSenderName = row.optionalText(7),
-                                         .createdAt = Date::fromSecondsSince1970(row.real(8)),
-                                         .updatedAt = Date::fromSecondsSince1970(row.real(9))}
+                                         .defaultSenderName = row.optionalText(c["default_sender_name"]),
+                                         .createdAt = Date::fromSecondsSince1970(row.real(c["created_at"])),
+                                         .updatedAt = Date::fromSecondsSince1970(row.real(c["updated_at"]))}
                                 .normalized());
     }
     return templates;
@@ -234,8 +243,7 @@ void MailStore::upsertFolders(const std::vector<MailFolder>& folders) {
         return;
     sqlite::Transaction transaction(m_db);
     auto insert = m_db.prepare(
-        "INSERT INTO folders (id, account_id, imap_name, display_name, delimiter, role, unread_count,"
-        " total_count, uid_validity, highest_uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        storerows::folderColumns.insert("folders") +
         " ON CONFLICT(id) DO UPDATE SET display_name = excluded.display_name,"
         " delimiter = excluded.delimiter, role = excluded.role, unread_count = excluded.unread_count,"
         " total_count = excluded.total_count,"
@@ -245,16 +253,7 @@ void MailStore::upsertFolders(const std::vector<MailFolder>& folders) {
         " ELSE folders.uid_validity END;");
     for (const auto& folder : folders) {
         insert.reset();
-        insert.bind(1, folder.id)
-            .bind(2, folder.accountId.string())
-            .bind(3, folder.imapName)
-            .bind(4, folder.displayName)
-            .bind(5, folder.delimiter)
-            .bind(6, rawValue(folder.role))
-            .bindInt(7, static_cast<std::int32_t>(folder.unreadCount))
-            .bindInt(8, static_cast<std::int32_t>(folder.totalCount))
-            .bindInt64(9, folder.uidValidity)
-            .bindInt64(10, folder.highestUID);
+        bindFolder(insert, folder);
         insert.run();
         recalculateFolderCounts(folder.id);
     }
@@ -263,26 +262,27 @@ void MailStore::upsertFolders(const std::vector<MailFolder>& folders) {
 
 std::vector<MailFolder> MailStore::fetchFolders(const std::optional<Uuid>& accountId) {
     std::lock_guard lock(m_mutex);
+    constexpr const auto& c = storerows::folderColumns;
     auto row =
-        m_db.prepare(accountId ? "SELECT * FROM folders WHERE account_id = ?;" : "SELECT * FROM folders;");
+        m_db.prepare("SELECT " + c.select() + " FROM folders" + (accountId ? " WHERE account_id = ?;" : ";"));
     if (accountId)
         row.bind(1, accountId->string());
     std::vector<MailFolder> folders;
     while (row.nextRow()) {
-        auto account = Uuid::parse(row.text(1));
+        auto account = Uuid::parse(row.text(c["account_id"]));
         if (!account)
             continue;
         MailFolder folder;
-        folder.id = row.text(0);
+        folder.id = row.text(c["id"]);
         folder.accountId = *account;
-        folder.imapName = row.text(2);
-        folder.displayName = row.text(3);
-        folder.delimiter = row.text(4);
-        folder.role = fromRawValue<FolderRole>(row.text(5)).value_or(FolderRole::custom);
-        folder.unreadCount = row.int32(6);
-        folder.totalCount = row.int32(7);
-        folder.uidValidity = readUID(row.int64(8));
-        folder.highestUID = readUID(row.int64(9));
+        folder.imapName = row.text(c["imap_name"]);
+        folder.displayName = row.text(c["display_name"]);
+        folder.delimiter = row.text(c["delimiter"]);
+        folder.role = fromRawValue<FolderRole>(row.text(c["role"])).value_or(FolderRole::custom);
+        folder.unreadCount = row.int32(c["unread_count"]);
+        folder.totalCount = row.int32(c["total_count"]);
+        folder.uidValidity = readUID(row.int64(c["uid_validity"]));
+        folder.highestUID = readUID(row.int64(c["highest_uid"]));
         folders.push_back(std::move(folder));
     }
     std::stable_sort(folders.begin(), folders.end(), [](const MailFolder& a, const MailFolder& b) {
@@ -296,11 +296,7 @@ std::vector<MailFolder> MailStore::fetchFolders(const std::optional<Uuid>& accou
 }
 
 void MailStore::recalculateFolderCounts(const std::string& folderId) {
-    auto statement =
-        m_db.prepare("UPDATE folders SET unread_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ? "
-                     "AND is_read = 0),"
-                     " total_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?) WHERE id = ?;");
-    statement.bind(1, folderId).bind(2, folderId).bind(3, folderId).run();
+    m_db.prepare(storerows::recountFolderSQL).bind(1, folderId).run();
 }
 
 void MailStore::emptyFolder(const std::string& folderId) {
@@ -345,22 +341,11 @@ MailFolder MailStore::renameFolder(const MailFolder& oldFolder, const std::strin
     // consistent again before the commit.
     m_db.exec("PRAGMA defer_foreign_keys = ON;");
 
-    auto insert = m_db.prepare(
-        "INSERT INTO folders (id, account_id, imap_name, display_name, delimiter, role, unread_count,"
-        " total_count, uid_validity, highest_uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-        " ON CONFLICT(id) DO UPDATE SET display_name = excluded.display_name, imap_name = "
-        "excluded.imap_name;");
-    insert.bind(1, renamed.id)
-        .bind(2, renamed.accountId.string())
-        .bind(3, renamed.imapName)
-        .bind(4, renamed.displayName)
-        .bind(5, renamed.delimiter)
-        .bind(6, rawValue(renamed.role))
-        .bindInt(7, static_cast<std::int32_t>(renamed.unreadCount))
-        .bindInt(8, static_cast<std::int32_t>(renamed.totalCount))
-        .bindInt64(9, renamed.uidValidity)
-        .bindInt64(10, renamed.highestUID)
-        .run();
+    auto insert = m_db.prepare(storerows::folderColumns.insert("folders") +
+                               " ON CONFLICT(id) DO UPDATE SET display_name = excluded.display_name,"
+                               " imap_name = excluded.imap_name;");
+    bindFolder(insert, renamed);
+    insert.run();
 
     // Re-key the folder's messages from the old folder id to the new one, so that a later folder
     // created under the old name cannot collide with them. Rows whose id does not carry the old
@@ -420,15 +405,16 @@ void MailStore::resetFolderForUIDValidityChange(const std::string& folderId, std
 std::optional<MailStore::UIDBounds> MailStore::fetchRecentUIDBounds(const std::string& folderId, int limit) {
     std::lock_guard lock(m_mutex);
     int n = limit < 1 ? 1 : limit;
-    auto row = m_db.prepare(
-        "SELECT MIN(uid), MAX(uid) FROM (SELECT uid FROM messages WHERE folder_id = ? AND uid > 0"
-        " ORDER BY uid DESC LIMIT " +
-        std::to_string(n) + ");");
+    constexpr auto c = sqlite::columns("MIN(uid)", "MAX(uid)");
+    auto row = m_db.prepare("SELECT " + c.select() +
+                            " FROM (SELECT uid FROM messages WHERE folder_id = ? AND uid > 0"
+                            " ORDER BY uid DESC LIMIT " +
+                            std::to_string(n) + ");");
     row.bind(1, folderId);
-    if (!row.nextRow() || row.isNull(0) || row.isNull(1))
+    if (!row.nextRow() || row.isNull(c["MIN(uid)"]) || row.isNull(c["MAX(uid)"]))
         return std::nullopt;
-    std::int64_t low = row.int64(0);
-    std::int64_t high = row.int64(1);
+    std::int64_t low = row.int64(c["MIN(uid)"]);
+    std::int64_t high = row.int64(c["MAX(uid)"]);
     if (!(0 < low && low <= high))
         return std::nullopt;
     return UIDBounds{readUID(low), readUID(high)};

@@ -46,8 +46,11 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
                                                                   const std::optional<Uuid>& accountId,
                                                                   int limit) {
     std::lock_guard lock(m_mutex);
-    std::string sql = "SELECT a.id, a.message_id, m.account_id, a.filename, a.mime_type, a.size, m.subject,"
-                      " COALESCE(m.from_name, ''), m.from_address, m.date, a.data"
+    // A missing sender name reads as the empty text.
+    constexpr auto c =
+        sqlite::columns("a.id", "a.message_id", "m.account_id", "a.filename", "a.mime_type", "a.size",
+                        "m.subject", "m.from_name", "m.from_address", "m.date", "a.data");
+    std::string sql = "SELECT " + c.select() +
                       " FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
                       catalogueConditions();
     std::vector<std::string> parameters;
@@ -68,22 +71,22 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
 
     std::vector<AttachmentCatalogItem> items;
     while (row.nextRow()) {
-        auto account = Uuid::parse(row.text(2));
+        auto account = Uuid::parse(row.text(c["m.account_id"]));
         if (!account)
             continue;
         // Hash the bytes where SQLite holds them; an empty value gets the id-and-size fingerprint.
-        std::string_view bytes = row.blobView(10);
+        std::string_view bytes = row.blobView(c["a.data"]);
         std::string fingerprint = bytes.empty() ? std::string() : crypto::hexEncoded(crypto::sha256(bytes));
-        auto item = AttachmentCatalogItem{.id = row.text(0),
-                                          .messageId = row.text(1),
+        auto item = AttachmentCatalogItem{.id = row.text(c["a.id"]),
+                                          .messageId = row.text(c["a.message_id"]),
                                           .accountId = *account,
-                                          .filename = row.text(3),
-                                          .mimeType = row.text(4),
-                                          .size = row.int32(5),
-                                          .messageSubject = row.text(6),
-                                          .senderName = row.text(7),
-                                          .senderAddress = row.text(8),
-                                          .messageDate = Date::fromSecondsSince1970(row.real(9)),
+                                          .filename = row.text(c["a.filename"]),
+                                          .mimeType = row.text(c["a.mime_type"]),
+                                          .size = row.int32(c["a.size"]),
+                                          .messageSubject = row.text(c["m.subject"]),
+                                          .senderName = row.text(c["m.from_name"]),
+                                          .senderAddress = row.text(c["m.from_address"]),
+                                          .messageDate = Date::fromSecondsSince1970(row.real(c["m.date"])),
                                           .contentFingerprint = std::move(fingerprint)}
                         .normalized();
         if (category != AttachmentCategory::all &&
@@ -96,7 +99,7 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
 
 std::optional<MailAttachment> MailStore::fetchAttachmentData(const std::string& id) {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare(std::string("SELECT ") + attachmentColumns + " FROM attachments WHERE id = ?;");
+    auto row = m_db.prepare("SELECT " + attachmentColumns.select() + " FROM attachments WHERE id = ?;");
     row.bind(1, id);
     if (!row.nextRow())
         return std::nullopt;

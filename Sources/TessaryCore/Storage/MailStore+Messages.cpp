@@ -10,32 +10,37 @@ using storerows::encodeAddressList;
 
 namespace {
 
-const char* const upsertMessageSQL =
-    "INSERT INTO messages (id, account_id, folder_id, folder_role, uid, message_id_header, in_reply_to,"
-    " references_header, subject, from_name, from_address, to_json, cc_json, date, snippet, text_body, "
-    "html_body,"
-    " is_read, is_starred, has_attachments, is_body_loaded, size, read_receipt_to, color_label, snooze_until,"
-    " private_note, read_receipt_sent)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-    " ON CONFLICT(id) DO UPDATE SET folder_role = excluded.folder_role, subject = excluded.subject,"
-    " from_name = excluded.from_name, from_address = excluded.from_address, to_json = excluded.to_json,"
-    " cc_json = excluded.cc_json, date = excluded.date, is_read = excluded.is_read,"
-    " is_starred = excluded.is_starred, size = excluded.size,"
-    " snippet = CASE WHEN excluded.snippet != '' THEN excluded.snippet ELSE messages.snippet END,"
-    " text_body = COALESCE(excluded.text_body, messages.text_body),"
-    " html_body = COALESCE(excluded.html_body, messages.html_body),"
-    " has_attachments = CASE WHEN excluded.is_body_loaded != 0 THEN excluded.has_attachments"
-    " ELSE messages.has_attachments END,"
-    " is_body_loaded = MAX(messages.is_body_loaded, excluded.is_body_loaded),"
-    " read_receipt_to = COALESCE(excluded.read_receipt_to, messages.read_receipt_to),"
-    " color_label = COALESCE(messages.color_label, excluded.color_label),"
-    " snooze_until = COALESCE(messages.snooze_until, excluded.snooze_until),"
-    " private_note = COALESCE(messages.private_note, excluded.private_note),"
-    " read_receipt_sent = MAX(messages.read_receipt_sent, excluded.read_receipt_sent);";
+// A message arriving again keeps what only this device knows (label, snooze, note, sent receipt)
+// and a body it has downloaded. Built on first use: stores are opened during static initialisation
+// too (a test program's re-executed child).
+const std::string& upsertMessageSQL() {
+    static const std::string sql =
+        storerows::messageTableColumns.insert("messages") +
+        " ON CONFLICT(id) DO UPDATE SET folder_role = excluded.folder_role, subject = excluded.subject,"
+        " from_name = excluded.from_name, from_address = excluded.from_address, to_json = excluded.to_json,"
+        " cc_json = excluded.cc_json, date = excluded.date, is_read = excluded.is_read,"
+        " is_starred = excluded.is_starred, size = excluded.size,"
+        " snippet = CASE WHEN excluded.snippet != '' THEN excluded.snippet ELSE messages.snippet END,"
+        " text_body = COALESCE(excluded.text_body, messages.text_body),"
+        " html_body = COALESCE(excluded.html_body, messages.html_body),"
+        " has_attachments = CASE WHEN excluded.is_body_loaded != 0 THEN excluded.has_attachments"
+        " ELSE messages.has_attachments END,"
+        " is_body_loaded = MAX(messages.is_body_loaded, excluded.is_body_loaded),"
+        " read_receipt_to = COALESCE(excluded.read_receipt_to, messages.read_receipt_to),"
+        " color_label = COALESCE(messages.color_label, excluded.color_label),"
+        " snooze_until = COALESCE(messages.snooze_until, excluded.snooze_until),"
+        " private_note = COALESCE(messages.private_note, excluded.private_note),"
+        " read_receipt_sent = MAX(messages.read_receipt_sent, excluded.read_receipt_sent);";
+    return sql;
+}
 
-const char* const recountSQL =
-    "UPDATE folders SET unread_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ? AND is_read = 0),"
-    " total_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?) WHERE id = ?;";
+// What a local copy (uid 0) of an arriving message hands on to it.
+constexpr auto localCopyColumns =
+    sqlite::columns("id", "color_label", "snooze_until", "private_note", "read_receipt_sent");
+
+// The flags reconciliation compares with the server's.
+constexpr auto reconcileColumns =
+    sqlite::columns("id", "uid", "is_read", "is_starred", "account_id", "message_id_header");
 
 } // namespace
 
@@ -76,50 +81,54 @@ void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCo
     const std::string accountId = msg.accountId.string();
     std::vector<std::string> absorbed;
     if (msg.uid != 0 && msg.messageIdHeader && !msg.messageIdHeader->empty()) {
+        constexpr const auto& c = localCopyColumns;
         auto& copies =
-            writer.get(writer.localCopies,
-                       "SELECT id, color_label, snooze_until, private_note, read_receipt_sent FROM messages"
-                       " WHERE account_id = ? AND folder_id = ? AND message_id_header = ? AND uid = 0"
-                       " AND id != ?;");
+            writer.get(writer.localCopies, "SELECT " + c.select() +
+                                               " FROM messages WHERE account_id = ? AND folder_id = ? AND"
+                                               " message_id_header = ? AND uid = 0 AND id != ?;");
         copies.bind(1, accountId).bind(2, msg.folderId).bind(3, *msg.messageIdHeader).bind(4, msg.id);
         while (copies.nextRow()) {
-            absorbed.push_back(copies.text(0));
+            absorbed.push_back(copies.text(c["id"]));
             if (!label)
-                label = copies.optionalText(1);
+                label = copies.optionalText(c["color_label"]);
             if (!snooze)
-                snooze = copies.optionalReal(2);
+                snooze = copies.optionalReal(c["snooze_until"]);
             if (!note)
-                note = copies.optionalText(3);
-            if (copies.boolean(4))
+                note = copies.optionalText(c["private_note"]);
+            if (copies.boolean(c["read_receipt_sent"]))
                 receiptSent = true;
         }
     }
 
-    auto& insert = writer.get(writer.insertMessage, upsertMessageSQL);
-    insert.bind(1, msg.id)
-        .bind(2, accountId)
-        .bind(3, msg.folderId)
-        .bind(4, rawValue(msg.folderRole))
-        .bindInt64(5, msg.uid)
-        .bind(6, msg.messageIdHeader)
-        .bind(7, msg.inReplyTo)
-        .bind(8, msg.references)
-        .bind(9, msg.subject)
-        .bind(10, msg.from.name)
-        .bind(11, msg.from.address)
-        .bind(12, encodeAddressList(msg.to))
-        .bind(13, encodeAddressList(msg.cc))
-        .bindDouble(14, msg.date.secondsSince1970)
-        .bind(15, msg.snippet)
-        .bind(16, msg.textBody)
-        .bind(17, msg.htmlBody)
-        .bindBool(18, msg.isRead)
-        .bindBool(19, msg.isStarred)
-        .bindBool(20, msg.hasAttachments)
-        .bindBool(21, msg.isBodyLoaded)
-        .bindInt(22, static_cast<std::int32_t>(msg.size))
-        .bind(23, msg.readReceiptTo);
-    insert.bind(24, label).bindDouble(25, snooze).bind(26, note).bindBool(27, receiptSent);
+    constexpr const auto& c = storerows::messageTableColumns;
+    auto& insert = writer.get(writer.insertMessage, upsertMessageSQL());
+    insert.bind(c.parameter("id"), msg.id)
+        .bind(c.parameter("account_id"), accountId)
+        .bind(c.parameter("folder_id"), msg.folderId)
+        .bind(c.parameter("folder_role"), rawValue(msg.folderRole))
+        .bindInt64(c.parameter("uid"), msg.uid)
+        .bind(c.parameter("message_id_header"), msg.messageIdHeader)
+        .bind(c.parameter("in_reply_to"), msg.inReplyTo)
+        .bind(c.parameter("references_header"), msg.references)
+        .bind(c.parameter("subject"), msg.subject)
+        .bind(c.parameter("from_name"), msg.from.name)
+        .bind(c.parameter("from_address"), msg.from.address)
+        .bind(c.parameter("to_json"), encodeAddressList(msg.to))
+        .bind(c.parameter("cc_json"), encodeAddressList(msg.cc))
+        .bindDouble(c.parameter("date"), msg.date.secondsSince1970)
+        .bind(c.parameter("snippet"), msg.snippet)
+        .bind(c.parameter("text_body"), msg.textBody)
+        .bind(c.parameter("html_body"), msg.htmlBody)
+        .bindBool(c.parameter("is_read"), msg.isRead)
+        .bindBool(c.parameter("is_starred"), msg.isStarred)
+        .bindBool(c.parameter("has_attachments"), msg.hasAttachments)
+        .bindBool(c.parameter("is_body_loaded"), msg.isBodyLoaded)
+        .bindInt(c.parameter("size"), static_cast<std::int32_t>(msg.size))
+        .bind(c.parameter("color_label"), label)
+        .bindDouble(c.parameter("snooze_until"), snooze)
+        .bind(c.parameter("private_note"), note)
+        .bind(c.parameter("read_receipt_to"), msg.readReceiptTo)
+        .bindBool(c.parameter("read_receipt_sent"), receiptSent);
     insert.run();
 
     for (const auto& id : absorbed)
@@ -130,10 +139,8 @@ void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCo
 
     upsertFTS(msg, writer);
 
-    if (recalculateCounts) {
-        auto& recount = writer.get(writer.recount, recountSQL);
-        recount.bind(1, msg.folderId).bind(2, msg.folderId).bind(3, msg.folderId).run();
-    }
+    if (recalculateCounts)
+        recountFolder(msg.folderId, writer);
 }
 
 void MailStore::deleteMessageRows(const std::string& id, MessageWriter& writer) {
@@ -147,19 +154,17 @@ void MailStore::replaceAttachments(const std::string& messageId,
                                    const std::vector<MailAttachment>& attachments, MessageWriter& writer) {
     auto& clear = writer.get(writer.deleteAttachments, "DELETE FROM attachments WHERE message_id = ?;");
     clear.bind(1, messageId).run();
+    constexpr const auto& c = storerows::attachmentColumns;
     for (const auto& attachment : attachments) {
-        auto& insert =
-            writer.get(writer.insertAttachment,
-                       "INSERT INTO attachments (id, message_id, filename, mime_type, size, content_id,"
-                       " is_inline, data) VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
-        insert.bind(1, attachment.id)
-            .bind(2, messageId)
-            .bind(3, attachment.filename)
-            .bind(4, attachment.mimeType)
-            .bindInt(5, static_cast<std::int32_t>(attachment.size))
-            .bind(6, attachment.contentId)
-            .bindBool(7, attachment.isInline)
-            .bindBlob(8, attachment.data);
+        auto& insert = writer.get(writer.insertAttachment, c.insert("attachments") + ";");
+        insert.bind(c.parameter("id"), attachment.id)
+            .bind(c.parameter("message_id"), messageId)
+            .bind(c.parameter("filename"), attachment.filename)
+            .bind(c.parameter("mime_type"), attachment.mimeType)
+            .bindInt(c.parameter("size"), static_cast<std::int32_t>(attachment.size))
+            .bind(c.parameter("content_id"), attachment.contentId)
+            .bindBool(c.parameter("is_inline"), attachment.isInline)
+            .bindBlob(c.parameter("data"), attachment.data);
         insert.run();
     }
 }
@@ -186,14 +191,13 @@ void MailStore::writeFTSRow(const std::string& id, const std::string& subject, c
     auto& remove =
         writer.get(writer.deleteFts, "DELETE FROM messages_fts WHERE " + ftsRowsWhere("= ?") + ";");
     remove.bind(1, id).run();
-    auto& insert = writer.get(
-        writer.insertFts,
-        "INSERT INTO messages_fts (message_id, subject, sender, recipients, body) VALUES (?, ?, ?, ?, ?);");
-    insert.bind(1, id)
-        .bind(2, subject)
-        .bind(3, storerows::ftsSender(from))
-        .bind(4, storerows::ftsRecipients(to, cc))
-        .bind(5, body)
+    constexpr const auto& c = storerows::ftsColumns;
+    auto& insert = writer.get(writer.insertFts, c.insert("messages_fts") + ";");
+    insert.bind(c.parameter("message_id"), id)
+        .bind(c.parameter("subject"), subject)
+        .bind(c.parameter("sender"), storerows::ftsSender(from))
+        .bind(c.parameter("recipients"), storerows::ftsRecipients(to, cc))
+        .bind(c.parameter("body"), body)
         .run();
 }
 
@@ -208,10 +212,8 @@ void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
         touched.insert(message.folderId);
         upsertMessageInternal(message, false, writer);
     }
-    for (const auto& folderId : touched) {
-        auto& recount = writer.get(writer.recount, recountSQL);
-        recount.bind(1, folderId).bind(2, folderId).bind(3, folderId).run();
-    }
+    for (const auto& folderId : touched)
+        recountFolder(folderId, writer);
     transaction.commit();
 }
 
@@ -272,13 +274,14 @@ int MailStore::reconcileRemoteFolderFlags(const std::string& folderId,
     };
     std::vector<LocalRow> rows;
     {
-        auto select =
-            m_db.prepare("SELECT id, uid, is_read, is_starred, account_id, message_id_header FROM messages"
-                         " WHERE folder_id = ? AND uid >= ? AND uid <= ?;");
+        constexpr const auto& c = reconcileColumns;
+        auto select = m_db.prepare("SELECT " + c.select() +
+                                   " FROM messages WHERE folder_id = ? AND uid >= ? AND uid <= ?;");
         select.bind(1, folderId).bindInt64(2, minUID).bindInt64(3, maxUID);
         while (select.nextRow())
-            rows.push_back({select.text(0), storerows::readUID(select.int64(1)), select.boolean(2),
-                            select.boolean(3), select.text(4), select.optionalText(5)});
+            rows.push_back({select.text(c["id"]), storerows::readUID(select.int64(c["uid"])),
+                            select.boolean(c["is_read"]), select.boolean(c["is_starred"]),
+                            select.text(c["account_id"]), select.optionalText(c["message_id_header"])});
     }
     if (rows.empty())
         return 0;
@@ -318,12 +321,14 @@ int MailStore::reconcileRemoteFolderFlags(const std::string& folderId,
         }
         ++changed;
     }
-    for (const auto& folder : touched) {
-        auto& recount = writer.get(writer.recount, recountSQL);
-        recount.bind(1, folder).bind(2, folder).bind(3, folder).run();
-    }
+    for (const auto& folder : touched)
+        recountFolder(folder, writer);
     transaction.commit();
     return changed;
+}
+
+void MailStore::recountFolder(const std::string& folderId, MessageWriter& writer) {
+    writer.get(writer.recount, storerows::recountFolderSQL).bind(1, folderId).run();
 }
 
 std::optional<std::string> MailStore::folderIdForMessage(const std::string& id) {

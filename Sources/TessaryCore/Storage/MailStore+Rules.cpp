@@ -3,6 +3,7 @@
 
 #include "Platform/Json.h"
 #include "Platform/Text.h"
+#include "Storage/MailStoreRows.h"
 
 #include <algorithm>
 
@@ -10,27 +11,27 @@ namespace tessary {
 
 std::vector<MailRule> MailStore::fetchRules() {
     std::lock_guard lock(m_mutex);
-    auto row =
-        m_db.prepare("SELECT id, name, is_enabled, account_id, match_field, COALESCE(match_mode, 'any'),"
-                     " match_keyword, action, target_folder_id, created_at FROM mail_rules"
-                     " ORDER BY created_at DESC;");
+    constexpr const auto& c = storerows::ruleColumns;
+    auto row = m_db.prepare("SELECT " + c.select() + " FROM mail_rules ORDER BY created_at DESC;");
     std::vector<MailRule> rules;
     while (row.nextRow()) {
-        auto id = Uuid::parse(row.text(0));
+        auto id = Uuid::parse(row.text(c["id"]));
         if (!id)
             continue;
         MailRule rule;
         rule.id = *id;
-        rule.name = row.text(1);
-        rule.isEnabled = row.boolean(2);
-        if (auto account = row.optionalText(3))
+        rule.name = row.text(c["name"]);
+        rule.isEnabled = row.boolean(c["is_enabled"]);
+        if (auto account = row.optionalText(c["account_id"]))
             rule.accountId = Uuid::parse(*account);
-        rule.matchField = fromRawValue<MailRuleField>(row.text(4)).value_or(MailRuleField::any);
-        rule.matchMode = fromRawValue<MailRuleMatchMode>(row.text(5)).value_or(MailRuleMatchMode::any);
-        rule.matchKeyword = row.text(6);
-        rule.action = fromRawValue<MailRuleAction>(row.text(7)).value_or(MailRuleAction::markRead);
-        rule.targetFolderId = row.optionalText(8);
-        rule.createdAt = Date::fromSecondsSince1970(row.real(9));
+        rule.matchField =
+            fromRawValue<MailRuleField>(row.text(c["match_field"])).value_or(MailRuleField::any);
+        rule.matchMode =
+            fromRawValue<MailRuleMatchMode>(row.text(c["match_mode"])).value_or(MailRuleMatchMode::any);
+        rule.matchKeyword = row.text(c["match_keyword"]);
+        rule.action = fromRawValue<MailRuleAction>(row.text(c["action"])).value_or(MailRuleAction::markRead);
+        rule.targetFolderId = row.optionalText(c["target_folder_id"]);
+        rule.createdAt = Date::fromSecondsSince1970(row.real(c["created_at"]));
         rules.push_back(std::move(rule));
     }
     return rules;
@@ -38,26 +39,27 @@ std::vector<MailRule> MailStore::fetchRules() {
 
 void MailStore::upsertRule(const MailRule& rule) {
     std::lock_guard lock(m_mutex);
+    constexpr const auto& c = storerows::ruleColumns;
     auto statement =
-        m_db.prepare("INSERT INTO mail_rules (id, name, is_enabled, account_id, match_field, match_mode, "
-                     "match_keyword, action,"
-                     " target_folder_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        m_db.prepare(c.insert("mail_rules") +
                      " ON CONFLICT(id) DO UPDATE SET name = excluded.name, is_enabled = excluded.is_enabled,"
                      " account_id = excluded.account_id, match_field = excluded.match_field, match_mode = "
                      "excluded.match_mode,"
                      " match_keyword = excluded.match_keyword, action = excluded.action,"
                      " target_folder_id = excluded.target_folder_id;");
-    statement.bind(1, rule.id.string()).bind(2, rule.name).bindBool(3, rule.isEnabled);
+    statement.bind(c.parameter("id"), rule.id.string())
+        .bind(c.parameter("name"), rule.name)
+        .bindBool(c.parameter("is_enabled"), rule.isEnabled);
     if (rule.accountId)
-        statement.bind(4, rule.accountId->string());
+        statement.bind(c.parameter("account_id"), rule.accountId->string());
     else
-        statement.bindNull(4);
-    statement.bind(5, rawValue(rule.matchField))
-        .bind(6, rule.matchMode == MailRuleMatchMode::all ? "all" : "any")
-        .bind(7, rule.matchKeyword)
-        .bind(8, rawValue(rule.action))
-        .bind(9, rule.targetFolderId)
-        .bindDouble(10, rule.createdAt.secondsSince1970)
+        statement.bindNull(c.parameter("account_id"));
+    statement.bind(c.parameter("match_field"), rawValue(rule.matchField))
+        .bind(c.parameter("match_mode"), rule.matchMode == MailRuleMatchMode::all ? "all" : "any")
+        .bind(c.parameter("match_keyword"), rule.matchKeyword)
+        .bind(c.parameter("action"), rawValue(rule.action))
+        .bind(c.parameter("target_folder_id"), rule.targetFolderId)
+        .bindDouble(c.parameter("created_at"), rule.createdAt.secondsSince1970)
         .run();
 }
 
@@ -93,20 +95,21 @@ void MailStore::deleteRule(const Uuid& id) {
 
 std::vector<MailContact> MailStore::fetchContacts() {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare("SELECT id, name, email, group_name, note, is_vip, created_at FROM contacts"
-                            " ORDER BY is_vip DESC, group_name ASC, name ASC, email ASC;");
+    constexpr const auto& c = storerows::contactColumns;
+    auto row = m_db.prepare("SELECT " + c.select() +
+                            " FROM contacts ORDER BY is_vip DESC, group_name ASC, name ASC, email ASC;");
     std::vector<MailContact> contacts;
     while (row.nextRow()) {
-        auto id = Uuid::parse(row.text(0));
+        auto id = Uuid::parse(row.text(c["id"]));
         if (!id)
             continue;
         contacts.push_back(MailContact{.id = *id,
-                                       .name = row.text(1),
-                                       .email = row.text(2),
-                                       .groupName = row.text(3),
-                                       .note = row.text(4),
-                                       .isVIP = row.boolean(5),
-                                       .createdAt = Date::fromSecondsSince1970(row.real(6))}
+                                       .name = row.text(c["name"]),
+                                       .email = row.text(c["email"]),
+                                       .groupName = row.text(c["group_name"]),
+                                       .note = row.text(c["note"]),
+                                       .isVIP = row.boolean(c["is_vip"]),
+                                       .createdAt = Date::fromSecondsSince1970(row.real(c["created_at"]))}
                                .normalized());
     }
     return contacts;
@@ -114,18 +117,18 @@ std::vector<MailContact> MailStore::fetchContacts() {
 
 void MailStore::upsertContact(const MailContact& contact) {
     std::lock_guard lock(m_mutex);
+    constexpr const auto& c = storerows::contactColumns;
     auto statement = m_db.prepare(
-        "INSERT INTO contacts (id, name, email, group_name, note, is_vip, created_at) VALUES (?, ?, ?, ?, ?, "
-        "?, ?)"
+        c.insert("contacts") +
         " ON CONFLICT(email) DO UPDATE SET name = excluded.name, group_name = excluded.group_name,"
         " note = excluded.note, is_vip = excluded.is_vip;");
-    statement.bind(1, contact.id.string())
-        .bind(2, contact.name)
-        .bind(3, text::lowercased(contact.email))
-        .bind(4, contact.groupName)
-        .bind(5, contact.note)
-        .bindBool(6, contact.isVIP)
-        .bindDouble(7, contact.createdAt.secondsSince1970)
+    statement.bind(c.parameter("id"), contact.id.string())
+        .bind(c.parameter("name"), contact.name)
+        .bind(c.parameter("email"), text::lowercased(contact.email))
+        .bind(c.parameter("group_name"), contact.groupName)
+        .bind(c.parameter("note"), contact.note)
+        .bindBool(c.parameter("is_vip"), contact.isVIP)
+        .bindDouble(c.parameter("created_at"), contact.createdAt.secondsSince1970)
         .run();
 }
 
@@ -137,15 +140,15 @@ void MailStore::deleteContact(const Uuid& id) {
 
 std::vector<ScheduledSendJob> MailStore::fetchScheduledSends() {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare("SELECT id, account_id, scheduled_at, subject, recipient_summary, payload_json,"
-                            " existing_draft_id, created_at FROM scheduled_sends ORDER BY scheduled_at ASC;");
+    constexpr const auto& c = storerows::scheduledSendColumns;
+    auto row = m_db.prepare("SELECT " + c.select() + " FROM scheduled_sends ORDER BY scheduled_at ASC;");
     std::vector<ScheduledSendJob> jobs;
     while (row.nextRow()) {
-        auto id = Uuid::parse(row.text(0));
-        auto account = Uuid::parse(row.text(1));
+        auto id = Uuid::parse(row.text(c["id"]));
+        auto account = Uuid::parse(row.text(c["account_id"]));
         if (!id || !account)
             continue;
-        auto payload = json::parse(row.text(5));
+        auto payload = json::parse(row.text(c["payload_json"]));
         if (!payload)
             continue;
         ScheduledSendJob job;
@@ -156,11 +159,11 @@ std::vector<ScheduledSendJob> MailStore::fetchScheduledSends() {
         }
         job.id = *id;
         job.accountId = *account;
-        job.scheduledAt = Date::fromSecondsSince1970(row.real(2));
-        job.subject = row.text(3);
-        job.recipientSummary = row.text(4);
-        job.existingDraftId = row.optionalText(6);
-        job.createdAt = Date::fromSecondsSince1970(row.real(7));
+        job.scheduledAt = Date::fromSecondsSince1970(row.real(c["scheduled_at"]));
+        job.subject = row.text(c["subject"]);
+        job.recipientSummary = row.text(c["recipient_summary"]);
+        job.existingDraftId = row.optionalText(c["existing_draft_id"]);
+        job.createdAt = Date::fromSecondsSince1970(row.real(c["created_at"]));
         jobs.push_back(std::move(job));
     }
     return jobs;
@@ -168,21 +171,21 @@ std::vector<ScheduledSendJob> MailStore::fetchScheduledSends() {
 
 void MailStore::upsertScheduledSend(const ScheduledSendJob& job) {
     std::lock_guard lock(m_mutex);
+    constexpr const auto& c = storerows::scheduledSendColumns;
     std::string payload = json::writeCompact(job.draft.toJson());
     auto statement = m_db.prepare(
-        "INSERT INTO scheduled_sends (id, account_id, scheduled_at, subject, recipient_summary, payload_json,"
-        " existing_draft_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+        c.insert("scheduled_sends") +
         " ON CONFLICT(id) DO UPDATE SET scheduled_at = excluded.scheduled_at, subject = excluded.subject,"
         " recipient_summary = excluded.recipient_summary, payload_json = excluded.payload_json,"
         " existing_draft_id = excluded.existing_draft_id;");
-    statement.bind(1, job.id.string())
-        .bind(2, job.accountId.string())
-        .bindDouble(3, job.scheduledAt.secondsSince1970)
-        .bind(4, job.subject)
-        .bind(5, job.recipientSummary)
-        .bind(6, payload)
-        .bind(7, job.existingDraftId)
-        .bindDouble(8, job.createdAt.secondsSince1970)
+    statement.bind(c.parameter("id"), job.id.string())
+        .bind(c.parameter("account_id"), job.accountId.string())
+        .bindDouble(c.parameter("scheduled_at"), job.scheduledAt.secondsSince1970)
+        .bind(c.parameter("subject"), job.subject)
+        .bind(c.parameter("recipient_summary"), job.recipientSummary)
+        .bind(c.parameter("payload_json"), payload)
+        .bind(c.parameter("existing_draft_id"), job.existingDraftId)
+        .bindDouble(c.parameter("created_at"), job.createdAt.secondsSince1970)
         .run();
 }
 
@@ -194,18 +197,18 @@ void MailStore::deleteScheduledSend(const Uuid& id) {
 
 std::vector<SavedSearchView> MailStore::fetchSavedSearches() {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare(
-        "SELECT id, name, query, icon, created_at FROM saved_searches ORDER BY created_at DESC;");
+    constexpr const auto& c = storerows::savedSearchColumns;
+    auto row = m_db.prepare("SELECT " + c.select() + " FROM saved_searches ORDER BY created_at DESC;");
     std::vector<SavedSearchView> searches;
     while (row.nextRow()) {
-        auto id = Uuid::parse(row.text(0));
+        auto id = Uuid::parse(row.text(c["id"]));
         if (!id)
             continue;
         searches.push_back(SavedSearchView{.id = *id,
-                                           .name = row.text(1),
-                                           .query = row.text(2),
-                                           .icon = row.text(3),
-                                           .createdAt = Date::fromSecondsSince1970(row.real(4))}
+                                           .name = row.text(c["name"]),
+                                           .query = row.text(c["query"]),
+                                           .icon = row.text(c["icon"]),
+                                           .createdAt = Date::fromSecondsSince1970(row.real(c["created_at"]))}
                                .normalized());
     }
     return searches;
@@ -213,15 +216,16 @@ std::vector<SavedSearchView> MailStore::fetchSavedSearches() {
 
 void MailStore::upsertSavedSearch(const SavedSearchView& search) {
     std::lock_guard lock(m_mutex);
+    constexpr const auto& c = storerows::savedSearchColumns;
     auto statement =
-        m_db.prepare("INSERT INTO saved_searches (id, name, query, icon, created_at) VALUES (?, ?, ?, ?, ?)"
+        m_db.prepare(c.insert("saved_searches") +
                      " ON CONFLICT(id) DO UPDATE SET name = excluded.name, query = excluded.query,"
                      " icon = excluded.icon;");
-    statement.bind(1, search.id.string())
-        .bind(2, search.name)
-        .bind(3, search.query)
-        .bind(4, search.icon)
-        .bindDouble(5, search.createdAt.secondsSince1970)
+    statement.bind(c.parameter("id"), search.id.string())
+        .bind(c.parameter("name"), search.name)
+        .bind(c.parameter("query"), search.query)
+        .bind(c.parameter("icon"), search.icon)
+        .bindDouble(c.parameter("created_at"), search.createdAt.secondsSince1970)
         .run();
 }
 
@@ -233,23 +237,24 @@ void MailStore::deleteSavedSearch(const Uuid& id) {
 
 std::vector<MailSignature> MailStore::fetchSignatures(const std::optional<Uuid>& accountId) {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare(
-        std::string("SELECT id, account_id, name, content, is_default, updated_at FROM signatures") +
-        (accountId ? " WHERE account_id = ?" : "") + " ORDER BY is_default DESC, updated_at DESC;");
+    constexpr const auto& c = storerows::signatureColumns;
+    auto row = m_db.prepare("SELECT " + c.select() + " FROM signatures" +
+                            (accountId ? " WHERE account_id = ?" : "") +
+                            " ORDER BY is_default DESC, updated_at DESC;");
     if (accountId)
         row.bind(1, accountId->string());
     std::vector<MailSignature> signatures;
     while (row.nextRow()) {
-        auto id = Uuid::parse(row.text(0));
-        auto account = Uuid::parse(row.text(1));
+        auto id = Uuid::parse(row.text(c["id"]));
+        auto account = Uuid::parse(row.text(c["account_id"]));
         if (!id || !account)
             continue;
         signatures.push_back(MailSignature{.id = *id,
                                            .accountId = *account,
-                                           .name = row.text(2),
-                                           .content = row.text(3),
-                                           .isDefault = row.boolean(4),
-                                           .updatedAt = Date::fromSecondsSince1970(row.real(5))}
+                                           .name = row.text(c["name"]),
+                                           .content = row.text(c["content"]),
+                                           .isDefault = row.boolean(c["is_default"]),
+                                           .updatedAt = Date::fromSecondsSince1970(row.real(c["updated_at"]))}
                                  .normalized());
     }
     return signatures;
@@ -257,22 +262,22 @@ std::vector<MailSignature> MailStore::fetchSignatures(const std::optional<Uuid>&
 
 void MailStore::upsertSignature(const MailSignature& signature) {
     std::lock_guard lock(m_mutex);
+    constexpr const auto& c = storerows::signatureColumns;
     sqlite::Transaction transaction(m_db);
     if (signature.isDefault) {
         auto clear = m_db.prepare("UPDATE signatures SET is_default = 0 WHERE account_id = ?;");
         clear.bind(1, signature.accountId.string()).run();
     }
     auto statement =
-        m_db.prepare("INSERT INTO signatures (id, account_id, name, content, is_default, updated_at) VALUES "
-                     "(?, ?, ?, ?, ?, ?)"
+        m_db.prepare(c.insert("signatures") +
                      " ON CONFLICT(id) DO UPDATE SET name = excluded.name, content = excluded.content,"
                      " is_default = excluded.is_default, updated_at = excluded.updated_at;");
-    statement.bind(1, signature.id.string())
-        .bind(2, signature.accountId.string())
-        .bind(3, signature.name)
-        .bind(4, signature.content)
-        .bindBool(5, signature.isDefault)
-        .bindDouble(6, signature.updatedAt.secondsSince1970)
+    statement.bind(c.parameter("id"), signature.id.string())
+        .bind(c.parameter("account_id"), signature.accountId.string())
+        .bind(c.parameter("name"), signature.name)
+        .bind(c.parameter("content"), signature.content)
+        .bindBool(c.parameter("is_default"), signature.isDefault)
+        .bindDouble(c.parameter("updated_at"), signature.updatedAt.secondsSince1970)
         .run();
     transaction.commit();
 }

@@ -175,7 +175,7 @@ std::optional<MailMessage> MailStore::fetchMessageDetail(const std::string& id) 
     if (!message)
         return std::nullopt;
     auto attachments =
-        m_db.prepare(std::string("SELECT ") + attachmentColumns + " FROM attachments WHERE message_id = ?;");
+        m_db.prepare("SELECT " + attachmentColumns.select() + " FROM attachments WHERE message_id = ?;");
     attachments.bind(1, id);
     while (attachments.nextRow())
         message->attachments.push_back(decodeAttachmentRow(attachments));
@@ -183,11 +183,13 @@ std::optional<MailMessage> MailStore::fetchMessageDetail(const std::string& id) 
 }
 
 std::optional<MailStore::Identity> MailStore::messageIdentityInfo(const std::string& id) {
-    auto row = m_db.prepare("SELECT account_id, folder_id, message_id_header FROM messages WHERE id = ?;");
+    constexpr auto c = sqlite::columns("account_id", "folder_id", "message_id_header");
+    auto row = m_db.prepare("SELECT " + c.select() + " FROM messages WHERE id = ?;");
     row.bind(1, id);
     if (!row.nextRow())
         return std::nullopt;
-    return Identity{row.text(0), row.text(1), row.optionalText(2)};
+    return Identity{row.text(c["account_id"]), row.text(c["folder_id"]),
+                    row.optionalText(c["message_id_header"])};
 }
 
 std::vector<std::string> MailStore::folderIdsMatching(const std::string& accountId,
@@ -285,8 +287,8 @@ std::vector<MailMessage> MailStore::fetchCorrespondenceMessages(const MailMessag
 
 std::vector<EmailAddress> MailStore::fetchRecentContacts(int limit) {
     std::lock_guard lock(m_mutex);
-    auto row = m_db.prepare("SELECT from_name, from_address, to_json, cc_json FROM messages"
-                            " ORDER BY date DESC LIMIT 400;");
+    constexpr auto c = sqlite::columns("from_name", "from_address", "to_json", "cc_json");
+    auto row = m_db.prepare("SELECT " + c.select() + " FROM messages ORDER BY date DESC LIMIT 400;");
     struct Entry {
         EmailAddress address;
         int score = 0;
@@ -312,16 +314,16 @@ std::vector<EmailAddress> MailStore::fetchRecentContacts(int limit) {
     };
     while (row.nextRow()) {
         std::optional<std::string> fromName;
-        if (auto raw = row.optionalText(0)) {
+        if (auto raw = row.optionalText(c["from_name"])) {
             std::string trimmedName = text::trimmed(*raw);
             if (!trimmedName.empty())
                 fromName = trimmedName;
         }
-        record(fromName, row.text(1), 2);
-        if (auto to = storerows::decodeAddressListStrict(row.text(2)))
+        record(fromName, row.text(c["from_address"]), 2);
+        if (auto to = storerows::decodeAddressListStrict(row.text(c["to_json"])))
             for (const auto& address : *to)
                 record(address.name, address.address, 3);
-        if (auto cc = storerows::decodeAddressListStrict(row.text(3)))
+        if (auto cc = storerows::decodeAddressListStrict(row.text(c["cc_json"])))
             for (const auto& address : *cc)
                 record(address.name, address.address, 1);
     }

@@ -239,6 +239,8 @@ private:
     void replaceAttachments(const std::string& messageId, const std::vector<MailAttachment>& attachments,
                             MessageWriter& writer);
     void recalculateFolderCounts(const std::string& folderId);
+    // recalculateFolderCounts through the writer's prepared statement.
+    void recountFolder(const std::string& folderId, MessageWriter& writer);
     std::optional<std::string> folderIdForMessage(const std::string& id);
     std::optional<Identity> messageIdentityInfo(const std::string& id);
     std::vector<std::string> folderIdsMatching(const std::string& accountId,

@@ -6,55 +6,16 @@
 
 namespace tessary::storerows {
 
-namespace {
-
-constexpr const char* messageColumnNames[] = {"id",
-                                              "account_id",
-                                              "folder_id",
-                                              "folder_role",
-                                              "uid",
-                                              "message_id_header",
-                                              "in_reply_to",
-                                              "references_header",
-                                              "subject",
-                                              "from_name",
-                                              "from_address",
-                                              "to_json",
-                                              "cc_json",
-                                              "date",
-                                              "snippet",
-                                              "text_body",
-                                              "html_body",
-                                              "is_read",
-                                              "is_starred",
-                                              "has_attachments",
-                                              "is_body_loaded",
-                                              "size",
-                                              "color_label",
-                                              "snooze_until",
-                                              "private_note",
-                                              "read_receipt_to",
-                                              "read_receipt_sent"};
-
-} // namespace
-
 std::string messageColumns(bool alias, bool includeBodies) {
-    std::string out;
-    int position = 0;
-    for (const char* name : messageColumnNames) {
-        if (position > 0)
-            out += ", ";
-        if (!includeBodies && (position == 15 || position == 16)) {
-            out += "NULL";
-        } else {
-            if (alias)
-                out += "m.";
-            out += name;
-        }
-        ++position;
-    }
-    return out;
+    if (includeBodies)
+        return messageTableColumns.select(alias ? "m." : "");
+    return messageTableColumns.select(alias ? "m." : "", {"text_body", "html_body"});
 }
+
+// One statement for every recount, so the counters mean the same wherever they are set.
+const char* const recountFolderSQL =
+    "UPDATE folders SET unread_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?1 AND is_read = 0),"
+    " total_count = (SELECT COUNT(*) FROM messages WHERE folder_id = ?1) WHERE id = ?1;";
 
 const char* const duplicateCopyFilter =
     "NOT (COALESCE(m.message_id_header, '') != '' AND ("
@@ -111,53 +72,55 @@ int countResult(sqlite::Statement& row) {
 }
 
 std::optional<MailMessage> decodeMessageRow(const sqlite::Statement& row) {
-    auto accountId = Uuid::parse(row.text(1));
+    constexpr const auto& c = messageTableColumns;
+    auto accountId = Uuid::parse(row.text(c["account_id"]));
     if (!accountId)
         return std::nullopt;
     MailMessage message;
-    message.id = row.text(0);
+    message.id = row.text(c["id"]);
     message.accountId = *accountId;
-    message.folderId = row.text(2);
-    message.folderRole = fromRawValue<FolderRole>(row.text(3)).value_or(FolderRole::custom);
-    message.uid = readUID(row.int64(4));
-    message.messageIdHeader = row.optionalText(5);
-    message.inReplyTo = row.optionalText(6);
-    message.references = row.optionalText(7);
-    message.subject = row.text(8);
-    message.from = EmailAddress{.name = row.optionalText(9), .address = row.text(10)}.normalized();
-    message.to = decodeAddressList(row.optionalText(11));
-    message.cc = decodeAddressList(row.optionalText(12));
-    message.date = Date::fromSecondsSince1970(row.real(13));
-    message.snippet = row.text(14);
-    message.textBody = row.optionalText(15);
-    message.htmlBody = row.optionalText(16);
-    message.isRead = row.boolean(17);
-    message.isStarred = row.boolean(18);
-    message.hasAttachments = row.boolean(19);
-    message.isBodyLoaded = row.boolean(20);
-    message.size = row.int32(21);
-    if (auto label = row.optionalText(22))
+    message.folderId = row.text(c["folder_id"]);
+    message.folderRole = fromRawValue<FolderRole>(row.text(c["folder_role"])).value_or(FolderRole::custom);
+    message.uid = readUID(row.int64(c["uid"]));
+    message.messageIdHeader = row.optionalText(c["message_id_header"]);
+    message.inReplyTo = row.optionalText(c["in_reply_to"]);
+    message.references = row.optionalText(c["references_header"]);
+    message.subject = row.text(c["subject"]);
+    message.from =
+        EmailAddress{.name = row.optionalText(c["from_name"]), .address = row.text(c["from_address"])}
+            .normalized();
+    message.to = decodeAddressList(row.optionalText(c["to_json"]));
+    message.cc = decodeAddressList(row.optionalText(c["cc_json"]));
+    message.date = Date::fromSecondsSince1970(row.real(c["date"]));
+    message.snippet = row.text(c["snippet"]);
+    message.textBody = row.optionalText(c["text_body"]);
+    message.htmlBody = row.optionalText(c["html_body"]);
+    message.isRead = row.boolean(c["is_read"]);
+    message.isStarred = row.boolean(c["is_starred"]);
+    message.hasAttachments = row.boolean(c["has_attachments"]);
+    message.isBodyLoaded = row.boolean(c["is_body_loaded"]);
+    message.size = row.int32(c["size"]);
+    if (auto label = row.optionalText(c["color_label"]))
         message.colorLabel = fromRawValue<MailLabelColor>(*label);
-    if (auto snooze = row.optionalReal(23))
+    if (auto snooze = row.optionalReal(c["snooze_until"]))
         message.snoozeUntil = Date::fromSecondsSince1970(*snooze);
-    message.privateNote = row.optionalText(24);
-    message.readReceiptTo = row.optionalText(25);
-    message.readReceiptSent = row.boolean(26);
+    message.privateNote = row.optionalText(c["private_note"]);
+    message.readReceiptTo = row.optionalText(c["read_receipt_to"]);
+    message.readReceiptSent = row.boolean(c["read_receipt_sent"]);
     return message;
 }
 
-const char* const attachmentColumns = "id, message_id, filename, mime_type, size, content_id, is_inline, data";
-
 MailAttachment decodeAttachmentRow(const sqlite::Statement& row) {
+    constexpr const auto& c = attachmentColumns;
     MailAttachment attachment;
-    attachment.id = row.text(0);
-    attachment.messageId = row.text(1);
-    attachment.filename = row.text(2);
-    attachment.mimeType = row.text(3);
-    attachment.size = row.int32(4);
-    attachment.contentId = row.optionalText(5);
-    attachment.isInline = row.boolean(6);
-    auto data = row.blob(7);
+    attachment.id = row.text(c["id"]);
+    attachment.messageId = row.text(c["message_id"]);
+    attachment.filename = row.text(c["filename"]);
+    attachment.mimeType = row.text(c["mime_type"]);
+    attachment.size = row.int32(c["size"]);
+    attachment.contentId = row.optionalText(c["content_id"]);
+    attachment.isInline = row.boolean(c["is_inline"]);
+    auto data = row.blob(c["data"]);
     if (data && !data->empty())
         attachment.data = std::move(data);
     return attachment;

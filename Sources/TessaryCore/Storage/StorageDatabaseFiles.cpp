@@ -49,8 +49,9 @@ void vacuumDatabaseInto(const fs::path& database, const fs::path& destination) {
     if (sqlite3_prepare_v2(connection.db, "VACUUM INTO ?1;", -1, &vacuum.statement, nullptr) != SQLITE_OK)
         throw MailStoreError::prepareFailed(connection.message());
     const std::string path = destination.string();
-    sqlite3_bind_text(vacuum.statement, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(vacuum.statement) != SQLITE_DONE)
+    if (sqlite3_bind_text(vacuum.statement, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK ||
+        sqlite3_step(vacuum.statement) != SQLITE_DONE)
         throw MailStoreError::executionFailed(connection.message());
 }
 

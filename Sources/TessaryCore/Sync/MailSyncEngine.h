@@ -5,6 +5,7 @@
 #include "Models/MailAccount.h"
 #include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
+#include "Models/MailRule.h"
 #include "Models/OutgoingMessage.h"
 #include "Platform/Date.h"
 #include "Platform/Uuid.h"
@@ -110,6 +111,109 @@ public:
     void monitorInboxWithIDLE(const MailAccount& account, std::stop_token stop,
                               const std::function<void(bool isWatching)>& onStateChange,
                               const std::function<void()>& onServerPush);
+
+    using AccountsById = std::unordered_map<Uuid, MailAccount>;
+    using FoldersById = std::unordered_map<std::string, MailFolder>;
+    // The folder that serves as each account's archive.
+    using ArchiveFoldersByAccount = std::unordered_map<Uuid, MailFolder>;
+    using MessageRefs = std::vector<const MailMessage*>;
+
+    // Read, star and delete changes. The combined forms commit to the store (its error is thrown,
+    // nothing is pushed), then push; the pushes never throw and drop what the server refuses.
+    // Rows with UID 0, demo accounts and accounts or folders the caller does not know never
+    // reach a server.
+    void batchSetRead(const std::vector<MailMessage>& messages, bool isRead, const AccountsById& accountsById,
+                      const FoldersById& foldersById);
+    void pushRemoteBatchRead(const std::vector<MailMessage>& messages, bool isRead,
+                             const AccountsById& accountsById, const FoldersById& foldersById) noexcept;
+    void batchSetStarred(const std::vector<MailMessage>& messages, bool isStarred,
+                         const AccountsById& accountsById, const FoldersById& foldersById);
+    void pushRemoteBatchStarred(const std::vector<MailMessage>& messages, bool isStarred,
+                                const AccountsById& accountsById, const FoldersById& foldersById) noexcept;
+    void batchDelete(const std::vector<MailMessage>& messages, const AccountsById& accountsById,
+                     const FoldersById& foldersById);
+    void pushRemoteBatchDelete(const std::vector<MailMessage>& messages, const AccountsById& accountsById,
+                               const FoldersById& foldersById) noexcept;
+    // `folder` is the message's folder on the server; absent: nothing is pushed.
+    void setRead(const MailMessage& message, bool isRead, const MailAccount& account,
+                 const std::optional<MailFolder>& folder);
+    void pushRemoteRead(const MailMessage& message, bool isRead, const MailAccount& account,
+                        const std::optional<MailFolder>& folder) noexcept;
+    void setStarred(const MailMessage& message, bool isStarred, const MailAccount& account,
+                    const std::optional<MailFolder>& folder);
+    void pushRemoteStarred(const MailMessage& message, bool isStarred, const MailAccount& account,
+                           const std::optional<MailFolder>& folder) noexcept;
+    void deleteMessage(const MailMessage& message, const MailAccount& account,
+                       const std::optional<MailFolder>& folder);
+    void pushRemoteDelete(const MailMessage& message, const MailAccount& account,
+                          const std::optional<MailFolder>& folder) noexcept;
+
+    // Archive and move, in the same two halves. A message already in the target stays as it is.
+    void batchArchive(const std::vector<MailMessage>& messages, const AccountsById& accountsById,
+                      const FoldersById& foldersById);
+    // Stores an "Archive" folder for an account that has no archive folder yet.
+    ArchiveFoldersByAccount commitLocalBatchArchive(const std::vector<MailMessage>& messages,
+                                                    const AccountsById& accountsById);
+    void pushRemoteBatchArchive(const std::vector<MailMessage>& messages, const AccountsById& accountsById,
+                                const FoldersById& foldersById,
+                                const ArchiveFoldersByAccount& remoteArchiveFoldersByAccount) noexcept;
+    void commitLocalMove(const std::vector<MailMessage>& messages, const MailFolder& to);
+    // All messages belong to `account`.
+    void pushRemoteMove(const std::vector<MailMessage>& messages, const MailFolder& to, const MailAccount& account,
+                        const FoldersById& foldersById) noexcept;
+
+    // Folder management. Emptying clears the store first and tries the server quietly; creating,
+    // deleting and renaming change the server first and the store only after it agreed. A blank
+    // name throws SyncError::folderNotFound before anything else.
+    void emptyFolder(const MailFolder& folder, const MailAccount& account);
+    MailFolder createFolder(const std::string& displayName, const MailAccount& account);
+    void deleteFolder(const MailFolder& folder, const MailAccount& account);
+    MailFolder renameFolder(const MailFolder& folder, const std::string& newDisplayName, const MailAccount& account);
+
+    // Runs the rules (in the order given) over one account's messages; returns the ids of the
+    // messages a mark-read, archive, move or delete action ran on. `callerHoldsGate`: the caller
+    // holds the account's Microsoft gate for the whole call, so no step takes it again.
+    std::unordered_set<std::string> applyRules(const std::vector<MailRule>& rules,
+                                               const std::vector<MailMessage>& messages, const MailAccount& account,
+                                               const std::vector<MailFolder>& accountFolders,
+                                               bool callerHoldsGate) noexcept;
+    // The enabled rules over the 200 newest inbox messages of every enabled account; returns how
+    // many messages matched. Throws the store's read errors.
+    int runRulesNow(const std::vector<MailRule>& rules, const std::vector<MailAccount>& accounts);
+
+private:
+    enum class ServerChange { read, star, remove };
+    enum class GroupKey { account, folder };
+
+    static MessageRefs refsOf(const std::vector<MailMessage>& messages);
+    // Groups in order of first appearance, each in the given order.
+    static std::vector<MessageRefs> groupedBy(const MessageRefs& messages, GroupKey key);
+    // SELECT; false when the mailbox's UIDVALIDITY is not the folder's stored one.
+    static bool selectSameGeneration(IMAPClient& client, const MailFolder& folder);
+    // One connection for a push (inside the gate unless the caller holds it); never throws.
+    void pushOverConnection(const MailAccount& account, bool callerHoldsGate,
+                            const std::function<void(IMAPClient&)>& work) noexcept;
+    void pushBatch(ServerChange change, bool value, const std::vector<MailMessage>& messages,
+                   const AccountsById& accountsById, const FoldersById& foldersById) noexcept;
+    static void applyServerChange(IMAPClient& client, ServerChange change, bool value, const MailFolder& folder,
+                                  const MessageRefs& messages);
+    void pushSingle(ServerChange change, bool value, const MailMessage& message, const MailAccount& account,
+                    const std::optional<MailFolder>& folder, bool callerHoldsGate) noexcept;
+    void pushArchive(const std::vector<MailMessage>& messages, const AccountsById& accountsById,
+                     const FoldersById& foldersById, const ArchiveFoldersByAccount& archives, bool callerHoldsGate) noexcept;
+    void pushMove(const std::vector<MailMessage>& messages, const MailFolder& to, const MailAccount& account,
+                  const FoldersById& foldersById, bool callerHoldsGate) noexcept;
+    static void ensureMailboxListed(IMAPClient& client, const MailFolder& folder);
+    static void moveFolderGroups(IMAPClient& client, const MessageRefs& messages, const MailFolder& target,
+                                 const FoldersById& foldersById);
+    // The server steps of folder management over one connection, inside the account's gate;
+    // failures are thrown after LOGOUT (or the close of a broken connection).
+    void onServer(const MailAccount& account, const std::function<void(IMAPClient&)>& steps);
+    // One rule's action on one message; true when no later rule may look at the message.
+    bool applyRuleAction(const MailRule& rule, const MailMessage& message, const MailAccount& account,
+                         const AccountsById& accounts, const FoldersById& folders,
+                         const std::optional<MailFolder>& folder, bool callerHoldsGate,
+                         std::unordered_set<std::string>& handled);
 
 private:
     friend struct MailSyncEngineProbe; // tests

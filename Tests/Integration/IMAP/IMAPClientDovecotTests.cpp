@@ -252,6 +252,10 @@ TEST(IMAPDovecot, AppendEmptyAndLargeLiterals) {
     auto error = errorOf<IMAPError>([&] { client->appendMessage("No Such Box", raw, {}); });
     EXPECT_EQ(error.command(), "APPEND");
     EXPECT_EQ(error.response().rfind("NO", 0), 0u) << error.response();
+    // A "flag" that would end the line and start a command of its own never reaches the server.
+    auto injected = errorOf<IMAPError>(
+        [&] { client->appendMessage("Drafts", raw, {"\\Seen) {1}\r\nX\r\nA0100 DELETE \"Drafts\"\r\nA0101 NOOP"}); });
+    EXPECT_EQ(injected.command(), "APPEND");
 
     EXPECT_EQ(client->select("Drafts").exists, 2);
     auto big = client->fetchFullMessage(1);

@@ -1,9 +1,12 @@
-// The absolute-URL view of requests and the plain-http refusal of the HTTPS client.
+// The absolute-URL view of requests, the plain-http refusal and the body limit of the HTTPS client.
 #include "Platform/Http.h"
+
+#include "LoopbackPeer.h"
 
 #include <gtest/gtest.h>
 
 using namespace tessary;
+using tessary::testing::LoopbackPeer;
 
 TEST(Http, ParsesAbsoluteUrls) {
     auto parts = http::parseURL("HTTPS://[::1]:8443/a/b?x=1&y=%20");
@@ -55,5 +58,41 @@ TEST(Http, PlainHttpOnlyToThisMachine) {
         ADD_FAILURE() << "ftp was sent";
     } catch (const http::HttpError& error) {
         EXPECT_EQ(error.kind(), http::HttpError::Kind::invalidURL);
+    }
+}
+
+// A server may answer with a body of any size; only the request's limit of it is kept.
+TEST(Http, ResponseBodyAboveTheRequestsLimitIsRefused) {
+    constexpr std::size_t limit = 1000;
+    struct Case {
+        const char* situation;
+        std::string head; // status line and headers, without the blank line
+        std::size_t bodySize;
+        bool refused;
+    } cases[] = {
+        {"announced length above the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1001", 1001, true},
+        {"no length, body runs on past the limit", "HTTP/1.1 200 OK\r\nConnection: close", 5000, true},
+        {"error status with a long body", "HTTP/1.1 400 Bad Request\r\nConnection: close", 1001, true},
+        {"exactly the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1000", 1000, false},
+    };
+    for (const Case& c : cases) {
+        LoopbackPeer server([&](int fd) {
+            while (!LoopbackPeer::readLine(fd).empty()) {
+            }
+            LoopbackPeer::send(fd, c.head + "\r\n\r\n" + std::string(c.bodySize, 'x'));
+        });
+        http::Request request;
+        request.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/token";
+        request.timeoutSeconds = 10;
+        request.maxBodyBytes = limit;
+        try {
+            http::Response response = http::send(request);
+            EXPECT_FALSE(c.refused) << c.situation;
+            EXPECT_EQ(response.body.size(), c.bodySize) << c.situation;
+        } catch (const http::HttpError& error) {
+            EXPECT_TRUE(c.refused) << c.situation << ": " << error.what();
+            EXPECT_EQ(error.kind(), http::HttpError::Kind::responseTooLarge) << c.situation;
+            EXPECT_STREQ(error.what(), "response body larger than 1000 bytes");
+        }
     }
 }

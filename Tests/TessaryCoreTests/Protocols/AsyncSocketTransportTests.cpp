@@ -123,6 +123,33 @@ TEST(AsyncSocketTransport, SilentListenerTimesOut) {
     EXPECT_EQ(kindOf([&] { tls.connect(); }), TransportError::Kind::timeout);
 }
 
+namespace {
+
+// Sends `bytes` one at a time with a pause after each, until they are out or the client has gone.
+void trickle(int fd, const std::string& bytes, std::chrono::milliseconds pause) {
+    for (char c : bytes) {
+        if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1)
+            return;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+} // namespace
+
+// The timeout bounds a whole line, not each byte of it; a literal only needs bytes to keep coming.
+TEST(AsyncSocketTransport, TricklingPeerTimesOutALineButNotALiteral) {
+    const auto pause = std::chrono::milliseconds(300);
+    LoopbackPeer linePeer([&](int fd) { trickle(fd, "* OK a line sent a byte at a time\r\n", pause); });
+    AsyncSocketTransport lineReader("127.0.0.1", linePeer.port(), SecurityMode::none, 1);
+    lineReader.connect();
+    EXPECT_EQ(kindOf([&] { lineReader.readLine(); }), TransportError::Kind::timeout);
+
+    LoopbackPeer literalPeer([&](int fd) { trickle(fd, "0123456", pause); });
+    AsyncSocketTransport literalReader("127.0.0.1", literalPeer.port(), SecurityMode::none, 1);
+    literalReader.connect();
+    EXPECT_EQ(stringFromBytes(literalReader.readExact(7)), "0123456");
+}
+
 TEST(AsyncSocketTransport, RefusedPortIsConnectionFailed) {
     // A bound socket that does not listen refuses connections and keeps the port from others.
     int reserved = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -256,6 +256,62 @@ TEST(IMAPClientTranscript, AppendRefusedBeforeTheContinuation) {
     EXPECT_EQ(accepted.transport->sent(), "A0001 APPEND \"Sent\" (\\Seen \\Draft) {14}\r\nSubject: y\r\n\r\n\r\n");
 }
 
+// A flag is written into the command line as it stands, so one that is not a flag could end
+// the line and put a command of its own on the wire.
+TEST(IMAPClientTranscript, AppendRefusesWhatIsNotAFlagBeforeSendingAnything) {
+    const std::string refused[] = {
+        "\\Seen) {1}\r\nA0002 DELETE INBOX", "\\Seen)", "$Label(1)", "a b", "\"quoted\"", "{5}", "\\Recent",
+        "\\Custom", "", "Lab\x7f", "L\u00e4bel", "back\\slash", "x]", "50%", "star*",
+    };
+    for (const std::string& flag : refused) {
+        auto session = connected(greeting + "+ go ahead\r\nA0001 OK done\r\n");
+        auto error = imapErrorOf([&] { session.client->appendMessage("Sent", bytesFromString("x\r\n"), {"\\Seen", flag}); });
+        EXPECT_EQ(error.kind(), IMAPError::Kind::commandFailed) << flag;
+        EXPECT_EQ(error.command(), "APPEND") << flag;
+        if (!flag.empty()) {
+            EXPECT_EQ(error.description().find(flag), std::string::npos) << flag;
+        }
+        EXPECT_EQ(session.transport->sent(), "") << flag;
+        EXPECT_EQ(session.client->tagCounter(), 0) << flag;
+    }
+    auto session = connected(greeting + "+ go ahead\r\nA0001 OK done\r\n");
+    session.client->appendMessage("Sent", bytesFromString("x\r\n"), {"\\seen", "\\ANSWERED", "\\Flagged", "\\Deleted",
+                                                                       "\\Draft", "$Forwarded", "NonJunk", "x-y.z_1"});
+    EXPECT_EQ(session.transport->sent(),
+              "A0001 APPEND \"Sent\" (\\seen \\ANSWERED \\Flagged \\Deleted \\Draft $Forwarded NonJunk x-y.z_1) {3}\r\nx\r\n\r\n");
+}
+
+// A server that never completes a command must not make the client keep its reply without end.
+TEST(IMAPClientTranscript, ReplyAboveTheCapEndsTheConnection) {
+    constexpr std::size_t cap = 64 * 1024;
+    std::string untaggedFlood;
+    std::string emptyLiterals = "* 1 FETCH (UID 1 BODY[] {0}\r\n";
+    for (int i = 0; i < 20000; ++i) {
+        untaggedFlood += "* 1 EXISTS\r\n";
+        emptyLiterals += " X {0}\r\n";
+    }
+    struct Case {
+        const char* situation;
+        std::string reply;
+    } cases[] = {
+        {"untagged lines without a completion", untaggedFlood + "A0001 OK done\r\n"},
+        {"empty literals continuing one response", emptyLiterals + ")\r\nA0001 OK done\r\n"},
+        {"literal announced beyond what is left", "* 1 FETCH (UID 1 BODY[] {70000}\r\n" + std::string(70000, 'x') + ")\r\nA0001 OK\r\n"},
+    };
+    for (const auto& c : cases) {
+        auto session = connected(greeting + c.reply);
+        session.client->setMaxReplyBytes(cap);
+        auto error = imapErrorOf([&] { session.client->fetchFullMessage(1); });
+        EXPECT_EQ(error.kind(), IMAPError::Kind::protocolError) << c.situation;
+        EXPECT_EQ(error.description(), "IMAP 协议解析错误：服务器对单条指令的响应超过 65536 字节，连接已中止") << c.situation;
+        EXPECT_TRUE(session.transport->isClosed()) << c.situation;
+    }
+
+    auto withinCap = connected(greeting + "* 1 FETCH (UID 1 BODY[] {3}\r\nabc)\r\nA0001 OK\r\n");
+    withinCap.client->setMaxReplyBytes(cap);
+    EXPECT_EQ(stringFromBytes(withinCap.client->fetchFullMessage(1).value().rawData), "abc");
+}
+
 TEST(IMAPClientTranscript, IdleOutcomes) {
     struct Case {
         const char* situation;

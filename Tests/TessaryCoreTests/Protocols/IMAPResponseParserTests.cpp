@@ -188,21 +188,55 @@ TEST(IMAPResponseParser, FetchItemsMergeByUID) {
     std::string header(300, 'h');
     std::vector<IMAPResponseItem> responses = {
         item("* 1 FETCH (UID 5 RFC822.SIZE 0 BODY[HEADER.FIELDS (FROM)] {300}\n)", {header}),
-        item("* 2 FETCH (UID 6 FLAGS (\\Seen) RFC822.SIZE 900 BODY[] {3}\n)", {"abc"}),
+        item("* 2 FETCH (UID 6 FLAGS (\\Seen) RFC822.SIZE 900 BODY[HEADER.FIELDS (FROM)] {3}\n)", {"abc"}),
         item("* 1 FETCH (FLAGS (\\Flagged \\Answered) UID 5)"),
         item("* 3 FETCH (UID 0 FLAGS ())"),
         item("* 4 FETCH (FLAGS ())"),
-        item("* 2 FETCH (UID 6 RFC822.SIZE 800 BODY[] {5}\n)", {"abcde"}),
+        item("* 2 FETCH (UID 6 RFC822.SIZE 800 BODY[HEADER.FIELDS (FROM)] {5}\n)", {"abcde"}),
         item("* 9 EXISTS"),
-        item("* 7 FETCH (UID 8 BODY[TEXT] {2}\n BODY[HEADER] {4}\n BODY[1] {4}\n)", {"xx", "long", "LONG"}),
+        item("* 7 FETCH (UID 8 BODY[TEXT] {2}\n BODY[HEADER.FIELDS (FROM)] {4}\n BODY[1] {4}\n)", {"xx", "long", "LONG"}),
     };
-    auto messages = IMAPResponseParser::parseFetchResponses(responses);
+    auto messages = IMAPResponseParser::parseFetchResponses(responses, IMAPResponseParser::headerFieldsSection);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], (IMAPFetchedMessage{5, {"\\flagged", "\\answered"}, 300, bytesFromString(header)}));
     EXPECT_TRUE(messages[0].isStarred());
     EXPECT_FALSE(messages[0].isRead());
     EXPECT_EQ(messages[1], (IMAPFetchedMessage{6, {"\\seen"}, 900, bytesFromString("abcde")}));
     EXPECT_EQ(messages[2], (IMAPFetchedMessage{8, {}, 4, bytesFromString("long")}));
+}
+
+// The data is the literal of the section that was asked for, wherever it stands in the list and
+// however long the other literals are.
+TEST(IMAPResponseParser, FetchBodyIsTakenBySectionName) {
+    const auto whole = IMAPResponseParser::wholeMessageSection;
+    const auto headers = IMAPResponseParser::headerFieldsSection;
+    struct Case {
+        const char* situation;
+        IMAPResponseItem response;
+        std::string_view section;
+        std::string data;
+    } cases[] = {
+        {"whole message beside a longer header literal",
+         item("* 1 FETCH (UID 8 BODY[HEADER] {4}\n BODY[] {2}\n)", {"long", "xx"}), whole, "xx"},
+        {"header fields beside a longer text literal",
+         item("* 1 FETCH (UID 8 BODY[TEXT] {9}\n BODY[HEADER.FIELDS (FROM)] {2}\n)", {"text body", "hh"}), headers, "hh"},
+        {"section name in lower case with its own field list",
+         item("* 1 FETCH (UID 8 body[header.fields (\"From\" To)] {2}\n)", {"hh"}), headers, "hh"},
+        {"literal inside an earlier list counts",
+         item("* 1 FETCH (UID 8 X-LABELS ({5}\nLabel) BODY[] {3}\n)", {"Label", "abc"}), whole, "abc"},
+        {"quoted text that looks like the attribute",
+         item("* 1 FETCH (UID 8 X-NOTE \"BODY[] {9}\" BODY[] {3}\n)", {"abc"}), whole, "abc"},
+        {"partial body with its origin", item("* 1 FETCH (UID 8 BODY[]<0> {3}\n)", {"abc"}), whole, "abc"},
+        {"body given as NIL", item("* 1 FETCH (UID 8 BODY[] NIL)"), whole, ""},
+        {"other sections only", item("* 1 FETCH (UID 8 BODY[TEXT] {3}\n BODY[1] {4}\n)", {"abc", "abcd"}), whole, ""},
+        {"header fields asked, whole message sent", item("* 1 FETCH (UID 8 BODY[] {3}\n)", {"abc"}), headers, ""},
+        {"attribute name inside the flag list", item("* 1 FETCH (UID 8 FLAGS (BODY[] {3}\n))", {"abc"}), whole, ""},
+    };
+    for (const auto& c : cases) {
+        auto messages = IMAPResponseParser::parseFetchResponses({c.response}, c.section);
+        ASSERT_EQ(messages.size(), 1u) << c.situation;
+        EXPECT_EQ(stringFromBytes(messages[0].rawData), c.data) << c.situation;
+    }
 }
 
 TEST(IMAPResponseParser, FetchLineGrammar) {

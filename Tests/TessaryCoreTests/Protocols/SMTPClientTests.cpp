@@ -128,7 +128,9 @@ TEST(SMTPAuthentication, MechanismChosenFromEHLOTable) {
         {"only LOGIN offered", {S("250-smtp.example"), S("250 AUTH LOGIN")}, false},
         {"no AUTH line", {S("250-smtp.example"), S("250 SIZE 1000")}, false},
         {"lower-case and old AUTH= form", {S("250-smtp.example"), S("250 auth=login plain")}, true},
-        {"AUTH and PLAIN on different lines", {S("250-AUTH LOGIN"), S("250 X-PLAIN-TEXT")}, true},
+        {"AUTH and PLAIN on different lines", {S("250-AUTH LOGIN"), S("250 X-PLAIN-TEXT")}, false},
+        {"a mechanism that only begins with PLAIN", {S("250-smtp.example"), S("250 AUTH PLAINX LOGIN")}, false},
+        {"PLAIN as another keyword's parameter", {S("250-smtp.example"), S("250-X-MECHS PLAIN"), S("250 AUTH LOGIN")}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
@@ -137,6 +139,22 @@ TEST(SMTPAuthentication, MechanismChosenFromEHLOTable) {
         EXPECT_NO_THROW(session.client->connectAndAuthenticate("u@x.test", "pw"));
         EXPECT_TRUE(session.script->finished());
     }
+}
+
+TEST(SMTPAuthentication, EHLOReplyTable) {
+    struct Case {
+        const char* situation;
+        std::string reply;
+        SMTPExtensions extensions;
+    } cases[] = {
+        {"keywords and mechanisms", "250-smtp.example Hello\n250-SIZE 1000\n250-auth login Plain\n250 8BITMIME",
+         {{"SMTP.EXAMPLE", "SIZE", "AUTH", "8BITMIME"}, {"LOGIN", "PLAIN"}}},
+        {"old AUTH= form", "250-smtp.example\n250 AUTH=LOGIN PLAINX", {{"SMTP.EXAMPLE", "AUTH"}, {"LOGIN", "PLAINX"}}},
+        {"name only", "250 smtp.example", {{"SMTP.EXAMPLE"}, {}}},
+        {"code without text", "250", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SMTPClient::parseEHLOReply(c.reply), c.extensions) << c.situation;
 }
 
 TEST(SMTPAuthentication, RefusedPlainFallsBackToLoginOnTheSameConnection) {

@@ -17,9 +17,10 @@ protected:
 
     // Every row of the tables an operation may touch, as text.
     std::string everyRow() {
-        return querySqlite3(path, "SELECT * FROM accounts; SELECT * FROM folders ORDER BY id;"
-                                  " SELECT * FROM messages ORDER BY id; SELECT * FROM messages_fts ORDER BY rowid;"
-                                  " SELECT * FROM attachments ORDER BY id; SELECT * FROM templates ORDER BY id;");
+        return querySqlite3(path,
+                            "SELECT * FROM accounts; SELECT * FROM folders ORDER BY id;"
+                            " SELECT * FROM messages ORDER BY id; SELECT * FROM messages_fts ORDER BY rowid;"
+                            " SELECT * FROM attachments ORDER BY id; SELECT * FROM templates ORDER BY id;");
     }
 
     std::string copiedId() const { return MailMessage::identifier(inbox.id, 1); }
@@ -34,23 +35,19 @@ TEST_F(AtomicWrites, AFailureLaterInTheOperationChangesNothing) {
     };
     const std::string recount = "CREATE TRIGGER injected BEFORE UPDATE OF unread_count ON folders"
                                 " BEGIN SELECT RAISE(ABORT, 'injected'); END;";
-    const std::string archiveCopy = "CREATE TRIGGER injected BEFORE UPDATE ON messages WHEN OLD.folder_id = '" +
-                                    archive.id + "' BEGIN SELECT RAISE(ABORT, 'injected'); END;";
+    const std::string archiveCopy =
+        "CREATE TRIGGER injected BEFORE UPDATE ON messages WHEN OLD.folder_id = '" + archive.id +
+        "' BEGIN SELECT RAISE(ABORT, 'injected'); END;";
     const Case cases[] = {
-        {"read flag, then the folder counts", recount,
-         [this] { store->setMessageRead(copiedId(), true); }},
-        {"read flag, then the copy's", archiveCopy,
-         [this] { store->setMessageRead(copiedId(), true); }},
-        {"star, then the copy's", archiveCopy,
-         [this] { store->setMessageStarred(copiedId(), true); }},
+        {"read flag, then the folder counts", recount, [this] { store->setMessageRead(copiedId(), true); }},
+        {"read flag, then the copy's", archiveCopy, [this] { store->setMessageRead(copiedId(), true); }},
+        {"star, then the copy's", archiveCopy, [this] { store->setMessageStarred(copiedId(), true); }},
         {"label, then the copy's", archiveCopy,
          [this] { store->setMessageLabel(copiedId(), MailLabelColor::red); }},
         {"snooze, then the copy's", archiveCopy,
          [this] { store->setMessageSnooze(copiedId(), Date::fromSecondsSince1970(5)); }},
-        {"note, then the copy's", archiveCopy,
-         [this] { store->setMessageNote(copiedId(), "remember"); }},
-        {"read receipt, then the copy's", archiveCopy,
-         [this] { store->markReadReceiptHandled(copiedId()); }},
+        {"note, then the copy's", archiveCopy, [this] { store->setMessageNote(copiedId(), "remember"); }},
+        {"read receipt, then the copy's", archiveCopy, [this] { store->markReadReceiptHandled(copiedId()); }},
         {"delete, then the folder counts", recount,
          [this] { store->deleteMessage(MailMessage::identifier(inbox.id, 2)); }},
         {"new message, then the folder counts", recount,
@@ -60,7 +57,7 @@ TEST_F(AtomicWrites, AFailureLaterInTheOperationChangesNothing) {
          " BEGIN SELECT RAISE(ABORT, 'injected'); END;",
          [this] {
              store->upsertFolders({makeFolder(account, "First", FolderRole::custom),
-                                     makeFolder(account, "Second", FolderRole::custom)});
+                                   makeFolder(account, "Second", FolderRole::custom)});
          }},
         {"account after its full-text rows",
          "CREATE TRIGGER injected BEFORE DELETE ON accounts BEGIN SELECT RAISE(ABORT, 'injected'); END;",

@@ -23,8 +23,8 @@ TEST(SQLiteStatement, AFailingStepThrowsInsteadOfEndingTheRows) {
     db.exec("CREATE TABLE numbers (n INTEGER); INSERT INTO numbers VALUES (1), (2), (3), (4);");
 
     // Two rows, then an expression that fails at run time (abs of the smallest integer overflows).
-    auto failing = db.prepare(
-        "SELECT CASE WHEN n < 3 THEN n ELSE abs(-9223372036854775807 - 1) END FROM numbers;");
+    auto failing =
+        db.prepare("SELECT CASE WHEN n < 3 THEN n ELSE abs(-9223372036854775807 - 1) END FROM numbers;");
     std::vector<std::int64_t> seen;
     try {
         while (failing.nextRow())
@@ -65,7 +65,10 @@ TEST(SQLiteStatement, ARefusedBindThrows) {
         {"text", [](sqlite::Statement& s) { s.bind(2, "x"); }},
         {"integer", [](sqlite::Statement& s) { s.bindInt64(0, 1); }},
         {"real", [](sqlite::Statement& s) { s.bindDouble(3, 1.5); }},
-        {"blob", [](sqlite::Statement& s) { s.bindBlob(2, Bytes{1, 2}); }},
+        {"blob",
+         [](sqlite::Statement& s) {
+             s.bindBlob(2, Bytes{1, 2});
+         }},
         {"empty blob", [](sqlite::Statement& s) { s.bindBlob(2, Bytes{}); }},
         {"null", [](sqlite::Statement& s) { s.bindNull(9); }},
     };
