@@ -1,16 +1,20 @@
-# The two set-up commands: `make run` and `make test` (plus `make mcp` and `make bench`).
-# `make run` and `make mcp` install and build only what the programs need; `make test` and `make bench`
-# add the test packages (scripts/packages-test.txt).
+# The two set-up commands: `make run` and `make test` (plus `make mcp`, `make bench` and `make fuzz`).
+# `make run` and `make mcp` install and build only what the programs need; `make test`, `make bench`
+# and `make fuzz` add the test packages (scripts/packages-test.txt).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 # Further CMake settings as -DNAME=VALUE words (the product settings of cmake/TessaryBuildConfig.cmake).
 CMAKE_OPTIONS ?=
+# How long `make fuzz` runs each harness.
+FUZZ_SECONDS ?= 60
+# How many harnesses `make fuzz` runs at a time.
+FUZZ_JOBS ?= 1
 
 PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTIONS)
 TEST_OPTIONS = $(PROGRAM_OPTIONS) -DTESSARY_BUILD_TESTS=ON
 
-.PHONY: deps deps-test programs build test run bench mcp sanitize sanitize-thread crash-test clean
+.PHONY: deps deps-test programs build test run bench mcp fuzz sanitize sanitize-thread crash-test clean
 
 deps:
 	@scripts/install-deps
@@ -45,6 +49,14 @@ mcp: programs
 
 bench: build
 	@scripts/run-benchmarks $(BUILD_DIR)
+
+# Not part of `make test`: the libFuzzer harnesses of Tests/Fuzz in a clang build folder of their
+# own, each run for FUZZ_SECONDS with its seed corpus and dictionary.
+fuzz: deps-test
+	@CC=clang CXX=clang++ scripts/configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTESSARY_FUZZ=ON -DTESSARY_BUILD_TESTS=OFF
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@FUZZ_JOBS=$(FUZZ_JOBS) Tests/Fuzz/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 # Not part of `make test`: the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer,
 # and under ThreadSanitizer, each in a build folder of its own.

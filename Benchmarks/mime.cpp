@@ -1,6 +1,8 @@
-// MIME throughput: parsing a generated corpus of mixed shapes and sizes (and the same corpus with
-// GMime 3 for comparison), stripHTML and makeSnippet on a 1 MB newsletter, and building a message
-// with a 5 MB attachment. Ends with a summary of both parsers' rates and their ratio.
+// MIME throughput: our parser and GMime 3 on the same message sets (a generated corpus of mixed
+// shapes and sizes, HTML-only messages with one large inline image, large quoted-printable text
+// bodies), stripHTML and makeSnippet on a 1 MB newsletter, and building a message with a 5 MB
+// attachment. Every figure is repeated; the summary gives the best and the median run of each side
+// with their ratio, and the memory one parse adds above its loaded input.
 #include "MIME/MIMEBuilder.h"
 #include "MIME/MIMEParser.h"
 
@@ -10,12 +12,85 @@
 #include <gmime/gmime.h>
 #endif
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+// Every allocation of the process (ours, ICU's, OpenSSL's, GMime's and GLib's alike) goes through
+// these, so the peak that one parse adds can be read off for either side.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+
+std::atomic<long long> allocatedNow{0};
+std::atomic<long long> allocatedPeak{0};
+
+void counted(void* pointer) {
+    if (!pointer)
+        return;
+    long long now = allocatedNow.fetch_add(static_cast<long long>(malloc_usable_size(pointer))) +
+                    static_cast<long long>(malloc_usable_size(pointer));
+    long long peak = allocatedPeak.load(std::memory_order_relaxed);
+    while (now > peak && !allocatedPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void uncounted(void* pointer) {
+    if (pointer)
+        allocatedNow.fetch_sub(static_cast<long long>(malloc_usable_size(pointer)));
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t size) {
+    void* pointer = __libc_malloc(size);
+    counted(pointer);
+    return pointer;
+}
+void* calloc(size_t count, size_t size) {
+    void* pointer = __libc_calloc(count, size);
+    counted(pointer);
+    return pointer;
+}
+void* realloc(void* old, size_t size) {
+    uncounted(old);
+    void* pointer = __libc_realloc(old, size);
+    counted(pointer ? pointer : (size == 0 ? nullptr : old));
+    return pointer;
+}
+void free(void* pointer) {
+    uncounted(pointer);
+    __libc_free(pointer);
+}
+void* memalign(size_t alignment, size_t size) {
+    void* pointer = __libc_memalign(alignment, size);
+    counted(pointer);
+    return pointer;
+}
+void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    void* pointer = memalign(alignment, size);
+    if (!pointer)
+        return ENOMEM;
+    *out = pointer;
+    return 0;
+}
+}
 
 namespace {
 
@@ -26,6 +101,7 @@ std::string filler(std::mt19937& random, std::size_t size) {
                                   "budget", "schedule", "thanks", "regards", "project", "update", "draft", "會議",
                                   "报告", "请查收", "café", "naïve", "—", "€"};
     std::string out;
+    out.reserve(size + 16);
     while (out.size() < size) {
         out += words[random() % (sizeof words / sizeof *words)];
         out += (random() % 12 == 0) ? "\r\n" : " ";
@@ -36,26 +112,37 @@ std::string filler(std::mt19937& random, std::size_t size) {
 std::string quotedPrintable(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
+    out.reserve(text.size() * 2);
     std::size_t column = 0;
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        std::string piece;
         if (c == '\r' || c == '\n') {
             out += c;
             column = 0;
             continue;
         }
-        if (byte >= 128 || c == '=')
-            piece = std::string("=") + hex[byte >> 4] + hex[byte & 15];
-        else
-            piece = std::string(1, c);
-        if (column + piece.size() > 75) {
+        bool escaped = byte >= 128 || c == '=';
+        std::size_t width = escaped ? 3 : 1;
+        if (column + width > 75) {
             out += "=\r\n";
             column = 0;
         }
-        out += piece;
-        column += piece.size();
+        if (escaped) {
+            out += '=';
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+        column += width;
     }
+    return out;
+}
+
+std::string randomBytes(std::mt19937& random, std::size_t size) {
+    std::string out(size, '\0');
+    for (char& byte : out)
+        byte = static_cast<char>(random());
     return out;
 }
 
@@ -134,46 +221,86 @@ std::vector<std::string> makeCorpus() {
     return corpus;
 }
 
-const std::vector<std::string>& corpus() {
-    static const std::vector<std::string> messages = makeCorpus();
-    return messages;
+// A newsletter that is HTML only, with one photo inline (multipart/related), about `size` bytes.
+std::string htmlWithInlineImage(std::size_t size, int index) {
+    std::mt19937 random(static_cast<unsigned>(size));
+    std::string html = newsletterHTML(random, 30000);
+    html.insert(html.find("<table>"), "<p><img src=\"cid:photo-" + std::to_string(index) + "@bench\" width=\"600\"></p>");
+    std::string b = "related-" + std::to_string(index);
+    std::string message = headers(random, index, "multipart/related; boundary=\"" + b + "\"") + "\r\n--" + b +
+                          "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+                          quotedPrintable(html) + "\r\n--" + b + "\r\nContent-Type: image/jpeg; name=\"photo.jpg\"\r\n"
+                          "Content-ID: <photo-" + std::to_string(index) + "@bench>\r\nContent-Disposition: inline; filename=\"photo.jpg\"\r\n"
+                          "Content-Transfer-Encoding: base64\r\n\r\n";
+    std::size_t imageBytes = size > message.size() + 4096 ? (size - message.size()) / 4 * 3 : 1024;
+    message += MIMEBuilder::base64Lines(randomBytes(random, imageBytes)) + "--" + b + "--\r\n";
+    return message;
 }
 
-std::size_t corpusBytes() {
-    std::size_t total = 0;
-    for (const std::string& message : corpus())
-        total += message.size();
-    return total;
+// One large quoted-printable plain-text body of about `size` bytes.
+std::string quotedPrintableText(std::size_t size, int index) {
+    std::mt19937 random(static_cast<unsigned>(size) + 1);
+    std::string message = headers(random, index, "text/plain; charset=utf-8") + "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    // Encoding grows this text by about a half (CJK and accents become =XX triples).
+    return message + quotedPrintable(filler(random, size * 2 / 3));
 }
 
-const std::vector<Bytes>& corpusAsBytes() {
-    static const std::vector<Bytes> messages = [] {
-        std::vector<Bytes> out;
-        for (const std::string& message : corpus())
-            out.push_back(bytesFromString(message));
+struct MessageSet {
+    std::string name;
+    std::vector<std::string> messages;
+    std::vector<Bytes> asBytes;
+    std::size_t bytes = 0;
+};
+
+MessageSet makeSet(std::string name, std::vector<std::string> messages) {
+    MessageSet set{.name = std::move(name), .messages = std::move(messages), .asBytes = {}};
+    for (const std::string& message : set.messages) {
+        set.asBytes.push_back(bytesFromString(message));
+        set.bytes += message.size();
+    }
+    return set;
+}
+
+constexpr std::size_t megabyte = 1'000'000;
+
+const std::vector<MessageSet>& messageSets() {
+    static const std::vector<MessageSet> sets = [] {
+        std::vector<MessageSet> out;
+        out.push_back(makeSet("corpus", makeCorpus()));
+        int index = 1000;
+        for (std::size_t size : {1 * megabyte, 10 * megabyte, 50 * megabyte})
+            out.push_back(makeSet("html-inline-image-" + std::to_string(size / megabyte) + "MB", {htmlWithInlineImage(size, index++)}));
+        for (std::size_t size : {10 * megabyte, 25 * megabyte, 50 * megabyte})
+            out.push_back(makeSet("qp-text-" + std::to_string(size / megabyte) + "MB", {quotedPrintableText(size, index++)}));
         return out;
     }();
-    return messages;
+    return sets;
 }
 
-void parseWithTessary(benchmark::State& state) {
-    const auto& messages = corpusAsBytes();
-    for (auto _ : state) {
-        for (const Bytes& message : messages) {
-            ParsedMIME parsed = MIMEParser::parse(message, "INBOX::1");
-            benchmark::DoNotOptimize(parsed);
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * messages.size()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpusBytes()));
+void parseOneWithTessary(const Bytes& message) {
+    ParsedMIME parsed = MIMEParser::parse(message, "INBOX::1");
+    benchmark::DoNotOptimize(parsed);
 }
-BENCHMARK(parseWithTessary)->Name("parse/corpus/Tessary")->Unit(benchmark::kMillisecond);
 
 #ifdef TESSARY_HAVE_GMIME
 struct GMimeWalk {
+    std::vector<std::string> textParts;
+    std::vector<std::string> htmlParts;
+    std::vector<std::pair<std::string, std::string>> inlineImages; // content id, data URI
     std::size_t decodedBytes = 0;
-    std::size_t textCharacters = 0;
 };
+
+std::string decodedContent(GMimePart* part) {
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content)
+        return {};
+    GByteArray* buffer = g_byte_array_new();
+    GMimeStream* decoded = g_mime_stream_mem_new_with_byte_array(buffer);
+    g_mime_data_wrapper_write_to_stream(content, decoded);
+    std::string out(reinterpret_cast<const char*>(buffer->data), buffer->len);
+    g_object_unref(decoded); // owns the byte array
+    return out;
+}
 
 void visitPart(GMimeObject*, GMimeObject* object, gpointer data) {
     auto* walk = static_cast<GMimeWalk*>(data);
@@ -182,24 +309,37 @@ void visitPart(GMimeObject*, GMimeObject* object, gpointer data) {
     GMimePart* part = GMIME_PART(object);
     if (GMIME_IS_TEXT_PART(object) && !g_mime_part_is_attachment(part)) {
         char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(object)); // decoded and converted to UTF-8
-        if (text)
-            walk->textCharacters += std::strlen(text);
+        bool html = g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", "html");
+        (html ? walk->htmlParts : walk->textParts).emplace_back(text ? text : "");
         g_free(text);
         return;
     }
-    const char* filename = g_mime_part_get_filename(part);
-    benchmark::DoNotOptimize(filename);
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
-    if (!content)
-        return;
-    GMimeStream* decoded = g_mime_stream_mem_new();
-    g_mime_data_wrapper_write_to_stream(content, decoded);
-    walk->decodedBytes += static_cast<std::size_t>(g_mime_stream_length(decoded));
-    g_object_unref(decoded);
+    benchmark::DoNotOptimize(g_mime_part_get_filename(part));
+    std::string bytes = decodedContent(part);
+    walk->decodedBytes += bytes.size();
+    if (const char* contentId = g_mime_object_get_content_id(object)) {
+        GMimeContentType* type = g_mime_object_get_content_type(object);
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+        gchar* mimeType = g_mime_content_type_get_mime_type(type);
+        walk->inlineImages.emplace_back(contentId, std::string("data:") + mimeType + ";base64," + encoded);
+        g_free(mimeType);
+        g_free(encoded);
+    }
 }
 
-// The same work as our parser does: decoded headers and addresses, every text part as UTF-8 and
-// every other part decoded to bytes.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out.append(i ? separator : "").append(parts[i]);
+    return out;
+}
+
+// What GMime is charged with, the same results as our parse gives: the MIME tree; the decoded
+// subject, From, To and Cc addresses, the parsed date and the message ids; every leaf decoded from
+// its transfer encoding; every text leaf converted from its charset to UTF-8 and joined into the
+// text and HTML bodies; every part with a Content-ID encoded as a Base64 data: URI and put in place
+// of its cid: references in the HTML. Our parse does all that and, with no GMime counterpart, also
+// makes the preview text (HTML to text) and gives every attachment a fresh UUID.
 void parseOneWithGMime(const std::string& raw) {
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
@@ -213,25 +353,46 @@ void parseOneWithGMime(const std::string& raw) {
         }
         benchmark::DoNotOptimize(g_mime_message_get_date(message));
         benchmark::DoNotOptimize(g_mime_message_get_message_id(message));
+        for (const char* name : {"In-Reply-To", "References", "Disposition-Notification-To"})
+            benchmark::DoNotOptimize(g_mime_object_get_header(GMIME_OBJECT(message), name));
         GMimeWalk walk;
         g_mime_message_foreach(message, visitPart, &walk);
-        benchmark::DoNotOptimize(walk);
+        std::string text = joined(walk.textParts, "\n\n");
+        std::string html = joined(walk.htmlParts, "\n");
+        for (const auto& [contentId, uri] : walk.inlineImages) {
+            std::string reference = "cid:" + contentId;
+            for (std::size_t at = html.find(reference); at != std::string::npos; at = html.find(reference, at + uri.size()))
+                html.replace(at, reference.size(), uri);
+        }
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(html);
         g_object_unref(message);
     }
     g_object_unref(parser);
     g_object_unref(stream);
 }
-
-void parseWithGMime(benchmark::State& state) {
-    const auto& messages = corpus();
-    for (auto _ : state)
-        for (const std::string& message : messages)
-            parseOneWithGMime(message);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * messages.size()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpusBytes()));
-}
-BENCHMARK(parseWithGMime)->Name("parse/corpus/GMime")->Unit(benchmark::kMillisecond);
 #endif
+
+// Both sides of one set: the same loaded messages, one after another, in this process.
+void registerParseBenchmarks() {
+    for (const MessageSet& set : messageSets()) {
+        const MessageSet* messages = &set;
+        benchmark::RegisterBenchmark(("parse/" + set.name + "/Tessary").c_str(), [messages](benchmark::State& state) {
+            for (auto _ : state)
+                for (const Bytes& message : messages->asBytes)
+                    parseOneWithTessary(message);
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * messages->bytes));
+        })->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.3);
+#ifdef TESSARY_HAVE_GMIME
+        benchmark::RegisterBenchmark(("parse/" + set.name + "/GMime").c_str(), [messages](benchmark::State& state) {
+            for (auto _ : state)
+                for (const std::string& message : messages->messages)
+                    parseOneWithGMime(message);
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * messages->bytes));
+        })->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.3);
+#endif
+    }
+}
 
 const std::string& newsletter() {
     static const std::string html = [] {
@@ -246,14 +407,14 @@ void stripNewsletter(benchmark::State& state) {
         benchmark::DoNotOptimize(MIMEParser::stripHTML(newsletter()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * newsletter().size()));
 }
-BENCHMARK(stripNewsletter)->Name("stripHTML/newsletter-1MB")->Unit(benchmark::kMillisecond);
+BENCHMARK(stripNewsletter)->Name("stripHTML/newsletter-1MB")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void snippetNewsletter(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(MIMEParser::makeSnippet(newsletter(), 180));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * newsletter().size()));
 }
-BENCHMARK(snippetNewsletter)->Name("makeSnippet/newsletter-1MB")->Unit(benchmark::kMillisecond);
+BENCHMARK(snippetNewsletter)->Name("makeSnippet/newsletter-1MB")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void buildWithLargeAttachment(benchmark::State& state) {
     OutgoingMessage message;
@@ -271,23 +432,119 @@ void buildWithLargeAttachment(benchmark::State& state) {
         benchmark::DoNotOptimize(MIMEBuilder::build(sender, message));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 5 * 1024 * 1024));
 }
-BENCHMARK(buildWithLargeAttachment)->Name("MIMEBuilder.build/attachment-5MB")->Unit(benchmark::kMillisecond);
+BENCHMARK(buildWithLargeAttachment)->Name("MIMEBuilder.build/attachment-5MB")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps each run's totals so both parsers can be compared after the table.
+// Keeps the seconds per iteration of every repetition, for the summary after the table.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.real_accumulated_time > 0)
-                rates[run.benchmark_name()] = {run.iterations / run.real_accumulated_time, run.real_accumulated_time};
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.run_name.function_name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
         ConsoleReporter::ReportRuns(runs);
     }
-    struct Rate {
-        double iterationsPerSecond = 0;
-        double seconds = 0;
-    };
-    std::map<std::string, Rate> rates;
+    std::map<std::string, std::vector<double>> seconds;
 };
+
+struct Figures {
+    double best = 0;
+    double median = 0;
+    std::size_t runs = 0;
+};
+
+Figures figures(std::vector<double> values) {
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, n};
+}
+
+// Bytes that one call allocates at its peak above what was allocated before it.
+long long peakAdded(const std::function<void()>& call) {
+    long long before = allocatedNow.load();
+    allocatedPeak.store(before);
+    call();
+    return allocatedPeak.load() - before;
+}
+
+void printSummary(const SummaryReporter& reporter) {
+    std::printf("\nParse rates (best and median of the repetitions; ratio = Tessary throughput / GMime throughput)\n");
+    std::printf("  %-26s %5s %9s %9s %9s %9s %8s %8s\n", "set", "MB", "ours best", "GMime best", "ours med", "GMime med",
+                "ratio b", "ratio m");
+    for (const MessageSet& set : messageSets()) {
+        auto find = [&](const std::string& side) {
+            auto it = reporter.seconds.find("parse/" + set.name + "/" + side);
+            return it == reporter.seconds.end() ? Figures{} : figures(it->second);
+        };
+        Figures ours = find("Tessary");
+        Figures theirs = find("GMime");
+        double megabytes = static_cast<double>(set.bytes) / 1e6;
+        auto rate = [&](double seconds) { return seconds > 0 ? megabytes / seconds : 0.0; };
+        if (ours.runs == 0)
+            continue;
+        if (theirs.runs == 0) {
+            std::printf("  %-26s %5.1f %7.1f/s %9s %7.1f/s %9s  (no GMime)\n", set.name.c_str(), megabytes, rate(ours.best), "-",
+                        rate(ours.median), "-");
+            continue;
+        }
+        std::printf("  %-26s %5.1f %6.0fMB/s %6.0fMB/s %6.0fMB/s %6.0fMB/s %8.2f %8.2f\n", set.name.c_str(), megabytes,
+                    rate(ours.best), rate(theirs.best), rate(ours.median), rate(theirs.median), theirs.best / ours.best,
+                    theirs.median / ours.median);
+    }
+
+    std::printf("\nText rates on the 1 MB newsletter (best and median)\n");
+    for (const char* name : {"stripHTML/newsletter-1MB", "makeSnippet/newsletter-1MB"}) {
+        auto it = reporter.seconds.find(name);
+        if (it == reporter.seconds.end())
+            continue;
+        Figures f = figures(it->second);
+        double megabytes = static_cast<double>(newsletter().size()) / 1e6;
+        std::printf("  %-28s best %7.1f MB/s  median %7.1f MB/s\n", name, megabytes / f.best, megabytes / f.median);
+    }
+
+    std::printf("\nMemory one parse adds above its loaded input (peak of all allocations, in multiples of the message size)\n");
+    std::printf("  (for the corpus: all its messages together, and its worst message of at least 100 kB)\n");
+    for (const MessageSet& set : messageSets()) {
+        auto ran = [&](const char* side) { return reporter.seconds.count("parse/" + set.name + "/" + side) > 0; };
+        // Per message: peak bytes added, and the message size.
+        struct Measured {
+            double total = 0;
+            double worst = 0;
+            std::size_t worstSize = 0;
+        };
+        auto measure = [&](const std::function<void(std::size_t)>& parseOne) {
+            Measured out;
+            double added = 0;
+            for (std::size_t i = 0; i < set.messages.size(); ++i) {
+                auto peak = static_cast<double>(peakAdded([&] { parseOne(i); }));
+                auto size = static_cast<double>(set.messages[i].size());
+                added += peak;
+                if (size >= 100'000 && peak / size > out.worst) {
+                    out.worst = peak / size;
+                    out.worstSize = set.messages[i].size();
+                }
+            }
+            out.total = added / static_cast<double>(set.bytes);
+            return out;
+        };
+        Measured ours, theirs;
+        if (ran("Tessary"))
+            ours = measure([&](std::size_t i) { parseOneWithTessary(set.asBytes[i]); });
+#ifdef TESSARY_HAVE_GMIME
+        if (ran("GMime"))
+            theirs = measure([&](std::size_t i) { parseOneWithGMime(set.messages[i]); });
+#endif
+        if (!ran("Tessary") && !ran("GMime"))
+            continue;
+        if (set.messages.size() > 1)
+            std::printf("  %-26s ours %5.2fx (worst %5.2fx, %zu kB)  GMime %5.2fx (worst %5.2fx, %zu kB)\n", set.name.c_str(),
+                        ours.total, ours.worst, ours.worstSize / 1000, theirs.total, theirs.worst, theirs.worstSize / 1000);
+        else
+            std::printf("  %-26s ours %5.2fx  GMime %5.2fx\n", set.name.c_str(), ours.total, theirs.total);
+    }
+}
 
 } // namespace
 
@@ -295,34 +552,13 @@ int main(int argc, char** argv) {
 #ifdef TESSARY_HAVE_GMIME
     g_mime_init();
 #endif
+    registerParseBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    double messages = static_cast<double>(corpus().size());
-    double megabytes = static_cast<double>(corpusBytes()) / 1e6;
-    std::printf("\nCorpus: %zu messages, %.1f MB\n", corpus().size(), megabytes);
-    auto line = [&](const char* label, const std::string& name) -> double {
-        auto it = reporter.rates.find(name);
-        if (it == reporter.rates.end()) {
-            std::printf("  %-8s not run\n", label);
-            return 0;
-        }
-        double perSecond = it->second.iterationsPerSecond;
-        std::printf("  %-8s %10.0f messages/s  %8.1f MB/s\n", label, perSecond * messages, perSecond * megabytes);
-        return perSecond;
-    };
-    double ours = line("Tessary", "parse/corpus/Tessary");
-#ifdef TESSARY_HAVE_GMIME
-    double theirs = line("GMime 3", "parse/corpus/GMime");
-    if (ours > 0 && theirs > 0)
-        std::printf("  Tessary / GMime throughput ratio: %.2f\n", ours / theirs);
-#else
-    (void)ours;
-    std::printf("  GMime 3 not found at configure time: no comparison\n");
-#endif
+    printSummary(reporter);
 #ifdef TESSARY_HAVE_GMIME
     g_mime_shutdown();
 #endif

@@ -76,13 +76,14 @@ void setNonBlocking(int fd) {
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-// What one complete request head asks for.
-struct Reply {
-    std::string bytes;
-    std::optional<std::variant<LoopbackCallback, std::exception_ptr>> result;
-};
+using RequestOutcome = LoopbackOAuthServer::RequestOutcome;
 
-Reply answer(const std::string& head, const std::string& expectedState) {
+RequestOutcome replying(std::string response, std::optional<LoopbackOAuthServer::Result> result = std::nullopt) {
+    return {RequestOutcome::Action::reply, std::move(response), std::move(result)};
+}
+
+// What one complete request head asks for.
+RequestOutcome answer(std::string_view head, std::string_view expectedState) {
     std::string_view requestLine(head);
     if (auto end = requestLine.find("\r\n"); end != std::string_view::npos)
         requestLine = requestLine.substr(0, end);
@@ -108,31 +109,46 @@ Reply answer(const std::string& head, const std::string& expectedState) {
 
     // Browsers also ask for /favicon.ico and may probe other paths: those never end the sign-in.
     if (path != "/callback")
-        return {notFoundResponse, std::nullopt};
+        return replying(notFoundResponse);
     if (method != "GET")
-        return {badRequestResponse, std::nullopt};
+        return replying(badRequestResponse);
     auto state = firstValue(items, "state");
     // Only the browser we sent to the provider knows the state; anything else is not our redirect.
     if (!state || !constantTimeEquals(*state, expectedState))
-        return {badRequestResponse, std::nullopt};
+        return replying(badRequestResponse);
 
     auto code = firstValue(items, "code");
     if (code && !code->empty())
-        return {pageResponse(successPage()), LoopbackCallback{*code, state}};
+        return replying(pageResponse(successPage()), LoopbackCallback{*code, state});
 
     std::string message = "用户取消或未返回授权码";
     if (auto description = firstValue(items, "error_description"); description && !description->empty())
         message = *description;
     else if (auto error = firstValue(items, "error"); error && !error->empty())
         message = *error;
-    return {pageResponse(failurePage(message)), std::make_exception_ptr(OAuthError::authorizationDenied(message))};
+    return replying(pageResponse(failurePage(message)),
+                    std::make_exception_ptr(OAuthError::authorizationDenied(message)));
 }
 
-bool headComplete(const std::string& buffer) {
+bool headComplete(std::string_view buffer) {
     return buffer.find("\r\n\r\n") != std::string::npos || buffer.find("\n\n") != std::string::npos;
 }
 
 } // namespace
+
+LoopbackOAuthServer::RequestOutcome LoopbackOAuthServer::readRequest(std::string_view input,
+                                                                     std::string_view expectedState) {
+    const bool complete = headComplete(input);
+    const bool full = input.size() >= maxRequestBytes;
+    // Not a browser talking to us.
+    if ((complete || full) && !text::isValidUtf8(input))
+        return {RequestOutcome::Action::close, {}, std::nullopt};
+    if (complete)
+        return answer(input, expectedState);
+    if (full)
+        return replying(badRequestResponse);
+    return {};
+}
 
 struct LoopbackOAuthServer::Connection {
     int fd = -1;
@@ -346,18 +362,13 @@ void LoopbackOAuthServer::run() {
                         closeConnection(connection);
                 } else {
                     connection.input.append(chunk, static_cast<std::size_t>(received));
-                    const bool complete = headComplete(connection.input);
-                    if ((complete || connection.input.size() >= maxRequestBytes) && !text::isValidUtf8(connection.input)) {
-                        // Not a browser talking to us.
+                    RequestOutcome outcome = readRequest(connection.input, m_expectedState);
+                    if (outcome.action == RequestOutcome::Action::close) {
                         closeConnection(connection);
-                    } else if (complete) {
-                        Reply reply = answer(connection.input, m_expectedState);
-                        connection.output = std::move(reply.bytes);
+                    } else if (outcome.action == RequestOutcome::Action::reply) {
+                        connection.output = std::move(outcome.response);
                         connection.replying = true;
-                        connection.result = std::move(reply.result);
-                    } else if (connection.input.size() >= maxRequestBytes) {
-                        connection.output = badRequestResponse;
-                        connection.replying = true;
+                        connection.result = std::move(outcome.result);
                     }
                 }
             }

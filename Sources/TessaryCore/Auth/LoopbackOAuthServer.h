@@ -9,6 +9,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 
@@ -23,6 +24,18 @@ struct LoopbackCallback {
 
 class LoopbackOAuthServer {
 public:
+    using Result = std::variant<LoopbackCallback, std::exception_ptr>;
+
+    // What the server does with the bytes one connection has sent so far.
+    struct RequestOutcome {
+        enum class Action { waitForMore, close, reply };
+        Action action = Action::waitForMore;
+        // reply: the whole HTTP response.
+        std::string response;
+        // reply to our redirect: what the waiter gets once the response is out.
+        std::optional<Result> result;
+    };
+
     // Largest request head (request line and headers) read from one connection.
     static constexpr std::size_t maxRequestBytes = 8192;
     // A connection that sends no complete request head within this time is closed.
@@ -46,8 +59,10 @@ public:
 
     bool hasIPv6Listener() const { return m_ipv6Listener >= 0; }
 
+    // The request reader: pure, over everything received so far (at most maxRequestBytes).
+    static RequestOutcome readRequest(std::string_view input, std::string_view expectedState);
+
 private:
-    using Result = std::variant<LoopbackCallback, std::exception_ptr>;
     struct Connection;
 
     void run();

@@ -76,7 +76,11 @@ std::optional<std::string> decodeWith(Decoder decoder, std::string_view data) {
 constexpr std::string_view charsetNameTrimmed = "\"' \t\r\n";
 
 // Text handed on never carries U+0000: stores and views treat it as the end of the text.
-std::string withoutNul(std::string_view text) { return text::removingCharacters(text, std::string_view("\0", 1)); }
+std::string withoutNul(std::string text) {
+    if (text.find('\0') != std::string::npos)
+        text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
 
 bool isBase64Alphabet(char c) {
     return text::isAsciiAlphanumeric(c) || c == '+' || c == '/';
@@ -142,12 +146,19 @@ bool isKnownCharsetName(std::string_view charsetName) {
 
 } // namespace
 
-std::string decodeString(std::string_view data, std::string_view charsetName) {
+namespace {
+
+// `owned` is null or holds the very bytes that `data` views; valid UTF-8 there becomes the text
+// without a copy.
+std::string decodeText(std::string_view data, std::string_view charsetName, std::string* owned) {
     std::string name = text::lowercased(text::trimming(charsetName, charsetNameTrimmed));
 
     std::optional<std::string> decoded;
     auto entry = std::find_if(charsetTable.begin(), charsetTable.end(),
                               [&](const CharsetName& candidate) { return candidate.name == name; });
+    bool utf8 = entry != charsetTable.end() ? entry->decoder == Decoder::utf8 : !charset::isRegisteredName(name);
+    if (utf8 && owned && text::isValidUtf8(data))
+        return withoutNul(std::move(*owned));
     if (entry != charsetTable.end())
         decoded = decodeWith(entry->decoder, data);
     else if (charset::isRegisteredName(name))
@@ -161,7 +172,17 @@ std::string decodeString(std::string_view data, std::string_view charsetName) {
         decoded = charset::decode(data, "GB18030");
     if (!decoded)
         decoded = charset::decodeLatin1(data);
-    return withoutNul(*decoded);
+    return withoutNul(std::move(*decoded));
+}
+
+} // namespace
+
+std::string decodeString(std::string_view data, std::string_view charsetName) {
+    return decodeText(data, charsetName, nullptr);
+}
+
+std::string decodeString(std::string&& data, std::string_view charsetName) {
+    return decodeText(data, charsetName, &data);
 }
 
 std::string decodeString(const Bytes& data, std::string_view charsetName) {

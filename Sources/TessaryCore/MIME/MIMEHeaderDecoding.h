@@ -28,6 +28,8 @@ namespace MIMEParser {
 // Bytes to text by charset name, falling back to UTF-8, GB 18030 and finally ISO Latin-1.
 std::string decodeString(std::string_view data, std::string_view charset);
 std::string decodeString(const Bytes& data, std::string_view charset);
+// The same for bytes the caller hands over, which become the text when they are already fit.
+std::string decodeString(std::string&& data, std::string_view charset);
 
 // Decodes every RFC 2047 encoded word; words in one charset that follow each other are decoded
 // together so a character split between them survives.

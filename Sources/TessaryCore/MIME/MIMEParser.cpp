@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 
@@ -80,6 +81,25 @@ std::optional<std::string> header(const HeaderMap& headers, const std::string& n
     if (it == headers.end())
         return std::nullopt;
     return it->second;
+}
+
+// The plain parameter, or else the RFC 2231 forms ("boundary*=utf-8''...", "boundary*0=...")
+// read the same way as file names.
+std::optional<std::string> multipartBoundary(const std::map<std::string, std::string>& parameters) {
+    if (auto plain = parameters.find("boundary"); plain != parameters.end() && !plain->second.empty())
+        return plain->second;
+    if (auto extended = extractFilename(parameters, "boundary"))
+        return decodeParameterValue(*extended);
+    return std::nullopt;
+}
+
+// True when the text is empty after trimming white space and line breaks.
+bool isBlank(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (!text::isWhitespaceOrNewline(text::nextCodePoint(text, i)))
+            return false;
+    }
+    return true;
 }
 
 bool continuesContentId(char c) {
@@ -175,10 +195,10 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
                 table[c] = text::isAsciiAlphanumeric(static_cast<char>(c)) || c == '+' || c == '/' || c == '=';
             return table;
         }();
+        // The lenient decoder skips everything outside the alphabet itself, and completes a
+        // short final group exactly as the missing padding would.
         std::size_t keptCount = 0;
-        for (char byte : data)
-            keptCount += kept[static_cast<unsigned char>(byte)];
-        Bytes decoded;
+        Bytes decoded = crypto::base64DecodeLenient(data, &keptCount);
         if (keptCount % 4 == 1) {
             // A dangling last character is dropped before decoding.
             std::string filtered;
@@ -188,10 +208,6 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
                     filtered += byte;
             filtered.pop_back();
             decoded = crypto::base64DecodeLenient(filtered);
-        } else {
-            // The lenient decoder skips everything outside the alphabet itself, and completes a
-            // short final group exactly as the missing padding would.
-            decoded = crypto::base64DecodeLenient(data);
         }
         if (decoded.empty() && keptCount > 1)
             return bytesFromString(data);
@@ -204,24 +220,42 @@ Bytes decodeTransferEncoding(std::string_view data, std::string_view encoding) {
 
 Bytes decodeQuotedPrintableBody(const Bytes& data) { return decodeQuotedPrintableBody(stringViewFromBytes(data)); }
 
-Bytes decodeQuotedPrintableBody(std::string_view data) {
-    Bytes out;
-    out.reserve(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        auto byte = static_cast<std::uint8_t>(data[i]);
-        if (byte != '=') {
-            out.push_back(byte);
-        } else if (i + 2 < data.size() && data[i + 1] == '\r' && data[i + 2] == '\n') {
-            i += 2; // soft line break
+namespace {
+
+// "=" CR LF and "=" LF are soft line breaks, "=XX" a byte, everything else itself. Stretches without
+// "=" are copied whole.
+template <typename Output> void decodeQuotedPrintableInto(std::string_view data, Output& out) {
+    out.resize(data.size());
+    auto* o = reinterpret_cast<char*>(out.data());
+    std::size_t i = 0;
+    while (i < data.size()) {
+        const void* found = std::memchr(data.data() + i, '=', data.size() - i);
+        std::size_t equals = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data.data()) : data.size();
+        std::memcpy(o, data.data() + i, equals - i);
+        o += equals - i;
+        i = equals;
+        if (i == data.size())
+            break;
+        if (i + 2 < data.size() && data[i + 1] == '\r' && data[i + 2] == '\n') {
+            i += 3; // soft line break
         } else if (i + 1 < data.size() && data[i + 1] == '\n') {
-            i += 1;
-        } else if (i + 2 < data.size() && text::hexDigitValue(data[i + 1]) >= 0 && text::hexDigitValue(data[i + 2]) >= 0) {
-            out.push_back(static_cast<std::uint8_t>(text::hexDigitValue(data[i + 1]) * 16 + text::hexDigitValue(data[i + 2])));
             i += 2;
+        } else if (i + 2 < data.size() && text::hexDigitValue(data[i + 1]) >= 0 && text::hexDigitValue(data[i + 2]) >= 0) {
+            *o++ = static_cast<char>(text::hexDigitValue(data[i + 1]) * 16 + text::hexDigitValue(data[i + 2]));
+            i += 3;
         } else {
-            out.push_back(byte);
+            *o++ = '=';
+            ++i;
         }
     }
+    out.resize(static_cast<std::size_t>(o - reinterpret_cast<char*>(out.data())));
+}
+
+} // namespace
+
+Bytes decodeQuotedPrintableBody(std::string_view data) {
+    Bytes out;
+    decodeQuotedPrintableInto(data, out);
     return out;
 }
 
@@ -293,17 +327,17 @@ std::string defaultExtension(std::string_view mimeType) {
 
 void extractParts(const HeaderMap& headers, std::string_view bodyData, std::string_view messageId,
                   std::vector<std::string>& textParts, std::vector<std::string>& htmlParts,
-                  std::vector<MailAttachment>& attachments, InlineImageMap& inlineCIDMap, int depth) {
+                  std::vector<MailAttachment>& attachments, InlineImageReferences& inlineCIDMap, int depth) {
     HeaderParameters contentType =
         parseHeaderParameters(header(headers, "content-type").value_or("text/plain; charset=utf-8"));
     std::string mimeType = text::lowercased(contentType.value);
     const auto& parameters = contentType.parameters;
     bool isMultipart = text::startsWith(mimeType, "multipart/");
 
-    auto boundary = parameters.find("boundary");
-    bool splittable = isMultipart && boundary != parameters.end() && !boundary->second.empty();
+    std::optional<std::string> boundary = isMultipart ? multipartBoundary(parameters) : std::nullopt;
+    bool splittable = boundary && !boundary->empty();
     if (splittable && depth < maximumMultipartDepth) {
-        for (std::string_view part : splitMultipart(bodyData, boundary->second)) {
+        for (std::string_view part : splitMultipart(bodyData, *boundary)) {
             auto [partHeader, partBody] = splitHeaderAndBody(part);
             extractParts(parseHeaders(partHeader), partBody, messageId, textParts, htmlParts, attachments,
                          inlineCIDMap, depth + 1);
@@ -314,7 +348,6 @@ void extractParts(const HeaderMap& headers, std::string_view bodyData, std::stri
     bool opaque = splittable;
 
     std::string transferEncoding = text::lowercased(text::trimmed(header(headers, "content-transfer-encoding").value_or("7bit")));
-    Bytes decoded = decodeTransferEncoding(bodyData, transferEncoding);
 
     HeaderParameters disposition = parseHeaderParameters(header(headers, "content-disposition").value_or(""));
     std::string dispositionType = text::lowercased(disposition.value);
@@ -332,11 +365,12 @@ void extractParts(const HeaderMap& headers, std::string_view bodyData, std::stri
     bool isText = text::startsWith(mimeType, "text/");
     bool isAttachment = opaque || dispositionType == "attachment" || (filename && !isText) || (!isText && !isMultipart);
     if (isAttachment) {
+        Bytes decoded = decodeTransferEncoding(bodyData, transferEncoding);
         std::string attachmentType = inferImageMimeIfNeeded(mimeType, filename);
         bool hasContentId = contentId && !contentId->empty();
         bool isInline = dispositionType == "inline" || (hasContentId && text::startsWith(attachmentType, "image/"));
         if (hasContentId)
-            inlineCIDMap[*contentId] = InlineImage{attachmentType, decoded};
+            inlineCIDMap[*contentId] = InlineImageReference{attachmentType, attachments.size()};
         MailAttachment attachment;
         attachment.id = Uuid::random().string();
         attachment.messageId = std::string(messageId);
@@ -350,52 +384,85 @@ void extractParts(const HeaderMap& headers, std::string_view bodyData, std::stri
         return;
     }
 
+    // Text is decoded into a buffer of its own that becomes the text when it is UTF-8 already.
+    std::string raw;
+    if (transferEncoding == "quoted-printable") {
+        decodeQuotedPrintableInto(bodyData, raw);
+    } else if (transferEncoding == "base64") {
+        Bytes decoded = decodeTransferEncoding(bodyData, transferEncoding);
+        raw.assign(decoded.begin(), decoded.end());
+    } else {
+        raw.assign(bodyData);
+    }
     auto charsetParameter = parameters.find("charset");
-    std::string text = decodeString(decoded, charsetParameter == parameters.end() ? "utf-8" : charsetParameter->second);
+    std::string text = decodeString(std::move(raw), charsetParameter == parameters.end() ? "utf-8" : charsetParameter->second);
     if (mimeType == "text/html")
         htmlParts.push_back(std::move(text));
     else
         textParts.push_back(std::move(text));
 }
 
-std::string substituteInlineImages(std::string html, const InlineImageMap& inlineCIDMap) {
+namespace {
+
+// One image that "cid:" references may name, with views of its type and bytes.
+struct InlineImageSource {
+    std::string_view contentId;
+    std::string_view mimeType;
+    std::string_view data;
+};
+
+// Which stretches of the HTML become which image's data URI.
+struct InlineImagePlan {
+    std::vector<InlineImageSource> images; // longest content id first
+    std::vector<std::pair<std::size_t, std::pair<std::size_t, std::size_t>>> claims; // start -> (end, image), in order
+};
+
+std::size_t dataURISize(const InlineImageSource& image) {
+    return 5 + image.mimeType.size() + 8 + (image.data.size() + 2) / 3 * 4;
+}
+
+void appendDataURI(std::string& out, const InlineImageSource& image) {
+    out.append("data:").append(image.mimeType).append(";base64,");
+    crypto::appendBase64(out, image.data);
+}
+
+InlineImagePlan planInlineImages(std::string_view html, std::vector<InlineImageSource> images) {
+    InlineImagePlan plan;
     // Every "cid:" in the HTML, with the run of content-id characters that follows it. A whole
     // reference to an id is a "cid:" whose run is exactly the id's leading content-id characters,
     // so each id is looked up by that run instead of scanning the HTML once per image.
     std::vector<std::size_t> references;
-    for (std::size_t i = 0; i + 4 <= html.size(); ++i)
-        if (text::asciiCaseInsensitiveStartsWith(std::string_view(html).substr(i), "cid:"))
-            references.push_back(i);
-    if (references.empty() || inlineCIDMap.empty())
-        return html;
+    for (std::size_t colon = html.find(':', 3); colon != std::string_view::npos; colon = html.find(':', colon + 1))
+        if (text::asciiCaseInsensitiveEquals(html.substr(colon - 3, 3), "cid"))
+            references.push_back(colon - 3);
+    if (references.empty() || images.empty())
+        return plan;
     std::unordered_map<std::string, std::vector<std::size_t>> referencesByRun;
     for (std::size_t start : references) {
         std::size_t end = start + 4;
         while (end < html.size() && continuesContentId(html[end]))
             ++end;
-        referencesByRun[text::asciiLowercased(std::string_view(html).substr(start + 4, end - start - 4))].push_back(start);
+        referencesByRun[text::asciiLowercased(html.substr(start + 4, end - start - 4))].push_back(start);
     }
 
     // Longest content id first, so one id that begins another never takes its references.
-    std::vector<const InlineImageMap::value_type*> entries;
-    for (const auto& entry : inlineCIDMap)
-        entries.push_back(&entry);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto* a, const auto* b) { return a->first.size() > b->first.size(); });
+    std::stable_sort(images.begin(), images.end(),
+                     [](const auto& a, const auto& b) { return a.contentId.size() > b.contentId.size(); });
+    plan.images = std::move(images);
 
-    std::map<std::size_t, std::pair<std::size_t, std::size_t>> claimed; // start -> (end, entry index)
+    std::map<std::size_t, std::pair<std::size_t, std::size_t>> claimed; // start -> (end, image index)
     auto overlapsClaimed = [&](std::size_t begin, std::size_t end) {
         auto next = claimed.lower_bound(begin);
         if (next != claimed.end() && next->first < end)
             return true;
         return next != claimed.begin() && std::prev(next)->second.first > begin;
     };
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const std::string& contentId = entries[index]->first;
+    for (std::size_t index = 0; index < plan.images.size(); ++index) {
+        std::string_view contentId = plan.images[index].contentId;
         // The sender's type goes into the URI only when it cannot break out of the attribute.
-        if (!isMIMETypeToken(entries[index]->second.mimeType))
+        if (!isMIMETypeToken(plan.images[index].mimeType))
             continue;
-        std::vector<std::string> forms{contentId};
+        std::vector<std::string> forms{std::string(contentId)};
         if (std::string encoded = percentEncoded(contentId, urlPathKeptPunctuation); encoded != contentId)
             forms.push_back(std::move(encoded));
         for (const std::string& form : forms) {
@@ -408,7 +475,7 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
             for (std::size_t start : candidates->second) {
                 std::size_t end = start + 4 + form.size();
                 if (lead < form.size()) {
-                    if (end > html.size() || !text::asciiCaseInsensitiveEquals(std::string_view(html).substr(start + 4, form.size()), form) ||
+                    if (end > html.size() || !text::asciiCaseInsensitiveEquals(html.substr(start + 4, form.size()), form) ||
                         (end < html.size() && continuesContentId(html[end])))
                         continue;
                 }
@@ -417,31 +484,89 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
             }
         }
     }
-    if (claimed.empty())
-        return html;
 
-    std::vector<std::string> uris(entries.size());
-    std::string out;
-    std::size_t copied = 0;
+    // Past the budget a repeated reference keeps its cid: form, so the result stays within a
+    // bound of the message's own size.
+    std::vector<bool> embedded(plan.images.size());
     std::size_t repeatedBytes = 0;
-    for (const auto& [start, claim] : claimed) {
-        const auto& [end, index] = claim;
-        std::string& uri = uris[index];
-        if (uri.empty()) {
-            uri = "data:" + entries[index]->second.mimeType + ";base64," + crypto::base64Encode(entries[index]->second.data);
-        } else {
-            // Past the budget a repeated reference keeps its cid: form, so the result stays
-            // within a bound of the message's own size.
-            repeatedBytes += uri.size();
+    for (const auto& claim : claimed) {
+        std::size_t index = claim.second.second;
+        if (embedded[index]) {
+            repeatedBytes += dataURISize(plan.images[index]);
             if (repeatedBytes > maximumRepeatedInlineImageBytes)
                 continue;
         }
-        out.append(html, copied, start - copied);
-        out += uri;
+        embedded[index] = true;
+        plan.claims.push_back(claim);
+    }
+    return plan;
+}
+
+// The HTML with every claimed reference replaced by the data URI; `firstURI` gets where each
+// image's first URI went, and repeats copy it from there.
+std::string renderInlineImages(std::string_view html, const InlineImagePlan& plan,
+                               std::vector<std::pair<std::size_t, std::size_t>>& firstURI) {
+    std::size_t size = html.size();
+    for (const auto& [start, claim] : plan.claims)
+        size += dataURISize(plan.images[claim.second]) - (claim.first - start);
+    std::string out;
+    out.reserve(size);
+    firstURI.assign(plan.images.size(), {std::string::npos, 0});
+    std::size_t copied = 0;
+    for (const auto& [start, claim] : plan.claims) {
+        const auto& [end, index] = claim;
+        out.append(html.substr(copied, start - copied));
+        if (firstURI[index].first == std::string::npos) {
+            std::size_t at = out.size();
+            appendDataURI(out, plan.images[index]);
+            firstURI[index] = {at, out.size() - at};
+        } else {
+            out.append(out, firstURI[index].first, firstURI[index].second);
+        }
         copied = end;
     }
-    out.append(html, copied, std::string::npos);
+    out.append(html.substr(copied));
     return out;
+}
+
+// Stands for the middle of a long data URI in the HTML the preview is made from. Any run of
+// Base64 characters in that place is inert to every HTML-to-text pass (they look at tags, quotes,
+// entities, brackets and the words of a hidden style, none of which the run can hold or end), so
+// as long as this marker does not reach the text, the text is the one the full HTML gives.
+constexpr std::string_view previewURIMarker = "Tq7ZxInlineImageBody9Kw2PvR4mYs";
+
+// The same HTML with each long data URI cut to its type, the marker and its last characters.
+std::string previewHTML(std::string_view html, const InlineImagePlan& plan, const std::string& rendered,
+                        const std::vector<std::pair<std::size_t, std::size_t>>& firstURI) {
+    constexpr std::size_t keptTail = 8;
+    std::string out;
+    std::size_t copied = 0;
+    for (const auto& [start, claim] : plan.claims) {
+        const auto& [end, index] = claim;
+        out.append(html.substr(copied, start - copied));
+        std::string_view uri = std::string_view(rendered).substr(firstURI[index].first, firstURI[index].second);
+        std::size_t head = 5 + plan.images[index].mimeType.size() + 8;
+        if (uri.size() <= head + previewURIMarker.size() + keptTail)
+            out.append(uri);
+        else
+            out.append(uri.substr(0, head)).append(previewURIMarker).append(uri.substr(uri.size() - keptTail));
+        copied = end;
+    }
+    out.append(html.substr(copied));
+    return out;
+}
+
+} // namespace
+
+std::string substituteInlineImages(std::string html, const InlineImageMap& inlineCIDMap) {
+    std::vector<InlineImageSource> images;
+    for (const auto& [contentId, image] : inlineCIDMap)
+        images.push_back({contentId, image.mimeType, stringViewFromBytes(image.data)});
+    InlineImagePlan plan = planInlineImages(html, std::move(images));
+    if (plan.claims.empty())
+        return html;
+    std::vector<std::pair<std::size_t, std::size_t>> firstURI;
+    return renderInlineImages(html, plan, firstURI);
 }
 
 ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
@@ -482,10 +607,12 @@ ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
 
     std::vector<std::string> textParts;
     std::vector<std::string> htmlParts;
-    InlineImageMap inlineImages;
+    InlineImageReferences inlineImages;
     extractParts(headers, bodyData, messageId, textParts, htmlParts, result.attachments, inlineImages);
 
-    auto joined = [](const std::vector<std::string>& parts, std::string_view separator) {
+    auto joined = [](std::vector<std::string>& parts, std::string_view separator) {
+        if (parts.size() == 1)
+            return std::move(parts.front());
         std::string out;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (i > 0)
@@ -496,15 +623,32 @@ ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
     };
     if (!textParts.empty())
         result.textBody = joined(textParts, "\n\n");
-    if (!htmlParts.empty())
-        result.htmlBody = substituteInlineImages(joined(htmlParts, "\n"), inlineImages);
 
     std::string previewSource;
-    if (result.textBody && !text::trimmed(*result.textBody).empty())
-        previewSource = *result.textBody;
-    else if (result.htmlBody)
-        previewSource = stripHTML(*result.htmlBody);
-    result.snippet = makeSnippet(previewSource, snippetLength);
+    bool textPreview = result.textBody && !isBlank(*result.textBody);
+    if (!htmlParts.empty()) {
+        std::string html = joined(htmlParts, "\n");
+        std::vector<InlineImageSource> images;
+        for (const auto& [contentId, image] : inlineImages)
+            images.push_back({contentId, image.mimeType, stringViewFromBytes(*result.attachments[image.attachmentIndex].data)});
+        InlineImagePlan plan = planInlineImages(html, std::move(images));
+        if (plan.claims.empty()) {
+            result.htmlBody = std::move(html);
+            if (!textPreview)
+                previewSource = stripHTML(*result.htmlBody);
+        } else {
+            std::vector<std::pair<std::size_t, std::size_t>> firstURI;
+            result.htmlBody = renderInlineImages(html, plan, firstURI);
+            // The preview needs only the text, which is worked out from the HTML with each data
+            // URI cut short (as it comes out the same) unless a URI is part of the text.
+            if (!textPreview) {
+                previewSource = stripHTML(previewHTML(html, plan, *result.htmlBody, firstURI));
+                if (previewSource.find(previewURIMarker) != std::string::npos)
+                    previewSource = stripHTML(*result.htmlBody);
+            }
+        }
+    }
+    result.snippet = makeSnippet(textPreview ? std::string_view(*result.textBody) : std::string_view(previewSource), snippetLength);
     return result;
 }
 

@@ -49,6 +49,12 @@ struct InlineImage {
     Bytes data;
 };
 using InlineImageMap = std::map<std::string, InlineImage>;
+// What the walk records of them: the type and the attachment that holds the bytes.
+struct InlineImageReference {
+    std::string mimeType;
+    std::size_t attachmentIndex = 0;
+};
+using InlineImageReferences = std::map<std::string, InlineImageReference>;
 
 // Multipart containers nest at most this deep; a deeper one is kept as an opaque attachment.
 inline constexpr int maximumMultipartDepth = 64;
@@ -83,7 +89,7 @@ std::vector<std::string_view> splitMultipart(std::string_view bodyData, std::str
 // The recursive walk; the last four are accumulators. `depth` counts enclosing multiparts.
 void extractParts(const HeaderMap& headers, std::string_view bodyData, std::string_view messageId,
                   std::vector<std::string>& textParts, std::vector<std::string>& htmlParts,
-                  std::vector<MailAttachment>& attachments, InlineImageMap& inlineCIDMap, int depth = 0);
+                  std::vector<MailAttachment>& attachments, InlineImageReferences& inlineCIDMap, int depth = 0);
 std::string inferImageMimeIfNeeded(std::string_view mimeType, const std::optional<std::string>& filename);
 std::string defaultExtension(std::string_view mimeType);
 // Replaces "cid:" references to the given images by data: URIs, repeated ones within

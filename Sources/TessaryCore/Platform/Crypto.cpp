@@ -36,34 +36,38 @@ constexpr std::array<int, 256> decodeTable(const char* alphabet) {
 constexpr auto standardTable = decodeTable(standardAlphabet);
 constexpr auto urlTable = decodeTable(urlAlphabet);
 
+// Appends the encoding to `out`, written in place into its grown buffer.
+void encodeInto(std::string& out, const std::uint8_t* data, std::size_t size, const char* alphabet, bool pad) {
+    std::size_t full = size / 3;
+    std::size_t rest = size % 3;
+    std::size_t length = full * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
+    std::size_t at = out.size();
+    out.resize(at + length);
+    char* o = out.data() + at;
+    const std::uint8_t* end = data + full * 3;
+    for (const std::uint8_t* i = data; i != end; i += 3, o += 4) {
+        std::uint32_t v = static_cast<std::uint32_t>(i[0]) << 16 | static_cast<std::uint32_t>(i[1]) << 8 | i[2];
+        o[0] = alphabet[v >> 18 & 63];
+        o[1] = alphabet[v >> 12 & 63];
+        o[2] = alphabet[v >> 6 & 63];
+        o[3] = alphabet[v & 63];
+    }
+    if (rest == 0)
+        return;
+    std::uint32_t v = static_cast<std::uint32_t>(end[0]) << 16 | (rest == 2 ? static_cast<std::uint32_t>(end[1]) << 8 : 0);
+    o[0] = alphabet[v >> 18 & 63];
+    o[1] = alphabet[v >> 12 & 63];
+    if (rest == 2)
+        o[2] = alphabet[v >> 6 & 63];
+    if (pad) {
+        o[2] = rest == 2 ? o[2] : '=';
+        o[3] = '=';
+    }
+}
+
 std::string encode(const std::uint8_t* data, std::size_t size, const char* alphabet, bool pad) {
     std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 |
-                          static_cast<std::uint32_t>(data[i + 1]) << 8 | data[i + 2];
-        out.push_back(alphabet[v >> 18 & 63]);
-        out.push_back(alphabet[v >> 12 & 63]);
-        out.push_back(alphabet[v >> 6 & 63]);
-        out.push_back(alphabet[v & 63]);
-    }
-    std::size_t rest = size - i;
-    if (rest == 1) {
-        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16;
-        out.push_back(alphabet[v >> 18 & 63]);
-        out.push_back(alphabet[v >> 12 & 63]);
-        if (pad)
-            out.append("==");
-    } else if (rest == 2) {
-        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 | static_cast<std::uint32_t>(data[i + 1])
-                                                                          << 8;
-        out.push_back(alphabet[v >> 18 & 63]);
-        out.push_back(alphabet[v >> 12 & 63]);
-        out.push_back(alphabet[v >> 6 & 63]);
-        if (pad)
-            out.push_back('=');
-    }
+    encodeInto(out, data, size, alphabet, pad);
     return out;
 }
 
@@ -217,20 +221,73 @@ std::optional<Bytes> base64Decode(std::string_view text) {
     return decodeStrict(text, standardTable, true);
 }
 
-Bytes base64DecodeLenient(std::string_view text) {
-    SextetDecoder decoder(text.size());
-    for (char c : text) {
-        if (c == '=') {
+void appendBase64(std::string& out, std::string_view data) {
+    encodeInto(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), standardAlphabet, true);
+}
+
+Bytes base64DecodeLenient(std::string_view text, std::size_t* kept) {
+    // Written by index into a buffer of the largest possible size, trimmed at the end. Whole
+    // groups of four alphabet characters (nearly all of a mail body's lines) decode at once.
+    Bytes out(text.size() / 4 * 3 + 3);
+    std::uint8_t* o = out.data();
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto flush = [&] {
+        if (count == 2) {
+            *o++ = static_cast<std::uint8_t>(bits >> 4);
+        } else if (count == 3) {
+            *o++ = static_cast<std::uint8_t>(bits >> 10);
+            *o++ = static_cast<std::uint8_t>(bits >> 2);
+        }
+        bits = 0;
+        count = 0;
+    };
+    const auto* i = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = i + text.size();
+    std::size_t skipped = 0;
+    while (i != end) {
+        if (count == 0) {
+            while (end - i >= 4) {
+                int a = standardTable[i[0]], b = standardTable[i[1]], c = standardTable[i[2]], d = standardTable[i[3]];
+                if ((a | b | c | d) < 0)
+                    break;
+                std::uint32_t v = static_cast<std::uint32_t>(a) << 18 | static_cast<std::uint32_t>(b) << 12 |
+                                  static_cast<std::uint32_t>(c) << 6 | static_cast<std::uint32_t>(d);
+                o[0] = static_cast<std::uint8_t>(v >> 16);
+                o[1] = static_cast<std::uint8_t>(v >> 8);
+                o[2] = static_cast<std::uint8_t>(v);
+                o += 3;
+                i += 4;
+            }
+            if (i == end)
+                break;
+        }
+        unsigned char ch = *i++;
+        if (ch == '=') {
             // Padding closes the current quantum, so concatenated encodings still decode.
-            decoder.flush();
+            flush();
             continue;
         }
-        int v = standardTable[static_cast<unsigned char>(c)];
-        if (v >= 0)
-            decoder.add(v);
+        int v = standardTable[ch];
+        if (v < 0) {
+            ++skipped;
+            continue;
+        }
+        bits = bits << 6 | static_cast<std::uint32_t>(v);
+        if (++count == 4) {
+            o[0] = static_cast<std::uint8_t>(bits >> 16);
+            o[1] = static_cast<std::uint8_t>(bits >> 8);
+            o[2] = static_cast<std::uint8_t>(bits);
+            o += 3;
+            bits = 0;
+            count = 0;
+        }
     }
-    decoder.flush();
-    return std::move(decoder.out);
+    flush();
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    if (kept)
+        *kept = text.size() - skipped;
+    return out;
 }
 
 std::string base64UrlEncode(const Bytes& data) {

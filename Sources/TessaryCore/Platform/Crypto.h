@@ -27,10 +27,13 @@ std::optional<Bytes> aesGcmOpen(const Bytes& key, const Bytes& combined);
 // Standard alphabet with padding.
 std::string base64Encode(const Bytes& data);
 std::string base64Encode(std::string_view data);
+// The same encoding appended to `out`, without a temporary copy of a large encoding.
+void appendBase64(std::string& out, std::string_view data);
 // Strict standard Base64 (padding required); std::nullopt on any other character.
 std::optional<Bytes> base64Decode(std::string_view text);
 // Lenient decoding for mail bodies: skips characters outside the alphabet, tolerates missing padding.
-Bytes base64DecodeLenient(std::string_view text);
+// `kept`, when given, gets the number of alphabet and padding characters in the text.
+Bytes base64DecodeLenient(std::string_view text, std::size_t* kept = nullptr);
 // URL-safe alphabet without padding (RFC 4648 section 5), as PKCE uses.
 std::string base64UrlEncode(const Bytes& data);
 // Strict URL-safe decoding; padding may be present or left out.

@@ -12,7 +12,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#include <unicode/utext.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -163,9 +165,33 @@ bool caseInsensitiveEquals(std::string_view a, std::string_view b) {
     return foldedComposed(a) == foldedComposed(b);
 }
 
+namespace {
+
+// Breaks of valid UTF-8 text read in place (no UTF-16 copy): calls `visit` with the byte offset of
+// each break after the start until it returns false.
+template <typename Visit> void forEachGraphemeBreak(std::string_view text, Visit visit) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utf8 = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    icu::BreakIterator& it = graphemeIterator();
+    it.setText(utf8, status);
+    if (U_SUCCESS(status)) {
+        it.first();
+        for (int32_t next = it.next(); next != icu::BreakIterator::DONE && visit(static_cast<std::size_t>(next)); next = it.next()) {
+        }
+    }
+    utext_close(utf8);
+}
+
+} // namespace
+
 std::size_t graphemeCount(std::string_view text) {
     if (text.empty())
         return 0;
+    if (isValidUtf8(text)) {
+        std::size_t count = 0;
+        forEachGraphemeBreak(text, [&](std::size_t) { return ++count, true; });
+        return count;
+    }
     icu::UnicodeString s = toUnicode(text);
     icu::BreakIterator& it = graphemeIterator();
     it.setText(s);
@@ -179,6 +205,17 @@ std::size_t graphemeCount(std::string_view text) {
 std::string graphemePrefix(std::string_view text, std::size_t count) {
     if (count == 0)
         return {};
+    if (isValidUtf8(text)) {
+        std::size_t end = text.size();
+        std::size_t seen = 0;
+        forEachGraphemeBreak(text, [&](std::size_t offset) {
+            if (++seen < count)
+                return true;
+            end = offset;
+            return false;
+        });
+        return std::string(text.substr(0, end));
+    }
     icu::UnicodeString s = toUnicode(text);
     icu::BreakIterator& it = graphemeIterator();
     it.setText(s);
@@ -233,6 +270,16 @@ std::size_t utf16Length(std::string_view text) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII, eight bytes at a time.
+        std::uint64_t word = 0;
+        while (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ULL) == 0))
+            i += 8;
+        if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i >= bytes.size())
+            break;
         UChar32 c;
         int32_t index = static_cast<int32_t>(i);
         U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), index, static_cast<int32_t>(bytes.size()), c);
@@ -318,7 +365,21 @@ bool asciiCaseInsensitiveStartsWith(std::string_view text, std::string_view pref
 std::size_t asciiCaseInsensitiveFind(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.size() > text.size())
         return std::string_view::npos;
-    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (needle.empty())
+        return from <= text.size() ? from : std::string_view::npos;
+    // Candidates are the places of the first character in either case; the rest is compared there.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    char first = lower(needle.front());
+    bool letter = first >= 'a' && first <= 'z';
+    std::size_t last = text.size() - needle.size();
+    for (std::size_t i = from; i <= last; ++i) {
+        if (!letter) {
+            i = text.find(first, i);
+            if (i == std::string_view::npos || i > last)
+                return std::string_view::npos;
+        } else if (lower(text[i]) != first) {
+            continue;
+        }
         if (asciiCaseInsensitiveEquals(text.substr(i, needle.size()), needle))
             return i;
     }

@@ -224,6 +224,18 @@ TEST(MIMEParser, BodyChoiceAndPreview) {
          "Content-Type: multipart/alternative; boundary=\"=_a2\"\r\n\r\n--=_a2\r\nContent-Type: text/plain\r\n\r\ninner text\r\n"
          "--=_a2\r\nContent-Type: text/html\r\n\r\n<p>inner html</p>\r\n--=_a2--\r\n\r\n--=_a--\r\n",
          "inner text", "<p>inner html</p>", "inner text"},
+        {"boundary given only in the RFC 2231 extended form",
+         "Content-Type: multipart/alternative; boundary*=utf-8''%3D_ext%20b\r\n\r\n--=_ext b\r\nContent-Type: text/plain\r\n\r\n"
+         "plain\r\n--=_ext b\r\nContent-Type: text/html\r\n\r\n<p>rich</p>\r\n--=_ext b--\r\n",
+         "plain", "<p>rich</p>", "plain"},
+        {"boundary given only as RFC 2231 continuations",
+         "Content-Type: multipart/mixed;\r\n boundary*0=\"=_first\";\r\n boundary*1=\"_second\"\r\n\r\n--=_first_second\r\n"
+         "Content-Type: text/plain\r\n\r\njoined\r\n--=_first_second--\r\n",
+         "joined", std::nullopt, "joined"},
+        {"plain boundary wins over an RFC 2231 one",
+         "Content-Type: multipart/mixed; boundary*=utf-8''other; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+         "plain one\r\n--b--\r\n",
+         "plain one", std::nullopt, "plain one"},
         {"GB2312 body, quoted-printable",
          "Content-Type: text/plain; charset=\"GB2312\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n=D6=D0=CE=C4",
          "中文", std::nullopt, "中文"},
@@ -414,4 +426,38 @@ TEST(MIMEParser, ContentIdsWithDelimitersAndNestedReferences) {
     // is found in its percent-encoded form too.
     EXPECT_EQ(parsed.htmlBody, "[" + uri("AB") + "] [" + uri("A") + "] [" + uri("A") + "?c] [" + uri("XY") + "] [" + uri("Y") +
                                    "] [cid:a|z] [" + uri("A") + "] [" + uri("PQ") + "]");
+}
+
+TEST(MIMEParser, PreviewBesideLargeInlineImagesIsTheFullHTMLPreview) {
+    // The preview of an HTML body with inline images is made without stripping the long data URIs;
+    // it must be the preview of the substituted HTML wherever the references stand. The image
+    // bytes end in "style" once encoded, for the one place a URI's end could count.
+    const std::string image = std::string(600, 'Z') + "\x41\x04\x2c\xb7\x29\x5e";
+    const struct {
+        const char* situation;
+        std::string html;
+        std::string type;
+    } cases[] = {
+        {"image tag", "<p>Hello <img src=\"cid:pic\"> world</p>", "image/png"},
+        {"reference in the visible text", "<p>See cid:pic for the photo</p>", "image/png"},
+        {"reference inside a long link", "<p>https://example.com/view?u=cid:pic now</p>", "image/png"},
+        {"reference in a hidden block", "<div style=\"display:none\">cid:pic</div><p>shown</p>", "image/png"},
+        {"reference in a comment", "<!-- cid:pic --><p>after</p>", "image/png"},
+        {"reference as a style value", "<div style=\"background:url(cid:pic)\">text</div>", "image/png"},
+        {"URI end followed by an attribute value", "<div data-x=cid:pic =\"display:none\">gone?</div>rest", "image/png"},
+        {"URI end with the next tags hidden", "<p>a</p><div title=cid:pic ='visibility:hidden'><p>b</p>c</div>d", "image/png"},
+        {"type with a quote", "<span title='cid:pic' style='visibility:hidden'>x</span>y", "image/x'q"},
+        {"type with an entity", "<p>cid:pic</p>", "image/a&amp"},
+        {"repeated references", "<img src=cid:pic><img src=cid:pic> and cid:pic", "image/png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        ParsedMIME parsed = parse("Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\nContent-Type: text/html\r\n\r\n" +
+                                  c.html + "\r\n--r\r\nContent-Type: " + c.type +
+                                  "\r\nContent-ID: <pic>\r\nContent-Transfer-Encoding: base64\r\n\r\n" + crypto::base64Encode(image) +
+                                  "\r\n--r--\r\n");
+        ASSERT_TRUE(parsed.htmlBody);
+        EXPECT_EQ(parsed.htmlBody->find("cid:pic"), std::string::npos);
+        EXPECT_EQ(parsed.snippet, MIMEParser::makeSnippet(MIMEParser::stripHTML(*parsed.htmlBody), MIMEParser::snippetLength));
+    }
 }
