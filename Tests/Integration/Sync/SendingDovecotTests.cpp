@@ -217,6 +217,35 @@ TEST_F(Sending, WithoutStoredSentFolderALocalOneIsMadeAndNothingAppended) {
     }
 }
 
+TEST_F(Sending, NextSyncReplacesTheLocalCopyKeepingItsLabelAndNote) {
+    MailAccount account = senderAccount("u86");
+    MailFolder sent = makeFolder(account, "Sent", FolderRole::sent);
+    sent.uidValidity = 0; // as first listed, before any sync of the folder
+    store.upsertFolders({sent});
+    engine->sendMessage(OutgoingMessage{.fromAccountId = account.id,
+                                        .to = {address("to@rcpt.test")},
+                                        .subject = "Filed twice",
+                                        .textBody = "Hi"},
+                         account);
+    std::vector<MailMessage> copies = storedIn(sent.id);
+    ASSERT_EQ(copies.size(), 1u);
+    const MailMessage local = copies[0];
+    ASSERT_TRUE(local.messageIdHeader);
+    store.setMessageLabel(local.id, MailLabelColor::green);
+    store.setMessageNote(local.id, "follow up");
+
+    engine->syncFolder(store.fetchFolders(account.id)[0], account, 50);
+    std::vector<MailMessage> same;
+    for (const MailMessage& message : storedIn(sent.id))
+        if (message.messageIdHeader == local.messageIdHeader)
+            same.push_back(message);
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_NE(same[0].uid, 0u);
+    EXPECT_EQ(same[0].id.find("::sent-"), std::string::npos);
+    EXPECT_EQ(same[0].colorLabel, MailLabelColor::green);
+    EXPECT_EQ(same[0].privateNote, "follow up");
+}
+
 TEST_F(Sending, StoreFailureAfterDeliveryFailsTheSend) {
     MailAccount account = senderAccount("u85");
     storeSentFolder(account);
