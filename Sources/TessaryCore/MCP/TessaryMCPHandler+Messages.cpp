@@ -56,9 +56,11 @@ Json TessaryMCPHandler::toolReadMessage(const Json& args) {
     for (const MailFolder& candidate : folders)
         if (candidate.id == message.folderId)
             folder = candidate;
-    // FIXME: the body of a message stored with headers only is not fetched yet; such a message is
-    // answered from its snippet until the engine loads bodies.
-    (void)folder;
+    if (account) {
+        // Fetches the body (without \Seen) only when it is missing and the server can be asked.
+        if (std::optional<MailMessage> loaded = m_engine.loadMessageDetail(id, *account, folder))
+            message = std::move(*loaded);
+    }
 
     std::string textBody = message.textBody ? *message.textBody
                            : message.htmlBody ? MIMEParser::stripHTML(*message.htmlBody)

@@ -88,7 +88,8 @@ TEST(MCPProgram, InvalidUTF8IsReplacedNotRefused) {
 }
 
 // The application (here: this test process) and tessary-mcp work on one data directory at once:
-// each sees what the other committed, and a secret saved after tessary-mcp started is used by it.
+// each sees what the other committed, and a secret saved after tessary-mcp started is used by it
+// (to fetch a body without \\Seen and to push a star).
 TEST(MCPProgram, SharesTheDataDirectoryWithAnotherWritingProcess) {
     TemporaryDirectory data;
     MailStore store(data / "tessary.sqlite");
@@ -136,6 +137,10 @@ TEST(MCPProgram, SharesTheDataDirectoryWithAnotherWritingProcess) {
     // The password enters the vault only now, from this process; tessary-mcp's push uses it.
     LocalEncryptedSecretStore vault(data.path(), false);
     vault.savePassword(DovecotRig::password("u95"), account.id);
+    Json read = toolValue(*process, "read_message", {{"message_id", message.id}});
+    EXPECT_EQ(read["text_body"], "Hello.\r\n");
+    EXPECT_EQ(read["is_read"], false);
+    EXPECT_TRUE(store.fetchMessageDetail(message.id)->isBodyLoaded);
     EXPECT_EQ(toolValue(*process, "mark_messages", {{"message_ids", {message.id}}, {"is_starred", true}}),
               Json({{"updated", 1}}));
     EXPECT_TRUE(store.fetchMessageDetail(message.id)->isStarred);

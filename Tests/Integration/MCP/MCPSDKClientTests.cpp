@@ -52,7 +52,8 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
         {"dovecotEmail", account.emailAddress},
         {"messageId", message.id},
         {"subject", subject},
-        {"expectedBody", message.snippet},
+        // Fetched from the server on reading, without \Seen.
+        {"expectedBody", "Hello.\r\n"},
         {"demoAccountEmail", demo.front().emailAddress},
         {"expectedDemoSync",
          {{"account_email", demo.front().emailAddress}, {"status", "error"}, {"error", "同步引擎暂不支持此操作"}}},
