@@ -412,7 +412,7 @@ std::string unquoteRFC5322DisplayName(std::string_view name) {
     return text::trimming(trimmedName, " \t\"'");
 }
 
-std::optional<Date> parseRFC2822Date(std::optional<std::string_view> input) {
+std::optional<Date> parseRFC2822DateWithFormatter(std::optional<std::string_view> input) {
     if (!input)
         return std::nullopt;
     static const Regex comment(R"(\([^)]*\))");
@@ -429,6 +429,158 @@ std::optional<Date> parseRFC2822Date(std::optional<std::string_view> input) {
         if (auto date = parseDate(cleaned, pattern, "en_US_POSIX"))
             return date;
     return std::nullopt;
+}
+
+namespace {
+
+// Comments dropped, ends trimmed, white space runs made one space: what the formatter path sees.
+// Only for printable ASCII with tab, CR and LF, where those rules need no Unicode tables.
+std::optional<std::string> cleanedASCIIDate(std::string_view input) {
+    std::string withoutComments;
+    withoutComments.reserve(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        char c = input[i];
+        if ((c < 0x20 || c > 0x7E) && c != '\t' && c != '\r' && c != '\n')
+            return std::nullopt;
+        if (c == '(') {
+            std::size_t close = input.find(')', i + 1);
+            if (close != std::string_view::npos) {
+                for (std::size_t j = i + 1; j < close; ++j)
+                    if ((input[j] < 0x20 || input[j] > 0x7E) && input[j] != '\t' && input[j] != '\r' && input[j] != '\n')
+                        return std::nullopt;
+                i = close;
+                continue;
+            }
+        }
+        withoutComments += c;
+    }
+    std::string cleaned;
+    cleaned.reserve(withoutComments.size());
+    bool pendingSpace = false;
+    for (char c : withoutComments) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            pendingSpace = !cleaned.empty();
+            continue;
+        }
+        if (pendingSpace)
+            cleaned += ' ';
+        pendingSpace = false;
+        cleaned += c;
+    }
+    return cleaned;
+}
+
+// Days from 1970-01-01 to the given proleptic Gregorian date.
+std::int64_t daysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - static_cast<int>(era * 400);
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr std::array<int, 12> lengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : lengths[static_cast<std::size_t>(month - 1)];
+}
+
+// The usual "Tue, 1 Jul 2003 10:52:37 +0200" forms, read by hand because the formatter is slow.
+// Returns nothing for anything it is not sure the formatter reads the same way (other years,
+// names in other letter case, a weekday that does not match the date, ...); the caller then
+// asks the formatter.
+std::optional<Date> parseCommonDate(std::string_view s) {
+    std::size_t pos = 0;
+    auto digits = [&](std::size_t minCount, std::size_t maxCount) -> std::optional<int> {
+        std::size_t start = pos;
+        int value = 0;
+        while (pos < s.size() && pos - start < maxCount && s[pos] >= '0' && s[pos] <= '9')
+            value = value * 10 + (s[pos++] - '0');
+        if (pos - start < minCount || (pos < s.size() && s[pos] >= '0' && s[pos] <= '9'))
+            return std::nullopt;
+        return value;
+    };
+    auto literal = [&](std::string_view expected) {
+        if (s.substr(pos, expected.size()) != expected)
+            return false;
+        pos += expected.size();
+        return true;
+    };
+    auto name = [&](const auto& names) -> int {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (literal(names[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    static constexpr std::array<std::string_view, 7> weekdays{"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+    static constexpr std::array<std::string_view, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int weekday = -1;
+    if (s.size() > 3 && s[3] == ',') {
+        weekday = name(weekdays);
+        if (weekday < 0 || !literal(", "))
+            return std::nullopt;
+    }
+    auto day = digits(1, 2);
+    if (!day || !literal(" "))
+        return std::nullopt;
+    int month = name(months) + 1;
+    if (month == 0 || !literal(" "))
+        return std::nullopt;
+    auto year = digits(4, 4);
+    if (!year || *year < 1600 || !literal(" "))
+        return std::nullopt;
+    auto hour = digits(2, 2);
+    if (!hour || !literal(":"))
+        return std::nullopt;
+    auto minute = digits(2, 2);
+    if (!minute)
+        return std::nullopt;
+    std::optional<int> second;
+    if (literal(":")) {
+        second = digits(2, 2);
+        if (!second)
+            return std::nullopt;
+    } else if (weekday < 0) {
+        return std::nullopt; // no form without a weekday leaves out the seconds
+    }
+    if (!literal(" ") || *day < 1 || *day > daysInMonth(*year, month) || *hour > 23 || *minute > 59
+        || (second && *second > 59))
+        return std::nullopt;
+
+    int offsetMinutes = 0;
+    std::string_view zone = s.substr(pos);
+    if (zone.size() == 5 && (zone[0] == '+' || zone[0] == '-')) {
+        ++pos;
+        auto hh = digits(2, 2);
+        auto mm = digits(2, 2);
+        if (!hh || !mm || *hh > 23 || *mm > 59)
+            return std::nullopt;
+        offsetMinutes = (*hh * 60 + *mm) * (zone[0] == '-' ? -1 : 1);
+    } else if (zone == "GMT" || zone == "UT" || zone == "UTC") {
+        offsetMinutes = 0;
+    } else {
+        return std::nullopt;
+    }
+
+    std::int64_t days = daysFromCivil(*year, month, *day);
+    if (weekday >= 0 && ((days % 7) + 7) % 7 != weekday)
+        return std::nullopt;
+    std::int64_t seconds =
+        days * 86400 + *hour * 3600 + *minute * 60 + second.value_or(0) - std::int64_t{offsetMinutes} * 60;
+    return Date::fromSecondsSince1970(static_cast<double>(seconds));
+}
+
+} // namespace
+
+std::optional<Date> parseRFC2822Date(std::optional<std::string_view> input) {
+    if (!input)
+        return std::nullopt;
+    if (auto cleaned = cleanedASCIIDate(*input))
+        if (auto date = parseCommonDate(*cleaned))
+            return date;
+    return parseRFC2822DateWithFormatter(input);
 }
 
 bool isMIMETypeToken(std::string_view mimeType) {

@@ -50,6 +50,8 @@ std::vector<EmailAddress> parseAddressList(std::string_view text);
 std::string unquoteRFC5322DisplayName(std::string_view name);
 
 std::optional<Date> parseRFC2822Date(std::optional<std::string_view> text);
+// The same through the date formatter alone: slower, and the reference the fast path must match.
+std::optional<Date> parseRFC2822DateWithFormatter(std::optional<std::string_view> text);
 
 // True for a plain "type/subtype" pair of RFC 2045 tokens, the only form we put into a data: URI
 // or write into a Content-Type header.

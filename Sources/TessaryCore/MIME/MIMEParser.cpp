@@ -575,7 +575,7 @@ std::string substituteInlineImages(std::string html, const InlineImageMap& inlin
     return renderInlineImages(html, plan, firstURI);
 }
 
-ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
+ParsedMIME parse(const Bytes& rawData, std::string_view messageId, HeaderMap* headersOut) {
     auto [headerData, bodyData] = splitHeaderAndBody(stringViewFromBytes(rawData));
     HeaderMap headers = parseHeaders(headerData);
 
@@ -655,6 +655,8 @@ ParsedMIME parse(const Bytes& rawData, std::string_view messageId) {
         }
     }
     result.snippet = makeSnippet(textPreview ? std::string_view(*result.textBody) : std::string_view(previewSource), snippetLength);
+    if (headersOut)
+        *headersOut = std::move(headers);
     return result;
 }
 

@@ -67,8 +67,9 @@ inline constexpr std::size_t snippetLength = 180;
 // The first reference to every image is always embedded.
 inline constexpr std::size_t maximumRepeatedInlineImageBytes = 64 * 1024 * 1024;
 
-// `messageId` is the caller's id of the stored message, copied into every attachment.
-ParsedMIME parse(const Bytes& rawData, std::string_view messageId);
+// `messageId` is the caller's id of the stored message, copied into every attachment. When
+// `headers` is given it receives the parsed top-level header block.
+ParsedMIME parse(const Bytes& rawData, std::string_view messageId, HeaderMap* headers = nullptr);
 
 // Splits at the first blank line ("\r\n\r\n", or an earlier "\n\n").
 std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data);

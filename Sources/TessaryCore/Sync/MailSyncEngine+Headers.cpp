@@ -10,8 +10,12 @@ namespace tessary {
 MailMessage MailSyncEngine::headerRecord(const IMAPFetchedMessage& fetched, const Uuid& accountId,
                                          const MailFolder& folder) {
     std::string id = MailMessage::identifier(folder.id, fetched.uid);
-    ParsedMIME parsed = MIMEParser::parse(fetched.rawData, id);
-    MIMEParser::HeaderMap headers = MIMEParser::parseHeaders(fetched.rawData);
+    MIMEParser::HeaderMap headers;
+    ParsedMIME parsed = MIMEParser::parse(fetched.rawData, id, &headers);
+    // The parser reads the block up to its first blank line; the flag looks at the whole block,
+    // which differs only when something follows that line.
+    if (!MIMEParser::splitHeaderAndBody(stringViewFromBytes(fetched.rawData)).second.empty())
+        headers = MIMEParser::parseHeaders(fetched.rawData);
     auto contentType = headers.find("content-type");
     bool mixed = contentType != headers.end()
                  && text::asciiCaseInsensitiveFind(contentType->second, "multipart/mixed") != std::string::npos;

@@ -196,6 +196,60 @@ TEST(MIMEHeaderDecoding, Dates) {
     }
 }
 
+// The hand-written fast path must agree with the formatter on every input, including the ones it
+// hands over: a generated table of well-formed, oddly spaced and out-of-range dates.
+TEST(MIMEHeaderDecoding, DatesMatchTheFormatter) {
+    const std::vector<std::string> weekdays{"", "Mon, ", "Sun, ", "Thu, ", "Fri, ", "tue, ", "Tuesday, ", "Wed,"};
+    const std::vector<std::string> days{"1", "01", "9", "28", "29", "30", "31", "0", "32", "001"};
+    const std::vector<std::string> months{"Jan", "Feb", "Apr", "Jul", "Dec", "jul", "July", "Foo"};
+    const std::vector<std::string> years{"2003", "2024", "2000", "1900", "2100", "1970", "1600", "1582",
+                                         "9999", "03", "99", "203", "20245"};
+    const std::vector<std::string> times{"10:52:37", "00:00:00", "23:59:59", "10:52", "24:00:00",
+                                         "12:60:00", "12:00:60", "1:02:03", "10:52:37.5"};
+    const std::vector<std::string> zones{"+0200", "-0800", "+0000", "-0000", "+2359", "+2400", "+0060", "+02:00",
+                                         "GMT",   "UT",    "UTC",   "gmt",   "EST",   "EDT",   "PST",   "Z",
+                                         "+02",   "GMT+2", "CET",   ""};
+    const std::vector<std::pair<std::string, std::string>> spacings{
+        {" ", ""}, {"  ", ""}, {"\t", "  "}, {"\r\n ", " (CEST)"}, {" ", " (comment"}, {" ", "\xc2\xa0"}};
+
+    std::uint32_t seed = 12345;
+    auto pick = [&seed](std::size_t count) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % count;
+    };
+    std::vector<std::string> inputs{"Tue, 1 Jul 2003 10:52:37 +0200", "Thu, 29 Feb 2024 23:59:59 -1130",
+                                    "Fri, 29 Feb 2023 10:00:00 +0000", "Sat, 1 Mar 2100 00:00:00 GMT",
+                                    "Tue, 29 Feb 2000 12:00:00 UT", "2003-07-01T10:52:37+0200",
+                                    "(lead) Tue, 1 Jul 2003 10:52:37 +0200", "Tue, 1 Jul 2003 10:52:37 +0200 junk",
+                                    "", "   ", "Tue, 1 Jul 2003 10:52:37 +0200 ((nested) x)"};
+    for (int i = 0; i < 4000; ++i) {
+        const auto& [gap, tail] = spacings[pick(spacings.size())];
+        std::string year = years[pick(years.size())];
+        std::string input = weekdays[pick(weekdays.size())] + days[pick(days.size())] + gap
+                            + months[pick(months.size())] + " " + year + gap + times[pick(times.size())] + " "
+                            + zones[pick(zones.size())] + tail;
+        inputs.push_back(std::move(input));
+    }
+    // Every weekday name against a run of well-formed dates, so right and wrong weekdays both occur.
+    const std::vector<std::string> allWeekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    for (int day = 1; day <= 31; day += 3)
+        for (const auto& name : allWeekdays)
+            inputs.push_back(name + ", " + std::to_string(day) + " Mar 2024 08:15:00 -0500");
+
+    int parsed = 0;
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input);
+        auto fast = MIMEParser::parseRFC2822Date(input);
+        auto reference = MIMEParser::parseRFC2822DateWithFormatter(input);
+        ASSERT_EQ(fast.has_value(), reference.has_value());
+        if (fast) {
+            ++parsed;
+            EXPECT_EQ(fast->secondsSince1970, reference->secondsSince1970);
+        }
+    }
+    EXPECT_GT(parsed, 100); // the table must exercise the accepting side too
+}
+
 TEST(MIMEHeaderDecoding, MIMETypeTokens) {
     EXPECT_TRUE(MIMEParser::isMIMETypeToken("image/png"));
     EXPECT_TRUE(MIMEParser::isMIMETypeToken("image/svg+xml"));
