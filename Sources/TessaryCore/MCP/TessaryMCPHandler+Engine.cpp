@@ -5,15 +5,13 @@
 
 namespace tessary {
 
-namespace {
+// FIXME: until the engine syncs whole accounts, sync_accounts reports this failure per account.
+SyncAccountOutcome TessaryMCPHandler::syncAccountForTool(const MailAccount&) {
+    throw std::runtime_error("同步引擎暂不支持此操作");
+}
 
-// FIXME: until the engine syncs accounts and sends mail, both tools report this failure.
-[[noreturn]] void engineCannotYet() { throw std::runtime_error("同步引擎暂不支持此操作"); }
-
-} // namespace
-
-SyncAccountOutcome TessaryMCPHandler::syncAccountForTool(const MailAccount&) { engineCannotYet(); }
-
-void TessaryMCPHandler::sendMessageForTool(const OutgoingMessage&, const MailAccount&) { engineCannotYet(); }
+void TessaryMCPHandler::sendMessageForTool(const OutgoingMessage& message, const MailAccount& account) {
+    m_engine.sendMessage(message, account);
+}
 
 } // namespace tessary

@@ -126,6 +126,20 @@ async function main() {
     step("sync_accounts");
 
     assert.equal(await failure("send_email", { to: [] }), "Error: 请至少提供一位有效收件人 (to)");
+    assert.equal(await failure("send_email", { to: ["a@example.com", 3] }), "Error: 请至少提供一位有效收件人 (to)");
+    const sent = await call("send_email", {
+        from_account: scenario.dovecotAccountId.toLowerCase(),
+        to: "Ann Example <ann@example.com>, bob@example.com",
+        cc: ["carol@example.com"],
+        template_name: "follow-up",
+        template_variables: { "项目名": "Tessary" },
+    });
+    assert.deepEqual(sent, {
+        status: "sent", from: scenario.dovecotEmail, to: ["ann@example.com", "bob@example.com"],
+        subject: "Quick Follow-Up: Tessary",
+    });
+    const plain = await call("send_email", { from_account: scenario.dovecotEmail, to: ["dan@example.com"], body: "Plain body" });
+    assert.equal(plain.subject, "（无主题）");
     assert.equal(await failure("send_email", { to: "a@example.com", template_name: "no such template" }),
         "Error: 未找到名为「no such template」的邮件模板");
     step("send_email");
