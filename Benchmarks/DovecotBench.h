@@ -1,5 +1,6 @@
-// The Dovecot rig for benchmarks: a rig that is running or a private one started for the run, and
-// the raw-fetch floor's client (blocking OpenSSL that only looks for the tagged completion).
+// The Dovecot rig for the benchmarks: its published values (starting a private rig when none
+// runs) and the floor client, a minimal blocking OpenSSL client that sends raw IMAP lines and only
+// looks for their tagged completions.
 #pragma once
 
 #include "Protocols/IMAPClient.h"
@@ -21,45 +22,85 @@
 
 namespace tessary::bench {
 
-// Where and as whom the raw client logs in (implicit TLS on loopback).
-struct RawLogin {
+struct DovecotRigValues {
+    std::string host = "localhost";
     std::int64_t port = 0;
     std::string caFile;
     std::string user;
     std::string password;
+    std::size_t messages = 0;
 };
 
-// The floor: blocking OpenSSL, one command, bytes counted until the tagged completion.
-class RawClient {
+// The rig's published values, starting a private rig when none runs; a private rig is stopped again.
+class DovecotRigScope {
 public:
-    // Connected, logged in and with `mailbox` examined (none when empty).
-    RawClient(const RawLogin& login, const std::string& mailbox = "INBOX") {
+    DovecotRigScope() {
+        if (!tessary::testing::rigValue("dovecot", "IMAPS_PORT")) {
+            m_own = std::filesystem::temp_directory_path() / ("tessary-bench-dovecot-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(m_own);
+            std::string command = std::string(TESSARY_SOURCE_DIR) + "/scripts/rigs/dovecot start " + (m_own / "dovecot").string();
+            if (std::system(command.c_str()) != 0)
+                throw std::runtime_error("cannot start the Dovecot rig");
+            ::setenv("TESSARY_RIG_DIR", m_own.c_str(), 1);
+        }
+        auto value = [](const char* key) { return tessary::testing::requireRigValue("dovecot", key); };
+        m_values.port = std::stoll(value("IMAPS_PORT"));
+        m_values.caFile = value("CA_FILE");
+        m_values.user = value("BENCH_USER");
+        m_values.password = value("BENCH_PASSWORD");
+        m_values.messages = std::stoul(value("BENCH_MESSAGES"));
+    }
+    ~DovecotRigScope() {
+        if (m_own.empty())
+            return;
+        std::string command = std::string(TESSARY_SOURCE_DIR) + "/scripts/rigs/dovecot stop " + (m_own / "dovecot").string();
+        [[maybe_unused]] int ignored = std::system(command.c_str());
+        std::error_code error;
+        std::filesystem::remove_all(m_own, error);
+    }
+    DovecotRigScope(const DovecotRigScope&) = delete;
+    DovecotRigScope& operator=(const DovecotRigScope&) = delete;
+
+    const DovecotRigValues& values() const { return m_values; }
+
+private:
+    std::filesystem::path m_own;
+    DovecotRigValues m_values;
+};
+
+// Connects over TLS, reads the greeting and logs in; `examine` opens a mailbox read-only.
+class RawIMAPClient {
+public:
+    explicit RawIMAPClient(const DovecotRigValues& rig, const char* examine = "INBOX") {
         m_context = SSL_CTX_new(TLS_client_method());
-        SSL_CTX_load_verify_locations(m_context, login.caFile.c_str(), nullptr);
+        SSL_CTX_load_verify_locations(m_context, rig.caFile.c_str(), nullptr);
         SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(login.port));
+        address.sin_port = htons(static_cast<std::uint16_t>(rig.port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("raw connect failed");
         m_ssl = SSL_new(m_context);
         SSL_set_fd(m_ssl, m_fd);
-        SSL_set1_host(m_ssl, "localhost");
-        SSL_set_tlsext_host_name(m_ssl, "localhost");
+        SSL_set1_host(m_ssl, rig.host.c_str());
+        SSL_set_tlsext_host_name(m_ssl, rig.host.c_str());
         if (SSL_connect(m_ssl) != 1)
             throw std::runtime_error("raw TLS handshake failed");
         readUntil("* OK");
-        command("a LOGIN " + IMAPClient::quote(login.user) + " " + IMAPClient::quote(login.password), "a ");
-        if (!mailbox.empty())
-            command("b EXAMINE " + IMAPClient::quote(mailbox), "b ");
+        command("a LOGIN " + IMAPClient::quote(rig.user) + " " + IMAPClient::quote(rig.password), "a ");
+        if (examine)
+            command(std::string("b EXAMINE ") + examine, "b ");
     }
-    ~RawClient() {
+    ~RawIMAPClient() {
         SSL_free(m_ssl);
         ::close(m_fd);
         SSL_CTX_free(m_context);
     }
+    RawIMAPClient(const RawIMAPClient&) = delete;
+    RawIMAPClient& operator=(const RawIMAPClient&) = delete;
+
     // Sends the line and reads until a line starting with `completion`; returns the bytes read.
     std::size_t command(const std::string& line, const std::string& completion) {
         std::string wire = line + "\r\n";
@@ -93,30 +134,8 @@ private:
     int m_fd = -1;
 };
 
-// The rig's published values, starting a private rig when none runs.
-class RigScope {
-public:
-    RigScope() {
-        if (!tessary::testing::rigValue("dovecot", "IMAPS_PORT")) {
-            m_own = std::filesystem::temp_directory_path() / ("tessary-bench-imap-" + std::to_string(::getpid()));
-            std::filesystem::create_directories(m_own);
-            std::string command = std::string(TESSARY_SOURCE_DIR) + "/scripts/rigs/dovecot start " + (m_own / "dovecot").string();
-            if (std::system(command.c_str()) != 0)
-                throw std::runtime_error("cannot start the Dovecot rig");
-            ::setenv("TESSARY_RIG_DIR", m_own.c_str(), 1);
-        }
-    }
-    ~RigScope() {
-        if (m_own.empty())
-            return;
-        std::string command = std::string(TESSARY_SOURCE_DIR) + "/scripts/rigs/dovecot stop " + (m_own / "dovecot").string();
-        [[maybe_unused]] int ignored = std::system(command.c_str());
-        std::error_code error;
-        std::filesystem::remove_all(m_own, error);
-    }
-
-private:
-    std::filesystem::path m_own;
-};
+// The header fields a sync fetches, as one FETCH item list.
+inline constexpr const char* syncHeaderFields =
+    "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES CONTENT-TYPE)])";
 
 } // namespace tessary::bench

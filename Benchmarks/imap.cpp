@@ -6,11 +6,8 @@
 #include "Protocols/IMAPClient.h"
 
 #include "DovecotBench.h"
-#include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,19 +22,8 @@ using namespace tessary;
 namespace {
 
 constexpr std::size_t batchSize = 50;
-const char* const headerFields =
-    "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES CONTENT-TYPE)])";
 
-struct Rig {
-    std::string host = "localhost";
-    std::int64_t port = 0;
-    std::string caFile;
-    std::string user;
-    std::string password;
-    std::size_t messages = 0;
-};
-
-Rig g_rig;
+bench::DovecotRigValues g_rig;
 // Totals over every timed iteration, for the closing comparison line.
 struct Rate {
     double messages = 0;
@@ -81,12 +67,13 @@ void BM_ClientHeadersInBatchesOf50(benchmark::State& state) {
     client->logout();
 }
 
+// The floor: blocking OpenSSL, one command, bytes counted until the tagged completion.
 void BM_FloorRawUIDFetchAll(benchmark::State& state) {
-    bench::RawClient raw({g_rig.port, g_rig.caFile, g_rig.user, g_rig.password});
+    bench::RawIMAPClient raw(g_rig);
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        bytes = raw.command(std::string("c UID FETCH 1:* ") + headerFields, "c ");
+        bytes = raw.command(std::string("c UID FETCH 1:* ") + bench::syncHeaderFields, "c ");
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         g_floor.messages += static_cast<double>(g_rig.messages);
         g_floor.seconds += seconds;
@@ -103,13 +90,8 @@ BENCHMARK(BM_FloorRawUIDFetchAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    bench::RigScope rig;
-    auto value = [](const char* key) { return tessary::testing::requireRigValue("dovecot", key); };
-    g_rig.port = std::stoll(value("IMAPS_PORT"));
-    g_rig.caFile = value("CA_FILE");
-    g_rig.user = value("BENCH_USER");
-    g_rig.password = value("BENCH_PASSWORD");
-    g_rig.messages = std::stoul(value("BENCH_MESSAGES"));
+    bench::DovecotRigScope rig;
+    g_rig = rig.values();
     {
         // Dovecot indexes the benchmark mailbox on first use; keep that out of the timings.
         auto warm = loggedInClient();

@@ -1,202 +1,238 @@
-// The first full account sync against the Dovecot rig: 10,000 inbox messages and five role folders
-// of 1,000 each (a mix of sizes), synced into an empty store with the application's per-folder
-// limit of 500, beside the floor of a raw client fetching the same header fields of the same
-// UIDs (the 500 newest of the inbox, the 300 newest of each role folder) over one connection.
-// Uses a running rig ($TESSARY_RIG_DIR/dovecot) or starts and stops one of its own.
+// The engine's on-demand loads against the Dovecot rig over TLS, into an empty in-memory store:
+// paging in the 10,000-message benchmark inbox with loadOlderMessages (pages of 500, after a folder
+// sync of the newest 500), beside the floor of one raw "UID FETCH 1:*" of the same header fields
+// plus the bare logins the pages need; and one body load of a 100 KB message beside a bare
+// connect + TLS + login. Uses a running rig or starts and stops one of its own.
 #include "Protocols/AsyncSocketTransport.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 
 #include "DovecotBench.h"
-#include "MailModelBuilders.h"
-#include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
+#include <memory>
+#include <stdexcept>
 
 using namespace tessary;
 
 namespace {
 
-constexpr int perFolderLimit = 500;
-constexpr int inboxMessages = 10'000;
-constexpr int roleFolderMessages = 1'000;
-const char* const user = "syncbench";
-const char* const headerFields =
-    "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES CONTENT-TYPE)])";
+constexpr std::int64_t pageSize = 500;
+const char* const bodyMailbox = "BenchBodies";
 
-struct Mailbox {
-    const char* name;    // as listed
-    const char* maildir; // its folder under Maildir
-    int messages;
-    int window; // how many of the newest a first sync with the limit fetches
-};
-const Mailbox mailboxes[] = {
-    {"INBOX", "", inboxMessages, perFolderLimit},   {"Sent", ".Sent", roleFolderMessages, 300},
-    {"Drafts", ".Drafts", roleFolderMessages, 300}, {"Archive", ".Archive", roleFolderMessages, 300},
-    {"Trash", ".Trash", roleFolderMessages, 300},   {"Junk", ".Junk", roleFolderMessages, 300},
-};
+bench::DovecotRigValues g_rig;
 
-bench::RawLogin g_login;
-double g_syncSeconds = 0, g_floorSeconds = 0;
-int g_syncRuns = 0, g_floorRuns = 0;
-
-// One message of a realistic mix: mostly short notes, some longer letters with a quoted thread,
-// and every tenth with an attachment.
-std::string messageText(const std::string& folder, int n) {
-    std::string id = "<" + folder + "-" + std::to_string(n) + "@bench.example.com>";
-    std::string text = "From: Sender " + std::to_string(n % 97) + " <sender" + std::to_string(n % 97) + "@example.com>\r\n"
-                       "To: Sync Bench <syncbench@example.com>\r\n" +
-                       (n % 3 == 0 ? std::string("Cc: Team <team@example.com>, Ops <ops@example.com>\r\n") : "") +
-                       "Subject: " + (n % 4 == 0 ? "Re: " : "") + "Quarterly planning notes, part " + std::to_string(n) +
-                       "\r\nDate: Mon, 1 Jan 2024 12:00:00 +0000\r\nMessage-ID: " + id + "\r\n";
-    if (n % 4 == 0)
-        text += "In-Reply-To: <" + folder + "-" + std::to_string(n - 1) + "@bench.example.com>\r\nReferences: <" +
-                folder + "-" + std::to_string(n - 1) + "@bench.example.com>\r\n";
-    std::string body;
-    int repeat = n % 10 == 0 ? 0 : n % 3 == 0 ? 60 : 4;
-    for (int i = 0; i < repeat; ++i)
-        body += "The numbers for this quarter are in; see the summary below and reply with questions.\r\n";
-    if (n % 10 == 0) {
-        std::string attachment;
-        for (int i = 0; i < 600; ++i)
-            attachment += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0NTY3\r\n";
-        text += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
-                "Content-Type: text/plain; charset=utf-8\r\n\r\nSee the attached report.\r\n--b\r\n"
-                "Content-Type: application/pdf; name=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                attachment + "--b--\r\n";
-    } else {
-        text += "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body;
+// Totals over every timed iteration, for the closing lines.
+struct Total {
+    double seconds = 0;
+    double runs = 0;
+    void add(double s) {
+        seconds += s;
+        runs += 1;
     }
-    return text;
+    double mean() const { return runs > 0 ? seconds / runs : 0; }
+};
+Total g_paging;
+Total g_rawFetch;
+Total g_bareLogin;
+Total g_bodyLoad;
+double g_pagesPerRun = 0;
+
+double since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Writes the mailboxes straight into the user's maildir once per rig (Dovecot indexes them on
-// first use), owned like the rig's other mail.
-void fillMailboxes() {
-    std::filesystem::path runtime =
-        std::filesystem::path(tessary::testing::requireRigValue("dovecot", "CONFIG")).parent_path().parent_path();
-    std::filesystem::path maildir = runtime / "mail" / user / "Maildir";
-    struct stat owner{};
-    if (::stat((runtime / "mail").c_str(), &owner) != 0)
-        throw std::runtime_error("no rig mail folder");
-    if (std::filesystem::exists(maildir / "filled"))
-        return;
-    long base = static_cast<long>(std::time(nullptr)) - 100000;
-    for (const auto& mailbox : mailboxes) {
-        std::filesystem::path folder = maildir / mailbox.maildir;
-        for (const char* sub : {"cur", "new", "tmp"})
-            std::filesystem::create_directories(folder / sub);
-        for (int n = 1; n <= mailbox.messages; ++n) {
-            std::string text = messageText(mailbox.name, n);
-            std::string name = std::to_string(base + n) + ".M" + std::to_string(n) + "P1.syncbench,S=" +
-                               std::to_string(text.size()) + ":2," + (n % 2 == 0 ? "S" : "");
-            std::ofstream(folder / "cur" / name, std::ios::binary) << text;
-        }
+// A store, a vault holding the bench user's password, and an engine over them.
+struct Workspace {
+    MailStore store{MailStore::InMemory{}};
+    InMemorySecretStore secrets;
+    MailSyncEngine engine{store, secrets};
+    MailAccount account;
+
+    Workspace() {
+        AsyncSocketTransport::setDefaultExtraCAFile(g_rig.caFile);
+        account = MailAccount{.id = Uuid::random(),
+                              .displayName = "Bench",
+                              .emailAddress = "bench@example.com",
+                              .username = g_rig.user,
+                              .providerId = "custom",
+                              .imapHost = g_rig.host,
+                              .imapPort = g_rig.port,
+                              .imapSecurity = SecurityMode::implicitTLS};
+        secrets.savePassword(g_rig.password, account.id);
+        store.upsertAccount(account);
     }
-    std::ofstream(maildir / "filled") << "1";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(runtime / "mail" / user))
-        [[maybe_unused]] int ignored = ::chown(entry.path().c_str(), owner.st_uid, owner.st_gid);
-    [[maybe_unused]] int ignored = ::chown((runtime / "mail" / user).c_str(), owner.st_uid, owner.st_gid);
-}
 
-MailAccount benchAccount() {
-    MailAccount account = tessary::testing::makeAccount(1);
-    account.emailAddress = std::string(user) + "@example.com";
-    account.username = user;
-    account.imapHost = "localhost";
-    account.imapPort = g_login.port;
-    account.imapSecurity = SecurityMode::implicitTLS;
-    return account;
-}
+    MailFolder folder(const std::string& imapName, FolderRole role) {
+        MailFolder folder{.id = MailFolder::identifier(account.id, imapName),
+                          .accountId = account.id,
+                          .imapName = imapName,
+                          .displayName = imapName,
+                          .delimiter = "/",
+                          .role = role};
+        store.upsertFolders({folder});
+        return folder;
+    }
+};
 
-void BM_FirstFullSync(benchmark::State& state) {
-    std::int64_t stored = 0;
+void BM_PageInTheWholeInbox(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        tessary::testing::TemporaryDirectory folder("tessary-bench-sync");
-        {
-            MailStore store(folder / "tessary.sqlite");
-            InMemorySecretStore secrets;
-            MailAccount account = benchAccount();
-            secrets.savePassword(g_login.password, account.id);
-            store.upsertAccount(account);
-            MailSyncEngine engine(store, secrets);
-            state.ResumeTiming();
-            auto start = std::chrono::steady_clock::now();
-            auto outcome = engine.syncAccount(account, perFolderLimit);
-            g_syncSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            ++g_syncRuns;
-            state.PauseTiming();
-            stored = store.totalMessageCount();
-            benchmark::DoNotOptimize(outcome);
+        Workspace workspace;
+        MailFolder inbox = workspace.folder("INBOX", FolderRole::inbox);
+        auto start = std::chrono::steady_clock::now();
+        std::int64_t stored = workspace.engine.syncFolder(inbox, workspace.account, pageSize);
+        double pages = 1;
+        for (;;) {
+            std::int64_t page = workspace.engine.loadOlderMessages(inbox, workspace.account, pageSize);
+            if (page == 0)
+                break;
+            stored += page;
+            pages += 1;
         }
-        state.ResumeTiming();
+        double seconds = since(start);
+        state.SetIterationTime(seconds);
+        g_paging.add(seconds);
+        g_pagesPerRun = pages;
+        if (static_cast<std::size_t>(stored) != g_rig.messages)
+            state.SkipWithError("the inbox was not paged in completely");
     }
-    state.counters["messages stored"] = static_cast<double>(stored);
-    if (stored != 2000)
-        state.SkipWithError("the sync did not store the 500 + 5 x 300 newest messages");
 }
 
-// The floor: one connection, each mailbox examined and its window fetched with one UID FETCH.
-void BM_FloorRawFetchOfTheSameUIDs(benchmark::State& state) {
-    std::size_t bytes = 0;
+void BM_FloorRawUIDFetchAll(benchmark::State& state) {
+    bench::RawIMAPClient raw(g_rig);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        bench::RawClient raw(g_login, "");
-        bytes = 0;
-        int tag = 0;
-        for (const auto& mailbox : mailboxes) {
-            raw.command("e" + std::to_string(tag) + " EXAMINE " + mailbox.name, "e" + std::to_string(tag) + " ");
-            std::string range = std::to_string(mailbox.messages - mailbox.window + 1) + ":" + std::to_string(mailbox.messages);
-            bytes += raw.command("f" + std::to_string(tag) + " UID FETCH " + range + " " + headerFields,
-                                 "f" + std::to_string(tag) + " ");
-            ++tag;
-        }
-        g_floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++g_floorRuns;
+        raw.command(std::string("c UID FETCH 1:* ") + bench::syncHeaderFields, "c ");
+        double seconds = since(start);
+        state.SetIterationTime(seconds);
+        g_rawFetch.add(seconds);
     }
-    state.counters["reply bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_FirstFullSync)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_FloorRawFetchOfTheSameUIDs)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+void BM_FloorBareLogin(benchmark::State& state) {
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            bench::RawIMAPClient raw(g_rig, nullptr);
+            raw.command("z LOGOUT", "z ");
+        }
+        double seconds = since(start);
+        state.SetIterationTime(seconds);
+        g_bareLogin.add(seconds);
+    }
+}
+
+// A 100 KB message of text and HTML alternatives with a small attachment, filed once.
+std::string hundredKilobyteMessage() {
+    std::string text, html;
+    for (int line = 0; text.size() < 40'000; ++line)
+        text += "Line " + std::to_string(line) + " of the quarterly report, with figures and remarks.\r\n";
+    for (int row = 0; html.size() < 55'000; ++row)
+        html += "<tr><td>Row " + std::to_string(row) + "</td><td>figure</td><td><b>remark</b></td></tr>\r\n";
+    std::string attachment;
+    for (int i = 0; attachment.size() < 5'000; ++i)
+        attachment += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\r\n";
+    return "From: Alice <alice@example.com>\r\nTo: Bench <bench@example.com>\r\nSubject: Quarterly report\r\n"
+           "Date: Tue, 2 Jan 2024 10:00:00 +0000\r\nMessage-ID: <report-100k@example.com>\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\n"
+           "Content-Type: multipart/alternative; boundary=\"a\"\r\n\r\n--a\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text +
+           "--a\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body><table>\r\n" + html +
+           "</table></body></html>\r\n--a--\r\n--m\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+           "Content-Disposition: attachment; filename=\"data.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           attachment + "--m--\r\n";
+}
+
+void BM_BodyLoad100KB(benchmark::State& state) {
+    std::optional<MailMessage> header;
+    MailFolder template_;
+    {
+        Workspace workspace;
+        template_ = workspace.folder(bodyMailbox, FolderRole::custom);
+        workspace.engine.syncFolder(template_, workspace.account, 1);
+        auto rows = workspace.store.fetchMessages(MailStore::MessageQuery{.folderId = template_.id, .limit = 1});
+        if (rows.empty()) {
+            state.SkipWithError("no message to load");
+            return;
+        }
+        header = rows.front();
+        template_ = workspace.store.fetchFolders(workspace.account.id).front();
+    }
+    std::size_t bodyBytes = 0;
+    for (auto _ : state) {
+        Workspace workspace;
+        MailFolder folder = template_;
+        folder.accountId = workspace.account.id;
+        folder.id = MailFolder::identifier(workspace.account.id, folder.imapName);
+        MailMessage message = *header;
+        message.accountId = workspace.account.id;
+        message.folderId = folder.id;
+        message.id = MailMessage::identifier(folder.id, message.uid);
+        workspace.store.upsertFolders({folder});
+        workspace.store.upsertMessages({message});
+        auto start = std::chrono::steady_clock::now();
+        auto loaded = workspace.engine.loadMessageDetail(message.id, workspace.account, folder);
+        double seconds = since(start);
+        state.SetIterationTime(seconds);
+        g_bodyLoad.add(seconds);
+        if (!loaded || !loaded->isBodyLoaded) {
+            state.SkipWithError("the body was not loaded");
+            return;
+        }
+        bodyBytes = loaded->textBody.value_or("").size() + loaded->htmlBody.value_or("").size();
+    }
+    state.counters["body bytes"] = static_cast<double>(bodyBytes);
+}
+
+BENCHMARK(BM_PageInTheWholeInbox)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_FloorRawUIDFetchAll)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_FloorBareLogin)->Unit(benchmark::kMillisecond)->Iterations(50)->UseManualTime();
+BENCHMARK(BM_BodyLoad100KB)->Unit(benchmark::kMillisecond)->Iterations(50)->UseManualTime();
+
+// Files the 100 KB message into its own mailbox once (the inbox keeps its 10,000).
+void prepareBodyMailbox() {
+    auto transport = std::make_unique<AsyncSocketTransport>(g_rig.host, g_rig.port, SecurityMode::implicitTLS, 60);
+    transport->setExtraCAFile(g_rig.caFile);
+    IMAPClient client(std::move(transport), SecurityMode::implicitTLS);
+    client.connect();
+    client.login(g_rig.user, g_rig.password, false);
+    try {
+        client.createMailbox(bodyMailbox);
+    } catch (const IMAPError&) {
+        // already there
+    }
+    if (client.examine(bodyMailbox).exists == 0)
+        client.appendMessage(bodyMailbox, bytesFromString(hundredKilobyteMessage()), {});
+    // Dovecot indexes the benchmark inbox on first use; keep that out of the timings.
+    client.examine("INBOX");
+    client.fetchHeaders(client.searchAllUIDs(0));
+    client.logout();
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    bench::RigScope rig;
-    auto value = [](const char* key) { return tessary::testing::requireRigValue("dovecot", key); };
-    g_login = {std::stoll(value("IMAPS_PORT")), value("CA_FILE"), user, value("PASSWORD_PREFIX") + user};
-    AsyncSocketTransport::setDefaultExtraCAFile(g_login.caFile);
-    fillMailboxes();
-    {
-        // Dovecot indexes the mailboxes on first use; keep that out of the timings.
-        bench::RawClient warm(g_login, "");
-        for (const auto& mailbox : mailboxes) {
-            warm.command(std::string("w EXAMINE ") + mailbox.name, "w ");
-            warm.command(std::string("x UID FETCH 1:* ") + headerFields, "x ");
-        }
-    }
+    bench::DovecotRigScope rig;
+    g_rig = rig.values();
+    prepareBodyMailbox();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_syncRuns > 0 && g_floorRuns > 0) {
-        double sync = g_syncSeconds / g_syncRuns * 1000, floor = g_floorSeconds / g_floorRuns * 1000;
-        std::printf("first full sync, limit %d per folder (2,000 headers of 15,000 messages): %.1f ms; raw fetch "
-                    "floor of the same UIDs %.1f ms; sync/floor %.2f (goal <= 2)\n",
-                    perFolderLimit, sync, floor, sync / floor);
+    if (g_paging.runs > 0 && g_rawFetch.runs > 0 && g_bareLogin.runs > 0) {
+        double floor = g_rawFetch.mean() + g_pagesPerRun * g_bareLogin.mean();
+        std::printf("older mail: %zu inbox messages in %.0f pages of %lld: %.1f ms; floor raw UID FETCH 1:* %.1f ms + "
+                    "%.0f bare logins x %.2f ms = %.1f ms; paging/floor %.2f (goal <= 2)\n",
+                    g_rig.messages, g_pagesPerRun, static_cast<long long>(pageSize), g_paging.mean() * 1e3,
+                    g_rawFetch.mean() * 1e3, g_pagesPerRun, g_bareLogin.mean() * 1e3, floor * 1e3,
+                    g_paging.mean() / floor);
     }
+    if (g_bodyLoad.runs > 0 && g_bareLogin.runs > 0)
+        std::printf("body load of a 100 KB message: %.2f ms; bare connect + TLS + login %.2f ms; difference %.2f ms "
+                    "(goal <= 20 ms)\n",
+                    g_bodyLoad.mean() * 1e3, g_bareLogin.mean() * 1e3, (g_bodyLoad.mean() - g_bareLogin.mean()) * 1e3);
     return 0;
 }
