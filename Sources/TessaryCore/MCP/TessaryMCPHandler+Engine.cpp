@@ -1,13 +1,17 @@
 // The engine operations behind the networked tools.
 #include "MCP/TessaryMCPHandler.h"
 
-#include <stdexcept>
-
 namespace tessary {
 
-// FIXME: until the engine syncs whole accounts, sync_accounts reports this failure per account.
-SyncAccountOutcome TessaryMCPHandler::syncAccountForTool(const MailAccount&) {
-    throw std::runtime_error("同步引擎暂不支持此操作");
+namespace {
+
+// Per folder and sync: enough for a client's "what is new" without a long first sync.
+constexpr std::int64_t syncMessagesPerFolder = 500;
+
+} // namespace
+
+SyncAccountOutcome TessaryMCPHandler::syncAccountForTool(const MailAccount& account) {
+    return m_engine.syncAccount(account, syncMessagesPerFolder);
 }
 
 void TessaryMCPHandler::sendMessageForTool(const OutgoingMessage& message, const MailAccount& account) {

@@ -55,9 +55,32 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
     client->logout();
     MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     inbox.uidValidity = status.uidValidity;
+    inbox.highestUID = uid; // synced once before: mail above it counts as new
     store.upsertFolders({inbox});
     MailMessage message = makeMessage(inbox, uid, subject); // headers only, as a sync stores it
     store.upsertMessage(message);
+    // On the server only: the next sync brings it.
+    std::string newSubject = "sdk-new-" + Uuid::random().string();
+    DovecotRig::deliver(user, newSubject);
+
+    // One account whose password is wrong and one that is disabled, after the others.
+    MailAccount wrongPassword = account;
+    wrongPassword.id = Uuid::random();
+    wrongPassword.displayName = "Wrong password";
+    wrongPassword.emailAddress = "u96-wrong@example.com";
+    wrongPassword.username = "u96";
+    wrongPassword.createdAt = account.createdAt.addingSeconds(1);
+    store.upsertAccount(wrongPassword);
+    LocalEncryptedSecretStore(data.path(), false).savePassword("not-the-password", wrongPassword.id);
+    MailAccount disabled = makeAccount(97, 9'000'000'010);
+    disabled.id = Uuid::random();
+    disabled.emailAddress = "disabled@example.com";
+    disabled.isEnabled = false;
+    store.upsertAccount(disabled);
+    Json enabledEmails = Json::array();
+    for (const MailAccount& stored : store.fetchAccounts())
+        if (stored.isEnabled)
+            enabledEmails.push_back(stored.emailAddress);
 
     Json scenario = {
         {"dovecotEmail", account.emailAddress},
@@ -67,8 +90,9 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
         // Fetched from the server on reading, without \Seen.
         {"expectedBody", "Hello.\r\n"},
         {"demoAccountEmail", demo.front().emailAddress},
-        {"expectedDemoSync",
-         {{"account_email", demo.front().emailAddress}, {"status", "error"}, {"error", "同步引擎暂不支持此操作"}}},
+        {"disabledEmail", disabled.emailAddress},
+        {"enabledEmails", enabledEmails},
+        {"newSubject", newSubject},
     };
     std::ofstream(data / "scenario.json") << json::writeCompact(scenario);
 
