@@ -29,6 +29,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tessary {
@@ -115,6 +116,8 @@ public:
     // the old folder id to the new one.
     MailFolder renameFolder(const MailFolder& oldFolder, const std::string& newDisplayName,
                             const std::string& newImapName);
+    // Drops the messages keyed by the folder's old UIDs; those carrying local marks stay as UID-0
+    // copies under fresh ids. Then the new UIDVALIDITY, highest UID 0 and a recount.
     void resetFolderForUIDValidityChange(const std::string& folderId, std::uint32_t newUIDValidity);
     std::optional<UIDBounds> fetchRecentUIDBounds(const std::string& folderId, int limit);
     std::optional<std::uint32_t> lowestUID(const std::string& folderId);
@@ -263,6 +266,9 @@ private:
     void replaceAttachments(const std::string& messageId, const std::vector<MailAttachment>& attachments,
                             MessageWriter& writer);
     void recalculateFolderCounts(const std::string& folderId);
+    // Gives messages new ids (old, new), with their attachments, full-text rows and the scheduled
+    // sends that refer to them. Inside a transaction with deferred foreign keys.
+    void rekeyMessages(const std::vector<std::pair<std::string, std::string>>& renames);
     // recalculateFolderCounts through the writer's prepared statement.
     void recountFolder(const std::string& folderId, MessageWriter& writer);
     std::optional<std::string> folderIdForMessage(const std::string& id);
