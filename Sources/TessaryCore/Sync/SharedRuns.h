@@ -12,9 +12,9 @@
 
 namespace tessary {
 
-// What throws a copy of `failure` each time it is called: one exception object rethrown on
-// several threads would be read by all their handlers while the last one out frees it.
-std::function<void()> copyingThrower(const std::exception_ptr& failure);
+// Throws a copy of `failure` (the failure itself when it is none of ours): one exception object
+// rethrown on several threads would be read by all their handlers while the last one out frees it.
+[[noreturn]] void rethrowCopyOf(const std::exception_ptr& failure);
 
 template <typename Key, typename Value> class SharedRuns {
 public:
@@ -23,15 +23,8 @@ public:
         std::promise<Outcome> promise;
         {
             std::unique_lock lock(m_mutex);
-            if (auto running = m_running.find(key); running != m_running.end()) {
-                std::shared_future<Outcome> shared = running->second.outcome;
-                ++running->second.waiting;
-                lock.unlock();
-                const Outcome& outcome = shared.get();
-                if (!outcome.value)
-                    outcome.throwFailure();
-                return *outcome.value;
-            }
+            if (auto running = m_running.find(key); running != m_running.end())
+                return join(lock, running->second);
             m_running.emplace(key, InFlight{promise.get_future().share(), 0});
         }
         std::optional<Value> value;
@@ -46,11 +39,21 @@ public:
             m_running.erase(key);
         }
         if (failure) {
-            promise.set_value(Outcome{std::nullopt, copyingThrower(failure)});
+            promise.set_value(Outcome{std::nullopt, failure});
             std::rethrow_exception(failure);
         }
-        promise.set_value(Outcome{value, {}});
+        promise.set_value(Outcome{value, nullptr});
         return *value;
+    }
+
+    // Waits for the key's run when one is going and returns its result (or throws a copy of its
+    // failure); std::nullopt at once when none is going.
+    std::optional<Value> joinIfRunning(const Key& key) {
+        std::unique_lock lock(m_mutex);
+        auto running = m_running.find(key);
+        if (running == m_running.end())
+            return std::nullopt;
+        return join(lock, running->second);
     }
 
     bool isRunning(const Key& key) const {
@@ -67,13 +70,24 @@ public:
 private:
     struct Outcome {
         std::optional<Value> value;
-        std::function<void()> throwFailure;
+        std::exception_ptr failure;
     };
 
     struct InFlight {
         std::shared_future<Outcome> outcome;
         std::size_t waiting = 0;
     };
+
+    // Called with the lock held over the key's entry; waits without it.
+    static Value join(std::unique_lock<std::mutex>& lock, InFlight& inFlight) {
+        std::shared_future<Outcome> shared = inFlight.outcome;
+        ++inFlight.waiting;
+        lock.unlock();
+        const Outcome& outcome = shared.get();
+        if (!outcome.value)
+            rethrowCopyOf(outcome.failure);
+        return *outcome.value;
+    }
 
     mutable std::mutex m_mutex;
     std::unordered_map<Key, InFlight> m_running;
