@@ -1,12 +1,17 @@
 // The mail database at the size of a busy user: 100,000 messages over 4 accounts. Measures a
-// 500-message header batch, the unified inbox list, a two-word search and the badge counts.
+// 500-message header batch, the unified inbox list, searches and the badge counts; each search is
+// timed through the search index and by the row-by-row scan on the same store.
 #include "MailModelBuilders.h"
 #include "Platform/Files.h"
 #include "Storage/MailStore.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -121,6 +126,72 @@ void BM_UpsertHeaderBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UpsertHeaderBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The size of the database file and the part of it the search index takes (SQLite's dbstat).
+void printDatabaseSize(const std::filesystem::path& file) {
+    double total = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    double index = 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT SUM(pgsize) FROM dbstat WHERE name LIKE 'messages_search%' OR"
+                               " name = 'sqlite_autoindex_messages_search_pending_1';",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            index = static_cast<double>(sqlite3_column_int64(statement, 0)) / 1e6;
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    std::printf("database: %.1f MB, of which the search index %.1f MB (without it %.1f MB)\n", total, index,
+                total - index);
+}
+
+double milliseconds(const std::function<void()>& run) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Timings {
+    double best = 0;
+    double median = 0;
+};
+
+Timings summary(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+// Runs the old and the new way in turn on the same store, `repeats` times each, and prints best,
+// median and the ratio of the medians, and whether both gave the same messages.
+void compareSearch(const char* name, const MailStore::MessageQuery& query, int repeats = 9) {
+    auto& ws = workspace();
+    std::vector<double> scan, indexed;
+    std::vector<MailMessage> byScan, byIndex;
+    for (int i = 0; i < repeats; ++i) {
+        scan.push_back(milliseconds([&] { byScan = ws.store->fetchMessagesByScan(query); }));
+        indexed.push_back(milliseconds([&] { byIndex = ws.store->fetchMessages(query); }));
+    }
+    auto old = summary(scan), now = summary(indexed);
+    std::printf("%-34s %4zu rows  scan best %7.2f median %7.2f ms | index best %6.2f median %6.2f ms | "
+                "%5.1fx  %s\n",
+                name, byIndex.size(), old.best, old.median, now.best, now.median, old.median / now.median,
+                byScan == byIndex ? "same messages" : "DIFFERENT MESSAGES");
+}
+
+void compareSearches() {
+    std::printf("searches over %d messages, %s:\n", storedMessages, "each way run in turn 9 times");
+    compareSearch("common two words \"budget review\"", {.searchQuery = "budget review", .limit = 200});
+    compareSearch("rare two words \"customer #4242\"", {.searchQuery = "customer #4242", .limit = 200});
+    compareSearch("rare word \"#42424\"", {.searchQuery = "#42424", .limit = 200});
+    compareSearch("sender \"from:sender123@\"", {.searchQuery = "from:sender123@", .limit = 200});
+    compareSearch("mixed case \"QUARTERLY Contract\"", {.searchQuery = "QUARTERLY Contract", .limit = 200});
+    compareSearch("wildcard \"hol_day #4%2\"", {.searchQuery = "hol_day #4%2", .limit = 200});
+    compareSearch("inbox rare \"subject:#1234\"",
+                  {.folderRole = FolderRole::inbox, .searchQuery = "subject:#1234", .limit = 200});
+    compareSearch("short word \"#9\" (scan only)", {.searchQuery = "#9", .limit = 200});
+}
+
 void BM_UnifiedInbox200(benchmark::State& state) {
     auto& ws = workspace();
     size_t rows = 0;
@@ -132,31 +203,6 @@ void BM_UnifiedInbox200(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_UnifiedInbox200)->Unit(benchmark::kMillisecond);
-
-void BM_TwoWordSearch(benchmark::State& state) {
-    auto& ws = workspace();
-    size_t rows = 0;
-    for (auto _ : state) {
-        auto messages = ws.store->fetchMessages({.searchQuery = "budget review", .limit = 200});
-        rows = messages.size();
-        benchmark::DoNotOptimize(messages);
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-}
-BENCHMARK(BM_TwoWordSearch)->Unit(benchmark::kMillisecond);
-
-// Two words that few messages hold: the search reads the whole table.
-void BM_TwoWordSearchRare(benchmark::State& state) {
-    auto& ws = workspace();
-    size_t rows = 0;
-    for (auto _ : state) {
-        auto messages = ws.store->fetchMessages({.searchQuery = "customer #4242", .limit = 200});
-        rows = messages.size();
-        benchmark::DoNotOptimize(messages);
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-}
-BENCHMARK(BM_TwoWordSearchRare)->Unit(benchmark::kMillisecond);
 
 void BM_UnreadCounts(benchmark::State& state) {
     auto& ws = workspace();
@@ -176,9 +222,11 @@ BENCHMARK(BM_UnreadCounts)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     workspace();
+    auto& ws = workspace();
+    printDatabaseSize(ws.directory / "tessary.sqlite");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto& ws = workspace();
+    compareSearches();
     ws.store->close();
     std::error_code ignored;
     std::filesystem::remove_all(ws.directory, ignored);

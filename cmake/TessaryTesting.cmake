@@ -25,10 +25,22 @@ function(tessary_add_test_suite name)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
     env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 TESSARY_RIG_DIR=${TESSARY_RIG_DIR} ${ARG_ENVIRONMENT})
   set(props TIMEOUT 180)
-  if(ARG_FIXTURES)
+  list(LENGTH ARG_FIXTURES fixture_count)
+  if(fixture_count EQUAL 1)
     list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props}
+                       TEST_LIST ${name}_TESTS)
+  if(fixture_count GREATER 1)
+    # Discovery would flatten a list of rigs into property names: several rigs are set on the
+    # discovered tests by a script that ctest reads after the discovery's own.
+    set(fixtures_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake")
+    file(WRITE "${fixtures_script}"
+         "foreach(test IN LISTS ${name}_TESTS)\n"
+         "  set_tests_properties(\"\${test}\" PROPERTIES FIXTURES_REQUIRED \"${ARG_FIXTURES}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${fixtures_script}")
+  endif()
 endfunction()
 
 # tessary_add_rig(<name> SCRIPT <path>)

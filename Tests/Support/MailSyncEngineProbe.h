@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessary {
 
@@ -50,6 +51,18 @@ struct MailSyncEngineProbe {
         return engine.resolveAccessToken(account, overrideSecret);
     }
     static std::string oauthAuthUsername(const MailAccount& account) { return MailSyncEngine::oauthAuthUsername(account); }
+    static MailFolder folderPass(MailSyncEngine& engine, IMAPClient& client, const MailAccount& account,
+                                 const MailFolder& folder, std::int64_t maxMessages,
+                                 std::vector<MailMessage>* newUnread = nullptr) {
+        return engine.syncFolderPass(client, account, folder, maxMessages, newUnread);
+    }
+    static std::vector<MailMessage> parseHeaderBatch(const std::vector<IMAPFetchedMessage>& fetched,
+                                                     const Uuid& accountId, const MailFolder& folder) {
+        return MailSyncEngine::parseHeaderBatch(fetched, accountId, folder);
+    }
+    static bool uidValidityMatches(const IMAPSelectStatus& status, const MailFolder& folder) {
+        return MailSyncEngine::uidValidityMatches(status, folder);
+    }
     static bool isSyncRunning(MailSyncEngine& engine, const Uuid& accountId) {
         return engine.m_activeSyncs.isRunning(accountId);
     }

@@ -360,11 +360,7 @@ MailFolder MailStore::renameFolder(const MailFolder& oldFolder, const std::strin
             ids.push_back(select.text(0));
     }
     auto exists = m_db.prepare("SELECT 1 FROM messages WHERE id = ?;");
-    auto rekeyMessage = m_db.prepare("UPDATE messages SET id = ? WHERE id = ?;");
-    auto rekeyAttachments = m_db.prepare("UPDATE attachments SET message_id = ? WHERE message_id = ?;");
-    auto rekeyFts = m_db.prepare("UPDATE messages_fts SET message_id = ? WHERE " + ftsRowsWhere("= ?") + ";");
-    auto rekeyScheduled =
-        m_db.prepare("UPDATE scheduled_sends SET existing_draft_id = ? WHERE existing_draft_id = ?;");
+    std::vector<std::pair<std::string, std::string>> renames;
     for (const auto& id : ids) {
         if (id.compare(0, oldPrefix.size(), oldPrefix) != 0)
             continue;
@@ -373,11 +369,9 @@ MailFolder MailStore::renameFolder(const MailFolder& oldFolder, const std::strin
         exists.bind(1, newId);
         if (exists.nextRow())
             continue;
-        for (auto* statement : {&rekeyMessage, &rekeyAttachments, &rekeyFts, &rekeyScheduled}) {
-            statement->reset();
-            statement->bind(1, newId).bind(2, id).run();
-        }
+        renames.emplace_back(id, std::move(newId));
     }
+    rekeyMessages(renames);
 
     auto move = m_db.prepare("UPDATE messages SET folder_id = ? WHERE folder_id = ?;");
     move.bind(1, renamed.id).bind(2, oldFolder.id).run();
@@ -388,17 +382,55 @@ MailFolder MailStore::renameFolder(const MailFolder& oldFolder, const std::strin
     return renamed;
 }
 
+void MailStore::rekeyMessages(const std::vector<std::pair<std::string, std::string>>& renames) {
+    if (renames.empty())
+        return;
+    auto rekeyMessage = m_db.prepare("UPDATE messages SET id = ? WHERE id = ?;");
+    auto rekeyAttachments = m_db.prepare("UPDATE attachments SET message_id = ? WHERE message_id = ?;");
+    auto rekeyFts = m_db.prepare("UPDATE messages_fts SET message_id = ? WHERE " + ftsRowsWhere("= ?") + ";");
+    auto rekeyScheduled =
+        m_db.prepare("UPDATE scheduled_sends SET existing_draft_id = ? WHERE existing_draft_id = ?;");
+    for (const auto& [oldId, newId] : renames) {
+        for (auto* statement : {&rekeyMessage, &rekeyAttachments, &rekeyFts, &rekeyScheduled}) {
+            statement->reset();
+            statement->bind(1, newId).bind(2, oldId).run();
+        }
+    }
+}
+
 void MailStore::resetFolderForUIDValidityChange(const std::string& folderId, std::uint32_t newUIDValidity) {
     std::lock_guard lock(m_mutex);
     sqlite::Transaction transaction(m_db);
+    m_db.exec("PRAGMA defer_foreign_keys = ON;");
+    // The old UIDs name nothing any more. Rows keyed by them go, except those carrying what exists
+    // only here (label, snooze date, note, sent receipt): they stay as local copies (UID 0) under
+    // fresh ids, since the new UIDs may repeat the old ones; when the server's copy with the same
+    // Message-ID is stored again, the upsert absorbs them. Rows with UID 0 or an id of their own
+    // (drafts, local Sent copies, moves not yet synced) are not keyed by a UID and stay as they are.
+    const std::string keyedByUID = "folder_id = ? AND uid > 0 AND id = folder_id || '::' || uid";
+    std::vector<std::pair<std::string, std::string>> kept;
+    {
+        auto marked = m_db.prepare("SELECT id FROM messages WHERE " + keyedByUID +
+                                   " AND (color_label IS NOT NULL OR snooze_until IS NOT NULL"
+                                   " OR private_note IS NOT NULL OR read_receipt_sent != 0);");
+        marked.bind(1, folderId);
+        while (marked.nextRow())
+            kept.emplace_back(marked.text(0), folderId + "::kept-" + Uuid::random().string());
+    }
+    rekeyMessages(kept);
+    auto unkey = m_db.prepare("UPDATE messages SET uid = 0 WHERE id = ?;");
+    for (const auto& [oldId, newId] : kept) {
+        unkey.reset();
+        unkey.bind(1, newId).run();
+    }
     auto fts = m_db.prepare("DELETE FROM messages_fts WHERE " +
-                            ftsRowsWhere("IN (SELECT id FROM messages WHERE folder_id = ?)") + ";");
+                            ftsRowsWhere("IN (SELECT id FROM messages WHERE " + keyedByUID + ")") + ";");
     fts.bind(1, folderId).run();
-    auto messages = m_db.prepare("DELETE FROM messages WHERE folder_id = ?;");
+    auto messages = m_db.prepare("DELETE FROM messages WHERE " + keyedByUID + ";");
     messages.bind(1, folderId).run();
-    auto folder = m_db.prepare("UPDATE folders SET uid_validity = ?, highest_uid = 0, unread_count = 0, "
-                               "total_count = 0 WHERE id = ?;");
+    auto folder = m_db.prepare("UPDATE folders SET uid_validity = ?, highest_uid = 0 WHERE id = ?;");
     folder.bindInt64(1, newUIDValidity).bind(2, folderId).run();
+    recalculateFolderCounts(folderId);
     transaction.commit();
 }
 

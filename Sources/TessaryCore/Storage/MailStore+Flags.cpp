@@ -66,6 +66,8 @@ void MailStore::writeOneToCopies(const char* column, const std::function<void(sq
         for (const auto& folder : folders)
             recalculateFolderCounts(folder);
     }
+    // A changed private note queues its messages for the search index.
+    indexPendingMessages();
     transaction.commit();
 }
 

@@ -2,6 +2,7 @@
 // full-text row, downloaded bodies and reconciliation with the server's flags.
 #include "Storage/MailStore.h"
 
+#include "Platform/Json.h"
 #include "Storage/MailStoreRows.h"
 
 namespace tessary {
@@ -49,6 +50,7 @@ void MailStore::upsertMessage(const MailMessage& message) {
     sqlite::Transaction transaction(m_db);
     MessageWriter writer(m_db);
     upsertMessageInternal(message, true, writer);
+    indexPendingMessages();
     transaction.commit();
 }
 
@@ -129,6 +131,8 @@ void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCo
 }
 
 void MailStore::deleteMessageRows(const std::string& id, MessageWriter& writer) {
+    if (writer.deferredFts)
+        writer.deferredFts->erase(id);
     auto& fts = writer.get(writer.deleteFts, "DELETE FROM messages_fts WHERE " + ftsRowsWhere("= ?") + ";");
     fts.bind(1, id).run();
     auto& row = writer.get(writer.deleteMessage, "DELETE FROM messages WHERE id = ?;");
@@ -173,6 +177,10 @@ void MailStore::upsertFTS(const MailMessage& msg, MessageWriter& writer) {
 void MailStore::writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                             const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
                             const std::string& body, MessageWriter& writer) {
+    if (writer.deferredFts) {
+        (*writer.deferredFts)[id] = {id, subject, storerows::ftsSender(from), storerows::ftsRecipients(to, cc), body};
+        return;
+    }
     auto& remove =
         writer.get(writer.deleteFts, "DELETE FROM messages_fts WHERE " + ftsRowsWhere("= ?") + ";");
     remove.bind(1, id).run();
@@ -186,19 +194,91 @@ void MailStore::writeFTSRow(const std::string& id, const std::string& subject, c
         .run();
 }
 
+// Writes a batch's full-text rows after its messages. FTS5 flushes its pending rows into a new
+// segment at every statement savepoint, and the triggers on messages give each message INSERT one:
+// written between the inserts, every message would cost a segment of its own and its merging. A
+// row whose texts are stored already is left as it is.
+void MailStore::writeDeferredFTSRows(MessageWriter& writer) {
+    auto rows = std::move(*writer.deferredFts);
+    writer.deferredFts.reset();
+    Json stale = Json::array();
+    std::vector<const MessageWriter::FTSRow*> fresh;
+    for (const auto& [id, row] : rows) {
+        auto& stored = writer.get(writer.storedFts, "SELECT rowid, subject, sender, recipients, body FROM messages_fts WHERE " +
+                                                        ftsRowsWhere("= ?") + ";");
+        stored.bind(1, id);
+        bool same = false;
+        while (stored.nextRow()) {
+            if (!same && stored.text(1) == row.subject && stored.text(2) == row.sender &&
+                stored.text(3) == row.recipients && stored.text(4) == row.body)
+                same = true;
+            else
+                stale.push_back(stored.int64(0));
+        }
+        stored.reset();
+        if (!same)
+            fresh.push_back(&row);
+    }
+    if (!stale.empty()) {
+        // One statement, so that the index flushes once for all of them.
+        auto remove = m_db.prepare("DELETE FROM messages_fts WHERE rowid IN (SELECT value FROM json_each(?));");
+        remove.bind(1, json::writeCompact(stale)).run();
+    }
+    for (const auto* row : fresh) {
+        auto& insert = writer.get(
+            writer.insertFts,
+            "INSERT INTO messages_fts (message_id, subject, sender, recipients, body) VALUES (?, ?, ?, ?, ?);");
+        insert.bind(1, row->id).bind(2, row->subject).bind(3, row->sender).bind(4, row->recipients).bind(5, row->body).run();
+    }
+}
+
+void MailStore::indexPendingMessages() {
+    if (!m_searchIndexed)
+        return;
+    // A bounded share per write, so that a database that has just gained the index catches up
+    // over several writes instead of in one long one.
+    constexpr int chunk = 5000;
+    auto bound = m_db.prepare("SELECT MAX(message_rowid) FROM (SELECT message_rowid FROM messages_search_pending"
+                              " ORDER BY message_rowid LIMIT " +
+                              std::to_string(chunk) + ");");
+    if (!bound.nextRow() || bound.isNull(0))
+        return;
+    std::int64_t last = bound.int64(0);
+    bound.reset();
+    // Indexed and dequeued together: a row indexed but still queued would be indexed twice.
+    m_db.exec("SAVEPOINT index_pending;");
+    try {
+        auto index = m_db.prepare(
+            "INSERT INTO messages_search (rowid, subject, from_name, from_address, snippet, text_body, private_note)"
+            " SELECT rowid, subject, from_name, from_address, snippet, text_body, private_note FROM messages"
+            " WHERE rowid IN (SELECT message_rowid FROM messages_search_pending WHERE message_rowid <= ?)"
+            " ORDER BY rowid;");
+        index.bindInt64(1, last).run();
+        auto dequeue = m_db.prepare("DELETE FROM messages_search_pending WHERE message_rowid <= ?;");
+        dequeue.bindInt64(1, last).run();
+        m_db.exec("RELEASE index_pending;");
+    } catch (...) {
+        m_db.execIgnoringErrors("ROLLBACK TO index_pending; RELEASE index_pending;");
+        throw;
+    }
+}
+
 void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
     std::lock_guard lock(m_mutex);
     if (messages.empty())
         return;
     sqlite::Transaction transaction(m_db);
     MessageWriter writer(m_db);
+    writer.deferredFts.emplace();
     std::set<std::string> touched;
     for (const auto& message : messages) {
         touched.insert(message.folderId);
         upsertMessageInternal(message, false, writer);
     }
+    writeDeferredFTSRows(writer);
     for (const auto& folderId : touched)
         recountFolder(folderId, writer);
+    indexPendingMessages();
     transaction.commit();
 }
 
@@ -237,6 +317,7 @@ MailStore::updateMessageBody(const std::string& id, const std::string& subject, 
         if (found)
             writeFTSRow(id, subject, from, to, cc, textBody && !textBody->empty() ? *textBody : snippet,
                         writer);
+        indexPendingMessages();
         transaction.commit();
     }
     return fetchMessageDetail(id);

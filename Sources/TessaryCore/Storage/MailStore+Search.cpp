@@ -2,11 +2,14 @@
 // threads, correspondence with one sender, recent correspondents and per-sender counts.
 #include "Storage/MailStore.h"
 
+#include "Platform/Json.h"
 #include "Platform/Regex.h"
 #include "Platform/Text.h"
 #include "Storage/MailStoreRows.h"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace tessary {
@@ -45,6 +48,72 @@ std::vector<std::string> searchTokens(const std::string& query) {
         tokens.push_back(text::fromUtf16(current));
     return tokens;
 }
+
+// The code points of a text, each as its UTF-8 bytes.
+std::vector<std::string_view> codePoints(std::string_view text) {
+    std::vector<std::string_view> points;
+    size_t start = 0;
+    for (size_t i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            points.push_back(text.substr(start, i - start));
+            start = i;
+        }
+    }
+    return points;
+}
+
+// The trigrams the search index must hold for a row to match `%value%`: those of each run between
+// the wildcards that is three characters or longer. Of a long run, eight spread over it are enough:
+// the LIKE condition makes the exact test.
+void addSearchTrigrams(std::string_view value, std::set<std::string>& trigrams) {
+    constexpr size_t perRun = 8;
+    std::vector<std::string_view> run;
+    auto takeRun = [&] {
+        if (run.size() >= 3) {
+            size_t count = std::min(run.size() - 2, perRun);
+            for (size_t k = 0; k < count; ++k) {
+                size_t start = count == 1 ? 0 : k * (run.size() - 3) / (count - 1);
+                trigrams.insert(std::string(run[start]) + std::string(run[start + 1]) + std::string(run[start + 2]));
+            }
+        }
+        run.clear();
+    };
+    for (auto point : codePoints(value)) {
+        // LIKE wildcards, and the NUL that ends a text for both LIKE and the tokenizer.
+        if (point == "%" || point == "_" || point == std::string_view("\0", 1))
+            takeRun();
+        else
+            run.push_back(point);
+    }
+    takeRun();
+}
+
+// An FTS5 query that requires every trigram: each one a quoted string.
+std::string searchIndexQuery(const std::set<std::string>& trigrams) {
+    std::string match;
+    for (const auto& trigram : trigrams) {
+        if (!match.empty())
+            match += " ";
+        match += "\"";
+        for (char c : trigram)
+            match += c == '"' ? std::string("\"\"") : std::string(1, c);
+        match += "\"";
+    }
+    return match;
+}
+
+// Reads made while it lives see one state of the database: a savepoint, which outside a
+// transaction opens a read transaction and inside one nests harmlessly.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite::Database& db) : m_db(db) { m_db.exec("SAVEPOINT read_snapshot;"); }
+    ~ReadSnapshot() { m_db.execIgnoringErrors("RELEASE read_snapshot;"); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    sqlite::Database& m_db;
+};
 
 std::string copyKey(const MailMessage& message) {
     return message.accountId.string() + "::" + *message.messageIdHeader;
@@ -86,6 +155,36 @@ std::vector<MailMessage> MailStore::fetchMessages(const std::optional<std::strin
 
 std::vector<MailMessage> MailStore::fetchMessages(const MessageQuery& query) {
     std::lock_guard lock(m_mutex);
+    return listMessages(query, true);
+}
+
+std::vector<MailMessage> MailStore::fetchMessagesByScan(const MessageQuery& query) {
+    std::lock_guard lock(m_mutex);
+    return listMessages(query, false);
+}
+
+std::optional<std::string> MailStore::searchCandidates(const std::string& match) {
+    // Past this many candidates the rows a search finds are common enough that reading the scope
+    // newest first reaches the limit sooner than reading every candidate.
+    constexpr int candidateLimit = 1000;
+    auto candidates = m_db.prepare("SELECT rowid FROM messages_search WHERE messages_search MATCH ?"
+                                   " UNION ALL SELECT message_rowid FROM messages_search_pending LIMIT " +
+                                   std::to_string(candidateLimit + 1) + ";");
+    candidates.bind(1, match);
+    std::set<std::int64_t> rows;
+    size_t read = 0;
+    for (; candidates.nextRow(); ++read)
+        rows.insert(candidates.int64(0));
+    if (read > candidateLimit)
+        return std::nullopt;
+    Json list = Json::array();
+    for (auto row : rows)
+        list.push_back(row);
+    return json::writeCompact(list);
+}
+
+std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool useSearchIndex) {
+    std::set<std::string> trigrams;
     std::vector<std::string> conditions;
     std::vector<std::string> parameters;
     const bool unified = !query.folderId && !query.folderRole;
@@ -120,11 +219,13 @@ std::vector<MailMessage> MailStore::fetchMessages(const MessageQuery& query) {
         std::string lower = text::lowercased(token);
         if (text::startsWith(lower, "from:") && token.size() > 5) {
             conditions.emplace_back("(m.from_name LIKE ? OR m.from_address LIKE ?)");
+            addSearchTrigrams(std::string_view(token).substr(5), trigrams);
             std::string pattern = "%" + token.substr(5) + "%";
             parameters.push_back(pattern);
             parameters.push_back(pattern);
         } else if (text::startsWith(lower, "subject:") && token.size() > 8) {
             conditions.emplace_back("m.subject LIKE ?");
+            addSearchTrigrams(std::string_view(token).substr(8), trigrams);
             parameters.push_back("%" + token.substr(8) + "%");
         } else if (lower == "has:attachment" || lower == "has:attachments") {
             conditions.emplace_back("m.has_attachments = 1");
@@ -136,16 +237,34 @@ std::vector<MailMessage> MailStore::fetchMessages(const MessageQuery& query) {
             conditions.emplace_back("(m.subject LIKE ? OR m.from_name LIKE ? OR m.from_address LIKE ? OR"
                                     " m.snippet LIKE ? OR COALESCE(m.text_body, '') LIKE ? OR"
                                     " COALESCE(m.private_note, '') LIKE ?)");
+            addSearchTrigrams(token, trigrams);
             std::string pattern = "%" + token + "%";
             for (int i = 0; i < 6; ++i)
                 parameters.push_back(pattern);
         }
     }
 
-    std::string sql = "SELECT " + messageColumns(true, query.includeBodies) + " FROM messages m";
+    // The search index only narrows the rows; every condition above still decides. Queued rows are
+    // not in the index yet and are always candidates.
+    // The candidates and the rows are read in one snapshot of the database.
+    // The candidates lead (CROSS JOIN keeps that order): each is looked up by row id, instead of
+    // the planner reading a scope's index newest first to spare the sort.
+    std::optional<ReadSnapshot> snapshot;
+    std::string from = " FROM messages m";
+    if (useSearchIndex && m_searchIndexed && !trigrams.empty()) {
+        snapshot.emplace(m_db);
+        if (auto candidates = searchCandidates(searchIndexQuery(trigrams))) {
+            from = " FROM json_each(?) AS candidate CROSS JOIN messages m ON m.rowid = candidate.value";
+            parameters.insert(parameters.begin(), *candidates);
+        }
+    }
+
+    std::string sql = "SELECT " + messageColumns(true, query.includeBodies) + from;
     for (size_t i = 0; i < conditions.size(); ++i)
         sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
-    sql += " ORDER BY m.date DESC LIMIT " + std::to_string(query.limit) + ";";
+    // The row id orders messages of the same date, as the date index does, whichever way the rows
+    // are found.
+    sql += " ORDER BY m.date DESC, m.rowid LIMIT " + std::to_string(query.limit) + ";";
 
     auto statement = m_db.prepare(sql);
     for (size_t i = 0; i < parameters.size(); ++i)

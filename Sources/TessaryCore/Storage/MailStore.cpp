@@ -206,6 +206,50 @@ UPDATE folders SET unread_count = (SELECT COUNT(*) FROM messages
 PRAGMA user_version = 2;
 )SQL";
 
+// The search index: trigrams of the six columns the search language matches, case-folded, read
+// through the messages table itself (external content) so that the texts are not stored twice.
+// It only narrows the rows a search looks at; the search's LIKE conditions still decide.
+//
+// Triggers keep it current for every writer of the file. A new row is only queued in
+// messages_search_pending (an FTS5 write inside each INSERT would flush the index's pending data at
+// every following statement, one tiny segment per message); the store indexes the queue at the end
+// of its writes. An indexed row whose texts change or that is deleted has its old trigrams removed
+// at once. A queued row is not in the index, so searches read the queue beside it.
+const char* const searchIndexScript = R"SQL(
+CREATE VIRTUAL TABLE messages_search USING fts5(
+    subject, from_name, from_address, snippet, text_body, private_note,
+    content = 'messages', content_rowid = 'rowid',
+    tokenize = 'trigram case_sensitive 0', detail = none, columnsize = 0
+);
+CREATE TABLE IF NOT EXISTS messages_search_pending (message_rowid INTEGER PRIMARY KEY);
+CREATE TRIGGER IF NOT EXISTS messages_search_insert AFTER INSERT ON messages BEGIN
+    INSERT OR IGNORE INTO messages_search_pending (message_rowid) VALUES (new.rowid);
+END;
+CREATE TRIGGER IF NOT EXISTS messages_search_update
+AFTER UPDATE OF subject, from_name, from_address, snippet, text_body, private_note ON messages
+WHEN old.subject IS NOT new.subject OR old.from_name IS NOT new.from_name
+    OR old.from_address IS NOT new.from_address OR old.snippet IS NOT new.snippet
+    OR old.text_body IS NOT new.text_body OR old.private_note IS NOT new.private_note
+BEGIN
+    INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_address, snippet,
+                                 text_body, private_note)
+    SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_address, old.snippet, old.text_body,
+           old.private_note
+    WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE message_rowid = old.rowid);
+    INSERT OR IGNORE INTO messages_search_pending (message_rowid) VALUES (new.rowid);
+END;
+CREATE TRIGGER IF NOT EXISTS messages_search_delete AFTER DELETE ON messages BEGIN
+    INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_address, snippet,
+                                 text_body, private_note)
+    SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_address, old.snippet, old.text_body,
+           old.private_note
+    WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE message_rowid = old.rowid);
+    DELETE FROM messages_search_pending WHERE message_rowid = old.rowid;
+END;
+-- Every stored message waits for the index, which fills it at the store's next writes.
+INSERT OR IGNORE INTO messages_search_pending (message_rowid) SELECT rowid FROM messages;
+)SQL";
+
 } // namespace
 
 MailStore::MailStore(const std::filesystem::path& databasePath) {
@@ -291,6 +335,24 @@ void MailStore::initializeSchema() {
         m_ftsMessageIdIndexed = check.nextRow();
     } catch (const MailStoreError&) {
         m_ftsMessageIdIndexed = false;
+    }
+    m_searchIndexed = createSearchIndex();
+}
+
+bool MailStore::createSearchIndex() {
+    try {
+        sqlite::Transaction transaction(m_db);
+        auto exists = m_db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'messages_search';");
+        bool created = exists.nextRow();
+        exists.reset();
+        if (!created)
+            m_db.exec(searchIndexScript);
+        transaction.commit();
+        return true;
+    } catch (const MailStoreError&) {
+        // A database another writer holds, or an SQLite without the trigram tokenizer: searches
+        // then read every row, as they always could.
+        return false;
     }
 }
 

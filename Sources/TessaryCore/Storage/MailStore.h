@@ -22,12 +22,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tessary {
@@ -114,6 +116,8 @@ public:
     // the old folder id to the new one.
     MailFolder renameFolder(const MailFolder& oldFolder, const std::string& newDisplayName,
                             const std::string& newImapName);
+    // Drops the messages keyed by the folder's old UIDs; those carrying local marks stay as UID-0
+    // copies under fresh ids. Then the new UIDVALIDITY, highest UID 0 and a recount.
     void resetFolderForUIDValidityChange(const std::string& folderId, std::uint32_t newUIDValidity);
     std::optional<UIDBounds> fetchRecentUIDBounds(const std::string& folderId, int limit);
     std::optional<std::uint32_t> lowestUID(const std::string& folderId);
@@ -143,6 +147,9 @@ public:
                                            const std::optional<Uuid>& accountId, bool unreadOnly,
                                            bool starredOnly, bool attachmentsOnly,
                                            const std::string& searchQuery, int limit, bool includeBodies);
+    // The same list read by testing every row of the scope against the search, without the search
+    // index: the reference that fetchMessages must agree with.
+    std::vector<MailMessage> fetchMessagesByScan(const MessageQuery& query);
     std::optional<MailMessage> fetchMessageDetail(const std::string& id);
     std::vector<MailMessage> fetchRelatedThreadMessages(const MailMessage& message, int limit);
     // Strips leading reply and forward prefixes ("Re:", "Fwd:", "回复：" ...) and trims.
@@ -213,6 +220,15 @@ private:
     // ("= ?" or "IN (...)"), through the message_id index when the database has it.
     std::string ftsRowsWhere(const std::string& predicate) const;
     void initializeSchema();
+    // Creates the search index with its triggers on a database that lacks it; false when it
+    // cannot be used.
+    bool createSearchIndex();
+    // Adds queued messages to the search index, in one savepoint of the caller's transaction.
+    void indexPendingMessages();
+    std::vector<MailMessage> listMessages(const MessageQuery& query, bool useSearchIndex);
+    // The row ids the search index leaves for an FTS5 query, with the queued rows, as a JSON
+    // array; std::nullopt when they are too many to read one by one.
+    std::optional<std::string> searchCandidates(const std::string& match);
     // The statements of message writes, prepared on first use and reused within one operation.
     struct MessageWriter {
         explicit MessageWriter(sqlite::Database& db) : db(db) {}
@@ -224,18 +240,29 @@ private:
             return *slot;
         }
 
+        // A full-text row waiting for the end of a batch.
+        struct FTSRow {
+            std::string id, subject, sender, recipients, body;
+        };
+
         sqlite::Database& db;
         std::optional<sqlite::Statement> localCopies, insertMessage, deleteFts, deleteMessage,
-            deleteAttachments, insertAttachment, storedBody, insertFts, recount;
+            deleteAttachments, insertAttachment, storedBody, insertFts, recount, storedFts;
+        // Set in batches: full-text rows are then written together at the end, by message id.
+        std::optional<std::map<std::string, FTSRow>> deferredFts;
     };
     void upsertMessageInternal(const MailMessage& message, bool recalculateCounts, MessageWriter& writer);
     void upsertFTS(const MailMessage& message, MessageWriter& writer);
     void writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                      const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
                      const std::string& body, MessageWriter& writer);
+    void writeDeferredFTSRows(MessageWriter& writer);
     void replaceAttachments(const std::string& messageId, const std::vector<MailAttachment>& attachments,
                             MessageWriter& writer);
     void recalculateFolderCounts(const std::string& folderId);
+    // Gives messages new ids (old, new), with their attachments, full-text rows and the scheduled
+    // sends that refer to them. Inside a transaction with deferred foreign keys.
+    void rekeyMessages(const std::vector<std::pair<std::string, std::string>>& renames);
     // recalculateFolderCounts through the writer's prepared statement.
     void recountFolder(const std::string& folderId, MessageWriter& writer);
     std::optional<std::string> folderIdForMessage(const std::string& id);
@@ -258,6 +285,7 @@ private:
     sqlite::Database m_db;
     std::string m_databasePath;
     bool m_ftsMessageIdIndexed = false;
+    bool m_searchIndexed = false;
     std::optional<std::filesystem::path> m_scratchDirectory;
 };
 

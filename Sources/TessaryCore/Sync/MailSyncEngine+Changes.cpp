@@ -35,10 +35,9 @@ std::vector<std::uint32_t> serverUIDs(const std::vector<const MailMessage*>& mes
 // ---- Shared push frame -----------------------------------------------------------------------
 
 bool MailSyncEngine::selectSameGeneration(IMAPClient& client, const MailFolder& folder) {
-    IMAPSelectStatus status = client.select(folder.imapName);
     // A new UIDVALIDITY means the stored UIDs name other messages now: changing them by UID
     // would hit the wrong mail. The next sync reconciles the folder instead.
-    return folder.uidValidity == 0 || status.uidValidity == 0 || status.uidValidity == folder.uidValidity;
+    return uidValidityMatches(client.select(folder.imapName), folder);
 }
 
 void MailSyncEngine::pushOverConnection(const MailAccount& account, bool callerHoldsGate,

@@ -161,8 +161,9 @@ bool MailSyncEngine::consumeIdlePreemption(const Uuid& accountId) {
 
 bool MailSyncEngine::isMicrosoftIMAPAccount(const MailAccount& account) {
     static constexpr std::array<std::string_view, 5> providers = {"outlook", "office365", "microsoft", "hotmail", "live"};
-    static constexpr std::array<std::string_view, 4> hostFragments = {"outlook.office365.com", "outlook.office.com",
-                                                                      "outlook.live.com", "imap-mail.outlook.com"};
+    // Business and consumer mail services.
+    static constexpr std::array<std::string_view, 4> hostFragments = {"office365.com", "outlook.com", "hotmail.com",
+                                                                      "live.com"};
     std::string provider = text::lowercased(account.providerId);
     for (auto known : providers)
         if (provider == known)

@@ -81,6 +81,31 @@ public:
     // Whether a failed XOAUTH2 sign-in may succeed with a fresh token.
     static bool isRetryableXOAuth2Error(const std::exception& error);
 
+    // --- One folder (MailSyncEngine+FolderSync.cpp).
+    // True when the folder needs no search at all in a folder pass.
+    static bool shouldSkipUnchangedFolderSearch(const MailFolder& folder, std::int64_t remoteExists,
+                                                std::uint32_t remoteUIDValidity, std::uint32_t remoteUIDNext,
+                                                std::int64_t localCount, std::int64_t targetWindow);
+    // True when searching above the folder's highest UID is enough.
+    static bool shouldUseIncrementalUIDSearch(const MailFolder& folder, std::int64_t remoteExists,
+                                              std::uint32_t remoteUIDValidity, std::int64_t localCount,
+                                              std::int64_t targetWindow);
+    // How many of the newest server UIDs a folder pass considers for the folder's role.
+    static std::int64_t folderWindow(FolderRole role, std::int64_t maxMessages);
+    // Fetches the newest `maxMessages` headers of one folder; the number of records stored.
+    std::int64_t syncFolder(const MailFolder& folder, const MailAccount& account, std::int64_t maxMessages);
+    // Pages in up to `pageSize` headers older than the oldest stored one; the number stored.
+    std::int64_t loadOlderMessages(const MailFolder& folder, const MailAccount& account, std::int64_t pageSize);
+
+    // --- Bodies (MailSyncEngine+Bodies.cpp).
+    // The stored message, its body fetched and stored first when it is not loaded yet and the
+    // server can be asked; std::nullopt when no such message is stored.
+    std::optional<MailMessage> loadMessageDetail(const std::string& messageId, const MailAccount& account,
+                                                 const std::optional<MailFolder>& folder);
+
+    // --- Connection test (MailSyncEngine+ConnectionTest.cpp). Never throws.
+    ConnectionTestResult testConnection(const MailAccount& account, const std::string& password);
+
     using AccountsById = std::unordered_map<Uuid, MailAccount>;
     using FoldersById = std::unordered_map<std::string, MailFolder>;
     // The folder that serves as each account's archive.
@@ -184,6 +209,7 @@ private:
                          const std::optional<MailFolder>& folder, bool callerHoldsGate,
                          std::unordered_set<std::string>& handled);
 
+
 private:
     friend struct MailSyncEngineProbe; // tests
 
@@ -211,6 +237,18 @@ private:
     void unregisterIdleClient(const Uuid& accountId, const IMAPClient* client);
     // Removes the account's preemption mark; true when it was there.
     bool consumeIdlePreemption(const Uuid& accountId);
+
+    // --- Folder pass and header records (MailSyncEngine+FolderSync.cpp, MailSyncEngine+Headers.cpp).
+    // The steps that bring one folder up to date on a signed-in client: returns the folder record
+    // as stored. New unread inbox mail is appended to `newUnread` when given.
+    MailFolder syncFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
+                              std::int64_t maxMessages, std::vector<MailMessage>* newUnread);
+    // A UID command may act on the opened mailbox only when its UIDVALIDITY is the one the folder's
+    // UIDs were learned under (either unknown counts as equal); otherwise the UIDs name other messages.
+    static bool uidValidityMatches(const IMAPSelectStatus& status, const MailFolder& folder);
+    static MailMessage headerRecord(const IMAPFetchedMessage& fetched, const Uuid& accountId, const MailFolder& folder);
+    static std::vector<MailMessage> parseHeaderBatch(const std::vector<IMAPFetchedMessage>& fetched,
+                                                     const Uuid& accountId, const MailFolder& folder);
 
     // --- Credentials and connections.
     std::string resolveAccessToken(const MailAccount& account, const std::optional<std::string>& overrideSecret);

@@ -10,7 +10,8 @@ their own clients, codes, tokens, modes and counters:
 
 Control parameters: clientSecret, email, name, expiresIn (number or "none"), scope (or "none"),
 rotate=1|0, authorizeError=<code>, tokenMode=ok|error400|error500|empty500|notutf8-500|empty200,
-hold=1 (token POSTs wait until release=1), addRefreshToken=<token>, reset=1.
+hold=1 (token POSTs wait until release=1), addRefreshToken=<token>, accessToken=<token> (issued
+instead of a random one, for a mail server that knows it), reset=1.
 """
 
 import base64
@@ -43,6 +44,7 @@ class Tenant:
         self.last_form = None
         self.last_body = ""
         self.authorize_requests = 0
+        self.access_token = None
 
 
 tenants = {}
@@ -165,6 +167,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             t.release.set()
         if "addRefreshToken" in query:
             t.refresh_tokens.add(query["addRefreshToken"])
+        if "accessToken" in query:
+            t.access_token = query["accessToken"] or None
         self.send_json(200, {
             "tokenPosts": t.token_posts,
             "authorizeRequests": t.authorize_requests,
@@ -227,7 +231,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.send_json(400, {"error": "unsupported_grant_type"})
 
     def issue(self, t, scope, with_id_token):
-        response = {"access_token": "at-" + secrets.token_urlsafe(12), "token_type": "Bearer"}
+        response = {"access_token": t.access_token or "at-" + secrets.token_urlsafe(12), "token_type": "Bearer"}
         if t.expires_in is not None:
             response["expires_in"] = t.expires_in
         if scope is not None:

@@ -34,6 +34,48 @@ inline MailAccount dovecotAccount(const std::string& user, const std::string& pr
     return account;
 }
 
+// What the engine's IMAP clients asked the server, shared by all clients of one factory.
+struct IMAPRecord {
+    std::mutex mutex;
+    int clients = 0;
+    std::vector<std::size_t> headerBatches; // UIDs per header FETCH
+    std::vector<std::uint32_t> searches;    // the afterUID of each UID SEARCH
+
+    void reset() {
+        std::lock_guard lock(mutex);
+        clients = 0;
+        headerBatches.clear();
+        searches.clear();
+    }
+};
+
+// A real client of the rig that records its searches and header fetches.
+class RecordingIMAPClient final : public IMAPClient {
+public:
+    RecordingIMAPClient(std::unique_ptr<MailTransport> transport, SecurityMode security, IMAPRecord& record)
+        : IMAPClient(std::move(transport), security), m_record(record) {
+        std::lock_guard lock(m_record.mutex);
+        ++m_record.clients;
+    }
+    std::vector<std::uint32_t> searchAllUIDs(std::uint32_t afterUID) override {
+        {
+            std::lock_guard lock(m_record.mutex);
+            m_record.searches.push_back(afterUID);
+        }
+        return IMAPClient::searchAllUIDs(afterUID);
+    }
+    std::vector<IMAPFetchedMessage> fetchHeaders(const std::vector<std::uint32_t>& uids) override {
+        {
+            std::lock_guard lock(m_record.mutex);
+            m_record.headerBatches.push_back(uids.size());
+        }
+        return IMAPClient::fetchHeaders(uids);
+    }
+
+private:
+    IMAPRecord& m_record;
+};
+
 // Pauses of the engine, recorded and cut to nothing.
 class RecordedPauses {
 public:
@@ -54,13 +96,24 @@ private:
     std::vector<std::chrono::milliseconds> m_pauses;
 };
 
-// One store, vault and engine for a test, the account's password saved.
+// One store, vault and engine for a test, the account's password saved. The engine's IMAP
+// clients record what they ask.
 struct SyncFixture : ::testing::Test {
     MailStore store{MailStore::InMemory{}};
     InMemorySecretStore secrets;
     RecordedPauses pauses;
-    std::unique_ptr<MailSyncEngine> engine =
-        std::make_unique<MailSyncEngine>(store, secrets, MailSyncEngine::Options{.pause = pauses.pause()});
+    IMAPRecord imap;
+    std::unique_ptr<MailSyncEngine> engine = std::make_unique<MailSyncEngine>(
+        store, secrets,
+        MailSyncEngine::Options{.pause = pauses.pause(), .makeIMAPClient = [this](const MailAccount& account, double timeout) {
+                                    return recordingClient(account, timeout);
+                                }});
+
+    std::unique_ptr<IMAPClient> recordingClient(const MailAccount& account, double timeout = 10) {
+        auto transport =
+            std::make_unique<AsyncSocketTransport>(account.imapHost, account.imapPort, account.imapSecurity, timeout);
+        return std::make_unique<RecordingIMAPClient>(std::move(transport), account.imapSecurity, imap);
+    }
 
     MailAccount accountOf(const std::string& user, const std::string& providerId = "custom") {
         MailAccount account = dovecotAccount(user, providerId);
@@ -68,6 +121,37 @@ struct SyncFixture : ::testing::Test {
         store.upsertAccount(account);
         return account;
     }
+
+    // The folder as the store holds it (stored first, as a full sync would, when it is new).
+    MailFolder folderOf(const MailAccount& account, const std::string& imapName, FolderRole role) {
+        for (const auto& folder : store.fetchFolders(account.id))
+            if (folder.imapName == imapName)
+                return folder;
+        MailFolder folder{.id = MailFolder::identifier(account.id, imapName),
+                          .accountId = account.id,
+                          .imapName = imapName,
+                          .displayName = imapName,
+                          .delimiter = "/",
+                          .role = role};
+        store.upsertFolders({folder});
+        return folder;
+    }
+
+    std::vector<MailMessage> storedMessages(const MailFolder& folder) {
+        return store.fetchMessages(MailStore::MessageQuery{.folderId = folder.id, .limit = 10000});
+    }
 };
+
+// Appends `count` messages with subjects prefix-1 ... prefix-count (Message-IDs to match) to the
+// user's mailbox, through one connection; UIDs follow in that order.
+inline void appendMessages(const std::string& user, const std::string& mailbox, const std::string& prefix, int count,
+                           const std::vector<std::string>& flags = {}) {
+    auto client = DovecotRig::loggedIn(user);
+    for (int n = 1; n <= count; ++n) {
+        std::string raw = DovecotRig::message(prefix + "-" + std::to_string(n));
+        client->appendMessage(mailbox, bytesFromString(raw), flags);
+    }
+    client->logout();
+}
 
 } // namespace tessary::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,6 +145,57 @@ TEST(Crypto, Base64StrictRefusesWhatLenientSkips) {
         SCOPED_TRACE(c.situation);
         EXPECT_FALSE(base64Decode(c.text));
         EXPECT_EQ(stringFromBytes(base64DecodeLenient(c.text)), c.lenient);
+    }
+}
+
+TEST(Crypto, Base64LenientDecodesGroupsAndStrayCharactersAlike) {
+    // Whole groups of four decode at once; everything else one character at a time. Both must
+    // give what reading every character on its own gives, and count the characters kept.
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string others[] = {"=", "==", "\r\n", "\n", " ", "*", "-", "\xFF"};
+    std::mt19937 random(11);
+    for (int sample = 0; sample < 2000; ++sample) {
+        std::string text;
+        for (std::size_t i = 0, n = random() % 200; i < n; ++i)
+            text += random() % 6 ? std::string(1, alphabet[random() % 64]) : others[random() % std::size(others)];
+        Bytes expected;
+        std::uint32_t bits = 0;
+        int count = 0;
+        std::size_t kept = 0;
+        auto flush = [&] {
+            if (count == 2)
+                expected.push_back(static_cast<std::uint8_t>(bits >> 4));
+            if (count == 3) {
+                expected.push_back(static_cast<std::uint8_t>(bits >> 10));
+                expected.push_back(static_cast<std::uint8_t>(bits >> 2));
+            }
+            bits = 0;
+            count = 0;
+        };
+        for (char c : text) {
+            std::size_t value = alphabet.find(c);
+            if (c == '=') {
+                ++kept;
+                flush();
+            } else if (value != std::string::npos) {
+                ++kept;
+                bits = bits << 6 | static_cast<std::uint32_t>(value);
+                if (++count == 4) {
+                    for (int shift : {16, 8, 0})
+                        expected.push_back(static_cast<std::uint8_t>(bits >> shift));
+                    bits = 0;
+                    count = 0;
+                }
+            }
+        }
+        flush();
+        SCOPED_TRACE(text);
+        std::size_t reported = 0;
+        EXPECT_EQ(base64DecodeLenient(text, &reported), expected);
+        EXPECT_EQ(reported, kept);
+        std::string appended = "prefix:";
+        appendBase64(appended, text);
+        EXPECT_EQ(appended, "prefix:" + base64Encode(text));
     }
 }
 

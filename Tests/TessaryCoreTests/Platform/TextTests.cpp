@@ -159,6 +159,12 @@ TEST(Text, Utf8AndUtf16) {
     EXPECT_FALSE(isValidUtf8("\xC0\xAF"));         // overlong "/"
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));     // encoded surrogate
     EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80")); // above U+10FFFF
+    // Long ASCII runs are checked eight bytes at a time; a bad byte anywhere in or after one counts.
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(19, 'a');
+        EXPECT_TRUE(isValidUtf8(text + "\u00E9"));
+        EXPECT_FALSE(isValidUtf8(text.insert(at, "\xC3"))) << at;
+    }
 
     EXPECT_EQ(sanitizedUtf8("a\xFF"
                             "b"),

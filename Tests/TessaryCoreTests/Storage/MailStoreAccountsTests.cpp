@@ -2,6 +2,7 @@
 // bookkeeping, folder order, renaming with re-keyed message ids, UID look-ups and badge counts.
 #include "MailStoreTestSupport.h"
 
+#include <map>
 #include <thread>
 
 namespace tessary::testing {
@@ -176,6 +177,64 @@ TEST_F(StoreTest, UIDValidityResetEmptiesTheFolder) {
     EXPECT_EQ(folder.highestUID, 0u);
     EXPECT_EQ(folder.totalCount, 0);
     EXPECT_EQ(querySqlite3(path, "SELECT count(*) FROM messages_fts;"), "0");
+}
+
+TEST_F(StoreTest, UIDValidityResetKeepsWhatExistsOnlyHere) {
+    auto labelled = makeMessage(inbox, 1, "labelled", "<labelled@x>");
+    labelled.colorLabel = MailLabelColor::red;
+    labelled.isBodyLoaded = true;
+    labelled.textBody = "body of labelled";
+    labelled.attachments = {MailAttachment{.id = "att-kept", .messageId = labelled.id, .filename = "a.pdf",
+                                           .mimeType = "application/pdf", .size = 3, .data = bytesFromString("pdf")}};
+    auto snoozed = makeMessage(inbox, 2, "snoozed", "<snoozed@x>");
+    snoozed.snoozeUntil = Date::fromSecondsSince1970(2'000'000'000);
+    auto noted = makeMessage(inbox, 3, "noted", "<noted@x>");
+    noted.privateNote = "call back";
+    auto answered = makeMessage(inbox, 4, "answered", "<answered@x>");
+    answered.readReceiptSent = true;
+    auto plain = makeMessage(inbox, 5, "plain", "<plain@x>");
+    auto localCopy = makeMessage(inbox, 0, "local copy", "<local@x>");
+    localCopy.id = inbox.id + "::sent-1";
+    store->upsertMessages({labelled, snoozed, noted, answered, plain, localCopy});
+
+    store->resetFolderForUIDValidityChange(inbox.id, 999);
+    auto folder = storedFolder(inbox.id);
+    EXPECT_EQ(folder.uidValidity, 999u);
+    EXPECT_EQ(folder.highestUID, 0u);
+    EXPECT_EQ(folder.totalCount, 5); // four kept rows and the local copy
+
+    // The marked rows are UID-0 copies under fresh ids: no old UID-keyed id is left for a new UID
+    // to land on, and the unmarked row is gone.
+    auto rows = store->fetchMessages(MailStore::MessageQuery{.folderId = inbox.id, .includeBodies = true});
+    std::map<std::string, MailMessage> bySubject;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.uid, 0u) << row.subject;
+        EXPECT_EQ(row.id.find(inbox.id + "::"), 0u) << row.id;
+        for (std::uint32_t uid = 1; uid <= 5; ++uid)
+            EXPECT_NE(row.id, MailMessage::identifier(inbox.id, uid));
+        bySubject[row.subject] = row;
+    }
+    EXPECT_EQ(bySubject.size(), 5u);
+    EXPECT_FALSE(bySubject.contains("plain"));
+    EXPECT_EQ(bySubject.at("local copy").id, localCopy.id);
+    // Attachments and the full-text row moved with the kept row.
+    auto kept = store->fetchMessageDetail(bySubject.at("labelled").id);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->attachments.size(), 1u);
+    EXPECT_EQ(kept->attachments[0].data, bytesFromString("pdf"));
+    EXPECT_EQ(store->fetchMessages(MailStore::MessageQuery{.folderId = inbox.id, .searchQuery = "labelled"}).size(), 1u);
+
+    // The server's copy under a new UID (the same as an old one) absorbs the kept row and its mark;
+    // a kept row whose message is not fetched again stays as a local copy.
+    auto again = makeMessage(inbox, 2, "labelled", "<labelled@x>");
+    store->upsertMessages({again});
+    auto absorbed = store->fetchMessageDetail(again.id);
+    ASSERT_TRUE(absorbed);
+    EXPECT_EQ(absorbed->colorLabel, MailLabelColor::red);
+    EXPECT_EQ(absorbed->subject, "labelled");
+    EXPECT_FALSE(store->fetchMessageDetail(bySubject.at("labelled").id));
+    EXPECT_TRUE(store->fetchMessageDetail(bySubject.at("snoozed").id));
+    EXPECT_EQ(storedFolder(inbox.id).totalCount, 5);
 }
 
 TEST_F(StoreTest, UIDLookUps) {

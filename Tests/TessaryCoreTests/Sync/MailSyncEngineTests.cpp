@@ -49,6 +49,7 @@ TEST(MailSyncEngine, MicrosoftHostedAccounts) {
         {"host in capitals", "custom", "Outlook.Office365.COM", true},
         {"consumer host", "custom", "imap-mail.outlook.com", true},
         {"other provider", "gmail", "imap.gmail.com", false},
+        {"hotmail domain", "custom", "imap.hotmail.com", true},
         {"provider id that only contains a word", "outlookish", "imap.example.com", false},
     };
     for (const auto& item : cases) {
@@ -57,6 +58,10 @@ TEST(MailSyncEngine, MicrosoftHostedAccounts) {
         account.imapHost = item.imapHost;
         EXPECT_EQ(MailSyncEngine::isMicrosoftIMAPAccount(account), item.expected) << item.name;
     }
+    // The SMTP host is not consulted.
+    MailAccount smtpOnly = makeAccount();
+    smtpOnly.smtpHost = "smtp.office365.com";
+    EXPECT_FALSE(MailSyncEngine::isMicrosoftIMAPAccount(smtpOnly));
 }
 
 TEST(MailSyncEngine, RetryableXOAuth2Failures) {

@@ -1,0 +1,260 @@
+// One folder at a time: the folder pass every sync runs (UIDVALIDITY, flag refresh, skip and
+// incremental tests, header batches, folder record), the on-demand folder sync and older mail.
+#include "Sync/MailSyncEngine.h"
+
+#include "Protocols/TransportError.h"
+#include "Storage/MailStore.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tessary {
+
+namespace {
+
+constexpr std::size_t headerBatchSize = 50;
+constexpr int flagRefreshLimit = 60;
+
+bool refreshesFlags(FolderRole role) { return role == FolderRole::inbox || role == FolderRole::archive; }
+
+bool bothKnownAndEqual(std::uint32_t stored, std::uint32_t remote) { return stored != 0 && remote != 0 && stored == remote; }
+
+// The last `count` entries of ascending UIDs: the newest ones.
+std::vector<std::uint32_t> newest(const std::vector<std::uint32_t>& uids, std::int64_t count) {
+    std::size_t keep = std::min<std::size_t>(uids.size(), static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    return {uids.end() - static_cast<std::ptrdiff_t>(keep), uids.end()};
+}
+
+} // namespace
+
+bool MailSyncEngine::shouldSkipUnchangedFolderSearch(const MailFolder& folder, std::int64_t remoteExists,
+                                                     std::uint32_t remoteUIDValidity, std::uint32_t remoteUIDNext,
+                                                     std::int64_t localCount, std::int64_t targetWindow) {
+    if (!bothKnownAndEqual(folder.uidValidity, remoteUIDValidity))
+        return false;
+    if (remoteExists == 0 && localCount == 0)
+        return true;
+    if (folder.highestUID == 0)
+        return false;
+    if (localCount < std::min(targetWindow, remoteExists))
+        return false;
+    // UIDNEXT decides whenever the server reports it: above the highest stored UID + 1 there may
+    // be new mail, whatever the count says (an arrival and an expunge leave the count equal).
+    if (remoteUIDNext != 0)
+        return std::uint64_t(folder.highestUID) + 1 >= remoteUIDNext;
+    if (refreshesFlags(folder.role))
+        return false;
+    return remoteExists == folder.totalCount;
+}
+
+bool MailSyncEngine::shouldUseIncrementalUIDSearch(const MailFolder& folder, std::int64_t /*remoteExists*/,
+                                                   std::uint32_t remoteUIDValidity, std::int64_t localCount,
+                                                   std::int64_t targetWindow) {
+    if (!bothKnownAndEqual(folder.uidValidity, remoteUIDValidity) || folder.highestUID == 0)
+        return false;
+    return localCount >= std::min(targetWindow, std::max<std::int64_t>(folder.totalCount, 0));
+}
+
+std::int64_t MailSyncEngine::folderWindow(FolderRole role, std::int64_t maxMessages) {
+    switch (role) {
+    case FolderRole::inbox:
+        return maxMessages;
+    case FolderRole::sent:
+    case FolderRole::drafts:
+    case FolderRole::archive:
+    case FolderRole::junk:
+    case FolderRole::trash:
+        return std::min<std::int64_t>(maxMessages, 300);
+    case FolderRole::flagged:
+    case FolderRole::custom:
+        return std::min<std::int64_t>(maxMessages, 200);
+    }
+    return std::min<std::int64_t>(maxMessages, 200);
+}
+
+bool MailSyncEngine::uidValidityMatches(const IMAPSelectStatus& status, const MailFolder& folder) {
+    return status.uidValidity == 0 || folder.uidValidity == 0 || status.uidValidity == folder.uidValidity;
+}
+
+namespace {
+
+// Steps shared by the folder pass and the folder sync.
+struct FolderOpening {
+    IMAPSelectStatus status;
+    MailFolder folder; // the working copy, reset when UIDVALIDITY changed
+};
+
+FolderOpening openFolder(IMAPClient& client, MailStore& store, const MailFolder& folder) {
+    FolderOpening opening{.status = client.examine(folder.imapName), .folder = folder};
+    if (folder.uidValidity != 0 && opening.status.uidValidity != 0 && folder.uidValidity != opening.status.uidValidity) {
+        store.resetFolderForUIDValidityChange(folder.id, opening.status.uidValidity);
+        opening.folder.uidValidity = opening.status.uidValidity;
+        opening.folder.highestUID = 0;
+    }
+    return opening;
+}
+
+// Aligns the read and starred state of the folder's newest stored messages with the server's;
+// the store drops those the server no longer has. Best effort: any failure ends it quietly.
+void refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpening& opening) {
+    const MailFolder& folder = opening.folder;
+    if (folder.highestUID == 0 || !bothKnownAndEqual(folder.uidValidity, opening.status.uidValidity)
+        || !refreshesFlags(folder.role))
+        return;
+    try {
+        auto bounds = store.fetchRecentUIDBounds(folder.id, flagRefreshLimit);
+        if (!bounds)
+            return;
+        std::unordered_map<std::uint32_t, MailStore::RemoteFlags> remote;
+        for (const auto& [uid, state] : client.fetchFlags(bounds->minUID, bounds->maxUID))
+            remote[uid] = MailStore::RemoteFlags{.isRead = state.isRead, .isStarred = state.isStarred};
+        store.reconcileRemoteFolderFlags(folder.id, remote, bounds->minUID, bounds->maxUID,
+                                         static_cast<int>(opening.status.exists));
+    } catch (...) {
+    }
+}
+
+struct FetchedBatches {
+    std::vector<MailMessage> records;
+    bool batchFailed = false;
+    std::uint32_t maxFetchedUID = 0;
+};
+
+// Header batches of 50: a transport failure ends everything, any other costs its batch only.
+template <typename OnRecord>
+FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
+                              const MailFolder& folder, OnRecord&& onRecord,
+                              MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&)) {
+    FetchedBatches result;
+    for (std::size_t start = 0; start < uids.size(); start += headerBatchSize) {
+        std::vector<std::uint32_t> batch(uids.begin() + static_cast<std::ptrdiff_t>(start),
+                                         uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), start + headerBatchSize)));
+        std::vector<IMAPFetchedMessage> headers;
+        try {
+            headers = client.fetchHeaders(batch);
+        } catch (const TransportError&) {
+            throw;
+        } catch (...) {
+            result.batchFailed = true;
+            continue;
+        }
+        for (const auto& header : headers) {
+            MailMessage message = record(header, accountId, folder);
+            result.maxFetchedUID = std::max(result.maxFetchedUID, header.uid);
+            onRecord(header, message);
+            result.records.push_back(std::move(message));
+        }
+    }
+    return result;
+}
+
+// Step 11 of a pass: the folder's bookkeeping after its batches.
+MailFolder storeFolderRecord(MailStore& store, FolderOpening& opening, std::uint32_t oldHighestUID,
+                             const FetchedBatches& fetched) {
+    MailFolder& folder = opening.folder;
+    if (!fetched.batchFailed && fetched.maxFetchedUID != 0)
+        folder.highestUID = std::max(oldHighestUID, fetched.maxFetchedUID);
+    folder.uidValidity = opening.status.uidValidity;
+    folder.totalCount = std::max(folder.totalCount, opening.status.exists);
+    store.upsertFolders({folder});
+    return folder;
+}
+
+} // namespace
+
+MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
+                                          std::int64_t maxMessages, std::vector<MailMessage>* newUnread) {
+    FolderOpening opening = openFolder(client, m_store, folder);
+    const IMAPSelectStatus& status = opening.status;
+    MailFolder& copy = opening.folder;
+    const std::uint32_t oldHighestUID = copy.highestUID;
+    refreshRecentFlags(client, m_store, opening);
+
+    std::unordered_set<std::uint32_t> known;
+    try {
+        known = m_store.existingMessageUIDs(copy.id);
+    } catch (...) {
+    }
+    const std::int64_t window = folderWindow(copy.role, maxMessages);
+    const auto localCount = static_cast<std::int64_t>(known.size());
+
+    FetchedBatches fetched;
+    if (!shouldSkipUnchangedFolderSearch(copy, status.exists, status.uidValidity, status.uidNext, localCount, window)) {
+        std::uint32_t after =
+            shouldUseIncrementalUIDSearch(copy, status.exists, status.uidValidity, localCount, window) ? copy.highestUID : 0;
+        std::vector<std::uint32_t> missing;
+        for (std::uint32_t uid : newest(client.searchAllUIDs(after), window))
+            if (!known.contains(uid))
+                missing.push_back(uid);
+        // Only mail above the old highest UID of an unchanged mailbox is new; a first sync and the
+        // first after a UIDVALIDITY change report none.
+        const bool reportsNewMail = copy.role == FolderRole::inbox && oldHighestUID != 0
+                                    && bothKnownAndEqual(status.uidValidity, copy.uidValidity) && newUnread;
+        fetched = fetchInBatches(
+            client, missing, account.id, copy,
+            [&](const IMAPFetchedMessage& header, const MailMessage& message) {
+                if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
+                    newUnread->push_back(message);
+            },
+            &MailSyncEngine::headerRecord);
+        if (!fetched.records.empty())
+            m_store.upsertMessages(fetched.records);
+    }
+    return storeFolderRecord(m_store, opening, oldHighestUID, fetched);
+}
+
+std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAccount& account, std::int64_t maxMessages) {
+    if (account.isDemo)
+        return 0;
+    Operation operation(*this);
+    GateHold hold(*this, account);
+    IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
+    FolderOpening opening = openFolder(session.client(), m_store, folder);
+    const std::uint32_t oldHighestUID = opening.folder.highestUID;
+    refreshRecentFlags(session.client(), m_store, opening);
+
+    // No window, known-UID step or skip test here: the newest UIDs are fetched again, so flags
+    // changed elsewhere reach the stored rows (which keep their bodies and local marks).
+    std::uint32_t after = oldHighestUID != 0 && bothKnownAndEqual(opening.folder.uidValidity, opening.status.uidValidity)
+                              ? oldHighestUID
+                              : 0;
+    std::vector<std::uint32_t> candidates = newest(session->searchAllUIDs(after), maxMessages);
+    FetchedBatches fetched = fetchInBatches(
+        session.client(), candidates, account.id, opening.folder, [](const IMAPFetchedMessage&, const MailMessage&) {},
+        &MailSyncEngine::headerRecord);
+    if (!fetched.records.empty())
+        m_store.upsertMessages(fetched.records);
+    storeFolderRecord(m_store, opening, oldHighestUID, fetched);
+    session.logout();
+    return static_cast<std::int64_t>(fetched.records.size());
+}
+
+std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const MailAccount& account, std::int64_t pageSize) {
+    if (account.isDemo)
+        return 0;
+    std::optional<std::uint32_t> lowest = m_store.lowestUID(folder.id);
+    if (!lowest || *lowest < 2)
+        return 0;
+    Operation operation(*this);
+    GateHold hold(*this, account);
+    IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
+    IMAPSelectStatus status = session->examine(folder.imapName);
+    // Older UIDs of another UIDVALIDITY name other messages; the next sync resets the folder.
+    if (!uidValidityMatches(status, folder)) {
+        session.logout();
+        return 0;
+    }
+    std::vector<std::uint32_t> page = newest(session->searchOlderUIDs(*lowest), pageSize);
+    if (page.empty()) {
+        session.logout();
+        return 0;
+    }
+    std::vector<IMAPFetchedMessage> headers = session->fetchHeaders(page);
+    session.logout();
+    std::vector<MailMessage> records = parseHeaderBatch(headers, account.id, folder);
+    m_store.upsertMessages(records);
+    return static_cast<std::int64_t>(records.size());
+}
+
+} // namespace tessary

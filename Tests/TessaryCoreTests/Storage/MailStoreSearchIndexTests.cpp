@@ -1,0 +1,237 @@
+// The search index: searches through it give the list that testing every row gives, on a store
+// of generated mail, through every kind of change, on a database that gains the index, and on
+// rows another program wrote.
+#include "MailStoreTestSupport.h"
+
+#include <functional>
+#include <random>
+
+namespace tessary::testing {
+namespace {
+
+// Words of mixed case, CJK, accented and case-folding letters, wildcards and quotes.
+const char* const vocabulary[] = {
+    "Budget",  "budget",   "BUDGET",    "review",   "Review2027", "meeting",  "invoice", "50%off", "a_b",
+    "notary",  "q\"uote",  "会议",      "预算报告", "項目進捗",   "季度",     "Café",    "CAFÉ",   "naïve",
+    "Straße",  "KELVIN",   "\u212Aelvin", "\u017Fun", "ΣΊΣΥΦΟΣ",  "σίσυφος",  "📧mail",  "x",      "ab",
+    "lunch",   "LUNCH",    "report",    "déjà-vu",  "ÆON",        "æon",      "Ünïcode", "unicode", "%",
+};
+
+std::string pick(std::mt19937& random) {
+    return vocabulary[random() % std::size(vocabulary)];
+}
+
+std::string phrase(std::mt19937& random, int words) {
+    std::string out;
+    for (int i = 0; i < words; ++i)
+        out += (i ? " " : "") + pick(random);
+    return out;
+}
+
+// A search token: part of a vocabulary word, its ASCII case changed at random, with wildcards.
+std::string searchWord(std::mt19937& random) {
+    std::string word = pick(random);
+    size_t start = random() % 3 == 0 ? random() % word.size() : 0;
+    while (start > 0 && (static_cast<unsigned char>(word[start]) & 0xC0) == 0x80)
+        --start;
+    word = word.substr(start);
+    for (auto& c : word) {
+        if (random() % 3 == 0 && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (random() % 3 == 0 && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    }
+    if (random() % 6 == 0 && word.size() > 2)
+        word.insert(word.size() / 2, random() % 2 ? "%" : "_");
+    return word;
+}
+
+std::string searchQuery(std::mt19937& random) {
+    static const char* const prefixes[] = {"", "", "", "from:", "FROM:", "subject:", "Subject:"};
+    static const char* const operators[] = {"has:attachment", "IS:UNREAD", "is:starred", "from:", "subject:"};
+    std::string query;
+    int tokens = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < tokens; ++i) {
+        if (i)
+            query += random() % 5 == 0 ? "\u3000" : " ";
+        if (random() % 8 == 0)
+            query += operators[random() % std::size(operators)];
+        else
+            query += prefixes[random() % std::size(prefixes)] + searchWord(random);
+    }
+    return query;
+}
+
+std::vector<std::string> ids(const std::vector<MailMessage>& messages) {
+    std::vector<std::string> out;
+    for (const auto& message : messages)
+        out.push_back(message.id);
+    return out;
+}
+
+class SearchIndexTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        projects = makeFolder(account, "Projects", FolderRole::custom);
+        other = makeAccount(2);
+        store->upsertAccount(other);
+        otherInbox = makeFolder(other, "INBOX", FolderRole::inbox);
+        store->upsertFolders({projects, otherInbox});
+    }
+
+    // Messages with texts from the vocabulary in every searched column, dates that often tie, and
+    // copies of one Message-ID in several folders.
+    std::vector<MailMessage> generated(std::mt19937& random, int count, std::uint32_t firstUID) {
+        const MailFolder* folders[] = {&inbox, &inbox, &archive, &sent, &trash, &projects, &otherInbox};
+        std::vector<MailMessage> messages;
+        for (int i = 0; i < count; ++i) {
+            const MailFolder& folder = *folders[random() % std::size(folders)];
+            std::uint32_t uid = firstUID + static_cast<std::uint32_t>(i);
+            auto message = makeMessage(folder, uid, phrase(random, 1 + static_cast<int>(random() % 3)),
+                                       "<m" + std::to_string(random() % (count / 2 + 1)) + "@x>",
+                                       1'700'000'000.0 + static_cast<double>(random() % 40));
+            message.from = EmailAddress{.name = random() % 4 ? std::optional(phrase(random, 1)) : std::nullopt,
+                                        .address = pick(random) + "@example.com"}
+                               .normalized();
+            message.snippet = random() % 3 ? phrase(random, 2) : "";
+            if (random() % 3 == 0) {
+                message.textBody = phrase(random, 4);
+                message.isBodyLoaded = true;
+            }
+            message.isRead = random() % 2;
+            message.isStarred = random() % 5 == 0;
+            message.hasAttachments = random() % 4 == 0;
+            messages.push_back(std::move(message));
+        }
+        return messages;
+    }
+
+    // Every search in every scope lists the same messages, in the same order, as the scan.
+    void expectSearchesAgree(std::mt19937& random, int searches) {
+        for (int i = 0; i < searches; ++i) {
+            MailStore::MessageQuery query{.searchQuery = searchQuery(random),
+                                          .limit = random() % 3 == 0 ? 4 : 500};
+            switch (random() % 6) {
+            case 0: query.folderId = inbox.id; break;
+            case 1: query.folderRole = FolderRole::archive; break;
+            case 2: query.accountId = account.id; break;
+            case 3: query.unreadOnly = true; break;
+            case 4: query.starredOnly = true; break;
+            default: break;
+            }
+            SCOPED_TRACE("search \"" + query.searchQuery + "\"");
+            ASSERT_EQ(ids(store->fetchMessages(query)), ids(store->fetchMessagesByScan(query)));
+        }
+    }
+
+    void expectIndexMatchesItsRows() {
+        // SQLite's own check compares the index with the texts of every row.
+        EXPECT_EQ(querySqlite3(path, "INSERT INTO messages_search(messages_search, rank) VALUES('integrity-check', 1);"
+                                     " SELECT COUNT(*) FROM messages_search_pending;"),
+                  "0");
+    }
+
+    MailFolder projects;
+    MailAccount other;
+    MailFolder otherInbox;
+};
+
+TEST_F(SearchIndexTest, SearchesAgreeWithTheScanThroughEveryKindOfChange) {
+    std::mt19937 random(2027);
+    auto messages = generated(random, 400, 1);
+    store->upsertMessages(messages);
+    // Searches that find something, so that agreement is not only two empty lists.
+    EXPECT_FALSE(store->fetchMessages({.searchQuery = "budget"}).empty());
+    EXPECT_FALSE(store->fetchMessages({.searchQuery = "预算报告"}).empty());
+    expectIndexMatchesItsRows();
+    expectSearchesAgree(random, 300);
+
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"headers stored again with new texts",
+         [&] {
+             auto again = generated(random, 400, 1);
+             again.resize(150);
+             store->upsertMessages(again);
+         }},
+        {"one message stored on its own", [&] { store->upsertMessage(generated(random, 1, 900).front()); }},
+        {"a downloaded body",
+         [&] {
+             const auto& m = messages[3];
+             store->updateMessageBody(m.id, "Café meeting", m.from, m.to, m.cc, "", std::string("預算 naïve"),
+                                      std::nullopt, false, {}, std::nullopt);
+         }},
+        {"private notes set and cleared",
+         [&] {
+             store->setMessageNote(messages[5].id, std::string("notary CAFÉ"));
+             store->setMessageNote(messages[6].id, std::nullopt);
+         }},
+        {"flags, labels and snoozes",
+         [&] {
+             store->batchSetMessagesRead({messages[7].id, messages[8].id}, true);
+             store->setMessageStarred(messages[9].id, true);
+         }},
+        {"a move", [&] { store->moveMessages({messages[10].id, messages[11].id}, projects); }},
+        {"deletes",
+         [&] {
+             store->deleteMessage(messages[12].id);
+             store->batchDeleteMessages({messages[13].id, messages[14].id});
+         }},
+        {"a renamed folder", [&] { projects = store->renameFolder(projects, "Work", "Work"); }},
+        {"server flags and removals",
+         [&] { store->reconcileRemoteFolderFlags(inbox.id, {{20, {.isRead = true}}}, 1, 60, 1); }},
+        {"compaction", [&] { store->vacuumAndCompact(); }},
+        {"an emptied folder", [&] { store->emptyFolder(trash.id); }},
+        {"a deleted account", [&] { store->deleteAccount(other.id); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        expectIndexMatchesItsRows();
+        expectSearchesAgree(random, 120);
+    }
+}
+
+TEST_F(SearchIndexTest, ADatabaseWithoutTheIndexGainsIt) {
+    std::mt19937 random(7);
+    store->upsertMessages(generated(random, 200, 1));
+    store.reset();
+    runSqlite3(path, "DROP TRIGGER messages_search_insert; DROP TRIGGER messages_search_update;"
+                     " DROP TRIGGER messages_search_delete; DROP TABLE messages_search;"
+                     " DROP TABLE messages_search_pending;");
+    ASSERT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'messages_search%';"), "0");
+
+    store = std::make_unique<MailStore>(path);
+    // Until the store's next write the rows wait in the queue, and searches still find them.
+    EXPECT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM messages_search_pending;"), "200");
+    expectSearchesAgree(random, 100);
+    store->upsertMessages(generated(random, 10, 500));
+    expectIndexMatchesItsRows();
+    expectSearchesAgree(random, 100);
+}
+
+TEST_F(SearchIndexTest, RowsAnotherProgramWroteAreFoundBeforeTheStoreIndexesThem) {
+    auto first = makeMessage(inbox, 1, "Budget review", "<a@x>");
+    first.snippet = "";
+    store->upsertMessages({first});
+    runSqlite3(path, "INSERT INTO messages (id, account_id, folder_id, folder_role, uid, subject, from_address,"
+                     " to_json, cc_json, date, snippet) SELECT '" +
+                         inbox.id + "::2', account_id, folder_id, folder_role, 2, 'Quarterly budget', 'x@y',"
+                                    " '[]', '[]', date + 1, '' FROM messages;"
+                                    " UPDATE messages SET subject = 'Budget draft' WHERE uid = 1;");
+    auto found = store->fetchMessages({.searchQuery = "budget"});
+    std::vector<std::string> subjects;
+    for (const auto& message : found)
+        subjects.push_back(message.subject);
+    EXPECT_EQ(subjects, (std::vector<std::string>{"Quarterly budget", "Budget draft"}));
+    EXPECT_TRUE(store->fetchMessages({.searchQuery = "review"}).empty());
+    store->upsertMessages({makeMessage(inbox, 3, "Lunch", "<c@x>")});
+    expectIndexMatchesItsRows();
+}
+
+} // namespace
+} // namespace tessary::testing
