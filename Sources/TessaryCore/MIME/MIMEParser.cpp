@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <iterator>
 #include <unordered_map>
 
@@ -222,30 +221,37 @@ Bytes decodeQuotedPrintableBody(const Bytes& data) { return decodeQuotedPrintabl
 
 namespace {
 
-// "=" CR LF and "=" LF are soft line breaks, "=XX" a byte, everything else itself. Stretches without
-// "=" are copied whole.
+constexpr std::array<signed char, 256> hexValues = [] {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                                              : -1);
+    return table;
+}();
+
+// "=" CR LF and "=" LF are soft line breaks, "=XX" a byte, everything else itself; written by index
+// into a buffer of the input's size, trimmed at the end.
 template <typename Output> void decodeQuotedPrintableInto(std::string_view data, Output& out) {
     out.resize(data.size());
     auto* o = reinterpret_cast<char*>(out.data());
-    std::size_t i = 0;
-    while (i < data.size()) {
-        const void* found = std::memchr(data.data() + i, '=', data.size() - i);
-        std::size_t equals = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data.data()) : data.size();
-        std::memcpy(o, data.data() + i, equals - i);
-        o += equals - i;
-        i = equals;
-        if (i == data.size())
-            break;
-        if (i + 2 < data.size() && data[i + 1] == '\r' && data[i + 2] == '\n') {
-            i += 3; // soft line break
-        } else if (i + 1 < data.size() && data[i + 1] == '\n') {
+    const char* in = data.data();
+    const std::size_t size = data.size();
+    auto hex = [](char c) { return hexValues[static_cast<unsigned char>(c)]; };
+    for (std::size_t i = 0; i < size; ++i) {
+        char c = in[i];
+        if (c != '=') {
+            *o++ = c;
+        } else if (i + 2 < size && in[i + 1] == '\r' && in[i + 2] == '\n') {
+            i += 2; // soft line break
+        } else if (i + 1 < size && in[i + 1] == '\n') {
+            i += 1;
+        } else if (i + 2 < size && hex(in[i + 1]) >= 0 && hex(in[i + 2]) >= 0) {
+            *o++ = static_cast<char>(hex(in[i + 1]) * 16 + hex(in[i + 2]));
             i += 2;
-        } else if (i + 2 < data.size() && text::hexDigitValue(data[i + 1]) >= 0 && text::hexDigitValue(data[i + 2]) >= 0) {
-            *o++ = static_cast<char>(text::hexDigitValue(data[i + 1]) * 16 + text::hexDigitValue(data[i + 2]));
-            i += 3;
         } else {
-            *o++ = '=';
-            ++i;
+            *o++ = c;
         }
     }
     out.resize(static_cast<std::size_t>(o - reinterpret_cast<char*>(out.data())));

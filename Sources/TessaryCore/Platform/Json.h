@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Platform/Bytes.h"
+#include "Platform/TessaryError.h"
 #include "Platform/Uuid.h"
 
 #include <nlohmann/json.hpp>
@@ -20,10 +21,17 @@ namespace tessary {
 
 using Json = nlohmann::ordered_json;
 
-class JsonDecodeError : public std::runtime_error {
+class JsonDecodeError : public TessaryErrorBase<JsonDecodeError> {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind { decodeFailed };
+
+    // `message` names the key or value that did not decode.
+    explicit JsonDecodeError(std::string message) : TessaryErrorBase(std::move(message)) {}
+    Kind kind() const { return Kind::decodeFailed; }
 };
+
+// The case's name.
+inline std::string toString(JsonDecodeError::Kind) { return "decodeFailed"; }
 
 namespace json {
 

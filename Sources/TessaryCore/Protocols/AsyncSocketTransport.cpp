@@ -22,7 +22,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tessary {
@@ -310,20 +313,42 @@ void AsyncSocketTransport::pumpTLSInput(Clock::time_point until) {
     BIO_write(m_tlsIn, chunk, static_cast<int>(count));
 }
 
+namespace {
+
+// Loading the system's CA store costs tens of milliseconds per context, more than the rest of a
+// loopback connection: one configured context is shared by every transport with the same extra
+// CA file (a context is safe to share between threads once it is set up).
+SSL_CTX* sharedClientContext(const std::optional<std::string>& extraCAFile) {
+    static std::mutex mutex;
+    static std::map<std::optional<std::string>, SSL_CTX*> contexts;
+    std::lock_guard lock(mutex);
+    SSL_CTX*& shared = contexts[extraCAFile];
+    if (!shared) {
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        if (!context)
+            throw TransportError::tlsFailed(openSSLErrorText("cannot create a TLS context"));
+        SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        if (SSL_CTX_set_default_verify_paths(context) != 1)
+            ERR_clear_error();
+        if (extraCAFile && SSL_CTX_load_verify_locations(context, extraCAFile->c_str(), nullptr) != 1) {
+            SSL_CTX_free(context);
+            throw TransportError::tlsFailed(openSSLErrorText("cannot load the CA file " + *extraCAFile));
+        }
+        shared = context;
+    }
+    SSL_CTX_up_ref(shared);
+    return shared;
+}
+
+} // namespace
+
 void AsyncSocketTransport::handshake(Clock::time_point until) {
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    if (!context)
-        throw TransportError::tlsFailed(openSSLErrorText("cannot create a TLS context"));
+    SSL_CTX* context = sharedClientContext(m_extraCAFile);
     {
         std::lock_guard lock(m_stateMutex);
         m_sslContext = context;
     }
-    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(context) != 1)
-        ERR_clear_error();
-    if (m_extraCAFile && SSL_CTX_load_verify_locations(context, m_extraCAFile->c_str(), nullptr) != 1)
-        throw TransportError::tlsFailed(openSSLErrorText("cannot load the CA file " + *m_extraCAFile));
 
     SSL* ssl = SSL_new(context);
     BIO* in = BIO_new(BIO_s_mem());

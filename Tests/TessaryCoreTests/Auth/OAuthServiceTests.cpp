@@ -1,6 +1,7 @@
 // OAuthService rules that need no provider: scopes, endpoint kinds, refusals before any request,
 // and the token found in the secret store.
 #include "Models/MailAccount.h"
+#include "Platform/Cancellation.h"
 #include "Platform/Http.h"
 #include "Auth/OAuthError.h"
 #include "Auth/OAuthProvider.h"
@@ -243,4 +244,5 @@ TEST(RefreshCoordinator, ConcurrentWaitersEachCatchTheirOwnCopyOfTheFailure) {
     expectOwnCopies(TransportError::timeout());
     expectOwnCopies(IMAPError::commandFailed("A1 NOOP", "NO busy"));
     expectOwnCopies(MailStoreError::executionFailed("disk I/O error"));
+    expectOwnCopies(CancellationError());
 }
