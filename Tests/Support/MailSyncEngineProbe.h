@@ -63,6 +63,7 @@ struct MailSyncEngineProbe {
     static bool uidValidityMatches(const IMAPSelectStatus& status, const MailFolder& folder) {
         return MailSyncEngine::uidValidityMatches(status, folder);
     }
+    static bool providerAutoSavesSent(const MailAccount& account) { return MailSyncEngine::providerAutoSavesSent(account); }
     static bool isSyncRunning(MailSyncEngine& engine, const Uuid& accountId) {
         return engine.m_activeSyncs.isRunning(accountId);
     }

@@ -54,6 +54,21 @@ void MailStore::upsertMessage(const MailMessage& message) {
     transaction.commit();
 }
 
+void MailStore::upsertMessageReplacing(const MailMessage& message, const std::string& replacedId) {
+    std::lock_guard lock(m_mutex);
+    sqlite::Transaction transaction(m_db);
+    MessageWriter writer(m_db);
+    // The new row first: should it fail, the rollback keeps the replaced one as it was.
+    upsertMessageInternal(message, true, writer);
+    if (replacedId != message.id) {
+        std::optional<std::string> folder = folderIdForMessage(replacedId);
+        deleteMessageRows(replacedId, writer);
+        if (folder)
+            recalculateFolderCounts(*folder);
+    }
+    transaction.commit();
+}
+
 void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCounts, MessageWriter& writer) {
     // Stored label text: a copy's label is carried over as stored.
     std::optional<std::string> label;

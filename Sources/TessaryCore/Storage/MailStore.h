@@ -129,6 +129,9 @@ public:
     // Messages.
     void upsertMessage(const MailMessage& message);
     void upsertMessages(const std::vector<MailMessage>& messages);
+    // upsertMessage and deleteMessage(replacedId) in one transaction: both happen or neither.
+    // A replacedId that names no message (or the message itself) deletes nothing.
+    void upsertMessageReplacing(const MailMessage& message, const std::string& replacedId);
     std::optional<MailMessage>
     updateMessageBody(const std::string& id, const std::string& subject, const EmailAddress& from,
                       const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,

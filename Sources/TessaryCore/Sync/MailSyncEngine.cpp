@@ -39,6 +39,8 @@ MailSyncEngine::MailSyncEngine(MailStore& store, SecretStore& secretStore, Optio
     : m_store(store), m_secretStore(secretStore), m_options(std::move(options)) {
     if (!m_options.pause)
         m_options.pause = sleepUnlessStopped;
+    if (!m_options.now)
+        m_options.now = Date::now;
 }
 
 MailSyncEngine::~MailSyncEngine() {

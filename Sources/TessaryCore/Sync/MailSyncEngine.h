@@ -6,6 +6,8 @@
 #include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
 #include "Models/MailRule.h"
+#include "Models/OutgoingMessage.h"
+#include "Platform/Date.h"
 #include "Platform/Uuid.h"
 #include "Protocols/IMAPClient.h"
 #include "Protocols/SMTPClient.h"
@@ -63,11 +65,15 @@ public:
     using IMAPClientFactory = std::function<std::unique_ptr<IMAPClient>(const MailAccount&, double timeoutSeconds)>;
     using SMTPClientFactory = std::function<std::unique_ptr<SMTPClient>(const MailAccount&, double timeoutSeconds)>;
 
-    // Seams for tests; the defaults sleep on the steady clock and build real clients.
+    using Clock = std::function<Date()>;
+
+    // Seams for tests; the defaults sleep on the steady clock, read the system clock and build
+    // real clients.
     struct Options {
         Pause pause = {};
         IMAPClientFactory makeIMAPClient = {};
         SMTPClientFactory makeSMTPClient = {};
+        Clock now = {};
     };
 
     MailSyncEngine(MailStore& store, SecretStore& secretStore);
@@ -105,6 +111,31 @@ public:
 
     // --- Connection test (MailSyncEngine+ConnectionTest.cpp). Never throws.
     ConnectionTestResult testConnection(const MailAccount& account, const std::string& password);
+
+    // --- Sending, drafts and read receipts: never gated, never touching the IDLE connection.
+
+    // Submits over SMTP, files the copy in the server's Sent folder unless the provider does that
+    // itself (best effort), and stores a local Sent copy. With sendIndividually and several To
+    // addresses, one message per To address goes out (without Cc and Bcc), each a send of its own.
+    void sendMessage(const OutgoingMessage& message, const MailAccount& account);
+    // Stores the message as a local draft (never on the server) and returns it; the draft named by
+    // existingDraftId is removed in the same transaction, so a failed save keeps it.
+    MailMessage saveLocalDraft(const OutgoingMessage& message, const MailAccount& account,
+                               const std::optional<std::string>& existingDraftId = std::nullopt);
+    // Answers the message's read-receipt request (when its address holds "@") and marks the
+    // request handled; a failed send leaves it open.
+    void sendReadReceipt(const MailMessage& message, const MailAccount& account);
+
+    // --- The IDLE inbox monitor.
+
+    // Watches the account's INBOX with IDLE until `stop` is requested (or the engine shuts down),
+    // reconnecting with back-off; returns at once for a demo or disabled account. onStateChange
+    // tells whether the inbox is being watched; onServerPush is called when the server reports a
+    // change. Both run on the caller's thread, and the monitor does not watch while they run.
+    // Never throws.
+    void monitorInboxWithIDLE(const MailAccount& account, std::stop_token stop,
+                              const std::function<void(bool isWatching)>& onStateChange,
+                              const std::function<void()>& onServerPush);
 
     using AccountsById = std::unordered_map<Uuid, MailAccount>;
     using FoldersById = std::unordered_map<std::string, MailFolder>;
@@ -216,8 +247,10 @@ private:
     class Operation;
     class GateHold;
     class IMAPSession;
+    class IdleMonitor;
 
-    // --- Shutdown and pauses.
+    // --- Clock, shutdown and pauses.
+    Date now() const { return m_options.now(); }
     std::stop_token shutdownToken() const { return m_shutdown.get_token(); }
     // Pauses unless the engine shuts down (or `stop` is requested); false when cut short.
     bool pause(std::chrono::milliseconds duration, std::stop_token stop = {});
@@ -266,6 +299,15 @@ private:
                                                                     double timeoutSeconds);
     std::unique_ptr<IMAPClient> makeIMAPClient(const MailAccount& account, double timeoutSeconds);
     std::unique_ptr<SMTPClient> makeSMTPClient(const MailAccount& account, double timeoutSeconds);
+
+    // --- Sending (MailSyncEngine+Sending.cpp).
+    // True when the provider files submitted mail in Sent by itself.
+    static bool providerAutoSavesSent(const MailAccount& account);
+    // One submission with its Sent copies (sendMessage after the split).
+    void sendSingleMessage(const OutgoingMessage& message, const MailAccount& account);
+    // The account's first stored folder of the role, or a local one stored now.
+    MailFolder folderOfRole(const MailAccount& account, FolderRole role, const std::string& imapName,
+                            const std::string& displayName);
 
     // Live clients are closed when the engine shuts down; registering after that closes the client
     // and throws CancellationError.
@@ -328,6 +370,9 @@ public:
 
     IMAPClient& client() { return *m_client; }
     IMAPClient* operator->() { return m_client.get(); }
+    // Shared ownership for the IDLE registry: preemption may close the client from another thread
+    // while this session ends.
+    std::shared_ptr<IMAPClient> shared() const { return m_client; }
     // LOGOUT (failures ignored), then close.
     void logout();
     // Close without LOGOUT (after a transport failure).
@@ -337,7 +382,7 @@ private:
     void end();
 
     MailSyncEngine* m_engine;
-    std::unique_ptr<IMAPClient> m_client;
+    std::shared_ptr<IMAPClient> m_client;
 };
 
 } // namespace tessary

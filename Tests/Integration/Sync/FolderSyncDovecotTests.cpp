@@ -59,6 +59,38 @@ TEST_F(FolderPass, InboxFirstSyncArrivalsAndAnUnchangedInbox) {
     client.logout();
 }
 
+// A client whose second header FETCH the server refuses.
+class SecondBatchRefused final : public IMAPClient {
+public:
+    using IMAPClient::IMAPClient;
+    std::vector<IMAPFetchedMessage> fetchHeaders(const std::vector<std::uint32_t>& uids) override {
+        if (++m_batches == 2)
+            throw IMAPError::commandFailed("UID FETCH", "NO [SERVERBUG] try again");
+        return IMAPClient::fetchHeaders(uids);
+    }
+
+private:
+    int m_batches = 0;
+};
+
+TEST_F(FolderPass, ARefusedBatchCostsOnlyItselfAndKeepsTheHighestUID) {
+    MailAccount account = accountOf("u21"); // its other test never connects
+    appendMessages("u21", "INBOX", "batch", 120);
+    MailFolder inbox = folderOf(account, "INBOX", FolderRole::inbox);
+    SecondBatchRefused client(DovecotRig::transport(SecurityMode::implicitTLS), SecurityMode::implicitTLS);
+    client.connect();
+    client.login("u21", DovecotRig::password("u21"), false);
+    inbox = Probe::folderPass(*engine, client, account, inbox, 500, nullptr);
+    auto stored = storedMessages(inbox);
+    EXPECT_EQ(stored.size(), 70u); // batches one and three
+    EXPECT_FALSE(subjects(stored).contains("batch-51"));
+    EXPECT_TRUE(subjects(stored).contains("batch-101"));
+    EXPECT_EQ(inbox.highestUID, 0u);    // not advanced: the next pass looks at the gap again
+    EXPECT_NE(inbox.uidValidity, 0u);   // the rest of the record is updated
+    EXPECT_EQ(inbox.totalCount, 120);
+    client.logout();
+}
+
 TEST_F(FolderPass, AnArrivalBesideAnExpungeInACustomFolderIsFetched) {
     MailAccount account = accountOf("u27");
     DovecotRig::doveadm({"mailbox", "create", "-u", "u27", "Projects"});

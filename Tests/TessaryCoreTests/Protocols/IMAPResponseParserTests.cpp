@@ -104,6 +104,33 @@ TEST(IMAPCommand, RedactedFormLeavesSecretsOut) {
     create.quoted("&XfJT0ZAB-");
     EXPECT_EQ(create.wire(), "CREATE \"&XfJT0ZAB-\"");
     EXPECT_EQ(create.redacted(), create.wire());
+    IMAPCommand authenticate("AUTHENTICATE XOAUTH2");
+    authenticate.secretAtom("dXNlcj1h");
+    EXPECT_EQ(authenticate.wire(), "AUTHENTICATE XOAUTH2 dXNlcj1h");
+    EXPECT_EQ(authenticate.redacted(), "AUTHENTICATE XOAUTH2");
+}
+
+// Each literal ends a stretch of the line: its bytes follow the go-ahead, then the line goes on.
+TEST(IMAPCommand, LiteralsCutTheLineIntoSegments) {
+    const Bytes first = bytesFromString("abc");
+    const Bytes second;
+    IMAPCommand command("X-TWO");
+    command.literal(first).quotedList({"a", "b\"c"}).literal(second).atom("END");
+    auto segments = command.segments();
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0].text, "X-TWO {3}");
+    EXPECT_EQ(segments[0].literal, &first);
+    EXPECT_EQ(segments[1].text, "(\"a\" \"b\\\"c\") {0}");
+    EXPECT_EQ(segments[1].literal, &second);
+    EXPECT_EQ(segments[2].text, "END");
+    EXPECT_EQ(segments[2].literal, nullptr);
+    EXPECT_EQ(command.redacted(), "X-TWO (\"a\" \"b\\\"c\") END");
+
+    IMAPCommand append("APPEND");
+    append.redactedAs("APPEND").quoted("Sent").flagList({"\\Seen"}).literal(first);
+    EXPECT_EQ(append.segments()[0].text, "APPEND \"Sent\" (\\Seen) {3}");
+    EXPECT_EQ(append.segments()[1].text, "");
+    EXPECT_EQ(append.redacted(), "APPEND");
 }
 
 TEST(IMAPResponseParser, ListLines) {

@@ -1,0 +1,103 @@
+// Argument coercion of the mail tools.
+#include "MCP/MCPArguments.h"
+
+#include <cmath>
+
+namespace tessary::mcp {
+
+namespace {
+
+const Json* member(const Json& args, std::string_view key) {
+    if (!args.is_object())
+        return nullptr;
+    auto it = args.find(key);
+    return it == args.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+std::optional<std::string> textArgument(const Json& args, std::string_view key) {
+    const Json* value = member(args, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<bool> boolArgument(const Json& args, std::string_view key) {
+    const Json* value = member(args, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_boolean())
+        return value->get<bool>();
+    if (value->is_number()) {
+        double number = value->get<double>();
+        if (number == 0)
+            return false;
+        if (number == 1)
+            return true;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> integerArgument(const Json& args, std::string_view key) {
+    const Json* value = member(args, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_boolean())
+        return value->get<bool>() ? 1 : 0;
+    if (value->is_number_integer())
+        return value->get<std::int64_t>();
+    if (value->is_number_unsigned()) {
+        std::uint64_t number = value->get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(INT64_MAX))
+            return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    if (value->is_number_float()) {
+        double number = value->get<double>();
+        // Only whole numbers that an int64 holds exactly.
+        if (!std::isfinite(number) || number != std::trunc(number) || std::fabs(number) >= 9.2e18)
+            return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> textListArgument(const Json& args, std::string_view key,
+                                                         bool acceptSingleText) {
+    const Json* value = member(args, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_string() && acceptSingleText)
+        return std::vector<std::string>{value->get<std::string>()};
+    if (!value->is_array())
+        return std::nullopt;
+    std::vector<std::string> texts;
+    texts.reserve(value->size());
+    for (const Json& element : *value) {
+        if (!element.is_string())
+            return std::nullopt;
+        texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
+const Json* objectArgument(const Json& args, std::string_view key) {
+    const Json* value = member(args, key);
+    return value && value->is_object() ? value : nullptr;
+}
+
+std::optional<std::map<std::string, std::string>> textMapArgument(const Json& args, std::string_view key) {
+    const Json* value = objectArgument(args, key);
+    if (!value)
+        return std::nullopt;
+    std::map<std::string, std::string> texts;
+    for (const auto& [name, element] : value->items()) {
+        if (!element.is_string())
+            return std::nullopt;
+        texts[name] = element.get<std::string>();
+    }
+    return texts;
+}
+
+} // namespace tessary::mcp

@@ -1,0 +1,155 @@
+// The JSON-RPC line handler: what each kind of line gets back, the exact bytes of a response and
+// the tool catalogue as clients receive it.
+#include "MCPHandlerFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace tessary::testing {
+namespace {
+
+using Json = JsonValue;
+
+struct ProtocolCase {
+    std::string name;
+    std::string line;
+    // No output at all when absent.
+    std::optional<Json> expectedId;
+    std::optional<int> errorCode = std::nullopt;
+    std::string errorMessage = {};
+};
+
+class ProtocolTable : public MCPHandlerFixture {};
+
+TEST_F(ProtocolTable, EachKindOfLineGetsItsAnswer) {
+    const std::vector<ProtocolCase> cases = {
+        {"blank line", "", std::nullopt},
+        {"spaces, tabs and a carriage return", " \t \r", std::nullopt},
+        {"batch array", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", Json(nullptr), -32700, "Parse error"},
+        {"bare number", "42", Json(nullptr), -32700, "Parse error"},
+        {"truncated object", R"({"jsonrpc":"2.0","id":1,"method":"pi)", Json(nullptr), -32700, "Parse error"},
+        {"comment is no JSON", R"({"id":1,"method":"ping"} // x)", Json(nullptr), -32700, "Parse error"},
+        {"null id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", Json(nullptr)},
+        {"numeric id", R"({"jsonrpc":"2.0","id":7,"method":"ping"})", Json(7)},
+        {"string id", R"({"jsonrpc":"2.0","id":"abc","method":"ping"})", Json("abc")},
+        {"no jsonrpc member", R"({"id":3,"method":"ping"})", Json(3)},
+        {"method 5 with id", R"({"jsonrpc":"2.0","id":1,"method":5})", Json(1), -32600, "Invalid Request"},
+        {"method 5 without id", R"({"jsonrpc":"2.0","method":5})", std::nullopt},
+        {"method missing with id", R"({"jsonrpc":"2.0","id":2})", Json(2), -32600, "Invalid Request"},
+        {"notification without id", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
+        {"cancellation without id", R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{}})",
+         std::nullopt},
+        {"tools/call without id runs nothing",
+         R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"list_accounts"}})", std::nullopt},
+        {"notification name with id", R"({"jsonrpc":"2.0","id":4,"method":"notifications/initialized"})", Json(4),
+         -32601, "Method not found: notifications/initialized"},
+        {"unknown method", R"({"jsonrpc":"2.0","id":5,"method":"resources/list"})", Json(5), -32601,
+         "Method not found: resources/list"},
+        {"prompts", R"({"jsonrpc":"2.0","id":6,"method":"prompts/list"})", Json(6), -32601,
+         "Method not found: prompts/list"},
+        {"method names are case-sensitive", R"({"jsonrpc":"2.0","id":8,"method":"Ping"})", Json(8), -32601,
+         "Method not found: Ping"},
+        {"tools/call without params", R"({"jsonrpc":"2.0","id":9,"method":"tools/call"})", Json(9), -32602,
+         "Missing tool name"},
+        {"params not an object", R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":[1]})", Json(10),
+         -32602, "Missing tool name"},
+        {"name not a string", R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"name":3}})", Json(11),
+         -32602, "Missing tool name"},
+    };
+    for (const ProtocolCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::optional<Json> response = request(testCase.line);
+        if (!testCase.expectedId) {
+            EXPECT_FALSE(response) << response->dump();
+            continue;
+        }
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->size(), 3u);
+        EXPECT_EQ((*response)["jsonrpc"], "2.0");
+        EXPECT_EQ((*response)["id"], *testCase.expectedId);
+        EXPECT_EQ((*response)["id"].is_string(), testCase.expectedId->is_string());
+        EXPECT_EQ((*response)["id"].is_number(), testCase.expectedId->is_number());
+        if (testCase.errorCode) {
+            EXPECT_EQ((*response)["error"], Json({{"code", *testCase.errorCode}, {"message", testCase.errorMessage}}));
+        } else {
+            EXPECT_EQ((*response)["result"], Json::object());
+        }
+    }
+}
+
+TEST_F(ProtocolTable, ToolNamesOutsideTheCatalogueAreToolErrorsNotProtocolErrors) {
+    std::optional<Json> response =
+        request(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"List_Accounts"}})");
+    ASSERT_TRUE(response);
+    EXPECT_FALSE(response->contains("error"));
+    EXPECT_EQ((*response)["result"],
+              Json::parse(R"({"content":[{"type":"text","text":"Error: Unknown tool: List_Accounts"}],"isError":true})"));
+}
+
+TEST_F(ProtocolTable, ArgumentsThatAreNoObjectCountAsNone) {
+    std::optional<Json> response = request(
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_accounts","arguments":[1,2]}})");
+    ASSERT_TRUE(response);
+    EXPECT_EQ((*response)["result"]["isError"], false);
+    EXPECT_EQ((*response)["result"]["content"][0]["text"], "[]");
+}
+
+TEST_F(ProtocolTable, InitializeAnswersTheFixedResultWhateverTheClientAsks) {
+    std::optional<std::string> line = handler.handleLine(
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2099-01-01","capabilities":{},"clientInfo":{"name":"x","version":"1"}}})");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->find('\n'), std::string::npos);
+    EXPECT_EQ(line->find(' '), std::string::npos);
+    Json response = *json::parse(*line);
+    EXPECT_EQ(response, Json::parse(R"({"jsonrpc":"2.0","id":1,"result":{
+        "protocolVersion":"2024-11-05","capabilities":{"tools":{}},
+        "serverInfo":{"name":"tessary-mcp","version":"4.2.0"}}})"));
+}
+
+TEST_F(ProtocolTable, ResponsesAreOneCompactLineWithTheSolidusEscaped) {
+    std::optional<std::string> line = handler.handleLine(R"({"id":"a/b","method":"ping"})");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, R"({"jsonrpc":"2.0","id":"a\/b","result":{}})");
+
+    std::optional<std::string> error = handler.handleLine(R"({"id":1,"method":"x/é"})");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found: x\/é"}})");
+}
+
+TEST_F(ProtocolTable, ToolsListIsTheCatalogueWithEverySolidusEscaped) {
+    std::optional<std::string> line = handler.handleLine(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->find('\n'), std::string::npos);
+    // "/" only ever appears escaped on the wire.
+    for (std::size_t at = line->find('/'); at != std::string::npos; at = line->find('/', at + 1))
+        EXPECT_EQ((*line)[at - 1], '\\') << line->substr(at - 20, 40);
+    EXPECT_NE(line->find(R"(inbox \/ sent \/ drafts)"), std::string::npos);
+    EXPECT_NE(line->find(R"(如 {\"项目名\": \"Tessary\"})"), std::string::npos);
+
+    std::ifstream file(std::string(TESSARY_FIXTURES_DIR) + "/mcp/tools-list.json");
+    std::stringstream expected;
+    expected << file.rdbuf();
+    Json response = *json::parse(*line);
+    EXPECT_EQ(response["result"], *json::parse(expected.str()));
+    EXPECT_EQ(response["result"].size(), 1u);
+    const Json& tools = response["result"]["tools"];
+    ASSERT_EQ(tools.size(), 14u);
+    EXPECT_EQ(tools.front()["name"], "list_accounts");
+    EXPECT_EQ(tools.back()["name"], "list_todo_emails");
+    // Member order is part of what the arrays say: "required" keeps its order.
+    EXPECT_EQ(tools[8]["inputSchema"]["required"], Json::array({"name", "subject", "body"}));
+    EXPECT_FALSE(tools[0]["inputSchema"].contains("required"));
+    EXPECT_FALSE(tools[7]["inputSchema"].contains("required"));
+}
+
+TEST_F(ProtocolTable, MethodsWorkInAnyOrderWithoutInitialize) {
+    std::optional<Json> list = request(R"({"id":1,"method":"tools/list"})");
+    ASSERT_TRUE(list);
+    EXPECT_EQ((*list)["result"]["tools"].size(), 14u);
+    std::optional<Json> call = request(R"({"id":2,"method":"tools/call","params":{"name":"list_templates"}})");
+    ASSERT_TRUE(call);
+    EXPECT_EQ((*call)["result"]["isError"], false);
+}
+
+} // namespace
+} // namespace tessary::testing
