@@ -12,9 +12,9 @@
 
 namespace tessary {
 
-// What throws a copy of `failure` each time it is called: one exception object rethrown on
-// several threads would be read by all their handlers while the last one out frees it.
-std::function<void()> copyingThrower(const std::exception_ptr& failure);
+// Throws a copy of `failure` (the failure itself when it is none of ours): one exception object
+// rethrown on several threads would be read by all their handlers while the last one out frees it.
+[[noreturn]] void rethrowCopyOf(const std::exception_ptr& failure);
 
 template <typename Key, typename Value> class SharedRuns {
 public:
@@ -29,7 +29,7 @@ public:
                 lock.unlock();
                 const Outcome& outcome = shared.get();
                 if (!outcome.value)
-                    outcome.throwFailure();
+                    rethrowCopyOf(outcome.failure);
                 return *outcome.value;
             }
             m_running.emplace(key, InFlight{promise.get_future().share(), 0});
@@ -46,10 +46,10 @@ public:
             m_running.erase(key);
         }
         if (failure) {
-            promise.set_value(Outcome{std::nullopt, copyingThrower(failure)});
+            promise.set_value(Outcome{std::nullopt, failure});
             std::rethrow_exception(failure);
         }
-        promise.set_value(Outcome{value, {}});
+        promise.set_value(Outcome{value, nullptr});
         return *value;
     }
 
@@ -67,7 +67,7 @@ public:
 private:
     struct Outcome {
         std::optional<Value> value;
-        std::function<void()> throwFailure;
+        std::exception_ptr failure;
     };
 
     struct InFlight {

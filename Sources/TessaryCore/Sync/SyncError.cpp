@@ -18,7 +18,7 @@ std::string describe(SyncError::Kind kind, const std::string& emailAddress) {
 } // namespace
 
 SyncError::SyncError(Kind kind, std::string emailAddress)
-    : m_kind(kind), m_emailAddress(std::move(emailAddress)), m_description(describe(m_kind, m_emailAddress)) {}
+    : TessaryErrorBase(describe(kind, emailAddress)), m_kind(kind), m_emailAddress(std::move(emailAddress)) {}
 
 SyncError SyncError::missingCredentials(std::string emailAddress) {
     return SyncError(Kind::missingCredentials, std::move(emailAddress));

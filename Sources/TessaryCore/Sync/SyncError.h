@@ -2,12 +2,13 @@
 // store, the OAuth service, the transport or a protocol client, unchanged.
 #pragma once
 
-#include <exception>
+#include "Platform/TessaryError.h"
+
 #include <string>
 
 namespace tessary {
 
-class SyncError : public std::exception {
+class SyncError : public TessaryErrorBase<SyncError> {
 public:
     enum class Kind { missingCredentials, folderNotFound };
 
@@ -19,11 +20,6 @@ public:
     // The address of missingCredentials; empty for folderNotFound.
     const std::string& emailAddress() const { return m_emailAddress; }
 
-    std::string description() const { return m_description; }
-    const char* what() const noexcept override { return m_description.c_str(); }
-    // A failure shared by several waiters reaches each as its own copy.
-    [[noreturn]] void throwCopy() const { throw SyncError(*this); }
-
     bool operator==(const SyncError& other) const {
         return m_kind == other.m_kind && m_emailAddress == other.m_emailAddress;
     }
@@ -33,10 +29,9 @@ private:
 
     Kind m_kind;
     std::string m_emailAddress;
-    std::string m_description;
 };
 
-// Test printer.
+// The case's name.
 std::string toString(SyncError::Kind kind);
 
 } // namespace tessary

@@ -4,9 +4,12 @@
 
 #include "Storage/SQLiteDatabase.h"
 
+#include "MailSyncEngineProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 namespace tessary::testing {
 namespace {
@@ -244,6 +247,24 @@ TEST_F(Sending, NextSyncReplacesTheLocalCopyKeepingItsLabelAndNote) {
     EXPECT_EQ(same[0].id.find("::sent-"), std::string::npos);
     EXPECT_EQ(same[0].colorLabel, MailLabelColor::green);
     EXPECT_EQ(same[0].privateNote, "follow up");
+}
+
+TEST_F(Sending, MicrosoftHostedAccountSendsWhileItsGateIsHeld) {
+    MailAccount account = senderAccount("u85", "outlook");
+    // A sync holds the gate meanwhile; a send that waited for it would never return here.
+    std::optional<MailSyncEngineProbe::GateHold> sync(std::in_place, *engine, account);
+    auto sending = std::async(std::launch::async, [&] {
+        engine->sendMessage(OutgoingMessage{.fromAccountId = account.id,
+                                            .to = {address("to@rcpt.test")},
+                                            .subject = "Beside the sync",
+                                            .textBody = "Hi"},
+                             account);
+    });
+    bool returned = sending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    sync.reset(); // lets a send that did wait finish, so the test ends either way
+    EXPECT_TRUE(returned);
+    sending.get();
+    EXPECT_EQ(deliveries(account.emailAddress).size(), 1u);
 }
 
 TEST_F(Sending, StoreFailureAfterDeliveryFailsTheSend) {

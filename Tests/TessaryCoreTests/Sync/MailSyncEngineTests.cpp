@@ -30,6 +30,7 @@ TEST(SyncError, Descriptions) {
     EXPECT_EQ(SyncError::missingCredentials("").description(),
               "未在加密凭据库中找到  的授权码或 OAuth 令牌，请重新验证该账号");
     EXPECT_STREQ(SyncError::folderNotFound().what(), "未找到目标邮件文件夹");
+    EXPECT_EQ(SyncError::missingCredentials("a@b.c").kindName(), "missingCredentials");
 }
 
 TEST(MailSyncEngine, MicrosoftHostedAccounts) {
