@@ -67,6 +67,10 @@ struct MailSyncEngineProbe {
     static bool isSyncRunning(MailSyncEngine& engine, const Uuid& accountId) {
         return engine.m_activeSyncs.isRunning(accountId);
     }
+    // Callers waiting on the account's running full sync, besides the one running it.
+    static std::size_t syncWaiters(MailSyncEngine& engine, const Uuid& accountId) {
+        return engine.m_activeSyncs.waitingCallers(accountId);
+    }
 };
 
 } // namespace tessary

@@ -206,6 +206,14 @@ public:
     // many messages matched. Throws the store's read errors.
     int runRulesNow(const std::vector<MailRule>& rules, const std::vector<MailAccount>& accounts);
 
+    // --- Account syncs (MailSyncEngine+AccountSync.cpp).
+    // Every listed folder (priority roles first, then at most 80 others), rules over the new unread
+    // inbox mail, the outcome recorded on the account. Callers during a run share its outcome.
+    SyncAccountOutcome syncAccount(const MailAccount& account, std::int64_t maxMessagesPerFolder);
+    // The stored inbox only, over one connection; joins a running full sync, and runs one when the
+    // account has no inbox stored yet.
+    SyncAccountOutcome syncInboxFast(const MailAccount& account, std::int64_t maxMessages);
+
 private:
     enum class ServerChange { read, star, remove };
     enum class GroupKey { account, folder };
@@ -234,6 +242,10 @@ private:
     // The server steps of folder management over one connection, inside the account's gate;
     // failures are thrown after LOGOUT (or the close of a broken connection).
     void onServer(const MailAccount& account, const std::function<void(IMAPClient&)>& steps);
+    SyncAccountOutcome performSyncAccount(const MailAccount& account, std::int64_t maxMessagesPerFolder);
+    // The enabled rules over a sync's new unread inbox mail; drops what they handled from the list.
+    void applyRulesToNewMail(std::vector<MailMessage>& newUnread, const MailAccount& account,
+                             const std::vector<MailFolder>& folders, bool callerHoldsGate);
     // One rule's action on one message; true when no later rule may look at the message.
     bool applyRuleAction(const MailRule& rule, const MailMessage& message, const MailAccount& account,
                          const AccountsById& accounts, const FoldersById& folders,

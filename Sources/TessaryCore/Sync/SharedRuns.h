@@ -23,15 +23,8 @@ public:
         std::promise<Outcome> promise;
         {
             std::unique_lock lock(m_mutex);
-            if (auto running = m_running.find(key); running != m_running.end()) {
-                std::shared_future<Outcome> shared = running->second.outcome;
-                ++running->second.waiting;
-                lock.unlock();
-                const Outcome& outcome = shared.get();
-                if (!outcome.value)
-                    rethrowCopyOf(outcome.failure);
-                return *outcome.value;
-            }
+            if (auto running = m_running.find(key); running != m_running.end())
+                return join(lock, running->second);
             m_running.emplace(key, InFlight{promise.get_future().share(), 0});
         }
         std::optional<Value> value;
@@ -51,6 +44,16 @@ public:
         }
         promise.set_value(Outcome{value, nullptr});
         return *value;
+    }
+
+    // Waits for the key's run when one is going and returns its result (or throws a copy of its
+    // failure); std::nullopt at once when none is going.
+    std::optional<Value> joinIfRunning(const Key& key) {
+        std::unique_lock lock(m_mutex);
+        auto running = m_running.find(key);
+        if (running == m_running.end())
+            return std::nullopt;
+        return join(lock, running->second);
     }
 
     bool isRunning(const Key& key) const {
@@ -74,6 +77,17 @@ private:
         std::shared_future<Outcome> outcome;
         std::size_t waiting = 0;
     };
+
+    // Called with the lock held over the key's entry; waits without it.
+    static Value join(std::unique_lock<std::mutex>& lock, InFlight& inFlight) {
+        std::shared_future<Outcome> shared = inFlight.outcome;
+        ++inFlight.waiting;
+        lock.unlock();
+        const Outcome& outcome = shared.get();
+        if (!outcome.value)
+            rethrowCopyOf(outcome.failure);
+        return *outcome.value;
+    }
 
     mutable std::mutex m_mutex;
     std::unordered_map<Key, InFlight> m_running;

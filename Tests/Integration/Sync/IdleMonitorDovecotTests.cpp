@@ -170,6 +170,35 @@ private:
     std::shared_ptr<std::atomic<bool>> m_active;
 };
 
+// Ends the first IDLE of the first connection with a server BYE, as a server going away does.
+class ByeDuringFirstIdle final : public MailTransport {
+public:
+    ByeDuringFirstIdle(std::unique_ptr<MailTransport> inner, std::shared_ptr<std::atomic<bool>> pending)
+        : m_inner(std::move(inner)), m_pending(std::move(pending)) {}
+
+    void connect() override { m_inner->connect(); }
+    std::string readLine() override {
+        if (m_idling && m_pending->exchange(false)) {
+            m_inner->close(); // the server goes away after its BYE
+            return "* BYE Server shutting down.";
+        }
+        std::string line = m_inner->readLine();
+        if (!line.empty() && line.front() == '+')
+            m_idling = true;
+        return line;
+    }
+    Bytes readExact(std::size_t count) override { return m_inner->readExact(count); }
+    using MailTransport::write;
+    void write(std::string_view bytes) override { m_inner->write(bytes); }
+    void upgradeToTLS() override { m_inner->upgradeToTLS(); }
+    void close() noexcept override { m_inner->close(); }
+
+private:
+    std::unique_ptr<MailTransport> m_inner;
+    std::shared_ptr<std::atomic<bool>> m_pending;
+    bool m_idling = false;
+};
+
 void deliverToInbox(const std::string& user, const std::string& subject) {
     auto client = DovecotRig::loggedIn(user);
     client->appendMessage("INBOX", bytesFromString(DovecotRig::message(subject)), {});
@@ -208,6 +237,27 @@ TEST_F(IdleMonitor, DeliveryToTheInboxReachesThePushCallback) {
     EXPECT_EQ(std::count(reports.begin(), reports.end(), std::nullopt), 2);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), true), 1);
     EXPECT_EQ(reports.back(), false);
+    EXPECT_TRUE(pauses.taken().empty());
+}
+
+TEST_F(IdleMonitor, ServerEndingTheIdleMeansAQuietReconnect) {
+    auto pending = std::make_shared<std::atomic<bool>>(true);
+    MailSyncEngine byeOnce(store, secrets,
+                           MailSyncEngine::Options{.pause = pauses.pause(),
+                                                   .makeIMAPClient = [pending](const MailAccount&, double timeout) {
+                                                       return std::make_unique<IMAPClient>(
+                                                           std::make_unique<ByeDuringFirstIdle>(
+                                                               DovecotRig::transport(SecurityMode::implicitTLS, timeout),
+                                                               pending),
+                                                           SecurityMode::implicitTLS);
+                                                   }});
+    MailAccount account = accountOf("u93");
+    run.start(byeOnce, account);
+    // Watching again on a fresh connection, with no pause and no report in between.
+    ASSERT_TRUE(run.waitForWatching(2));
+    ASSERT_TRUE(run.stop());
+    EXPECT_FALSE(*pending);
+    EXPECT_EQ(run.reports(), (std::vector<std::optional<bool>>{true, true, false}));
     EXPECT_TRUE(pauses.taken().empty());
 }
 

@@ -73,5 +73,27 @@ TEST(SharedRuns, EveryCallerOfAFailingRunGetsTheFailure) {
     EXPECT_FALSE(overlap.runs.isRunning(7));
 }
 
+// A caller that only joins: it waits for a running run's result, and starts nothing without one.
+TEST(SharedRuns, JoiningWaitsForARunningRunOnly) {
+    Overlap overlap;
+    EXPECT_EQ(overlap.runs.joinIfRunning(7), std::nullopt);
+    std::shared_future<void> finish = overlap.finish.get_future().share();
+    auto first = std::async(std::launch::async, [&] {
+        return overlap.runs.run(7, [&] {
+            overlap.running.set_value();
+            finish.wait();
+            return std::string("outcome");
+        });
+    });
+    overlap.running.get_future().wait();
+    auto joiner = std::async(std::launch::async, [&] { return overlap.runs.joinIfRunning(7); });
+    while (overlap.runs.waitingCallers(7) != 1)
+        std::this_thread::yield();
+    overlap.finish.set_value();
+    EXPECT_EQ(joiner.get(), std::optional<std::string>("outcome"));
+    EXPECT_EQ(first.get(), "outcome");
+    EXPECT_EQ(overlap.runs.joinIfRunning(7), std::nullopt);
+}
+
 } // namespace
 } // namespace tessary

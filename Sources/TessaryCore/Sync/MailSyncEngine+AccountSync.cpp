@@ -1,0 +1,188 @@
+// The full account sync (every listed folder, coalesced per account) and the fast inbox sync that
+// answers an IDLE report with one folder over one connection.
+#include "Sync/MailSyncEngine.h"
+
+#include "Storage/MailStore.h"
+
+#include "Protocols/IMAPClient.h"
+#include "Protocols/TransportError.h"
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+constexpr int customFoldersPerRun = 80;
+constexpr std::int64_t walTruncateThreshold = 1'048'576;
+
+bool isPriorityRole(FolderRole role) {
+    switch (role) {
+    case FolderRole::inbox:
+    case FolderRole::sent:
+    case FolderRole::drafts:
+    case FolderRole::archive:
+    case FolderRole::trash:
+    case FolderRole::junk: return true;
+    case FolderRole::flagged:
+    case FolderRole::custom: return false;
+    }
+    return false;
+}
+
+// The listed mailboxes as folders, with the stored counters and UIDs of the same ids, and an inbox
+// in front when the server lists none.
+std::vector<MailFolder> folderList(const MailAccount& account, const std::vector<IMAPMailboxInfo>& mailboxes,
+                                   const std::vector<MailFolder>& stored) {
+    std::unordered_map<std::string, const MailFolder*> storedById;
+    for (const auto& folder : stored)
+        storedById.emplace(folder.id, &folder);
+    std::vector<MailFolder> folders;
+    for (const auto& mailbox : mailboxes) {
+        MailFolder folder{.id = MailFolder::identifier(account.id, mailbox.rawName),
+                          .accountId = account.id,
+                          .imapName = mailbox.rawName,
+                          .displayName = mailbox.role == FolderRole::inbox ? "收件箱" : mailbox.decodedName,
+                          .delimiter = mailbox.delimiter,
+                          .role = mailbox.role};
+        if (auto found = storedById.find(folder.id); found != storedById.end()) {
+            folder.unreadCount = found->second->unreadCount;
+            folder.totalCount = found->second->totalCount;
+            folder.uidValidity = found->second->uidValidity;
+            folder.highestUID = found->second->highestUID;
+        }
+        folders.push_back(std::move(folder));
+    }
+    if (std::none_of(folders.begin(), folders.end(), [](const MailFolder& f) { return f.role == FolderRole::inbox; }))
+        folders.insert(folders.begin(), MailFolder{.id = MailFolder::identifier(account.id, "INBOX"),
+                                                   .accountId = account.id,
+                                                   .imapName = "INBOX",
+                                                   .displayName = "收件箱",
+                                                   .delimiter = "/",
+                                                   .role = FolderRole::inbox});
+    return folders;
+}
+
+// The priority folders in list order, then at most 80 of the others.
+std::vector<const MailFolder*> visitOrder(const std::vector<MailFolder>& folders) {
+    std::vector<const MailFolder*> order;
+    for (const auto& folder : folders)
+        if (isPriorityRole(folder.role))
+            order.push_back(&folder);
+    int others = 0;
+    for (const auto& folder : folders)
+        if (!isPriorityRole(folder.role) && others++ < customFoldersPerRun)
+            order.push_back(&folder);
+    return order;
+}
+
+} // namespace
+
+SyncAccountOutcome MailSyncEngine::syncAccount(const MailAccount& account, std::int64_t maxMessagesPerFolder) {
+    Operation operation(*this);
+    return m_activeSyncs.run(account.id, [&] { return performSyncAccount(account, maxMessagesPerFolder); });
+}
+
+SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account, std::int64_t maxMessagesPerFolder) {
+    MailAccount record = account;
+    if (account.isDemo) {
+        record.lastSyncDate = Date::now();
+        record.lastError.reset();
+        m_store.upsertAccount(record);
+        return {};
+    }
+    GateHold gate(*this, account);
+    std::optional<IMAPSession> session;
+    try {
+        session.emplace(connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout));
+        auto mailboxes = session->client().listMailboxes();
+        auto folders = folderList(account, mailboxes, m_store.fetchFolders(account.id));
+        m_store.upsertFolders(folders);
+        SyncAccountOutcome outcome;
+        for (const MailFolder* folder : visitOrder(folders)) {
+            try {
+                syncFolderPass(session->client(), account, *folder, maxMessagesPerFolder,
+                               &outcome.newUnreadInboxMessages);
+                ++outcome.syncedFolderCount;
+            } catch (const TransportError&) {
+                throw;
+            } catch (...) {
+                // This folder only; the next one may well work.
+            }
+        }
+        session->logout();
+        applyRulesToNewMail(outcome.newUnreadInboxMessages, record, folders, isMicrosoftIMAPAccount(account));
+        record.lastSyncDate = Date::now();
+        record.lastError.reset();
+        m_store.upsertAccount(record);
+        m_store.checkpointWALIfNeeded(walTruncateThreshold);
+        return outcome;
+    } catch (const std::exception& error) {
+        if (session) {
+            if (dynamic_cast<const TransportError*>(&error))
+                session->closeImmediately();
+            else
+                session->logout();
+        }
+        record.lastError = error.what();
+        try {
+            m_store.upsertAccount(record);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void MailSyncEngine::applyRulesToNewMail(std::vector<MailMessage>& newUnread, const MailAccount& account,
+                                         const std::vector<MailFolder>& folders, bool callerHoldsGate) {
+    if (newUnread.empty())
+        return;
+    std::vector<MailRule> rules;
+    try {
+        rules = m_store.fetchRules();
+    } catch (...) {
+        return; // no rules this time
+    }
+    std::erase_if(rules, [](const MailRule& rule) { return !rule.isEnabled; });
+    if (rules.empty())
+        return;
+    auto handled = applyRules(rules, newUnread, account, folders, callerHoldsGate);
+    std::erase_if(newUnread, [&](const MailMessage& message) { return handled.contains(message.id); });
+}
+
+SyncAccountOutcome MailSyncEngine::syncInboxFast(const MailAccount& account, std::int64_t maxMessages) {
+    Operation operation(*this);
+    if (account.isDemo)
+        return {};
+    if (auto running = m_activeSyncs.joinIfRunning(account.id))
+        return *running;
+    auto folders = m_store.fetchFolders(account.id);
+    auto inbox = std::find_if(folders.begin(), folders.end(), [](const MailFolder& f) { return f.role == FolderRole::inbox; });
+    if (inbox == folders.end())
+        return syncAccount(account, maxMessages);
+
+    GateHold gate(*this, account);
+    MailAccount record = account;
+    SyncAccountOutcome outcome{.syncedFolderCount = 1};
+    {
+        IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, fastInboxSyncTimeout);
+        try {
+            syncFolderPass(session.client(), account, *inbox, maxMessages, &outcome.newUnreadInboxMessages);
+        } catch (const TransportError&) {
+            session.closeImmediately();
+            throw;
+        } catch (...) {
+            session.logout();
+            throw;
+        }
+        session.logout();
+    }
+    applyRulesToNewMail(outcome.newUnreadInboxMessages, record, folders, isMicrosoftIMAPAccount(account));
+    record.lastSyncDate = Date::now();
+    record.lastError.reset();
+    m_store.upsertAccount(record);
+    m_store.checkpointWALIfNeeded(walTruncateThreshold);
+    return outcome;
+}
+
+} // namespace tessary
