@@ -192,6 +192,39 @@ void compareSearches() {
     compareSearch("short word \"#9\" (scan only)", {.searchQuery = "#9", .limit = 200});
 }
 
+void compareUnreadCounts(int repeats = 9) {
+    auto& ws = workspace();
+    std::vector<double> scan, kept;
+    MailStore::UnreadCounts byScan, byTable;
+    for (int i = 0; i < repeats; ++i) {
+        scan.push_back(milliseconds([&] { byScan = ws.store->unreadCountsByScan(); }));
+        kept.push_back(milliseconds([&] { byTable = ws.store->unreadCounts(); }));
+    }
+    auto old = summary(scan), now = summary(kept);
+    std::printf("%-34s scan best %7.2f median %7.2f ms | kept best %6.2f median %6.2f ms | %5.1fx  %s\n",
+                "unreadCounts", old.best, old.median, now.best, now.median, old.median / now.median,
+                byScan == byTable ? "same counts" : "DIFFERENT COUNTS");
+}
+
+// 500-header batches of new messages, timed one by one.
+void upsertBatches(int batches = 10) {
+    auto& ws = workspace();
+    std::mt19937 random(11);
+    std::vector<double> times;
+    for (int b = 0; b < batches; ++b) {
+        std::vector<MailMessage> batch;
+        for (int i = 0; i < 500; ++i) {
+            std::uint32_t uid = ws.nextUID++;
+            batch.push_back(generatedMessage(random, ws.folders[i % accountCount][0], uid,
+                                             static_cast<int>(storedMessages + uid), false));
+        }
+        times.push_back(milliseconds([&] { ws.store->upsertMessages(batch); }));
+    }
+    auto t = summary(times);
+    std::printf("500-header batches (%d): best %.1f ms (%.0f messages/s), median %.1f ms (%.0f messages/s)\n",
+                batches, t.best, 500 / t.best * 1000, t.median, 500 / t.median * 1000);
+}
+
 void BM_UnifiedInbox200(benchmark::State& state) {
     auto& ws = workspace();
     size_t rows = 0;
@@ -227,6 +260,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     compareSearches();
+    compareUnreadCounts();
+    upsertBatches();
     ws.store->close();
     std::error_code ignored;
     std::filesystem::remove_all(ws.directory, ignored);

@@ -489,19 +489,27 @@ std::unordered_set<std::uint32_t> MailStore::existingMessageUIDs(const std::stri
 
 MailStore::UnreadCounts MailStore::unreadCounts() {
     std::lock_guard lock(m_mutex);
-    const std::string key =
-        "CASE WHEN COALESCE(m.message_id_header, '') != '' THEN m.account_id || '::' || m.message_id_header"
-        " ELSE m.id END";
-    const std::string filter = storerows::duplicateCopyFilter;
+    if (!m_messageCountsKept)
+        return unreadCountsByScan();
+    auto row = m_db.prepare("SELECT (SELECT COUNT(*) FROM message_unread_inbox),"
+                            " (SELECT COUNT(*) FROM message_unread_keys), (SELECT COUNT(*) FROM message_starred_keys);");
+    UnreadCounts counts;
+    if (row.nextRow()) {
+        counts.inbox = static_cast<int>(row.int64(0));
+        counts.totalUnread = static_cast<int>(row.int64(1));
+        counts.starred = static_cast<int>(row.int64(2));
+    }
+    return counts;
+}
+
+MailStore::UnreadCounts MailStore::unreadCountsByScan() {
+    std::lock_guard lock(m_mutex);
+    const std::string key = storerows::messageCountKey;
     auto row = m_db.prepare(
         "SELECT SUM(CASE WHEN m.folder_role = 'inbox' AND m.is_read = 0 THEN 1 ELSE 0 END),"
-        " COUNT(DISTINCT CASE WHEN m.is_read = 0 AND m.folder_role NOT IN ('trash', 'junk', 'sent', "
-        "'drafts') AND " +
-        filter + " THEN " + key +
-        " ELSE NULL END),"
-        " COUNT(DISTINCT CASE WHEN m.is_starred = 1 AND m.folder_role NOT IN ('trash', 'junk') AND " +
-        filter + " THEN " + key +
-        " ELSE NULL END) FROM messages m"
+        " COUNT(DISTINCT CASE WHEN " + storerows::unreadCountCondition() + " THEN " + key + " ELSE NULL END),"
+        " COUNT(DISTINCT CASE WHEN " + storerows::starredCountCondition() + " THEN " + key + " ELSE NULL END)"
+        " FROM messages m"
         // Rows neither unread nor starred add to none of the three numbers; leaving them out lets
         // the unread and starred indexes do the work.
         " WHERE m.is_read = 0 OR m.is_starred = 1;");

@@ -63,10 +63,10 @@ std::vector<std::string_view> codePoints(std::string_view text) {
 }
 
 // The trigrams the search index must hold for a row to match `%value%`: those of each run between
-// the wildcards that is three characters or longer. Of a long run, eight spread over it are enough:
+// the wildcards that is three characters or longer. Of a longer run, four spread over it are enough:
 // the LIKE condition makes the exact test.
 void addSearchTrigrams(std::string_view value, std::set<std::string>& trigrams) {
-    constexpr size_t perRun = 8;
+    constexpr size_t perRun = 4;
     std::vector<std::string_view> run;
     auto takeRun = [&] {
         if (run.size() >= 3) {

@@ -3,6 +3,7 @@
 #include "Storage/MailStore.h"
 
 #include "Platform/Files.h"
+#include "Storage/MailStoreRows.h"
 #include "Storage/StorageLocationManager.h"
 
 #include <system_error>
@@ -250,6 +251,64 @@ END;
 INSERT OR IGNORE INTO messages_search_pending (message_rowid) SELECT rowid FROM messages;
 )SQL";
 
+// The badge counts, kept by triggers so that reading them counts the rows of three small tables
+// instead of every unread row: the unread inbox rows, and the message keys that count as unread
+// and as starred. Whether a key counts depends only on the rows with that key (the duplicate-copy
+// filter looks at copies, which share it), so a change of a row recomputes its old and its new
+// key from their rows.
+std::string recountKeySQL(const std::string& row) {
+    const std::string key = "CASE WHEN COALESCE(" + row + ".message_id_header, '') != '' THEN " + row +
+                            ".account_id || '::' || " + row + ".message_id_header ELSE " + row + ".id END";
+    // Whether a row with the key meets a condition. The rows are found by id, or by the account (a
+    // UUID's 36 characters) and the Message-ID after "::"; each look-up names its index, as the
+    // planner would otherwise read every unread row through the unread index.
+    auto keyHas = [](const std::string& condition) {
+        const std::string sameKey =
+            std::string(" AND (") + storerows::messageCountKey + ") = k.key AND " + condition + ")";
+        return "EXISTS (SELECT 1 FROM messages m WHERE m.id = k.key" + sameKey +
+               " OR EXISTS (SELECT 1 FROM messages m INDEXED BY idx_messages_account_msgid"
+               " WHERE m.account_id = substr(k.key, 1, 36) AND m.message_id_header = substr(k.key, 39)" +
+               sameKey;
+    };
+    std::string sql;
+    for (auto [table, condition] : {std::pair{"message_unread_keys", storerows::unreadCountCondition()},
+                                    std::pair{"message_starred_keys", storerows::starredCountCondition()}})
+        sql += std::string("    DELETE FROM ") + table + " WHERE key = " + key + ";\n    INSERT INTO " + table +
+               " (key) SELECT k.key FROM (SELECT " + key + " AS key) k WHERE " + keyHas(condition) + ";\n";
+    return sql;
+}
+
+std::string messageCountsScript() {
+    const std::string key = storerows::messageCountKey;
+    const std::string inboxUnread = "INSERT OR IGNORE INTO message_unread_inbox (message_rowid) SELECT new.rowid"
+                                    " WHERE new.is_read = 0 AND new.folder_role = 'inbox';\n";
+    const std::string inboxGone = "    DELETE FROM message_unread_inbox WHERE message_rowid = old.rowid;\n";
+    std::string script =
+        "CREATE TABLE message_unread_inbox (message_rowid INTEGER PRIMARY KEY);\n"
+        "CREATE TABLE IF NOT EXISTS message_unread_keys (key TEXT PRIMARY KEY) WITHOUT ROWID;\n"
+        "CREATE TABLE IF NOT EXISTS message_starred_keys (key TEXT PRIMARY KEY) WITHOUT ROWID;\n"
+        "CREATE TRIGGER IF NOT EXISTS message_counts_insert AFTER INSERT ON messages BEGIN\n    " +
+        inboxUnread + recountKeySQL("new") +
+        "END;\n"
+        "CREATE TRIGGER IF NOT EXISTS message_counts_delete AFTER DELETE ON messages BEGIN\n" +
+        inboxGone + recountKeySQL("old") +
+        "END;\n"
+        "CREATE TRIGGER IF NOT EXISTS message_counts_update"
+        " AFTER UPDATE OF id, account_id, folder_role, message_id_header, is_read, is_starred ON messages\n"
+        "WHEN old.id IS NOT new.id OR old.account_id IS NOT new.account_id"
+        " OR old.folder_role IS NOT new.folder_role OR old.message_id_header IS NOT new.message_id_header"
+        " OR old.is_read IS NOT new.is_read OR old.is_starred IS NOT new.is_starred BEGIN\n" +
+        inboxGone + "    " + inboxUnread + recountKeySQL("old") + recountKeySQL("new") +
+        "END;\n"
+        "INSERT INTO message_unread_inbox (message_rowid) SELECT rowid FROM messages"
+        " WHERE is_read = 0 AND folder_role = 'inbox';\n";
+    for (auto [table, condition] : {std::pair{"message_unread_keys", storerows::unreadCountCondition()},
+                                    std::pair{"message_starred_keys", storerows::starredCountCondition()}})
+        script += std::string("INSERT OR IGNORE INTO ") + table + " (key) SELECT " + key + " FROM messages m WHERE " +
+                  condition + " AND " + key + " IS NOT NULL;\n";
+    return script;
+}
+
 } // namespace
 
 MailStore::MailStore(const std::filesystem::path& databasePath) {
@@ -337,6 +396,24 @@ void MailStore::initializeSchema() {
         m_ftsMessageIdIndexed = false;
     }
     m_searchIndexed = createSearchIndex();
+    m_messageCountsKept = createMessageCounts();
+}
+
+bool MailStore::createMessageCounts() {
+    try {
+        sqlite::Transaction transaction(m_db);
+        auto exists =
+            m_db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'message_unread_inbox';");
+        bool created = exists.nextRow();
+        exists.reset();
+        if (!created)
+            m_db.exec(messageCountsScript());
+        transaction.commit();
+        return true;
+    } catch (const MailStoreError&) {
+        // The counts are then computed from every unread and starred row, as they always could be.
+        return false;
+    }
 }
 
 bool MailStore::createSearchIndex() {

@@ -124,6 +124,9 @@ public:
     std::unordered_set<std::uint32_t> loadedMessageUIDs(const std::string& folderId);
     std::unordered_set<std::uint32_t> existingMessageUIDs(const std::string& folderId);
     UnreadCounts unreadCounts();
+    // The same counts computed from every unread and starred row instead of the per-message table:
+    // the reference that unreadCounts must agree with.
+    UnreadCounts unreadCountsByScan();
     int totalMessageCount();
 
     // Messages.
@@ -226,6 +229,9 @@ private:
     // Creates the search index with its triggers on a database that lacks it; false when it
     // cannot be used.
     bool createSearchIndex();
+    // Creates the per-message table of the badge counts with its triggers where it is missing;
+    // false when it cannot be used.
+    bool createMessageCounts();
     // Adds queued messages to the search index, in one savepoint of the caller's transaction.
     void indexPendingMessages();
     std::vector<MailMessage> listMessages(const MessageQuery& query, bool useSearchIndex);
@@ -289,6 +295,7 @@ private:
     std::string m_databasePath;
     bool m_ftsMessageIdIndexed = false;
     bool m_searchIndexed = false;
+    bool m_messageCountsKept = false;
     std::optional<std::filesystem::path> m_scratchDirectory;
 };
 

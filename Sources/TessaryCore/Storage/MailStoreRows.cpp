@@ -28,6 +28,19 @@ const char* const duplicateCopyFilter =
     " AND m2.message_id_header = m.message_id_header"
     " AND (m2.folder_role = 'inbox' OR (m2.folder_role = 'custom' AND m2.id < m.id))))))";
 
+const char* const messageCountKey =
+    "CASE WHEN COALESCE(m.message_id_header, '') != '' THEN m.account_id || '::' || m.message_id_header"
+    " ELSE m.id END";
+
+std::string unreadCountCondition() {
+    return std::string("m.is_read = 0 AND m.folder_role NOT IN ('trash', 'junk', 'sent', 'drafts') AND ") +
+           duplicateCopyFilter;
+}
+
+std::string starredCountCondition() {
+    return std::string("m.is_starred = 1 AND m.folder_role NOT IN ('trash', 'junk') AND ") + duplicateCopyFilter;
+}
+
 std::string encodeAddressList(const std::vector<EmailAddress>& list) {
     try {
         Json array = Json::array();

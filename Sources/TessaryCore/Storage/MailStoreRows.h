@@ -58,6 +58,12 @@ extern const char* const recountFolderSQL;
 // A condition on the row aliased "m".
 extern const char* const duplicateCopyFilter;
 
+// The badge counts' key of the row aliased "m": copies of one message in one account share it.
+extern const char* const messageCountKey;
+// Whether the row aliased "m" counts as unread, or as starred, in the badge counts.
+std::string unreadCountCondition();
+std::string starredCountCondition();
+
 std::string encodeAddressList(const std::vector<EmailAddress>& list);
 // NULL or undecodable text gives an empty list.
 std::vector<EmailAddress> decodeAddressList(const std::optional<std::string>& json);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -209,4 +210,36 @@ TEST(SyncFastInbox, DemoAccountsNeverConnect) {
     EXPECT_EQ(rig.engine.syncAccount(demo, 500), SyncAccountOutcome{});
     EXPECT_EQ(EngineRig::settledLogins("u71"), logins);
     EXPECT_TRUE(rig.store.fetchFolders(demo.id).empty());
+}
+
+// The role folders come first and at most 80 others follow in list order; the rest stay unvisited.
+TEST(SyncFullSync, AtMostEightyFoldersBeyondTheRoleFoldersPerRun) {
+    EngineRig rig;
+    EngineRig::resetUser("u72");
+    std::vector<std::string> create = {"mailbox", "create", "-u", "u72"};
+    for (int i = 1; i <= 85; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Custom%02d", i);
+        if (!EngineRig::isListed("u72", name))
+            create.push_back(name);
+    }
+    if (create.size() > 4)
+        DovecotRig::doveadm(create);
+    std::vector<std::string> customInListOrder;
+    auto client = DovecotRig::loggedIn("u72");
+    for (const auto& mailbox : client->listMailboxes())
+        if (mailbox.role == FolderRole::custom)
+            customInListOrder.push_back(mailbox.rawName);
+    client->logout();
+    ASSERT_EQ(customInListOrder.size(), 85u);
+    DovecotRig::deliver("u72", "first listed", customInListOrder.front());
+    DovecotRig::deliver("u72", "last listed", customInListOrder.back());
+    MailAccount account = rig.account("u72");
+
+    SyncAccountOutcome outcome = rig.engine.syncAccount(account, 500);
+
+    EXPECT_EQ(outcome.syncedFolderCount, 6 + 80);
+    EXPECT_EQ(rig.store.fetchFolders(account.id).size(), 6u + 85u); // every listed folder is stored
+    EXPECT_EQ(storedIn(rig, account, customInListOrder.front()).size(), 1u);
+    EXPECT_TRUE(storedIn(rig, account, customInListOrder.back()).empty());
 }

@@ -1,6 +1,7 @@
-// The search index: searches through it give the list that testing every row gives, on a store
-// of generated mail, through every kind of change, on a database that gains the index, and on
-// rows another program wrote.
+// The search index and the per-message badge counts: searches through the index give the list that
+// testing every row gives, and the kept counts the counts computed from every row, on a store of
+// generated mail, through every kind of change, on a database that gains them, and on rows another
+// program wrote.
 #include "MailStoreTestSupport.h"
 
 #include <functional>
@@ -74,22 +75,26 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         projects = makeFolder(account, "Projects", FolderRole::custom);
+        starred = makeFolder(account, "Starred", FolderRole::flagged);
         other = makeAccount(2);
         store->upsertAccount(other);
         otherInbox = makeFolder(other, "INBOX", FolderRole::inbox);
-        store->upsertFolders({projects, otherInbox});
+        store->upsertFolders({projects, starred, otherInbox});
     }
 
     // Messages with texts from the vocabulary in every searched column, dates that often tie, and
     // copies of one Message-ID in several folders.
     std::vector<MailMessage> generated(std::mt19937& random, int count, std::uint32_t firstUID) {
-        const MailFolder* folders[] = {&inbox, &inbox, &archive, &sent, &trash, &projects, &otherInbox};
+        const MailFolder* folders[] = {&inbox,    &inbox,   &archive, &archive,   &sent,
+                                       &trash,    &projects, &projects, &starred, &otherInbox};
         std::vector<MailMessage> messages;
         for (int i = 0; i < count; ++i) {
             const MailFolder& folder = *folders[random() % std::size(folders)];
             std::uint32_t uid = firstUID + static_cast<std::uint32_t>(i);
-            auto message = makeMessage(folder, uid, phrase(random, 1 + static_cast<int>(random() % 3)),
-                                       "<m" + std::to_string(random() % (count / 2 + 1)) + "@x>",
+            std::optional<std::string> messageId = "<m" + std::to_string(random() % (count / 3 + 1)) + "@x>";
+            if (random() % 10 == 0)
+                messageId = random() % 2 ? std::nullopt : std::optional<std::string>("");
+            auto message = makeMessage(folder, uid, phrase(random, 1 + static_cast<int>(random() % 3)), messageId,
                                        1'700'000'000.0 + static_cast<double>(random() % 40));
             message.from = EmailAddress{.name = random() % 4 ? std::optional(phrase(random, 1)) : std::nullopt,
                                         .address = pick(random) + "@example.com"}
@@ -125,6 +130,14 @@ protected:
         }
     }
 
+    void expectCountsAgree() {
+        auto kept = store->unreadCounts();
+        auto scanned = store->unreadCountsByScan();
+        EXPECT_EQ(kept.inbox, scanned.inbox);
+        EXPECT_EQ(kept.totalUnread, scanned.totalUnread);
+        EXPECT_EQ(kept.starred, scanned.starred);
+    }
+
     void expectIndexMatchesItsRows() {
         // SQLite's own check compares the index with the texts of every row.
         EXPECT_EQ(querySqlite3(path, "INSERT INTO messages_search(messages_search, rank) VALUES('integrity-check', 1);"
@@ -133,11 +146,12 @@ protected:
     }
 
     MailFolder projects;
+    MailFolder starred;
     MailAccount other;
     MailFolder otherInbox;
 };
 
-TEST_F(SearchIndexTest, SearchesAgreeWithTheScanThroughEveryKindOfChange) {
+TEST_F(SearchIndexTest, SearchesAndCountsAgreeWithTheScanThroughEveryKindOfChange) {
     std::mt19937 random(2027);
     auto messages = generated(random, 400, 1);
     store->upsertMessages(messages);
@@ -146,6 +160,9 @@ TEST_F(SearchIndexTest, SearchesAgreeWithTheScanThroughEveryKindOfChange) {
     EXPECT_FALSE(store->fetchMessages({.searchQuery = "预算报告"}).empty());
     expectIndexMatchesItsRows();
     expectSearchesAgree(random, 300);
+    expectCountsAgree();
+    EXPECT_GT(store->unreadCounts().totalUnread, 0);
+    EXPECT_GT(store->unreadCounts().starred, 0);
 
     struct Step {
         const char* change;
@@ -170,12 +187,20 @@ TEST_F(SearchIndexTest, SearchesAgreeWithTheScanThroughEveryKindOfChange) {
              store->setMessageNote(messages[5].id, std::string("notary CAFÉ"));
              store->setMessageNote(messages[6].id, std::nullopt);
          }},
-        {"flags, labels and snoozes",
+        {"read and starred flags of messages and their copies",
          [&] {
              store->batchSetMessagesRead({messages[7].id, messages[8].id}, true);
+             store->setMessageRead(messages[15].id, false);
              store->setMessageStarred(messages[9].id, true);
+             store->batchSetMessagesStarred({messages[16].id, messages[17].id}, false);
+             for (int i = 20; i < 120; ++i)
+                 store->setMessageRead(messages[i].id, random() % 2);
          }},
-        {"a move", [&] { store->moveMessages({messages[10].id, messages[11].id}, projects); }},
+        {"moves",
+         [&] {
+             store->moveMessages({messages[10].id, messages[11].id}, projects);
+             store->moveMessages({messages[18].id, messages[19].id}, archive);
+         }},
         {"deletes",
          [&] {
              store->deleteMessage(messages[12].id);
@@ -193,22 +218,30 @@ TEST_F(SearchIndexTest, SearchesAgreeWithTheScanThroughEveryKindOfChange) {
         step.apply();
         expectIndexMatchesItsRows();
         expectSearchesAgree(random, 120);
+        expectCountsAgree();
     }
 }
 
-TEST_F(SearchIndexTest, ADatabaseWithoutTheIndexGainsIt) {
+TEST_F(SearchIndexTest, ADatabaseWithoutTheIndexAndCountsGainsThem) {
     std::mt19937 random(7);
     store->upsertMessages(generated(random, 200, 1));
     store.reset();
     runSqlite3(path, "DROP TRIGGER messages_search_insert; DROP TRIGGER messages_search_update;"
                      " DROP TRIGGER messages_search_delete; DROP TABLE messages_search;"
-                     " DROP TABLE messages_search_pending;");
-    ASSERT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'messages_search%';"), "0");
+                     " DROP TABLE messages_search_pending; DROP TRIGGER message_counts_insert;"
+                     " DROP TRIGGER message_counts_update; DROP TRIGGER message_counts_delete;"
+                     " DROP TABLE message_unread_inbox; DROP TABLE message_unread_keys;"
+                     " DROP TABLE message_starred_keys;");
+    ASSERT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'messages_search%' OR"
+                                 " name LIKE 'message_%_keys' OR name LIKE 'message_unread%'"
+                                 " OR name LIKE 'message_counts%';"),
+              "0");
 
     store = std::make_unique<MailStore>(path);
     // Until the store's next write the rows wait in the queue, and searches still find them.
     EXPECT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM messages_search_pending;"), "200");
     expectSearchesAgree(random, 100);
+    expectCountsAgree();
     store->upsertMessages(generated(random, 10, 500));
     expectIndexMatchesItsRows();
     expectSearchesAgree(random, 100);
@@ -229,6 +262,7 @@ TEST_F(SearchIndexTest, RowsAnotherProgramWroteAreFoundBeforeTheStoreIndexesThem
         subjects.push_back(message.subject);
     EXPECT_EQ(subjects, (std::vector<std::string>{"Quarterly budget", "Budget draft"}));
     EXPECT_TRUE(store->fetchMessages({.searchQuery = "review"}).empty());
+    expectCountsAgree();
     store->upsertMessages({makeMessage(inbox, 3, "Lunch", "<c@x>")});
     expectIndexMatchesItsRows();
 }
