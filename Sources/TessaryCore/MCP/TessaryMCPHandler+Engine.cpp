@@ -1,19 +1,21 @@
 // The engine operations behind the networked tools.
 #include "MCP/TessaryMCPHandler.h"
 
-#include <stdexcept>
-
 namespace tessary {
 
 namespace {
 
-// FIXME: until the engine syncs accounts and sends mail, both tools report this failure.
-[[noreturn]] void engineCannotYet() { throw std::runtime_error("同步引擎暂不支持此操作"); }
+// Per folder and sync: enough for a client's "what is new" without a long first sync.
+constexpr std::int64_t syncMessagesPerFolder = 500;
 
 } // namespace
 
-SyncAccountOutcome TessaryMCPHandler::syncAccountForTool(const MailAccount&) { engineCannotYet(); }
+SyncAccountOutcome TessaryMCPHandler::syncAccountForTool(const MailAccount& account) {
+    return m_engine.syncAccount(account, syncMessagesPerFolder);
+}
 
-void TessaryMCPHandler::sendMessageForTool(const OutgoingMessage&, const MailAccount&) { engineCannotYet(); }
+void TessaryMCPHandler::sendMessageForTool(const OutgoingMessage& message, const MailAccount& account) {
+    m_engine.sendMessage(message, account);
+}
 
 } // namespace tessary

@@ -18,7 +18,6 @@ namespace {
 
 using Kind = MCPToolError::Kind;
 
-constexpr std::int64_t syncMessagesPerFolder = 500;
 
 std::string addressesOf(const std::vector<MailAccount>& accounts) {
     std::vector<std::string> addresses;

@@ -3,12 +3,15 @@
 #include "MCPProcess.h"
 
 #include "Demo/DemoDataSeeder.h"
+#include "MIME/MIMEParser.h"
+#include "Platform/Files.h"
 #include "Platform/Json.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 
 #include "DovecotRig.h"
 #include "MailModelBuilders.h"
+#include "SMTPRig.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,10 @@ constexpr const char* user = "u94";
 
 TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
     TemporaryDirectory data;
+    SMTPRig smtp;
+    // tessary-mcp trusts the two rigs' test CAs through OpenSSL's CA-file variable.
+    std::ofstream(data / "test-cas.pem") << files::readFile(DovecotRig::value("CA_FILE")).value_or("")
+                                         << files::readFile(requireRigValue("smtp", "SMTP_CA_FILE")).value_or("");
     MailStore store(data / "tessary.sqlite");
     DemoDataSeeder::seedDemoAccounts(store);
     std::vector<MailAccount> demo = store.fetchAccounts();
@@ -29,10 +36,14 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
     MailAccount account = makeAccount(94, 9'000'000'000);
     account.id = Uuid::random();
     account.displayName = "Dovecot";
-    account.emailAddress = std::string(user) + "@example.com";
+    // The SMTP rig files what it receives by sender address: one no other run uses.
+    account.emailAddress = SMTPRig::uniqueAddress(user);
     account.username = user;
     account.imapHost = "localhost";
     account.imapPort = DovecotRig::port("IMAPS_PORT");
+    account.smtpHost = "127.0.0.1";
+    account.smtpPort = smtp.port(SMTPRig::Listener::tls);
+    account.smtpSecurity = SecurityMode::implicitTLS;
     store.upsertAccount(account);
     LocalEncryptedSecretStore(data.path(), false).savePassword(DovecotRig::password(user), account.id);
 
@@ -44,19 +55,44 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
     client->logout();
     MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     inbox.uidValidity = status.uidValidity;
+    inbox.highestUID = uid; // synced once before: mail above it counts as new
     store.upsertFolders({inbox});
     MailMessage message = makeMessage(inbox, uid, subject); // headers only, as a sync stores it
     store.upsertMessage(message);
+    // On the server only: the next sync brings it.
+    std::string newSubject = "sdk-new-" + Uuid::random().string();
+    DovecotRig::deliver(user, newSubject);
+
+    // One account whose password is wrong and one that is disabled, after the others.
+    MailAccount wrongPassword = account;
+    wrongPassword.id = Uuid::random();
+    wrongPassword.displayName = "Wrong password";
+    wrongPassword.emailAddress = "u96-wrong@example.com";
+    wrongPassword.username = "u96";
+    wrongPassword.createdAt = account.createdAt.addingSeconds(1);
+    store.upsertAccount(wrongPassword);
+    LocalEncryptedSecretStore(data.path(), false).savePassword("not-the-password", wrongPassword.id);
+    MailAccount disabled = makeAccount(97, 9'000'000'010);
+    disabled.id = Uuid::random();
+    disabled.emailAddress = "disabled@example.com";
+    disabled.isEnabled = false;
+    store.upsertAccount(disabled);
+    Json enabledEmails = Json::array();
+    for (const MailAccount& stored : store.fetchAccounts())
+        if (stored.isEnabled)
+            enabledEmails.push_back(stored.emailAddress);
 
     Json scenario = {
         {"dovecotEmail", account.emailAddress},
+        {"dovecotAccountId", account.id.string()},
         {"messageId", message.id},
         {"subject", subject},
         // Fetched from the server on reading, without \Seen.
         {"expectedBody", "Hello.\r\n"},
         {"demoAccountEmail", demo.front().emailAddress},
-        {"expectedDemoSync",
-         {{"account_email", demo.front().emailAddress}, {"status", "error"}, {"error", "同步引擎暂不支持此操作"}}},
+        {"disabledEmail", disabled.emailAddress},
+        {"enabledEmails", enabledEmails},
+        {"newSubject", newSubject},
     };
     std::ofstream(data / "scenario.json") << json::writeCompact(scenario);
 
@@ -66,7 +102,7 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
                                    {"TESSARY_MCP_PROGRAM", mcpProgram},
                                    {"MCP_DATA_DIR", data.path().string()},
                                    {"MCP_SCENARIO", (data / "scenario.json").string()},
-                                   {"SSL_CERT_FILE", DovecotRig::value("CA_FILE")},
+                                   {"SSL_CERT_FILE", (data / "test-cas.pem").string()},
                                }));
     MCPProcess::Ending ending = node.finish();
     std::cout << ending.output;
@@ -81,6 +117,25 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
     ASSERT_TRUE(flags.count(uid));
     EXPECT_TRUE(flags[uid].isRead);
     EXPECT_FALSE(flags[uid].isStarred);
+    // Both messages went out: recipients from To and Cc, the template filled in.
+    std::optional<ReceivedMessage> first = smtp.received(account.emailAddress, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rcptTos, (std::vector<std::string>{"ann@example.com", "bob@example.com", "carol@example.com"}));
+    EXPECT_NE(first->data.find("Subject: Quick Follow-Up: Tessary"), std::string::npos) << first->data;
+    std::string firstBody = MIMEParser::parse(bytesFromString(first->data), "sent").textBody.value_or("");
+    EXPECT_EQ(firstBody.rfind("Hi Ann Example,", 0), 0u) << firstBody;
+    EXPECT_NE(firstBody.find("follow up on Tessary"), std::string::npos) << firstBody;
+    EXPECT_NE(firstBody.find("Best regards,\nDovecot"), std::string::npos) << firstBody;
+    std::optional<ReceivedMessage> second = smtp.received(account.emailAddress, 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->rcptTos, std::vector<std::string>{"dan@example.com"});
+    EXPECT_EQ(MIMEParser::parse(bytesFromString(second->data), "sent").textBody.value_or(""), "Plain body");
+    EXPECT_NE(second->data.find("Subject: =?"), std::string::npos) << "（无主题） is encoded";
+    // The local Sent copies of both.
+    std::vector<MailMessage> sentCopies = store.fetchMessages(MailStore::MessageQuery{
+        .folderRole = FolderRole::sent, .accountId = account.id});
+    EXPECT_EQ(sentCopies.size(), 2u);
+
     std::optional<MailMessage> stored = store.fetchMessageDetail(message.id);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->isRead);

@@ -77,7 +77,7 @@ async function main() {
     }
 
     const accounts = await call("list_accounts");
-    assert.equal(accounts.length, 5);
+    assert.equal(accounts.length, 7);
     assert.equal(accounts.filter((account) => account.is_demo).length, 4);
     const dovecot = accounts.find((account) => account.email_address === scenario.dovecotEmail);
     assert.ok(dovecot);
@@ -120,12 +120,39 @@ async function main() {
     step("read_message");
 
     assert.deepEqual(await call("sync_accounts", { account_email: "matches-no-account" }), []);
-    const synced = await call("sync_accounts", { account_email: scenario.demoAccountEmail });
-    assert.equal(synced.length, 1);
-    assert.deepEqual(synced[0], scenario.expectedDemoSync);
+    assert.deepEqual(await call("sync_accounts", { account_email: scenario.disabledEmail }), []);
+    const demoSync = await call("sync_accounts", { account_email: scenario.demoAccountEmail });
+    assert.deepEqual(demoSync, [{ account_email: scenario.demoAccountEmail, status: "ok", new_unread_count: 0, new_subjects: [] }]);
+    // Every enabled account in store order: the demo ones, the rig account with its new mail,
+    // and the one whose password is wrong, which fails alone.
+    const synced = await call("sync_accounts");
+    assert.deepEqual(synced.map((row) => row.account_email), scenario.enabledEmails);
+    for (const row of synced.slice(0, 4))
+        assert.deepEqual(row, { account_email: row.account_email, status: "ok", new_unread_count: 0, new_subjects: [] });
+    assert.deepEqual(synced[4], {
+        account_email: scenario.dovecotEmail, status: "ok", new_unread_count: 1, new_subjects: [scenario.newSubject],
+    });
+    assert.equal(synced[5].status, "error");
+    assert.equal(typeof synced[5].error, "string");
+    assert.ok(synced[5].error.length > 0);
+    assert.deepEqual(Object.keys(synced[5]).sort(), ["account_email", "error", "status"]);
     step("sync_accounts");
 
     assert.equal(await failure("send_email", { to: [] }), "Error: 请至少提供一位有效收件人 (to)");
+    assert.equal(await failure("send_email", { to: ["a@example.com", 3] }), "Error: 请至少提供一位有效收件人 (to)");
+    const sent = await call("send_email", {
+        from_account: scenario.dovecotAccountId.toLowerCase(),
+        to: "Ann Example <ann@example.com>, bob@example.com",
+        cc: ["carol@example.com"],
+        template_name: "follow-up",
+        template_variables: { "项目名": "Tessary" },
+    });
+    assert.deepEqual(sent, {
+        status: "sent", from: scenario.dovecotEmail, to: ["ann@example.com", "bob@example.com"],
+        subject: "Quick Follow-Up: Tessary",
+    });
+    const plain = await call("send_email", { from_account: scenario.dovecotEmail, to: ["dan@example.com"], body: "Plain body" });
+    assert.equal(plain.subject, "（无主题）");
     assert.equal(await failure("send_email", { to: "a@example.com", template_name: "no such template" }),
         "Error: 未找到名为「no such template」的邮件模板");
     step("send_email");

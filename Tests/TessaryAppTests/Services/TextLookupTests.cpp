@@ -1,0 +1,86 @@
+// Looking texts up: Chinese unchanged, table hits, and keys that are not in the table.
+#include "L10nTestSupport.h"
+
+#include "Services/L10n.h"
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using testing::SettingsSandbox;
+
+class TextLookup : public SettingsSandbox {};
+
+TEST_F(TextLookup, ChineseReturnsTheKeyWithoutBuildingTheTable) {
+    L10n l10n([] { return QStringList{QStringLiteral("en-US")}; });
+    l10n.setPreference(AppLanguage::zhHans);
+    EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("取消"));
+    EXPECT_EQ(l10n.t(std::string_view("另存为")), "另存为");
+    EXPECT_EQ(l10n.t(QStringLiteral("不是键")), QStringLiteral("不是键"));
+    EXPECT_FALSE(L10n::isTranslationTableBuilt());
+
+    l10n.setPreference(AppLanguage::en);
+    EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("Cancel"));
+    EXPECT_TRUE(L10n::isTranslationTableBuilt());
+}
+
+TEST_F(TextLookup, TextsThatAreNotKeysStayAsTheyAre) {
+    L10n l10n;
+    for (AppLanguage preference : {AppLanguage::en, AppLanguage::ja}) {
+        l10n.setPreference(preference);
+        const QString cases[] = {
+            QString(),
+            QStringLiteral("不是翻译表里的文字"),
+            QStringLiteral("（无)"),                    // a key's full-width parenthesis written half-width
+            QStringLiteral("取消 "),                    // no trimming
+            QStringLiteral("Cancel"),                   // a translation is not a key
+            QStringLiteral("退出沉浸专注阅读 (⌘\\\\)"), // two backslashes where the key has one
+        };
+        for (const QString& text : cases) {
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(l10n.t(text), text);
+            EXPECT_EQ(l10n.t(std::string_view(text.toStdString())), text.toStdString());
+        }
+    }
+}
+
+TEST_F(TextLookup, TableHitsInEnglishAndJapanese) {
+    struct Case {
+        const char* key;
+        const char* english;
+        const char* japanese;
+    };
+    const Case cases[] = {
+        {"取消", "Cancel", "キャンセル"},
+        {"另存为", "Save As", "別名で保存"},
+        {"另存为…", "Save As…", "別名で保存…"},
+        {"清空", "Clear", "クリア"},
+        {"清除", "Clear", "クリア"},
+        {"MCP · AI Agent", "MCP · AI Agent", "MCP · AI Agent"},
+        {"保存", "Save", "保存"},
+        {"抄送", "Cc", "Cc"},
+        {"重要", "High", "重要"},
+        {"（无）", "(None)", "（なし）"},
+        {"退出沉浸专注阅读 (⌘\\)", "Exit Focus Mode (⌘\\)", "集中閲覧を終了 (⌘\\)"},
+        {"支持变量：{{日期}}、{{发件人}}、{{收件人}}、{{项目名}}",
+         "Supports variables: {{日期}}, {{发件人}}, {{收件人}}, {{项目名}}",
+         "変数対応：{{日期}}、{{发件人}}、{{收件人}}、{{项目名}}"},
+    };
+    L10n l10n;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromUtf8(c.key);
+        l10n.setPreference(AppLanguage::en);
+        EXPECT_EQ(l10n.t(key), QString::fromUtf8(c.english));
+        EXPECT_EQ(l10n.t(std::string_view(c.key)), c.english);
+        l10n.setPreference(AppLanguage::ja);
+        EXPECT_EQ(l10n.t(key), QString::fromUtf8(c.japanese));
+        EXPECT_EQ(l10n.t(std::string_view(c.key)), c.japanese);
+        l10n.setPreference(AppLanguage::zhHans);
+        EXPECT_EQ(l10n.t(key), key);
+    }
+}
+
+} // namespace
+} // namespace tessary
