@@ -40,7 +40,7 @@ std::optional<std::string> builtMessageId(const Bytes& raw) {
 std::string receiptText(const MailMessage& message, const MailAccount& account, Date at) {
     return "您好，\n\n您发送的邮件「" + message.subject + "」已于 " +
            formatDate(at, "yyyy年M月d日 HH:mm", "zh_CN") + " 被 " + account.displayName + " <" +
-           account.emailAddress + "> 阅读。\n\n（此回执由 Tessary macOS 自动发送）";
+           account.emailAddress + "> 阅读。\n\n（此回执由 Tessary Linux 自动发送）";
 }
 
 } // namespace

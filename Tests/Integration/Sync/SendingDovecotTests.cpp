@@ -334,7 +334,7 @@ TEST_F(ReadReceipts, ReceiptCarriesTheFixedSubjectAndBody) {
         EXPECT_EQ(copies[0].subject, c.expectedSubject);
         EXPECT_EQ(copies[0].textBody, "您好，\n\n您发送的邮件" + c.expectedQuote + "已于 2025年12月18日 09:05 被 " +
                                           account.displayName + " <" + account.emailAddress +
-                                          "> 阅读。\n\n（此回执由 Tessary macOS 自动发送）");
+                                          "> 阅读。\n\n（此回执由 Tessary Linux 自动发送）");
         std::optional<ReceivedMessage> received = smtp.received(account.emailAddress);
         ASSERT_TRUE(received);
         EXPECT_EQ(received->rcptTos, std::vector<std::string>{reader});
