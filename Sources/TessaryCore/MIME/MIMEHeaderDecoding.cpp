@@ -553,11 +553,10 @@ std::optional<Date> parseCommonDate(std::string_view s) {
     std::string_view zone = s.substr(pos);
     if (zone.size() == 5 && (zone[0] == '+' || zone[0] == '-')) {
         ++pos;
-        auto hh = digits(2, 2);
-        auto mm = digits(2, 2);
-        if (!hh || !mm || *hh > 23 || *mm > 59)
+        auto hhmm = digits(4, 4);
+        if (!hhmm || *hhmm / 100 > 23 || *hhmm % 100 > 59)
             return std::nullopt;
-        offsetMinutes = (*hh * 60 + *mm) * (zone[0] == '-' ? -1 : 1);
+        offsetMinutes = (*hhmm / 100 * 60 + *hhmm % 100) * (zone[0] == '-' ? -1 : 1);
     } else if (zone == "GMT" || zone == "UT" || zone == "UTC") {
         offsetMinutes = 0;
     } else {
