@@ -246,12 +246,7 @@ OAuthTokenBundle OAuthService::RefreshCoordinator::refresh(const Uuid& accountId
 }
 
 void OAuthService::RefreshCoordinator::Outcome::throwFailure() const {
-    // A failure that is not one of ours leaves the try as it is.
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TessaryError& error) {
-        error.rethrowCopy();
-    }
+    rethrowCopyOf(failure);
 }
 
 std::size_t OAuthService::RefreshCoordinator::waitingCallers(const Uuid& accountId) {

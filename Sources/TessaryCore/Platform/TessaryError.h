@@ -40,4 +40,15 @@ protected:
     using TessaryError::TessaryError;
 };
 
+// Throws a copy of the failure when it is one of ours, else the failure itself: what each waiter
+// of a shared outcome calls, so no two threads handle one exception object.
+[[noreturn]] inline void rethrowCopyOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TessaryError& error) {
+        error.rethrowCopy();
+    }
+    std::rethrow_exception(failure); // not reached: the try rethrows whatever it does not copy
+}
+
 } // namespace tessary

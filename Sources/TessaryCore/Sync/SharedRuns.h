@@ -2,6 +2,8 @@
 // receives its result, or its own copy of its failure.
 #pragma once
 
+#include "Platform/TessaryError.h"
+
 #include <exception>
 #include <cstddef>
 #include <functional>
@@ -11,10 +13,6 @@
 #include <unordered_map>
 
 namespace tessary {
-
-// Throws a copy of `failure` (the failure itself when it is none of ours): one exception object
-// rethrown on several threads would be read by all their handlers while the last one out frees it.
-[[noreturn]] void rethrowCopyOf(const std::exception_ptr& failure);
 
 template <typename Key, typename Value> class SharedRuns {
 public:
