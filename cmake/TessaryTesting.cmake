@@ -3,17 +3,24 @@ include(GoogleTest)
 
 set(TESSARY_RIG_DIR "${CMAKE_BINARY_DIR}/rigs")
 
-# tessary_add_test_suite(<name> DIR <folder> [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
+# tessary_add_test_suite(<name> DIR <folder> [QT_MAIN] [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program from every .cpp in <folder>; each test case becomes a CTest test.
+# QT_MAIN gives the program a QApplication (Tests/Support/QtTestMain.cpp) with private settings
+# and data folders, for suites that run the application's code.
 # Tests run with TZ=UTC and a C.UTF-8 locale unless a test pins its own.
 function(tessary_add_test_suite name)
-  cmake_parse_arguments(ARG "" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT suite_sources)
     return()
   endif()
-  add_executable(${name} ${suite_sources})
-  target_link_libraries(${name} PRIVATE TessaryCore GTest::gmock GTest::gtest_main ${ARG_LIBRARIES})
+  if(ARG_QT_MAIN)
+    add_executable(${name} ${suite_sources} "${CMAKE_SOURCE_DIR}/Tests/Support/QtTestMain.cpp")
+    target_link_libraries(${name} PRIVATE TessaryCore GTest::gmock GTest::gtest ${ARG_LIBRARIES})
+  else()
+    add_executable(${name} ${suite_sources})
+    target_link_libraries(${name} PRIVATE TessaryCore GTest::gmock GTest::gtest_main ${ARG_LIBRARIES})
+  endif()
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Support")
   target_compile_definitions(${name} PRIVATE
     TESSARY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
