@@ -305,9 +305,25 @@ public:
 
 
     // ---- List pipeline and reading (MailViewModel+List*.cpp) ------------------------------------
+    // Re-queries the current selection's messages; the last reload started publishes.
     QCoro::Task<> reloadMessages();
+    // visibleMessages, groupedMessages, thread counts, row highlights and the unread count from
+    // `messages` under the sort order and conversation grouping.
     void rebuildMessageDerivedCaches();
     QCoro::Task<> jumpToMessage(std::string messageId);
+    // Makes the message the selected one and fills the reader with it.
+    QCoro::Task<> selectMessage(std::string messageId, bool autoMarkRead = true);
+    // The rows in the order the user sees them (sections concatenated when grouped by date).
+    std::vector<MailMessage> orderedListMessages() const;
+    // The header text of a section key of `groupedMessages`.
+    QString localizedSectionTitle(const QString& key, std::int64_t count) const;
+    // The folder older mail can be paged into for the current selection.
+    struct PaginationTarget {
+        MailFolder folder;
+        MailAccount account;
+    };
+    std::optional<PaginationTarget> activeFolderForPagination() const;
+    QCoro::Task<> loadOlderMessagesInCurrentFolder();
 
 
     // ---- Actions, compose and send (MailViewModel+Actions*.cpp) ---------------------------------
@@ -383,6 +399,7 @@ private:
     // Start-up
 
     // List pipeline and reading
+    QCoro::Task<> refreshRelatedThread(std::string messageId);
 
     // Actions, compose and send
 };
