@@ -305,9 +305,67 @@ public:
 
 
     // ---- List pipeline and reading (MailViewModel+List*.cpp) ------------------------------------
+    // Re-queries the current selection's messages; the last reload started publishes.
     QCoro::Task<> reloadMessages();
+    // visibleMessages, groupedMessages, thread counts, row highlights and the unread count from
+    // `messages` under the sort order and conversation grouping.
     void rebuildMessageDerivedCaches();
     QCoro::Task<> jumpToMessage(std::string messageId);
+    // Makes the message the selected one and fills the reader with it.
+    // None clears the reader.
+    QCoro::Task<> selectMessage(std::optional<std::string> messageId, bool autoMarkRead = true);
+    // The rows in the order the user sees them (sections concatenated when grouped by date).
+    std::vector<MailMessage> orderedListMessages() const;
+    // The header text of a section key of `groupedMessages`.
+    QString localizedSectionTitle(const QString& key, std::int64_t count) const;
+    // The folder older mail can be paged into for the current selection.
+    struct PaginationTarget {
+        MailFolder folder;
+        MailAccount account;
+    };
+    std::optional<PaginationTarget> activeFolderForPagination() const;
+    QCoro::Task<> loadOlderMessagesInCurrentFolder();
+
+    // Search: the debounced reload behind the search field, the sender filter, the attachment
+    // centre's search and the way back, correspondence, saved searches.
+    void scheduleSearchReload();
+    void filterBySender(const QString& address);
+    void searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
+                                       std::optional<Uuid> accountId);
+    void returnToAttachmentsFromSearch();
+    void searchRelatedCorrespondence(const QString& term);
+    void openCorrespondence(const MailMessage& message);
+    QCoro::Task<> saveCurrentSearch(QString name);
+    void applySavedSearch(const SavedSearchView& search);
+    QCoro::Task<> deleteSavedSearch(SavedSearchView search);
+
+    // Single and multi-selection: clicks with Shift and Ctrl (the platform's Command), the check
+    // boxes, keyboard ranges and moving to the previous or next message.
+    void toggleSelectionMode();
+    void toggleChecked(const std::string& messageId);
+    void handleMessageClick(const MailMessage& message, Qt::KeyboardModifiers modifiers);
+    void extendSelectionByKeyboard(int offset);
+    void selectAllVisibleMessages();
+    void clearCheckedMessages();
+    bool canSelectPreviousMessage() const;
+    bool canSelectNextMessage() const;
+    QCoro::Task<> selectAdjacentMessage(int offset);
+
+    // Reading: a message completed with its bodies, one attachment's bytes, the standalone
+    // reader's thread and correspondence, and the smart highlights of a message.
+    QCoro::Task<MailMessage> hydrateMessageIfNeeded(MailMessage message);
+    QCoro::Task<std::optional<MailAttachment>> loadAttachmentBlob(std::string attachmentId);
+    struct ThreadAndCorrespondence {
+        std::vector<MailMessage> thread;
+        std::vector<MailMessage> correspondence;
+    };
+    QCoro::Task<ThreadAndCorrespondence> fetchThreadAndCorrespondence(MailMessage message);
+    static std::vector<SmartHighlight> computeHighlights(const MailMessage& message);
+
+    // Automatic mark-as-read (MailViewModel+AutoRead.cpp).
+    bool canAutoMarkReadMainWindow() const;
+    QCoro::Task<> triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,
+                                                  std::optional<MailFolder> folder);
 
 
     // ---- Actions, compose and send (MailViewModel+Actions*.cpp) ---------------------------------
@@ -383,6 +441,7 @@ private:
     // Start-up
 
     // List pipeline and reading
+    QCoro::Task<> refreshRelatedThread(std::string messageId);
 
     // Actions, compose and send
 };
