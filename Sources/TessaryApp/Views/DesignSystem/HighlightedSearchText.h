@@ -1,0 +1,26 @@
+// Marking the words of a search query in a text (subjects and snippets of found messages).
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextLayout>
+
+namespace tessary {
+
+// A text with the ranges to draw highlighted, for QTextLayout or a painted row.
+struct HighlightedText {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+};
+
+// The words of `query` to look for: filters ("is:unread", "has:attachment"...) give none, and
+// "from:" and "subject:" prefixes are dropped.
+QStringList searchTerms(const QString& query);
+
+// Every occurrence of every term, ignoring case and diacritics, gets `highlightColor` at 26 %
+// behind it and the palette's text colour in front.
+HighlightedText highlightedSearchText(const QString& text, const QString& query, const QColor& highlightColor);
+
+} // namespace tessary
