@@ -4,7 +4,9 @@
 
 #include "Platform/Files.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -89,8 +91,28 @@ QString XdgAutostartEntry::filePath() const {
     return autostartDirectory() + u'/' + m_fileName;
 }
 
-bool XdgAutostartEntry::exists() const {
-    return QFileInfo(filePath()).isFile();
+bool XdgAutostartEntry::isActive() const {
+    QFile file(filePath());
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    bool inMainGroup = false;
+    for (const QByteArray& rawLine : file.readAll().split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return false;
+    }
+    return true;
 }
 
 std::optional<QString> XdgAutostartEntry::execValue(const QStringList& arguments) {

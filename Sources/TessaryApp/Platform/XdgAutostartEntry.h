@@ -16,7 +16,9 @@ public:
     // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when the variable is unset or relative.
     static QString autostartDirectory();
     QString filePath() const;
-    bool exists() const;
+    // Whether the session will start it: the file exists and the desktop's own settings have not
+    // switched it off there ("Hidden=true", "X-GNOME-Autostart-enabled=false").
+    bool isActive() const;
 
     // Writes the entry atomically, creating the folder (mode 0700) if needed; throws
     // std::system_error on a file-system failure. The arguments must be representable (execValue).

@@ -36,14 +36,14 @@ void LaunchAtLoginService::setLaunchMinimized(bool minimized) {
     QSettings().setValue(QLatin1String(launchMinimizedKey), minimized);
     const bool changed = minimized != m_launchMinimized;
     m_launchMinimized = minimized;
-    if (entry().exists())
+    if (entry().isActive())
         writeEntry(minimized);
     if (changed)
         emit launchMinimizedChanged(minimized);
 }
 
 void LaunchAtLoginService::refreshStatus() {
-    const bool enabled = entry().exists();
+    const bool enabled = entry().isActive();
     if (enabled == m_isEnabled)
         return;
     m_isEnabled = enabled;

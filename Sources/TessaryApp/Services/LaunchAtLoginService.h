@@ -35,10 +35,12 @@ public:
     // `executablePath` is what the entry runs; empty when it cannot be resolved.
     explicit LaunchAtLoginService(QString executablePath, QObject* parent = nullptr);
 
-    // Mirrors whether the autostart entry exists, as of the last refreshStatus().
+    // Mirrors whether the autostart entry exists and is not switched off, as of the last
+    // refreshStatus().
     bool isEnabled() const { return m_isEnabled; }
     bool launchMinimized() const { return m_launchMinimized; }
-    // Stored on every assignment; an existing entry is rewritten to match (a failure is ignored).
+    // Stored on every assignment; an active entry is rewritten to match (a failure is ignored). An
+    // entry the desktop switched off stays off.
     void setLaunchMinimized(bool minimized);
 
     void refreshStatus();

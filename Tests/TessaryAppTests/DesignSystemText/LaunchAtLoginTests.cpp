@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -171,6 +172,33 @@ TEST_F(LaunchAtLogin, FailuresAreReported) {
     EXPECT_FALSE(blocked.succeeded());
     EXPECT_FALSE(blocked.errorDescription.isEmpty());
     EXPECT_FALSE(service.isEnabled());
+}
+
+TEST_F(LaunchAtLogin, AnEntryTheDesktopSwitchedOffCountsAsOff) {
+    const struct {
+        const char* situation;
+        const char* lines;
+        bool enabled;
+    } cases[] = {
+        {"hidden", "Hidden=true\n", false},
+        {"switched off in the session settings", "X-GNOME-Autostart-enabled=false\n", false},
+        {"hidden only in another group", "[Desktop Action x]\nHidden=true\n", true},
+        {"explicitly on", "Hidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        const QString exec = QStringLiteral("/usr/bin/tessary");
+        files::createDirectories(QFileInfo(entryPath()).path().toStdString());
+        files::atomicWrite(entryPath().toStdString(),
+                           "[Desktop Entry]\nType=Application\nName=Tessary\nExec=" + exec.toStdString() + "\n" + c.lines);
+        LaunchAtLoginService service(exec);
+        EXPECT_EQ(service.isEnabled(), c.enabled);
+        // Changing the minimized start does not switch a disabled entry back on.
+        service.setLaunchMinimized(true);
+        EXPECT_EQ(execLine(), c.enabled ? exec + QStringLiteral(" --minimized") : exec);
+        EXPECT_EQ(service.setEnabled(true).isEnabled, true);
+        EXPECT_TRUE(service.isEnabled());
+    }
 }
 
 TEST(StartHidden, FollowsTheArgumentsAlone) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStringView>
+#include <QStringList>
 #include <QTextCharFormat>
 
 #include <vector>
@@ -66,8 +67,6 @@ QString filterFreeTerm(const QString& piece) {
     return piece;
 }
 
-} // namespace
-
 QStringList searchTerms(const QString& query) {
     QStringList terms;
     const std::string utf8 = query.toStdString();
@@ -90,6 +89,8 @@ QStringList searchTerms(const QString& query) {
     finishPiece();
     return terms;
 }
+
+} // namespace
 
 HighlightedText highlightedSearchText(const QString& text, const QString& query, const QColor& highlightColor) {
     HighlightedText result{.text = text, .formats = {}};

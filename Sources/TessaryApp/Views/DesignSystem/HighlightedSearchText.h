@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QTextLayout>
 
 namespace tessary {
@@ -15,11 +14,8 @@ struct HighlightedText {
     QList<QTextLayout::FormatRange> formats;
 };
 
-// The words of `query` to look for: filters ("is:unread", "has:attachment"...) give none, and
-// "from:" and "subject:" prefixes are dropped.
-QStringList searchTerms(const QString& query);
-
-// Every occurrence of every term, ignoring case and diacritics, gets `highlightColor` at 26 %
+// The words of `query` (filters such as "is:unread" give none; "from:" and "subject:" prefixes are
+// dropped): every occurrence of each, ignoring case and diacritics, gets `highlightColor` at 26 %
 // behind it and the palette's text colour in front.
 HighlightedText highlightedSearchText(const QString& text, const QString& query, const QColor& highlightColor);
 
