@@ -197,6 +197,7 @@ struct LinkCase {
     const char* href;
     const char* opened; // what reaches the desktop, or nothing
     bool newWindow = false;
+    bool formButton = false; // a submit button of a form sent to href instead of a link
 };
 
 const LinkCase linkCases[] = {
@@ -210,6 +211,8 @@ const LinkCase linkCases[] = {
     {"data", "data:text/html,<p>hi</p>", nullptr},
     {"ftp", "ftp://example.com/file", nullptr},
     {"file in a new window", "file:///etc/hostname", nullptr, true},
+    {"form sent to a new window", "https://example.com/form", nullptr, true, true},
+    {"form sent in place", "https://example.com/form", nullptr, false, true},
 };
 
 // Every link sits in a box of its own at a known place, so a real click can hit it.
@@ -221,10 +224,15 @@ QString linkPage(const QString& sentinel) {
     };
     int row = 0;
     for (const LinkCase& link : linkCases) {
-        html += QStringLiteral("<a href=\"%1\"%2 style=\"%3\">%4</a>\n")
-                    .arg(QString::fromUtf8(link.href).toHtmlEscaped(),
-                         link.newWindow ? QStringLiteral(" target=\"_blank\"") : QString(), box(row),
-                         QString::fromUtf8(link.name));
+        const QString target = link.newWindow ? QStringLiteral(" target=\"_blank\"") : QString();
+        const QString href = QString::fromUtf8(link.href).toHtmlEscaped();
+        if (link.formButton)
+            html += QStringLiteral("<form action=\"%1\" method=\"get\"%2><input type=\"submit\" value=\"%4\" "
+                                   "style=\"%3\"></form>\n")
+                        .arg(href, target, box(row), QString::fromUtf8(link.name));
+        else
+            html += QStringLiteral("<a href=\"%1\"%2 style=\"%3\">%4</a>\n")
+                        .arg(href, target, box(row), QString::fromUtf8(link.name));
         ++row;
     }
     html += QStringLiteral("<a href=\"%1\" style=\"%2\">sentinel</a>").arg(sentinel, box(row));
@@ -256,7 +264,7 @@ TEST_F(MailWebViewTest, ClickedLinksOpenThroughTheDesktopOnlyForTheirSchemes) {
             click(int(std::size(linkCases)));
             EXPECT_TRUE(waitUntil([&] { return desktop.opened.contains(sentinel); }, 10s));
             spinFor(200ms);
-            EXPECT_EQ(desktop.opened, QStringList{sentinel});
+            EXPECT_EQ(desktop.opened.join(QLatin1Char(' ')).toStdString(), sentinel.toStdString());
         }
         EXPECT_EQ(view->webView()->url().toString(), HTMLMailWebView::pageURL);
         ++row;
