@@ -513,6 +513,8 @@ private:
 
     // Full reload
     void updateFoldersCache(const std::vector<MailFolder>& folders);
+    // Saved contacts, then recent correspondents, as the compose window's address suggestions.
+    QCoro::Task<> refreshAddressSuggestions(std::vector<MailContact> savedContacts);
 
     // Sync orchestration
 
@@ -530,6 +532,11 @@ private:
     // Banners and navigation
 
     // Start-up
+    // The engine over the store and the vault, keeping both alive while anyone holds it.
+    static std::shared_ptr<MailSyncEngine> makeSyncEngine(std::shared_ptr<MailStore> store,
+                                                          std::shared_ptr<SecretStore> secretStore);
+    // The store is being opened by bootstrap().
+    bool m_isBootstrapping = false;
 
     // List pipeline and reading
     QCoro::Task<> refreshRelatedThread(std::string messageId);
