@@ -88,10 +88,11 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
     };
     QPointer<MailViewModel> self(this);
     try {
-        auto rules = co_await onWorker([store = m_store, rule] {
+        auto work = [store = m_store, rule] {
             store->upsertRule(rule);
             return store->fetchRules();
-        });
+        };
+        auto rules = co_await onWorker(work);
         if (!self) co_return;
         setRules(std::move(rules));
     } catch (const std::exception& error) {

@@ -42,7 +42,8 @@ QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailM
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
     try {
-        co_await onWorker([store = m_store, id = message.id, label] { store->setMessageLabel(id, label); });
+        auto work = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("设置标签失败：") + QString::fromUtf8(error.what()), true);
         co_return;
@@ -65,7 +66,8 @@ QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Da
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
     try {
-        co_await onWorker([store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); });
+        auto work = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("设置稍后提醒失败：") + QString::fromUtf8(error.what()), true);
         co_return;
@@ -93,7 +95,8 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
     }
     QPointer<MailViewModel> self(this);
     try {
-        co_await onWorker([store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); });
+        auto work = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("保存备注失败：") + QString::fromUtf8(error.what()), true);
         co_return;
@@ -120,7 +123,8 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
     if (ids.empty()) co_return;
     QPointer<MailViewModel> self(this);
     try {
-        co_await onWorker([store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); });
+        auto work = [store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("批量标记标签失败：") + QString::fromUtf8(error.what()), true);
         co_return;

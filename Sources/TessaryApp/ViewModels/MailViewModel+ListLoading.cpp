@@ -155,7 +155,8 @@ QCoro::Task<> MailViewModel::reloadMessages() {
         co_await refreshRelatedThread(*current);
         co_return;
     }
-    co_await selectMessage(*current, false);
+    const std::optional<std::string> target = current;
+    co_await selectMessage(target, false);
 }
 
 QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {

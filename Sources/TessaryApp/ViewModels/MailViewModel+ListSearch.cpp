@@ -74,10 +74,10 @@ void MailViewModel::openCorrespondence(const MailMessage& message) {
         raiseExpandCorrespondenceTrigger();
         return;
     }
-    [](QPointer<MailViewModel> self, std::string id) -> QCoro::Task<> {
+    [](QPointer<MailViewModel> self, std::optional<std::string> id) -> QCoro::Task<> {
         co_await self->selectMessage(id, false);
         if (self) self->raiseExpandCorrespondenceTrigger();
-    }(this, message.id);
+    }(this, std::optional<std::string>(message.id));
 }
 
 QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {

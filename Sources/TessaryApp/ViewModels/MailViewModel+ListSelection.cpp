@@ -75,7 +75,8 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         if (autoMarkRead && !m_selectedMessageDetail->isRead) {
             if (const auto owner = account(m_selectedMessageDetail->accountId)) {
                 const MailMessage detail = *m_selectedMessageDetail;
-                co_await triggerAutoMarkReadIfConfigured(detail, *owner, folder(detail.folderId));
+                const std::optional<MailFolder> place = folder(detail.folderId);
+                co_await triggerAutoMarkReadIfConfigured(detail, *owner, place);
             }
         }
         co_return;

@@ -108,7 +108,8 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
     const std::optional<MailFolder> place = folder(message.folderId);
-    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    const std::vector<MailMessage> rows(1, message);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
     const std::unordered_set<std::string> ids{message.id};
     const auto next = nextMessageIdAfterRemoving(ids);
@@ -141,7 +142,8 @@ QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     const std::unordered_set<std::string> ids{message.id};
     const auto next = nextMessageIdAfterRemoving(ids);
-    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    const std::vector<MailMessage> rows(1, message);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
     MailSyncEngine::ArchiveFoldersByAccount archives;
     try {
@@ -169,7 +171,8 @@ QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
     const auto owner = account(message.accountId);
     if (!owner || to.id == message.folderId) co_return;
     QPointer<MailViewModel> self(this);
-    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    const std::vector<MailMessage> rows(1, message);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     const std::unordered_set<std::string> ids{message.id};
@@ -201,7 +204,7 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
     const UndoableAction action = std::move(*m_lastUndoableAction);
     m_lastUndoableAction.reset();
     try {
-        auto work = [store = m_store, snapshots = action.messages] { store->upsertMessages(snapshots); };
+        auto work = [store = m_store, snapshots = action.messages] { store->restoreMessages(snapshots); };
         co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("撤销失败：") + describe(error), true);
@@ -211,7 +214,8 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
     co_await reloadAll(false);
     if (!self) co_return;
     if (!action.messages.empty()) {
-        co_await selectMessage(action.messages.front().id, false);
+        const std::optional<std::string> restored = action.messages.front().id;
+        co_await selectMessage(restored, false);
         if (!self) co_return;
     }
     const bool one = action.messages.size() == 1;

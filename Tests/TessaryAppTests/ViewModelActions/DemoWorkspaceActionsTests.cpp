@@ -54,10 +54,11 @@ protected:
     }
 
     // Makes the store refuse to delete messages, the way a full or damaged disk would.
-    static void refuseDeletes() {
+    static void refuseDeletes(bool refuse) {
         sqlite::Database db;
         db.open(StorageLocationManager::activeDatabaseURL().string());
-        db.exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;");
+        db.exec(refuse ? "CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;"
+                       : "DROP TRIGGER refuse_delete;");
     }
 
     const MailMessage& row(std::size_t i) const { return model->visibleMessages().at(i); }
@@ -132,7 +133,7 @@ TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
     const MailMessage a = row(0), b = row(1);
     finish(model->archiveMessage(a));
     ASSERT_TRUE(model->canUndoLastDelete());
-    refuseDeletes();
+    refuseDeletes(true);
     finish(model->deleteMessage(b));
     ASSERT_TRUE(model->bannerNotice());
     EXPECT_TRUE(model->bannerNotice()->isError);
@@ -143,6 +144,7 @@ TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
     EXPECT_EQ(model->checkedMessageIds().size(), 1u);
 
     // Undo still restores the archived message to where it was.
+    refuseDeletes(false);
     finish(model->undoLastDelete());
     EXPECT_EQ(stored(a.id)->folderId, a.folderId);
     EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已撤销归档，邮件已移回原文件夹"));
