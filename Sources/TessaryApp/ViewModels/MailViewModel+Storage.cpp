@@ -94,7 +94,7 @@ void MailViewModel::refreshStorageStats() {
         std::optional<ICloudBackupSummary> summary;
     };
     [](QPointer<MailViewModel> self) -> QCoro::Task<> {
-        const Figures figures = co_await onWorker([] {
+        auto work = [] {
             Figures measured;
             measured.directory = StorageLocationManager::activeDataDirectory();
             try {
@@ -107,7 +107,8 @@ void MailViewModel::refreshStorageStats() {
             } catch (const std::exception&) {
             }
             return measured;
-        });
+        };
+        const Figures figures = co_await onWorker(work);
         if (!self) co_return;
         self->setActiveStorageDirectory(figures.directory);
         if (figures.usage) self->setStorageUsageBytes(*figures.usage);
@@ -122,7 +123,7 @@ void MailViewModel::setAutoBackupToICloud(bool enabled) {
     const std::uint64_t write = ++nextAutoBackupWrite;
     // A failed write is not reported: the switch keeps its value for this run.
     [](std::uint64_t write, bool enabled) -> QCoro::Task<> {
-        co_await onWorker([write, enabled] {
+        auto work = [write, enabled] {
             std::lock_guard lock(configFileMutex());
             if (write < newestAutoBackupWritten) return;
             newestAutoBackupWritten = write;
@@ -132,7 +133,8 @@ void MailViewModel::setAutoBackupToICloud(bool enabled) {
                 StorageLocationManager::saveConfig(config);
             } catch (const std::exception&) {
             }
-        });
+        };
+        co_await onWorker(work);
     }(write, enabled);
 }
 
@@ -147,10 +149,11 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     std::optional<ICloudBackupSummary> summary;
     QString failure;
     try {
-        summary = co_await onWorker([store = m_store, source = m_activeStorageDirectory] {
+        auto work = [store = m_store, source = m_activeStorageDirectory] {
             std::lock_guard lock(configFileMutex());
             return StorageLocationManager::backupToICloud(*store, source);
-        });
+        };
+        summary = co_await onWorker(work);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -176,7 +179,8 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
     std::optional<MailStore::CompactionResult> result;
     QString failure;
     try {
-        result = co_await onWorker([store = m_store] { return store->vacuumAndCompact(); });
+        auto work = [store = m_store] { return store->vacuumAndCompact(); };
+        result = co_await onWorker(work);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -217,11 +221,12 @@ QCoro::Task<> MailViewModel::closeDataDirectory() {
     m_store.reset();
     m_engine.reset();
     // The engine's release waits for its connections to close: never on the GUI thread.
-    co_await onWorker([store = std::move(store), engine = std::move(engine)]() mutable {
+    auto work = [store = std::move(store), engine = std::move(engine)]() mutable {
         engine.reset();
         if (store) store->close();
         store.reset();
-    });
+    };
+    co_await onWorker(work);
 }
 
 void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
@@ -247,13 +252,14 @@ QCoro::Task<bool> MailViewModel::reopenPreviousDataDirectory(TessaryStorageConfi
     if (m_store) co_return false;
     previousConfig.autoBackupToICloud = m_autoBackupToICloud;
     try {
-        auto [store, directory] = co_await onWorker([previousConfig] {
+        auto work = [previousConfig] {
             {
                 std::lock_guard lock(configFileMutex());
                 if (StorageLocationManager::loadConfig() != previousConfig) StorageLocationManager::saveConfig(previousConfig);
             }
             return std::pair(std::make_shared<MailStore>(), StorageLocationManager::activeDataDirectory());
-        });
+        };
+        auto [store, directory] = co_await onWorker(work);
         if (!self) co_return false;
         // The vault in use is still the previous directory's.
         m_engine = makeSyncEngine(store, m_secretStore);
@@ -293,12 +299,13 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     std::optional<TessaryStorageConfig> previousConfig;
     QString failure;
     try {
-        previousConfig = co_await onWorker([source, target, migrateExisting, store = m_store] {
+        auto work = [source, target, migrateExisting, store = m_store] {
             std::lock_guard lock(configFileMutex());
             TessaryStorageConfig before = StorageLocationManager::loadConfig();
             StorageLocationManager::migrateData(source, target, migrateExisting, store.get());
             return before;
-        });
+        };
+        previousConfig = co_await onWorker(work);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -341,10 +348,11 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     stopBackgroundSyncTasks();
     co_await m_storeWork.stopAcceptingAndDrain();
     if (!self) co_return;
-    const TessaryStorageConfig previousConfig = co_await onWorker([] {
+    auto readConfig = [] {
         std::lock_guard lock(configFileMutex());
         return StorageLocationManager::loadConfig();
-    });
+    };
+    const TessaryStorageConfig previousConfig = co_await onWorker(readConfig);
     if (!self) co_return;
     co_await closeDataDirectory();
     if (!self) co_return;
@@ -353,8 +361,8 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     std::optional<OpenedDataDirectory> opened;
     QString failure;
     try {
-        summary = co_await onWorker(
-            [directory = m_activeStorageDirectory] { return StorageLocationManager::restoreFromICloud(directory); });
+        auto restore = [directory = m_activeStorageDirectory] { return StorageLocationManager::restoreFromICloud(directory); };
+        summary = co_await onWorker(restore);
         if (self) opened = co_await onWorker(openActiveDataDirectory);
     } catch (const std::exception& error) {
         failure = describe(error);

@@ -36,9 +36,8 @@ template <> struct WorkerOutcome<void> {
 };
 } // namespace detail
 
-// Runs `work` on the worker pool; the coroutine that awaits the task resumes on the thread it was
-// on (the GUI thread) and receives the result, or the exception `work` threw, rethrown there.
-template <typename Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+namespace detail {
+template <typename Work> auto runOnWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
     using Result = std::invoke_result_t<Work&>;
     using Outcome = detail::WorkerOutcome<Result>;
     QFuture<Outcome> future = QtConcurrent::run(&viewModelWorkerPool(), [work = std::move(work)]() mutable {
@@ -57,6 +56,23 @@ template <typename Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_res
     Outcome outcome = co_await future;
     if (outcome.error) std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<Result>) co_return std::move(*outcome.value);
+}
+} // namespace detail
+
+// Runs `work` on the worker pool; the coroutine that awaits the task resumes on the thread it was
+// on (the GUI thread) and receives the result, or the exception `work` threw, rethrown there.
+//
+// The work is a named callable, moved from here: g++ 12 destroys the captures of a lambda written
+// inside a co_await expression twice (a captured shared_ptr loses a reference on every await), so
+// a temporary does not compile:
+//     auto work = [store = m_store, id] { return store->fetchMessageDetail(id); };
+//     auto detail = co_await onWorker(work);
+template <typename Work> auto onWorker(Work& work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+    if constexpr (std::is_function_v<Work>) {
+        return detail::runOnWorker(&work);
+    } else {
+        return detail::runOnWorker(std::move(work));
+    }
 }
 
 // Runs `work` on the worker pool and forgets it: nobody waits and its errors stay with it (the

@@ -23,13 +23,15 @@ TEST(ViewModelTasks, WorkerResultsAndErrorsArriveOnTheGuiThread) {
     int value = 0;
     std::string error;
     auto run = [&]() -> QCoro::Task<> {
-        value = co_await onWorker([&] {
+        auto work = [&] {
             workedOn = QThread::currentThread();
             return 42;
-        });
+        };
+        value = co_await onWorker(work);
         resumedOn = QThread::currentThread();
         try {
-            co_await onWorker([] { throw std::runtime_error("store gone"); });
+            auto fail = [] { throw std::runtime_error("store gone"); };
+            co_await onWorker(fail);
         } catch (const std::runtime_error& thrown) {
             error = thrown.what();
         }
@@ -41,6 +43,28 @@ TEST(ViewModelTasks, WorkerResultsAndErrorsArriveOnTheGuiThread) {
     EXPECT_NE(workedOn, gui);
     EXPECT_EQ(resumedOn, gui);
     EXPECT_EQ(error, "store gone");
+}
+
+// The pool's copy of the work is the only extra owner of what it captured, and it lets go once
+// the work is done: the store shared with the view model is never released one time too many.
+TEST(ViewModelTasks, CapturedOwnersAreReleasedExactlyOnce) {
+    auto store = std::make_shared<int>(7);
+    std::vector<long> countsSeen;
+    bool finished = false;
+    auto run = [&]() -> QCoro::Task<> {
+        for (int round = 0; round < 3; ++round) {
+            auto work = [store] { return *store; };
+            const int value = co_await onWorker(work);
+            countsSeen.push_back(value == 7 ? store.use_count() : -1);
+        }
+        finished = true;
+    };
+    run();
+    ASSERT_TRUE(testing::waitUntil([&] { return finished; }));
+    // The test's own reference, the lambda `run`'s capture of it by reference adds none, and each
+    // round's named (moved-from) work holds none once it has been handed over.
+    EXPECT_EQ(countsSeen, (std::vector<long>{1, 1, 1}));
+    EXPECT_EQ(store.use_count(), 1);
 }
 
 TEST(ViewModelTasks, CancellingEndsASleepAtOnce) {
