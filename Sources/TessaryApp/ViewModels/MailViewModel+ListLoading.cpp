@@ -207,7 +207,8 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
     QPointer<MailViewModel> self(this);
     setIsLoadingOlderMessages(true);
     try {
-        auto work = [engine = m_engine, folder = target->folder, owner = target->account] {
+        auto work = [engine = m_engine, folder = target->folder,
+                                                       owner = target->account] {
             return engine->loadOlderMessages(folder, owner, olderMessagesPageSize);
         };
         const std::int64_t stored = co_await onWorker(work);

@@ -61,12 +61,6 @@ QString restoredSuffix() {
 
 } // namespace
 
-std::shared_ptr<MailSyncEngine> MailViewModel::makeSyncEngine(std::shared_ptr<MailStore> store,
-                                                              std::shared_ptr<SecretStore> secretStore) {
-    auto* engine = new MailSyncEngine(*store, *secretStore);
-    return std::shared_ptr<MailSyncEngine>(engine, [store, secretStore](MailSyncEngine* owned) { delete owned; });
-}
-
 MailViewModel::OpenedDataDirectory MailViewModel::openActiveDataDirectory() {
     OpenedDataDirectory opened;
     opened.store = std::make_shared<MailStore>();
@@ -216,15 +210,19 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
 // ---- Closing, opening and replacing the data directory ---------------------------------------
 
 QCoro::Task<> MailViewModel::closeDataDirectory() {
-    std::shared_ptr<MailStore> store = std::move(m_store);
-    std::shared_ptr<MailSyncEngine> engine = std::move(m_engine);
+    struct Closing {
+        std::shared_ptr<MailStore> store;
+        std::shared_ptr<MailSyncEngine> engine;
+    };
+    auto closing = std::make_shared<Closing>(Closing{std::move(m_store), std::move(m_engine)});
     m_store.reset();
     m_engine.reset();
-    // The engine's release waits for its connections to close: never on the GUI thread.
-    auto work = [store = std::move(store), engine = std::move(engine)]() mutable {
-        engine.reset();
-        if (store) store->close();
-        store.reset();
+    // The engine's release waits for its connections to close: never on the GUI thread, and the
+    // worker's copy of the work is the one that lets go.
+    auto work = [closing] {
+        closing->engine.reset();
+        if (closing->store) closing->store->close();
+        closing->store.reset();
     };
     co_await onWorker(work);
 }
@@ -320,7 +318,8 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     if (!self) co_return;
     std::optional<OpenedDataDirectory> opened;
     try {
-        opened = co_await onWorker(openActiveDataDirectory);
+        auto open = [] { return openActiveDataDirectory(); };
+        opened = co_await onWorker(open);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -363,7 +362,8 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     try {
         auto restore = [directory = m_activeStorageDirectory] { return StorageLocationManager::restoreFromICloud(directory); };
         summary = co_await onWorker(restore);
-        if (self) opened = co_await onWorker(openActiveDataDirectory);
+        auto open = [] { return openActiveDataDirectory(); };
+        if (self) opened = co_await onWorker(open);
     } catch (const std::exception& error) {
         failure = describe(error);
     }

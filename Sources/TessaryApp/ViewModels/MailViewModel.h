@@ -500,6 +500,8 @@ private:
 
     // Full reload
     void updateFoldersCache(const std::vector<MailFolder>& folders);
+    // Saved contacts, then recent correspondents, as the compose window's address suggestions.
+    QCoro::Task<> refreshAddressSuggestions(std::vector<MailContact> savedContacts);
 
     // Sync orchestration
 
@@ -519,9 +521,6 @@ private:
     // already given out.
     StoreWorkTracker m_storeWork;
     std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
-    // An engine over the store and the vault that keeps both alive.
-    static std::shared_ptr<MailSyncEngine> makeSyncEngine(std::shared_ptr<MailStore> store,
-                                                          std::shared_ptr<SecretStore> secretStore);
     struct OpenedDataDirectory;
     // Opens the store and the vault of the directory the configuration now names (blocking).
     static OpenedDataDirectory openActiveDataDirectory();
@@ -534,6 +533,11 @@ private:
     // Banners and navigation
 
     // Start-up
+    // The engine over the store and the vault, keeping both alive while anyone holds it.
+    static std::shared_ptr<MailSyncEngine> makeSyncEngine(std::shared_ptr<MailStore> store,
+                                                          std::shared_ptr<SecretStore> secretStore);
+    // The store is being opened by bootstrap().
+    bool m_isBootstrapping = false;
 
     // List pipeline and reading
     QCoro::Task<> refreshRelatedThread(std::string messageId);

@@ -114,14 +114,15 @@ const RemoteReference remoteReferences[] = {
     {"link stylesheet", R"(<link rel="stylesheet" href="ORIGIN/sheet.css"><p>text</p>)", "/sheet.css",
      WhenAllowed::loads},
     {"link prefetch", R"(<link rel="prefetch" href="ORIGIN/prefetch.bin"><p>text</p>)", "/prefetch.bin",
-     WhenAllowed::eitherWay},
+     WhenAllowed::neverLoads},
     {"link preload", R"(<link rel="preload" as="image" href="ORIGIN/preload.png"><p>text</p>)",
-     "/preload.png", WhenAllowed::eitherWay},
+     "/preload.png", WhenAllowed::loads},
     {"link preconnect",
      R"(<link rel="preconnect" href="ORIGIN/"><link rel="dns-prefetch" href="ORIGIN/"><p>text</p>)", nullptr,
      WhenAllowed::eitherWay},
-    {"protocol-relative img", R"(<img src="//HOST/protocol-relative.png" width="4" height="4">)",
-     "/protocol-relative.png", WhenAllowed::eitherWay},
+    // Made https: the plain server sees a TLS hello.
+    {"protocol-relative img", R"(<IMG SRC="//HOST/protocol-relative.png" width="4" height="4">)", "tls",
+     WhenAllowed::loads},
     {"protocol-relative srcset", R"(<img srcset="//HOST/relative-srcset.png 1x" width="4" height="4">)",
      "/relative-srcset.png", WhenAllowed::eitherWay},
     {"protocol-relative link", R"(<a href="//HOST/protocol-relative-link">a link</a>)",
@@ -144,7 +145,11 @@ const RemoteReference remoteReferences[] = {
      "/svg-image.png", WhenAllowed::loads},
     {"font face",
      R"(<style>@font-face{font-family:remote;src:url(ORIGIN/font.woff)} p{font-family:remote}</style><p>text</p>)",
-     "/font.woff", WhenAllowed::eitherWay},
+     "/font.woff", WhenAllowed::loads},
+    {"list-style-image", R"html(<ul style="list-style-image:url(ORIGIN/list.png)"><li>item</li></ul>)html",
+     "/list.png", WhenAllowed::loads},
+    {"input image", R"(<input type="image" src="ORIGIN/input.png" width="8" height="8">)", "/input.png",
+     WhenAllowed::loads},
     {"form submission", R"(<form action="ORIGIN/form.html" method="get"><input name="q" value="v"></form>)",
      "/form.html", WhenAllowed::neverLoads},
 };
@@ -192,6 +197,7 @@ struct LinkCase {
     const char* href;
     const char* opened; // what reaches the desktop, or nothing
     bool newWindow = false;
+    bool formButton = false; // a submit button of a form sent to href instead of a link
 };
 
 const LinkCase linkCases[] = {
@@ -205,6 +211,8 @@ const LinkCase linkCases[] = {
     {"data", "data:text/html,<p>hi</p>", nullptr},
     {"ftp", "ftp://example.com/file", nullptr},
     {"file in a new window", "file:///etc/hostname", nullptr, true},
+    {"form sent to a new window", "https://example.com/form", nullptr, true, true},
+    {"form sent in place", "https://example.com/form", nullptr, false, true},
 };
 
 // Every link sits in a box of its own at a known place, so a real click can hit it.
@@ -216,10 +224,15 @@ QString linkPage(const QString& sentinel) {
     };
     int row = 0;
     for (const LinkCase& link : linkCases) {
-        html += QStringLiteral("<a href=\"%1\"%2 style=\"%3\">%4</a>\n")
-                    .arg(QString::fromUtf8(link.href).toHtmlEscaped(),
-                         link.newWindow ? QStringLiteral(" target=\"_blank\"") : QString(), box(row),
-                         QString::fromUtf8(link.name));
+        const QString target = link.newWindow ? QStringLiteral(" target=\"_blank\"") : QString();
+        const QString href = QString::fromUtf8(link.href).toHtmlEscaped();
+        if (link.formButton)
+            html += QStringLiteral("<form action=\"%1\" method=\"get\"%2><input type=\"submit\" value=\"%4\" "
+                                   "style=\"%3\"></form>\n")
+                        .arg(href, target, box(row), QString::fromUtf8(link.name));
+        else
+            html += QStringLiteral("<a href=\"%1\"%2 style=\"%3\">%4</a>\n")
+                        .arg(href, target, box(row), QString::fromUtf8(link.name));
         ++row;
     }
     html += QStringLiteral("<a href=\"%1\" style=\"%2\">sentinel</a>").arg(sentinel, box(row));
@@ -251,7 +264,7 @@ TEST_F(MailWebViewTest, ClickedLinksOpenThroughTheDesktopOnlyForTheirSchemes) {
             click(int(std::size(linkCases)));
             EXPECT_TRUE(waitUntil([&] { return desktop.opened.contains(sentinel); }, 10s));
             spinFor(200ms);
-            EXPECT_EQ(desktop.opened, QStringList{sentinel});
+            EXPECT_EQ(desktop.opened.join(QLatin1Char(' ')).toStdString(), sentinel.toStdString());
         }
         EXPECT_EQ(view->webView()->url().toString(), HTMLMailWebView::pageURL);
         ++row;

@@ -24,8 +24,8 @@ public:
     QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
 
     int connections() const { return m_connections; }
-    // The paths of the requests, in arrival order; a connection that never sent an HTTP request
-    // line (a TLS hello, a bare pre-connect) shows as no path at all.
+    // The paths of the requests in arrival order ("tls" for a TLS hello); a connection that sends
+    // nothing (a bare pre-connect) shows as no path at all.
     const QStringList& paths() const { return m_paths; }
     void clear() {
         m_connections = 0;
@@ -44,8 +44,9 @@ private:
     void read(QTcpSocket* socket) {
         QByteArray request = socket->property("request").toByteArray() + socket->readAll();
         socket->setProperty("request", request);
-        // A TLS hello (an https load of a protocol-relative address) gets no answer but a close.
+        // A TLS hello (an https load of a protocol-relative address) is recorded as "tls" and closed.
         if (!request.isEmpty() && !(request[0] >= 'A' && request[0] <= 'Z')) {
+            m_paths.append(QStringLiteral("tls"));
             socket->abort();
             return;
         }

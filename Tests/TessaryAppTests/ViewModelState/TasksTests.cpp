@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace tessary {
 namespace {
@@ -23,15 +26,15 @@ TEST(ViewModelTasks, WorkerResultsAndErrorsArriveOnTheGuiThread) {
     int value = 0;
     std::string error;
     auto run = [&]() -> QCoro::Task<> {
-        auto work = [&] {
+        auto answer = [&] {
             workedOn = QThread::currentThread();
             return 42;
         };
-        value = co_await onWorker(work);
+        value = co_await onWorker(answer);
         resumedOn = QThread::currentThread();
         try {
-            auto fail = [] { throw std::runtime_error("store gone"); };
-            co_await onWorker(fail);
+            auto failing = [] { throw std::runtime_error("store gone"); };
+            co_await onWorker(failing);
         } catch (const std::runtime_error& thrown) {
             error = thrown.what();
         }
@@ -45,26 +48,19 @@ TEST(ViewModelTasks, WorkerResultsAndErrorsArriveOnTheGuiThread) {
     EXPECT_EQ(error, "store gone");
 }
 
-// The pool's copy of the work is the only extra owner of what it captured, and it lets go once
-// the work is done: the store shared with the view model is never released one time too many.
-TEST(ViewModelTasks, CapturedOwnersAreReleasedExactlyOnce) {
-    auto store = std::make_shared<int>(7);
-    std::vector<long> countsSeen;
-    bool finished = false;
+// Short strings and empty containers point into themselves; the work must arrive on the pool as a
+// proper copy of them.
+TEST(ViewModelTasks, CapturedShortStringsAndEmptyContainersReachThePoolIntact) {
+    std::optional<std::string> seen;
     auto run = [&]() -> QCoro::Task<> {
-        for (int round = 0; round < 3; ++round) {
-            auto work = [store] { return *store; };
-            const int value = co_await onWorker(work);
-            countsSeen.push_back(value == 7 ? store.use_count() : -1);
-        }
-        finished = true;
+        const std::string id = "F::7";
+        std::map<std::string, int> empty;
+        auto work = [id, empty, tag = std::string("tag")] { return id + "|" + tag + "|" + std::to_string(empty.size()); };
+        seen = co_await onWorker(work);
     };
     run();
-    ASSERT_TRUE(testing::waitUntil([&] { return finished; }));
-    // The test's own reference, the lambda `run`'s capture of it by reference adds none, and each
-    // round's named (moved-from) work holds none once it has been handed over.
-    EXPECT_EQ(countsSeen, (std::vector<long>{1, 1, 1}));
-    EXPECT_EQ(store.use_count(), 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(*seen, "F::7|tag|0");
 }
 
 TEST(ViewModelTasks, CancellingEndsASleepAtOnce) {

@@ -210,16 +210,18 @@ private:
 namespace {
 
 // A link opened "in a new window" (target=_blank, a middle click) arrives as a page of its own:
-// its first navigation is the clicked link, which gets the same treatment as one in the view.
+// its first navigation is the clicked link, which gets the same treatment as one in the view. A
+// form sent to a new window is dropped like any other submission.
 class LinkCatcherPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override {
         if (!m_handled) {
             m_handled = true;
-            openClickedLink(url);
+            if (type == NavigationTypeLinkClicked)
+                openClickedLink(url);
             deleteLater();
         }
         return false;
