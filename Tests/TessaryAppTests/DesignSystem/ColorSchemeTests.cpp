@@ -168,6 +168,8 @@ TEST_F(ColorSchemeTest, systemFollowsThePortalAndItsChanges) {
     QSignalSpy changed(controller.get(), &ColorSchemeController::colorSchemeChanged);
     portal.change(2, rig.service);
     ASSERT_TRUE(changed.wait(5000));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).value<ColorScheme>(), ColorScheme::light);
     EXPECT_EQ(controller->colorScheme(), ColorScheme::light);
     EXPECT_EQ(appPaletteScheme(), ColorScheme::light);
 

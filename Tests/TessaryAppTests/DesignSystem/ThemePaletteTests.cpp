@@ -171,6 +171,18 @@ TEST(VelinTheme, tokensResolveThroughThePaletteInForce) {
     }
 }
 
+TEST(VelinTheme, materialsAreTintedWindowFillsHeavierAsTheyThicken) {
+    const QPalette dark = ColorSchemeController::darkPalette();
+    double previous = 0;
+    for (Material material : {Material::ultraThin, Material::thin, Material::regular, Material::thick}) {
+        const QColor fill = materialFill(material, dark);
+        EXPECT_EQ(fill.rgb(), dark.color(QPalette::Window).rgb());
+        EXPECT_GT(fill.alphaF(), previous);
+        EXPECT_LT(fill.alphaF(), 1.0);
+        previous = fill.alphaF();
+    }
+}
+
 TEST(VelinTheme, schemeOfAPaletteFollowsItsLightness) {
     EXPECT_EQ(colorScheme(ColorSchemeController::lightPalette()), ColorScheme::light);
     EXPECT_EQ(colorScheme(ColorSchemeController::darkPalette()), ColorScheme::dark);

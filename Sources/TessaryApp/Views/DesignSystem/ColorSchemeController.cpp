@@ -69,6 +69,8 @@ ColorSchemeController::ColorSchemeController(const QDBusConnection& bus, QObject
     : QObject(parent), m_bus(bus), m_desktopPalette(QGuiApplication::palette()) {
     qApp->installEventFilter(this);
     if (m_bus.isConnected()) {
+        // The slot is found by its parameter type names, which only a registered type has.
+        qRegisterMetaType<QDBusVariant>();
         m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         readPortal(QStringLiteral("ReadOne"));

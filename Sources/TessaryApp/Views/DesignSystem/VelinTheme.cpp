@@ -43,6 +43,21 @@ QColor systemGreen(ColorScheme scheme) {
     return scheme == ColorScheme::dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
 }
 
+QColor materialFill(Material material, const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Window);
+    switch (material) {
+    case Material::ultraThin:
+        return withOpacity(base, 0.62);
+    case Material::thin:
+        return withOpacity(base, 0.74);
+    case Material::regular:
+        return withOpacity(base, 0.86);
+    case Material::thick:
+        return withOpacity(base, 0.94);
+    }
+    return base;
+}
+
 ColorScheme colorScheme(const QPalette& palette) {
     return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF()
                ? ColorScheme::dark

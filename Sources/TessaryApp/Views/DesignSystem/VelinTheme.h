@@ -42,6 +42,11 @@ QColor accentColor(const QPalette& palette);
 QColor systemOrange(ColorScheme scheme);
 QColor systemGreen(ColorScheme scheme);
 
+// Translucent materials: there is no blur behind windows here, so a material is the window
+// colour as a tinted fill, more opaque the heavier the material.
+enum class Material { ultraThin, thin, regular, thick };
+QColor materialFill(Material material, const QPalette& palette);
+
 // Dark exactly when the palette's window is darker than its text.
 ColorScheme colorScheme(const QPalette& palette);
 
