@@ -53,6 +53,8 @@ QString MailViewModel::batchExportFileName(const MailMessage& message) {
 
 QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const std::string address = text::lowercased(text::trimmed(message.from.address));
     std::string keyword = address;
     std::string label = address;

@@ -40,6 +40,8 @@ void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<
 
 QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailMessage message) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     try {
         auto work = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); };
@@ -64,6 +66,8 @@ QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailM
 
 QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Date> until) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     try {
         auto work = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); };
@@ -88,6 +92,8 @@ QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Da
 
 QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage message) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     std::optional<std::string> normalized;
     if (note) {
         std::string trimmed = text::trimmed(note->toStdString());
@@ -116,6 +122,8 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
 
 QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> label) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     std::vector<std::string> ids;
     for (const MailMessage& row : m_messages) {
         if (m_checkedMessageIds.contains(row.id)) ids.push_back(row.id);

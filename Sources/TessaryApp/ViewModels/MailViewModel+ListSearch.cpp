@@ -82,6 +82,8 @@ void MailViewModel::openCorrespondence(const MailMessage& message) {
 
 QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const QString trimmedName = trimmedText(name);
     const QString trimmedQuery = trimmedText(m_searchQuery);
     if (trimmedName.isEmpty() || trimmedQuery.isEmpty()) co_return;
@@ -119,6 +121,8 @@ void MailViewModel::applySavedSearch(const SavedSearchView& search) {
 
 QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     try {
         auto work = [store = m_store, id = search.id] {

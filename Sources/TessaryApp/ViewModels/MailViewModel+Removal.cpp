@@ -35,6 +35,8 @@ MailViewModel::AccountsAndFolders MailViewModel::accountsAndFoldersMaps() const 
 
 QCoro::Task<std::vector<MailMessage>> MailViewModel::undoSnapshots(std::vector<MailMessage> rows) {
     if (!m_store) co_return rows;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return rows;
     auto work = [store = m_store, rows = std::move(rows)] {
         std::vector<MailMessage> snapshots;
         snapshots.reserve(rows.size());
@@ -104,6 +106,8 @@ void MailViewModel::scheduleUndoableRemoteMutation(std::function<void()> change)
 
 QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
@@ -138,6 +142,8 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
 
 QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     const std::unordered_set<std::string> ids{message.id};
@@ -168,6 +174,8 @@ QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
 
 QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner || to.id == message.folderId) co_return;
     QPointer<MailViewModel> self(this);
@@ -198,6 +206,8 @@ QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
 
 QCoro::Task<> MailViewModel::undoLastDelete() {
     if (!m_store || !m_lastUndoableAction) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     cancelTask(m_pendingRemoteMutationTask);
     m_pendingRemoteMutationFlush = nullptr; // dropped: the server never hears of the removal
