@@ -89,6 +89,8 @@ std::vector<EmailAddress> mergedSuggestions(const std::vector<MailContact>& cont
 QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
     const std::shared_ptr<MailStore> store = m_store;
     if (!store) co_return;
+    auto work = beginStoreWork();
+    if (!work) co_return;
     QPointer<MailViewModel> self(this);
 
     auto readAll = [store] { return readForReload(*store); };
@@ -181,6 +183,8 @@ QCoro::Task<> MailViewModel::refreshAddressSuggestions(std::vector<MailContact> 
     QPointer<MailViewModel> self(this);
     const std::shared_ptr<MailStore> store = m_store;
     if (!store) co_return;
+    auto work = beginStoreWork();
+    if (!work) co_return;
     std::vector<EmailAddress> recent;
     try {
         auto readRecent = [store] { return store->fetchRecentContacts(recentContactLimit); };

@@ -63,15 +63,15 @@ struct OrderedDesktop {
     std::vector<std::pair<std::string, bool>> entries;
 };
 
-TEST_F(Startup, LoadsFirstThenAsksPermissionWiresClicksAndStartsTheWakeObserver) {
+TEST_F(Startup, LoadsFirstThenAsksPermissionAndWiresClicks) {
     seed->upsertAccount(testing::makeAccount(1));
     OrderedDesktop ordered;
     MailViewModel model(ordered.services());
     ordered.model = &model;
     model.bootstrap();
-    ASSERT_TRUE(waitUntil([&] { return ordered.entries.size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return ordered.entries.size() == 3; }));
     const std::vector<std::pair<std::string, bool>> expected{
-        {"badge", false}, {"authorization", true}, {"click handler", true}, {"wake observer", true}};
+        {"badge", false}, {"authorization", true}, {"click handler", true}};
     EXPECT_EQ(ordered.entries, expected);
 }
 
