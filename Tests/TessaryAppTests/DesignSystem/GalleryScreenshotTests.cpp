@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,6 +160,45 @@ TEST_F(GalleryScreenshots, controlsInLightAndDark) {
         QApplication::setPalette(palette);
         auto widget = gallery();
         save(*widget, name);
+    }
+}
+
+// The same controls under the pointer, copied and focused.
+TEST_F(GalleryScreenshots, interactionStates) {
+    for (const auto& [name, palette] : {std::pair{QStringLiteral("states-light"), ColorSchemeController::lightPalette()},
+                                        std::pair{QStringLiteral("states-dark"), ColorSchemeController::darkPalette()}}) {
+        QApplication::setPalette(palette);
+        Canvas canvas;
+        auto* column = new QVBoxLayout(&canvas);
+        column->setContentsMargins(20, 20, 20, 20);
+        column->setSpacing(12);
+        auto* icon = new SubtleIconButton(QStringLiteral("trash"), secondaryLabel(palette), std::nullopt, false, 26, QString());
+        auto* pill = new ReaderActionPill(QStringLiteral("Reply"), QStringLiteral("arrowshape.turn.up.left"), false);
+        auto* star = new AnimatedStarButton(false, 26);
+        QObject::connect(star, &AnimatedStarButton::action, star, [star] { star->setStarred(true); });
+        const auto copy = [](const QString&, const QString&) {};
+        auto* highlight = new SmartHighlightPill(SmartHighlight(SmartHighlightKind::trackingNumber, "SF1234567890", "SF1234567890"),
+                                                 false, [](const QString&) {}, copy);
+        auto* hovered = new SmartHighlightPill(SmartHighlight(SmartHighlightKind::verificationCode, "482913", "482913"), false,
+                                               nullptr, copy);
+        column->addWidget(row({icon, pill, star, highlight, hovered}));
+        auto* field = new ModernInputField(QStringLiteral("envelope"), QStringLiteral("Email address"), false);
+        column->addWidget(field);
+        column->addWidget(new ModernInputField(QStringLiteral("key"), QStringLiteral("Password"), true));
+        canvas.resize(640, 170);
+        canvas.show();
+        QApplication::setActiveWindow(&canvas);
+        for (QWidget* w : std::initializer_list<QWidget*>{icon, pill, hovered}) {
+            QEnterEvent enter(QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), w->mapToGlobal(QPointF(2, 2)));
+            QApplication::sendEvent(w, &enter);
+        }
+        QTest::mouseClick(highlight->copyButton(), Qt::LeftButton);
+        QTest::mouseClick(star, Qt::LeftButton);
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("anna@"));
+        testing::spinFor(std::chrono::milliseconds(150)); // mid-burst, still copied
+        const QPixmap shot = canvas.grab();
+        ASSERT_TRUE(shot.save(screenshotPath(name)));
     }
 }
 
