@@ -51,6 +51,13 @@ struct MessageSection {
     bool operator==(const MessageSection&) const = default;
 };
 
+// Where messages dragged from the list were dropped in the sidebar.
+struct SidebarDropTarget {
+    enum class Kind { folder, starred, archive, trash };
+    Kind kind = Kind::starred;
+    std::optional<MailFolder> folder; // the folder row, for `folder`
+};
+
 using AccountIndex = std::unordered_map<Uuid, MailAccount>;
 using FoldersByAccount = std::unordered_map<Uuid, std::vector<MailFolder>>;
 using FolderIndex = std::unordered_map<std::string, MailFolder>;
@@ -398,9 +405,59 @@ public:
     bool canAutoMarkReadMainWindow() const;
     QCoro::Task<> triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,
                                                   std::optional<MailFolder> folder);
+    QCoro::Task<> commitAutoMarkRead(MailMessage message, MailAccount account, std::optional<MailFolder> folder);
+
+    // Read receipts (MailViewModel+Receipts.cpp).
+    QCoro::Task<> sendReadReceipt(MailMessage message);
+    QCoro::Task<> dismissReadReceipt(MailMessage message);
+
+    // Standalone reader and .eml preview (MailViewModel+StandaloneReader.cpp).
+    void openMessageInStandaloneWindow(const MailMessage& message);
+    QCoro::Task<MailMessage> loadFullMessageForStandaloneWindow(MailMessage message);
+    // Asks for a file with the open panel, then previews it.
+    void openLocalEMLFile();
+    void openLocalEMLFile(const QString& path);
 
 
     // ---- Actions, compose and send (MailViewModel+Actions*.cpp) ---------------------------------
+    // Local-first read and star changes (MailViewModel+ReadStar.cpp).
+    QCoro::Task<> toggleRead(MailMessage message);
+    QCoro::Task<> toggleStarred(MailMessage message);
+    // One message's flags in memory after the store holds them; absent flags stay as they are.
+    QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead, std::optional<bool> isStarred);
+    // The sidebar counters, the launcher badge and the folder caches from the store.
+    QCoro::Task<> refreshSidebarCountsOnly();
+    // Records a local change of one message: the map is emptied first when it holds more than
+    // 1000 entries and none for this id.
+    void recordMutationPatch(const std::string& messageId, const std::function<void(MessageMutationPatch&)>& change);
+
+    // Delete, archive and move with an undo window (MailViewModel+Removal.cpp).
+    QCoro::Task<> deleteMessage(MailMessage message);
+    QCoro::Task<> archiveMessage(MailMessage message);
+    QCoro::Task<> moveMessage(MailMessage message, MailFolder to);
+    // Whether a removal can still be undone (the undo command's state).
+    bool canUndoLastDelete() const { return m_lastUndoableAction.has_value(); }
+    // At quit: sends the removal still in its undo window, waiting at most 4 s.
+    void flushPendingRemoteMutationSynchronously();
+
+    // Drops onto the sidebar and emptying the trash (MailViewModel+DragDrop.cpp).
+    // The message ids of a drag payload ("tessary-msg:" and ids separated by line feeds).
+    static std::vector<std::string> decodeDragPayload(const QString& payload);
+    QCoro::Task<> handleDroppedMessages(QString payload, SidebarDropTarget target);
+    // One folder, or every Trash folder of every account when none is given.
+    QCoro::Task<> emptyTrash(std::optional<MailFolder> folder);
+
+    // Batch operations on the checked messages (MailViewModel+Batch.cpp).
+    QCoro::Task<> markAllVisibleUnreadAsRead();
+    QCoro::Task<> markAccountAllRead(MailAccount account);
+    QCoro::Task<> batchMarkChecked(bool isRead);
+    QCoro::Task<> batchStarChecked(bool isStarred);
+    QCoro::Task<> batchDeleteChecked();
+    QCoro::Task<> batchArchiveChecked();
+
+    // Compose contexts (MailViewModel+ComposeContexts.cpp).
+    QCoro::Task<> openDraft(MailMessage draft);
+
     void startScheduledSendDispatcher();
     QCoro::Task<> undoLastDelete();
     // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.
@@ -447,7 +504,8 @@ private:
     std::shared_ptr<void> m_wakeObserver;
     std::optional<UndoableAction> m_lastUndoableAction;
     std::optional<TaskHandle> m_pendingRemoteMutationTask;
-    std::function<QCoro::Task<>()> m_pendingRemoteMutationFlush;
+    // The server change of the removal in its undo window: blocking, run off the GUI thread.
+    std::function<void()> m_pendingRemoteMutationFlush;
     std::uint64_t m_reloadGeneration = 0;
 
     // ---- Private members of the operation areas (each area adds its own below) ----------------
@@ -479,6 +537,18 @@ private:
     QCoro::Task<> refreshRelatedThread(std::string messageId);
 
     // Actions, compose and send
+    struct AccountsAndFolders {
+        AccountIndex accountsById;
+        FolderIndex foldersById;
+    };
+    // Built fresh on every call from `accounts` and `foldersByAccount` (a later folder with the
+    // same id replaces an earlier one).
+    AccountsAndFolders accountsAndFoldersMaps() const;
+    void scheduleUndoableRemoteMutation(std::function<void()> change);
+    std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
+    void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
+    // The stored copy of each message for the undo record, the row itself where the store has none.
+    QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
 };
 
 #undef TESSARY_STATE
