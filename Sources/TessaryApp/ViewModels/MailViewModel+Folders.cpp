@@ -114,14 +114,17 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
 
 // A write that succeeds but whose re-read fails still reports the failure: the list would not show
 // the change.
-QCoro::Task<bool> MailViewModel::changeRules(std::function<void(MailStore&)> write, QString failurePrefix) {
+QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString failurePrefix) {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
     std::optional<std::vector<MailRule>> rules;
     std::optional<QString> failure;
     try {
-        rules = co_await onWorker([store, write = std::move(write)] {
-            write(*store);
+        rules = co_await onWorker([store, rule = rule, remove = remove] {
+            if (remove)
+                store->deleteRule(rule.id);
+            else
+                store->upsertRule(rule);
             return store->fetchRules();
         });
     } catch (const std::exception& error) {
@@ -139,8 +142,7 @@ QCoro::Task<bool> MailViewModel::changeRules(std::function<void(MailStore&)> wri
 QCoro::Task<> MailViewModel::saveRule(MailRule rule) {
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
-    const bool saved = co_await changeRules([rule](MailStore& store) { store.upsertRule(rule); },
-                                            QStringLiteral("保存规则失败："));
+    const bool saved = co_await changeRules(rule, false, QStringLiteral("保存规则失败："));
     if (!self || !saved) co_return;
     showBanner(QStringLiteral("已保存自动规则「") + text(rule.name) + QStringLiteral("」"));
 }
@@ -148,14 +150,13 @@ QCoro::Task<> MailViewModel::saveRule(MailRule rule) {
 QCoro::Task<> MailViewModel::toggleRule(MailRule rule) {
     if (!m_store) co_return;
     rule.isEnabled = !rule.isEnabled;
-    co_await changeRules([rule](MailStore& store) { store.upsertRule(rule); }, QStringLiteral("更新规则失败："));
+    co_await changeRules(rule, false, QStringLiteral("更新规则失败："));
 }
 
 QCoro::Task<> MailViewModel::deleteRule(MailRule rule) {
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
-    const bool deleted = co_await changeRules([id = rule.id](MailStore& store) { store.deleteRule(id); },
-                                              QStringLiteral("删除规则失败："));
+    const bool deleted = co_await changeRules(rule, true, QStringLiteral("删除规则失败："));
     if (!self || !deleted) co_return;
     showBanner(QStringLiteral("已删除规则「") + text(rule.name) + QStringLiteral("」"));
 }
@@ -263,22 +264,23 @@ std::optional<MailContact> MailViewModel::contact(const QString& email) const {
 }
 
 QCoro::Task<> MailViewModel::toggleVIP(EmailAddress address) {
-    if (auto existing = contact(QString::fromStdString(address.address))) {
-        existing->isVIP = !existing->isVIP;
-        co_await saveContact(std::move(*existing));
-        co_return;
+    std::optional<MailContact> updated = contact(QString::fromStdString(address.address));
+    if (updated) {
+        updated->isVIP = !updated->isVIP;
+    } else {
+        const bool hasName = address.name && !address.name->empty();
+        updated = MailContact{
+            .id = Uuid::random(),
+            .name = hasName ? *address.name : address.address,
+            .email = address.address,
+            .groupName = "VIP 联系人",
+            .note = "",
+            .isVIP = true,
+            .createdAt = Date::now(),
+        }
+                      .normalized();
     }
-    const bool hasName = address.name && !address.name->empty();
-    co_await saveContact(MailContact{
-        .id = Uuid::random(),
-        .name = hasName ? *address.name : address.address,
-        .email = address.address,
-        .groupName = "VIP 联系人",
-        .note = "",
-        .isVIP = true,
-        .createdAt = Date::now(),
-    }
-                             .normalized());
+    co_await saveContact(*updated);
 }
 
 QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts) {

@@ -521,9 +521,9 @@ private:
     // Accounts and demo workspace
 
     // Folders, rules and contacts
-    // Runs one rule write on the store and publishes the fresh rule list; false (after the
-    // failure banner) when either step failed.
-    QCoro::Task<bool> changeRules(std::function<void(MailStore&)> write, QString failurePrefix);
+    // Stores (or removes) the rule and publishes the fresh rule list; false (after the failure
+    // banner) when either step failed.
+    QCoro::Task<bool> changeRules(MailRule rule, bool remove, QString failurePrefix);
 
     // Privacy lock
 

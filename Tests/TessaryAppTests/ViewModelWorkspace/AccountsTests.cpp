@@ -182,10 +182,10 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
 
 TEST_F(Accounts, DemoBannersAreShownInTheLanguageInEffect) {
     start();
-    L10n::shared().setPreference(AppLanguage::english);
+    L10n::shared().setPreference(AppLanguage::en);
     finish(model.loadDemoWorkspace());
     EXPECT_EQ(lastBanner(), success("Loaded 4 demo accounts — clear anytime from the sidebar footer"));
-    L10n::shared().setPreference(AppLanguage::japanese);
+    L10n::shared().setPreference(AppLanguage::ja);
     finish(model.clearDemoWorkspace());
     EXPECT_EQ(lastBanner(), success("デモアカウントとデータを削除しました"));
 }

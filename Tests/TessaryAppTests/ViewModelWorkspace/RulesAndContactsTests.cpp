@@ -78,7 +78,11 @@ TEST_F(Workspace, NothingHappensWithoutAStoreAndAPreviewIsEmpty) {
     EXPECT_TRUE(model.contacts().empty());
 
     const MailRulePreviewResult preview = finish(model.previewRule(rule));
-    EXPECT_EQ(preview, (MailRulePreviewResult{.keywords = {"invoice", "receipt"}, .matchMode = rule.matchMode}));
+    EXPECT_EQ(preview.matchCount, 0);
+    EXPECT_TRUE(preview.matchedAccountIds.empty());
+    EXPECT_TRUE(preview.sampleMessages.empty());
+    EXPECT_EQ(preview.keywords, (std::vector<std::string>{"invoice", "receipt"}));
+    EXPECT_EQ(preview.matchMode, rule.matchMode);
 }
 
 TEST_F(Workspace, FolderNamesAreTrimmedAndBlankOrUnchangedNamesDoNothing) {
@@ -133,7 +137,7 @@ TEST_F(Workspace, RulesAreSavedToggledSilentlyAndDeleted) {
     start();
     const MailRule older = makeRule("Newsletters", "digest");
     MailRule rule = makeRule("Invoices", "invoice");
-    rule.createdAt = older.createdAt + 10;
+    rule.createdAt = older.createdAt.addingSeconds(10);
     finish(model.saveRule(older));
     finish(model.saveRule(rule));
     EXPECT_EQ(lastBanner(), success("已保存自动规则「Invoices」"));
