@@ -37,7 +37,8 @@ QCoro::Task<> MailViewModel::batchMarkChecked(bool isRead) {
     const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     try {
-        co_await onWorker([store = m_store, ids, isRead] { store->batchSetMessagesRead(ids, isRead); });
+        auto work = [store = m_store, ids, isRead] { store->batchSetMessagesRead(ids, isRead); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("批量操作失败：") + describe(error), true);
         co_return;
@@ -78,7 +79,8 @@ QCoro::Task<> MailViewModel::batchStarChecked(bool isStarred) {
     const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     try {
-        co_await onWorker([store = m_store, ids, isStarred] { store->batchSetMessagesStarred(ids, isStarred); });
+        auto work = [store = m_store, ids, isStarred] { store->batchSetMessagesStarred(ids, isStarred); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("批量操作失败：") + describe(error), true);
         co_return;
@@ -123,7 +125,8 @@ QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
     const std::vector<std::string> ids = idsOf(targets);
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     try {
-        co_await onWorker([store = m_store, ids] { store->batchSetMessagesRead(ids, true); });
+        auto work = [store = m_store, ids] { store->batchSetMessagesRead(ids, true); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (!self) co_return;
         const QString description = describe(error);
@@ -165,7 +168,8 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
         query.unreadOnly = true;
         query.limit = accountReadLimit;
         query.includeBodies = false;
-        targets = co_await onWorker([store = m_store, query] { return store->fetchMessages(query); });
+        auto work = [store = m_store, query] { return store->fetchMessages(query); };
+        targets = co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("操作失败：") + describe(error), true);
         co_return;
@@ -179,7 +183,8 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
     const std::vector<std::string> ids = idsOf(targets);
     const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     try {
-        co_await onWorker([store = m_store, ids] { store->batchSetMessagesRead(ids, true); });
+        auto work = [store = m_store, ids] { store->batchSetMessagesRead(ids, true); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("操作失败：") + describe(error), true);
         co_return;
@@ -221,7 +226,8 @@ QCoro::Task<> MailViewModel::batchDeleteChecked() {
     const auto next = nextMessageIdAfterRemoving(idSet);
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     try {
-        co_await onWorker([store = m_store, ids] { store->batchDeleteMessages(ids); });
+        auto work = [store = m_store, ids] { store->batchDeleteMessages(ids); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         // The earlier removal keeps its undo record and its pending push.
         if (self) showBanner(QStringLiteral("批量删除失败：") + describe(error), true);
@@ -256,9 +262,10 @@ QCoro::Task<> MailViewModel::batchArchiveChecked() {
     if (!self) co_return;
     MailSyncEngine::ArchiveFoldersByAccount archives;
     try {
-        archives = co_await onWorker([engine = m_engine, targets, accounts = maps.accountsById] {
+        auto work = [engine = m_engine, targets, accounts = maps.accountsById] {
             return engine->commitLocalBatchArchive(targets, accounts);
-        });
+        };
+        archives = co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("批量归档失败：") + describe(error), true);
         co_return;

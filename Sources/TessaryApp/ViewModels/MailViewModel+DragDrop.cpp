@@ -42,7 +42,8 @@ QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropT
         }
         if (!m_store) continue;
         try {
-            auto stored = co_await onWorker([store = m_store, id] { return store->fetchMessageDetail(id); });
+            auto work = [store = m_store, id] { return store->fetchMessageDetail(id); };
+            auto stored = co_await onWorker(work);
             if (!self) co_return;
             if (stored) resolved.push_back(std::move(*stored));
         } catch (const std::exception&) {
@@ -101,7 +102,8 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         const auto owner = account(folder->accountId);
         if (!owner) co_return; // only folders of known accounts are offered
         try {
-            co_await onWorker([engine, target = *folder, owner = *owner] { engine->emptyFolder(target, owner); });
+            auto work = [engine, target = *folder, owner = *owner] { engine->emptyFolder(target, owner); };
+            co_await onWorker(work);
         } catch (const std::exception& error) {
             if (self) showBanner(QStringLiteral("清空失败：") + QString::fromUtf8(error.what()), true);
             co_return;
@@ -123,7 +125,8 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
     }
     for (const auto& [trash, owner] : trashFolders) {
         try {
-            co_await onWorker([engine, trash, owner] { engine->emptyFolder(trash, owner); });
+            auto work = [engine, trash, owner] { engine->emptyFolder(trash, owner); };
+            co_await onWorker(work);
         } catch (const std::exception& error) {
             if (self) showBanner(QStringLiteral("清空失败：") + QString::fromUtf8(error.what()), true);
             co_return;

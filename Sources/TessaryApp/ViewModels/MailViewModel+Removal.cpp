@@ -35,7 +35,7 @@ MailViewModel::AccountsAndFolders MailViewModel::accountsAndFoldersMaps() const 
 
 QCoro::Task<std::vector<MailMessage>> MailViewModel::undoSnapshots(std::vector<MailMessage> rows) {
     if (!m_store) co_return rows;
-    co_return co_await onWorker([store = m_store, rows = std::move(rows)] {
+    auto work = [store = m_store, rows = std::move(rows)] {
         std::vector<MailMessage> snapshots;
         snapshots.reserve(rows.size());
         for (const MailMessage& row : rows) {
@@ -47,7 +47,8 @@ QCoro::Task<std::vector<MailMessage>> MailViewModel::undoSnapshots(std::vector<M
             snapshots.push_back(stored ? std::move(*stored) : row);
         }
         return snapshots;
-    });
+    };
+    co_return co_await onWorker(work);
 }
 
 std::optional<std::string> MailViewModel::nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const {
@@ -97,7 +98,7 @@ void MailViewModel::scheduleUndoableRemoteMutation(std::function<void()> change)
             self->m_lastUndoableAction.reset();
             if (self->m_bannerNotice && self->m_bannerNotice->canUndoDelete) self->setBannerNotice(std::nullopt);
         }
-        co_await onWorker(std::move(change));
+        co_await onWorker(change);
     }(this, timer, std::move(change));
 }
 
@@ -112,7 +113,8 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     const std::unordered_set<std::string> ids{message.id};
     const auto next = nextMessageIdAfterRemoving(ids);
     try {
-        co_await onWorker([store = m_store, id = message.id] { store->deleteMessage(id); });
+        auto work = [store = m_store, id = message.id] { store->deleteMessage(id); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         // The earlier removal keeps its undo record and its pending push.
         if (self) showBanner(QStringLiteral("删除失败：") + describe(error), true);
@@ -143,9 +145,10 @@ QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
     if (!self) co_return;
     MailSyncEngine::ArchiveFoldersByAccount archives;
     try {
-        archives = co_await onWorker([engine = m_engine, message, accounts = maps.accountsById] {
+        auto work = [engine = m_engine, message, accounts = maps.accountsById] {
             return engine->commitLocalBatchArchive({message}, accounts);
-        });
+        };
+        archives = co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("归档失败：") + describe(error), true);
         co_return;
@@ -172,7 +175,8 @@ QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
     const std::unordered_set<std::string> ids{message.id};
     const auto next = nextMessageIdAfterRemoving(ids);
     try {
-        co_await onWorker([engine = m_engine, message, to] { engine->commitLocalMove({message}, to); });
+        auto work = [engine = m_engine, message, to] { engine->commitLocalMove({message}, to); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("移动邮件失败：") + describe(error), true);
         co_return;
@@ -197,7 +201,8 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
     const UndoableAction action = std::move(*m_lastUndoableAction);
     m_lastUndoableAction.reset();
     try {
-        co_await onWorker([store = m_store, snapshots = action.messages] { store->upsertMessages(snapshots); });
+        auto work = [store = m_store, snapshots = action.messages] { store->upsertMessages(snapshots); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("撤销失败：") + describe(error), true);
         co_return;

@@ -34,6 +34,12 @@ FoldedText fold(const QString& text) {
                                ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
                                : text.at(i).unicode();
         i += c > 0xFFFF ? 2 : 1;
+        if (c < 0x80) { // most text of most mail: no marks, simple case
+            result.folded.append(QChar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            result.sourceStart.push_back(start);
+            result.sourceEnd.push_back(i);
+            continue;
+        }
         const QString decomposed = QStringView(text).mid(start, i - start).toString().normalized(
             QString::NormalizationForm_D);
         QString piece;
