@@ -22,6 +22,8 @@ QString displayName(const MailAccount& account) { return QString::fromStdString(
 
 QCoro::Task<> MailViewModel::saveAccount(MailAccount account, std::optional<QString> password) {
     if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
     // An empty secret means "keep the stored one", never "store an empty one".
@@ -30,10 +32,11 @@ QCoro::Task<> MailViewModel::saveAccount(MailAccount account, std::optional<QStr
 
     std::optional<QString> failure;
     try {
-        co_await onWorker([store, secrets = m_secretStore, account, secret] {
+        auto write = [store, secrets = m_secretStore, account, secret] {
             store->upsertAccount(account);
             if (secret) secrets->savePassword(*secret, account.id);
-        });
+        };
+        co_await onWorker(write);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -49,23 +52,32 @@ QCoro::Task<> MailViewModel::saveAccount(MailAccount account, std::optional<QStr
     showBanner(QStringLiteral("已保存邮箱账号「") + displayName(account) + QStringLiteral("」"));
 
     co_await syncAccount(account, false, true);
+    if (!self || m_store != store || !m_autoBackupToICloud) co_return;
+
+    auto probeDrive = [] { return StorageLocationManager::isICloudDriveAvailable(); };
+    const bool driveAvailable = co_await onWorker(probeDrive);
+    if (!self || m_store != store || !driveAvailable) co_return;
+    co_await backupNowToICloud(true);
 }
 
 QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
     if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
     std::optional<QString> failure;
     try {
-        co_await onWorker([store, secrets = m_secretStore, id = account.id] {
+        auto remove = [store, secrets = m_secretStore, id = account.id] {
             store->deleteAccount(id);
             // The account is gone either way; a vault that cannot be written keeps a stale secret.
             try {
                 secrets->deletePassword(id);
             } catch (const std::exception&) {
             }
-        });
+        };
+        co_await onWorker(remove);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -91,12 +103,15 @@ QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
 
 QCoro::Task<> MailViewModel::loadDemoWorkspace() {
     if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
     std::optional<QString> failure;
     try {
-        co_await onWorker([store] { DemoDataSeeder::seedDemoAccounts(*store); });
+        auto seed = [store] { DemoDataSeeder::seedDemoAccounts(*store); };
+        co_await onWorker(seed);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -115,12 +130,15 @@ QCoro::Task<> MailViewModel::loadDemoWorkspace() {
 
 QCoro::Task<> MailViewModel::clearDemoWorkspace() {
     if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
     std::optional<QString> failure;
     try {
-        co_await onWorker([store] { DemoDataSeeder::removeDemoAccounts(*store); });
+        auto remove = [store] { DemoDataSeeder::removeDemoAccounts(*store); };
+        co_await onWorker(remove);
     } catch (const std::exception& error) {
         failure = describe(error);
     }

@@ -35,14 +35,18 @@ QCoro::Task<> MailViewModel::createCustomFolder(QString name, MailAccount accoun
     if (!m_engine) co_return;
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
     std::optional<MailFolder> created;
     std::optional<QString> failure;
     try {
-        created = co_await onWorker(
-            [engine, account, folderName = trimmed.toStdString()] { return engine->createFolder(folderName, account); });
+        auto create = [engine, account, folderName = trimmed.toStdString()] {
+            return engine->createFolder(folderName, account);
+        };
+        created = co_await onWorker(create);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -60,12 +64,15 @@ QCoro::Task<> MailViewModel::createCustomFolder(QString name, MailAccount accoun
 
 QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount account) {
     if (!m_engine) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
     std::optional<QString> failure;
     try {
-        co_await onWorker([engine, folder, account] { engine->deleteFolder(folder, account); });
+        auto remove = [engine, folder, account] { engine->deleteFolder(folder, account); };
+        co_await onWorker(remove);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -85,15 +92,18 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
     if (!m_engine) co_return;
     const QString trimmed = newName.trimmed();
     if (trimmed.isEmpty() || trimmed == text(folder.displayName)) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
     std::optional<MailFolder> renamed;
     std::optional<QString> failure;
     try {
-        renamed = co_await onWorker([engine, folder, account, folderName = trimmed.toStdString()] {
+        auto rename = [engine, folder, account, folderName = trimmed.toStdString()] {
             return engine->renameFolder(folder, folderName, account);
-        });
+        };
+        renamed = co_await onWorker(rename);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -115,18 +125,21 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
 // A write that succeeds but whose re-read fails still reports the failure: the list would not show
 // the change.
 QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString failurePrefix) {
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return false;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
     std::optional<std::vector<MailRule>> rules;
     std::optional<QString> failure;
     try {
-        rules = co_await onWorker([store, rule = rule, remove = remove] {
+        auto write = [store, rule, remove] {
             if (remove)
                 store->deleteRule(rule.id);
             else
                 store->upsertRule(rule);
             return store->fetchRules();
-        });
+        };
+        rules = co_await onWorker(write);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -142,7 +155,8 @@ QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString
 QCoro::Task<> MailViewModel::saveRule(MailRule rule) {
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
-    const bool saved = co_await changeRules(rule, false, QStringLiteral("保存规则失败："));
+    const QString failurePrefix = QStringLiteral("保存规则失败：");
+    const bool saved = co_await changeRules(rule, false, failurePrefix);
     if (!self || !saved) co_return;
     showBanner(QStringLiteral("已保存自动规则「") + text(rule.name) + QStringLiteral("」"));
 }
@@ -150,26 +164,31 @@ QCoro::Task<> MailViewModel::saveRule(MailRule rule) {
 QCoro::Task<> MailViewModel::toggleRule(MailRule rule) {
     if (!m_store) co_return;
     rule.isEnabled = !rule.isEnabled;
-    co_await changeRules(rule, false, QStringLiteral("更新规则失败："));
+    const QString failurePrefix = QStringLiteral("更新规则失败：");
+    co_await changeRules(rule, false, failurePrefix);
 }
 
 QCoro::Task<> MailViewModel::deleteRule(MailRule rule) {
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
-    const bool deleted = co_await changeRules(rule, true, QStringLiteral("删除规则失败："));
+    const QString failurePrefix = QStringLiteral("删除规则失败：");
+    const bool deleted = co_await changeRules(rule, true, failurePrefix);
     if (!self || !deleted) co_return;
     showBanner(QStringLiteral("已删除规则「") + text(rule.name) + QStringLiteral("」"));
 }
 
 QCoro::Task<> MailViewModel::runRulesNow() {
     if (!m_engine) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
     int total = 0;
     std::optional<QString> failure;
     try {
-        total = co_await onWorker([engine, rules = m_rules, accounts = m_accounts] { return engine->runRulesNow(rules, accounts); });
+        auto run = [engine, rules = m_rules, accounts = m_accounts] { return engine->runRulesNow(rules, accounts); };
+        total = co_await onWorker(run);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -189,8 +208,11 @@ QCoro::Task<> MailViewModel::runRulesNow() {
 
 QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
     if (!m_store) co_return emptyPreview(rule);
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return emptyPreview(rule);
     try {
-        co_return co_await onWorker([store = m_store, rule] { return store->previewRule(rule, 5); });
+        auto preview = [store = m_store, rule] { return store->previewRule(rule, 5); };
+        co_return co_await onWorker(preview);
     } catch (const std::exception&) {
     }
     co_return emptyPreview(rule);
@@ -200,16 +222,19 @@ QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
 
 QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
     if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
     std::optional<std::vector<MailContact>> stored;
     std::optional<QString> failure;
     try {
-        stored = co_await onWorker([store, contact] {
+        auto write = [store, contact] {
             store->upsertContact(contact);
             return store->fetchContacts();
-        });
+        };
+        stored = co_await onWorker(write);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -234,16 +259,19 @@ QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
 
 QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {
     if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
     std::optional<std::vector<MailContact>> stored;
     std::optional<QString> failure;
     try {
-        stored = co_await onWorker([store, id = contact.id] {
+        auto remove = [store, id = contact.id] {
             store->deleteContact(id);
             return store->fetchContacts();
-        });
+        };
+        stored = co_await onWorker(remove);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -285,6 +313,8 @@ QCoro::Task<> MailViewModel::toggleVIP(EmailAddress address) {
 
 QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts) {
     if (!m_store) co_return 0;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return 0;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
@@ -299,7 +329,7 @@ QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts
 
     // Each contact is written on its own: one the store refuses is skipped, the others go in. An
     // address known already, or given twice, is stored (and counted) once at most.
-    const auto imported = co_await onWorker([store, candidates = std::move(candidates), known]() mutable {
+    auto write = [store, candidates = std::move(candidates), known]() mutable {
         std::vector<MailContact> stored;
         for (const auto& [candidate, key] : candidates) {
             if (known.contains(key)) continue;
@@ -312,13 +342,15 @@ QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts
             stored.push_back(candidate);
         }
         return stored;
-    });
+    };
+    const auto imported = co_await onWorker(write);
     if (!self || m_store != store) co_return 0;
     if (imported.empty()) co_return 0;
 
     std::optional<std::vector<MailContact>> fresh;
     try {
-        fresh = co_await onWorker([store] { return store->fetchContacts(); });
+        auto read = [store] { return store->fetchContacts(); };
+        fresh = co_await onWorker(read);
     } catch (const std::exception&) {
     }
     if (!self || m_store != store) co_return static_cast<int>(imported.size());

@@ -215,8 +215,8 @@ TEST_F(Workspace, APreviewTestsDisabledRulesAndFindsNothingWithoutKeywords) {
 }
 
 TEST_F(Workspace, SavingAContactPutsANewAddressFirstAmongTheSuggestions) {
+    seedCorrespondents({mailbox("Old Friend", "OLD@example.com")});
     start();
-    model.setRecentContacts({mailbox("Old Friend", "OLD@example.com")});
 
     finish(model.saveContact(makeContact("Ann", "Ann@Example.com")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「Ann」"));
@@ -264,8 +264,8 @@ TEST_F(Workspace, MarkingAStrangerAsVIPCreatesTheContactAndMarkingAgainClearsThe
 }
 
 TEST_F(Workspace, AContactTheStoreRefusesLeavesBothListsAlone) {
+    seedCorrespondents({mailbox("Old", "old@example.com")});
     start();
-    model.setRecentContacts({mailbox("Old", "old@example.com")});
     refuse("INSERT", "contacts");
     finish(model.toggleVIP(mailbox("Ann", "ann@example.com")));
     EXPECT_EQ(lastBanner(), failure("保存联系人失败：数据库执行失败：refused"));
@@ -274,9 +274,9 @@ TEST_F(Workspace, AContactTheStoreRefusesLeavesBothListsAlone) {
 }
 
 TEST_F(Workspace, ImportStoresOnlyNewAddressesOnceEachAndCountsThem) {
+    seedCorrespondents({mailbox("Old", "old@example.com"), mailbox("Dup", "NEW@example.com")});
     start();
     finish(model.saveContact(makeContact("Known", "known@example.com")));
-    model.setRecentContacts({mailbox("Old", "old@example.com"), mailbox("Dup", "NEW@example.com")});
     banners.clear();
     const auto contactsBefore = model.contacts();
     const auto recentBefore = model.recentContacts();
@@ -294,7 +294,7 @@ TEST_F(Workspace, ImportStoresOnlyNewAddressesOnceEachAndCountsThem) {
     }));
     EXPECT_EQ(stored, 2);
     EXPECT_EQ(model.contacts().size(), 3u);
-    EXPECT_EQ(addressesOf(model.recentContacts()), (Addresses{"new@example.com", "other@example.com", "old@example.com"}));
+    EXPECT_EQ(addressesOf(model.recentContacts()), (Addresses{"new@example.com", "other@example.com", "known@example.com", "old@example.com"}));
     EXPECT_EQ(model.recentContacts()[1].name, std::nullopt);
     EXPECT_TRUE(banners.empty());
 }

@@ -2,8 +2,10 @@
 // database for arranging and checking rows, and a record of every banner shown.
 #pragma once
 
+#include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "Services/L10n.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/SQLiteDatabase.h"
@@ -40,6 +42,8 @@ inline void PrintTo(const ShownBanner& banner, std::ostream* out) {
 class WorkspaceFixture : public ::testing::Test {
 protected:
     WorkspaceFixture() {
+        // The banners compared below are the Chinese source texts.
+        L10n::shared().setPreference(AppLanguage::zhHans);
         QObject::connect(&model, &MailViewModel::bannerChanged, &model, [this] {
             if (const auto& notice = model.bannerNotice()) banners.push_back({notice->message, notice->isError});
         });
@@ -49,6 +53,9 @@ protected:
     void start() {
         finish(model.bootstrap());
         ASSERT_TRUE(model.hasBootstrapped());
+        if (m_seededCorrespondents > 0) {
+            ASSERT_TRUE(waitUntil([&] { return model.recentContacts().size() >= m_seededCorrespondents; }));
+        }
         banners.clear();
     }
 
@@ -67,6 +74,24 @@ protected:
                 " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     void allow(const std::string& when, const std::string& table) { execute("DROP TRIGGER " + triggerName(when, table)); }
+
+    // Mail from these senders in the store before start-up, so the address suggestions start with
+    // them (they arrive after start-up, from the suggestion refresh; start() waits for them).
+    void seedCorrespondents(const std::vector<EmailAddress>& senders) {
+        MailAccount account = makeAccount(90);
+        account.isEnabled = false;
+        database().upsertAccount(account);
+        const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+        database().upsertFolders({inbox});
+        std::uint32_t uid = 0;
+        for (const EmailAddress& sender : senders) {
+            MailMessage message = makeMessage(inbox, ++uid, "from " + sender.address);
+            message.from = sender;
+            message.to.clear();
+            database().upsertMessage(message);
+        }
+        m_seededCorrespondents = senders.size();
+    }
 
     std::optional<std::string> storedSecret(const Uuid& accountId) {
         return LocalEncryptedSecretStore(dataDirectory()).loadPassword(accountId);
@@ -93,6 +118,7 @@ private:
     }
 
     std::optional<MailStore> m_database;
+    std::size_t m_seededCorrespondents = 0;
 };
 
 inline ShownBanner success(const char* text) { return {QString::fromUtf8(text), false}; }
