@@ -131,7 +131,6 @@ constexpr TranslationRow rows[] = {
     {"Tessary 使用帮助与指南 (⌘?)", "Tessary Help & Guide (⌘?)", "ヘルプとガイド (⌘?)"},
     {"键盘快捷键速查 (⌘⇧/)", "Keyboard Shortcuts (⌘⇧/)", "キーボードショートカット (⌘⇧/)"},
     {"外观氛围、自动收信与偏好设置", "Themes, Language, Sync & Preferences", "テーマ・言語・同期・環境設定"},
-    {"外观与偏好设置", "Appearance & Preferences", "外観と環境設定"},
     // Undo-send toast and lock screen
     {"立即发送", "Send Now", "今すぐ送信"},
     {"撤销发送", "Undo Send", "送信を取り消す"},
