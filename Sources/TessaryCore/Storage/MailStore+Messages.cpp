@@ -41,8 +41,15 @@ std::string upsertMessagesSQL(std::size_t rows) {
 
 // The most messages one upsert statement stores. A statement that fires triggers keeps a journal
 // of the pages it changes, so that it can be undone alone: one statement for many rows keeps it
-// once instead of once per row.
-constexpr int upsertRowsPerStatement = 100;
+// once instead of once per row. Statements are for a power of two of rows, so that a few of them,
+// kept prepared, store any number.
+size_t upsertRowsPerStatement(sqlite::Database& db) {
+    const int parameters = sqlite3_limit(db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    size_t rows = 64;
+    while (rows > 1 && rows * storerows::messageTableColumns.size() > static_cast<size_t>(parameters))
+        rows /= 2;
+    return rows;
+}
 
 // What a local copy (uid 0) of an arriving message hands on to it.
 constexpr auto localCopyColumns =
@@ -115,12 +122,49 @@ MailStore::MessageWriter::Row MailStore::withLocalCopies(const MailMessage& msg,
 }
 
 void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer) {
-    if (rows.empty())
-        return;
+    // The rows come back in no set order, one per message: the ids of one call are distinct.
+    std::unordered_map<std::string, std::string> storedBodies;
+    for (size_t first = 0; first < rows.size();) {
+        size_t count = upsertRowsPerStatement(m_db);
+        while (count > rows.size() - first)
+            count /= 2;
+        auto& insert = upsertStatement(count);
+        bindUpsertRows(insert, rows.data() + first, count);
+        while (insert.nextRow())
+            storedBodies.emplace(insert.text(0), insert.text(1));
+        // Finished, so that the statement holds no read of the database between the writes.
+        insert.reset();
+        first += count;
+    }
+
+    for (const auto& row : rows) {
+        const MailMessage& msg = *row.message;
+        for (const auto& id : row.absorbed)
+            deleteMessageRows(id, writer);
+        if (msg.isBodyLoaded)
+            replaceAttachments(msg.id, msg.attachments, writer);
+        std::string body;
+        if (msg.textBody && !msg.textBody->empty())
+            body = *msg.textBody;
+        else if (auto stored = storedBodies.find(msg.id); stored != storedBodies.end())
+            body = stored->second;
+        else
+            body = msg.snippet;
+        writeFTSRow(msg.id, msg.subject, msg.from, msg.to, msg.cc, body, writer);
+    }
+}
+
+sqlite::Statement& MailStore::upsertStatement(size_t rows) {
+    auto found = m_upsertStatements.find(rows);
+    if (found == m_upsertStatements.end())
+        return m_upsertStatements.emplace(rows, m_db.prepare(upsertMessagesSQL(rows))).first->second;
+    found->second.reset();
+    return found->second;
+}
+
+void MailStore::bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, size_t count) {
     constexpr const auto& c = storerows::messageTableColumns;
-    auto& slot = writer.upserts[rows.size()];
-    auto& insert = writer.get(slot, upsertMessagesSQL(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const MailMessage& msg = *rows[i].message;
         const int offset = static_cast<int>(i) * c.size();
         insert.bind(offset + c.parameter("id"), msg.id)
@@ -150,28 +194,6 @@ void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, Messa
             .bind(offset + c.parameter("private_note"), rows[i].note)
             .bind(offset + c.parameter("read_receipt_to"), msg.readReceiptTo)
             .bindBool(offset + c.parameter("read_receipt_sent"), rows[i].receiptSent);
-    }
-    // The rows come back in no set order, one per message: the ids of one statement are distinct.
-    std::unordered_map<std::string, std::string> storedBodies;
-    while (insert.nextRow())
-        storedBodies.emplace(insert.text(0), insert.text(1));
-    // Finished, so that the statement holds no read of the database between the writes.
-    insert.reset();
-
-    for (const auto& row : rows) {
-        const MailMessage& msg = *row.message;
-        for (const auto& id : row.absorbed)
-            deleteMessageRows(id, writer);
-        if (msg.isBodyLoaded)
-            replaceAttachments(msg.id, msg.attachments, writer);
-        std::string body;
-        if (msg.textBody && !msg.textBody->empty())
-            body = *msg.textBody;
-        else if (auto stored = storedBodies.find(msg.id); stored != storedBodies.end())
-            body = stored->second;
-        else
-            body = msg.snippet;
-        writeFTSRow(msg.id, msg.subject, msg.from, msg.to, msg.cc, body, writer);
     }
 }
 
@@ -310,9 +332,6 @@ void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
     // Messages go in together while each is stored as it would be alone, in list order: one that
     // absorbs local copies, is a local copy itself (later messages may absorb it) or repeats an id
     // waiting to be stored goes in after the waiting ones, by itself.
-    const size_t perStatement = static_cast<size_t>(std::clamp(
-        sqlite3_limit(m_db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1) / storerows::messageTableColumns.size(), 1,
-        upsertRowsPerStatement));
     std::vector<MessageWriter::Row> waiting;
     std::unordered_set<std::string> waitingIds;
     auto storeWaiting = [&] {
@@ -330,8 +349,6 @@ void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
         }
         waitingIds.insert(message.id);
         waiting.push_back(std::move(row));
-        if (waiting.size() == perStatement)
-            storeWaiting();
     }
     storeWaiting();
     writeDeferredFTSRows(writer);

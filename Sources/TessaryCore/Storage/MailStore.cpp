@@ -406,6 +406,7 @@ void MailStore::open(const std::string& path) {
 
 void MailStore::close() noexcept {
     std::lock_guard lock(m_mutex);
+    m_upsertStatements.clear();
     m_db.closeWithCheckpoint();
 }
 

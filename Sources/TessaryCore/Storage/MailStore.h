@@ -238,6 +238,13 @@ private:
     // Adds queued messages to the search index, in one savepoint of the caller's transaction.
     void indexPendingMessages();
     std::vector<MailMessage> listMessages(const MessageQuery& query, bool useSearchIndex);
+    // A row's place in the order of message lists (newest first, then by row id).
+    struct DatePlace {
+        double date = 0;
+        std::int64_t rowid = 0;
+    };
+    // The place of the `rows`-th row of the store in that order; std::nullopt when it has fewer.
+    std::optional<DatePlace> placeInDateOrder(int rows);
     // The row ids the search index leaves for an FTS5 query, with the queued rows, as a JSON
     // array; std::nullopt when they are too many to read one by one.
     std::optional<std::string> searchCandidates(const std::string& match);
@@ -270,8 +277,6 @@ private:
         sqlite::Database& db;
         std::optional<sqlite::Statement> localCopies, deleteFts, deleteMessage, deleteAttachments,
             insertAttachment, insertFts, recount;
-        // The upsert statements by their number of rows.
-        std::map<std::size_t, std::optional<sqlite::Statement>> upserts;
         // Set in batches: full-text rows are then written together at the end, by message id.
         std::optional<std::map<std::string, FTSRow>> deferredFts;
     };
@@ -282,6 +287,9 @@ private:
     // Upserts the messages in one statement (their ids distinct), then removes the copies each
     // absorbs and writes its attachments and full-text row.
     void storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer);
+    // The upsert of `rows` messages, prepared once per store: its triggers make it long to compile.
+    sqlite::Statement& upsertStatement(std::size_t rows);
+    void bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, std::size_t count);
     void writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                      const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
                      const std::string& body, MessageWriter& writer);
@@ -321,6 +329,8 @@ private:
     bool m_messageCountsKept = false;
     bool m_folderCountsKept = false;
     std::optional<std::filesystem::path> m_scratchDirectory;
+    // Finalised before the connection closes.
+    std::map<std::size_t, sqlite::Statement> m_upsertStatements;
 };
 
 } // namespace tessary

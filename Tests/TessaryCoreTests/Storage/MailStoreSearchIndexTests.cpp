@@ -249,6 +249,42 @@ TEST_F(SearchIndexTest, SearchesAndCountsAgreeWithTheScanThroughEveryKindOfChang
     }
 }
 
+// A word in every message, so that the index leaves more candidates than are worth reading: the
+// list is then read newest first, from the start or on from the newest rows already read.
+TEST_F(SearchIndexTest, CommonSearchesAgreeWithTheScanHoweverTheListIsRead) {
+    std::mt19937 random(5);
+    std::vector<MailMessage> messages;
+    for (std::uint32_t uid = 1; uid <= 1300; ++uid) {
+        // The archive holds the oldest mail, the inbox the newest; dates repeat.
+        const MailFolder& folder = uid <= 1100 ? archive : inbox;
+        auto message = makeMessage(folder, uid, "Budget " + phrase(random, 2), "<b" + std::to_string(uid) + "@x>",
+                                   1'700'000'000.0 + static_cast<double>(uid / 3));
+        message.isRead = random() % 3 != 0;
+        messages.push_back(std::move(message));
+    }
+    store->upsertMessages(messages);
+    struct Case {
+        const char* reading;
+        MailStore::MessageQuery query;
+    };
+    const Case cases[] = {
+        {"the page filled among the newest rows", {.searchQuery = "budget", .limit = 50}},
+        {"a tenth of the page among them, the rest read on", {.searchQuery = "budget lunch", .limit = 60}},
+        {"none among them, the rest read on", {.folderRole = FolderRole::archive, .searchQuery = "budget", .limit = 40}},
+        {"a folder's unread mail", {.folderId = archive.id, .unreadOnly = true, .searchQuery = "BUDGET", .limit = 30}},
+        {"a page longer than the store", {.searchQuery = "budget", .limit = 2000}},
+        {"a page longer than the store, in a scope", {.folderRole = FolderRole::archive, .searchQuery = "udge", .limit = 1500}},
+        {"a rarer word", {.searchQuery = "budget 预算报告", .limit = 50}},
+        {"no limit", {.searchQuery = "budget naïve", .limit = -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reading);
+        auto found = store->fetchMessages(c.query);
+        EXPECT_FALSE(found.empty());
+        EXPECT_EQ(ids(found), ids(store->fetchMessagesByScan(c.query)));
+    }
+}
+
 TEST_F(SearchIndexTest, ADatabaseWithoutTheIndexAndCountsGainsThem) {
     std::mt19937 random(7);
     store->upsertMessages(generated(random, 200, 1));
