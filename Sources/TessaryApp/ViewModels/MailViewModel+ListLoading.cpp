@@ -1,0 +1,231 @@
+// Loading the message list of the current selection, keeping the reader in step with it, and
+// paging older mail into the folder on screen.
+#include "ViewModels/MailViewModel.h"
+
+#include "Platform/Text.h"
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+constexpr int listLimit = 200;
+constexpr int relatedThreadLimit = 25;
+constexpr std::int64_t olderMessagesPageSize = 35;
+
+QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+bool contains(const std::string& haystack, const std::string& lowerNeedle) {
+    return text::lowercased(haystack).find(lowerNeedle) != std::string::npos;
+}
+
+// The to-do view searches in memory: subject, sender, snippet, the label's Chinese name and the note.
+bool matchesTodoSearch(const MailMessage& message, const std::string& query) {
+    const std::string& senderName = message.from.name && !message.from.name->empty() ? *message.from.name
+                                                                                     : message.from.address;
+    if (contains(message.subject, query) || contains(senderName, query) || contains(message.from.address, query) ||
+        contains(message.snippet, query))
+        return true;
+    if (message.colorLabel && contains(std::string(displayName(*message.colorLabel)), query)) return true;
+    return message.privateNote && contains(*message.privateNote, query);
+}
+
+MessageMutationPatch storedPatch(const MailMessage& message) {
+    return MessageMutationPatch{
+        .isRead = message.isRead,
+        .isStarred = message.isStarred,
+        .colorLabel = message.colorLabel,
+        .snoozeUntil = message.snoozeUntil,
+        .privateNote = message.privateNote,
+        .readReceiptSent = message.readReceiptSent,
+    };
+}
+
+} // namespace
+
+QCoro::Task<> MailViewModel::reloadMessages() {
+    cancelTask(m_searchDebounceTask);
+    if (!m_store || m_selection.kind() == SidebarSelection::Kind::tool) co_return;
+    QPointer<MailViewModel> self(this);
+    const std::uint64_t generation = ++m_reloadGeneration;
+
+    using Kind = SidebarSelection::Kind;
+    const Kind kind = m_selection.kind();
+    const std::string search = m_searchQuery.toStdString();
+    std::vector<MailMessage> loaded;
+    try {
+        if (kind == Kind::todoReminders) {
+            const MessageQuickFilter quick = m_quickFilter;
+            auto work = [store = m_store, accountId = m_accountFilterId, quick, search] {
+                std::vector<MailMessage> rows = store->fetchTodoAndLabeledMessages(accountId, listLimit);
+                const std::string query = text::lowercased(text::trimmed(search));
+                std::erase_if(rows, [&](const MailMessage& message) {
+                    if (quick == MessageQuickFilter::unread && message.isRead) return true;
+                    if (quick == MessageQuickFilter::starred && !message.isStarred) return true;
+                    if (quick == MessageQuickFilter::attachments && !message.hasAttachments) return true;
+                    return !query.empty() && !matchesTodoSearch(message, query);
+                });
+                return rows;
+            };
+            loaded = co_await onWorker(work);
+        } else {
+            MailStore::MessageQuery query;
+            query.accountId = m_accountFilterId;
+            switch (kind) {
+            case Kind::unifiedInbox: query.folderRole = FolderRole::inbox; break;
+            case Kind::unifiedSent: query.folderRole = FolderRole::sent; break;
+            case Kind::unifiedDrafts: query.folderRole = FolderRole::drafts; break;
+            case Kind::unifiedArchive: query.folderRole = FolderRole::archive; break;
+            case Kind::unifiedTrash: query.folderRole = FolderRole::trash; break;
+            case Kind::account:
+                query.folderRole = FolderRole::inbox;
+                query.accountId = m_selection.accountId();
+                break;
+            case Kind::folder:
+                query.folderId = m_selection.folderId();
+                query.accountId = std::nullopt;
+                break;
+            default: break;
+            }
+            query.unreadOnly = kind == Kind::unread || m_quickFilter == MessageQuickFilter::unread;
+            query.starredOnly = kind == Kind::starred || m_quickFilter == MessageQuickFilter::starred;
+            query.attachmentsOnly = m_quickFilter == MessageQuickFilter::attachments;
+            query.searchQuery = search; // as typed: the store reads its words and operators
+            query.limit = listLimit;
+            query.includeBodies = false;
+            auto work = [store = m_store, query] { return store->fetchMessages(query); };
+            loaded = co_await onWorker(work);
+        }
+    } catch (const std::exception& error) {
+        // Shown even when a newer reload has started meanwhile.
+        if (self) showBanner(describe(error), true);
+        co_return;
+    }
+    if (!self || m_reloadGeneration != generation) co_return;
+
+    setMessages(std::move(loaded));
+    if (!m_messageMutationPatches.empty()) {
+        PatchByMessageId patches = m_messageMutationPatches;
+        for (const MailMessage& message : m_messages) {
+            if (auto found = patches.find(message.id); found != patches.end()) found->second = storedPatch(message);
+        }
+        setMessageMutationPatches(std::move(patches));
+    }
+    rebuildMessageDerivedCaches();
+
+    // Keep the selection when its message is still loaded (also inside a collapsed conversation).
+    const std::optional<std::string> previous = m_selectedMessageId;
+    const bool stillListed = previous && std::any_of(m_messages.begin(), m_messages.end(),
+                                                     [&](const MailMessage& message) { return message.id == *previous; });
+    if (!stillListed) {
+        setSelectedMessageId(m_visibleMessages.empty() ? std::nullopt
+                                                       : std::optional<std::string>(m_visibleMessages.front().id));
+    }
+    const std::optional<std::string> current = m_selectedMessageId;
+    if (!current) {
+        setSelectedMessageDetail(std::nullopt);
+        setSelectedMessageHighlights({});
+        setRelatedThreadMessages({});
+        co_return;
+    }
+    if (m_loadingDetailMessageId == current) co_return; // that load fills the reader
+    if (previous == current && m_selectedMessageDetail && m_selectedMessageDetail->id == *current &&
+        m_selectedMessageDetail->isBodyLoaded) {
+        const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+                                      [&](const MailMessage& message) { return message.id == *current; });
+        if (row != m_messages.end()) {
+            MailMessage detail = *m_selectedMessageDetail;
+            if (detail.isRead != row->isRead || detail.isStarred != row->isStarred ||
+                detail.hasAttachments != row->hasAttachments || detail.colorLabel != row->colorLabel ||
+                detail.snoozeUntil != row->snoozeUntil || detail.privateNote != row->privateNote ||
+                detail.readReceiptSent != row->readReceiptSent) {
+                detail.isRead = row->isRead;
+                detail.isStarred = row->isStarred;
+                detail.hasAttachments = row->hasAttachments;
+                detail.colorLabel = row->colorLabel;
+                detail.snoozeUntil = row->snoozeUntil;
+                detail.privateNote = row->privateNote;
+                detail.readReceiptSent = row->readReceiptSent;
+                setSelectedMessageDetail(std::move(detail));
+            }
+        }
+        co_await refreshRelatedThread(*current);
+        co_return;
+    }
+    co_await selectMessage(*current, false);
+}
+
+QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
+    if (!m_store || !m_selectedMessageDetail) co_return;
+    QPointer<MailViewModel> self(this);
+    std::vector<MailMessage> thread;
+    try {
+        auto work = [store = m_store, detail = *m_selectedMessageDetail] {
+            return store->fetchRelatedThreadMessages(detail, relatedThreadLimit);
+        };
+        thread = co_await onWorker(work);
+    } catch (const std::exception&) {
+        thread.clear(); // a failed thread query shows no thread
+    }
+    if (!self || m_selectedMessageId != messageId) co_return;
+    if (thread.size() < 2) thread.clear();
+    const bool sameIds = std::equal(thread.begin(), thread.end(), m_relatedThreadMessages.begin(),
+                                    m_relatedThreadMessages.end(),
+                                    [](const MailMessage& a, const MailMessage& b) { return a.id == b.id; });
+    if (!sameIds) setRelatedThreadMessages(std::move(thread));
+}
+
+std::optional<MailViewModel::PaginationTarget> MailViewModel::activeFolderForPagination() const {
+    using Kind = SidebarSelection::Kind;
+    if (m_selection.kind() == Kind::folder) {
+        const auto found = folder(*m_selection.folderId());
+        if (!found) return std::nullopt;
+        const auto owner = account(found->accountId);
+        if (!owner || owner->isDemo) return std::nullopt;
+        return PaginationTarget{*found, *owner};
+    }
+    if (m_selection.kind() == Kind::account) {
+        const Uuid id = *m_selection.accountId();
+        const auto owner = account(id);
+        if (!owner || owner->isDemo) return std::nullopt;
+        const auto folders = m_foldersByAccount.find(id);
+        if (folders == m_foldersByAccount.end()) return std::nullopt;
+        for (const MailFolder& candidate : folders->second) {
+            if (candidate.role == FolderRole::inbox) return PaginationTarget{candidate, *owner};
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
+    if (!m_engine) co_return;
+    const auto target = activeFolderForPagination();
+    if (!target || m_isLoadingOlderMessages) co_return;
+    QPointer<MailViewModel> self(this);
+    setIsLoadingOlderMessages(true);
+    try {
+        auto work = [engine = m_engine, folder = target->folder,
+                                                       owner = target->account] {
+            return engine->loadOlderMessages(folder, owner, olderMessagesPageSize);
+        };
+        const std::int64_t stored = co_await onWorker(work);
+        if (!self) co_return;
+        co_await reloadAll(true);
+        if (!self) co_return;
+        if (stored > 0) {
+            showBanner(QStringLiteral("已加载 ") + QString::number(stored) + QStringLiteral(" 封更早的历史邮件"));
+        } else {
+            showBanner(QStringLiteral("已到达「") + QString::fromStdString(target->folder.displayName) +
+                       QStringLiteral("」最早的邮件"));
+        }
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        showBanner(QStringLiteral("加载更早邮件失败：") + describe(error), true);
+    }
+    setIsLoadingOlderMessages(false);
+}
+
+} // namespace tessary

@@ -1,0 +1,182 @@
+// Choosing messages in the list: the single selection the reader shows and the checked set the
+// batch operations work on, by clicks (Shift, Ctrl), check boxes and the keyboard.
+#include "ViewModels/MailViewModel.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+std::optional<std::size_t> indexOf(const std::vector<MailMessage>& rows, const std::string& id) {
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& row) { return row.id == id; });
+    if (found == rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - rows.begin());
+}
+
+std::unordered_set<std::string> idsBetween(const std::vector<MailMessage>& rows, std::size_t a, std::size_t b) {
+    std::unordered_set<std::string> ids;
+    for (std::size_t i = std::min(a, b); i <= std::max(a, b); ++i) ids.insert(rows[i].id);
+    return ids;
+}
+
+} // namespace
+
+void MailViewModel::toggleSelectionMode() {
+    setIsSelectionMode(!m_isSelectionMode);
+    if (m_isSelectionMode) return;
+    setCheckedMessageIds({});
+    setSelectionAnchorId(m_selectedMessageId);
+}
+
+void MailViewModel::toggleChecked(const std::string& messageId) {
+    auto checked = m_checkedMessageIds;
+    if (!checked.erase(messageId)) checked.insert(messageId);
+    setCheckedMessageIds(std::move(checked));
+    setSelectionAnchorId(messageId);
+}
+
+void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardModifiers modifiers) {
+    const std::vector<MailMessage> rows = orderedListMessages();
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const bool command = modifiers.testFlag(Qt::ControlModifier);
+    if (shift) {
+        std::optional<std::string> anchor = m_selectionAnchorId ? m_selectionAnchorId : m_selectedMessageId;
+        if (!anchor && !rows.empty()) anchor = rows.front().id;
+        const auto anchorIndex = anchor ? indexOf(rows, *anchor) : std::nullopt;
+        const auto clickedIndex = indexOf(rows, message.id);
+        setIsSelectionMode(true);
+        if (!anchorIndex || !clickedIndex) {
+            auto checked = m_checkedMessageIds;
+            checked.insert(message.id);
+            setCheckedMessageIds(std::move(checked));
+            setSelectionAnchorId(message.id);
+            setSelectedMessageId(message.id);
+            return;
+        }
+        auto range = idsBetween(rows, *anchorIndex, *clickedIndex);
+        if (command) range.insert(m_checkedMessageIds.begin(), m_checkedMessageIds.end());
+        setCheckedMessageIds(std::move(range));
+        setSelectionAnchorId(anchor);
+        setSelectedMessageId(message.id);
+        return;
+    }
+    if (command) {
+        auto checked = m_checkedMessageIds;
+        if (!m_isSelectionMode) {
+            setIsSelectionMode(true);
+            // The open message becomes the first checked one.
+            if (m_selectedMessageId && *m_selectedMessageId != message.id) checked.insert(*m_selectedMessageId);
+        }
+        if (checked.erase(message.id)) {
+            if (checked.empty()) setIsSelectionMode(false);
+        } else {
+            checked.insert(message.id);
+        }
+        setCheckedMessageIds(std::move(checked));
+        setSelectionAnchorId(message.id);
+        setSelectedMessageId(message.id);
+        return;
+    }
+    if (m_isSelectionMode) {
+        toggleChecked(message.id);
+        return;
+    }
+    setCheckedMessageIds({});
+    setSelectionAnchorId(message.id);
+    selectMessage(message.id, true);
+}
+
+void MailViewModel::extendSelectionByKeyboard(int offset) {
+    const std::vector<MailMessage> rows = orderedListMessages();
+    if (rows.empty()) return;
+    const std::string anchor = m_selectionAnchorId ? *m_selectionAnchorId
+                               : m_selectedMessageId ? *m_selectedMessageId
+                                                     : rows.front().id;
+    const std::string moving = m_selectedMessageId ? *m_selectedMessageId : anchor;
+    const auto movingIndex = indexOf(rows, moving);
+    const auto anchorIndex = indexOf(rows, anchor);
+    if (!movingIndex || !anchorIndex) return;
+    const auto last = static_cast<long long>(rows.size()) - 1;
+    const auto target = static_cast<std::size_t>(std::clamp(static_cast<long long>(*movingIndex) + offset, 0LL, last));
+    setSelectionAnchorId(anchor);
+    setIsSelectionMode(true);
+    setCheckedMessageIds(idsBetween(rows, target, *anchorIndex));
+    setSelectedMessageId(rows[target].id);
+    raiseKeyboardScrollTrigger();
+}
+
+void MailViewModel::selectAllVisibleMessages() {
+    setIsSelectionMode(true);
+    std::unordered_set<std::string> all;
+    for (const MailMessage& row : m_visibleMessages) all.insert(row.id);
+    setCheckedMessageIds(std::move(all));
+}
+
+void MailViewModel::clearCheckedMessages() {
+    setCheckedMessageIds({});
+    setIsSelectionMode(false);
+}
+
+bool MailViewModel::canSelectPreviousMessage() const {
+    if (!m_selectedMessageId) return false;
+    const auto index = indexOf(m_visibleMessages, *m_selectedMessageId);
+    return index && *index > 0;
+}
+
+bool MailViewModel::canSelectNextMessage() const {
+    if (!m_selectedMessageId) return false;
+    const auto index = indexOf(m_visibleMessages, *m_selectedMessageId);
+    return index && *index + 1 < m_visibleMessages.size();
+}
+
+QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
+    const std::vector<MailMessage> rows = orderedListMessages();
+    if (rows.empty()) co_return;
+    QPointer<MailViewModel> self(this);
+    if (m_isSelectionMode) {
+        setIsSelectionMode(false);
+        setCheckedMessageIds({});
+    }
+    const auto current = m_selectedMessageId ? indexOf(rows, *m_selectedMessageId) : std::nullopt;
+    if (!current) {
+        setSelectionAnchorId(rows.front().id);
+        co_await selectMessage(rows.front().id, true);
+        co_return;
+    }
+    const auto last = static_cast<long long>(rows.size()) - 1;
+    long long target = std::min(static_cast<long long>(*current) + offset, last);
+    if (target < 0) {
+        if (*current == 0) co_return; // already at the top
+        target = 0;
+    }
+    if (target == static_cast<long long>(*current)) co_return;
+    const std::string id = rows[static_cast<std::size_t>(target)].id;
+    setSelectionAnchorId(id);
+    co_await selectMessage(id, true);
+    if (self) raiseKeyboardScrollTrigger();
+}
+
+QCoro::Task<> MailViewModel::jumpToMessage(std::string messageId) {
+    QPointer<MailViewModel> self(this);
+    m_desktop.activateApplication();
+    const bool listed = std::any_of(m_messages.begin(), m_messages.end(),
+                                    [&](const MailMessage& row) { return row.id == messageId; });
+    if (m_selection.kind() != SidebarSelection::Kind::tool && listed) {
+        co_await selectMessage(messageId, true);
+        if (self) raiseKeyboardScrollTrigger();
+        co_return;
+    }
+    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    setAccountFilterId(std::nullopt);
+    setSearchQuery(QString());
+    setQuickFilter(MessageQuickFilter::all);
+    co_await reloadMessages();
+    if (!self) co_return;
+    co_await selectMessage(messageId, true);
+    if (self) raiseKeyboardScrollTrigger();
+}
+
+} // namespace tessary

@@ -1,0 +1,180 @@
+// What the list column shows, derived from the loaded rows: conversations collapsed, the sort
+// order, the sections and their header texts, the rows' highlights and the unread count.
+#include "ViewModels/MailViewModel.h"
+
+#include "Platform/Text.h"
+#include "Services/L10n.h"
+#include "Services/LocalizedNames.h"
+#include "Storage/MailStore.h"
+#include "Views/DesignSystem/DesignEnumerations.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+constexpr auto unreadKey = "__unread__";
+constexpr auto readKey = "__read__";
+constexpr auto senderKey = "__sender_asc__";
+constexpr auto largestKey = "__largest_first__";
+
+// Messages without a usable subject are never grouped; accounts never share a conversation.
+std::string conversationKey(const MailMessage& message) {
+    const std::string subject = MailStore::normalizeThreadSubject(message.subject);
+    if (subject.empty()) return "single:" + message.id;
+    return text::uppercased(message.accountId.string()) + "::" + subject;
+}
+
+QDateTime localTime(Date date) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.secondsSince1970 * 1000.0));
+}
+
+// Today, yesterday, from seven days back (and anything in the future), else earlier.
+MailDateGroup dateGroup(Date date, const QDateTime& now) {
+    const QDateTime when = localTime(date);
+    const QDate today = now.date();
+    if (when.date() == today) return MailDateGroup::today;
+    if (when.date() == today.addDays(-1)) return MailDateGroup::yesterday;
+    const QDateTime weekAgo = now.addDays(-7);
+    if (!weekAgo.isValid()) return MailDateGroup::earlier;
+    return when >= weekAgo ? MailDateGroup::thisWeek : MailDateGroup::earlier;
+}
+
+std::string senderSortKey(const MailMessage& message) {
+    const std::string& label = message.from.name && !message.from.name->empty() ? *message.from.name
+                                                                                 : message.from.address;
+    return text::nfcNormalized(QString::fromStdString(label).toLower().toStdString());
+}
+
+std::vector<MessageSection> dateSections(const std::vector<MailMessage>& rows, bool oldestFirst) {
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<MailMessage> groups[4];
+    for (const MailMessage& row : rows) groups[static_cast<int>(dateGroup(row.date, now))].push_back(row);
+    std::vector<MessageSection> sections;
+    for (int i = 0; i < 4; ++i) {
+        const int index = oldestFirst ? 3 - i : i;
+        if (groups[index].empty()) continue;
+        sections.push_back({QString::fromUtf8(rawValue(static_cast<MailDateGroup>(index)).data()),
+                            std::move(groups[index])});
+    }
+    return sections;
+}
+
+} // namespace
+
+void MailViewModel::rebuildMessageDerivedCaches() {
+    std::vector<MailMessage> base;
+    CountByMessageId threadCounts;
+    if (!m_groupByConversation) {
+        base = m_messages;
+    } else {
+        std::unordered_map<std::string, std::pair<std::size_t, std::int64_t>> conversations; // row, size
+        conversations.reserve(m_messages.size());
+        for (const MailMessage& message : m_messages) {
+            auto [entry, first] = conversations.try_emplace(conversationKey(message), base.size(), 1);
+            if (first) {
+                base.push_back(message);
+                continue;
+            }
+            ++entry->second.second;
+            MailMessage& row = base[entry->second.first];
+            if (!message.isRead) row.isRead = false;
+            if (message.isStarred) row.isStarred = true;
+            if (message.hasAttachments) row.hasAttachments = true;
+        }
+        for (const auto& [key, entry] : conversations) {
+            if (entry.second >= 2) threadCounts[base[entry.first].id] = entry.second;
+        }
+    }
+
+    std::vector<MessageSection> sections;
+    switch (m_sortOrder) {
+    case MessageSortOrder::newest:
+        sections = dateSections(base, false);
+        break;
+    case MessageSortOrder::oldest:
+        std::stable_sort(base.begin(), base.end(), [](const MailMessage& a, const MailMessage& b) { return a.date < b.date; });
+        sections = dateSections(base, true);
+        break;
+    case MessageSortOrder::unreadFirst: {
+        std::stable_partition(base.begin(), base.end(), [](const MailMessage& row) { return !row.isRead; });
+        std::vector<MailMessage> unread, read;
+        for (const MailMessage& row : base) (row.isRead ? read : unread).push_back(row);
+        if (!unread.empty()) sections.push_back({QString::fromLatin1(unreadKey), std::move(unread)});
+        if (!read.empty()) sections.push_back({QString::fromLatin1(readKey), std::move(read)});
+        break;
+    }
+    case MessageSortOrder::senderAsc: {
+        std::vector<std::pair<std::string, MailMessage>> keyed;
+        keyed.reserve(base.size());
+        for (MailMessage& row : base) keyed.emplace_back(senderSortKey(row), std::move(row));
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return a.second.date > b.second.date;
+        });
+        base.clear();
+        for (auto& entry : keyed) base.push_back(std::move(entry.second));
+        if (!base.empty()) sections.push_back({QString::fromLatin1(senderKey), base});
+        break;
+    }
+    case MessageSortOrder::largestFirst:
+        std::stable_sort(base.begin(), base.end(), [](const MailMessage& a, const MailMessage& b) {
+            if (a.size != b.size) return a.size > b.size;
+            return a.date > b.date;
+        });
+        if (!base.empty()) sections.push_back({QString::fromLatin1(largestKey), base});
+        break;
+    }
+
+    HighlightByMessageId highlights;
+    highlights.reserve(base.size() / 4);
+    for (const MailMessage& row : base) {
+        for (SmartHighlight& highlight : SmartContentExtractor::extract(row.subject, row.snippet)) {
+            if (highlight.kind == SmartHighlightKind::verificationCode ||
+                highlight.kind == SmartHighlightKind::trackingNumber) {
+                highlights.emplace(row.id, std::move(highlight));
+                break;
+            }
+        }
+    }
+    const auto unread = static_cast<std::int64_t>(
+        std::count_if(m_messages.begin(), m_messages.end(), [](const MailMessage& message) { return !message.isRead; }));
+
+    setVisibleMessages(std::move(base));
+    setThreadCountByMessageId(std::move(threadCounts));
+    // Sections compare by value here, so an identical rebuild notifies nothing.
+    setGroupedMessages(std::move(sections));
+    setPrimaryHighlightsByMessageId(std::move(highlights));
+    setUnreadInCurrentList(unread);
+}
+
+std::vector<MailMessage> MailViewModel::orderedListMessages() const {
+    if (!m_groupListByDate) return m_visibleMessages;
+    std::vector<MailMessage> ordered;
+    for (const MessageSection& section : m_groupedMessages) ordered.insert(ordered.end(), section.items.begin(), section.items.end());
+    return ordered;
+}
+
+QString MailViewModel::localizedSectionTitle(const QString& key, std::int64_t count) const {
+    if (const auto group = fromRawValue<MailDateGroup>(key.toStdString())) return localizedTitle(*group);
+    const L10n& l10n = L10n::shared();
+    const QString number = QString::number(count);
+    if (key == QLatin1String(unreadKey))
+        return l10n.pick(QStringLiteral("未读邮件 (") + number + u')', QStringLiteral("Unread (") + number + u')',
+                         QStringLiteral("未読 (") + number + u')');
+    if (key == QLatin1String(readKey))
+        return l10n.pick(QStringLiteral("已读邮件 (") + number + u')', QStringLiteral("Read (") + number + u')',
+                         QStringLiteral("既読 (") + number + u')');
+    if (key == QLatin1String(senderKey))
+        return l10n.pick(QStringLiteral("按发件人 A–Z 排序"), QStringLiteral("Sorted by Sender (A–Z)"),
+                         QStringLiteral("差出人順 (A–Z)"));
+    if (key == QLatin1String(largestKey))
+        return l10n.pick(QStringLiteral("按邮件大小排序（大 → 小）"), QStringLiteral("Sorted by Size (Largest First)"),
+                         QStringLiteral("サイズ順（大きい順）"));
+    return l10n.t(key);
+}
+
+} // namespace tessary

@@ -1,0 +1,137 @@
+// The search side of the list: typing (debounced), the sender filter, the attachment centre's
+// message search and the way back, correspondence, and saved searches.
+#include "ViewModels/MailViewModel.h"
+
+#include "Platform/Text.h"
+#include "Storage/MailStore.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+constexpr std::chrono::milliseconds searchDebounce(160);
+
+QString trimmedText(const QString& text) {
+    return QString::fromStdString(text::trimmed(text.toStdString()));
+}
+
+} // namespace
+
+void MailViewModel::scheduleSearchReload() {
+    cancelTask(m_searchDebounceTask);
+    TaskHandle handle;
+    m_searchDebounceTask = handle;
+    [](QPointer<MailViewModel> self, TaskHandle handle) -> QCoro::Task<> {
+        const bool slept = co_await handle.sleepFor(searchDebounce);
+        if (!slept || handle.isCancelled() || !self) co_return;
+        self->m_searchDebounceTask.reset();
+        co_await self->reloadMessages();
+    }(this, handle);
+}
+
+void MailViewModel::filterBySender(const QString& address) {
+    const QString trimmed = trimmedText(address);
+    if (trimmed.isEmpty()) return;
+    setSearchQuery(QStringLiteral("from:") + trimmed);
+    reloadMessages();
+}
+
+void MailViewModel::searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
+                                                  std::optional<Uuid> accountId) {
+    setAttachmentReturnContext(AttachmentReturnContext{category, search, accountId});
+    setAccountFilterId(accountId);
+    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    const QString trimmed = trimmedText(search);
+    setSearchQuery(trimmed.isEmpty() ? QStringLiteral("has:attachment") : QStringLiteral("has:attachment ") + trimmed);
+    setQuickFilter(MessageQuickFilter::attachments);
+    reloadMessages();
+}
+
+void MailViewModel::returnToAttachmentsFromSearch() {
+    setRestoredAttachmentFilter(m_attachmentReturnContext);
+    setAttachmentReturnContext(std::nullopt);
+    setSearchQuery(QString());
+    setQuickFilter(MessageQuickFilter::all);
+    openTool(WorkspaceToolPage::attachments);
+}
+
+void MailViewModel::searchRelatedCorrespondence(const QString& term) {
+    const QString trimmed = trimmedText(term);
+    if (trimmed.isEmpty()) return;
+    setAttachmentReturnContext(std::nullopt);
+    setAccountFilterId(std::nullopt);
+    setQuickFilter(MessageQuickFilter::all);
+    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    setSearchQuery(trimmed);
+    reloadMessages();
+}
+
+void MailViewModel::openCorrespondence(const MailMessage& message) {
+    setCorrespondenceHighlightedQuery(trimmedText(m_searchQuery));
+    if (m_selectedMessageId == message.id) {
+        raiseExpandCorrespondenceTrigger();
+        return;
+    }
+    [](QPointer<MailViewModel> self, std::string id) -> QCoro::Task<> {
+        co_await self->selectMessage(id, false);
+        if (self) self->raiseExpandCorrespondenceTrigger();
+    }(this, message.id);
+}
+
+QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
+    if (!m_store) co_return;
+    const QString trimmedName = trimmedText(name);
+    const QString trimmedQuery = trimmedText(m_searchQuery);
+    if (trimmedName.isEmpty() || trimmedQuery.isEmpty()) co_return;
+    QPointer<MailViewModel> self(this);
+    const SavedSearchView search{
+        .id = Uuid::random(),
+        .name = trimmedName.toStdString(),
+        .query = trimmedQuery.toStdString(),
+        .icon = std::string(SavedSearchView::defaultIcon),
+        .createdAt = Date::now(),
+    };
+    try {
+        auto work = [store = m_store, search] {
+            store->upsertSavedSearch(search);
+            return store->fetchSavedSearches();
+        };
+        auto saved = co_await onWorker(work);
+        if (!self) co_return;
+        setSavedSearches(std::move(saved));
+        showBanner(QStringLiteral("已保存智能筛选「") + trimmedName + QStringLiteral("」"));
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("保存智能筛选失败：") + QString::fromUtf8(error.what()), true);
+    }
+}
+
+void MailViewModel::applySavedSearch(const SavedSearchView& search) {
+    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    setAccountFilterId(std::nullopt);
+    setQuickFilter(MessageQuickFilter::all);
+    setIsSelectionMode(false);
+    setCheckedMessageIds({});
+    setSearchQuery(QString::fromStdString(search.query));
+    reloadMessages();
+}
+
+QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
+    if (!m_store) co_return;
+    QPointer<MailViewModel> self(this);
+    try {
+        auto work = [store = m_store, id = search.id] {
+            store->deleteSavedSearch(id);
+            return store->fetchSavedSearches();
+        };
+        auto saved = co_await onWorker(work);
+        if (!self) co_return;
+        setSavedSearches(std::move(saved));
+        showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) + QStringLiteral("」"));
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("移除失败：") + QString::fromUtf8(error.what()), true);
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,262 @@
+// Selecting a message and loading what the reader shows of it: the body from the store or the
+// server, its thread and correspondence, its highlights; and the content helpers around it.
+#include "ViewModels/MailViewModel.h"
+
+#include "MIME/HTMLText.h"
+#include "Platform/Text.h"
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+constexpr int threadLimit = 25;
+constexpr int correspondenceLimit = 30;
+constexpr std::size_t highlightHTMLLimit = 12000; // characters
+
+// The first `limit` code points of UTF-8 text.
+std::string_view prefixOfCodePoints(std::string_view text, std::size_t limit) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (count == limit) return text.substr(0, i);
+            ++count;
+        }
+    }
+    return text;
+}
+
+// What the user may have changed on a message while its body was loading.
+void copyLocalState(MailMessage& target, const MailMessage& source) {
+    target.isRead = source.isRead;
+    target.isStarred = source.isStarred;
+    target.colorLabel = source.colorLabel;
+    target.snoozeUntil = source.snoozeUntil;
+    target.privateNote = source.privateNote;
+    target.readReceiptSent = source.readReceiptSent;
+}
+
+} // namespace
+
+std::vector<SmartHighlight> MailViewModel::computeHighlights(const MailMessage& message) {
+    std::string text;
+    if (message.textBody && !message.textBody->empty()) {
+        text = *message.textBody;
+    } else if (message.htmlBody && !message.htmlBody->empty()) {
+        text = MIMEParser::stripHTML(prefixOfCodePoints(*message.htmlBody, highlightHTMLLimit));
+    } else {
+        text = message.snippet;
+    }
+    return SmartContentExtractor::extract(message.subject, text);
+}
+
+QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId, bool autoMarkRead) {
+    QPointer<MailViewModel> self(this);
+    cancelTask(m_delayedMarkReadTask);
+    setSelectedMessageId(messageId);
+    const auto clearReader = [this] {
+        setSelectedMessageDetail(std::nullopt);
+        setSelectedMessageHighlights({});
+        setRelatedThreadMessages({});
+        setRelatedCorrespondenceMessages({});
+    };
+    if (!messageId || !m_engine) {
+        clearReader();
+        co_return;
+    }
+    const std::string id = *messageId;
+    const auto isCurrent = [this, id] { return m_selectedMessageId == id; };
+    m_manualReadOverrideIds.erase(id);
+
+    if (m_selectedMessageDetail && m_selectedMessageDetail->id == id && m_selectedMessageDetail->isBodyLoaded) {
+        if (autoMarkRead && !m_selectedMessageDetail->isRead) {
+            if (const auto owner = account(m_selectedMessageDetail->accountId)) {
+                const MailMessage detail = *m_selectedMessageDetail;
+                co_await triggerAutoMarkReadIfConfigured(detail, *owner, folder(detail.folderId));
+            }
+        }
+        co_return;
+    }
+
+    std::optional<MailMessage> base;
+    if (const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+                                      [&](const MailMessage& message) { return message.id == id; });
+        row != m_messages.end()) {
+        base = *row;
+    } else if (m_store) {
+        try {
+            auto work = [store = m_store, id] { return store->fetchMessageDetail(id); };
+            base = co_await onWorker(work);
+        } catch (const std::exception&) {
+            base.reset();
+        }
+        if (!self || !isCurrent()) co_return;
+    }
+    const std::optional<MailAccount> owner = base ? account(base->accountId) : std::nullopt;
+    if (!base || !owner) {
+        clearReader();
+        co_return;
+    }
+    const std::optional<MailFolder> place = folder(base->folderId);
+    const auto store = m_store;
+
+    if ((base->isBodyLoaded || owner->isDemo) && store) {
+        struct Local {
+            MailMessage full;
+            std::vector<MailMessage> thread;
+            std::vector<MailMessage> correspondence;
+        };
+        auto work = [store, base = *base]() {
+            Local result{base, {}, {}};
+            if (!base.textBody && !base.htmlBody) {
+                try {
+                    if (auto detail = store->fetchMessageDetail(base.id)) result.full = std::move(*detail);
+                } catch (const std::exception&) {
+                }
+            }
+            try {
+                result.thread = store->fetchRelatedThreadMessages(result.full, threadLimit);
+            } catch (const std::exception&) {
+            }
+            try {
+                result.correspondence = store->fetchCorrespondenceMessages(result.full, correspondenceLimit);
+            } catch (const std::exception&) {
+            }
+            return result;
+        };
+        Local local = co_await onWorker(work);
+        if (!self || !isCurrent()) co_return;
+        MailMessage shown = local.full;
+        if (autoMarkRead && m_autoMarkReadDelay == AutoMarkReadDelay::immediate && canAutoMarkReadMainWindow() &&
+            !m_manualReadOverrideIds.contains(id))
+            shown.isRead = true; // shown read before the mark is committed
+        setIsLoadingDetail(false);
+        setSelectedMessageHighlights(computeHighlights(shown));
+        setSelectedMessageDetail(std::move(shown));
+        setRelatedThreadMessages(std::move(local.thread));
+        setRelatedCorrespondenceMessages(std::move(local.correspondence));
+        if (autoMarkRead && !base->isRead && !m_manualReadOverrideIds.contains(id))
+            co_await triggerAutoMarkReadIfConfigured(*base, *owner, place);
+        co_return;
+    }
+
+    // From the server: show the header now, the body when it arrives.
+    std::vector<MailMessage> thread, correspondence;
+    if (store) {
+        auto work = [store, base = *base]() {
+            std::pair<std::vector<MailMessage>, std::vector<MailMessage>> result;
+            try {
+                result.first = store->fetchRelatedThreadMessages(base, threadLimit);
+            } catch (const std::exception&) {
+            }
+            try {
+                result.second = store->fetchCorrespondenceMessages(base, correspondenceLimit);
+            } catch (const std::exception&) {
+            }
+            return result;
+        };
+        auto lists = co_await onWorker(work);
+        if (!self || !isCurrent()) co_return;
+        thread = std::move(lists.first);
+        correspondence = std::move(lists.second);
+    }
+    setSelectedMessageHighlights(computeHighlights(*base));
+    setSelectedMessageDetail(*base);
+    setRelatedThreadMessages(std::move(thread));
+    setRelatedCorrespondenceMessages(std::move(correspondence));
+    setIsLoadingDetail(true);
+    m_loadingDetailMessageId = id;
+
+    std::optional<MailMessage> loaded;
+    bool failed = false;
+    QString failure;
+    try {
+        auto work = [engine = m_engine, id, owner = *owner, place] {
+            return engine->loadMessageDetail(id, owner, place);
+        };
+        loaded = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+
+    if (loaded) {
+        if (m_selectedMessageDetail && m_selectedMessageDetail->id == id) {
+            copyLocalState(*loaded, *m_selectedMessageDetail);
+        } else if (const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+                                                 [&](const MailMessage& message) { return message.id == id; });
+                   row != m_messages.end()) {
+            copyLocalState(*loaded, *row);
+        }
+        if (isCurrent()) {
+            setSelectedMessageHighlights(computeHighlights(*loaded));
+            setSelectedMessageDetail(*loaded);
+        }
+        // The row learns its snippet and loaded mark even when another message is open now.
+        if (const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+                                          [&](const MailMessage& message) { return message.id == id; });
+            row != m_messages.end()) {
+            std::vector<MailMessage> rows = m_messages;
+            MailMessage& changed = rows[static_cast<std::size_t>(row - m_messages.begin())];
+            changed.snippet = loaded->snippet;
+            changed.hasAttachments = loaded->hasAttachments;
+            changed.isBodyLoaded = true;
+            setMessages(std::move(rows));
+            rebuildMessageDerivedCaches();
+        }
+        if (isCurrent() && autoMarkRead && !loaded->isRead && !m_manualReadOverrideIds.contains(id)) {
+            co_await triggerAutoMarkReadIfConfigured(*loaded, *owner, place);
+            if (!self) co_return;
+        }
+    } else if (failed && isCurrent()) {
+        showBanner(QStringLiteral("正文加载失败：") + failure, true);
+    }
+    if (isCurrent()) setIsLoadingDetail(false);
+    if (m_loadingDetailMessageId == id) m_loadingDetailMessageId.reset();
+}
+
+QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage message) {
+    if (message.textBody || message.htmlBody || !message.attachments.empty()) co_return message;
+    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) co_return *m_selectedMessageDetail;
+    if (!m_store) co_return message;
+    try {
+        auto work = [store = m_store, id = message.id] { return store->fetchMessageDetail(id); };
+        auto detail = co_await onWorker(work);
+        if (detail) co_return std::move(*detail);
+    } catch (const std::exception&) {
+    }
+    co_return message;
+}
+
+QCoro::Task<std::optional<MailAttachment>> MailViewModel::loadAttachmentBlob(std::string attachmentId) {
+    if (!m_store) co_return std::nullopt;
+    try {
+        auto work = [store = m_store, attachmentId] { return store->fetchAttachmentData(attachmentId); };
+        co_return co_await onWorker(work);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<MailViewModel::ThreadAndCorrespondence> MailViewModel::fetchThreadAndCorrespondence(MailMessage message) {
+    if (!m_store) co_return ThreadAndCorrespondence{{message}, {message}};
+    auto work = [store = m_store, message] {
+        ThreadAndCorrespondence result{{message}, {message}};
+        try {
+            result.thread = store->fetchRelatedThreadMessages(message, threadLimit);
+        } catch (const std::exception&) {
+        }
+        try {
+            result.correspondence = store->fetchCorrespondenceMessages(message, correspondenceLimit);
+        } catch (const std::exception&) {
+        }
+        return result;
+    };
+    co_return co_await onWorker(work);
+}
+
+} // namespace tessary

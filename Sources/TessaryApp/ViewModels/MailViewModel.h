@@ -1,0 +1,566 @@
+// The application's one observable state object. Views read its properties, listen to its grouped
+// change signals and call its operations; everything here lives on the GUI thread. The operations
+// are spread over MailViewModel+*.cpp by the area they belong to.
+#pragma once
+
+#include "Content/SmartContentExtractor.h"
+#include "Models/MailAccount.h"
+#include "Models/MailContact.h"
+#include "Models/MailFolder.h"
+#include "Models/MailMessage.h"
+#include "Models/MailRule.h"
+#include "Models/MailSignature.h"
+#include "Models/MailTemplate.h"
+#include "Models/OutgoingMessage.h"
+#include "Models/SavedSearchView.h"
+#include "Platform/Uuid.h"
+#include "Storage/StorageLocationManager.h"
+#include "ViewModels/DesktopServices.h"
+#include "ViewModels/StoreWorkTracker.h"
+#include "ViewModels/ViewModelEnumerations.h"
+#include "ViewModels/ViewModelRecords.h"
+#include "ViewModels/ViewModelTasks.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tessary {
+
+class MailStore;
+class MailSyncEngine;
+class SecretStore;
+
+// One section of the message list.
+struct MessageSection {
+    QString title;
+    std::vector<MailMessage> items;
+
+    bool operator==(const MessageSection&) const = default;
+};
+
+// Where messages dragged from the list were dropped in the sidebar.
+struct SidebarDropTarget {
+    enum class Kind { folder, starred, archive, trash };
+    Kind kind = Kind::starred;
+    std::optional<MailFolder> folder; // the folder row, for `folder`
+};
+
+using AccountIndex = std::unordered_map<Uuid, MailAccount>;
+using FoldersByAccount = std::unordered_map<Uuid, std::vector<MailFolder>>;
+using FolderIndex = std::unordered_map<std::string, MailFolder>;
+using CountByMessageId = std::unordered_map<std::string, std::int64_t>;
+using HighlightByMessageId = std::unordered_map<std::string, SmartHighlight>;
+using PatchByMessageId = std::unordered_map<std::string, MessageMutationPatch>;
+using TextByMessageId = std::unordered_map<std::string, QString>;
+using SignaturesByAccount = std::unordered_map<Uuid, std::vector<MailSignature>>;
+
+// A stored property the views may observe: a getter, a setter that stores every assignment and
+// emits the group's signal only when the value changed, and the member. The declaration goes on
+// with the initial value: `TESSARY_STATE(int, count, setCount, countsChanged) = 0;`.
+#define TESSARY_STATE(Type, name, setter, changed)                                                            \
+public:                                                                                                    \
+    const Type& name() const { return m_##name; }                                                          \
+    void setter(Type value) { assignState(m_##name, std::move(value), &MailViewModel::changed); }          \
+                                                                                                           \
+private:                                                                                                   \
+    Type m_##name
+
+// A user preference: read once at construction, stored under its "tessary." key on every
+// assignment, then its effect runs (MailViewModel+Preferences.cpp).
+#define TESSARY_PREFERENCE(Type, name, setter)                                                                \
+public:                                                                                                    \
+    const Type& name() const { return m_##name; }                                                          \
+    void setter(Type value);                                                                               \
+                                                                                                           \
+private:                                                                                                   \
+    Type m_##name
+
+class MailViewModel : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads the preferences and the storage configuration; opens no database, contacts no server,
+    // starts no task. `bootstrap()` does the rest.
+    explicit MailViewModel(DesktopServices services = {}, QObject* parent = nullptr);
+    ~MailViewModel() override;
+
+    MailViewModel(const MailViewModel&) = delete;
+    MailViewModel& operator=(const MailViewModel&) = delete;
+
+signals:
+    // Grouped change notifications; each names the properties it covers in the declarations below.
+    void navigationChanged();
+    void accountsChanged();
+    void listChanged();
+    void readerChanged();
+    void workspaceDataChanged();
+    void countsChanged();
+    void syncStateChanged();
+    void presentationChanged();
+    void bannerChanged();
+    void preferencesChanged();
+    void lockChanged();
+    void storageChanged();
+    // Triggers: each asks a view to act once.
+    void focusInEmailFindTriggered();
+    void focusQuickReplyTriggered();
+    void focusSearchTriggered();
+    void keyboardScrollTriggered();
+    void expandCorrespondenceTriggered();
+
+private:
+    // ---- Observable state --------------------------------------------------------------------
+
+    // navigationChanged
+    TESSARY_STATE(SidebarSelection, selection, setSelection, navigationChanged) = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
+    TESSARY_STATE(MessageQuickFilter, quickFilter, setQuickFilter, navigationChanged) = MessageQuickFilter::all;
+    TESSARY_STATE(std::optional<Uuid>, accountFilterId, setAccountFilterId, navigationChanged);
+    TESSARY_STATE(QString, searchQuery, setSearchQuery, navigationChanged);
+    TESSARY_STATE(bool, isZenFocusMode, setIsZenFocusMode, navigationChanged) = false;
+
+    // accountsChanged
+    TESSARY_STATE(std::vector<MailAccount>, accounts, setAccounts, accountsChanged);
+    TESSARY_STATE(AccountIndex, accountsById, setAccountsById, accountsChanged);
+    TESSARY_STATE(FoldersByAccount, foldersByAccount, setFoldersByAccount, accountsChanged);
+    TESSARY_STATE(FolderIndex, foldersById, setFoldersById, accountsChanged);
+
+    // listChanged
+    TESSARY_STATE(std::vector<MailMessage>, messages, setMessages, listChanged);
+    TESSARY_STATE(std::vector<MailMessage>, visibleMessages, setVisibleMessages, listChanged);
+    TESSARY_STATE(std::vector<MessageSection>, groupedMessages, setGroupedMessages, listChanged);
+    TESSARY_STATE(CountByMessageId, threadCountByMessageId, setThreadCountByMessageId, listChanged);
+    TESSARY_STATE(HighlightByMessageId, primaryHighlightsByMessageId, setPrimaryHighlightsByMessageId, listChanged);
+    TESSARY_STATE(std::int64_t, unreadInCurrentList, setUnreadInCurrentList, listChanged) = 0;
+    TESSARY_STATE(bool, isLoadingOlderMessages, setIsLoadingOlderMessages, listChanged) = false;
+    TESSARY_STATE(bool, isSelectionMode, setIsSelectionMode, listChanged) = false;
+    TESSARY_STATE(std::unordered_set<std::string>, checkedMessageIds, setCheckedMessageIds, listChanged);
+    TESSARY_STATE(std::optional<std::string>, selectionAnchorId, setSelectionAnchorId, listChanged);
+    TESSARY_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, listChanged);
+    TESSARY_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, listChanged);
+    TESSARY_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, listChanged);
+
+    // readerChanged
+    TESSARY_STATE(std::optional<std::string>, selectedMessageId, setSelectedMessageId, readerChanged);
+    TESSARY_STATE(std::optional<MailMessage>, selectedMessageDetail, setSelectedMessageDetail, readerChanged);
+    TESSARY_STATE(std::vector<SmartHighlight>, selectedMessageHighlights, setSelectedMessageHighlights, readerChanged);
+    TESSARY_STATE(std::vector<MailMessage>, relatedThreadMessages, setRelatedThreadMessages, readerChanged);
+    TESSARY_STATE(std::vector<MailMessage>, relatedCorrespondenceMessages, setRelatedCorrespondenceMessages, readerChanged);
+    TESSARY_STATE(bool, isLoadingDetail, setIsLoadingDetail, readerChanged) = false;
+    TESSARY_STATE(TextByMessageId, quickReplyDrafts, setQuickReplyDrafts, readerChanged);
+    TESSARY_STATE(QString, correspondenceHighlightedQuery, setCorrespondenceHighlightedQuery, readerChanged);
+
+    // workspaceDataChanged
+    TESSARY_STATE(std::vector<MailTemplate>, templates, setTemplates, workspaceDataChanged);
+    TESSARY_STATE(std::vector<MailRule>, rules, setRules, workspaceDataChanged);
+    TESSARY_STATE(std::vector<MailContact>, contacts, setContacts, workspaceDataChanged);
+    TESSARY_STATE(std::vector<ScheduledSendJob>, scheduledSends, setScheduledSends, workspaceDataChanged);
+    TESSARY_STATE(std::vector<SavedSearchView>, savedSearches, setSavedSearches, workspaceDataChanged);
+    TESSARY_STATE(SignaturesByAccount, signaturesByAccount, setSignaturesByAccount, workspaceDataChanged);
+    TESSARY_STATE(std::vector<EmailAddress>, recentContacts, setRecentContacts, workspaceDataChanged);
+
+    // countsChanged
+    TESSARY_STATE(std::int64_t, unifiedInboxUnread, setUnifiedInboxUnread, countsChanged) = 0;
+    TESSARY_STATE(std::int64_t, totalUnread, setTotalUnread, countsChanged) = 0;
+    TESSARY_STATE(std::int64_t, totalStarred, setTotalStarred, countsChanged) = 0;
+    TESSARY_STATE(std::int64_t, todoReminderCount, setTodoReminderCount, countsChanged) = 0;
+    TESSARY_STATE(std::int64_t, totalAttachmentCount, setTotalAttachmentCount, countsChanged) = 0;
+
+    // syncStateChanged
+    TESSARY_STATE(bool, hasBootstrapped, setHasBootstrapped, syncStateChanged) = false;
+    TESSARY_STATE(std::unordered_set<Uuid>, syncingAccountIds, setSyncingAccountIds, syncStateChanged);
+    TESSARY_STATE(std::unordered_set<Uuid>, idleConnectedAccountIds, setIdleConnectedAccountIds, syncStateChanged);
+
+    // presentationChanged: sheets, overlays and the undo-send toast
+    TESSARY_STATE(bool, showingAddAccount, setShowingAddAccount, presentationChanged) = false;
+    TESSARY_STATE(bool, showingCommandPalette, setShowingCommandPalette, presentationChanged) = false;
+    TESSARY_STATE(bool, showingShortcutGuide, setShowingShortcutGuide, presentationChanged) = false;
+    TESSARY_STATE(std::optional<MailMessage>, previewingEMLMessage, setPreviewingEMLMessage, presentationChanged);
+    TESSARY_STATE(std::optional<MailAccount>, editingAccount, setEditingAccount, presentationChanged);
+    TESSARY_STATE(std::optional<PendingScheduledSend>, pendingSend, setPendingSend, presentationChanged);
+
+    // bannerChanged
+    TESSARY_STATE(std::optional<BannerNotice>, bannerNotice, setBannerNotice, bannerChanged);
+
+    // lockChanged (`isLocked` has a hook of its own; see setIsLocked)
+public:
+    bool isLocked() const { return m_isLocked; }
+    void setIsLocked(bool locked);
+
+private:
+    bool m_isLocked = false;
+    TESSARY_STATE(std::optional<QString>, lockErrorMessage, setLockErrorMessage, lockChanged);
+
+    // storageChanged
+    TESSARY_STATE(std::filesystem::path, activeStorageDirectory, setActiveStorageDirectory, storageChanged);
+    TESSARY_STATE(std::int64_t, storageUsageBytes, setStorageUsageBytes, storageChanged) = 0;
+public:
+    bool autoBackupToICloud() const { return m_autoBackupToICloud; }
+    // Every assignment is also written to the storage configuration file.
+    void setAutoBackupToICloud(bool enabled);
+
+private:
+    bool m_autoBackupToICloud = false;
+    TESSARY_STATE(std::optional<ICloudBackupSummary>, iCloudBackupSummary, setICloudBackupSummary, storageChanged);
+    TESSARY_STATE(bool, isBusyStorageOperation, setIsBusyStorageOperation, storageChanged) = false;
+
+    // Triggers
+public:
+    std::int64_t focusInEmailFindTrigger() const { return m_focusInEmailFindTrigger; }
+    std::int64_t focusQuickReplyTrigger() const { return m_focusQuickReplyTrigger; }
+    std::int64_t focusSearchTrigger() const { return m_focusSearchTrigger; }
+    std::int64_t keyboardScrollTrigger() const { return m_keyboardScrollTrigger; }
+    std::int64_t expandCorrespondenceTrigger() const { return m_expandCorrespondenceTrigger; }
+    void raiseFocusInEmailFindTrigger() { ++m_focusInEmailFindTrigger; emit focusInEmailFindTriggered(); }
+    void raiseFocusQuickReplyTrigger() { ++m_focusQuickReplyTrigger; emit focusQuickReplyTriggered(); }
+    void raiseFocusSearchTrigger() { ++m_focusSearchTrigger; emit focusSearchTriggered(); }
+    void raiseKeyboardScrollTrigger() { ++m_keyboardScrollTrigger; emit keyboardScrollTriggered(); }
+    void raiseExpandCorrespondenceTrigger() { ++m_expandCorrespondenceTrigger; emit expandCorrespondenceTriggered(); }
+
+private:
+    std::int64_t m_focusInEmailFindTrigger = 0;
+    std::int64_t m_focusQuickReplyTrigger = 0;
+    std::int64_t m_focusSearchTrigger = 0;
+    std::int64_t m_keyboardScrollTrigger = 0;
+    std::int64_t m_expandCorrespondenceTrigger = 0;
+
+    // ---- Preferences (preferencesChanged) ------------------------------------------------------
+
+    TESSARY_PREFERENCE(ListDensity, listDensity, setListDensity);
+    TESSARY_PREFERENCE(int, listPreviewLines, setListPreviewLines);
+    TESSARY_PREFERENCE(bool, groupListByDate, setGroupListByDate);
+    TESSARY_PREFERENCE(bool, showListAvatars, setShowListAvatars);
+    TESSARY_PREFERENCE(bool, showListSmartHighlights, setShowListSmartHighlights);
+    TESSARY_PREFERENCE(bool, showListAccountBadge, setShowListAccountBadge);
+    TESSARY_PREFERENCE(bool, listSubjectFirst, setListSubjectFirst);
+    TESSARY_PREFERENCE(bool, groupByConversation, setGroupByConversation);
+    TESSARY_PREFERENCE(MessageSortOrder, sortOrder, setSortOrder);
+    TESSARY_PREFERENCE(AppAppearance, appearance, setAppearance);
+    TESSARY_PREFERENCE(VisualVibe, visualVibe, setVisualVibe);
+    TESSARY_PREFERENCE(bool, autoLoadRemoteImages, setAutoLoadRemoteImages);
+    TESSARY_PREFERENCE(bool, stripTrackingPixels, setStripTrackingPixels);
+    TESSARY_PREFERENCE(bool, enableIMAPIdlePush, setEnableIMAPIdlePush);
+    TESSARY_PREFERENCE(bool, preferRichTextCompose, setPreferRichTextCompose);
+    // Changes only through toggleAppLockEnabled() (privacy lock).
+    TESSARY_PREFERENCE(bool, isAppLockEnabled, setIsAppLockEnabled);
+    TESSARY_PREFERENCE(bool, lockOnLaunch, setLockOnLaunch);
+    TESSARY_PREFERENCE(AutoMarkReadDelay, autoMarkReadDelay, setAutoMarkReadDelay);
+    TESSARY_PREFERENCE(double, readerFontScale, setReaderFontScale);
+    TESSARY_PREFERENCE(UndoSendDelay, undoSendDelay, setUndoSendDelay);
+    TESSARY_PREFERENCE(AutoSyncInterval, autoSyncInterval, setAutoSyncInterval);
+    TESSARY_PREFERENCE(bool, enableNewMailNotifications, setEnableNewMailNotifications);
+    TESSARY_PREFERENCE(bool, showDockUnreadBadge, setShowDockUnreadBadge);
+
+public:
+    // ---- Derived members ---------------------------------------------------------------------
+
+    // The account colour the list, reader and palette tint themselves with; none means the
+    // platform's accent colour.
+    std::optional<AccountColor> activeAuraAccountColor() const;
+    QColor activeAuraColor() const;
+    // `accountsById` first, then a walk over `accounts`.
+    std::optional<MailAccount> account(const Uuid& id) const;
+    std::optional<MailFolder> folder(const std::string& id) const;
+
+    // The desktop services the view model was given (never null members).
+    const DesktopServices& desktop() const { return m_desktop; }
+
+    // ---- Full reload (MailViewModel+Reload.cpp) ------------------------------------------------
+    // Re-reads accounts, folders, workspace data and counts from the store, then the message list.
+    QCoro::Task<> reloadAll(bool refreshContacts = false);
+
+
+    // ---- Sync orchestration (MailViewModel+Sync.cpp) -------------------------------------------
+    QCoro::Task<> syncAllAccounts(bool silent = false);
+    QCoro::Task<> syncAccount(MailAccount account, bool silent = false, bool reloadAfterSync = true);
+    QCoro::Task<> syncInboxFast(MailAccount account, bool silent = false);
+    QCoro::Task<> syncFolderOnDemand(std::string folderId);
+
+
+    // ---- Background loops (MailViewModel+Background.cpp) ---------------------------------------
+    void restartAutoSyncScheduler();
+    void restartIMAPIdleWatchers();
+    void stopBackgroundSyncTasks();
+
+
+    // ---- Accounts and demo workspace (MailViewModel+Accounts.cpp) ------------------------------
+
+    // ---- Folders, rules and contacts (MailViewModel+Folders.cpp) -------------------------------
+
+    // ---- Privacy lock (MailViewModel+Lock.cpp) ---------------------------------------------------
+    // Locks at once, whatever the lock preference says.
+    void lockAppNow();
+    QCoro::Task<> unlockAppWithBiometrics();
+    // Switches the lock preference after the owner has authenticated.
+    QCoro::Task<> toggleAppLockEnabled();
+
+    // ---- Storage location, compaction and backup (MailViewModel+Storage.cpp) --------------------
+    // Measures the data directory and reads the backup manifest off the GUI thread.
+    void refreshStorageStats();
+    bool isUsingCustomStorage() const;
+    bool isUsingICloudAsLiveDirectory() const;
+    QCoro::Task<> backupNowToICloud(bool silent = false);
+    QCoro::Task<> compactLocalDatabase();
+    QCoro::Task<> switchStorageDirectory(std::filesystem::path target, bool migrateExisting);
+    QCoro::Task<> restoreNowFromICloud();
+
+    // ---- Banners, navigation and focus triggers (MailViewModel+Navigation.cpp) ------------------
+    // The message is looked up with L10n first; one banner at a time.
+    void showBanner(const QString& message, bool isError = false, bool canUndoDelete = false);
+    void navigate(const SidebarSelection& target);
+    void openTool(WorkspaceToolPage page);
+    void triggerInEmailFind();
+    void triggerQuickReplyFocus();
+    void copyToClipboard(const QString& text, const QString& label);
+
+
+    // ---- Start-up (MailViewModel+Startup.cpp) --------------------------------------------------
+    QCoro::Task<> bootstrap();
+
+
+    // ---- List pipeline and reading (MailViewModel+List*.cpp) ------------------------------------
+    // Re-queries the current selection's messages; the last reload started publishes.
+    QCoro::Task<> reloadMessages();
+    // visibleMessages, groupedMessages, thread counts, row highlights and the unread count from
+    // `messages` under the sort order and conversation grouping.
+    void rebuildMessageDerivedCaches();
+    QCoro::Task<> jumpToMessage(std::string messageId);
+    // Makes the message the selected one and fills the reader with it.
+    // None clears the reader.
+    QCoro::Task<> selectMessage(std::optional<std::string> messageId, bool autoMarkRead = true);
+    // The rows in the order the user sees them (sections concatenated when grouped by date).
+    std::vector<MailMessage> orderedListMessages() const;
+    // The header text of a section key of `groupedMessages`.
+    QString localizedSectionTitle(const QString& key, std::int64_t count) const;
+    // The folder older mail can be paged into for the current selection.
+    struct PaginationTarget {
+        MailFolder folder;
+        MailAccount account;
+    };
+    std::optional<PaginationTarget> activeFolderForPagination() const;
+    QCoro::Task<> loadOlderMessagesInCurrentFolder();
+
+    // Search: the debounced reload behind the search field, the sender filter, the attachment
+    // centre's search and the way back, correspondence, saved searches.
+    void scheduleSearchReload();
+    void filterBySender(const QString& address);
+    void searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
+                                       std::optional<Uuid> accountId);
+    void returnToAttachmentsFromSearch();
+    void searchRelatedCorrespondence(const QString& term);
+    void openCorrespondence(const MailMessage& message);
+    QCoro::Task<> saveCurrentSearch(QString name);
+    void applySavedSearch(const SavedSearchView& search);
+    QCoro::Task<> deleteSavedSearch(SavedSearchView search);
+
+    // Single and multi-selection: clicks with Shift and Ctrl (the platform's Command), the check
+    // boxes, keyboard ranges and moving to the previous or next message.
+    void toggleSelectionMode();
+    void toggleChecked(const std::string& messageId);
+    void handleMessageClick(const MailMessage& message, Qt::KeyboardModifiers modifiers);
+    void extendSelectionByKeyboard(int offset);
+    void selectAllVisibleMessages();
+    void clearCheckedMessages();
+    bool canSelectPreviousMessage() const;
+    bool canSelectNextMessage() const;
+    QCoro::Task<> selectAdjacentMessage(int offset);
+
+    // Reading: a message completed with its bodies, one attachment's bytes, the standalone
+    // reader's thread and correspondence, and the smart highlights of a message.
+    QCoro::Task<MailMessage> hydrateMessageIfNeeded(MailMessage message);
+    QCoro::Task<std::optional<MailAttachment>> loadAttachmentBlob(std::string attachmentId);
+    struct ThreadAndCorrespondence {
+        std::vector<MailMessage> thread;
+        std::vector<MailMessage> correspondence;
+    };
+    QCoro::Task<ThreadAndCorrespondence> fetchThreadAndCorrespondence(MailMessage message);
+    static std::vector<SmartHighlight> computeHighlights(const MailMessage& message);
+
+    // Automatic mark-as-read (MailViewModel+AutoRead.cpp).
+    bool canAutoMarkReadMainWindow() const;
+    QCoro::Task<> triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,
+                                                  std::optional<MailFolder> folder);
+    QCoro::Task<> commitAutoMarkRead(MailMessage message, MailAccount account, std::optional<MailFolder> folder);
+
+    // Read receipts (MailViewModel+Receipts.cpp).
+    QCoro::Task<> sendReadReceipt(MailMessage message);
+    QCoro::Task<> dismissReadReceipt(MailMessage message);
+
+    // Standalone reader and .eml preview (MailViewModel+StandaloneReader.cpp).
+    void openMessageInStandaloneWindow(const MailMessage& message);
+    QCoro::Task<MailMessage> loadFullMessageForStandaloneWindow(MailMessage message);
+    // Asks for a file with the open panel, then previews it.
+    void openLocalEMLFile();
+    void openLocalEMLFile(const QString& path);
+
+
+    // ---- Actions, compose and send (MailViewModel+Actions*.cpp) ---------------------------------
+    // Local-first read and star changes (MailViewModel+ReadStar.cpp).
+    QCoro::Task<> toggleRead(MailMessage message);
+    QCoro::Task<> toggleStarred(MailMessage message);
+    // One message's flags in memory after the store holds them; absent flags stay as they are.
+    QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead, std::optional<bool> isStarred);
+    // The sidebar counters, the launcher badge and the folder caches from the store.
+    QCoro::Task<> refreshSidebarCountsOnly();
+    // Records a local change of one message: the map is emptied first when it holds more than
+    // 1000 entries and none for this id.
+    void recordMutationPatch(const std::string& messageId, const std::function<void(MessageMutationPatch&)>& change);
+
+    // Delete, archive and move with an undo window (MailViewModel+Removal.cpp).
+    QCoro::Task<> deleteMessage(MailMessage message);
+    QCoro::Task<> archiveMessage(MailMessage message);
+    QCoro::Task<> moveMessage(MailMessage message, MailFolder to);
+    // Whether a removal can still be undone (the undo command's state).
+    bool canUndoLastDelete() const { return m_lastUndoableAction.has_value(); }
+    // At quit: sends the removal still in its undo window, waiting at most 4 s.
+    void flushPendingRemoteMutationSynchronously();
+
+    // Drops onto the sidebar and emptying the trash (MailViewModel+DragDrop.cpp).
+    // The message ids of a drag payload ("tessary-msg:" and ids separated by line feeds).
+    static std::vector<std::string> decodeDragPayload(const QString& payload);
+    QCoro::Task<> handleDroppedMessages(QString payload, SidebarDropTarget target);
+    // One folder, or every Trash folder of every account when none is given.
+    QCoro::Task<> emptyTrash(std::optional<MailFolder> folder);
+
+    // Batch operations on the checked messages (MailViewModel+Batch.cpp).
+    QCoro::Task<> markAllVisibleUnreadAsRead();
+    QCoro::Task<> markAccountAllRead(MailAccount account);
+    QCoro::Task<> batchMarkChecked(bool isRead);
+    QCoro::Task<> batchStarChecked(bool isStarred);
+    QCoro::Task<> batchDeleteChecked();
+    QCoro::Task<> batchArchiveChecked();
+
+    // Compose contexts (MailViewModel+ComposeContexts.cpp).
+    QCoro::Task<> openDraft(MailMessage draft);
+
+    void startScheduledSendDispatcher();
+    QCoro::Task<> undoLastDelete();
+    // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.
+    QString signature(const Uuid& accountId) const;
+
+
+private:
+    // Stores every assignment; notifies only a change.
+    template <typename T> void assignState(T& slot, T value, void (MailViewModel::*changed)()) {
+        if (slot == value) {
+            slot = std::move(value);
+            return;
+        }
+        slot = std::move(value);
+        emit (this->*changed)();
+    }
+    // Reads the stored preferences in declaration order (construction only).
+    void readPreferences();
+
+    DesktopServices m_desktop;
+
+    // ---- Private state: only the view model's own operations use it --------------------------
+
+    // The database, the engine over it and the vault; replaced only together. The engine keeps
+    // the other two alive, and work running on the pool holds its own references.
+    std::shared_ptr<MailStore> m_store;
+    std::shared_ptr<MailSyncEngine> m_engine;
+    std::shared_ptr<SecretStore> m_secretStore;
+
+    std::optional<TaskHandle> m_pendingSendTask;
+    struct PendingSendPayload {
+        OutgoingMessage draft;
+        std::optional<std::string> existingDraftId;
+    };
+    std::optional<PendingSendPayload> m_pendingSendPayload;
+    std::unordered_map<Uuid, int> m_consecutiveOutlookBusyFailures;
+    std::optional<TaskHandle> m_delayedMarkReadTask;
+    std::optional<std::string> m_loadingDetailMessageId;
+    std::unordered_set<std::string> m_manualReadOverrideIds;
+    std::optional<TaskHandle> m_searchDebounceTask;
+    std::optional<TaskHandle> m_autoSyncTask;
+    std::optional<TaskHandle> m_scheduledSendPollTask;
+    std::unordered_map<Uuid, TaskHandle> m_idleTasksByAccount;
+    std::shared_ptr<void> m_wakeObserver;
+    std::optional<UndoableAction> m_lastUndoableAction;
+    std::optional<TaskHandle> m_pendingRemoteMutationTask;
+    // The server change of the removal in its undo window: blocking, run off the GUI thread.
+    std::function<void()> m_pendingRemoteMutationFlush;
+    std::uint64_t m_reloadGeneration = 0;
+
+    // ---- Private members of the operation areas (each area adds its own below) ----------------
+
+    // Full reload
+    void updateFoldersCache(const std::vector<MailFolder>& folders);
+    // Saved contacts, then recent correspondents, as the compose window's address suggestions.
+    QCoro::Task<> refreshAddressSuggestions(std::vector<MailContact> savedContacts);
+
+    // Sync orchestration
+
+    // Background loops
+    void installWakeObserver();
+
+    // Accounts and demo workspace
+
+    // Folders, rules and contacts
+
+    // Privacy lock
+
+    // Storage location
+    // Every operation that uses the store or the engine holds a token of this tracker for as long
+    // as it runs: `auto work = beginStoreWork(); if (!work) co_return;`. While the data directory
+    // is being closed or replaced no token is given out, and the replacement waits for the tokens
+    // already given out.
+    StoreWorkTracker m_storeWork;
+    std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
+    // Stops new store work and waits until the work already under way has let go of the store
+    // and the engine (see waitForStoreWorkToEnd).
+    QCoro::Task<> drainStoreWork();
+    struct OpenedDataDirectory;
+    // Opens the store and the vault of the directory the configuration now names (blocking).
+    static OpenedDataDirectory openActiveDataDirectory();
+    QCoro::Task<> closeDataDirectory();
+    void adoptDataDirectory(OpenedDataDirectory opened);
+    void restartBackgroundLoops();
+    // Puts back the data directory a failed switch or restore left; true when it is open again.
+    QCoro::Task<bool> reopenPreviousDataDirectory(TessaryStorageConfig previousConfig);
+
+    // Banners and navigation
+
+    // Start-up
+    // The engine over the store and the vault, keeping both alive while anyone holds it.
+    static std::shared_ptr<MailSyncEngine> makeSyncEngine(std::shared_ptr<MailStore> store,
+                                                          std::shared_ptr<SecretStore> secretStore);
+    // The store is being opened by bootstrap().
+    bool m_isBootstrapping = false;
+
+    // List pipeline and reading
+    QCoro::Task<> refreshRelatedThread(std::string messageId);
+
+    // Actions, compose and send
+    struct AccountsAndFolders {
+        AccountIndex accountsById;
+        FolderIndex foldersById;
+    };
+    // Built fresh on every call from `accounts` and `foldersByAccount` (a later folder with the
+    // same id replaces an earlier one).
+    AccountsAndFolders accountsAndFoldersMaps() const;
+    void scheduleUndoableRemoteMutation(std::function<void()> change);
+    std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
+    void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
+    // The stored copy of each message for the undo record, the row itself where the store has none.
+    QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
+};
+
+#undef TESSARY_STATE
+#undef TESSARY_PREFERENCE
+
+} // namespace tessary

@@ -1,0 +1,166 @@
+// The list column's derived state: conversations, sort orders, sections and their titles,
+// row highlights and the unread count.
+#include "RecordingDesktopServices.h"
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QDateTime>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using testing::RecordingDesktop;
+
+Date daysAgo(double days) { return Date::fromSecondsSince1970(static_cast<double>(QDateTime::currentSecsSinceEpoch()) - days * 86400.0); }
+
+MailMessage message(std::string id, std::string subject, Date date, Uuid account = Uuid()) {
+    MailMessage row;
+    row.id = std::move(id);
+    row.subject = std::move(subject);
+    row.date = date;
+    row.accountId = account;
+    row.isRead = true;
+    return row;
+}
+
+std::vector<std::string> ids(const std::vector<MailMessage>& rows) {
+    std::vector<std::string> out;
+    for (const MailMessage& row : rows) out.push_back(row.id);
+    return out;
+}
+
+std::vector<QString> keys(const std::vector<MessageSection>& sections) {
+    std::vector<QString> out;
+    for (const MessageSection& section : sections) out.push_back(section.title);
+    return out;
+}
+
+class ListOrdering : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings().clear(); }
+    RecordingDesktop desktop;
+    MailViewModel model{desktop.services()};
+};
+
+TEST_F(ListOrdering, ConversationsCollapseWithoutCaseFoldingAndNeverAcrossAccounts) {
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    auto newest = message("1", "Re: Plan", daysAgo(0.01), a);
+    auto older = message("2", "Fwd: Plan", daysAgo(0.02), a);
+    older.isRead = false;
+    older.hasAttachments = true;
+    auto lower = message("3", "plan", daysAgo(0.03), a);
+    auto other = message("4", "Plan", daysAgo(0.04), b);
+    auto blank = message("5", "Re:", daysAgo(0.05), a);
+    auto blank2 = message("6", "", daysAgo(0.06), a);
+    model.setMessages({newest, older, lower, other, blank, blank2});
+    model.setGroupByConversation(true);
+
+    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"1", "3", "4", "5", "6"}));
+    EXPECT_EQ(model.threadCountByMessageId(), (CountByMessageId{{"1", 2}}));
+    EXPECT_FALSE(model.visibleMessages()[0].isRead); // the older member is unread
+    EXPECT_TRUE(model.visibleMessages()[0].hasAttachments);
+    EXPECT_EQ(model.unreadInCurrentList(), 1);
+    EXPECT_TRUE(model.messages()[0].isRead); // the loaded rows stay as loaded
+
+    model.setGroupByConversation(false);
+    EXPECT_EQ(model.visibleMessages().size(), 6u);
+    EXPECT_TRUE(model.threadCountByMessageId().empty());
+}
+
+TEST_F(ListOrdering, SortOrdersAndTheirSections) {
+    auto today = message("t", "a", daysAgo(0.0001));
+    auto yesterday = message("y", "b", Date::fromSecondsSince1970(QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0)).toSecsSinceEpoch()));
+    auto sixDays = message("w", "c", daysAgo(6));
+    auto eightDays = message("e", "d", daysAgo(8));
+    auto tomorrow = message("f", "e", daysAgo(-1.5));
+    model.setMessages({tomorrow, today, yesterday, sixDays, eightDays});
+    model.rebuildMessageDerivedCaches();
+    EXPECT_EQ(keys(model.groupedMessages()), (std::vector<QString>{QStringLiteral("今天"), QStringLiteral("昨天"),
+                                                                   QStringLiteral("本周"), QStringLiteral("更早")}));
+    EXPECT_EQ(ids(model.groupedMessages()[2].items), (std::vector<std::string>{"f", "w"})); // tomorrow is "this week"
+
+    model.setSortOrder(MessageSortOrder::oldest);
+    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"e", "w", "y", "t", "f"}));
+    EXPECT_EQ(model.groupedMessages().front().title, QStringLiteral("更早"));
+
+    // Equal dates keep the store order.
+    const Date same = daysAgo(3);
+    model.setMessages({message("p", "x", same), message("q", "y", same)});
+    model.rebuildMessageDerivedCaches();
+    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"p", "q"}));
+
+    model.setSortOrder(MessageSortOrder::unreadFirst);
+    EXPECT_EQ(keys(model.groupedMessages()), (std::vector<QString>{QStringLiteral("__read__")}));
+    model.setMessages({});
+    model.rebuildMessageDerivedCaches();
+    EXPECT_TRUE(model.groupedMessages().empty());
+}
+
+TEST_F(ListOrdering, SenderOrderFoldsCaseAndPutsTheNewerFirst) {
+    auto older = message("1", "s", daysAgo(2));
+    older.from = EmailAddress{"alice", "z@example.com"};
+    auto newer = message("2", "s", daysAgo(1));
+    newer.from = EmailAddress{"Alice", "y@example.com"};
+    auto bare = message("3", "s", daysAgo(1));
+    bare.from = EmailAddress{std::nullopt, "bob@example.com"};
+    auto first = message("4", "s", daysAgo(1));
+    first.from = EmailAddress{"Aaron", "q@example.com"};
+    model.setMessages({older, newer, bare, first});
+    model.setSortOrder(MessageSortOrder::senderAsc);
+    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"4", "2", "1", "3"}));
+    EXPECT_EQ(keys(model.groupedMessages()), (std::vector<QString>{QStringLiteral("__sender_asc__")}));
+
+    auto small = message("s", "s", daysAgo(1));
+    small.size = 10;
+    auto bigOld = message("b", "s", daysAgo(3));
+    bigOld.size = 99;
+    auto bigNew = message("n", "s", daysAgo(2));
+    bigNew.size = 99;
+    model.setMessages({small, bigOld, bigNew});
+    model.setSortOrder(MessageSortOrder::largestFirst);
+    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"n", "b", "s"}));
+}
+
+TEST_F(ListOrdering, RowHighlightsAreCodesAndTrackingNumbersOnly) {
+    auto tracking = message("1", "Your parcel", daysAgo(1));
+    tracking.snippet = "Total ¥128.00, tracking number SF1234567890123";
+    auto amountOnly = message("2", "Receipt", daysAgo(1));
+    amountOnly.snippet = "Total ¥128.00";
+    model.setMessages({tracking, amountOnly});
+    model.rebuildMessageDerivedCaches();
+    ASSERT_EQ(model.primaryHighlightsByMessageId().count("1"), 1u);
+    EXPECT_EQ(model.primaryHighlightsByMessageId().at("1").kind, SmartHighlightKind::trackingNumber);
+    EXPECT_EQ(model.primaryHighlightsByMessageId().count("2"), 0u);
+}
+
+TEST_F(ListOrdering, SectionTitlesAndOrderedRows) {
+    L10n::shared().setPreference(AppLanguage::en);
+    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("__unread__"), 12), QStringLiteral("Unread (12)"));
+    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("今天"), 0), QStringLiteral("Today"));
+    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("no such key"), 0), QStringLiteral("no such key"));
+    L10n::shared().setPreference(AppLanguage::ja);
+    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("__largest_first__"), 0), QStringLiteral("サイズ順（大きい順）"));
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("__read__"), 3), QStringLiteral("已读邮件 (3)"));
+
+    model.setMessages({message("old", "x", daysAgo(9)), message("new", "y", daysAgo(0.001))});
+    model.setSortOrder(MessageSortOrder::oldest);
+    EXPECT_EQ(ids(model.orderedListMessages()), (std::vector<std::string>{"old", "new"}));
+    model.setGroupListByDate(false);
+    EXPECT_EQ(ids(model.orderedListMessages()), ids(model.visibleMessages()));
+}
+
+TEST_F(ListOrdering, AnIdenticalRebuildNotifiesNothing) {
+    model.setMessages({message("1", "x", daysAgo(1))});
+    model.rebuildMessageDerivedCaches();
+    QSignalSpy list(&model, &MailViewModel::listChanged);
+    model.rebuildMessageDerivedCaches();
+    EXPECT_EQ(list.count(), 0);
+}
+
+} // namespace
+} // namespace tessary

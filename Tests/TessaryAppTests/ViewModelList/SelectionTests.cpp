@@ -1,0 +1,159 @@
+// Single and multi-selection in the list, and the search operations that reset it.
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using testing::RecordingDesktop;
+using Ids = std::unordered_set<std::string>;
+
+class Selection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings().clear();
+        std::vector<MailMessage> rows;
+        for (const char* id : {"a", "b", "c", "d"}) {
+            MailMessage row;
+            row.id = id;
+            row.subject = std::string("subject ") + id;
+            row.date = Date::now();
+            rows.push_back(row);
+        }
+        model.setMessages(rows);
+        model.rebuildMessageDerivedCaches();
+    }
+    const MailMessage& row(std::size_t i) const { return model.visibleMessages()[i]; }
+
+    RecordingDesktop desktop;
+    MailViewModel model{desktop.services()};
+};
+
+TEST_F(Selection, PlainClicksInSelectionModeToggleWithoutLeavingIt) {
+    model.toggleSelectionMode();
+    model.handleMessageClick(row(1), Qt::NoModifier);
+    EXPECT_EQ(model.checkedMessageIds(), (Ids{"b"}));
+    model.handleMessageClick(row(1), Qt::NoModifier);
+    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_TRUE(model.isSelectionMode());
+    EXPECT_FALSE(model.selectedMessageId()); // the single selection does not move
+}
+
+TEST_F(Selection, CtrlClickChecksTheOpenRowTooAndUncheckingTheLastLeavesTheMode) {
+    model.setSelectedMessageId(std::string("a"));
+    model.handleMessageClick(row(2), Qt::ControlModifier);
+    EXPECT_EQ(model.checkedMessageIds(), (Ids{"a", "c"}));
+    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("c"));
+    model.handleMessageClick(row(2), Qt::ControlModifier);
+    model.handleMessageClick(row(0), Qt::ControlModifier);
+    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_FALSE(model.isSelectionMode());
+}
+
+TEST_F(Selection, ShiftRangesUseTheFirstRowWithoutAnAnchorAndCtrlAddsThem) {
+    model.handleMessageClick(row(2), Qt::ShiftModifier);
+    EXPECT_EQ(model.checkedMessageIds(), (Ids{"a", "b", "c"}));
+    EXPECT_EQ(model.selectionAnchorId(), std::optional<std::string>("a"));
+    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("c"));
+
+    model.setSelectionAnchorId(std::string("d"));
+    model.handleMessageClick(row(3), Qt::ShiftModifier); // replaces
+    EXPECT_EQ(model.checkedMessageIds(), (Ids{"d"}));
+    model.setCheckedMessageIds({"a"});
+    model.handleMessageClick(row(2), Qt::ShiftModifier | Qt::ControlModifier); // adds
+    EXPECT_EQ(model.checkedMessageIds(), (Ids{"a", "c", "d"}));
+
+    // An anchor that is not listed: only the clicked row, which becomes the anchor.
+    model.setSelectionAnchorId(std::string("gone"));
+    model.handleMessageClick(row(1), Qt::ShiftModifier);
+    EXPECT_TRUE(model.checkedMessageIds().contains("b"));
+    EXPECT_EQ(model.selectionAnchorId(), std::optional<std::string>("b"));
+}
+
+TEST_F(Selection, KeyboardRangesClampAndAlwaysScroll) {
+    model.setSelectedMessageId(std::string("d"));
+    const auto before = model.keyboardScrollTrigger();
+    model.extendSelectionByKeyboard(+1);
+    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("d"));
+    EXPECT_EQ(model.checkedMessageIds(), (Ids{"d"}));
+    EXPECT_EQ(model.keyboardScrollTrigger(), before + 1);
+    model.extendSelectionByKeyboard(-1);
+    model.extendSelectionByKeyboard(-1);
+    EXPECT_EQ(model.checkedMessageIds(), (Ids{"b", "c", "d"}));
+    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("b"));
+}
+
+TEST_F(Selection, AdjacentMovesAndTheirLimits) {
+    model.setSelectedMessageId(std::string("a"));
+    model.toggleSelectionMode();
+    model.setCheckedMessageIds({"a", "b"});
+    const auto before = model.keyboardScrollTrigger();
+    model.selectAdjacentMessage(-1);
+    EXPECT_FALSE(model.isSelectionMode());
+    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("a"));
+    EXPECT_EQ(model.keyboardScrollTrigger(), before);
+
+    bool done = false;
+    [&]() -> QCoro::Task<> {
+        co_await model.selectAdjacentMessage(+1);
+        done = true;
+    }();
+    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("b"));
+    EXPECT_EQ(model.keyboardScrollTrigger(), before + 1);
+    EXPECT_TRUE(model.canSelectPreviousMessage());
+    EXPECT_TRUE(model.canSelectNextMessage());
+    model.setSelectedMessageId(std::string("d"));
+    EXPECT_FALSE(model.canSelectNextMessage());
+    model.setSelectedMessageId(std::string("elsewhere"));
+    EXPECT_FALSE(model.canSelectNextMessage());
+    EXPECT_FALSE(model.canSelectPreviousMessage());
+}
+
+TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
+    model.filterBySender(QStringLiteral("  ann@example.com "));
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("from:ann@example.com"));
+    model.filterBySender(QStringLiteral("   "));
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("from:ann@example.com"));
+
+    const Uuid account = Uuid::random();
+    model.searchMessagesWithAttachments(AttachmentCategory::images, QStringLiteral("  "), account);
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("has:attachment"));
+    model.searchMessagesWithAttachments(AttachmentCategory::documents, QStringLiteral(" plan "), account);
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("has:attachment plan"));
+    EXPECT_EQ(model.attachmentReturnContext()->search, QStringLiteral(" plan "));
+    EXPECT_EQ(model.quickFilter(), MessageQuickFilter::attachments);
+    EXPECT_EQ(model.accountFilterId(), account);
+
+    model.returnToAttachmentsFromSearch();
+    EXPECT_TRUE(model.searchQuery().isEmpty());
+    EXPECT_EQ(model.quickFilter(), MessageQuickFilter::all);
+    EXPECT_EQ(model.restoredAttachmentFilter()->category, AttachmentCategory::documents);
+    EXPECT_FALSE(model.attachmentReturnContext());
+
+    model.setCheckedMessageIds({"a"});
+    model.setIsSelectionMode(true);
+    model.applySavedSearch(SavedSearchView{.id = Uuid::random(), .name = "n", .query = "is:unread"});
+    EXPECT_FALSE(model.isSelectionMode());
+    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("is:unread"));
+    EXPECT_EQ(model.selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+}
+
+TEST_F(Selection, OpeningTheCorrespondenceOfTheOpenMessageOnlyRaisesTheTrigger) {
+    model.setSelectedMessageId(std::string("b"));
+    model.setSearchQuery(QStringLiteral("  from:ann  "));
+    const auto before = model.expandCorrespondenceTrigger();
+    model.openCorrespondence(row(1));
+    EXPECT_EQ(model.expandCorrespondenceTrigger(), before + 1);
+    EXPECT_EQ(model.correspondenceHighlightedQuery(), QStringLiteral("from:ann"));
+}
+
+} // namespace
+} // namespace tessary

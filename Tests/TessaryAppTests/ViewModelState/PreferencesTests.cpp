@@ -1,0 +1,216 @@
+// The view model's preferences: read-back rules, what construction does not do, and assignments
+// that store every time, notify only a change and run their effect every time.
+#include "RecordingDesktopServices.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tessary {
+namespace {
+
+using testing::RecordingDesktop;
+
+class Preferences : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings().clear(); }
+    void TearDown() override { QSettings().clear(); }
+    static void stored(const char* key, const QVariant& value) { QSettings().setValue(QString::fromLatin1(key), value); }
+};
+
+TEST_F(Preferences, FreshInstallationHasTheDefaultsAndWritesNoKey) {
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    EXPECT_EQ(model.listDensity(), ListDensity::comfortable);
+    EXPECT_EQ(model.listPreviewLines(), 1);
+    EXPECT_TRUE(model.groupListByDate());
+    EXPECT_FALSE(model.showListAvatars());
+    EXPECT_FALSE(model.showListSmartHighlights());
+    EXPECT_TRUE(model.showListAccountBadge());
+    EXPECT_FALSE(model.listSubjectFirst());
+    EXPECT_FALSE(model.groupByConversation());
+    EXPECT_EQ(model.sortOrder(), MessageSortOrder::newest);
+    EXPECT_EQ(model.appearance(), AppAppearance::system);
+    EXPECT_EQ(model.visualVibe(), VisualVibe::aurora);
+    EXPECT_TRUE(model.autoLoadRemoteImages());
+    EXPECT_TRUE(model.stripTrackingPixels());
+    EXPECT_TRUE(model.enableIMAPIdlePush());
+    EXPECT_TRUE(model.preferRichTextCompose());
+    EXPECT_FALSE(model.isAppLockEnabled());
+    EXPECT_FALSE(model.lockOnLaunch());
+    EXPECT_EQ(model.autoMarkReadDelay(), AutoMarkReadDelay::immediate);
+    EXPECT_DOUBLE_EQ(model.readerFontScale(), 1.0);
+    EXPECT_EQ(model.undoSendDelay(), UndoSendDelay::fiveSeconds);
+    EXPECT_EQ(model.autoSyncInterval(), AutoSyncInterval::threeMinutes);
+    EXPECT_TRUE(model.enableNewMailNotifications());
+    EXPECT_FALSE(model.showDockUnreadBadge());
+
+    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+    EXPECT_EQ(desktop.notifications->authorizationRequests, 0);
+    EXPECT_TRUE(desktop.notifications->badges.empty());
+    EXPECT_EQ(desktop.wake->registrations, 0);
+    EXPECT_FALSE(model.hasBootstrapped());
+    EXPECT_EQ(model.selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+}
+
+TEST_F(Preferences, StoredValuesReadBackByTheirRules) {
+    struct Case {
+        const char* key;
+        QVariant stored;
+        std::function<bool(const MailViewModel&)> expectation;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {"tessary.listPreviewLines", 7, [](auto& m) { return m.listPreviewLines() == 3; }, "7 lines read as 3"},
+        {"tessary.listPreviewLines", -2, [](auto& m) { return m.listPreviewLines() == 0; }, "-2 lines read as 0"},
+        {"tessary.listPreviewLines", 2, [](auto& m) { return m.listPreviewLines() == 2; }, "2 lines kept"},
+        {"tessary.readerFontScale", 1.4, [](auto& m) { return m.readerFontScale() == 1.0; }, "1.4 is out of range"},
+        {"tessary.readerFontScale", 0.85, [](auto& m) { return m.readerFontScale() == 0.85; }, "0.85 kept"},
+        {"tessary.readerFontScale", 1.35, [](auto& m) { return m.readerFontScale() == 1.35; }, "1.35 kept"},
+        {"tessary.autoSyncInterval", 120, [](auto& m) { return m.autoSyncInterval() == AutoSyncInterval::threeMinutes; }, "120 s"},
+        {"tessary.autoSyncInterval", 0, [](auto& m) { return m.autoSyncInterval() == AutoSyncInterval::manual; }, "0 s"},
+        {"tessary.autoSyncInterval", 900, [](auto& m) { return m.autoSyncInterval() == AutoSyncInterval::fifteenMinutes; }, "900 s"},
+        {"tessary.undoSendDelay", 7, [](auto& m) { return m.undoSendDelay() == UndoSendDelay::fiveSeconds; }, "7 s"},
+        {"tessary.undoSendDelay", 0, [](auto& m) { return m.undoSendDelay() == UndoSendDelay::off; }, "0 s"},
+        {"tessary.autoMarkReadDelay", 3, [](auto& m) { return m.autoMarkReadDelay() == AutoMarkReadDelay::immediate; }, "3 s"},
+        {"tessary.autoMarkReadDelay", -1, [](auto& m) { return m.autoMarkReadDelay() == AutoMarkReadDelay::manual; }, "-1"},
+        {"tessary.autoMarkReadDelay", QStringLiteral("soon"), [](auto& m) { return m.autoMarkReadDelay() == AutoMarkReadDelay::immediate; }, "not a number"},
+        {"tessary.sortOrder", QStringLiteral("Oldest first"), [](auto& m) { return m.sortOrder() == MessageSortOrder::newest; }, "an English title"},
+        {"tessary.sortOrder", QString::fromUtf8(rawValue(MessageSortOrder::oldest).data()), [](auto& m) { return m.sortOrder() == MessageSortOrder::oldest; }, "the raw value"},
+        {"tessary.visualVibe", QStringLiteral("neon"), [](auto& m) { return m.visualVibe() == VisualVibe::aurora; }, "no theme"},
+        {"tessary.listDensity", QStringLiteral("compact"), [](auto& m) { return m.listDensity() == ListDensity::comfortable; }, "English name"},
+        {"tessary.listDensity", QStringLiteral("紧凑"), [](auto& m) { return m.listDensity() == ListDensity::compact; }, "紧凑"},
+        {"tessary.appearance", QStringLiteral("深色"), [](auto& m) { return m.appearance() == AppAppearance::dark; }, "深色"},
+        {"tessary.appearance", QStringLiteral("dark"), [](auto& m) { return m.appearance() == AppAppearance::system; }, "English name"},
+        {"tessary.appLockEnabled", true, [](auto& m) { return m.isAppLockEnabled(); }, "lock key differs from the name"},
+        {"tessary.enableNotifications", false, [](auto& m) { return !m.enableNewMailNotifications(); }, "notifications key"},
+        {"tessary.showDockBadge", true, [](auto& m) { return m.showDockUnreadBadge(); }, "badge key"},
+        {"tessary.groupListByDate", false, [](auto& m) { return !m.groupListByDate(); }, "a stored Boolean"},
+    };
+    for (const Case& c : cases) {
+        QSettings().clear();
+        stored(c.key, c.stored);
+        RecordingDesktop desktop;
+        const MailViewModel model(desktop.services());
+        EXPECT_TRUE(c.expectation(model)) << c.key << ": " << c.what;
+    }
+}
+
+TEST_F(Preferences, AssignmentsStoreTheRawFormAndNotifyOnlyChanges) {
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    QSignalSpy changes(&model, &MailViewModel::preferencesChanged);
+
+    model.setSortOrder(MessageSortOrder::oldest);
+    model.setAutoMarkReadDelay(AutoMarkReadDelay::manual);
+    model.setListPreviewLines(9); // written as assigned, limited only when read back
+    model.setReaderFontScale(2.0);
+    EXPECT_EQ(changes.count(), 4);
+    const QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("tessary.sortOrder")).toString().toStdString(), rawValue(MessageSortOrder::oldest));
+    EXPECT_EQ(settings.value(QStringLiteral("tessary.autoMarkReadDelay")).toInt(), -1);
+    EXPECT_EQ(settings.value(QStringLiteral("tessary.listPreviewLines")).toInt(), 9);
+
+    // An equal assignment still writes the key but tells nobody.
+    QSettings().remove(QStringLiteral("tessary.lockOnLaunch"));
+    model.setLockOnLaunch(false);
+    EXPECT_EQ(changes.count(), 4);
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("tessary.lockOnLaunch")));
+
+    RecordingDesktop again;
+    const MailViewModel reread(again.services());
+    EXPECT_EQ(reread.sortOrder(), MessageSortOrder::oldest);
+    EXPECT_EQ(reread.listPreviewLines(), 3);
+    EXPECT_DOUBLE_EQ(reread.readerFontScale(), 1.0);
+}
+
+TEST_F(Preferences, EffectsRunOnEveryAssignment) {
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+
+    model.setEnableNewMailNotifications(false);
+    EXPECT_EQ(desktop.notifications->authorizationRequests, 0);
+    model.setEnableNewMailNotifications(true);
+    model.setEnableNewMailNotifications(true);
+    EXPECT_EQ(desktop.notifications->authorizationRequests, 2);
+
+    model.setUnifiedInboxUnread(1200);
+    model.setShowDockUnreadBadge(true);
+    model.setShowDockUnreadBadge(false);
+    ASSERT_EQ(desktop.notifications->badges.size(), 2u);
+    EXPECT_EQ(desktop.notifications->badges[0].unreadCount, 1200);
+    EXPECT_TRUE(desktop.notifications->badges[0].enabled);
+    EXPECT_FALSE(desktop.notifications->badges[1].enabled);
+}
+
+TEST(ViewModelState, ObservableStateNotifiesItsGroupOnlyOnChange) {
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    QSignalSpy navigation(&model, &MailViewModel::navigationChanged);
+    QSignalSpy counts(&model, &MailViewModel::countsChanged);
+
+    model.setSearchQuery(QStringLiteral("invoice"));
+    model.setSearchQuery(QStringLiteral("invoice"));
+    model.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    EXPECT_EQ(navigation.count(), 1);
+    model.setTotalStarred(3);
+    model.setTotalStarred(3);
+    EXPECT_EQ(counts.count(), 1);
+    EXPECT_EQ(navigation.count(), 1);
+}
+
+TEST(ViewModelState, LockHookHidesStandaloneWindowsOnlyOnChange) {
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    QSignalSpy lock(&model, &MailViewModel::lockChanged);
+
+    model.setIsLocked(false);
+    EXPECT_TRUE(desktop.readers->privacyLockCalls.empty());
+    model.setIsLocked(true);
+    model.setIsLocked(true);
+    model.setIsLocked(false);
+    EXPECT_EQ(desktop.readers->privacyLockCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(desktop.composers->privacyLockCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(lock.count(), 2);
+}
+
+TEST(ViewModelState, AccountAndFolderLookups) {
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    MailAccount indexed;
+    indexed.id = Uuid::random();
+    indexed.color = AccountColor::teal;
+    MailAccount listedOnly;
+    listedOnly.id = Uuid::random();
+    listedOnly.color = AccountColor::pink;
+    model.setAccounts({indexed, listedOnly});
+    model.setAccountsById({{indexed.id, indexed}});
+    MailFolder folder;
+    folder.id = "a::INBOX";
+    model.setFoldersById({{folder.id, folder}});
+
+    ASSERT_TRUE(model.account(listedOnly.id));
+    EXPECT_EQ(model.account(listedOnly.id)->color, AccountColor::pink);
+    EXPECT_FALSE(model.account(Uuid::random()));
+    EXPECT_TRUE(model.folder("a::INBOX"));
+    EXPECT_FALSE(model.folder("a::Nope"));
+
+    // Aura: a folder selection gives no colour by itself; a missing account falls through.
+    model.setSelection(SidebarSelection::folder("a::INBOX"));
+    EXPECT_FALSE(model.activeAuraAccountColor());
+    model.setSelection(SidebarSelection::account(Uuid::random()));
+    model.setAccountFilterId(listedOnly.id);
+    EXPECT_EQ(model.activeAuraAccountColor(), AccountColor::pink);
+    model.setAccountFilterId(std::nullopt);
+    MailMessage open;
+    open.accountId = indexed.id;
+    model.setSelectedMessageDetail(open);
+    EXPECT_EQ(model.activeAuraAccountColor(), AccountColor::teal);
+}
+
+} // namespace
+} // namespace tessary

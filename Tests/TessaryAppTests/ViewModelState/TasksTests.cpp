@@ -1,0 +1,86 @@
+// Work handed to the pool comes back on the GUI thread with its value or its exception, and a
+// cancelled handle cuts its sleep short.
+#include "QtTestSupport.h"
+#include "ViewModels/ViewModelTasks.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tessary {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ViewModelTasks, WorkerResultsAndErrorsArriveOnTheGuiThread) {
+    QThread* gui = QThread::currentThread();
+    bool finished = false;
+    QThread* workedOn = nullptr;
+    QThread* resumedOn = nullptr;
+    int value = 0;
+    std::string error;
+    auto run = [&]() -> QCoro::Task<> {
+        auto answer = [&] {
+            workedOn = QThread::currentThread();
+            return 42;
+        };
+        value = co_await onWorker(answer);
+        resumedOn = QThread::currentThread();
+        try {
+            auto failing = [] { throw std::runtime_error("store gone"); };
+            co_await onWorker(failing);
+        } catch (const std::runtime_error& thrown) {
+            error = thrown.what();
+        }
+        finished = true;
+    };
+    run();
+    ASSERT_TRUE(testing::waitUntil([&] { return finished; }));
+    EXPECT_EQ(value, 42);
+    EXPECT_NE(workedOn, gui);
+    EXPECT_EQ(resumedOn, gui);
+    EXPECT_EQ(error, "store gone");
+}
+
+// Short strings and empty containers point into themselves; the work must arrive on the pool as a
+// proper copy of them.
+TEST(ViewModelTasks, CapturedShortStringsAndEmptyContainersReachThePoolIntact) {
+    std::optional<std::string> seen;
+    auto run = [&]() -> QCoro::Task<> {
+        const std::string id = "F::7";
+        std::map<std::string, int> empty;
+        auto work = [id, empty, tag = std::string("tag")] { return id + "|" + tag + "|" + std::to_string(empty.size()); };
+        seen = co_await onWorker(work);
+    };
+    run();
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(*seen, "F::7|tag|0");
+}
+
+TEST(ViewModelTasks, CancellingEndsASleepAtOnce) {
+    TaskHandle handle;
+    std::optional<bool> slept;
+    auto run = [&]() -> QCoro::Task<> { slept = co_await handle.sleepFor(60s); };
+    run();
+    testing::spinFor(20ms);
+    EXPECT_FALSE(slept);
+    handle.cancel();
+    ASSERT_TRUE(testing::waitUntil([&] { return slept.has_value(); }, 2s));
+    EXPECT_FALSE(*slept);
+
+    std::optional<bool> full;
+    TaskHandle other;
+    auto again = [&]() -> QCoro::Task<> { full = co_await other.sleepFor(10ms); };
+    again();
+    ASSERT_TRUE(testing::waitUntil([&] { return full.has_value(); }, 2s));
+    EXPECT_TRUE(*full);
+}
+
+} // namespace
+} // namespace tessary
