@@ -82,9 +82,24 @@ struct RecordingDesktop {
     std::shared_ptr<ScriptedLock> lock = std::make_shared<ScriptedLock>();
     std::shared_ptr<ManualWake> wake = std::make_shared<ManualWake>();
     int activations = 0;
+    bool applicationActive = true;
+    bool mainWindowVisible = true;
+    std::vector<std::string> openedReaders;
+    std::vector<ComposeContext> openedComposers;
+    std::optional<QString> fileToOpen; // what the open panel answers
+    std::vector<QString> openPanelTitles;
 
     DesktopServices services() {
-        return DesktopServices{notifications, readers, composers, lock, wake, [this] { ++activations; }};
+        DesktopServices services{notifications, readers, composers, lock, wake, [this] { ++activations; }};
+        services.isApplicationActive = [this] { return applicationActive; };
+        services.isMainWindowVisible = [this] { return mainWindowVisible; };
+        services.openReaderWindow = [this](const MailMessage& message) { openedReaders.push_back(message.id); };
+        services.openComposeWindow = [this](const ComposeContext& context) { openedComposers.push_back(context); };
+        services.chooseFileToOpen = [this](const QString& title, const QStringList&) {
+            openPanelTitles.push_back(title);
+            return fileToOpen;
+        };
+        return services;
     }
 };
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "Models/MailMessage.h"
+#include "ViewModels/ViewModelRecords.h"
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -71,6 +73,14 @@ struct DesktopServices {
     std::shared_ptr<WakeObserver> wake;
     // Brings the application's main window to the front.
     std::function<void()> activateApplication;
+    // Whether the application is the active one, and whether its main window is shown.
+    std::function<bool()> isApplicationActive;
+    std::function<bool()> isMainWindowVisible;
+    // Opens (or brings forward) the standalone reader of a message, and a compose window.
+    std::function<void(const MailMessage&)> openReaderWindow;
+    std::function<void(const ComposeContext&)> openComposeWindow;
+    // A modal file chooser for one existing file; none when the user cancels.
+    std::function<std::optional<QString>(const QString& title, const QStringList& extensions)> chooseFileToOpen;
 
     // Fills every absent member with one that does nothing.
     DesktopServices completed() const;

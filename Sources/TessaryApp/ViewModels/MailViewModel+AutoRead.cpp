@@ -1,12 +1,70 @@
-// Automatic mark-as-read of the message open in the reader.
+// Automatic mark-as-read of the message open in the main window: at once, after it has stayed
+// selected for a while, or never, as the preference says.
 #include "ViewModels/MailViewModel.h"
+
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QPointer>
 
 namespace tessary {
 
-bool MailViewModel::canAutoMarkReadMainWindow() const { return false; }
+bool MailViewModel::canAutoMarkReadMainWindow() const {
+    return m_desktop.isApplicationActive() && !m_isLocked && m_selection.kind() != SidebarSelection::Kind::tool &&
+           m_desktop.isMainWindowVisible();
+}
 
-QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage, MailAccount, std::optional<MailFolder>) {
-    co_return;
+QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,
+                                                             std::optional<MailFolder> folder) {
+    cancelTask(m_delayedMarkReadTask);
+    if (message.isRead) co_return;
+    switch (m_autoMarkReadDelay) {
+    case AutoMarkReadDelay::manual:
+        co_return;
+    case AutoMarkReadDelay::immediate:
+        if (canAutoMarkReadMainWindow()) co_await commitAutoMarkRead(std::move(message), std::move(account), std::move(folder));
+        co_return;
+    case AutoMarkReadDelay::twoSeconds:
+    case AutoMarkReadDelay::fiveSeconds:
+        break;
+    }
+    TaskHandle handle;
+    m_delayedMarkReadTask = handle;
+    // The handle stays stored after the mark ran, until the next trigger or cancellation.
+    [](QPointer<MailViewModel> self, TaskHandle handle, std::chrono::seconds delay, MailMessage message,
+       MailAccount account, std::optional<MailFolder> folder) -> QCoro::Task<> {
+        co_await handle.sleepFor(delay);
+        if (handle.isCancelled() || !self) co_return;
+        if (self->m_selectedMessageId != message.id) co_return;
+        if (!self->canAutoMarkReadMainWindow()) co_return;
+        if (self->m_manualReadOverrideIds.contains(message.id)) co_return;
+        if (self->m_selectedMessageDetail && self->m_selectedMessageDetail->id == message.id &&
+            self->m_selectedMessageDetail->isRead)
+            co_return;
+        co_await self->commitAutoMarkRead(std::move(message), std::move(account), std::move(folder));
+    }(this, handle, std::chrono::seconds(rawValue(m_autoMarkReadDelay)), std::move(message), std::move(account),
+      std::move(folder));
+}
+
+QCoro::Task<> MailViewModel::commitAutoMarkRead(MailMessage message, MailAccount account,
+                                                std::optional<MailFolder> folder) {
+    if (!m_store || !m_engine) co_return;
+    QPointer<MailViewModel> self(this);
+    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
+        MailMessage detail = *m_selectedMessageDetail;
+        detail.isRead = true;
+        setSelectedMessageDetail(std::move(detail));
+    }
+    try {
+        co_await onWorker([store = m_store, id = message.id] { store->setMessageRead(id, true); });
+    } catch (const std::exception&) {
+        // The lists still show it read and the server is still told.
+    }
+    if (!self) co_return;
+    co_await refreshCountsAndRow(message.id, true, std::nullopt);
+    if (!self) co_return;
+    runDetached([engine = m_engine, message = std::move(message), account = std::move(account),
+                 folder = std::move(folder)] { engine->pushRemoteRead(message, true, account, folder); });
 }
 
 } // namespace tessary

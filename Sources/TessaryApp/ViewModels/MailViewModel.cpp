@@ -104,6 +104,13 @@ DesktopServices DesktopServices::completed() const {
     if (!services.privacyLock) services.privacyLock = std::make_shared<NoLockService>();
     if (!services.wake) services.wake = std::make_shared<NoWakeObserver>();
     if (!services.activateApplication) services.activateApplication = [] {};
+    if (!services.isApplicationActive)
+        services.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    if (!services.isMainWindowVisible) services.isMainWindowVisible = [] { return false; };
+    if (!services.openReaderWindow) services.openReaderWindow = [](const MailMessage&) {};
+    if (!services.openComposeWindow) services.openComposeWindow = [](const ComposeContext&) {};
+    if (!services.chooseFileToOpen)
+        services.chooseFileToOpen = [](const QString&, const QStringList&) { return std::optional<QString>(); };
     return services;
 }
 

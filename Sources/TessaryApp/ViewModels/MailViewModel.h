@@ -368,9 +368,35 @@ public:
     bool canAutoMarkReadMainWindow() const;
     QCoro::Task<> triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,
                                                   std::optional<MailFolder> folder);
+    QCoro::Task<> commitAutoMarkRead(MailMessage message, MailAccount account, std::optional<MailFolder> folder);
+
+    // Read receipts (MailViewModel+Receipts.cpp).
+    QCoro::Task<> sendReadReceipt(MailMessage message);
+    QCoro::Task<> dismissReadReceipt(MailMessage message);
+
+    // Standalone reader and .eml preview (MailViewModel+StandaloneReader.cpp).
+    void openMessageInStandaloneWindow(const MailMessage& message);
+    QCoro::Task<MailMessage> loadFullMessageForStandaloneWindow(MailMessage message);
+    // Asks for a file with the open panel, then previews it.
+    void openLocalEMLFile();
+    void openLocalEMLFile(const QString& path);
 
 
     // ---- Actions, compose and send (MailViewModel+Actions*.cpp) ---------------------------------
+    // Local-first read and star changes (MailViewModel+ReadStar.cpp).
+    QCoro::Task<> toggleRead(MailMessage message);
+    QCoro::Task<> toggleStarred(MailMessage message);
+    // One message's flags in memory after the store holds them; absent flags stay as they are.
+    QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead, std::optional<bool> isStarred);
+    // The sidebar counters, the launcher badge and the folder caches from the store.
+    QCoro::Task<> refreshSidebarCountsOnly();
+    // Records a local change of one message: the map is emptied first when it holds more than
+    // 1000 entries and none for this id.
+    void recordMutationPatch(const std::string& messageId, const std::function<void(MessageMutationPatch&)>& change);
+
+    // Compose contexts (MailViewModel+ComposeContexts.cpp).
+    QCoro::Task<> openDraft(MailMessage draft);
+
     void startScheduledSendDispatcher();
     QCoro::Task<> undoLastDelete();
     // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.

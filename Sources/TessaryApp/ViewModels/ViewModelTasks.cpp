@@ -16,6 +16,15 @@ QThreadPool& viewModelWorkerPool() {
     return *pool;
 }
 
+void runDetached(std::function<void()> work) {
+    viewModelWorkerPool().start([work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+        }
+    });
+}
+
 TaskHandle::TaskHandle() : m_state(std::make_shared<State>()) {}
 
 void TaskHandle::cancel() const {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -57,6 +58,10 @@ template <typename Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_res
     if (outcome.error) std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<Result>) co_return std::move(*outcome.value);
 }
+
+// Runs `work` on the worker pool and forgets it: nobody waits and its errors stay with it (the
+// background pushes of local changes, which report nothing to the user).
+void runDetached(std::function<void()> work);
 
 // A cancellable coroutine's shared flag. The view model keeps the handle; the coroutine keeps a copy
 // and checks it after every resume. Cancelling also cuts a pending `sleepFor` short.

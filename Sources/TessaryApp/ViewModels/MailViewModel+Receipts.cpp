@@ -1,0 +1,71 @@
+// Answering a sender's read-receipt request: sending the receipt or dismissing the request.
+#include "ViewModels/MailViewModel.h"
+
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+// Marks the request answered in every copy the window holds.
+template <typename Rows> void markAnswered(Rows& rows, const std::string& id) {
+    if (auto found = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& row) { return row.id == id; });
+        found != rows.end())
+        found->readReceiptSent = true;
+}
+
+} // namespace
+
+QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
+    if (!m_engine) co_return;
+    const auto owner = account(message.accountId);
+    if (!owner) co_return;
+    QPointer<MailViewModel> self(this);
+    try {
+        co_await onWorker([engine = m_engine, message, owner = *owner] { engine->sendReadReceipt(message, owner); });
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("发送已读回执失败：") + QString::fromUtf8(error.what()), true);
+        co_return;
+    }
+    if (!self) co_return;
+    std::vector<MailMessage> rows = m_messages, visible = m_visibleMessages;
+    markAnswered(rows, message.id);
+    markAnswered(visible, message.id);
+    setMessages(std::move(rows));
+    setVisibleMessages(std::move(visible));
+    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
+        MailMessage detail = *m_selectedMessageDetail;
+        detail.readReceiptSent = true;
+        setSelectedMessageDetail(std::move(detail));
+    }
+    recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
+    const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
+    showBanner(QStringLiteral("已向 ") + QString::fromStdString(address) + QStringLiteral(" 发送已读回执"));
+}
+
+QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {
+    if (!m_store) co_return;
+    QPointer<MailViewModel> self(this);
+    try {
+        co_await onWorker([store = m_store, id = message.id] { store->markReadReceiptHandled(id); });
+    } catch (const std::exception&) {
+        // Answered on screen all the same; the next reload shows the stored state.
+    }
+    if (!self) co_return;
+    std::vector<MailMessage> rows = m_messages, visible = m_visibleMessages;
+    markAnswered(rows, message.id);
+    markAnswered(visible, message.id);
+    setMessages(std::move(rows));
+    setVisibleMessages(std::move(visible));
+    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
+        MailMessage detail = *m_selectedMessageDetail;
+        detail.readReceiptSent = true;
+        setSelectedMessageDetail(std::move(detail));
+    }
+    recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
+}
+
+} // namespace tessary

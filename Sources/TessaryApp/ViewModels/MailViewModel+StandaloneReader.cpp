@@ -1,0 +1,147 @@
+// Messages read in windows of their own, and .eml files previewed without importing them.
+#include "ViewModels/MailViewModel.h"
+
+#include "MIME/MIMEParser.h"
+#include "Platform/Text.h"
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace tessary {
+
+void MailViewModel::openMessageInStandaloneWindow(const MailMessage& message) {
+    if (m_isLocked) return;
+    if (message.folderRole == FolderRole::drafts) {
+        openDraft(message);
+        return;
+    }
+    m_desktop.openReaderWindow(message);
+}
+
+QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailMessage message) {
+    if (!m_engine) co_return message;
+    const auto owner = account(message.accountId);
+    if (!owner) co_return message;
+    QPointer<MailViewModel> self(this);
+    const std::optional<MailFolder> place = folder(message.folderId);
+    const auto store = m_store;
+    const auto engine = m_engine;
+
+    bool markedRead = false;
+    if (m_autoMarkReadDelay != AutoMarkReadDelay::manual && !message.isRead) {
+        if (store) {
+            try {
+                co_await onWorker([store, id = message.id] { store->setMessageRead(id, true); });
+            } catch (const std::exception&) {
+            }
+            if (!self) co_return message;
+            co_await refreshCountsAndRow(message.id, true, std::nullopt);
+            if (!self) co_return message;
+            runDetached([engine, message, owner = *owner, place] { engine->pushRemoteRead(message, true, owner, place); });
+        }
+        markedRead = true;
+    }
+    const auto asShown = [markedRead](MailMessage shown) {
+        if (markedRead) shown.isRead = true;
+        return shown;
+    };
+
+    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id && m_selectedMessageDetail->isBodyLoaded)
+        co_return asShown(*m_selectedMessageDetail);
+
+    if ((message.isBodyLoaded || owner->isDemo) && store) {
+        try {
+            auto detail = co_await onWorker([store, id = message.id] { return store->fetchMessageDetail(id); });
+            co_return asShown(detail ? std::move(*detail) : message);
+        } catch (const std::exception&) {
+            co_return asShown(message);
+        }
+    }
+
+    std::optional<MailMessage> loaded;
+    try {
+        loaded = co_await onWorker([engine, id = message.id, owner = *owner, place] {
+            return engine->loadMessageDetail(id, owner, place);
+        });
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("独立窗口正文加载失败：") + QString::fromUtf8(error.what()), true);
+        co_return asShown(message);
+    }
+    if (!self || !loaded) co_return asShown(message);
+
+    const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+                                  [&](const MailMessage& candidate) { return candidate.id == message.id; });
+    if (markedRead) {
+        loaded->isRead = true;
+    } else if (row != m_messages.end()) {
+        loaded->isRead = row->isRead; // the read state on screen wins over the server's
+    }
+    if (row != m_messages.end()) {
+        std::vector<MailMessage> rows = m_messages;
+        MailMessage& changed = rows[static_cast<std::size_t>(row - m_messages.begin())];
+        changed.snippet = loaded->snippet;
+        changed.hasAttachments = loaded->hasAttachments;
+        changed.isBodyLoaded = true;
+        if (markedRead) changed.isRead = true;
+        setMessages(std::move(rows));
+        rebuildMessageDerivedCaches();
+    }
+    if (m_selectedMessageId == message.id) {
+        setSelectedMessageHighlights(computeHighlights(*loaded));
+        setSelectedMessageDetail(*loaded);
+    }
+    co_return std::move(*loaded);
+}
+
+void MailViewModel::openLocalEMLFile() {
+    const auto chosen = m_desktop.chooseFileToOpen(QStringLiteral("打开本地 .eml 邮件文件"), {QStringLiteral("eml")});
+    if (chosen && !chosen->isEmpty()) openLocalEMLFile(*chosen);
+}
+
+void MailViewModel::openLocalEMLFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showBanner(QStringLiteral("打开 .eml 文件失败：") + file.errorString(), true);
+        return;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        showBanner(QStringLiteral("打开 .eml 文件失败：") + file.errorString(), true);
+        return;
+    }
+    const Bytes raw(content.begin(), content.end());
+    MIMEParser::HeaderMap headers;
+    const ParsedMIME parsed = MIMEParser::parse(raw, "local-eml::" + Uuid::random().string(), &headers);
+    // The parser names a missing subject "（无主题）"; a file is better shown under its own name.
+    const auto subjectHeader = headers.find("subject");
+    const bool hasSubject = subjectHeader != headers.end() && !text::trimmed(subjectHeader->second).empty();
+
+    MailMessage preview;
+    preview.accountId = m_accounts.empty() ? Uuid::random() : m_accounts.front().id;
+    preview.folderId = "local-eml-" + Uuid::random().string().substr(0, 8);
+    preview.folderRole = FolderRole::inbox;
+    preview.uid = 0;
+    preview.id = MailMessage::identifier(preview.folderId, 0);
+    preview.messageIdHeader = parsed.messageId;
+    preview.inReplyTo = parsed.inReplyTo;
+    preview.references = parsed.references;
+    preview.subject = hasSubject ? parsed.subject : QFileInfo(path).fileName().toStdString();
+    preview.from = parsed.from;
+    preview.to = parsed.to;
+    preview.cc = parsed.cc;
+    preview.date = parsed.date;
+    preview.snippet = parsed.snippet;
+    preview.textBody = parsed.textBody;
+    preview.htmlBody = parsed.htmlBody;
+    preview.attachments = parsed.attachments;
+    preview.isRead = true;
+    preview.hasAttachments = !parsed.attachments.empty();
+    preview.isBodyLoaded = true;
+    preview.size = content.size();
+    setPreviewingEMLMessage(std::move(preview));
+}
+
+} // namespace tessary
