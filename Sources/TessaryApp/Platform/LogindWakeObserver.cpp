@@ -8,7 +8,7 @@ namespace {
 const QString logindService = QStringLiteral("org.freedesktop.login1");
 const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
-const QString prepareForSleep = QStringLiteral("PrepareForSleep");
+const QString prepareForSleepSignal = QStringLiteral("PrepareForSleep");
 
 } // namespace
 
@@ -23,13 +23,13 @@ namespace detail {
 LogindSleepRelay::LogindSleepRelay(QDBusConnection bus, std::function<void()> handler)
     : m_bus(std::move(bus)), m_handler(std::move(handler)) {
     if (!m_bus.isConnected()) return;
-    m_connected = m_bus.connect(logindService, logindPath, logindManager, prepareForSleep, this,
+    m_connected = m_bus.connect(logindService, logindPath, logindManager, prepareForSleepSignal, this,
                                 SLOT(prepareForSleep(bool)));
 }
 
 LogindSleepRelay::~LogindSleepRelay() {
     if (m_connected)
-        m_bus.disconnect(logindService, logindPath, logindManager, prepareForSleep, this, SLOT(prepareForSleep(bool)));
+        m_bus.disconnect(logindService, logindPath, logindManager, prepareForSleepSignal, this, SLOT(prepareForSleep(bool)));
 }
 
 void LogindSleepRelay::prepareForSleep(bool goingToSleep) {

@@ -108,7 +108,8 @@ QCoro::Task<> MailViewModel::syncAfterWake() {
     // Decided when the computer wakes, not after the pause.
     if (m_autoSyncInterval == AutoSyncInterval::manual || accountsForBackgroundWork().empty()) co_return;
     // Gives the network a moment to come back; nothing cancels this pause.
-    co_await TaskHandle().sleepFor(backgroundDelay(wakeSyncDelay));
+    const TaskHandle pause;
+    co_await pause.sleepFor(backgroundDelay(wakeSyncDelay));
     if (!self) co_return;
     co_await syncAllAccounts(true);
 }

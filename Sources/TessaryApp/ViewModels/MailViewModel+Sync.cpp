@@ -97,9 +97,8 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
     std::optional<SyncAccountOutcome> outcome;
     QString failure;
     try {
-        outcome = co_await onWorker([engine = m_engine, account] {
-            return engine->syncAccount(account, fullSyncMessagesPerFolder);
-        });
+        auto work = [engine = m_engine, account] { return engine->syncAccount(account, fullSyncMessagesPerFolder); };
+        outcome = co_await onWorker(std::move(work));
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -142,9 +141,8 @@ QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
     std::optional<SyncAccountOutcome> outcome;
     QString failure;
     try {
-        outcome = co_await onWorker([engine = m_engine, account] {
-            return engine->syncInboxFast(account, fastInboxSyncMessages);
-        });
+        auto work = [engine = m_engine, account] { return engine->syncInboxFast(account, fastInboxSyncMessages); };
+        outcome = co_await onWorker(std::move(work));
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -174,9 +172,10 @@ QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
     std::optional<std::int64_t> fetched;
     QString failure;
     try {
-        fetched = co_await onWorker([engine = m_engine, folder = *target, account = *owner] {
+        auto work = [engine = m_engine, folder = *target, account = *owner] {
             return engine->syncFolder(folder, account, onDemandFolderSyncMessages);
-        });
+        };
+        fetched = co_await onWorker(std::move(work));
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -47,6 +47,12 @@ TEST_F(BackgroundLoops, WatchersRunForEligibleAccountsWhilePushIsOnAndAnEngineEx
     model->setEnableIMAPIdlePush(true);
     EXPECT_EQ(MailViewModelProbe::watchedAccountIds(*model), std::unordered_set<Uuid>{work.id});
 
+    // The same value again restarts them: the connected set starts over.
+    model->setIdleConnectedAccountIds({work.id});
+    model->setEnableIMAPIdlePush(true);
+    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+    EXPECT_EQ(MailViewModelProbe::watchedAccountIds(*model), std::unordered_set<Uuid>{work.id});
+
     model->setIdleConnectedAccountIds({work.id});
     model->setEnableIMAPIdlePush(false);
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
