@@ -98,7 +98,7 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
     QString failure;
     try {
         auto work = [engine = m_engine, account] { return engine->syncAccount(account, fullSyncMessagesPerFolder); };
-        outcome = co_await onWorker(std::move(work));
+        outcome = co_await onWorker(work);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -142,7 +142,7 @@ QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
     QString failure;
     try {
         auto work = [engine = m_engine, account] { return engine->syncInboxFast(account, fastInboxSyncMessages); };
-        outcome = co_await onWorker(std::move(work));
+        outcome = co_await onWorker(work);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -175,7 +175,7 @@ QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
         auto work = [engine = m_engine, folder = *target, account = *owner] {
             return engine->syncFolder(folder, account, onDemandFolderSyncMessages);
         };
-        fetched = co_await onWorker(std::move(work));
+        fetched = co_await onWorker(work);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
