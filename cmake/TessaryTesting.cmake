@@ -3,13 +3,14 @@ include(GoogleTest)
 
 set(TESSARY_RIG_DIR "${CMAKE_BINARY_DIR}/rigs")
 
-# tessary_add_test_suite(<name> DIR <folder> [QT_MAIN] [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
+# tessary_add_test_suite(<name> DIR <folder> [QT_MAIN] [DISPLAY] [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program from every .cpp in <folder>; each test case becomes a CTest test.
 # QT_MAIN gives the program a QApplication (Tests/Support/QtTestMain.cpp) with private settings
 # and data folders, for suites that run the application's code.
+# DISPLAY runs each test on a display of its own (Xvfb, the xcb platform) inside a private session bus.
 # Tests run with TZ=UTC and a C.UTF-8 locale unless a test pins its own.
 function(tessary_add_test_suite name)
-  cmake_parse_arguments(ARG "QT_MAIN" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;DISPLAY" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT suite_sources)
     return()
@@ -17,6 +18,7 @@ function(tessary_add_test_suite name)
   if(ARG_QT_MAIN)
     add_executable(${name} ${suite_sources} "${CMAKE_SOURCE_DIR}/Tests/Support/QtTestMain.cpp")
     target_link_libraries(${name} PRIVATE TessaryCore GTest::gmock GTest::gtest ${ARG_LIBRARIES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
   else()
     add_executable(${name} ${suite_sources})
     target_link_libraries(${name} PRIVATE TessaryCore GTest::gmock GTest::gtest_main ${ARG_LIBRARIES})
@@ -29,8 +31,13 @@ function(tessary_add_test_suite name)
     TESSARY_RIG_DIR="${TESSARY_RIG_DIR}")
   # Test discovery splits list-valued properties into separate names, so the environment (a list)
   # is applied by running each test program through env(1) instead of the ENVIRONMENT property.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-    env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 TESSARY_RIG_DIR=${TESSARY_RIG_DIR} ${ARG_ENVIRONMENT})
+  set(launcher env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 TESSARY_RIG_DIR=${TESSARY_RIG_DIR} ${ARG_ENVIRONMENT})
+  if(ARG_DISPLAY)
+    # Tests run as root on CI, where the web engine's sandbox cannot start.
+    list(APPEND launcher QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
+         dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24")
+  endif()
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
   set(props TIMEOUT 180)
   list(LENGTH ARG_FIXTURES fixture_count)
   if(fixture_count EQUAL 1)

@@ -101,7 +101,12 @@ std::string L10n::t(std::string_view key) const {
 }
 
 QString L10n::pick(const QString& chinese, const QString& english, const QString& japanese) const {
-    switch (resolvedLanguage()) {
+    return pick(resolvedLanguage(), chinese, english, japanese);
+}
+
+QString L10n::pick(ResolvedLanguage language, const QString& chinese, const QString& english,
+                   const QString& japanese) {
+    switch (language) {
     case ResolvedLanguage::chinese:
         return chinese;
     case ResolvedLanguage::english:

@@ -43,6 +43,9 @@ public:
 
     // One of three variants of a text built where it is used, by the language in effect.
     QString pick(const QString& chinese, const QString& english, const QString& japanese) const;
+    // The variant of a given language.
+    static QString pick(ResolvedLanguage language, const QString& chinese, const QString& english,
+                        const QString& japanese);
 
     // Whether the translation table has been built in this process (it is not while only Chinese
     // has been looked up).

@@ -4,7 +4,6 @@
 namespace tessary {
 
 void MailViewModel::startScheduledSendDispatcher() {}
-QCoro::Task<> MailViewModel::undoLastDelete() { co_return; }
 QString MailViewModel::signature(const Uuid&) const { return {}; }
 
 } // namespace tessary

@@ -56,7 +56,8 @@ QCoro::Task<> MailViewModel::commitAutoMarkRead(MailMessage message, MailAccount
         setSelectedMessageDetail(std::move(detail));
     }
     try {
-        co_await onWorker([store = m_store, id = message.id] { store->setMessageRead(id, true); });
+        auto work = [store = m_store, id = message.id] { store->setMessageRead(id, true); };
+        co_await onWorker(work);
     } catch (const std::exception&) {
         // The lists still show it read and the server is still told.
     }

@@ -59,7 +59,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     try {
         if (kind == Kind::todoReminders) {
             const MessageQuickFilter quick = m_quickFilter;
-            loaded = co_await onWorker([store = m_store, accountId = m_accountFilterId, quick, search] {
+            auto work = [store = m_store, accountId = m_accountFilterId, quick, search] {
                 std::vector<MailMessage> rows = store->fetchTodoAndLabeledMessages(accountId, listLimit);
                 const std::string query = text::lowercased(text::trimmed(search));
                 std::erase_if(rows, [&](const MailMessage& message) {
@@ -69,7 +69,8 @@ QCoro::Task<> MailViewModel::reloadMessages() {
                     return !query.empty() && !matchesTodoSearch(message, query);
                 });
                 return rows;
-            });
+            };
+            loaded = co_await onWorker(work);
         } else {
             MailStore::MessageQuery query;
             query.accountId = m_accountFilterId;
@@ -95,7 +96,8 @@ QCoro::Task<> MailViewModel::reloadMessages() {
             query.searchQuery = search; // as typed: the store reads its words and operators
             query.limit = listLimit;
             query.includeBodies = false;
-            loaded = co_await onWorker([store = m_store, query] { return store->fetchMessages(query); });
+            auto work = [store = m_store, query] { return store->fetchMessages(query); };
+            loaded = co_await onWorker(work);
         }
     } catch (const std::exception& error) {
         // Shown even when a newer reload has started meanwhile.
@@ -161,9 +163,10 @@ QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
     QPointer<MailViewModel> self(this);
     std::vector<MailMessage> thread;
     try {
-        thread = co_await onWorker([store = m_store, detail = *m_selectedMessageDetail] {
+        auto work = [store = m_store, detail = *m_selectedMessageDetail] {
             return store->fetchRelatedThreadMessages(detail, relatedThreadLimit);
-        });
+        };
+        thread = co_await onWorker(work);
     } catch (const std::exception&) {
         thread.clear(); // a failed thread query shows no thread
     }
@@ -204,10 +207,11 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
     QPointer<MailViewModel> self(this);
     setIsLoadingOlderMessages(true);
     try {
-        const std::int64_t stored = co_await onWorker([engine = m_engine, folder = target->folder,
+        auto work = [engine = m_engine, folder = target->folder,
                                                        owner = target->account] {
             return engine->loadOlderMessages(folder, owner, olderMessagesPageSize);
-        });
+        };
+        const std::int64_t stored = co_await onWorker(work);
         if (!self) co_return;
         co_await reloadAll(true);
         if (!self) co_return;

@@ -94,10 +94,11 @@ QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
         .createdAt = Date::now(),
     };
     try {
-        auto saved = co_await onWorker([store = m_store, search] {
+        auto work = [store = m_store, search] {
             store->upsertSavedSearch(search);
             return store->fetchSavedSearches();
-        });
+        };
+        auto saved = co_await onWorker(work);
         if (!self) co_return;
         setSavedSearches(std::move(saved));
         showBanner(QStringLiteral("已保存智能筛选「") + trimmedName + QStringLiteral("」"));
@@ -120,10 +121,11 @@ QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
     try {
-        auto saved = co_await onWorker([store = m_store, id = search.id] {
+        auto work = [store = m_store, id = search.id] {
             store->deleteSavedSearch(id);
             return store->fetchSavedSearches();
-        });
+        };
+        auto saved = co_await onWorker(work);
         if (!self) co_return;
         setSavedSearches(std::move(saved));
         showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) + QStringLiteral("」"));

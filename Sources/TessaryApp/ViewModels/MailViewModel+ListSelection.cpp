@@ -88,7 +88,8 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         base = *row;
     } else if (m_store) {
         try {
-            base = co_await onWorker([store = m_store, id] { return store->fetchMessageDetail(id); });
+            auto work = [store = m_store, id] { return store->fetchMessageDetail(id); };
+            base = co_await onWorker(work);
         } catch (const std::exception&) {
             base.reset();
         }
@@ -108,7 +109,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
             std::vector<MailMessage> thread;
             std::vector<MailMessage> correspondence;
         };
-        Local local = co_await onWorker([store, base = *base]() {
+        auto work = [store, base = *base]() {
             Local result{base, {}, {}};
             if (!base.textBody && !base.htmlBody) {
                 try {
@@ -125,7 +126,8 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
             } catch (const std::exception&) {
             }
             return result;
-        });
+        };
+        Local local = co_await onWorker(work);
         if (!self || !isCurrent()) co_return;
         MailMessage shown = local.full;
         if (autoMarkRead && m_autoMarkReadDelay == AutoMarkReadDelay::immediate && canAutoMarkReadMainWindow() &&
@@ -144,7 +146,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     // From the server: show the header now, the body when it arrives.
     std::vector<MailMessage> thread, correspondence;
     if (store) {
-        auto lists = co_await onWorker([store, base = *base]() {
+        auto work = [store, base = *base]() {
             std::pair<std::vector<MailMessage>, std::vector<MailMessage>> result;
             try {
                 result.first = store->fetchRelatedThreadMessages(base, threadLimit);
@@ -155,7 +157,8 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
             } catch (const std::exception&) {
             }
             return result;
-        });
+        };
+        auto lists = co_await onWorker(work);
         if (!self || !isCurrent()) co_return;
         thread = std::move(lists.first);
         correspondence = std::move(lists.second);
@@ -171,9 +174,10 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     bool failed = false;
     QString failure;
     try {
-        loaded = co_await onWorker([engine = m_engine, id, owner = *owner, place] {
+        auto work = [engine = m_engine, id, owner = *owner, place] {
             return engine->loadMessageDetail(id, owner, place);
-        });
+        };
+        loaded = co_await onWorker(work);
     } catch (const std::exception& error) {
         failed = true;
         failure = QString::fromUtf8(error.what());
@@ -220,7 +224,8 @@ QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage messa
     if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) co_return *m_selectedMessageDetail;
     if (!m_store) co_return message;
     try {
-        auto detail = co_await onWorker([store = m_store, id = message.id] { return store->fetchMessageDetail(id); });
+        auto work = [store = m_store, id = message.id] { return store->fetchMessageDetail(id); };
+        auto detail = co_await onWorker(work);
         if (detail) co_return std::move(*detail);
     } catch (const std::exception&) {
     }
@@ -230,7 +235,8 @@ QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage messa
 QCoro::Task<std::optional<MailAttachment>> MailViewModel::loadAttachmentBlob(std::string attachmentId) {
     if (!m_store) co_return std::nullopt;
     try {
-        co_return co_await onWorker([store = m_store, attachmentId] { return store->fetchAttachmentData(attachmentId); });
+        auto work = [store = m_store, attachmentId] { return store->fetchAttachmentData(attachmentId); };
+        co_return co_await onWorker(work);
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
@@ -238,7 +244,7 @@ QCoro::Task<std::optional<MailAttachment>> MailViewModel::loadAttachmentBlob(std
 
 QCoro::Task<MailViewModel::ThreadAndCorrespondence> MailViewModel::fetchThreadAndCorrespondence(MailMessage message) {
     if (!m_store) co_return ThreadAndCorrespondence{{message}, {message}};
-    co_return co_await onWorker([store = m_store, message] {
+    auto work = [store = m_store, message] {
         ThreadAndCorrespondence result{{message}, {message}};
         try {
             result.thread = store->fetchRelatedThreadMessages(message, threadLimit);
@@ -249,7 +255,8 @@ QCoro::Task<MailViewModel::ThreadAndCorrespondence> MailViewModel::fetchThreadAn
         } catch (const std::exception&) {
         }
         return result;
-    });
+    };
+    co_return co_await onWorker(work);
 }
 
 } // namespace tessary

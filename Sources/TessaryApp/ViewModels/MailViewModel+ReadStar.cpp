@@ -37,7 +37,8 @@ QCoro::Task<> MailViewModel::toggleRead(MailMessage message) {
     const std::optional<MailFolder> place = folder(message.folderId);
     const bool newRead = !message.isRead;
     try {
-        co_await onWorker([store = m_store, id = message.id, newRead] { store->setMessageRead(id, newRead); });
+        auto work = [store = m_store, id = message.id, newRead] { store->setMessageRead(id, newRead); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QString::fromUtf8(error.what()), true);
         co_return;
@@ -57,7 +58,8 @@ QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
     const std::optional<MailFolder> place = folder(message.folderId);
     const bool newStarred = !message.isStarred;
     try {
-        co_await onWorker([store = m_store, id = message.id, newStarred] { store->setMessageStarred(id, newStarred); });
+        auto work = [store = m_store, id = message.id, newStarred] { store->setMessageStarred(id, newStarred); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QString::fromUtf8(error.what()), true);
         co_return;
@@ -123,7 +125,8 @@ QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
     try {
-        const auto counts = co_await onWorker([store] { return store->unreadCounts(); });
+        auto work = [store] { return store->unreadCounts(); };
+        const auto counts = co_await onWorker(work);
         if (!self) co_return;
         setUnifiedInboxUnread(counts.inbox);
         setTotalUnread(counts.totalUnread);
@@ -133,7 +136,8 @@ QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() {
         if (!self) co_return;
     }
     try {
-        const int todo = co_await onWorker([store] { return store->todoAndLabeledCount(); });
+        auto work = [store] { return store->todoAndLabeledCount(); };
+        const int todo = co_await onWorker(work);
         if (!self) co_return;
         setTodoReminderCount(todo);
     } catch (const std::exception&) {
@@ -141,7 +145,8 @@ QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() {
         setTodoReminderCount(0);
     }
     try {
-        const auto folders = co_await onWorker([store] { return store->fetchFolders(std::nullopt); });
+        auto work = [store] { return store->fetchFolders(std::nullopt); };
+        const auto folders = co_await onWorker(work);
         if (!self) co_return;
         updateFoldersCache(folders);
     } catch (const std::exception&) {

@@ -25,7 +25,8 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
     try {
-        co_await onWorker([engine = m_engine, message, owner = *owner] { engine->sendReadReceipt(message, owner); });
+        auto work = [engine = m_engine, message, owner = *owner] { engine->sendReadReceipt(message, owner); };
+        co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("发送已读回执失败：") + QString::fromUtf8(error.what()), true);
         co_return;
@@ -50,7 +51,8 @@ QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
     try {
-        co_await onWorker([store = m_store, id = message.id] { store->markReadReceiptHandled(id); });
+        auto work = [store = m_store, id = message.id] { store->markReadReceiptHandled(id); };
+        co_await onWorker(work);
     } catch (const std::exception&) {
         // Answered on screen all the same; the next reload shows the stored state.
     }

@@ -1,10 +1,207 @@
 // The full reload: accounts, folders, workspace data and counts from the store, then the list.
 #include "ViewModels/MailViewModel.h"
 
+#include "Platform/Text.h"
+#include "Storage/MailStore.h"
+
+#include <QPointer>
+#include <QSettings>
+
+#include <unordered_set>
+
 namespace tessary {
 
-QCoro::Task<> MailViewModel::reloadAll(bool) { co_return; }
+namespace {
 
-void MailViewModel::updateFoldersCache(const std::vector<MailFolder>&) {}
+constexpr int recentContactLimit = 120;
+
+// A read that may fail: its value, or the failure's text.
+template <typename T> struct Read {
+    std::optional<T> value;
+    QString failure;
+};
+
+template <typename Fn> auto attempt(Fn&& fn) -> Read<decltype(fn())> {
+    try {
+        return {fn(), {}};
+    } catch (const std::exception& error) {
+        return {std::nullopt, QString::fromUtf8(error.what())};
+    }
+}
+
+// Everything one reload reads from the store, taken in one trip to the worker pool; the reload
+// applies it step by step as if each read had come back on its own.
+struct ReloadReads {
+    Read<std::vector<MailAccount>> accounts;
+    Read<std::vector<MailTemplate>> templates;
+    Read<std::vector<MailRule>> rules;
+    Read<std::vector<MailContact>> contacts;
+    Read<std::vector<ScheduledSendJob>> scheduledSends;
+    Read<std::vector<SavedSearchView>> savedSearches;
+    Read<std::vector<MailSignature>> signatures;
+    Read<std::vector<MailFolder>> folders;
+    Read<MailStore::UnreadCounts> unreadCounts;
+    Read<int> todoCount;
+    Read<int> attachmentCount;
+};
+
+ReloadReads readForReload(MailStore& store) {
+    ReloadReads reads;
+    reads.accounts = attempt([&] { return store.fetchAccounts(); });
+    // Nothing else is shown when the accounts cannot be read.
+    if (!reads.accounts.value) return reads;
+    reads.templates = attempt([&] { return store.fetchTemplates(); });
+    reads.rules = attempt([&] { return store.fetchRules(); });
+    reads.contacts = attempt([&] { return store.fetchContacts(); });
+    reads.scheduledSends = attempt([&] { return store.fetchScheduledSends(); });
+    reads.savedSearches = attempt([&] { return store.fetchSavedSearches(); });
+    reads.signatures = attempt([&] { return store.fetchSignatures(std::nullopt); });
+    reads.folders = attempt([&] { return store.fetchFolders(std::nullopt); });
+    reads.unreadCounts = attempt([&] { return store.unreadCounts(); });
+    reads.todoCount = attempt([&] { return store.todoAndLabeledCount(); });
+    reads.attachmentCount = attempt([&] { return store.totalAttachmentCount(); });
+    return reads;
+}
+
+QString legacySignatureKey(const Uuid& accountId) {
+    return QStringLiteral("tessary.signature.") + QString::fromStdString(accountId.string());
+}
+
+// Saved contacts first, then recent correspondents; one entry per address in any letter case,
+// the first one seen winning with its name and spelling.
+std::vector<EmailAddress> mergedSuggestions(const std::vector<MailContact>& contacts,
+                                            const std::vector<EmailAddress>& recent) {
+    std::vector<EmailAddress> merged;
+    std::unordered_set<std::string> seen;
+    auto keep = [&](EmailAddress address) {
+        if (seen.insert(text::lowercased(address.address)).second) merged.push_back(std::move(address));
+    };
+    for (const MailContact& contact : contacts) {
+        keep(EmailAddress{.name = contact.name.empty() ? std::nullopt : std::optional<std::string>(contact.name),
+                          .address = contact.email});
+    }
+    for (const EmailAddress& address : recent) keep(address);
+    return merged;
+}
+
+} // namespace
+
+QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
+    const std::shared_ptr<MailStore> store = m_store;
+    if (!store) co_return;
+    QPointer<MailViewModel> self(this);
+
+    auto work = [store] { return readForReload(*store); };
+    ReloadReads reads = co_await onWorker(work);
+    if (!self) co_return;
+    // A store replaced meanwhile is reloaded by whoever replaced it.
+    if (m_store != store) co_return;
+
+    if (!reads.accounts.value) {
+        showBanner(reads.accounts.failure, true);
+        co_return;
+    }
+    setAccounts(std::move(*reads.accounts.value));
+    {
+        AccountIndex index;
+        for (const MailAccount& account : m_accounts) index.emplace(account.id, account);
+        setAccountsById(std::move(index));
+    }
+    setTemplates(reads.templates.value ? std::move(*reads.templates.value) : BuiltInTemplates::all());
+    setRules(std::move(reads.rules.value).value_or(std::vector<MailRule>{}));
+    setContacts(std::move(reads.contacts.value).value_or(std::vector<MailContact>{}));
+    setScheduledSends(std::move(reads.scheduledSends.value).value_or(std::vector<ScheduledSendJob>{}));
+    setSavedSearches(std::move(reads.savedSearches.value).value_or(std::vector<SavedSearchView>{}));
+
+    SignaturesByAccount groups;
+    for (MailSignature& signature : reads.signatures.value.value_or(std::vector<MailSignature>{})) {
+        groups[signature.accountId].push_back(std::move(signature));
+    }
+    // Signatures that earlier versions kept in the settings become stored default signatures; the
+    // key stays, and a later reload that finds the stored one leaves it alone.
+    std::vector<MailSignature> migrated;
+    {
+        const QSettings settings;
+        for (const MailAccount& account : m_accounts) {
+            if (const auto group = groups.find(account.id); group != groups.end() && !group->second.empty()) continue;
+            const QString legacy = settings.value(legacySignatureKey(account.id)).toString();
+            if (legacy.trimmed().isEmpty()) continue;
+            MailSignature signature{.id = Uuid::random(),
+                                    .accountId = account.id,
+                                    .name = "默认签名",
+                                    .content = legacy.toStdString(),
+                                    .isDefault = true,
+                                    .updatedAt = Date::now()};
+            groups[account.id] = {signature};
+            migrated.push_back(std::move(signature));
+        }
+    }
+    if (!migrated.empty()) {
+        // A signature that cannot be stored is shown all the same.
+        auto work = [store, migrated] {
+            for (const MailSignature& signature : migrated) {
+                try {
+                    store->upsertSignature(signature);
+                } catch (const std::exception&) {
+                }
+            }
+        };
+        co_await onWorker(work);
+        if (!self) co_return;
+        if (m_store != store) co_return;
+    }
+    setSignaturesByAccount(std::move(groups));
+
+    if (!reads.folders.value) {
+        showBanner(reads.folders.failure, true);
+        co_return;
+    }
+    updateFoldersCache(*reads.folders.value);
+
+    if (!reads.unreadCounts.value) {
+        showBanner(reads.unreadCounts.failure, true);
+        co_return;
+    }
+    const MailStore::UnreadCounts counts = *reads.unreadCounts.value;
+    setUnifiedInboxUnread(counts.inbox);
+    setTotalUnread(counts.totalUnread);
+    setTotalStarred(counts.starred);
+    setTodoReminderCount(reads.todoCount.value.value_or(0));
+    setTotalAttachmentCount(reads.attachmentCount.value.value_or(0));
+    // The badge counts the inboxes only, not every unread message.
+    m_desktop.notifications->updateDockBadge(counts.inbox, m_showDockUnreadBadge);
+
+    co_await reloadMessages();
+    if (!self) co_return;
+
+    if (refreshContacts) refreshAddressSuggestions(m_contacts);
+}
+
+QCoro::Task<> MailViewModel::refreshAddressSuggestions(std::vector<MailContact> savedContacts) {
+    QPointer<MailViewModel> self(this);
+    const std::shared_ptr<MailStore> store = m_store;
+    if (!store) co_return;
+    std::vector<EmailAddress> recent;
+    try {
+        auto work = [store] { return store->fetchRecentContacts(recentContactLimit); };
+        recent = co_await onWorker(work);
+    } catch (const std::exception&) {
+        recent.clear();
+    }
+    if (!self) co_return;
+    setRecentContacts(mergedSuggestions(savedContacts, recent));
+}
+
+void MailViewModel::updateFoldersCache(const std::vector<MailFolder>& folders) {
+    FoldersByAccount byAccount;
+    FolderIndex byId;
+    byId.reserve(folders.size());
+    for (const MailFolder& folder : folders) {
+        byAccount[folder.accountId].push_back(folder);
+        byId.insert_or_assign(folder.id, folder);
+    }
+    setFoldersByAccount(std::move(byAccount));
+    setFoldersById(std::move(byId));
+}
 
 } // namespace tessary

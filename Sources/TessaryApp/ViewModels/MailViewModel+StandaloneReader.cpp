@@ -34,7 +34,8 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
     if (m_autoMarkReadDelay != AutoMarkReadDelay::manual && !message.isRead) {
         if (store) {
             try {
-                co_await onWorker([store, id = message.id] { store->setMessageRead(id, true); });
+                auto work = [store, id = message.id] { store->setMessageRead(id, true); };
+                co_await onWorker(work);
             } catch (const std::exception&) {
             }
             if (!self) co_return message;
@@ -54,7 +55,8 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
 
     if ((message.isBodyLoaded || owner->isDemo) && store) {
         try {
-            auto detail = co_await onWorker([store, id = message.id] { return store->fetchMessageDetail(id); });
+            auto work = [store, id = message.id] { return store->fetchMessageDetail(id); };
+            auto detail = co_await onWorker(work);
             co_return asShown(detail ? std::move(*detail) : message);
         } catch (const std::exception&) {
             co_return asShown(message);
@@ -63,9 +65,10 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
 
     std::optional<MailMessage> loaded;
     try {
-        loaded = co_await onWorker([engine, id = message.id, owner = *owner, place] {
+        auto work = [engine, id = message.id, owner = *owner, place] {
             return engine->loadMessageDetail(id, owner, place);
-        });
+        };
+        loaded = co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("独立窗口正文加载失败：") + QString::fromUtf8(error.what()), true);
         co_return asShown(message);

@@ -53,6 +53,13 @@ struct MessageSection {
     bool operator==(const MessageSection&) const = default;
 };
 
+// Where messages dragged from the list were dropped in the sidebar.
+struct SidebarDropTarget {
+    enum class Kind { folder, starred, archive, trash };
+    Kind kind = Kind::starred;
+    std::optional<MailFolder> folder; // the folder row, for `folder`
+};
+
 using AccountIndex = std::unordered_map<Uuid, MailAccount>;
 using FoldersByAccount = std::unordered_map<Uuid, std::vector<MailFolder>>;
 using FolderIndex = std::unordered_map<std::string, MailFolder>;
@@ -394,6 +401,30 @@ public:
     // 1000 entries and none for this id.
     void recordMutationPatch(const std::string& messageId, const std::function<void(MessageMutationPatch&)>& change);
 
+    // Delete, archive and move with an undo window (MailViewModel+Removal.cpp).
+    QCoro::Task<> deleteMessage(MailMessage message);
+    QCoro::Task<> archiveMessage(MailMessage message);
+    QCoro::Task<> moveMessage(MailMessage message, MailFolder to);
+    // Whether a removal can still be undone (the undo command's state).
+    bool canUndoLastDelete() const { return m_lastUndoableAction.has_value(); }
+    // At quit: sends the removal still in its undo window, waiting at most 4 s.
+    void flushPendingRemoteMutationSynchronously();
+
+    // Drops onto the sidebar and emptying the trash (MailViewModel+DragDrop.cpp).
+    // The message ids of a drag payload ("tessary-msg:" and ids separated by line feeds).
+    static std::vector<std::string> decodeDragPayload(const QString& payload);
+    QCoro::Task<> handleDroppedMessages(QString payload, SidebarDropTarget target);
+    // One folder, or every Trash folder of every account when none is given.
+    QCoro::Task<> emptyTrash(std::optional<MailFolder> folder);
+
+    // Batch operations on the checked messages (MailViewModel+Batch.cpp).
+    QCoro::Task<> markAllVisibleUnreadAsRead();
+    QCoro::Task<> markAccountAllRead(MailAccount account);
+    QCoro::Task<> batchMarkChecked(bool isRead);
+    QCoro::Task<> batchStarChecked(bool isStarred);
+    QCoro::Task<> batchDeleteChecked();
+    QCoro::Task<> batchArchiveChecked();
+
     // Compose contexts (MailViewModel+ComposeContexts.cpp).
     QCoro::Task<> openDraft(MailMessage draft);
 
@@ -446,13 +477,16 @@ private:
     std::shared_ptr<void> m_wakeObserver;
     std::optional<UndoableAction> m_lastUndoableAction;
     std::optional<TaskHandle> m_pendingRemoteMutationTask;
-    std::function<QCoro::Task<>()> m_pendingRemoteMutationFlush;
+    // The server change of the removal in its undo window: blocking, run off the GUI thread.
+    std::function<void()> m_pendingRemoteMutationFlush;
     std::uint64_t m_reloadGeneration = 0;
 
     // ---- Private members of the operation areas (each area adds its own below) ----------------
 
     // Full reload
     void updateFoldersCache(const std::vector<MailFolder>& folders);
+    // Saved contacts, then recent correspondents, as the compose window's address suggestions.
+    QCoro::Task<> refreshAddressSuggestions(std::vector<MailContact> savedContacts);
 
     // Sync orchestration
     // The per-account guard: false (and nothing changes) while the account already syncs.
@@ -484,11 +518,28 @@ private:
     // Banners and navigation
 
     // Start-up
+    // The engine over the store and the vault, keeping both alive while anyone holds it.
+    static std::shared_ptr<MailSyncEngine> makeSyncEngine(std::shared_ptr<MailStore> store,
+                                                          std::shared_ptr<SecretStore> secretStore);
+    // The store is being opened by bootstrap().
+    bool m_isBootstrapping = false;
 
     // List pipeline and reading
     QCoro::Task<> refreshRelatedThread(std::string messageId);
 
     // Actions, compose and send
+    struct AccountsAndFolders {
+        AccountIndex accountsById;
+        FolderIndex foldersById;
+    };
+    // Built fresh on every call from `accounts` and `foldersByAccount` (a later folder with the
+    // same id replaces an earlier one).
+    AccountsAndFolders accountsAndFoldersMaps() const;
+    void scheduleUndoableRemoteMutation(std::function<void()> change);
+    std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
+    void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
+    // The stored copy of each message for the undo record, the row itself where the store has none.
+    QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
 };
 
 #undef TESSARY_STATE

@@ -38,10 +38,15 @@ template <> struct WorkerOutcome<void> {
 
 // Runs `work` on the worker pool; the coroutine that awaits the task resumes on the thread it was
 // on (the GUI thread) and receives the result, or the exception `work` threw, rethrown there.
-template <typename Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+//
+// `work` must be a named object: `auto work = [store = m_store, id] { ... }; co_await onWorker(work);`.
+// GCC 12 relocates a lambda written inside a co_await expression bytewise within the coroutine
+// frame, which leaves captured short strings (and empty maps and sets) pointing at their old
+// place: a wrong free on the pool thread. A named lambda is built where it stays.
+template <typename Work> auto onWorker(Work& work) -> QCoro::Task<std::invoke_result_t<Work&>> {
     using Result = std::invoke_result_t<Work&>;
     using Outcome = detail::WorkerOutcome<Result>;
-    QFuture<Outcome> future = QtConcurrent::run(&viewModelWorkerPool(), [work = std::move(work)]() mutable {
+    QFuture<Outcome> future = QtConcurrent::run(&viewModelWorkerPool(), [work]() mutable {
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<Result>) {
@@ -57,6 +62,14 @@ template <typename Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_res
     Outcome outcome = co_await future;
     if (outcome.error) std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<Result>) co_return std::move(*outcome.value);
+}
+
+template <typename Work>
+    requires(!std::is_lvalue_reference_v<Work>)
+void onWorker(Work&&) {
+    static_assert(sizeof(Work) == 0,
+                  "onWorker takes a named lambda: GCC 12 breaks the captures of a lambda written inside "
+                  "a co_await expression (see onWorker above)");
 }
 
 // Runs `work` on the worker pool and forgets it: nobody waits and its errors stay with it (the

@@ -74,6 +74,26 @@ bool isTemporarySuffix(std::string_view suffix) {
     });
 }
 
+// Creates `folder` (mode 0700) unless it exists; its name may be predictable, so it must be a real
+// folder of this user, not a link, and nobody else may look into it.
+void ensurePrivateFolder(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throwErrno(errno, "cannot create " + folder.string());
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        throwErrno(errno, "cannot inspect " + folder.string());
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        throwErrno(EPERM, folder.string() + " is not a private folder of this user");
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        throwErrno(errno, "cannot restrict " + folder.string());
+}
+
+void requireSingleComponent(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        throwErrno(EINVAL, "not a file name: " + std::string(name));
+}
+
 } // namespace
 
 FolderWriteGuard::FolderWriteGuard(const std::filesystem::path& folder) : m_fd(openFolder(folder)) {
@@ -195,16 +215,7 @@ std::filesystem::path privateTemporaryDirectory() {
     if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
         base = tmp;
     auto folder = base / ("tessary-" + std::to_string(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throwErrno(errno, "cannot create " + folder.string());
-    // The name is predictable, so make sure nobody else prepared it for us.
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0)
-        throwErrno(errno, "cannot inspect " + folder.string());
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        throwErrno(EPERM, folder.string() + " is not a private folder of this user");
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        throwErrno(errno, "cannot restrict " + folder.string());
+    ensurePrivateFolder(folder);
     return folder;
 }
 
@@ -213,6 +224,40 @@ std::filesystem::path makeUniqueTemporaryDirectory(std::string_view prefix) {
     if (!::mkdtemp(pattern.data()))
         throwErrno(errno, "cannot create a temporary folder");
     return pattern;
+}
+
+std::filesystem::path privateTemporarySubdirectory(std::string_view name) {
+    requireSingleComponent(name);
+    auto folder = privateTemporaryDirectory() / std::string(name);
+    ensurePrivateFolder(folder);
+    return folder;
+}
+
+void writeNewFile(const std::filesystem::path& folder, std::string_view name, std::string_view contents,
+                  mode_t mode) {
+    requireSingleComponent(name);
+    const std::string fileName(name);
+    const auto path = folder / fileName;
+    Descriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folderFd.get() < 0)
+        throwErrno(errno, "cannot open folder " + folder.string());
+    Descriptor fd(::openat(folderFd.get(), fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           mode));
+    if (fd.get() < 0)
+        throwErrno(errno, "cannot create " + path.string());
+    try {
+        if (::fchmod(fd.get(), mode) != 0)
+            throwErrno(errno, "cannot set permissions of " + path.string());
+        writeAll(fd.get(), contents, "cannot write " + path.string());
+        if (::fsync(fd.get()) != 0)
+            throwErrno(errno, "cannot sync " + path.string());
+        if (fd.close() != 0)
+            throwErrno(errno, "cannot close " + path.string());
+    } catch (...) {
+        fd.reset();
+        ::unlinkat(folderFd.get(), fileName.c_str(), 0);
+        throw;
+    }
 }
 
 FileLock::FileLock(const std::filesystem::path& path, Mode mode) : FileLock(path, mode, true) {}

@@ -54,6 +54,15 @@ void createDirectories(const std::filesystem::path& path, mode_t mode = 0700);
 std::filesystem::path privateTemporaryDirectory();
 // A fresh, uniquely named empty folder (mode 0700) inside privateTemporaryDirectory().
 std::filesystem::path makeUniqueTemporaryDirectory(std::string_view prefix);
+// The folder `name` (one path component) inside privateTemporaryDirectory(), created on first use
+// and kept; refused (EPERM) when it is a link, not a folder or another user's.
+std::filesystem::path privateTemporarySubdirectory(std::string_view name);
+
+// Creates the file `name` (one path component) in `folder` with O_EXCL and O_NOFOLLOW, so neither
+// an existing file nor a link planted under that name is ever written through, writes `contents`
+// and fsyncs it. A failed write removes the part written.
+void writeNewFile(const std::filesystem::path& folder, std::string_view name, std::string_view contents,
+                  mode_t mode = 0600);
 
 // An flock(2) lock held for the lifetime of the object. The lock file is created with mode 0600
 // when missing. Blocks until the lock is granted; throws std::system_error when the file cannot

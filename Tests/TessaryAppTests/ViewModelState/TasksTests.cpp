@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace tessary {
 namespace {
@@ -23,13 +26,15 @@ TEST(ViewModelTasks, WorkerResultsAndErrorsArriveOnTheGuiThread) {
     int value = 0;
     std::string error;
     auto run = [&]() -> QCoro::Task<> {
-        value = co_await onWorker([&] {
+        auto answer = [&] {
             workedOn = QThread::currentThread();
             return 42;
-        });
+        };
+        value = co_await onWorker(answer);
         resumedOn = QThread::currentThread();
         try {
-            co_await onWorker([] { throw std::runtime_error("store gone"); });
+            auto failing = [] { throw std::runtime_error("store gone"); };
+            co_await onWorker(failing);
         } catch (const std::runtime_error& thrown) {
             error = thrown.what();
         }
@@ -41,6 +46,21 @@ TEST(ViewModelTasks, WorkerResultsAndErrorsArriveOnTheGuiThread) {
     EXPECT_NE(workedOn, gui);
     EXPECT_EQ(resumedOn, gui);
     EXPECT_EQ(error, "store gone");
+}
+
+// Short strings and empty containers point into themselves; the work must arrive on the pool as a
+// proper copy of them.
+TEST(ViewModelTasks, CapturedShortStringsAndEmptyContainersReachThePoolIntact) {
+    std::optional<std::string> seen;
+    auto run = [&]() -> QCoro::Task<> {
+        const std::string id = "F::7";
+        std::map<std::string, int> empty;
+        auto work = [id, empty, tag = std::string("tag")] { return id + "|" + tag + "|" + std::to_string(empty.size()); };
+        seen = co_await onWorker(work);
+    };
+    run();
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(*seen, "F::7|tag|0");
 }
 
 TEST(ViewModelTasks, CancellingEndsASleepAtOnce) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -150,6 +151,37 @@ TEST(Files, PrivateTemporaryFolders) {
     std::filesystem::remove_all(privateFolder);
     std::filesystem::create_directory_symlink(dir.path(), privateFolder);
     EXPECT_THROW(files::privateTemporaryDirectory(), std::system_error);
+}
+
+TEST(Files, NewFileIsNeverWrittenThroughAnExistingName) {
+    TemporaryDirectory dir;
+    const auto outside = dir / "outside.txt";
+    files::atomicWrite(outside, std::string_view("keep"));
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> plant;
+    };
+    const Case cases[] = {
+        {"a file already there", [](const auto& path) { files::atomicWrite(path, std::string_view("old")); }},
+        {"a link to a file elsewhere", [&](const auto& path) { std::filesystem::create_symlink(outside, path); }},
+        {"a dangling link", [&](const auto& path) { std::filesystem::create_symlink(dir / "nowhere", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = dir / c.name;
+        std::filesystem::create_directory(folder);
+        c.plant(folder / "invite.ics");
+        EXPECT_THROW(files::writeNewFile(folder, "invite.ics", "new"), std::system_error);
+        EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    }
+    EXPECT_EQ(files::readFile(outside), "keep");
+    EXPECT_EQ(files::readFile(dir / cases[0].name / "invite.ics"), "old");
+
+    UmaskGuard mask(0077);
+    files::writeNewFile(dir.path(), "fresh.ics", "BEGIN:VCALENDAR", 0640);
+    EXPECT_EQ(files::readFile(dir / "fresh.ics"), "BEGIN:VCALENDAR");
+    EXPECT_EQ(permissionsOf(dir / "fresh.ics"), 0640u);
+    EXPECT_THROW(files::writeNewFile(dir.path(), "../escape.ics", "x"), std::system_error);
 }
 
 TEST(Files, ExclusiveLockExcludesOtherProcesses) {

@@ -1,0 +1,141 @@
+// Messages dropped on a sidebar row become stars, archives, deletes or moves, one message at a
+// time; and emptying one folder or every Trash folder.
+#include "ViewModels/MailViewModel.h"
+
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+const QString payloadPrefix = QStringLiteral("tessary-msg:");
+} // namespace
+
+std::vector<std::string> MailViewModel::decodeDragPayload(const QString& payload) {
+    std::vector<std::string> ids;
+    if (!payload.startsWith(payloadPrefix)) return ids;
+    const QString rest = payload.mid(payloadPrefix.size());
+    // Split at line feeds that do not follow a carriage return; empty pieces are dropped.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= rest.size(); ++i) {
+        const bool end = i == rest.size();
+        if (!end && !(rest[i] == u'\n' && (i == 0 || rest[i - 1] != u'\r'))) continue;
+        if (i > start) ids.push_back(rest.mid(start, i - start).toStdString());
+        start = i + 1;
+    }
+    return ids;
+}
+
+QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropTarget target) {
+    const std::vector<std::string> ids = decodeDragPayload(payload);
+    if (ids.empty()) co_return;
+    QPointer<MailViewModel> self(this);
+    std::vector<MailMessage> resolved;
+    for (const std::string& id : ids) {
+        const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+                                      [&](const MailMessage& message) { return message.id == id; });
+        if (row != m_messages.end()) {
+            resolved.push_back(*row);
+            continue;
+        }
+        if (!m_store) continue;
+        try {
+            auto work = [store = m_store, id] { return store->fetchMessageDetail(id); };
+            auto stored = co_await onWorker(work);
+            if (!self) co_return;
+            if (stored) resolved.push_back(std::move(*stored));
+        } catch (const std::exception&) {
+            if (!self) co_return;
+        }
+    }
+    if (resolved.empty()) co_return;
+
+    using Kind = SidebarDropTarget::Kind;
+    int acted = 0;
+    int refused = 0;
+    for (const MailMessage& message : resolved) {
+        switch (target.kind) {
+        case Kind::starred:
+            if (message.isStarred) continue;
+            co_await toggleStarred(message);
+            break;
+        case Kind::archive:
+            if (message.folderRole == FolderRole::archive) continue;
+            co_await archiveMessage(message);
+            break;
+        case Kind::trash:
+            if (message.folderRole == FolderRole::trash) continue;
+            co_await deleteMessage(message);
+            break;
+        case Kind::folder:
+            if (!target.folder) co_return;
+            if (message.accountId != target.folder->accountId) {
+                ++refused;
+                continue;
+            }
+            if (message.folderId == target.folder->id) continue;
+            co_await moveMessage(message, *target.folder);
+            break;
+        }
+        if (!self) co_return;
+        ++acted;
+    }
+    if (target.kind == Kind::starred && acted > 0) {
+        showBanner(QStringLiteral("已为 ") + QString::number(acted) + QStringLiteral(" 封邮件添加星标"));
+    } else if (target.kind == Kind::folder) {
+        if (acted > 0) {
+            showBanner(QStringLiteral("已将 ") + QString::number(acted) + QStringLiteral(" 封邮件移动至「") +
+                       QString::fromStdString(target.folder->displayName) + QStringLiteral("」"));
+        } else if (refused > 0) {
+            showBanner(QStringLiteral("暂不支持跨不同邮箱账号拖拽移动文件夹"), true);
+        }
+    }
+}
+
+QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
+    if (!m_engine) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto engine = m_engine;
+    if (folder) {
+        const auto owner = account(folder->accountId);
+        if (!owner) co_return; // only folders of known accounts are offered
+        try {
+            auto work = [engine, target = *folder, owner = *owner] { engine->emptyFolder(target, owner); };
+            co_await onWorker(work);
+        } catch (const std::exception& error) {
+            if (self) showBanner(QStringLiteral("清空失败：") + QString::fromUtf8(error.what()), true);
+            co_return;
+        }
+        if (!self) co_return;
+        co_await reloadAll(false);
+        if (!self) co_return;
+        showBanner(QStringLiteral("已清空「") + QString::fromStdString(owner->displayName) + QStringLiteral(" · ") +
+                   QString::fromStdString(folder->displayName) + QStringLiteral("」"));
+        co_return;
+    }
+    std::vector<std::pair<MailFolder, MailAccount>> trashFolders;
+    for (const MailAccount& each : m_accounts) {
+        const auto folders = m_foldersByAccount.find(each.id);
+        if (folders == m_foldersByAccount.end()) continue;
+        for (const MailFolder& candidate : folders->second) {
+            if (candidate.role == FolderRole::trash) trashFolders.emplace_back(candidate, each);
+        }
+    }
+    for (const auto& [trash, owner] : trashFolders) {
+        try {
+            auto work = [engine, trash, owner] { engine->emptyFolder(trash, owner); };
+            co_await onWorker(work);
+        } catch (const std::exception& error) {
+            if (self) showBanner(QStringLiteral("清空失败：") + QString::fromUtf8(error.what()), true);
+            co_return;
+        }
+        if (!self) co_return;
+    }
+    co_await reloadAll(false);
+    if (!self) co_return;
+    showBanner(trashFolders.empty() ? QStringLiteral("废纸篓为空") : QStringLiteral("已清空全部废纸篓"));
+}
+
+} // namespace tessary

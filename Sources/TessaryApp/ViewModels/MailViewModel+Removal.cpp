@@ -1,0 +1,247 @@
+// Delete, archive and move: out of the list at once, on the server only after a 6 s undo window.
+// Only the newest removal can be undone; a newer one sends the older one's server change at once.
+#include "ViewModels/MailViewModel.h"
+
+#include "Services/L10n.h"
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QPointer>
+#include <QSemaphore>
+
+#include <memory>
+#include <thread>
+
+namespace tessary {
+
+namespace {
+
+constexpr std::chrono::seconds undoWindow(6);
+constexpr int quitFlushLimitMs = 4000;
+
+QString subjectOf(const MailMessage& message) { return QString::fromStdString(message.subject); }
+QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+} // namespace
+
+MailViewModel::AccountsAndFolders MailViewModel::accountsAndFoldersMaps() const {
+    AccountsAndFolders maps;
+    for (const MailAccount& each : m_accounts) maps.accountsById[each.id] = each;
+    for (const auto& [accountId, folders] : m_foldersByAccount) {
+        for (const MailFolder& each : folders) maps.foldersById[each.id] = each;
+    }
+    return maps;
+}
+
+QCoro::Task<std::vector<MailMessage>> MailViewModel::undoSnapshots(std::vector<MailMessage> rows) {
+    if (!m_store) co_return rows;
+    auto work = [store = m_store, rows = std::move(rows)] {
+        std::vector<MailMessage> snapshots;
+        snapshots.reserve(rows.size());
+        for (const MailMessage& row : rows) {
+            std::optional<MailMessage> stored;
+            try {
+                stored = store->fetchMessageDetail(row.id);
+            } catch (const std::exception&) {
+            }
+            snapshots.push_back(stored ? std::move(*stored) : row);
+        }
+        return snapshots;
+    };
+    co_return co_await onWorker(work);
+}
+
+std::optional<std::string> MailViewModel::nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const {
+    if (!m_selectedMessageId || !ids.contains(*m_selectedMessageId)) return m_selectedMessageId;
+    const auto selected = std::find_if(m_messages.begin(), m_messages.end(),
+                                       [&](const MailMessage& row) { return row.id == *m_selectedMessageId; });
+    if (selected == m_messages.end()) return std::nullopt;
+    for (auto it = selected + 1; it != m_messages.end(); ++it) {
+        if (!ids.contains(it->id)) return it->id;
+    }
+    for (auto it = selected; it != m_messages.begin();) {
+        --it;
+        if (!ids.contains(it->id)) return it->id;
+    }
+    return std::nullopt;
+}
+
+void MailViewModel::removeMessagesLocally(const std::unordered_set<std::string>& ids,
+                                          std::optional<std::string> nextSelection) {
+    std::vector<MailMessage> rows = m_messages;
+    std::erase_if(rows, [&](const MailMessage& row) { return ids.contains(row.id); });
+    setMessages(std::move(rows));
+    rebuildMessageDerivedCaches();
+    if (!m_selectedMessageId || !ids.contains(*m_selectedMessageId)) return;
+    setSelectedMessageId(nextSelection);
+    if (!nextSelection) {
+        setSelectedMessageDetail(std::nullopt);
+        setRelatedThreadMessages({});
+        return;
+    }
+    selectMessage(nextSelection, false); // shown, not marked read
+}
+
+void MailViewModel::scheduleUndoableRemoteMutation(std::function<void()> change) {
+    if (m_pendingRemoteMutationFlush) {
+        cancelTask(m_pendingRemoteMutationTask);
+        runDetached(std::exchange(m_pendingRemoteMutationFlush, nullptr));
+    }
+    m_pendingRemoteMutationFlush = change;
+    TaskHandle timer;
+    m_pendingRemoteMutationTask = timer;
+    [](QPointer<MailViewModel> self, TaskHandle timer, std::function<void()> change) -> QCoro::Task<> {
+        if (!co_await timer.sleepFor(undoWindow) || timer.isCancelled()) co_return;
+        if (self) {
+            self->m_pendingRemoteMutationTask.reset();
+            self->m_pendingRemoteMutationFlush = nullptr;
+            self->m_lastUndoableAction.reset();
+            if (self->m_bannerNotice && self->m_bannerNotice->canUndoDelete) self->setBannerNotice(std::nullopt);
+        }
+        co_await onWorker(change);
+    }(this, timer, std::move(change));
+}
+
+QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
+    if (!m_store || !m_engine) co_return;
+    const auto owner = account(message.accountId);
+    if (!owner) co_return;
+    QPointer<MailViewModel> self(this);
+    const std::optional<MailFolder> place = folder(message.folderId);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    if (!self) co_return;
+    const std::unordered_set<std::string> ids{message.id};
+    const auto next = nextMessageIdAfterRemoving(ids);
+    try {
+        auto work = [store = m_store, id = message.id] { store->deleteMessage(id); };
+        co_await onWorker(work);
+    } catch (const std::exception& error) {
+        // The earlier removal keeps its undo record and its pending push.
+        if (self) showBanner(QStringLiteral("删除失败：") + describe(error), true);
+        co_return;
+    }
+    if (!self) co_return;
+    m_lastUndoableAction = UndoableAction{UndoableAction::Kind::deleted, std::move(snapshots)};
+    removeMessagesLocally(ids, next);
+    co_await refreshSidebarCountsOnly();
+    if (!self) co_return;
+    const QString subject = subjectOf(message);
+    showBanner(L10n::shared().pick(QStringLiteral("已移出「") + subject + QStringLiteral("」"),
+                                   QStringLiteral("Moved \"") + subject + QStringLiteral("\" to Trash"),
+                                   QStringLiteral("「") + subject + QStringLiteral("」を削除しました")),
+               false, true);
+    scheduleUndoableRemoteMutation([engine = m_engine, message, owner = *owner, place] {
+        engine->pushRemoteDelete(message, owner, place);
+    });
+}
+
+QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
+    if (!m_store || !m_engine) co_return;
+    QPointer<MailViewModel> self(this);
+    const AccountsAndFolders maps = accountsAndFoldersMaps();
+    const std::unordered_set<std::string> ids{message.id};
+    const auto next = nextMessageIdAfterRemoving(ids);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    if (!self) co_return;
+    MailSyncEngine::ArchiveFoldersByAccount archives;
+    try {
+        auto work = [engine = m_engine, message, accounts = maps.accountsById] {
+            return engine->commitLocalBatchArchive({message}, accounts);
+        };
+        archives = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("归档失败：") + describe(error), true);
+        co_return;
+    }
+    if (!self) co_return;
+    m_lastUndoableAction = UndoableAction{UndoableAction::Kind::archived, std::move(snapshots)};
+    removeMessagesLocally(ids, next);
+    co_await refreshSidebarCountsOnly();
+    if (!self) co_return;
+    showBanner(QStringLiteral("已归档「") + subjectOf(message) + QStringLiteral("」"), false, true);
+    scheduleUndoableRemoteMutation([engine = m_engine, message, maps, archives] {
+        engine->pushRemoteBatchArchive({message}, maps.accountsById, maps.foldersById, archives);
+    });
+}
+
+QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
+    if (!m_store || !m_engine) co_return;
+    const auto owner = account(message.accountId);
+    if (!owner || to.id == message.folderId) co_return;
+    QPointer<MailViewModel> self(this);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    if (!self) co_return;
+    const AccountsAndFolders maps = accountsAndFoldersMaps();
+    const std::unordered_set<std::string> ids{message.id};
+    const auto next = nextMessageIdAfterRemoving(ids);
+    try {
+        auto work = [engine = m_engine, message, to] { engine->commitLocalMove({message}, to); };
+        co_await onWorker(work);
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("移动邮件失败：") + describe(error), true);
+        co_return;
+    }
+    if (!self) co_return;
+    // Undoing a move is undoing an archive: the message goes back where it was.
+    m_lastUndoableAction = UndoableAction{UndoableAction::Kind::archived, std::move(snapshots)};
+    removeMessagesLocally(ids, next);
+    co_await refreshSidebarCountsOnly();
+    if (!self) co_return;
+    showBanner(QStringLiteral("已移动至「") + QString::fromStdString(to.displayName) + QStringLiteral("」"), false, true);
+    scheduleUndoableRemoteMutation([engine = m_engine, message, to, owner = *owner, folders = maps.foldersById] {
+        engine->pushRemoteMove({message}, to, owner, folders);
+    });
+}
+
+QCoro::Task<> MailViewModel::undoLastDelete() {
+    if (!m_store || !m_lastUndoableAction) co_return;
+    QPointer<MailViewModel> self(this);
+    cancelTask(m_pendingRemoteMutationTask);
+    m_pendingRemoteMutationFlush = nullptr; // dropped: the server never hears of the removal
+    const UndoableAction action = std::move(*m_lastUndoableAction);
+    m_lastUndoableAction.reset();
+    try {
+        auto work = [store = m_store, snapshots = action.messages] { store->upsertMessages(snapshots); };
+        co_await onWorker(work);
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("撤销失败：") + describe(error), true);
+        co_return;
+    }
+    if (!self) co_return;
+    co_await reloadAll(false);
+    if (!self) co_return;
+    if (!action.messages.empty()) {
+        co_await selectMessage(action.messages.front().id, false);
+        if (!self) co_return;
+    }
+    const bool one = action.messages.size() == 1;
+    const QString count = QString::number(action.messages.size());
+    if (action.kind == UndoableAction::Kind::deleted) {
+        showBanner(one ? QStringLiteral("已撤销删除，恢复邮件「") + subjectOf(action.messages.front()) + QStringLiteral("」")
+                       : QStringLiteral("已撤销批量删除，恢复 ") + count + QStringLiteral(" 封邮件"));
+    } else {
+        showBanner(one ? QStringLiteral("已撤销归档，邮件已移回原文件夹")
+                       : QStringLiteral("已撤销批量归档，恢复 ") + count + QStringLiteral(" 封邮件"));
+    }
+}
+
+void MailViewModel::flushPendingRemoteMutationSynchronously() {
+    if (!m_pendingRemoteMutationFlush) return;
+    cancelTask(m_pendingRemoteMutationTask);
+    std::function<void()> change = std::exchange(m_pendingRemoteMutationFlush, nullptr);
+    m_lastUndoableAction.reset();
+    // The change never needs the GUI thread, so waiting here cannot hold it up; a change that
+    // takes longer than the limit is left to end with the process.
+    auto done = std::make_shared<QSemaphore>(0);
+    // A thread of its own: the worker pool may be busy with syncs at quit.
+    std::thread([change = std::move(change), done] {
+        try {
+            change();
+        } catch (...) {
+        }
+        done->release();
+    }).detach();
+    done->tryAcquire(1, quitFlushLimitMs);
+}
+
+} // namespace tessary

@@ -1,0 +1,492 @@
+// The mail web view: page assembly, the page's own URL scheme, the remote-load interceptor and the
+// navigation policy.
+#include "Views/DesignSystem/HTMLMailWebView.h"
+
+#include "MIME/QuotedEmailHTMLBuilder.h"
+#include "Platform/Regex.h"
+
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace tessary {
+
+namespace {
+
+constexpr const char* pageScheme = "tessary-mail";
+// A host under the reserved .invalid domain: the page is only ever served by our scheme handler.
+constexpr const char* pageAddress = "tessary-mail://message.invalid/";
+
+constexpr double minimumFontScale = 0.85;
+constexpr double maximumFontScale = 1.35;
+constexpr double baseFontPixels = 14.5;
+
+constexpr const char* remoteAllowedPolicy = "default-src 'none'; img-src * data: blob: cid:; style-src * "
+                                            "'unsafe-inline'; font-src * data:; media-src * data:;";
+constexpr const char* remoteBlockedPolicy =
+    "default-src 'none'; img-src data: blob: cid:; style-src 'unsafe-inline';";
+
+constexpr const char* rootRules =
+    "html, body { margin: 0; font-family: -apple-system, BlinkMacSystemFont, \"SF Pro Text\", \"PingFang "
+    "SC\", "
+    "\"Helvetica Neue\", sans-serif; font-size: %1px; line-height: 1.72; letter-spacing: 0.01em; word-wrap: "
+    "break-word; overflow-wrap: break-word; -webkit-font-smoothing: antialiased; }\n";
+
+constexpr const char* paperRules = "html, body { background: #ffffff; color: #1d1d1f; border-radius: 10px; "
+                                   "padding: 16px 18px 28px 18px; }\n";
+constexpr const char* darkRules =
+    "html, body { background: transparent; color: #ececf1; padding: 8px 4px 32px 4px; }\n"
+    "a { color: #5ac8fa; }\n"
+    "blockquote:not(.tessary-quoted-body) { border-left-color: #48484a; }\n"
+    "code, pre { background: rgba(255,255,255,0.07); }\n"
+    "hr { border-color: rgba(255,255,255,0.12); }\n";
+constexpr const char* lightRules =
+    "html, body { background: transparent; color: #1d1d1f; padding: 8px 4px 32px 4px; }\n";
+
+constexpr const char* sharedRules =
+    "p { margin: 0 0 12px 0; }\n"
+    "h1, h2, h3, h4 { font-weight: 600; margin: 16px 0 8px 0; line-height: 1.35; }\n"
+    "a { color: #007aff; text-decoration: none; }\n"
+    "a:hover { text-decoration: underline; }\n"
+    "img { max-width: 100%; height: auto; }\n"
+    "ul, ol { padding-left: 20px; margin: 8px 0 14px 0; }\n"
+    "li { margin-bottom: 5px; }\n"
+    "code { font-family: ui-monospace, SFMono-Regular, Menlo, monospace; font-size: 12.5px; background: "
+    "rgba(0,0,0,0.05); padding: 2px 5px; border-radius: 4px; }\n"
+    "pre { font-family: ui-monospace, SFMono-Regular, Menlo, monospace; font-size: 12.5px; background: "
+    "rgba(0,0,0,0.04); padding: 12px 14px; border-radius: 8px; overflow-x: auto; }\n"
+    "blockquote { margin: 10px 0; padding: 2px 0 2px 12px; border-left: 3px solid #d1d1d6; }\n"
+    ".tessary-quoted-body { background: transparent !important; color: inherit; }\n";
+
+constexpr const char* quoteHidingRule =
+    ".gmail_quote, .gmail_attr, .yahoo_quoted, #divRplyFwdMsg, #appendonsend, .tessary-quoted-body, "
+    "blockquote[type=\"cite\"], blockquote { display: none !important; }\n";
+
+constexpr const char* tableRule = "table { max-width: 100%; }\n";
+
+const Regex& metaRefreshRegex() {
+    static const Regex regex(
+        R"(<meta\b[^>]*\bhttp-equiv\s*=\s*(?:"[^"]*refresh[^"]*"|'[^']*refresh[^']*'|refresh\b)[^>]*>)",
+        {.caseInsensitive = true, .dotMatchesLineSeparators = true});
+    return regex;
+}
+
+const Regex& baseTagRegex() {
+    static const Regex regex(R"(<base\b[^>]*>)", {.caseInsensitive = true, .dotMatchesLineSeparators = true});
+    return regex;
+}
+
+bool containsIgnoringCase(const QString& text, const char* needle) {
+    return text.contains(QLatin1String(needle), Qt::CaseInsensitive);
+}
+
+// "//host/x" would otherwise resolve against the page's own scheme.
+QString withProtocolRelativeLinksMadeHTTPS(QString html) {
+    static const std::pair<const char*, const char*> rewrites[] = {
+        {"src=\"//", "src=\"https://"},
+        {"src='//", "src='https://"},
+        {"href=\"//", "href=\"https://"},
+        {"url(//", "url(https://"},
+    };
+    for (const auto& [from, to] : rewrites)
+        html.replace(QLatin1String(from), QLatin1String(to), Qt::CaseInsensitive);
+    return html;
+}
+
+// Tables with background colours or style sheets are designed for white paper.
+bool looksLikeStyledMail(const QString& html) {
+    return containsIgnoringCase(html, "<table") &&
+           (containsIgnoringCase(html, "bgcolor") || containsIgnoringCase(html, "background-color") ||
+            containsIgnoringCase(html, "<style"));
+}
+
+QString fontSizeText(double scale) {
+    const double pixels = std::clamp(scale, minimumFontScale, maximumFontScale) * baseFontPixels;
+    return QString::asprintf("%.1f", pixels);
+}
+
+// A regex pass over a large body costs milliseconds; most bodies hold no such tag at all.
+bool containsTagIgnoringCase(std::string_view text, std::string_view tag) {
+    return std::search(text.begin(), text.end(), tag.begin(), tag.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != text.end();
+}
+
+QString embeddableBody(const QString& html) {
+    std::string body = QuotedEmailHTMLBuilder::extractEmbeddableHTML(html.toStdString());
+    if (metaRefreshRegex().isValid() && containsTagIgnoringCase(body, "<meta"))
+        body = metaRefreshRegex().replaceAll(body, std::string_view());
+    if (baseTagRegex().isValid() && containsTagIgnoringCase(body, "<base"))
+        body = baseTagRegex().replaceAll(body, std::string_view());
+    return QString::fromStdString(body);
+}
+
+bool isPageAddress(const QUrl& url) {
+    return url.toString(QUrl::FullyEncoded) == HTMLMailWebView::pageURL;
+}
+
+// Opens a clicked link through the desktop when its scheme is one we hand out.
+void openClickedLink(const QUrl& url) {
+    if (!url.isValid() || url.scheme().isEmpty())
+        return;
+    if (HTMLMailWebView::isExternalLinkScheme(url.scheme()))
+        QDesktopServices::openUrl(url);
+}
+
+void registerSchemeAtStartup() {
+    HTMLMailWebView::registerPageScheme();
+}
+
+} // namespace
+
+// Runs when the application object is created, before any web engine object can exist.
+Q_COREAPP_STARTUP_FUNCTION(registerSchemeAtStartup)
+
+// Serves the current page at the page address and nothing else.
+class MailPageSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void setPage(QByteArray page) { m_page = std::move(page); }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        if (job->requestMethod() != "GET" || !isPageAddress(job->requestUrl())) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(m_page);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html"), buffer);
+    }
+
+private:
+    QByteArray m_page;
+};
+
+// Every request of the page passes here: while remote content is off only the page itself and
+// inline data load; local files never do.
+class MailPageInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void setAllowRemote(bool allow) { m_allowRemote.store(allow); }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        bool allowed = false;
+        if (scheme == QLatin1String(pageScheme))
+            allowed = isPageAddress(url);
+        else if (scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
+                 scheme == QLatin1String("about"))
+            allowed = true;
+        else if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+            allowed = m_allowRemote.load();
+        info.block(!allowed);
+    }
+
+private:
+    std::atomic<bool> m_allowRemote{false};
+};
+
+namespace {
+
+// A link opened "in a new window" (target=_blank, a middle click) arrives as a page of its own:
+// its first navigation is the clicked link, which gets the same treatment as one in the view. A
+// form sent to a new window is dropped like any other submission.
+class LinkCatcherPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override {
+        if (!m_handled) {
+            m_handled = true;
+            if (type == NavigationTypeLinkClicked)
+                openClickedLink(url);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    bool m_handled = false;
+};
+
+class MailPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override {
+        switch (type) {
+        case NavigationTypeLinkClicked:
+            openClickedLink(url);
+            return false;
+        case NavigationTypeTyped:
+        case NavigationTypeOther:
+            return isPageAddress(url) || url.toString() == QLatin1String("about:blank");
+        default:
+            return false;
+        }
+    }
+
+    // Every blocked image would otherwise print a policy message on the terminal.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
+
+    QWebEnginePage* createWindow(WebWindowType) override {
+        auto* catcher = new LinkCatcherPage(profile(), this);
+        return catcher;
+    }
+};
+
+// Only the actions that read the page: no reload, navigation or page source.
+class MailWebEngineView : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        for (const QWebEnginePage::WebAction action :
+             {QWebEnginePage::Copy, QWebEnginePage::CopyLinkToClipboard, QWebEnginePage::SelectAll}) {
+            QAction* item = pageAction(action);
+            if (item && item->isEnabled())
+                menu.addAction(item);
+        }
+        if (!menu.isEmpty())
+            menu.exec(event->globalPos());
+    }
+};
+
+} // namespace
+
+const QString HTMLMailWebView::pageURL = QString::fromLatin1(pageAddress);
+
+bool HTMLMailWebView::isExternalLinkScheme(const QString& scheme) {
+    static const QString schemes[] = {QStringLiteral("http"), QStringLiteral("https"),
+                                      QStringLiteral("mailto"), QStringLiteral("tel")};
+    const QString lower = scheme.toLower();
+    return std::find(std::begin(schemes), std::end(schemes), lower) != std::end(schemes);
+}
+
+void HTMLMailWebView::registerPageScheme() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    QWebEngineUrlScheme scheme(pageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+HTMLMailWebView::Page HTMLMailWebView::buildPage(const Inputs& inputs) {
+    const bool dark = inputs.colorScheme == ColorScheme::dark;
+    const QString html = withProtocolRelativeLinksMadeHTTPS(inputs.htmlContent);
+    const bool paperMode = inputs.forceLightPaper.value_or(looksLikeStyledMail(html));
+    const QString colorScheme = paperMode ? QStringLiteral("light") : QStringLiteral("light dark");
+
+    QString page;
+    page.reserve(html.size() + 4096);
+    page += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                           "<meta name=\"referrer\" content=\"no-referrer\">\n");
+    page += QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">")
+                .arg(QLatin1String(inputs.allowRemoteImages ? remoteAllowedPolicy : remoteBlockedPolicy));
+    page += QStringLiteral("\n<meta name=\"color-scheme\" content=\"%1\">\n<style>\n").arg(colorScheme);
+    page += QStringLiteral(":root { color-scheme: %1; }\n").arg(colorScheme);
+    page += QString::fromLatin1(rootRules).arg(fontSizeText(inputs.fontScale));
+    page += QLatin1String(paperMode ? paperRules : dark ? darkRules : lightRules);
+    page += QLatin1String(sharedRules);
+    if (inputs.collapseQuotedHistory)
+        page += QLatin1String(quoteHidingRule);
+    page += QLatin1String(tableRule);
+    page += QStringLiteral("</style>\n</head>\n<body>\n");
+    page += embeddableBody(html);
+    page += QStringLiteral("</body>\n</html>");
+    return {.html = page, .paperMode = paperMode, .darkAppearance = dark && !paperMode};
+}
+
+QString HTMLMailWebView::renderKey(const QString& messageKey, const Inputs& inputs) {
+    if (messageKey.isEmpty())
+        return {};
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    const QString paper = inputs.forceLightPaper ? flag(*inputs.forceLightPaper) : QStringLiteral("auto");
+    return QStringList{messageKey,
+                       QString::number(inputs.htmlContent.toUtf8().size()),
+                       flag(inputs.allowRemoteImages),
+                       QString::number(std::lround(inputs.fontScale * 100)),
+                       paper,
+                       flag(inputs.colorScheme == ColorScheme::dark),
+                       flag(inputs.collapseQuotedHistory)}
+        .join(QLatin1Char('|'));
+}
+
+HTMLMailWebView::HTMLMailWebView(QWidget* parent) : QWidget(parent) {
+    registerPageScheme();
+
+    // No storage name: an off-the-record profile, so no cookie, cache or storage outlives the view.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setSpellCheckEnabled(false);
+    m_schemeHandler = new MailPageSchemeHandler(m_profile);
+    m_profile->installUrlSchemeHandler(pageScheme, m_schemeHandler);
+    m_interceptor = new MailPageInterceptor(m_profile);
+    m_profile->setUrlRequestInterceptor(m_interceptor);
+
+    QWebEngineSettings* settings = m_profile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+
+    m_view = new MailWebEngineView(this);
+    auto* page = new MailPage(m_profile, m_view);
+    // The host's background shows wherever the page is transparent.
+    page->setBackgroundColor(Qt::transparent);
+    m_view->setPage(page);
+    connect(m_view, &QWebEngineView::loadFinished, this, &HTMLMailWebView::loadFinished);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+HTMLMailWebView::~HTMLMailWebView() {
+    // The page has to go before the profile it runs on.
+    delete m_view;
+    m_view = nullptr;
+}
+
+void HTMLMailWebView::setMessageKey(const QString& key) {
+    m_messageKey = key;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setHtmlContent(const QString& html) {
+    m_inputs.htmlContent = html;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setAllowRemoteImages(bool allow) {
+    m_inputs.allowRemoteImages = allow;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setFontScale(double scale) {
+    m_inputs.fontScale = scale;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setForceLightPaper(std::optional<bool> force) {
+    m_inputs.forceLightPaper = force;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setColorScheme(ColorScheme scheme) {
+    m_inputs.colorScheme = scheme;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setCollapseQuotedHistory(bool collapse) {
+    m_inputs.collapseQuotedHistory = collapse;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setFindQuery(const QString& query) {
+    m_findQuery = query;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setFindTrigger(int trigger) {
+    m_findTrigger = trigger;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::setFindBackwards(bool backwards) {
+    m_findBackwards = backwards;
+    scheduleUpdate();
+}
+
+void HTMLMailWebView::scheduleUpdate() {
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QMetaObject::invokeMethod(this, &HTMLMailWebView::updateNow, Qt::QueuedConnection);
+}
+
+void HTMLMailWebView::updateNow() {
+    m_updatePending = false;
+    runFindStep();
+    render();
+}
+
+void HTMLMailWebView::runFindStep() {
+    if (m_findTrigger == m_lastFindTrigger)
+        return;
+    m_lastFindTrigger = m_findTrigger;
+    const QString query = m_findQuery.trimmed();
+    if (query.isEmpty())
+        return;
+    QWebEnginePage::FindFlags flags;
+    if (m_findBackwards)
+        flags |= QWebEnginePage::FindBackward;
+    // Case-insensitive and wrapping around are the engine's defaults.
+    m_view->page()->findText(query, flags);
+}
+
+void HTMLMailWebView::render() {
+    const QString key = renderKey(m_messageKey, m_inputs);
+    if (!key.isEmpty()) {
+        if (key == m_lastRenderKey)
+            return;
+        m_lastRenderKey = key;
+    }
+    const Page page = buildPage(m_inputs);
+    if (key.isEmpty()) {
+        const size_t hash = qHash(page.html);
+        if (hash == m_lastRenderedHash)
+            return;
+        m_lastRenderedHash = hash;
+    }
+    m_darkAppearance = page.darkAppearance;
+    m_interceptor->setAllowRemote(m_inputs.allowRemoteImages);
+    m_schemeHandler->setPage(page.html.toUtf8());
+    ++m_pageLoads;
+    m_view->load(QUrl(pageURL));
+}
+
+} // namespace tessary

@@ -1,0 +1,123 @@
+// The web view that shows an HTML mail body: a page of our own around the body, served through a
+// private URL scheme, with scripts off, remote loads blocked unless allowed, and links handed to the
+// desktop instead of navigating.
+#pragma once
+
+#include "ViewModels/ViewModelEnumerations.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace tessary {
+
+class MailPageInterceptor;
+class MailPageSchemeHandler;
+
+class HTMLMailWebView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString messageKey READ messageKey WRITE setMessageKey)
+    Q_PROPERTY(QString htmlContent READ htmlContent WRITE setHtmlContent)
+    Q_PROPERTY(bool allowRemoteImages READ allowRemoteImages WRITE setAllowRemoteImages)
+    Q_PROPERTY(double fontScale READ fontScale WRITE setFontScale)
+    Q_PROPERTY(bool collapseQuotedHistory READ collapseQuotedHistory WRITE setCollapseQuotedHistory)
+    Q_PROPERTY(QString findQuery READ findQuery WRITE setFindQuery)
+    Q_PROPERTY(int findTrigger READ findTrigger WRITE setFindTrigger)
+    Q_PROPERTY(bool findBackwards READ findBackwards WRITE setFindBackwards)
+
+public:
+    // The address every page is loaded from; no other navigation is let through.
+    static const QString pageURL;
+    // Link schemes handed to the desktop when clicked; every other link does nothing.
+    static bool isExternalLinkScheme(const QString& scheme);
+    // The page scheme has to be known to the web engine before its first profile exists; the
+    // constructor does it too, this is for programs that create other web views first.
+    static void registerPageScheme();
+
+    // What one render turns the inputs into (no display needed).
+    struct Page {
+        QString html;
+        bool paperMode = false;
+        bool darkAppearance = false;
+    };
+    struct Inputs {
+        QString htmlContent;
+        bool allowRemoteImages = false;
+        double fontScale = 1.0;
+        std::optional<bool> forceLightPaper;
+        ColorScheme colorScheme = ColorScheme::light;
+        bool collapseQuotedHistory = false;
+    };
+    static Page buildPage(const Inputs& inputs);
+    // "" when messageKey is empty: then the page's hash decides whether it loads.
+    static QString renderKey(const QString& messageKey, const Inputs& inputs);
+
+    explicit HTMLMailWebView(QWidget* parent = nullptr);
+    ~HTMLMailWebView() override;
+
+    QString messageKey() const { return m_messageKey; }
+    QString htmlContent() const { return m_inputs.htmlContent; }
+    bool allowRemoteImages() const { return m_inputs.allowRemoteImages; }
+    double fontScale() const { return m_inputs.fontScale; }
+    std::optional<bool> forceLightPaper() const { return m_inputs.forceLightPaper; }
+    ColorScheme colorScheme() const { return m_inputs.colorScheme; }
+    bool collapseQuotedHistory() const { return m_inputs.collapseQuotedHistory; }
+    QString findQuery() const { return m_findQuery; }
+    int findTrigger() const { return m_findTrigger; }
+    bool findBackwards() const { return m_findBackwards; }
+
+    // Each change schedules one update on the event loop, so a host that sets several inputs in a
+    // row causes one render.
+    void setMessageKey(const QString& key);
+    void setHtmlContent(const QString& html);
+    void setAllowRemoteImages(bool allow);
+    void setFontScale(double scale);
+    void setForceLightPaper(std::optional<bool> force);
+    void setColorScheme(ColorScheme scheme);
+    void setCollapseQuotedHistory(bool collapse);
+    void setFindQuery(const QString& query);
+    // A new value asks for one find step; the counter starts at 0.
+    void setFindTrigger(int trigger);
+    void setFindBackwards(bool backwards);
+
+    // Runs the pending update now instead of on the event loop.
+    void updateNow();
+
+    // Pages handed to the engine so far; updates that change nothing visible do not count.
+    int pageLoads() const { return m_pageLoads; }
+    // Whether the last page asked for the dark appearance (dark scheme and not on paper).
+    bool usesDarkAppearance() const { return m_darkAppearance; }
+    QWebEngineView* webView() const { return m_view; }
+
+signals:
+    void loadFinished(bool ok);
+
+private:
+    void scheduleUpdate();
+    void runFindStep();
+    void render();
+
+    QString m_messageKey;
+    Inputs m_inputs;
+    QString m_findQuery;
+    int m_findTrigger = 0;
+    bool m_findBackwards = false;
+
+    QString m_lastRenderKey;
+    size_t m_lastRenderedHash = 0;
+    int m_lastFindTrigger = 0;
+    bool m_updatePending = false;
+    int m_pageLoads = 0;
+    bool m_darkAppearance = false;
+
+    QWebEngineProfile* m_profile = nullptr;
+    MailPageSchemeHandler* m_schemeHandler = nullptr;
+    MailPageInterceptor* m_interceptor = nullptr;
+    QWebEngineView* m_view = nullptr;
+};
+
+} // namespace tessary

@@ -1,0 +1,62 @@
+// Pinning the process's time zone for a test, and moments written as local clock readings.
+#pragma once
+
+#include "Platform/Date.h"
+#include "Views/DesignSystem/LocalTime.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tessary::testing {
+
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const std::string& zone) {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        ::setenv("TZ", zone.c_str(), 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+// "2026-03-29 09:00:00" on the local clock; seconds may be left out.
+inline Date localMoment(const char* reading) {
+    QString text = QString::fromLatin1(reading);
+    if (text.size() == 16)
+        text += QStringLiteral(":00");
+    const QDateTime moment = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_TRUE(moment.isValid()) << reading;
+    return localTime::date(moment);
+}
+
+// The local clock reading and the offset in force: "2026-10-26 09:00 +02:00".
+inline std::string describe(Date date) {
+    const QDateTime moment = localTime::moment(date);
+    const int offset = moment.offsetFromUtc();
+    const QString sign = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const int minutes = std::abs(offset) / 60;
+    return (moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + sign +
+            QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0')))
+        .toStdString();
+}
+
+} // namespace tessary::testing

@@ -1,0 +1,426 @@
+// The mail web view on a real display: remote loads against a recording server on loopback, link
+// clicks with the mouse, find, large bodies, reload decisions and screenshots of a rendered mail.
+#include "QtTestSupport.h"
+#include "RecordingHTTPServer.h"
+
+#include "Views/DesignSystem/HTMLMailWebView.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tessary {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordingHTTPServer;
+using testing::spinFor;
+using testing::waitUntil;
+
+// Stands in for the desktop: records every URL handed to QDesktopServices for its schemes.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    static inline const QStringList schemes = {QStringLiteral("http"),   QStringLiteral("https"),
+                                               QStringLiteral("mailto"), QStringLiteral("tel"),
+                                               QStringLiteral("file"),   QStringLiteral("javascript"),
+                                               QStringLiteral("data"),   QStringLiteral("ftp")};
+    DesktopRecorder() {
+        for (const QString& scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~DesktopRecorder() override {
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url.toString()); }
+};
+
+class MailWebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.isListening());
+        host.resize(900, 700);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new HTMLMailWebView(&host);
+        layout->addWidget(view);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+
+    // Sets the body (and optionally the remote choice) and waits for the page to finish loading.
+    bool show(const QString& html, bool allowRemote = false, const QString& key = QString()) {
+        QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+        view->setMessageKey(key);
+        view->setAllowRemoteImages(allowRemote);
+        view->setHtmlContent(html);
+        return finished.wait(20000) && finished.first().first().toBool();
+    }
+
+    QString renderedHTML() {
+        std::optional<QString> html;
+        view->webView()->page()->toHtml([&html](const QString& text) { html = text; });
+        waitUntil([&] { return html.has_value(); });
+        return html.value_or(QString());
+    }
+
+    QString withServer(QString html) const {
+        return html.replace(QLatin1String("ORIGIN"), server.origin())
+            .replace(QLatin1String("HOST"), server.hostAndPort());
+    }
+
+    RecordingHTTPServer server;
+    QWidget host;
+    HTMLMailWebView* view = nullptr;
+};
+
+// What a body references on the recording server, and whether that load may happen once remote
+// content is allowed.
+enum class WhenAllowed { loads, neverLoads, eitherWay };
+struct RemoteReference {
+    const char* name;
+    const char* html;
+    const char* path; // the path the server would see
+    WhenAllowed whenAllowed;
+};
+
+const RemoteReference remoteReferences[] = {
+    {"img", R"(<img src="ORIGIN/img.png" width="4" height="4">)", "/img.png", WhenAllowed::loads},
+    {"srcset", R"(<img srcset="ORIGIN/srcset.png 1x" width="4" height="4">)", "/srcset.png",
+     WhenAllowed::loads},
+    {"inline style url()",
+     R"(<div style="background-image:url(ORIGIN/inline-url.png);width:8px;height:8px"></div>)",
+     "/inline-url.png", WhenAllowed::loads},
+    {"style block url()",
+     R"(<style>.b{background:url('ORIGIN/style-url.png')}</style><div class="b" style="width:8px;height:8px"></div>)",
+     "/style-url.png", WhenAllowed::loads},
+    {"@import", R"(<style>@import url("ORIGIN/import.css");</style><p>text</p>)", "/import.css",
+     WhenAllowed::loads},
+    {"link stylesheet", R"(<link rel="stylesheet" href="ORIGIN/sheet.css"><p>text</p>)", "/sheet.css",
+     WhenAllowed::loads},
+    {"link prefetch", R"(<link rel="prefetch" href="ORIGIN/prefetch.bin"><p>text</p>)", "/prefetch.bin",
+     WhenAllowed::neverLoads},
+    {"link preload", R"(<link rel="preload" as="image" href="ORIGIN/preload.png"><p>text</p>)",
+     "/preload.png", WhenAllowed::loads},
+    {"link preconnect",
+     R"(<link rel="preconnect" href="ORIGIN/"><link rel="dns-prefetch" href="ORIGIN/"><p>text</p>)", nullptr,
+     WhenAllowed::eitherWay},
+    // Made https: the plain server sees a TLS hello.
+    {"protocol-relative img", R"(<IMG SRC="//HOST/protocol-relative.png" width="4" height="4">)", "tls",
+     WhenAllowed::loads},
+    {"protocol-relative srcset", R"(<img srcset="//HOST/relative-srcset.png 1x" width="4" height="4">)",
+     "/relative-srcset.png", WhenAllowed::eitherWay},
+    {"protocol-relative link", R"(<a href="//HOST/protocol-relative-link">a link</a>)",
+     "/protocol-relative-link", WhenAllowed::neverLoads},
+    {"meta refresh", R"(<meta http-equiv="refresh" content="0; url=ORIGIN/refresh.html"><p>text</p>)",
+     "/refresh.html", WhenAllowed::neverLoads},
+    {"base tag", R"(<base href="ORIGIN/base/"><img src="relative.png" width="4" height="4">)",
+     "/base/relative.png", WhenAllowed::neverLoads},
+    {"iframe", R"(<iframe src="ORIGIN/frame.html"></iframe>)", "/frame.html", WhenAllowed::neverLoads},
+    {"object", R"(<object data="ORIGIN/object.bin" type="application/octet-stream"></object>)", "/object.bin",
+     WhenAllowed::neverLoads},
+    {"embed", R"(<embed src="ORIGIN/embed.bin" type="application/octet-stream">)", "/embed.bin",
+     WhenAllowed::neverLoads},
+    {"video poster", R"(<video poster="ORIGIN/poster.png" width="8" height="8"></video>)", "/poster.png",
+     WhenAllowed::loads},
+    {"table background", R"(<table background="ORIGIN/table-bg.png"><tr><td>cell</td></tr></table>)",
+     "/table-bg.png", WhenAllowed::loads},
+    {"svg image",
+     R"(<svg width="8" height="8"><image href="ORIGIN/svg-image.png" width="8" height="8"/></svg>)",
+     "/svg-image.png", WhenAllowed::loads},
+    {"font face",
+     R"(<style>@font-face{font-family:remote;src:url(ORIGIN/font.woff)} p{font-family:remote}</style><p>text</p>)",
+     "/font.woff", WhenAllowed::loads},
+    {"list-style-image", R"html(<ul style="list-style-image:url(ORIGIN/list.png)"><li>item</li></ul>)html",
+     "/list.png", WhenAllowed::loads},
+    {"input image", R"(<input type="image" src="ORIGIN/input.png" width="8" height="8">)", "/input.png",
+     WhenAllowed::loads},
+    {"form submission", R"(<form action="ORIGIN/form.html" method="get"><input name="q" value="v"></form>)",
+     "/form.html", WhenAllowed::neverLoads},
+};
+
+TEST_F(MailWebViewTest, RemoteContentOffMakesNoRequestOfAnyKind) {
+    for (const RemoteReference& reference : remoteReferences) {
+        SCOPED_TRACE(reference.name);
+        ASSERT_TRUE(show(withServer(QString::fromUtf8(reference.html)), false));
+        spinFor(300ms);
+        EXPECT_EQ(server.connections(), 0) << server.paths().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(MailWebViewTest, RemoteContentOnLoadsImagesAndStylesButNeverFramesRefreshOrBase) {
+    for (const RemoteReference& reference : remoteReferences) {
+        SCOPED_TRACE(reference.name);
+        server.clear();
+        ASSERT_TRUE(show(withServer(QString::fromUtf8(reference.html)), true));
+        if (reference.whenAllowed == WhenAllowed::loads) {
+            EXPECT_TRUE(
+                waitUntil([&] { return server.paths().contains(QLatin1String(reference.path)); }, 10s))
+                << server.paths().join(QLatin1Char(' ')).toStdString();
+        } else {
+            spinFor(300ms);
+        }
+        if (reference.whenAllowed == WhenAllowed::neverLoads) {
+            EXPECT_FALSE(server.paths().contains(QLatin1String(reference.path)));
+        }
+        EXPECT_EQ(view->webView()->url().toString(), HTMLMailWebView::pageURL);
+    }
+}
+
+TEST_F(MailWebViewTest, RenderedPageHasNeitherRefreshNorBaseTags) {
+    ASSERT_TRUE(show(withServer(QStringLiteral(
+        R"(<html><head><base href="ORIGIN/"><META HTTP-EQUIV=Refresh content="1; url=ORIGIN/refresh.html"></head>)"
+        R"(<body><p id="kept">kept text</p><meta http-equiv='refresh' content='2'></body></html>)"))));
+    const QString rendered = renderedHTML();
+    EXPECT_TRUE(rendered.contains(QLatin1String("kept text")));
+    EXPECT_FALSE(rendered.contains(QLatin1String("refresh"), Qt::CaseInsensitive)) << rendered.toStdString();
+    EXPECT_FALSE(rendered.contains(QLatin1String("<base"), Qt::CaseInsensitive)) << rendered.toStdString();
+}
+
+struct LinkCase {
+    const char* name;
+    const char* href;
+    const char* opened; // what reaches the desktop, or nothing
+    bool newWindow = false;
+    bool formButton = false; // a submit button of a form sent to href instead of a link
+};
+
+const LinkCase linkCases[] = {
+    {"mailto", "mailto:anna@example.com?subject=Hi", "mailto:anna@example.com?subject=Hi"},
+    {"tel", "tel:+49301234567", "tel:+49301234567"},
+    {"https", "https://example.com/page?x=1", "https://example.com/page?x=1"},
+    {"http in capitals", "HTTP://example.com/upper", "http://example.com/upper"},
+    {"new window", "https://example.com/blank", "https://example.com/blank", true},
+    {"file", "file:///etc/passwd", nullptr},
+    {"javascript", "javascript:alert(1)", nullptr},
+    {"data", "data:text/html,<p>hi</p>", nullptr},
+    {"ftp", "ftp://example.com/file", nullptr},
+    {"file in a new window", "file:///etc/hostname", nullptr, true},
+    {"form sent to a new window", "https://example.com/form", nullptr, true, true},
+    {"form sent in place", "https://example.com/form", nullptr, false, true},
+};
+
+// Every link sits in a box of its own at a known place, so a real click can hit it.
+QString linkPage(const QString& sentinel) {
+    QString html;
+    const auto box = [](int row) {
+        return QStringLiteral("position:absolute;left:20px;top:%1px;width:400px;height:30px;display:block")
+            .arg(20 + row * 40);
+    };
+    int row = 0;
+    for (const LinkCase& link : linkCases) {
+        const QString target = link.newWindow ? QStringLiteral(" target=\"_blank\"") : QString();
+        const QString href = QString::fromUtf8(link.href).toHtmlEscaped();
+        if (link.formButton)
+            html += QStringLiteral("<form action=\"%1\" method=\"get\"%2><input type=\"submit\" value=\"%4\" "
+                                   "style=\"%3\"></form>\n")
+                        .arg(href, target, box(row), QString::fromUtf8(link.name));
+        else
+            html += QStringLiteral("<a href=\"%1\"%2 style=\"%3\">%4</a>\n")
+                        .arg(href, target, box(row), QString::fromUtf8(link.name));
+        ++row;
+    }
+    html += QStringLiteral("<a href=\"%1\" style=\"%2\">sentinel</a>").arg(sentinel, box(row));
+    return html;
+}
+
+TEST_F(MailWebViewTest, ClickedLinksOpenThroughTheDesktopOnlyForTheirSchemes) {
+    DesktopRecorder desktop;
+    const QString sentinel = QStringLiteral("mailto:sentinel@example.com");
+    ASSERT_TRUE(show(linkPage(sentinel)));
+    const int loadsBefore = view->pageLoads();
+    QWidget* surface = view->webView()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const auto click = [&](int row) {
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(60, 35 + row * 40));
+    };
+
+    int row = 0;
+    for (const LinkCase& link : linkCases) {
+        SCOPED_TRACE(link.name);
+        desktop.opened.clear();
+        click(row);
+        if (link.opened) {
+            EXPECT_TRUE(
+                waitUntil([&] { return desktop.opened.contains(QString::fromUtf8(link.opened)); }, 10s))
+                << desktop.opened.join(QLatin1Char(' ')).toStdString();
+        } else {
+            // A later click that does arrive shows the earlier one had its chance and did nothing.
+            click(int(std::size(linkCases)));
+            EXPECT_TRUE(waitUntil([&] { return desktop.opened.contains(sentinel); }, 10s));
+            spinFor(200ms);
+            EXPECT_EQ(desktop.opened.join(QLatin1Char(' ')).toStdString(), sentinel.toStdString());
+        }
+        EXPECT_EQ(view->webView()->url().toString(), HTMLMailWebView::pageURL);
+        ++row;
+    }
+    EXPECT_EQ(view->pageLoads(), loadsBefore);
+    EXPECT_TRUE(renderedHTML().contains(QLatin1String("sentinel")));
+}
+
+TEST_F(MailWebViewTest, FindStepsThroughMatchesWithoutReloading) {
+    ASSERT_TRUE(
+        show(QStringLiteral("<p>Quarterly report</p><p>the quarterly numbers</p><p>QUARTERLY close</p>")));
+    const int loads = view->pageLoads();
+    QSignalSpy results(view->webView()->page(), &QWebEnginePage::findTextFinished);
+    const auto result = [&] { return results.last().first().value<QWebEngineFindTextResult>(); };
+
+    view->setFindQuery(QStringLiteral("  quarterly\n"));
+    view->setFindTrigger(1);
+    ASSERT_TRUE(results.wait(10000));
+    EXPECT_EQ(result().numberOfMatches(), 3);
+    EXPECT_EQ(result().activeMatch(), 1);
+
+    view->setFindTrigger(2);
+    ASSERT_TRUE(results.wait(10000));
+    EXPECT_EQ(result().activeMatch(), 2);
+
+    view->setFindBackwards(true);
+    view->setFindTrigger(3);
+    ASSERT_TRUE(results.wait(10000));
+    EXPECT_EQ(result().activeMatch(), 1);
+
+    // Only spaces: the request is used up and nothing is searched, even once the query changes.
+    const qsizetype answered = results.size();
+    view->setFindQuery(QStringLiteral("   "));
+    view->setFindTrigger(4);
+    view->updateNow();
+    view->setFindQuery(QStringLiteral("report"));
+    view->updateNow();
+    spinFor(300ms);
+    EXPECT_EQ(results.size(), answered);
+
+    view->setFindTrigger(5);
+    ASSERT_TRUE(results.wait(10000));
+    EXPECT_EQ(result().numberOfMatches(), 1);
+    EXPECT_EQ(view->pageLoads(), loads);
+}
+
+TEST_F(MailWebViewTest, BodyLargerThanTwoMegabytesDisplaysToItsEnd) {
+    QString html;
+    const QString paragraph =
+        QStringLiteral("<p>Line of a long newsletter with enough words to take some room, 0123456789.</p>\n");
+    while (html.size() < 3 * 1024 * 1024)
+        html += paragraph;
+    html += QStringLiteral("<p>closing zebra marker</p>");
+    ASSERT_TRUE(show(html));
+
+    QSignalSpy results(view->webView()->page(), &QWebEnginePage::findTextFinished);
+    view->setFindQuery(QStringLiteral("zebra marker"));
+    view->setFindTrigger(1);
+    ASSERT_TRUE(results.wait(20000));
+    EXPECT_EQ(results.last().first().value<QWebEngineFindTextResult>().numberOfMatches(), 1);
+}
+
+TEST_F(MailWebViewTest, PageReloadsOnlyWhenAPartOfTheKeyChanges) {
+    ASSERT_TRUE(show(QStringLiteral("<p>first body</p>"), false, QStringLiteral("message-1")));
+    struct Change {
+        const char* name;
+        std::function<void(HTMLMailWebView&)> apply;
+        bool reloads;
+    };
+    const Change changes[] = {
+        {"dark scheme", [](HTMLMailWebView& v) { v.setColorScheme(ColorScheme::dark); }, true},
+        {"font scale", [](HTMLMailWebView& v) { v.setFontScale(1.2); }, true},
+        {"font scale within the same percent", [](HTMLMailWebView& v) { v.setFontScale(1.204); }, false},
+        {"paper forced", [](HTMLMailWebView& v) { v.setForceLightPaper(true); }, true},
+        {"paper forced off", [](HTMLMailWebView& v) { v.setForceLightPaper(false); }, true},
+        {"remote content", [](HTMLMailWebView& v) { v.setAllowRemoteImages(true); }, true},
+        {"quote collapsing", [](HTMLMailWebView& v) { v.setCollapseQuotedHistory(true); }, true},
+        {"other text of the same UTF-8 length",
+         [](HTMLMailWebView& v) { v.setHtmlContent(QStringLiteral("<p>other body</p>")); }, false},
+        {"longer text", [](HTMLMailWebView& v) { v.setHtmlContent(QStringLiteral("<p>a longer body</p>")); },
+         true},
+        {"find request",
+         [](HTMLMailWebView& v) {
+             v.setFindQuery(QStringLiteral("body"));
+             v.setFindTrigger(1);
+         },
+         false},
+        {"another message", [](HTMLMailWebView& v) { v.setMessageKey(QStringLiteral("message-2")); }, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const int before = view->pageLoads();
+        change.apply(*view);
+        view->updateNow();
+        EXPECT_EQ(view->pageLoads() - before, change.reloads ? 1 : 0);
+    }
+}
+
+TEST_F(MailWebViewTest, WithoutAKeyTheSamePageLoadsOnce) {
+    ASSERT_TRUE(show(QStringLiteral("<p>compose preview</p>")));
+    const int loads = view->pageLoads();
+    view->setHtmlContent(QStringLiteral("<p>compose preview</p>"));
+    view->updateNow();
+    EXPECT_EQ(view->pageLoads(), loads);
+    view->setHtmlContent(QStringLiteral("<p>compose preview!</p>"));
+    view->updateNow();
+    EXPECT_EQ(view->pageLoads(), loads + 1);
+}
+
+const char* const sampleMail = R"(<html><head><style>.note { color: #8e8e93; }</style></head><body>
+<h2>Weekly project notes</h2>
+<p>Hello Anna,</p>
+<p>here is where we stand. The new <a href="https://example.com/board">planning board</a> is live,
+and the export now keeps <code>cid:</code> images inline.</p>
+<ul><li>Sync: IDLE reconnects after sleep</li><li>Store: snapshots in the background</li></ul>
+<pre>make test
+ctest --output-on-failure</pre>
+<blockquote>Can we ship the reader on Friday?</blockquote>
+<p class="note">Sent from the team room &mdash; 你好，世界 &middot; こんにちは</p>
+<hr><p>Best,<br>Jonas</p>
+</body></html>)";
+
+const char* const newsletterMail = R"(<table width="100%" bgcolor="#f2f4f7" cellpadding="16"><tr><td>
+<table width="520" bgcolor="#ffffff" cellpadding="20" style="margin:auto"><tr><td>
+<h1 style="color:#0b5cad">Spring sale</h1><p>Tables with their own colours stay on white paper.</p>
+</td></tr></table></td></tr></table>)";
+
+void saveScreenshot(QWidget& widget, const QString& name) {
+    const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/webview");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+TEST_F(MailWebViewTest, ScreenshotsOfARenderedMailInLightAndDark) {
+    struct Shot {
+        const char* name;
+        const char* html;
+        ColorScheme scheme;
+        const char* background;
+    };
+    const Shot shots[] = {
+        {"light", sampleMail, ColorScheme::light, "#ffffff"},
+        {"dark", sampleMail, ColorScheme::dark, "#1c1c1e"},
+        {"dark-paper", newsletterMail, ColorScheme::dark, "#1c1c1e"},
+    };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        host.setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(shot.background)));
+        view->setColorScheme(shot.scheme);
+        ASSERT_TRUE(show(QString::fromUtf8(shot.html)));
+        spinFor(500ms);
+        saveScreenshot(host, QString::fromUtf8(shot.name));
+    }
+}
+
+} // namespace
+} // namespace tessary
+
+#include "HTMLMailWebViewTests.moc"

@@ -1,0 +1,164 @@
+// Start-up: the lock at launch, one store however often it is asked, the failure that leaves the
+// view model without a store, and what starts after the first load.
+#include "StoredWorkspace.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace tessary {
+namespace {
+
+using testing::waitUntil;
+
+class Startup : public testing::StoredWorkspace {};
+
+TEST_F(Startup, OverlappingCallsOpenTheStoreOnceAndFinishAfterTheFirstLoad) {
+    seed->upsertAccount(testing::makeAccount(1));
+    MailViewModel& model = makeModel();
+    std::optional<size_t> accountsWhenBootstrapped;
+    QObject::connect(&model, &MailViewModel::syncStateChanged, &model, [&] {
+        if (model.hasBootstrapped() && !accountsWhenBootstrapped) accountsWhenBootstrapped = model.accounts().size();
+    });
+    model.bootstrap();
+    model.bootstrap();
+    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    model.bootstrap();
+    testing::spinFor(std::chrono::milliseconds(300));
+
+    EXPECT_EQ(accountsWhenBootstrapped, 1u);
+    // One reload, one permission request: the later calls returned at once.
+    EXPECT_EQ(desktop.notifications->badges.size(), 1u);
+    EXPECT_EQ(desktop.notifications->authorizationRequests, 1);
+    EXPECT_TRUE(desktop.notifications->clickHandler);
+    EXPECT_FALSE(model.bannerNotice());
+}
+
+// The data folder's database is a directory: SQLite cannot open it.
+class UnopenableStore : public testing::StoredWorkspace {
+protected:
+    void SetUp() override {
+        StoredWorkspace::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        ::setenv("TESSARY_STORAGE_DIR", folder.path().toLocal8Bit().constData(), 1);
+        database = StorageLocationManager::activeDatabaseURL();
+        std::filesystem::create_directories(database);
+        try {
+            MailStore probe(database);
+        } catch (const std::exception& error) {
+            expected = QString::fromUtf8(error.what());
+        }
+        ASSERT_FALSE(expected.isEmpty());
+    }
+    void TearDown() override {
+        ::unsetenv("TESSARY_STORAGE_DIR");
+        StoredWorkspace::TearDown();
+    }
+    QTemporaryDir folder;
+    std::filesystem::path database;
+    QString expected;
+};
+
+TEST_F(UnopenableStore, OneErrorBannerNothingStartsAndALaterCallTriesAgain) {
+    MailViewModel& model = makeModel();
+    std::vector<std::optional<BannerNotice>> banners;
+    QObject::connect(&model, &MailViewModel::bannerChanged, &model, [&] { banners.push_back(model.bannerNotice()); });
+    model.bootstrap();
+    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    testing::spinFor(std::chrono::milliseconds(300));
+
+    ASSERT_EQ(banners.size(), 1u);
+    ASSERT_TRUE(banners[0]);
+    EXPECT_EQ(banners[0]->message, expected);
+    EXPECT_TRUE(banners[0]->isError);
+    EXPECT_TRUE(desktop.notifications->badges.empty());
+    EXPECT_EQ(desktop.notifications->authorizationRequests, 0);
+    EXPECT_FALSE(desktop.notifications->clickHandler);
+    EXPECT_EQ(desktop.wake->registrations, 0);
+
+    // Nothing retries by itself; the next call starts over.
+    std::filesystem::remove_all(database);
+    model.bootstrap();
+    ASSERT_TRUE(waitUntil([&] { return bool(desktop.notifications->clickHandler); }));
+    EXPECT_TRUE(std::filesystem::is_regular_file(database));
+    EXPECT_EQ(desktop.notifications->badges.size(), 1u);
+    EXPECT_EQ(banners.size(), 1u);
+}
+
+struct LockCase {
+    const char* name;
+    bool appLockEnabled;
+    bool lockOnLaunch;
+    bool storeOpens;
+    bool locked;
+};
+
+class LockAtLaunch : public UnopenableStore, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockAtLaunch, LocksBeforeTheStoreIsOpenedWhenBothPreferencesAreOn) {
+    const LockCase& c = GetParam();
+    QSettings().setValue(QStringLiteral("tessary.appLockEnabled"), c.appLockEnabled);
+    QSettings().setValue(QStringLiteral("tessary.lockOnLaunch"), c.lockOnLaunch);
+    if (c.storeOpens) std::filesystem::remove_all(database);
+    MailViewModel& model = makeModel();
+    ASSERT_FALSE(model.isLocked());
+
+    model.bootstrap();
+    // Synchronously, before the store is opened on the pool.
+    EXPECT_EQ(model.isLocked(), c.locked);
+    EXPECT_FALSE(model.hasBootstrapped());
+    EXPECT_EQ(desktop.readers->privacyLockCalls, c.locked ? std::vector<bool>{true} : std::vector<bool>{});
+    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    EXPECT_EQ(model.isLocked(), c.locked);
+    EXPECT_EQ(desktop.notifications->badges.size(), c.storeOpens ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, LockAtLaunch,
+    ::testing::Values(LockCase{"BothOn", true, true, true, true},
+                      LockCase{"BothOnStoreFails", true, true, false, true},
+                      LockCase{"LockWithoutLaunchLock", true, false, true, false},
+                      LockCase{"LaunchLockWithoutLock", false, true, true, false}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+struct PermissionCase {
+    const char* name;
+    bool notificationsOn;
+    int requests;
+};
+
+class NotificationPermission : public testing::StoredWorkspace,
+                               public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(NotificationPermission, IsAskedOnlyWithNewMailNotificationsOn) {
+    QSettings().setValue(QStringLiteral("tessary.enableNotifications"), GetParam().notificationsOn);
+    started();
+    EXPECT_EQ(desktop.notifications->authorizationRequests, GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, NotificationPermission,
+                         ::testing::Values(PermissionCase{"On", true, 1}, PermissionCase{"Off", false, 0}),
+                         [](const ::testing::TestParamInfo<PermissionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Startup, AClickedNotificationOpensItsMessage) {
+    const MailAccount account = testing::makeAccount(1);
+    seed->upsertAccount(account);
+    const MailFolder archive = testing::makeFolder(account, "Archive", FolderRole::archive);
+    seed->upsertFolders({archive});
+    MailMessage message = testing::makeMessage(archive, 4, "Quarterly report");
+    message.textBody = "Numbers";
+    message.isBodyLoaded = true;
+    seed->upsertMessage(message);
+
+    MailViewModel& model = started();
+    ASSERT_TRUE(desktop.notifications->clickHandler);
+    desktop.notifications->clickHandler(QString::fromStdString(message.id));
+    ASSERT_TRUE(waitUntil([&] { return model.selectedMessageId() == message.id; }));
+    EXPECT_GE(desktop.activations, 1);
+}
+
+} // namespace
+} // namespace tessary
