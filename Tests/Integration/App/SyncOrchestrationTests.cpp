@@ -45,6 +45,13 @@ protected:
         return account;
     }
 
+    // A first sync over a non-empty inbox: only mail above the highest UID it saw counts as new later.
+    void syncBaseline(const std::string& user, const MailAccount& account) {
+        appendTo(user, "INBOX", unique("baseline"));
+        QCoro::waitFor(model->syncAccount(account, true, false));
+        model->setBannerNotice(std::nullopt);
+    }
+
     bool storedSubject(const std::string& subject) {
         for (const MailMessage& message : store->fetchMessages(MailStore::MessageQuery{.limit = 10000}))
             if (message.subject == subject) return true;
@@ -74,7 +81,7 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
         {"Japanese, notifications off", AppLanguage::ja, false, false, QStringLiteral("「Work」に 3 件の新着メール")},
     };
     const MailAccount work = addAccount("u97");
-    QCoro::waitFor(model->syncAccount(work, true, false));
+    syncBaseline("u97", work);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         L10n::shared().setPreference(c.language);
@@ -110,7 +117,7 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
 
 TEST_F(SyncOrchestrationDovecot, AFastInboxSyncReloadsWithOrWithoutNewMail) {
     const MailAccount work = addAccount("u98");
-    QCoro::waitFor(model->syncAccount(work, true, false));
+    syncBaseline("u98", work);
 
     std::size_t before = reloads();
     QCoro::waitFor(model->syncInboxFast(work, false));
@@ -174,7 +181,7 @@ TEST_F(SyncOrchestrationDovecot, AllAccountsSyncSideBySideAndReloadOnceAtTheEnd)
 
 TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxOnAPush) {
     const MailAccount work = addAccount("u102");
-    QCoro::waitFor(model->syncAccount(work, true, false));
+    syncBaseline("u102", work);
 
     model->setEnableIMAPIdlePush(true);
     ASSERT_TRUE(testing::waitUntil([&] { return model->idleConnectedAccountIds().contains(work.id); }));
@@ -196,7 +203,7 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
 
 TEST_F(SyncOrchestrationDovecot, APushForAnAccountRemovedSinceTheWatchBeganDoesNothing) {
     const MailAccount work = addAccount("u103");
-    QCoro::waitFor(model->syncAccount(work, true, false));
+    syncBaseline("u103", work);
     model->setEnableIMAPIdlePush(true);
     ASSERT_TRUE(testing::waitUntil([&] { return model->idleConnectedAccountIds().contains(work.id); }));
 
@@ -217,7 +224,7 @@ TEST_F(SyncOrchestrationDovecot, APushForAnAccountRemovedSinceTheWatchBeganDoesN
 
 TEST_F(SyncOrchestrationDovecot, AWakeSyncsSilentlyAndStillAnnouncesNewMail) {
     const MailAccount work = addAccount("u104");
-    QCoro::waitFor(model->syncAccount(work, true, false));
+    syncBaseline("u104", work);
     MailViewModelProbe::setBackgroundTimeScale(*model, 0.01);
     MailViewModelProbe::installWakeObserver(*model);
 
