@@ -53,6 +53,7 @@ struct MailViewModelProbe {
     // Scales the automatic sync period and the pause before the wake sync (1 keeps them as they are).
     static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.m_backgroundTimeScale = scale; }
     static void installWakeObserver(MailViewModel& model) { model.installWakeObserver(); }
+    static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
 };
 
 } // namespace tessary

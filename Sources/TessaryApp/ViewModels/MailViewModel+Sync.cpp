@@ -92,6 +92,9 @@ QCoro::Task<> MailViewModel::syncAllAccounts(bool silent) {
 QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool reloadAfterSync) {
     QPointer<MailViewModel> self(this);
     if (!m_engine) co_return;
+    // Held until the reload and banners are done, so a store being closed waits for this sync.
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     if (!beginAccountSync(account.id)) co_return;
 
     std::optional<SyncAccountOutcome> outcome;
@@ -136,6 +139,9 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
 QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
     QPointer<MailViewModel> self(this);
     if (!m_engine) co_return;
+    // Held until the reload and banners are done, so a store being closed waits for this sync.
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     if (!beginAccountSync(account.id)) co_return;
 
     std::optional<SyncAccountOutcome> outcome;
@@ -167,6 +173,8 @@ QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
     const std::optional<MailAccount> owner = account(target->accountId);
     // A folder of a disabled account may still be synced when the user opens it.
     if (!owner || owner->isDemo) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     if (!beginAccountSync(owner->id)) co_return;
 
     std::optional<std::int64_t> fetched;

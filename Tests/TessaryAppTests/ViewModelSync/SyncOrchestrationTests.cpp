@@ -270,6 +270,39 @@ TEST_F(SyncOrchestration, WithoutAnEngineNothingHappens) {
     EXPECT_FALSE(stored(work).lastError);
 }
 
+TEST_F(SyncOrchestration, ClosingTheStoreWaitsForASyncUnderWayAndRefusesNewOnes) {
+    HeldServer server;
+    const MailAccount work = addAccount("Work", server.port());
+    auto running = model->syncAccount(work, false, true);
+    ASSERT_TRUE(testing::waitUntil([&] { return server.contacted.load(); }));
+
+    bool drained = false;
+    auto drain = [&]() -> QCoro::Task<> {
+        co_await MailViewModelProbe::storeWork(*model).stopAcceptingAndDrain();
+        drained = true;
+    };
+    drain();
+    testing::spinFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(drained);
+
+    // Refused while the store is closing: no server contact, nothing marked as syncing.
+    std::atomic<bool> contacted = false;
+    LoopbackPeer other([&](int) { contacted = true; });
+    const MailAccount second = addAccount("Second", other.port());
+    QCoro::waitFor(model->syncAccount(second, false, true));
+    QCoro::waitFor(model->syncInboxFast(second, false));
+    EXPECT_FALSE(contacted);
+    EXPECT_EQ(model->syncingAccountIds(), std::unordered_set<Uuid>{work.id});
+
+    server.release();
+    ASSERT_TRUE(testing::waitUntil([&] { return drained; }));
+    // The sync had finished with its reload and banner before the store could go.
+    EXPECT_TRUE(model->syncingAccountIds().empty());
+    EXPECT_TRUE(bannerText().startsWith(QStringLiteral("Work 同步失败："))) << bannerText().toStdString();
+    QCoro::waitFor(running);
+    MailViewModelProbe::storeWork(*model).resumeAccepting();
+}
+
 TEST_F(SyncOrchestration, ASyncThatOutlivesItsViewModelEndsQuietly) {
     HeldServer server;
     const MailAccount work = addAccount("Work", server.port());
