@@ -540,6 +540,9 @@ private:
     // already given out.
     StoreWorkTracker m_storeWork;
     std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
+    // Stops new store work and waits until the work already under way has let go of the store
+    // and the engine (see waitForStoreWorkToEnd).
+    QCoro::Task<> drainStoreWork();
     struct OpenedDataDirectory;
     // Opens the store and the vault of the directory the configuration now names (blocking).
     static OpenedDataDirectory openActiveDataDirectory();

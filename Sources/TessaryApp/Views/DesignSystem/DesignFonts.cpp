@@ -5,6 +5,7 @@
 #include "Services/L10n.h"
 
 #include <QApplication>
+#include <QScreen>
 
 namespace tessary {
 namespace {
@@ -36,8 +37,11 @@ QFont systemFont(qreal pixelSize, QFont::Weight weight, FontDesign design) {
     QFont font = QApplication::font();
     font.setFamilies(fontFamilies(design));
     if (design == FontDesign::monospaced) font.setStyleHint(QFont::Monospace);
-    // Sizes are logical pixels; a point size keeps the fractions that setPixelSize would round.
-    font.setPointSizeF(pixelSize * 72.0 / 96.0);
+    // Sizes are logical pixels, like the geometry beside them; a point size at the screen's
+    // logical resolution keeps the fractions that setPixelSize would round.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(pixelSize * 72.0 / (dpi > 0 ? dpi : 96.0));
     font.setWeight(weight);
     return font;
 }
