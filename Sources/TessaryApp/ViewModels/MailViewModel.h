@@ -16,6 +16,7 @@
 #include "Platform/Uuid.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/DesktopServices.h"
+#include "ViewModels/IdleWatcher.h"
 #include "ViewModels/StoreWorkTracker.h"
 #include "ViewModels/ViewModelEnumerations.h"
 #include "ViewModels/ViewModelRecords.h"
@@ -26,6 +27,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -297,8 +299,40 @@ public:
 
 
     // ---- Accounts and demo workspace (MailViewModel+Accounts.cpp) ------------------------------
+    // Stores the account and, when `password` is not empty, its secret; then reloads, restarts the
+    // watchers and runs the account's first sync. An absent or empty secret keeps the stored one.
+    QCoro::Task<> saveAccount(MailAccount account, std::optional<QString> password = std::nullopt);
+    // Removes the account with its mail and its secret; a filter or view of it goes back to the
+    // unified inbox.
+    QCoro::Task<> deleteAccount(MailAccount account);
+    QCoro::Task<> loadDemoWorkspace();
+    QCoro::Task<> clearDemoWorkspace();
+    bool hasDemoAccounts() const;
+    // The account's name as the sidebar shows it, unique among `accounts`.
+    QString disambiguatedLabel(const MailAccount& account) const;
 
     // ---- Folders, rules and contacts (MailViewModel+Folders.cpp) -------------------------------
+    // Custom folders of an account, on the server first (demo accounts: only locally).
+    QCoro::Task<> createCustomFolder(QString name, MailAccount account);
+    QCoro::Task<> deleteCustomFolder(MailFolder folder, MailAccount account);
+    QCoro::Task<> renameCustomFolder(MailFolder folder, QString newName, MailAccount account);
+
+    QCoro::Task<> saveRule(MailRule rule);
+    QCoro::Task<> toggleRule(MailRule rule);
+    QCoro::Task<> deleteRule(MailRule rule);
+    // The enabled rules over the newest inbox mail of every enabled account.
+    QCoro::Task<> runRulesNow();
+    // What the rule, enabled or not, would match among the newest stored inbox mail; never fails.
+    QCoro::Task<MailRulePreviewResult> previewRule(MailRule rule);
+
+    QCoro::Task<> saveContact(MailContact contact);
+    QCoro::Task<> deleteContact(MailContact contact);
+    // The contact with that address, ignoring case and surrounding white space.
+    std::optional<MailContact> contact(const QString& email) const;
+    // Marks the sender as VIP (creating its contact) or clears the mark.
+    QCoro::Task<> toggleVIP(EmailAddress address);
+    // Stores the contacts whose address is new and holds "@"; returns how many were stored.
+    QCoro::Task<int> importContacts(std::vector<MailContact> contacts);
 
     // ---- Privacy lock (MailViewModel+Lock.cpp) ---------------------------------------------------
     // Locks at once, whatever the lock preference says.
@@ -500,6 +534,9 @@ private:
 
     DesktopServices m_desktop;
 
+    // Tests reach the private state through Tests/Support/MailViewModelProbe.h.
+    friend struct MailViewModelProbe;
+
     // ---- Private state: only the view model's own operations use it --------------------------
 
     // The database, the engine over it and the vault; replaced only together. The engine keeps
@@ -514,14 +551,14 @@ private:
         std::optional<std::string> existingDraftId;
     };
     std::optional<PendingSendPayload> m_pendingSendPayload;
-    std::unordered_map<Uuid, int> m_consecutiveOutlookBusyFailures;
+    std::unordered_map<Uuid, std::int64_t> m_consecutiveOutlookBusyFailures;
     std::optional<TaskHandle> m_delayedMarkReadTask;
     std::optional<std::string> m_loadingDetailMessageId;
     std::unordered_set<std::string> m_manualReadOverrideIds;
     std::optional<TaskHandle> m_searchDebounceTask;
     std::optional<TaskHandle> m_autoSyncTask;
     std::optional<TaskHandle> m_scheduledSendPollTask;
-    std::unordered_map<Uuid, TaskHandle> m_idleTasksByAccount;
+    std::unordered_map<Uuid, IdleWatcher> m_idleTasksByAccount;
     std::shared_ptr<void> m_wakeObserver;
     std::optional<UndoableAction> m_lastUndoableAction;
     std::optional<TaskHandle> m_pendingRemoteMutationTask;
@@ -537,13 +574,30 @@ private:
     QCoro::Task<> refreshAddressSuggestions(std::vector<MailContact> savedContacts);
 
     // Sync orchestration
+    // The per-account guard: false (and nothing changes) while the account already syncs.
+    bool beginAccountSync(const Uuid& accountId);
+    void endAccountSync(const Uuid& accountId);
+    // The notification (when enabled) and the banner for mail a sync brought.
+    void announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages);
+    // Full syncs of the accounts side by side without a reload each, then one reload.
+    QCoro::Task<> syncAccountsTogether(std::vector<MailAccount> accounts, bool silent);
 
     // Background loops
     void installWakeObserver();
+    QCoro::Task<> runAutoSyncLoop(TaskHandle handle, std::chrono::milliseconds period);
+    QCoro::Task<> syncAfterWake();
+    // Enabled accounts that are not demo accounts, in list order.
+    std::vector<MailAccount> accountsForBackgroundWork() const;
+    // The loop period and the wake pause; tests shorten them.
+    std::chrono::milliseconds backgroundDelay(std::chrono::milliseconds delay) const;
+    double m_backgroundTimeScale = 1.0;
 
     // Accounts and demo workspace
 
     // Folders, rules and contacts
+    // Stores (or removes) the rule and publishes the fresh rule list; false (after the failure
+    // banner) when either step failed.
+    QCoro::Task<bool> changeRules(MailRule rule, bool remove, QString failurePrefix);
 
     // Privacy lock
 
