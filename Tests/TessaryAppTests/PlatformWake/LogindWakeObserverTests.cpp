@@ -54,20 +54,28 @@ TEST(LogindWakeObserver, OnlyLogindsResumeAnnouncementWakesWhileTheTokenLives) {
     int wakes = 0;
     std::shared_ptr<void> token = observer.observeWake([&] { ++wakes; });
     ASSERT_TRUE(token);
-    testing::spinFor(100ms);
 
+    // The match on logind's name may take a moment to be in place: announce until one arrives.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        if (wakes == 0) announceSleep(logind, false);
+        return wakes > 0;
+    }));
+    testing::spinFor(300ms);
+    const int settled = wakes;
+
+    // Going to sleep is no wake, nor is the resume announced by a sender that does not own
+    // logind's name.
     announceSleep(logind, true);
-    announceSleep(logind, false);
-    ASSERT_TRUE(testing::waitUntil([&] { return wakes > 0; }));
-    // The same signal from a sender that does not own logind's name is not logind's.
     announceSleep(impostor, false);
     testing::spinFor(300ms);
-    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(wakes, settled);
+    announceSleep(logind, false);
+    ASSERT_TRUE(testing::waitUntil([&] { return wakes == settled + 1; }));
 
     token.reset();
     announceSleep(logind, false);
     testing::spinFor(300ms);
-    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(wakes, settled + 1);
 
     for (const char* name : {"logind", "impostor", "observer"}) QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
 }
