@@ -485,6 +485,9 @@ private:
 
     DesktopServices m_desktop;
 
+    // Tests reach the private state through Tests/Support/MailViewModelProbe.h.
+    friend struct MailViewModelProbe;
+
     // ---- Private state: only the view model's own operations use it --------------------------
 
     // The database, the engine over it and the vault; replaced only together. The engine keeps
