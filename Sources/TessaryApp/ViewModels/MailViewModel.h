@@ -16,6 +16,7 @@
 #include "Platform/Uuid.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/DesktopServices.h"
+#include "ViewModels/StoreWorkTracker.h"
 #include "ViewModels/ViewModelEnumerations.h"
 #include "ViewModels/ViewModelRecords.h"
 #include "ViewModels/ViewModelTasks.h"
@@ -208,7 +209,13 @@ private:
     // storageChanged
     TESSARY_STATE(std::filesystem::path, activeStorageDirectory, setActiveStorageDirectory, storageChanged);
     TESSARY_STATE(std::int64_t, storageUsageBytes, setStorageUsageBytes, storageChanged) = 0;
-    TESSARY_STATE(bool, autoBackupToICloud, setAutoBackupToICloud, storageChanged) = false;
+public:
+    bool autoBackupToICloud() const { return m_autoBackupToICloud; }
+    // Every assignment is also written to the storage configuration file.
+    void setAutoBackupToICloud(bool enabled);
+
+private:
+    bool m_autoBackupToICloud = false;
     TESSARY_STATE(std::optional<ICloudBackupSummary>, iCloudBackupSummary, setICloudBackupSummary, storageChanged);
     TESSARY_STATE(bool, isBusyStorageOperation, setIsBusyStorageOperation, storageChanged) = false;
 
@@ -296,8 +303,21 @@ public:
     // ---- Folders, rules and contacts (MailViewModel+Folders.cpp) -------------------------------
 
     // ---- Privacy lock (MailViewModel+Lock.cpp) ---------------------------------------------------
+    // Locks at once, whatever the lock preference says.
+    void lockAppNow();
+    QCoro::Task<> unlockAppWithBiometrics();
+    // Switches the lock preference after the owner has authenticated.
+    QCoro::Task<> toggleAppLockEnabled();
 
     // ---- Storage location, compaction and backup (MailViewModel+Storage.cpp) --------------------
+    // Measures the data directory and reads the backup manifest off the GUI thread.
+    void refreshStorageStats();
+    bool isUsingCustomStorage() const;
+    bool isUsingICloudAsLiveDirectory() const;
+    QCoro::Task<> backupNowToICloud(bool silent = false);
+    QCoro::Task<> compactLocalDatabase();
+    QCoro::Task<> switchStorageDirectory(std::filesystem::path target, bool migrateExisting);
+    QCoro::Task<> restoreNowFromICloud();
 
     // ---- Banners, navigation and focus triggers (MailViewModel+Navigation.cpp) ------------------
     // The message is looked up with L10n first; one banner at a time.
@@ -536,6 +556,23 @@ private:
     // Privacy lock
 
     // Storage location
+    // Every operation that uses the store or the engine holds a token of this tracker for as long
+    // as it runs: `auto work = beginStoreWork(); if (!work) co_return;`. While the data directory
+    // is being closed or replaced no token is given out, and the replacement waits for the tokens
+    // already given out.
+    StoreWorkTracker m_storeWork;
+    std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
+    // Stops new store work and waits until the work already under way has let go of the store
+    // and the engine (see waitForStoreWorkToEnd).
+    QCoro::Task<> drainStoreWork();
+    struct OpenedDataDirectory;
+    // Opens the store and the vault of the directory the configuration now names (blocking).
+    static OpenedDataDirectory openActiveDataDirectory();
+    QCoro::Task<> closeDataDirectory();
+    void adoptDataDirectory(OpenedDataDirectory opened);
+    void restartBackgroundLoops();
+    // Puts back the data directory a failed switch or restore left; true when it is open again.
+    QCoro::Task<bool> reopenPreviousDataDirectory(TessaryStorageConfig previousConfig);
 
     // Banners and navigation
 

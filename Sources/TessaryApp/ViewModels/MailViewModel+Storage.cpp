@@ -1,0 +1,418 @@
+// The data directory: its figures, the automatic-backup switch, compaction, the cloud-folder
+// backup and restore, and moving to another directory. Replacing the store stops the loops, waits
+// for the store work already under way, and on failure puts the previous directory back.
+#include "ViewModels/MailViewModel.h"
+
+#include "Platform/Format.h"
+#include "Services/L10n.h"
+#include "Storage/LocalEncryptedSecretStore.h"
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QPointer>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace tessary {
+
+namespace fs = std::filesystem;
+
+struct MailViewModel::OpenedDataDirectory {
+    std::shared_ptr<MailStore> store;
+    std::shared_ptr<SecretStore> secretStore;
+    std::shared_ptr<MailSyncEngine> engine;
+    fs::path directory;
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto storeWorkPollInterval = 20ms;
+constexpr auto storeWorkWaitLimit = 60s;
+
+QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+// Every read-modify-write of "storage-config.json" holds this, so the switch's new directory, the
+// backup date and the automatic-backup flag never overwrite one another.
+std::mutex& configFileMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Automatic-backup writes run on the pool and may finish out of order; only the newest is kept.
+std::uint64_t nextAutoBackupWrite = 0;
+std::uint64_t newestAutoBackupWritten = 0; // guarded by configFileMutex
+
+bool storageDirectoryFromEnvironment() {
+    const char* value = std::getenv("TESSARY_STORAGE_DIR");
+    return value && !QString::fromUtf8(value).trimmed().isEmpty();
+}
+
+// The path with "." and ".." removed and without a trailing separator.
+std::string standardizedPath(const fs::path& path) {
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+QString fileSizeText(std::int64_t bytes) { return QString::fromStdString(format::fileSize(bytes)); }
+
+QString restoredSuffix() {
+    return L10n::shared().pick(QStringLiteral("；已恢复原来的数据目录"), QStringLiteral("; The previous data folder was restored"),
+                               QStringLiteral("。元のデータフォルダーに戻しました"));
+}
+
+} // namespace
+
+MailViewModel::OpenedDataDirectory MailViewModel::openActiveDataDirectory() {
+    OpenedDataDirectory opened;
+    opened.store = std::make_shared<MailStore>();
+    opened.secretStore = std::make_shared<LocalEncryptedSecretStore>(std::nullopt, false);
+    opened.engine = makeSyncEngine(opened.store, opened.secretStore);
+    opened.directory = StorageLocationManager::activeDataDirectory();
+    return opened;
+}
+
+// ---- Figures and the automatic-backup switch ------------------------------------------------
+
+bool MailViewModel::isUsingCustomStorage() const {
+    return standardizedPath(m_activeStorageDirectory) !=
+           standardizedPath(StorageLocationManager::defaultApplicationSupportDirectory());
+}
+
+bool MailViewModel::isUsingICloudAsLiveDirectory() const {
+    return standardizedPath(m_activeStorageDirectory) == standardizedPath(StorageLocationManager::iCloudTessaryDirectory());
+}
+
+void MailViewModel::refreshStorageStats() {
+    struct Figures {
+        fs::path directory;
+        std::optional<std::int64_t> usage;
+        std::optional<ICloudBackupSummary> summary;
+    };
+    [](QPointer<MailViewModel> self) -> QCoro::Task<> {
+        auto work = [] {
+            Figures measured;
+            measured.directory = StorageLocationManager::activeDataDirectory();
+            try {
+                measured.usage = StorageLocationManager::directoryDataSize(measured.directory);
+            } catch (const std::exception&) {
+                // An unreadable folder keeps the previous figure.
+            }
+            try {
+                measured.summary = StorageLocationManager::inspectICloudBackup();
+            } catch (const std::exception&) {
+            }
+            return measured;
+        };
+        const Figures figures = co_await onWorker(work);
+        if (!self) co_return;
+        self->setActiveStorageDirectory(figures.directory);
+        if (figures.usage) self->setStorageUsageBytes(*figures.usage);
+        self->setICloudBackupSummary(figures.summary);
+    }(QPointer<MailViewModel>(this));
+}
+
+void MailViewModel::setAutoBackupToICloud(bool enabled) {
+    const bool changed = m_autoBackupToICloud != enabled;
+    m_autoBackupToICloud = enabled;
+    if (changed) emit storageChanged();
+    const std::uint64_t write = ++nextAutoBackupWrite;
+    // A failed write is not reported: the switch keeps its value for this run.
+    [](std::uint64_t write, bool enabled) -> QCoro::Task<> {
+        auto work = [write, enabled] {
+            std::lock_guard lock(configFileMutex());
+            if (write < newestAutoBackupWritten) return;
+            newestAutoBackupWritten = write;
+            try {
+                TessaryStorageConfig config = StorageLocationManager::loadConfig();
+                config.autoBackupToICloud = enabled;
+                StorageLocationManager::saveConfig(config);
+            } catch (const std::exception&) {
+            }
+        };
+        co_await onWorker(work);
+    }(write, enabled);
+}
+
+// ---- Backup and compaction ------------------------------------------------------------------
+
+QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
+    QPointer<MailViewModel> self(this);
+    if (!m_store || m_isBusyStorageOperation) co_return;
+    auto work = beginStoreWork();
+    if (!work) co_return;
+    setIsBusyStorageOperation(true);
+    std::optional<ICloudBackupSummary> summary;
+    QString failure;
+    try {
+        auto work = [store = m_store, source = m_activeStorageDirectory] {
+            std::lock_guard lock(configFileMutex());
+            return StorageLocationManager::backupToICloud(*store, source);
+        };
+        summary = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+    if (summary) {
+        setICloudBackupSummary(summary);
+        if (!silent) {
+            showBanner(QStringLiteral("已备份 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号、") +
+                       QString::number(summary->messageCount) + QStringLiteral(" 封邮件与模板至 iCloud 云盘"));
+        }
+    } else if (!silent) {
+        showBanner(QStringLiteral("iCloud 备份失败：") + failure, true);
+    }
+    setIsBusyStorageOperation(false);
+}
+
+QCoro::Task<> MailViewModel::compactLocalDatabase() {
+    QPointer<MailViewModel> self(this);
+    if (!m_store || m_isBusyStorageOperation) co_return;
+    auto work = beginStoreWork();
+    if (!work) co_return;
+    setIsBusyStorageOperation(true);
+    std::optional<MailStore::CompactionResult> result;
+    QString failure;
+    try {
+        auto work = [store = m_store] { return store->vacuumAndCompact(); };
+        result = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+    const L10n& l10n = L10n::shared();
+    if (result) {
+        refreshStorageStats();
+        const std::int64_t reclaimed = result->beforeBytes - result->afterBytes;
+        const QString after = fileSizeText(result->afterBytes);
+        if (reclaimed < 10241) {
+            showBanner(l10n.pick(QStringLiteral("数据库已完成 WAL 合并与优化（当前 ") + after + QStringLiteral("）"),
+                                 QStringLiteral("Database WAL checkpointed and optimized (now ") + after + QStringLiteral(")"),
+                                 QStringLiteral("データベースの WAL 統合と最適化が完了しました（現在 ") + after +
+                                     QStringLiteral("）")));
+        } else {
+            const QString freed = fileSizeText(reclaimed);
+            showBanner(l10n.pick(QStringLiteral("数据库已压缩优化，释放 ") + freed + QStringLiteral("（当前 ") + after +
+                                     QStringLiteral("）"),
+                                 QStringLiteral("Database compacted, reclaimed ") + freed + QStringLiteral(" (now ") + after +
+                                     QStringLiteral(")"),
+                                 QStringLiteral("データベースを最適化し ") + freed + QStringLiteral(" を解放しました（現在 ") +
+                                     after + QStringLiteral("）")));
+        }
+    } else {
+        showBanner(l10n.pick(QStringLiteral("压缩优化数据库失败：") + failure,
+                             QStringLiteral("Database compaction failed: ") + failure,
+                             QStringLiteral("データベース最適化失敗：") + failure),
+                   true);
+    }
+    setIsBusyStorageOperation(false);
+}
+
+// ---- Closing, opening and replacing the data directory ---------------------------------------
+
+QCoro::Task<> MailViewModel::closeDataDirectory() {
+    struct Closing {
+        std::shared_ptr<MailStore> store;
+        std::shared_ptr<MailSyncEngine> engine;
+    };
+    auto closing = std::make_shared<Closing>(Closing{std::move(m_store), std::move(m_engine)});
+    m_store.reset();
+    m_engine.reset();
+    // The engine's release waits for its connections to close: never on the GUI thread, and the
+    // worker's copy of the work is the one that lets go.
+    auto work = [closing] {
+        closing->engine.reset();
+        if (closing->store) closing->store->close();
+        closing->store.reset();
+    };
+    co_await onWorker(work);
+}
+
+QCoro::Task<> MailViewModel::drainStoreWork() {
+    QPointer<MailViewModel> self(this);
+    co_await m_storeWork.stopAcceptingAndDrain();
+    if (!self) co_return;
+    // Work that holds no token still holds the store or the engine while it runs (the pool's
+    // copy of its lambda, a push left to finish on its own): wait until only the view model and
+    // the engine hold them. Something that never lets go must not keep the switch waiting forever.
+    const auto storeInUse = [this] {
+        const long baseline = m_engine ? 2 : 1; // the view model, and the engine's own reference
+        return (m_store && m_store.use_count() > baseline) || (m_engine && m_engine.use_count() > 1);
+    };
+    TaskHandle pause;
+    for (auto waited = 0ms; storeInUse() && waited < storeWorkWaitLimit; waited += storeWorkPollInterval) {
+        co_await pause.sleepFor(storeWorkPollInterval);
+        if (!self) co_return;
+    }
+}
+
+void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
+    m_store = std::move(opened.store);
+    m_secretStore = std::move(opened.secretStore);
+    m_engine = std::move(opened.engine);
+    setActiveStorageDirectory(std::move(opened.directory));
+    setSelectedMessageId(std::nullopt);
+    setSelectedMessageDetail(std::nullopt);
+    setMessageMutationPatches({});
+    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    setAccountFilterId(std::nullopt);
+}
+
+void MailViewModel::restartBackgroundLoops() {
+    restartIMAPIdleWatchers();
+    restartAutoSyncScheduler();
+    startScheduledSendDispatcher();
+}
+
+QCoro::Task<bool> MailViewModel::reopenPreviousDataDirectory(TessaryStorageConfig previousConfig) {
+    QPointer<MailViewModel> self(this);
+    if (m_store) co_return false;
+    previousConfig.autoBackupToICloud = m_autoBackupToICloud;
+    try {
+        auto work = [previousConfig] {
+            {
+                std::lock_guard lock(configFileMutex());
+                if (StorageLocationManager::loadConfig() != previousConfig) StorageLocationManager::saveConfig(previousConfig);
+            }
+            return std::pair(std::make_shared<MailStore>(), StorageLocationManager::activeDataDirectory());
+        };
+        auto [store, directory] = co_await onWorker(work);
+        if (!self) co_return false;
+        // The vault in use is still the previous directory's.
+        m_engine = makeSyncEngine(store, m_secretStore);
+        m_store = std::move(store);
+        setActiveStorageDirectory(std::move(directory));
+        co_return true;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrateExisting) {
+    QPointer<MailViewModel> self(this);
+    if (m_isBusyStorageOperation) co_return;
+    if (storageDirectoryFromEnvironment()) {
+        // The store would reopen in the variable's directory while the configuration names the new one.
+        showBanner(L10n::shared().pick(QStringLiteral("数据目录由环境变量 TESSARY_STORAGE_DIR 指定，无法在应用内切换"),
+                                       QStringLiteral("The data folder is set by TESSARY_STORAGE_DIR and cannot be changed here"),
+                                       QStringLiteral("データフォルダーは TESSARY_STORAGE_DIR で指定されているため、ここでは変更できません")),
+                   true);
+        co_return;
+    }
+    setIsBusyStorageOperation(true);
+    const fs::path source = m_activeStorageDirectory;
+    stopBackgroundSyncTasks();
+    co_await drainStoreWork();
+    if (!self) co_return;
+
+    const QString failurePrefix = QStringLiteral("切换目录失败：");
+    auto finishWithFailure = [this](const QString& text) {
+        m_storeWork.resumeAccepting();
+        restartBackgroundLoops();
+        showBanner(text, true);
+        setIsBusyStorageOperation(false);
+    };
+
+    std::optional<TessaryStorageConfig> previousConfig;
+    QString failure;
+    try {
+        auto work = [source, target, migrateExisting, store = m_store] {
+            std::lock_guard lock(configFileMutex());
+            TessaryStorageConfig before = StorageLocationManager::loadConfig();
+            StorageLocationManager::migrateData(source, target, migrateExisting, store.get());
+            return before;
+        };
+        previousConfig = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+    if (!previousConfig) {
+        // The configuration is written last, so the old directory and the open store are untouched.
+        finishWithFailure(failurePrefix + failure);
+        co_return;
+    }
+
+    co_await closeDataDirectory();
+    if (!self) co_return;
+    std::optional<OpenedDataDirectory> opened;
+    try {
+        auto open = [] { return openActiveDataDirectory(); };
+        opened = co_await onWorker(open);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+    if (!opened) {
+        const bool restored = co_await reopenPreviousDataDirectory(*previousConfig);
+        if (!self) co_return;
+        finishWithFailure(failurePrefix + failure + (restored ? restoredSuffix() : QString()));
+        co_return;
+    }
+
+    adoptDataDirectory(std::move(*opened));
+    m_storeWork.resumeAccepting();
+    co_await reloadAll(true);
+    if (!self) co_return;
+    restartBackgroundLoops();
+    showBanner(migrateExisting ? QStringLiteral("已迁移全部数据并切换保存目录") : QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+    setIsBusyStorageOperation(false);
+}
+
+QCoro::Task<> MailViewModel::restoreNowFromICloud() {
+    QPointer<MailViewModel> self(this);
+    if (m_isBusyStorageOperation) co_return;
+    setIsBusyStorageOperation(true);
+    stopBackgroundSyncTasks();
+    co_await drainStoreWork();
+    if (!self) co_return;
+    auto readConfig = [] {
+        std::lock_guard lock(configFileMutex());
+        return StorageLocationManager::loadConfig();
+    };
+    const TessaryStorageConfig previousConfig = co_await onWorker(readConfig);
+    if (!self) co_return;
+    co_await closeDataDirectory();
+    if (!self) co_return;
+
+    std::optional<ICloudBackupSummary> summary;
+    std::optional<OpenedDataDirectory> opened;
+    QString failure;
+    try {
+        auto restore = [directory = m_activeStorageDirectory] { return StorageLocationManager::restoreFromICloud(directory); };
+        summary = co_await onWorker(restore);
+        auto open = [] { return openActiveDataDirectory(); };
+        if (self) opened = co_await onWorker(open);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+
+    if (opened) {
+        adoptDataDirectory(std::move(*opened));
+        m_storeWork.resumeAccepting();
+        co_await reloadAll(true);
+        if (!self) co_return;
+        restartBackgroundLoops();
+        showBanner(QStringLiteral("已从 iCloud 恢复 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号与 ") +
+                   QString::number(summary->messageCount) + QStringLiteral(" 封邮件"));
+        setIsBusyStorageOperation(false);
+        co_return;
+    }
+
+    // The restore copies all or nothing, so the directory still holds the previous data unless
+    // only the opening failed; either way it is opened again with the vault in use.
+    const bool restored = co_await reopenPreviousDataDirectory(previousConfig);
+    if (!self) co_return;
+    m_storeWork.resumeAccepting();
+    restartBackgroundLoops();
+    const bool previousDataBack = restored && !summary;
+    showBanner(QStringLiteral("从 iCloud 恢复失败：") + failure + (previousDataBack ? restoredSuffix() : QString()), true);
+    setIsBusyStorageOperation(false);
+}
+
+} // namespace tessary

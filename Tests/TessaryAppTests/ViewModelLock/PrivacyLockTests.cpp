@@ -1,0 +1,167 @@
+// The privacy lock: locking on demand, unlocking and switching the preference after the owner
+// authenticated, with what the lock screen, the banners and the standalone windows see.
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using Outcome = PrivacyLockService::Outcome;
+using testing::RecordingDesktop;
+using testing::waitUntil;
+
+// Runs one of the view model's operations to its end.
+bool finish(QCoro::Task<> task) {
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<> running, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        co_await std::move(running);
+        *flag = true;
+    }(std::move(task), done);
+    return waitUntil([&] { return *done; });
+}
+
+QString bannerText(const MailViewModel& model) { return model.bannerNotice() ? model.bannerNotice()->message : QString(); }
+
+// Records what the lock screen showed while the prompt was open.
+struct ObservingLock final : PrivacyLockService {
+    MailViewModel* model = nullptr;
+    std::vector<std::optional<QString>> errorWhilePrompting;
+    std::vector<Outcome> answers;
+    QCoro::Task<Outcome> authenticate(QString) override {
+        errorWhilePrompting.push_back(model->lockErrorMessage());
+        Outcome next = answers.front();
+        answers.erase(answers.begin());
+        co_return next;
+    }
+    QString biometryLabel() const override { return {}; }
+};
+
+TEST(PrivacyLock, LockingNowIgnoresThePreferenceAndLockingAgainOnlyClearsTheText) {
+    RecordingDesktop desktop;
+    desktop.lock->answers = {Outcome{false, QStringLiteral("密码错误")}};
+    MailViewModel model(desktop.services());
+    ASSERT_FALSE(model.isAppLockEnabled());
+
+    model.lockAppNow();
+    EXPECT_TRUE(model.isLocked());
+    EXPECT_EQ(desktop.readers->privacyLockCalls, std::vector<bool>{true});
+    EXPECT_EQ(desktop.composers->privacyLockCalls, std::vector<bool>{true});
+
+    ASSERT_TRUE(finish(model.unlockAppWithBiometrics()));
+    ASSERT_EQ(model.lockErrorMessage(), QStringLiteral("密码错误"));
+
+    model.lockAppNow();
+    EXPECT_TRUE(model.isLocked());
+    EXPECT_EQ(model.lockErrorMessage(), std::nullopt);
+    // No window is hidden twice.
+    EXPECT_EQ(desktop.readers->privacyLockCalls, std::vector<bool>{true});
+    EXPECT_EQ(desktop.composers->privacyLockCalls, std::vector<bool>{true});
+}
+
+TEST(PrivacyLock, UnlockOutcomes) {
+    struct Case {
+        const char* name;
+        Outcome answer;
+        bool staysLocked;
+        std::optional<QString> shownText;
+    };
+    const Case cases[] = {
+        {"success", Outcome{true, std::nullopt}, false, std::nullopt},
+        {"cancelled prompt", Outcome{false, std::nullopt}, true, std::nullopt},
+        {"failure with the system's text", Outcome{false, QStringLiteral("Authentication failed")}, true,
+         QStringLiteral("Authentication failed")},
+        {"device without owner authentication", Outcome{false, QStringLiteral("当前设备不支持系统解锁认证")}, true,
+         QStringLiteral("当前设备不支持系统解锁认证")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDesktop desktop;
+        desktop.lock->answers = {c.answer};
+        MailViewModel model(desktop.services());
+        model.lockAppNow();
+        ASSERT_TRUE(finish(model.unlockAppWithBiometrics()));
+        EXPECT_EQ(desktop.lock->reasons, std::vector<QString>{QStringLiteral("解锁 Tessary 以查看您的邮件")});
+        EXPECT_EQ(model.isLocked(), c.staysLocked);
+        EXPECT_EQ(model.lockErrorMessage(), c.shownText);
+        // Unlocking shows again exactly the windows the lock hid.
+        const std::vector<bool> windowCalls = c.staysLocked ? std::vector<bool>{true} : std::vector<bool>{true, false};
+        EXPECT_EQ(desktop.readers->privacyLockCalls, windowCalls);
+        EXPECT_EQ(desktop.composers->privacyLockCalls, windowCalls);
+        EXPECT_FALSE(model.bannerNotice());
+    }
+}
+
+TEST(PrivacyLock, EachUnlockAttemptClearsThePreviousFailureFirst) {
+    auto lock = std::make_shared<ObservingLock>();
+    lock->answers = {Outcome{false, QStringLiteral("第一次失败")}, Outcome{false, std::nullopt}};
+    DesktopServices services;
+    services.privacyLock = lock;
+    MailViewModel model(services);
+    lock->model = &model;
+    model.lockAppNow();
+
+    ASSERT_TRUE(finish(model.unlockAppWithBiometrics()));
+    ASSERT_EQ(model.lockErrorMessage(), QStringLiteral("第一次失败"));
+    ASSERT_TRUE(finish(model.unlockAppWithBiometrics()));
+    ASSERT_EQ(lock->errorWhilePrompting.size(), 2u);
+    EXPECT_EQ(lock->errorWhilePrompting[1], std::nullopt);
+    // A cancelled second prompt leaves the lock screen without a message.
+    EXPECT_EQ(model.lockErrorMessage(), std::nullopt);
+    EXPECT_TRUE(model.isLocked());
+}
+
+TEST(PrivacyLock, SwitchingThePreference) {
+    struct Case {
+        const char* name;
+        bool enabledBefore;
+        bool lockedBefore;
+        Outcome answer;
+        QString reason;
+        bool enabledAfter;
+        bool lockedAfter;
+        std::optional<QString> banner;
+        bool bannerIsError;
+    };
+    const QString turnOn = QStringLiteral("开启 Tessary 隐私锁（需要验证身份）");
+    const QString turnOff = QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）");
+    const Case cases[] = {
+        {"switching on does not lock", false, false, Outcome{true, std::nullopt}, turnOn, true, false,
+         QStringLiteral("已开启 Touch ID / 密码应用隐私锁（⌘⌃L 立即锁定）"), false},
+        {"switching off also unlocks", true, true, Outcome{true, std::nullopt}, turnOff, false, false,
+         QStringLiteral("已关闭应用隐私锁"), false},
+        {"failed authentication keeps both", true, true, Outcome{false, QStringLiteral("Touch ID 已锁定")}, turnOff, true,
+         true, QStringLiteral("身份验证未通过：Touch ID 已锁定"), true},
+        {"cancelled prompt changes nothing", false, false, Outcome{false, std::nullopt}, turnOn, false, false,
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().setValue(QStringLiteral("tessary.appLockEnabled"), c.enabledBefore);
+        RecordingDesktop desktop;
+        desktop.lock->answers = {c.answer};
+        MailViewModel model(desktop.services());
+        if (c.lockedBefore) model.lockAppNow();
+
+        ASSERT_TRUE(finish(model.toggleAppLockEnabled()));
+        EXPECT_EQ(desktop.lock->reasons, std::vector<QString>{c.reason});
+        EXPECT_EQ(model.isAppLockEnabled(), c.enabledAfter);
+        EXPECT_EQ(QSettings().value(QStringLiteral("tessary.appLockEnabled")).toBool(), c.enabledAfter);
+        EXPECT_EQ(model.isLocked(), c.lockedAfter);
+        if (c.banner) {
+            ASSERT_TRUE(model.bannerNotice());
+            EXPECT_EQ(bannerText(model), *c.banner);
+            EXPECT_EQ(model.bannerNotice()->isError, c.bannerIsError);
+            EXPECT_FALSE(model.bannerNotice()->canUndoDelete);
+        } else {
+            EXPECT_FALSE(model.bannerNotice());
+        }
+    }
+}
+
+} // namespace
+} // namespace tessary

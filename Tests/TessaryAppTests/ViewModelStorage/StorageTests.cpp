@@ -1,0 +1,327 @@
+// The data directory seen through the view model: moving it with and without the data, refusals,
+// putting the previous directory back after a failure, compaction, the cloud-folder paths that do
+// not exist here, the automatic-backup switch and the figures.
+#include "MailModelBuilders.h"
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "Services/L10n.h"
+#include "Storage/LocalEncryptedSecretStore.h"
+#include "Storage/MailStore.h"
+#include "Storage/StorageLocationManager.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingDesktop;
+using testing::waitUntil;
+
+bool finish(QCoro::Task<> task) {
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<> running, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        co_await std::move(running);
+        *flag = true;
+    }(std::move(task), done);
+    return waitUntil([&] { return *done; });
+}
+
+QString bannerText(const MailViewModel& model) { return model.bannerNotice() ? model.bannerNotice()->message : QString(); }
+bool bannerIsError(const MailViewModel& model) { return model.bannerNotice() && model.bannerNotice()->isError; }
+
+fs::path defaultDirectory() { return StorageLocationManager::defaultApplicationSupportDirectory(); }
+
+std::optional<std::string> configuredDirectory() { return StorageLocationManager::loadConfig().customDataDirectory; }
+
+// A data directory holding one account with its password, written as an earlier run would have.
+MailAccount seedDirectory(const fs::path& directory, int n = 1) {
+    MailAccount account = testing::makeAccount(n);
+    MailStore store(directory / "tessary.sqlite");
+    store.upsertAccount(account);
+    LocalEncryptedSecretStore(directory, false).savePassword("secret-" + std::to_string(n), account.id);
+    return account;
+}
+
+std::vector<MailAccount> accountsIn(const fs::path& directory) {
+    MailStore store(directory / "tessary.sqlite");
+    return store.fetchAccounts();
+}
+
+struct Fixture {
+    QTemporaryDir scratch;
+    RecordingDesktop desktop;
+    std::unique_ptr<MailViewModel> model;
+
+    Fixture() {
+        L10n::shared().setPreference(AppLanguage::zhHans);
+        model = std::make_unique<MailViewModel>(desktop.services());
+    }
+    fs::path path(const char* name) const { return fs::path(scratch.filePath(QString::fromUtf8(name)).toStdString()); }
+    // A view model with an open store over an empty custom directory.
+    void openEmptyStore() {
+        ASSERT_TRUE(finish(model->switchStorageDirectory(path("live"), false)));
+        ASSERT_EQ(bannerText(*model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+    }
+};
+
+TEST(StorageSwitch, WithMigrationTheTargetHoldsTheDataAndTheVault) {
+    Fixture f;
+    const MailAccount account = seedDirectory(defaultDirectory());
+    const fs::path target = f.path("moved");
+    f.model->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::starred));
+    f.model->setAccountFilterId(account.id);
+    f.model->setSelectedMessageId(std::string("m-1"));
+    ASSERT_FALSE(f.model->isUsingCustomStorage());
+
+    ASSERT_TRUE(finish(f.model->switchStorageDirectory(target, true)));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已迁移全部数据并切换保存目录"));
+    EXPECT_FALSE(bannerIsError(*f.model));
+    EXPECT_FALSE(f.model->isBusyStorageOperation());
+    EXPECT_EQ(f.model->activeStorageDirectory(), target);
+    EXPECT_TRUE(f.model->isUsingCustomStorage());
+    EXPECT_EQ(configuredDirectory(), target.string());
+
+    const std::vector<MailAccount> moved = accountsIn(target);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].id, account.id);
+    EXPECT_EQ(LocalEncryptedSecretStore(target, false).loadPassword(account.id), "secret-1");
+    // The reader starts over on the unified inbox.
+    EXPECT_EQ(f.model->selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    EXPECT_EQ(f.model->accountFilterId(), std::nullopt);
+    EXPECT_EQ(f.model->selectedMessageId(), std::nullopt);
+}
+
+TEST(StorageSwitch, WithoutMigrationTheTargetStartsEmptyAndTheOldFilesStay) {
+    Fixture f;
+    const MailAccount account = seedDirectory(defaultDirectory());
+    const fs::path target = f.path("fresh");
+
+    ASSERT_TRUE(finish(f.model->switchStorageDirectory(target, false)));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+    EXPECT_EQ(f.model->activeStorageDirectory(), target);
+    EXPECT_TRUE(fs::exists(target / "tessary.sqlite"));
+    EXPECT_TRUE(accountsIn(target).empty());
+    EXPECT_EQ(accountsIn(defaultDirectory()).size(), 1u);
+    EXPECT_TRUE(fs::exists(defaultDirectory() / "vault.enc"));
+}
+
+TEST(StorageSwitch, BackToTheDefaultFolderClearsTheCustomDirectory) {
+    Fixture f;
+    f.openEmptyStore();
+    ASSERT_TRUE(finish(f.model->switchStorageDirectory(defaultDirectory(), false)));
+    EXPECT_EQ(configuredDirectory(), std::nullopt);
+    EXPECT_FALSE(f.model->isUsingCustomStorage());
+    EXPECT_FALSE(f.model->isUsingICloudAsLiveDirectory());
+}
+
+TEST(StorageSwitch, TheCloudFolderAsDataDirectoryIsBothCustomAndCloud) {
+    QTemporaryDir home;
+    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    Fixture f;
+    ASSERT_TRUE(finish(f.model->switchStorageDirectory(StorageLocationManager::iCloudTessaryDirectory(), false)));
+    EXPECT_TRUE(f.model->isUsingCustomStorage());
+    EXPECT_TRUE(f.model->isUsingICloudAsLiveDirectory());
+}
+
+TEST(StorageSwitch, ASecondOperationWhileOneRunsDoesNothing) {
+    Fixture f;
+    seedDirectory(defaultDirectory());
+    auto first = f.model->switchStorageDirectory(f.path("first"), true);
+    ASSERT_TRUE(f.model->isBusyStorageOperation());
+    ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("second"), true)));
+    ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
+    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    EXPECT_FALSE(f.model->bannerNotice());
+    ASSERT_TRUE(finish(std::move(first)));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已迁移全部数据并切换保存目录"));
+    EXPECT_EQ(configuredDirectory(), f.path("first").string());
+    EXPECT_FALSE(fs::exists(f.path("second")));
+}
+
+TEST(StorageSwitch, RefusedWhileTheEnvironmentNamesTheDirectory) {
+    struct Case {
+        AppLanguage language;
+        QString banner;
+    };
+    const Case cases[] = {
+        {AppLanguage::zhHans, QStringLiteral("数据目录由环境变量 TESSARY_STORAGE_DIR 指定，无法在应用内切换")},
+        {AppLanguage::en, QStringLiteral("The data folder is set by TESSARY_STORAGE_DIR and cannot be changed here")},
+        {AppLanguage::ja,
+         QStringLiteral("データフォルダーは TESSARY_STORAGE_DIR で指定されているため、ここでは変更できません")},
+    };
+    QTemporaryDir pinned;
+    ::setenv("TESSARY_STORAGE_DIR", pinned.path().toLocal8Bit().constData(), 1);
+    for (const Case& c : cases) {
+        Fixture f;
+        L10n::shared().setPreference(c.language);
+        ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("elsewhere"), true)));
+        EXPECT_EQ(bannerText(*f.model), c.banner);
+        EXPECT_TRUE(bannerIsError(*f.model));
+        EXPECT_FALSE(f.model->isBusyStorageOperation());
+        EXPECT_EQ(configuredDirectory(), std::nullopt);
+        EXPECT_FALSE(fs::exists(f.path("elsewhere")));
+    }
+    L10n::shared().setPreference(AppLanguage::zhHans);
+}
+
+TEST(StorageSwitch, AFailedMigrationKeepsTheStoreInUse) {
+    Fixture f;
+    f.openEmptyStore();
+    ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("live"), true)));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("切换目录失败：选择的目录与当前数据目录相同"));
+    EXPECT_TRUE(bannerIsError(*f.model));
+    EXPECT_FALSE(f.model->isBusyStorageOperation());
+    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    EXPECT_FALSE(bannerIsError(*f.model));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("数据库已"))) << bannerText(*f.model).toStdString();
+}
+
+TEST(StorageSwitch, ATargetThatCannotBeOpenedPutsThePreviousDirectoryBack) {
+    struct Case {
+        AppLanguage language;
+        QString suffix;
+    };
+    const Case cases[] = {
+        {AppLanguage::zhHans, QStringLiteral("；已恢复原来的数据目录")},
+        {AppLanguage::en, QStringLiteral("; The previous data folder was restored")},
+        {AppLanguage::ja, QStringLiteral("。元のデータフォルダーに戻しました")},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        L10n::shared().setPreference(c.language);
+        f.openEmptyStore();
+        const fs::path live = f.path("live");
+        const MailAccount account = seedDirectory(live);
+        const fs::path broken = f.path("broken");
+        fs::create_directories(broken);
+        std::ofstream(broken / "tessary.sqlite") << std::string(8192, 'x');
+
+        ASSERT_TRUE(finish(f.model->switchStorageDirectory(broken, false)));
+        EXPECT_TRUE(bannerIsError(*f.model));
+        EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("切换目录失败："))) << bannerText(*f.model).toStdString();
+        EXPECT_TRUE(bannerText(*f.model).endsWith(c.suffix)) << bannerText(*f.model).toStdString();
+        EXPECT_FALSE(f.model->isBusyStorageOperation());
+        // The configuration names the previous directory again and its store is open and usable.
+        EXPECT_EQ(configuredDirectory(), live.string());
+        EXPECT_EQ(f.model->activeStorageDirectory(), live);
+        ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+        EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
+        // A later switch still copies the previous directory's data and vault.
+        ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("after"), true)));
+        ASSERT_EQ(accountsIn(f.path("after")).size(), 1u);
+        EXPECT_EQ(LocalEncryptedSecretStore(f.path("after"), false).loadPassword(account.id), "secret-1");
+    }
+    L10n::shared().setPreference(AppLanguage::zhHans);
+}
+
+TEST(StorageCompaction, WordingFollowsTheReclaimedSpace) {
+    Fixture f;
+    f.openEmptyStore();
+    // The first pass folds the new database's write-ahead log in; the second has nothing left.
+    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("数据库已完成 WAL 合并与优化（当前 "))) << bannerText(*f.model).toStdString();
+    EXPECT_TRUE(bannerText(*f.model).endsWith(QStringLiteral(" KB）"))) << bannerText(*f.model).toStdString();
+
+    {
+        // A megabyte of mail written and removed again leaves free pages behind.
+        MailStore writer(f.path("live") / "tessary.sqlite");
+        const MailAccount account = testing::makeAccount(1);
+        writer.upsertAccount(account);
+        const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
+        writer.upsertFolders({inbox});
+        std::vector<MailMessage> messages;
+        for (std::uint32_t uid = 1; uid <= 200; ++uid) {
+            MailMessage message = testing::makeMessage(inbox, uid, "subject " + std::to_string(uid));
+            message.textBody = std::string(5000, static_cast<char>('a' + uid % 26));
+            message.isBodyLoaded = true;
+            messages.push_back(message);
+        }
+        writer.upsertMessages(messages);
+        writer.deleteAccount(account.id);
+    }
+    L10n::shared().setPreference(AppLanguage::en);
+    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("Database compacted, reclaimed "))) << bannerText(*f.model).toStdString();
+    EXPECT_FALSE(bannerIsError(*f.model));
+    L10n::shared().setPreference(AppLanguage::zhHans);
+}
+
+TEST(StorageCompaction, BackupAndCompactionNeedAStore) {
+    Fixture f;
+    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    EXPECT_FALSE(f.model->bannerNotice());
+    EXPECT_FALSE(f.model->isBusyStorageOperation());
+}
+
+TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
+    QTemporaryDir home;
+    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    ASSERT_FALSE(StorageLocationManager::isICloudDriveAvailable());
+    Fixture f;
+    f.openEmptyStore();
+
+    ASSERT_TRUE(finish(f.model->backupNowToICloud(true)));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+    EXPECT_EQ(f.model->iCloudBackupSummary(), std::nullopt);
+
+    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    EXPECT_TRUE(bannerIsError(*f.model));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("iCloud 备份失败："))) << bannerText(*f.model).toStdString();
+
+    // The restore closes the store first; the failure opens the same directory again.
+    ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
+    EXPECT_TRUE(bannerIsError(*f.model));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("从 iCloud 恢复失败："))) << bannerText(*f.model).toStdString();
+    EXPECT_TRUE(bannerText(*f.model).endsWith(QStringLiteral("；已恢复原来的数据目录"))) << bannerText(*f.model).toStdString();
+    EXPECT_FALSE(f.model->isBusyStorageOperation());
+    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
+}
+
+TEST(StorageSettings, EveryAutoBackupAssignmentRewritesTheConfiguration) {
+    Fixture f;
+    f.openEmptyStore();
+    const auto flagInFile = [] { return StorageLocationManager::loadConfig().autoBackupToICloud; };
+
+    f.model->setAutoBackupToICloud(true);
+    ASSERT_TRUE(waitUntil(flagInFile));
+    // The rest of the file is kept.
+    EXPECT_EQ(configuredDirectory(), f.path("live").string());
+
+    TessaryStorageConfig edited = StorageLocationManager::loadConfig();
+    edited.autoBackupToICloud = false;
+    StorageLocationManager::saveConfig(edited);
+    f.model->setAutoBackupToICloud(true);
+    EXPECT_TRUE(waitUntil(flagInFile));
+
+    f.model->setAutoBackupToICloud(false);
+    f.model->setAutoBackupToICloud(true);
+    f.model->setAutoBackupToICloud(false);
+    EXPECT_TRUE(waitUntil([&] { return !flagInFile(); }));
+    testing::spinFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(flagInFile());
+    EXPECT_FALSE(f.model->autoBackupToICloud());
+    EXPECT_EQ(MailViewModel(f.desktop.services()).autoBackupToICloud(), false);
+}
+
+TEST(StorageSettings, FiguresDescribeTheDataDirectory) {
+    Fixture f;
+    ASSERT_EQ(f.model->storageUsageBytes(), 0);
+    f.openEmptyStore();
+    f.model->refreshStorageStats();
+    ASSERT_TRUE(waitUntil([&] { return f.model->storageUsageBytes() > 0; }));
+    EXPECT_EQ(f.model->activeStorageDirectory(), f.path("live"));
+    EXPECT_EQ(f.model->iCloudBackupSummary(), std::nullopt);
+}
+
+} // namespace
+} // namespace tessary
