@@ -34,7 +34,8 @@ bool holdsJob(const std::vector<ScheduledSendJob>& jobs, const Uuid& id) {
 } // namespace
 
 QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId) {
-    if (!m_store) throw SyncError::folderNotFound();
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) throw SyncError::folderNotFound();
     QPointer<MailViewModel> self(this);
     ScheduledSendJob job{.id = Uuid::random(),
                          .accountId = message.fromAccountId,
@@ -55,7 +56,8 @@ QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at
 }
 
 QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
-    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) co_return;
     QPointer<MailViewModel> self(this);
     std::vector<ScheduledSendJob> queue;
     try {
@@ -75,7 +77,8 @@ QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
 }
 
 QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
-    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) co_return;
     QPointer<MailViewModel> self(this);
     std::optional<QString> failure;
     try {
@@ -105,8 +108,9 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
 }
 
 QCoro::Task<> MailViewModel::keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
+    auto storeWork = beginStoreWork();
     const auto sender = m_engine ? account(message.fromAccountId) : std::nullopt;
-    if (!sender) co_return; // no account to keep it in any more
+    if (!sender || !storeWork) co_return; // no account to keep it in any more
     try {
         auto work = [engine = m_engine, message = std::move(message), sender = *sender,
                      existingDraftId = std::move(existingDraftId)] {
@@ -131,6 +135,10 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
     while (!handle.isCancelled()) {
         co_await handle.sleepFor(period);
         if (handle.isCancelled() || !self || !m_store) co_return;
+        // Held for this pass only, never while sleeping; a pass that cannot start while the data
+        // directory is being replaced waits for the next one.
+        auto storeWork = beginStoreWork();
+        if (!storeWork) continue;
         const Date now = Date::now();
 
         std::vector<ScheduledSendJob> due;

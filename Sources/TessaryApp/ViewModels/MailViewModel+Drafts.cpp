@@ -18,7 +18,8 @@ QString describe(const std::exception& error) { return QString::fromUtf8(error.w
 } // namespace
 
 QCoro::Task<> MailViewModel::saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
-    if (!m_engine) co_return;
+    auto storeWork = beginStoreWork();
+    if (!m_engine || !storeWork) co_return;
     const auto sender = account(message.fromAccountId);
     if (!sender) co_return;
     QPointer<MailViewModel> self(this);
@@ -40,7 +41,8 @@ QCoro::Task<> MailViewModel::saveDraft(OutgoingMessage message, std::optional<st
 
 QCoro::Task<std::optional<std::string>> MailViewModel::autoSaveDraft(OutgoingMessage message,
                                                                      std::optional<std::string> existingDraftId) {
-    if (!m_engine) co_return existingDraftId;
+    auto storeWork = beginStoreWork();
+    if (!m_engine || !storeWork) co_return existingDraftId;
     const auto sender = account(message.fromAccountId);
     if (!sender) co_return existingDraftId;
     QPointer<MailViewModel> self(this);
@@ -78,7 +80,8 @@ QString MailViewModel::signature(const Uuid& accountId) const {
 }
 
 QCoro::Task<> MailViewModel::saveSignature(MailSignature signature) {
-    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) co_return;
     QPointer<MailViewModel> self(this);
     signature.updatedAt = Date::now();
     std::vector<MailSignature> refetched;
@@ -100,7 +103,8 @@ QCoro::Task<> MailViewModel::saveSignature(MailSignature signature) {
 }
 
 QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
-    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) co_return;
     QPointer<MailViewModel> self(this);
     std::vector<MailSignature> refetched;
     try {
@@ -121,7 +125,8 @@ QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
 }
 
 QCoro::Task<> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
-    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) co_return;
     QPointer<MailViewModel> self(this);
     mailTemplate.updatedAt = Date::now();
     std::vector<MailTemplate> refetched;
@@ -141,7 +146,8 @@ QCoro::Task<> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
 }
 
 QCoro::Task<> MailViewModel::deleteTemplate(MailTemplate mailTemplate) {
-    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) co_return;
     QPointer<MailViewModel> self(this);
     std::vector<MailTemplate> refetched;
     try {

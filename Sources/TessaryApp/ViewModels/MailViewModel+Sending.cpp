@@ -120,7 +120,8 @@ void MailViewModel::keepPendingSendAsDraftSynchronously() {
     PendingSendPayload payload = std::move(*m_pendingSendPayload);
     m_pendingSendPayload.reset();
     const auto sender = account(payload.draft.fromAccountId);
-    if (!m_engine || !sender) return; // nothing to keep it in; the draft it came from stays
+    auto storeWork = beginStoreWork();
+    if (!m_engine || !sender || !storeWork) return; // nothing to keep it in; the draft it came from stays
     auto done = std::make_shared<QSemaphore>(0);
     // A thread of its own: the worker pool may be busy with syncs at quit. The save never needs the
     // GUI thread, so waiting for it cannot hold it up.
@@ -135,8 +136,9 @@ void MailViewModel::keepPendingSendAsDraftSynchronously() {
 }
 
 QCoro::Task<> MailViewModel::sendOutgoingMessage(OutgoingMessage message) {
+    auto storeWork = beginStoreWork();
     const auto sender = m_engine ? account(message.fromAccountId) : std::nullopt;
-    if (!sender) throw SyncError::folderNotFound();
+    if (!sender || !storeWork) throw SyncError::folderNotFound();
     QPointer<MailViewModel> self(this);
     auto work = [engine = m_engine, message = std::move(message), sender = *sender] {
         engine->sendMessage(message, sender);
@@ -152,7 +154,8 @@ QCoro::Task<> MailViewModel::sendOutgoingMessage(OutgoingMessage message) {
 }
 
 QCoro::Task<> MailViewModel::deleteDraftIfNeeded(std::optional<std::string> draftId) {
-    if (!draftId || !m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!draftId || !m_store || !storeWork) co_return;
     try {
         auto work = [store = m_store, id = std::move(*draftId)] { store->deleteMessage(id); };
         co_await onWorker(work);

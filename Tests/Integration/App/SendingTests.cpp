@@ -133,12 +133,12 @@ TEST_F(SendingViewModel, TheCountdownShowsEverySecondThenSendsAndDeletesTheDraft
     EXPECT_EQ(model->pendingSend()->accountName, QStringLiteral("Sender u157"));
     EXPECT_EQ(delivered(account), 0u);
 
-    ASSERT_TRUE(waitUntil([&] { return banner().contains(QStringLiteral("发送成功")); }));
+    // The banner comes with the send, the draft goes right after it.
+    ASSERT_TRUE(waitUntil([&] { return banner().contains(QStringLiteral("发送成功")) && !draftExists(draftId); }));
     EXPECT_EQ(shown, (std::vector<int>{5, 4, 3, 2, 1}));
     EXPECT_FALSE(model->pendingSend());
     EXPECT_EQ(delivered(account), 1u);
     EXPECT_EQ(banner(), QStringLiteral("邮件已通过「Sender u157」发送成功"));
-    EXPECT_FALSE(draftExists(draftId));
 }
 
 TEST_F(SendingViewModel, UndoInsideTheWindowLeavesTheServerUntouchedAndReopensTheMessage) {
