@@ -447,10 +447,6 @@ public:
 
     // Compose contexts (MailViewModel+ComposeContexts.cpp).
     QCoro::Task<> openDraft(MailMessage draft);
-    // Reopens an unsent message for editing (after a cancelled or failed send).
-    void reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
-                                const QString& title);
-    std::optional<Uuid> defaultAccountByFilter() const;
 
     void startScheduledSendDispatcher();
     QCoro::Task<> undoLastDelete();
