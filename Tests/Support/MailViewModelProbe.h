@@ -38,6 +38,24 @@ struct MailViewModelProbe {
     static const std::shared_ptr<MailSyncEngine>& engine(const MailViewModel& model) { return model.m_engine; }
     static const std::shared_ptr<SecretStore>& secretStore(const MailViewModel& model) { return model.m_secretStore; }
 
+    // Sync orchestration and background loops
+    static std::optional<std::int64_t> busyFailures(const MailViewModel& model, const Uuid& accountId) {
+        const auto found = model.m_consecutiveOutlookBusyFailures.find(accountId);
+        if (found == model.m_consecutiveOutlookBusyFailures.end()) return std::nullopt;
+        return found->second;
+    }
+    static const std::optional<TaskHandle>& autoSyncTask(const MailViewModel& model) { return model.m_autoSyncTask; }
+    static std::unordered_set<Uuid> watchedAccountIds(const MailViewModel& model) {
+        std::unordered_set<Uuid> ids;
+        for (const auto& [id, watcher] : model.m_idleTasksByAccount) ids.insert(id);
+        return ids;
+    }
+    static std::optional<TaskHandle>& scheduledSendPollTask(MailViewModel& model) { return model.m_scheduledSendPollTask; }
+    // Scales the automatic sync period and the pause before the wake sync (1 keeps them as they are).
+    static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.m_backgroundTimeScale = scale; }
+    static void installWakeObserver(MailViewModel& model) { model.installWakeObserver(); }
+    static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
+
     // Sending and scheduled sends: one second of the undo-send countdown and the dispatcher's pause.
     static void setSendTiming(MailViewModel& model, std::chrono::milliseconds countdownStep,
                               std::chrono::milliseconds dispatcherPeriod) {
