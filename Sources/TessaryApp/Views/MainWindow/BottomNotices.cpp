@@ -178,6 +178,15 @@ UndoSendToastView::UndoSendToastView(MailViewModel& viewModel, QWidget* parent)
     row->addWidget(m_sendNow, 0, Qt::AlignVCenter);
     row->addWidget(m_undo, 0, Qt::AlignVCenter);
 
+    QPointer<MailViewModel> model(&viewModel);
+    connect(m_sendNow, &QAbstractButton::clicked, this, [model] {
+        if (model)
+            model->sendPendingImmediately();
+    });
+    connect(m_undo, &QAbstractButton::clicked, this, [model] {
+        if (model)
+            model->cancelPendingSendAndReopen();
+    });
 }
 
 QString UndoSendToastView::text(const PendingScheduledSend& send) {
