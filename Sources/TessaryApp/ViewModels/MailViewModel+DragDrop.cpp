@@ -142,4 +142,31 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
     showBanner(trashFolders.empty() ? QStringLiteral("废纸篓为空") : QStringLiteral("已清空全部废纸篓"));
 }
 
+QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
+    QPointer<MailViewModel> self(this);
+    if (!m_accountFilterId) {
+        std::optional<MailFolder> everyTrash;
+        co_await emptyTrash(everyTrash);
+        co_return;
+    }
+    // The filtered list counts only this account's Trash; emptying must not reach the others.
+    std::vector<MailFolder> trashFolders;
+    if (const auto folders = m_foldersByAccount.find(*m_accountFilterId); folders != m_foldersByAccount.end()) {
+        for (const MailFolder& candidate : folders->second) {
+            if (candidate.role == FolderRole::trash) trashFolders.push_back(candidate);
+        }
+    }
+    if (trashFolders.empty()) {
+        showBanner(QStringLiteral("废纸篓为空"));
+        co_return;
+    }
+    for (const MailFolder& trash : trashFolders) {
+        std::optional<MailFolder> one = trash;
+        co_await emptyTrash(one);
+        if (!self) co_return;
+        // emptyTrash reports its own failure; the next folder waits for a retry.
+        if (m_bannerNotice && m_bannerNotice->isError) co_return;
+    }
+}
+
 } // namespace tessary

@@ -469,6 +469,9 @@ public:
     QCoro::Task<> handleDroppedMessages(QString payload, SidebarDropTarget target);
     // One folder, or every Trash folder of every account when none is given.
     QCoro::Task<> emptyTrash(std::optional<MailFolder> folder);
+    // The Trash folders the unified Trash shows: with an account filter only that account's, each
+    // emptied as one folder (stopping at the first failure), else every account's.
+    QCoro::Task<> emptyUnifiedTrash();
 
     // Batch operations on the checked messages (MailViewModel+Batch.cpp).
     QCoro::Task<> markAllVisibleUnreadAsRead();

@@ -105,6 +105,7 @@ constexpr Entry kTable[] = {
     {"hand.raised", "pan_tool"},
     {"hand.raised.slash", "do_not_touch"},
     {"highlighter", "format_color_fill"},
+    {"icloud", "cloud_queue"},
     {"icloud.fill", "cloud"},
     {"info.circle", "info_outline"},
     {"info.circle.fill", "info"},

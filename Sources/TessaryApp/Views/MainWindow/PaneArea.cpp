@@ -3,6 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
+#include "Views/Sidebar/SidebarView.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
       m_viewModel(viewModel),
       m_bindings(std::move(bindings)),
       m_lastSearchQuery(viewModel.searchQuery()),
-      m_sidebar(new PanePlaceholder(PanePlaceholder::Role::sidebar, viewModel, this)),
+      m_sidebar(new SidebarView(viewModel, this)),
       m_list(new PanePlaceholder(PanePlaceholder::Role::list, viewModel, this)),
       m_reader(new PanePlaceholder(PanePlaceholder::Role::reader, viewModel, this)),
       m_toolPage(new PanePlaceholder(PanePlaceholder::Role::toolPage, viewModel, this)),
@@ -23,6 +24,8 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
                                           kListDefaultWidth, kListWidthKey, this)) {
     connect(&viewModel, &MailViewModel::navigationChanged, this, &PaneArea::onNavigationChanged);
 }
+
+QWidget* PaneArea::sidebar() const { return m_sidebar; }
 
 void PaneArea::onNavigationChanged() {
     // Every change of the search text (never its first value) reloads the list for it.

@@ -15,6 +15,7 @@ namespace tessary {
 class MailViewModel;
 class PanePlaceholder;
 class PaneResizeDivider;
+class SidebarView;
 
 class PaneArea : public QWidget {
     Q_OBJECT
@@ -34,7 +35,7 @@ public:
     const PaneLayout& layout() const { return m_layout; }
     void relayout();
 
-    PanePlaceholder* sidebar() const { return m_sidebar; }
+    QWidget* sidebar() const;
     PanePlaceholder* list() const { return m_list; }
     PanePlaceholder* reader() const { return m_reader; }
     PanePlaceholder* toolPage() const { return m_toolPage; }
@@ -51,7 +52,7 @@ private:
     Bindings m_bindings;
     PaneLayout m_layout;
     QString m_lastSearchQuery;
-    PanePlaceholder* m_sidebar;
+    SidebarView* m_sidebar;
     PanePlaceholder* m_list;
     PanePlaceholder* m_reader;
     PanePlaceholder* m_toolPage;

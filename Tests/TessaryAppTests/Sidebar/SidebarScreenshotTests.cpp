@@ -1,0 +1,83 @@
+// The sidebar over the demo workspace in several themes, light and dark, kept as screenshots under
+// build/screenshots/sidebar for a look by eye: expanded folders, a syncing account, a sync error
+// with its popover, saved searches and the footer.
+#include "SidebarFixture.h"
+
+#include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/ThemePalette.h"
+
+namespace tessary::testing {
+namespace {
+
+class SidebarScreenshots : public SidebarFixture {
+protected:
+    void openDemo(VisualVibe vibe, ColorScheme scheme) {
+        MailViewModel& m = started();
+        ASSERT_TRUE(finish([&] { return m.loadDemoWorkspace(); }));
+        seed->upsertSavedSearch({.id = fixedUuid(70), .name = "发票", .query = "invoice", .icon = "magnifyingglass.circle.fill"});
+        ASSERT_TRUE(reload());
+        m.setVisualVibe(vibe);
+        m.setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+        sidebar = std::make_unique<SidebarView>(m);
+        QPalette colors = scheme == ColorScheme::dark ? ColorSchemeController::darkPalette()
+                                                      : ColorSchemeController::lightPalette();
+        colors.setColor(QPalette::Highlight, accentTint(vibe, scheme));
+        sidebar->setPalette(colors);
+        sidebar->resize(260, 1000);
+        sidebar->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));
+        settle();
+        // The first demo account open on its folders, a syncing one and one with a sync error.
+        const std::vector<MailAccount>& accounts = m.accounts();
+        ASSERT_GE(accounts.size(), 3u);
+        click(sidebar->accountItem(accounts[0].id)->chevron());
+        MailAccount failing = accounts[2];
+        failing.lastError = "IMAP 登录失败：用户名或授权码错误";
+        std::vector<MailAccount> shown = accounts;
+        shown[2] = failing;
+        m.setAccounts(shown);
+        m.setSyncingAccountIds({accounts[1].id});
+        const auto& folders = m.foldersByAccount().at(accounts[0].id);
+        m.setSelection(SidebarSelection::folder(folders.front().id));
+        settle();
+        spinFor(std::chrono::milliseconds(250)); // the folder list's fade-in
+    }
+};
+
+TEST_F(SidebarScreenshots, ThemesLightAndDark) {
+    const struct {
+        VisualVibe vibe;
+        ColorScheme scheme;
+        const char* name;
+    } looks[] = {{VisualVibe::swiss, ColorScheme::light, "swiss-light"},
+                 {VisualVibe::aurora, ColorScheme::dark, "aurora-dark"},
+                 {VisualVibe::aurora, ColorScheme::light, "aurora-light"},
+                 {VisualVibe::warmPaper, ColorScheme::light, "warmpaper-light"},
+                 {VisualVibe::oceanMidnight, ColorScheme::dark, "ocean-dark"}};
+    for (const auto& look : looks) {
+        openDemo(look.vibe, look.scheme);
+        saveSidebarScreenshot(*sidebar, QString::fromLatin1(look.name));
+        sidebar.reset();
+        model.reset();
+    }
+}
+
+TEST_F(SidebarScreenshots, ErrorPopoverAndMenusInEnglish) {
+    L10n::shared().setPreference(AppLanguage::en);
+    openDemo(VisualVibe::swiss, ColorScheme::light);
+    saveSidebarScreenshot(*sidebar, QStringLiteral("swiss-light-en"));
+    CustomAccountSidebarItem* failing = sidebar->accountItems().at(2);
+    ASSERT_EQ(failing->accessory(), CustomAccountSidebarItem::Accessory::errorButton);
+    click(failing->errorButton());
+    ASSERT_TRUE(waitUntil([&] { return failing->showingErrorPopover(); }));
+    saveSidebarScreenshot(*failing->errorPopover(), QStringLiteral("error-popover-en"));
+    failing->errorPopover()->close();
+
+    QMenu* menu = sidebar->openSyncMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    saveSidebarScreenshot(*menu, QStringLiteral("sync-menu-en"));
+    menu->close();
+}
+
+} // namespace
+} // namespace tessary::testing

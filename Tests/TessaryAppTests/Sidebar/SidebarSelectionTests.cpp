@@ -1,0 +1,139 @@
+// What a click in the sidebar changes in the view model: the selection, the account filter, the
+// multi-selection, the reload and the one on-demand sync of an empty folder.
+#include "SidebarFixture.h"
+
+namespace tessary::testing {
+namespace {
+
+using Kind = SidebarSelection::Kind;
+
+class SidebarSelection_ : public SidebarFixture {
+protected:
+    // Counts the syncs of the account that start from now on.
+    void countSyncs() {
+        QObject::connect(model.get(), &MailViewModel::syncStateChanged, sidebar.get(), [this] {
+            const bool syncing = model->syncingAccountIds().contains(account.id);
+            if (syncing && !wasSyncing) ++syncsStarted;
+            wasSyncing = syncing;
+        });
+    }
+    // Waits until the list shows the chosen view (the reload after the click has landed).
+    bool listed(std::size_t count) {
+        return waitUntil([&] { return model->messages().size() == count; });
+    }
+
+    int syncsStarted = 0;
+    bool wasSyncing = false;
+};
+
+TEST_F(SidebarSelection_, AnEmptyFolderStartsExactlyOneOnDemandSync) {
+    open();
+    expand();
+    countSyncs();
+
+    click(folderRow(projects.id));
+    EXPECT_EQ(model->selection(), SidebarSelection::folder(projects.id));
+    // The sync fails against the closed port, which ends it with an error banner.
+    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() && model->bannerNotice()->isError; }));
+    ASSERT_TRUE(waitUntil([&] { return model->syncingAccountIds().empty(); }));
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(syncsStarted, 1);
+}
+
+TEST_F(SidebarSelection_, FoldersWithMailMailboxesAndAccountsStartNoSync) {
+    open();
+    expand();
+    countSyncs();
+
+    click(folderRow(inbox.id));
+    ASSERT_TRUE(listed(2));
+    click(mailboxRow(Kind::unifiedTrash));
+    ASSERT_TRUE(listed(0));
+    click(item()->header(), item()->header()->selectableRect().center());
+    EXPECT_EQ(model->selection(), SidebarSelection::account(account.id));
+    ASSERT_TRUE(listed(2));
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(syncsStarted, 0);
+}
+
+TEST_F(SidebarSelection_, OnlyAccountAndFolderChoicesClearTheAccountFilter) {
+    open();
+    expand();
+    const auto filtered = [&] { return model->accountFilterId() == std::optional<Uuid>(account.id); };
+
+    model->setAccountFilterId(account.id);
+    for (Kind mailbox : {Kind::starred, Kind::unread, Kind::unifiedTrash, Kind::unifiedInbox}) {
+        click(mailboxRow(mailbox));
+        EXPECT_EQ(model->selection(), SidebarSelection::mailbox(mailbox));
+        EXPECT_TRUE(filtered()) << "a unified mailbox keeps the filter";
+    }
+
+    click(item()->header(), item()->header()->selectableRect().center());
+    EXPECT_FALSE(model->accountFilterId().has_value());
+
+    model->setAccountFilterId(account.id);
+    click(folderRow(projects.id));
+    EXPECT_FALSE(model->accountFilterId().has_value());
+}
+
+TEST_F(SidebarSelection_, ChoosingTheSelectedRowAgainEndsSelectionModeAndReloads) {
+    open();
+    ASSERT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
+    model->setIsSelectionMode(true);
+    model->setCheckedMessageIds({model->messages().front().id});
+    // The store changes behind the list's back; only a reload shows it.
+    seed->upsertMessage(makeMessage(inbox, 3, "Arrived meanwhile"));
+
+    click(mailboxRow(Kind::unifiedInbox));
+    EXPECT_FALSE(model->isSelectionMode());
+    EXPECT_TRUE(model->checkedMessageIds().empty());
+    EXPECT_TRUE(listed(3));
+}
+
+TEST_F(SidebarSelection_, ToolRowsOpenTheirPage) {
+    open();
+    SidebarNavRow* rules = sidebar->toolRows().at(1);
+    click(rules);
+    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
+    settle();
+    EXPECT_TRUE(rules->inputs().isSelected);
+    EXPECT_FALSE(mailboxRow(Kind::unifiedInbox)->inputs().isSelected);
+}
+
+TEST_F(SidebarSelection_, MarkAllInboxReadSwitchesToEveryAccountsInbox) {
+    open();
+    model->setSelection(SidebarSelection::mailbox(Kind::starred));
+    model->setAccountFilterId(account.id);
+    settle();
+    choose(contextMenu(mailboxRow(Kind::unifiedInbox)), QStringLiteral("将当前收件箱全部标为已读"));
+    ASSERT_TRUE(waitUntil([&] { return model->unifiedInboxUnread() == 0 && model->messages().size() == 2; }));
+    EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
+    EXPECT_FALSE(model->accountFilterId().has_value());
+    for (std::uint32_t uid : {1u, 2u}) EXPECT_TRUE(seed->fetchMessageDetail(MailMessage::identifier(inbox.id, uid))->isRead);
+}
+
+TEST_F(SidebarSelection_, MarkAllReadOnUnreadKeepsTheAccountFilter) {
+    open();
+    model->setAccountFilterId(account.id);
+    choose(contextMenu(mailboxRow(Kind::unread)), QStringLiteral("全部标为已读"));
+    ASSERT_TRUE(waitUntil([&] { return model->totalUnread() == 0; }));
+    EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unread));
+    EXPECT_EQ(model->accountFilterId(), std::optional<Uuid>(account.id));
+}
+
+TEST_F(SidebarSelection_, ExpansionTogglesAndStartsCollapsed) {
+    open();
+    EXPECT_TRUE(sidebar->expandedAccountIds().empty());
+    EXPECT_FALSE(item()->folderList()->isVisible());
+    click(item()->chevron());
+    settle();
+    EXPECT_TRUE(item()->folderList()->isVisible());
+    ASSERT_EQ(item()->folderRows().size(), 3u);
+    click(item()->chevron());
+    settle();
+    EXPECT_FALSE(item()->folderList()->isVisible());
+    EXPECT_TRUE(sidebar->expandedAccountIds().empty());
+}
+
+} // namespace
+} // namespace tessary::testing
