@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tessary {
 
 // A compose window: asks its manager before a close by the user and reports the close.

@@ -3,7 +3,6 @@
 // hidden while the privacy lock is on.
 #pragma once
 
-#include "Platform/Uuid.h"
 #include "ViewModels/DesktopServices.h"
 #include "ViewModels/ViewModelRecords.h"
 

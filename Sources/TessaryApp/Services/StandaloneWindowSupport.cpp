@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace tessary::standalone {
 
@@ -37,11 +38,16 @@ void bringToFront(QWidget* window) {
 }
 
 void orderFrontWithoutActivating(QWidget* window) {
-    // Mapped with a zero user time, which tells the window manager not to give it the focus.
+    // Mapped with a zero user time, which tells the window manager not to give it the focus. The
+    // attribute reaches the native window only when that is created; one made already (every
+    // window shown before) takes it from this property of its handle.
     const bool had = window->testAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    QWindow* handle = window->windowHandle();
+    if (handle) handle->setProperty("_q_showWithoutActivating", true);
     window->show();
     window->raise();
+    if (handle) handle->setProperty("_q_showWithoutActivating", had);
     window->setAttribute(Qt::WA_ShowWithoutActivating, had);
 }
 

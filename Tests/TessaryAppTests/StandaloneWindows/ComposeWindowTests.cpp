@@ -21,7 +21,9 @@ protected:
         model->desktop().openComposeWindow(made);
         QWidget* window = composers().window(made.id);
         EXPECT_TRUE(window);
-        if (window) EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
         return made.id;
     }
     ComposeViewPlaceholder* content(const Uuid& id) {
@@ -78,7 +80,8 @@ TEST_F(ComposeWindows, WithoutAnActiveWindowTheWindowIsCentredAndTheOffsetStays)
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     const Uuid id = openWindow(context(QStringLiteral("新建邮件")));
     QWidget* window = composers().window(id);
-    EXPECT_EQ(window->geometry().center(), window->screen()->availableGeometry().center());
+    // Centred by its size; the window manager's frame is added around that.
+    EXPECT_EQ(window->pos(), window->screen()->availableGeometry().center() - QPoint(400, 320));
     EXPECT_EQ(composers().cascadeOffset(), 0);
 }
 

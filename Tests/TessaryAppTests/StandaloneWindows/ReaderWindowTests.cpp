@@ -86,7 +86,7 @@ TEST_F(ReaderWindows, SuccessiveWindowsCascadeFromTheActiveWindowWithinTheScreen
         activate(&main);
         main.move(cases[n].mainTopLeft);
         EXPECT_TRUE(waitUntil([&] { return main.frameGeometry().topLeft() == cases[n].mainTopLeft; }));
-        const Uuid placed = openReader(listed(5 + n));
+        const Uuid placed = openReader(listed(6 + n));
         EXPECT_EQ(readers().window(placed)->pos(), cases[n].expected) << "case " << n;
     }
 }
@@ -96,8 +96,9 @@ TEST_F(ReaderWindows, WithoutAnActiveWindowTheWindowIsCentredAndTheOffsetStays) 
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     const Uuid id = openReader(listed(0));
     QWidget* window = readers().window(id);
+    // Centred by its size; the window manager's frame is added around that.
     const QRect area = window->screen()->availableGeometry();
-    EXPECT_EQ(window->geometry().center(), area.center());
+    EXPECT_EQ(window->pos(), area.center() - QPoint(500, 390));
     EXPECT_EQ(readers().cascadeOffset(), 0);
 }
 

@@ -94,7 +94,9 @@ protected:
         const auto before = readers().windowIds();
         model->openMessageInStandaloneWindow(message);
         const Uuid id = newWindowId(readers(), before);
-        if (QWidget* window = readers().window(id)) EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (QWidget* window = readers().window(id)) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
         return id;
     }
     // Waits until the window's own loading has finished.
