@@ -133,8 +133,8 @@ TEST_F(ReaderWindows, SteppingStopsAtTheListsEndsAndFollowsTheListOrder) {
     const Uuid id = openReader(listed(0));
     settle(id);
     StandaloneMessageWindowView* view = readers().view(id);
-    EXPECT_FALSE(view->readerInputs().canGoPrev);
-    EXPECT_TRUE(view->readerInputs().canGoNext);
+    EXPECT_FALSE(view->presentation().canGoPrev);
+    EXPECT_TRUE(view->presentation().canGoNext);
     view->navigateAdjacent(-1);
     EXPECT_EQ(view->currentMessage().id, listed(0).id);
 
@@ -144,8 +144,8 @@ TEST_F(ReaderWindows, SteppingStopsAtTheListsEndsAndFollowsTheListOrder) {
     EXPECT_TRUE(readers().navigateKeyWindow(1));
     settle(id);
     EXPECT_EQ(view->currentMessage().id, listed(2).id);
-    EXPECT_TRUE(view->readerInputs().canGoPrev);
-    EXPECT_FALSE(view->readerInputs().canGoNext);
+    EXPECT_TRUE(view->presentation().canGoPrev);
+    EXPECT_FALSE(view->presentation().canGoNext);
     view->navigateAdjacent(1);
     EXPECT_EQ(view->currentMessage().id, listed(2).id);
     EXPECT_EQ(readers().displayedMessageId(id), listed(2).id);
@@ -160,8 +160,8 @@ TEST_F(ReaderWindows, SteppingStopsAtTheListsEndsAndFollowsTheListOrder) {
     std::vector<MailMessage> remaining(model->visibleMessages().begin(), model->visibleMessages().begin() + 2);
     model->setVisibleMessages(remaining);
     EXPECT_FALSE(view->currentVisibleIndex());
-    EXPECT_FALSE(view->readerInputs().canGoPrev);
-    EXPECT_FALSE(view->readerInputs().canGoNext);
+    EXPECT_FALSE(view->presentation().canGoPrev);
+    EXPECT_FALSE(view->presentation().canGoNext);
     view->navigateAdjacent(-1);
     EXPECT_EQ(view->currentMessage().subject, "Message 1");
 }
@@ -203,7 +203,7 @@ TEST_F(ReaderWindows, TheWindowFollowsReadStarAndLabelChangesMadeElsewhere) {
     // Through the list row.
     finish([&] { return model->toggleStarred(shown); });
     EXPECT_TRUE(view->liveSyncedMessage().isStarred);
-    EXPECT_TRUE(view->readerInputs().message.isStarred);
+    EXPECT_TRUE(view->presentation().message.isStarred);
     finish([&] { return model->toggleRead(listed(1)); });
     EXPECT_FALSE(view->liveSyncedMessage().isRead);
 

@@ -23,11 +23,17 @@ constexpr int kMinimumHeight = 560;
 // Opaque enough that no text reads through: the cover stands in for a blurring material.
 constexpr double kLockCoverOpacity = 0.94;
 
-// The reader the window hosts.
-QWidget* makeReader(MailViewModel& viewModel, StandaloneReaderCallbacks, QWidget* parent) {
+// The reader the window hosts, and what it is shown.
+struct ReaderCallbacks {
+    std::function<void()> onPrev;
+    std::function<void()> onNext;
+    std::function<void()> onClose;
+    std::function<void(const MailMessage&)> onSelectMessage;
+};
+QWidget* makeReader(MailViewModel& viewModel, ReaderCallbacks, QWidget* parent) {
     return new PanePlaceholder(PanePlaceholder::Role::reader, viewModel, parent);
 }
-void showInReader(QWidget*, const StandaloneReaderInputs&) {}
+void showInReader(QWidget*, const StandaloneMessageWindowView::Presentation&) {}
 
 // Covers a window's content while the privacy lock is on.
 class LockCover final : public QWidget {
@@ -62,7 +68,7 @@ StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, M
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<StandaloneMessageWindowView> self(this);
-    StandaloneReaderCallbacks callbacks{
+    ReaderCallbacks callbacks{
         [self] {
             if (self) self->navigateAdjacent(-1);
         },
@@ -131,10 +137,9 @@ std::optional<std::size_t> StandaloneMessageWindowView::currentVisibleIndex() co
     return static_cast<std::size_t>(found - visible.begin());
 }
 
-StandaloneReaderInputs StandaloneMessageWindowView::readerInputs() const {
+StandaloneMessageWindowView::Presentation StandaloneMessageWindowView::presentation() const {
     const auto index = currentVisibleIndex();
     return {
-        .windowId = m_windowId,
         .message = liveSyncedMessage(),
         .isLoading = m_isLoadingBody,
         .threadMessages = m_threadMessages,
@@ -200,7 +205,7 @@ void StandaloneMessageWindowView::scheduleRefresh() {
 }
 
 void StandaloneMessageWindowView::refresh() {
-    showInReader(m_reader, readerInputs());
+    showInReader(m_reader, presentation());
     m_lockCover->setVisible(m_viewModel.isLocked());
     if (m_lockCover->isVisible()) m_lockCover->raise();
     applyTint();

@@ -5,7 +5,6 @@
 
 #include "Models/MailMessage.h"
 #include "Platform/Uuid.h"
-#include "Views/Reader/StandaloneReaderInputs.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -31,6 +30,18 @@ public:
         std::function<void()> onCloseWindow;
     };
 
+    // What the hosted reader shows.
+    struct Presentation {
+        MailMessage message; // the window's message with the live state laid over it
+        bool isLoading = false;
+        std::vector<MailMessage> threadMessages;
+        std::vector<MailMessage> correspondenceMessages;
+        bool canGoPrev = false;
+        bool canGoNext = false;
+
+        bool operator==(const Presentation&) const = default;
+    };
+
     StandaloneMessageWindowView(const Uuid& windowId, MailViewModel& viewModel, MailMessage message, WindowHooks hooks,
                                 QWidget* parent = nullptr);
     ~StandaloneMessageWindowView() override;
@@ -44,8 +55,7 @@ public:
     MailMessage liveSyncedMessage() const;
     // Where the message stands in the main window's visible list.
     std::optional<std::size_t> currentVisibleIndex() const;
-    // What the hosted reader is given.
-    StandaloneReaderInputs readerInputs() const;
+    Presentation presentation() const;
 
     void navigateAdjacent(int offset);
     // Shows a message chosen from the thread or correspondence lists.
