@@ -88,6 +88,9 @@ struct RecordingDesktop {
     std::vector<ComposeContext> openedComposers;
     std::optional<QString> fileToOpen; // what the open panel answers
     std::vector<QString> openPanelTitles;
+    std::optional<QString> saveLocation; // what the save panel answers
+    std::vector<QString> suggestedSaveNames;
+    std::optional<QString> folderChoice; // what the folder chooser answers
 
     DesktopServices services() {
         DesktopServices services{notifications, readers, composers, lock, wake, [this] { ++activations; }};
@@ -99,6 +102,11 @@ struct RecordingDesktop {
             openPanelTitles.push_back(title);
             return fileToOpen;
         };
+        services.chooseSaveLocation = [this](const QString& suggested) {
+            suggestedSaveNames.push_back(suggested);
+            return saveLocation;
+        };
+        services.chooseFolder = [this](const QString&, const QString&) { return folderChoice; };
         return services;
     }
 };

@@ -81,6 +81,10 @@ struct DesktopServices {
     std::function<void(const ComposeContext&)> openComposeWindow;
     // A modal file chooser for one existing file; none when the user cancels.
     std::function<std::optional<QString>(const QString& title, const QStringList& extensions)> chooseFileToOpen;
+    // A modal save panel proposing a file name (it may create folders); none when cancelled.
+    std::function<std::optional<QString>(const QString& suggestedName)> chooseSaveLocation;
+    // A modal folder chooser (new folders allowed); none when cancelled.
+    std::function<std::optional<QString>(const QString& title, const QString& buttonText)> chooseFolder;
 
     // Fills every absent member with one that does nothing.
     DesktopServices completed() const;

@@ -49,6 +49,8 @@ QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage message
 QCoro::Task<> MailViewModel::commitAutoMarkRead(MailMessage message, MailAccount account,
                                                 std::optional<MailFolder> folder) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
         MailMessage detail = *m_selectedMessageDetail;

@@ -27,6 +27,8 @@ std::vector<std::string> idsOf(const std::vector<MailMessage>& rows) {
 
 QCoro::Task<> MailViewModel::batchMarkChecked(bool isRead) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     std::vector<MailMessage> targets;
     for (const MailMessage& row : m_messages) {
         if (m_checkedMessageIds.contains(row.id)) targets.push_back(row);
@@ -69,6 +71,8 @@ QCoro::Task<> MailViewModel::batchMarkChecked(bool isRead) {
 
 QCoro::Task<> MailViewModel::batchStarChecked(bool isStarred) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     std::vector<MailMessage> targets;
     for (const MailMessage& row : m_messages) {
         if (m_checkedMessageIds.contains(row.id)) targets.push_back(row);
@@ -112,6 +116,8 @@ QCoro::Task<> MailViewModel::batchStarChecked(bool isStarred) {
 
 QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     std::vector<MailMessage> targets;
     for (const MailMessage& row : m_messages) {
         if (!row.isRead) targets.push_back(row);
@@ -159,6 +165,8 @@ QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
 
 QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const QString name = QString::fromStdString(account.displayName);
     std::vector<MailMessage> targets;
@@ -213,6 +221,8 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
 
 QCoro::Task<> MailViewModel::batchDeleteChecked() {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     std::vector<MailMessage> targets;
     for (const MailMessage& row : m_messages) {
         if (m_checkedMessageIds.contains(row.id)) targets.push_back(row);
@@ -248,6 +258,8 @@ QCoro::Task<> MailViewModel::batchDeleteChecked() {
 
 QCoro::Task<> MailViewModel::batchArchiveChecked() {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     std::vector<MailMessage> targets;
     for (const MailMessage& row : m_messages) {
         if (m_checkedMessageIds.contains(row.id)) targets.push_back(row);

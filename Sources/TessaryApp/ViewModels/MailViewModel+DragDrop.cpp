@@ -31,6 +31,8 @@ std::vector<std::string> MailViewModel::decodeDragPayload(const QString& payload
 QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropTarget target) {
     const std::vector<std::string> ids = decodeDragPayload(payload);
     if (ids.empty()) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     std::vector<MailMessage> resolved;
     for (const std::string& id : ids) {
@@ -96,6 +98,8 @@ QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropT
 
 QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
     if (!m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
     if (folder) {

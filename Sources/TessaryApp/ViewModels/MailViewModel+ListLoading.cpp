@@ -49,6 +49,8 @@ MessageMutationPatch storedPatch(const MailMessage& message) {
 QCoro::Task<> MailViewModel::reloadMessages() {
     cancelTask(m_searchDebounceTask);
     if (!m_store || m_selection.kind() == SidebarSelection::Kind::tool) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const std::uint64_t generation = ++m_reloadGeneration;
 
@@ -155,11 +157,14 @@ QCoro::Task<> MailViewModel::reloadMessages() {
         co_await refreshRelatedThread(*current);
         co_return;
     }
-    co_await selectMessage(*current, false);
+    const std::optional<std::string> target = current;
+    co_await selectMessage(target, false);
 }
 
 QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
     if (!m_store || !m_selectedMessageDetail) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     std::vector<MailMessage> thread;
     try {
@@ -202,6 +207,8 @@ std::optional<MailViewModel::PaginationTarget> MailViewModel::activeFolderForPag
 
 QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
     if (!m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const auto target = activeFolderForPagination();
     if (!target || m_isLoadingOlderMessages) co_return;
     QPointer<MailViewModel> self(this);

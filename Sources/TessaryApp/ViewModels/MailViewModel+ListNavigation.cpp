@@ -142,8 +142,9 @@ QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
     }
     const auto current = m_selectedMessageId ? indexOf(rows, *m_selectedMessageId) : std::nullopt;
     if (!current) {
-        setSelectionAnchorId(rows.front().id);
-        co_await selectMessage(rows.front().id, true);
+        const std::optional<std::string> first = rows.front().id;
+        setSelectionAnchorId(first);
+        co_await selectMessage(first, true);
         co_return;
     }
     const auto last = static_cast<long long>(rows.size()) - 1;
@@ -153,7 +154,7 @@ QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
         target = 0;
     }
     if (target == static_cast<long long>(*current)) co_return;
-    const std::string id = rows[static_cast<std::size_t>(target)].id;
+    const std::optional<std::string> id = rows[static_cast<std::size_t>(target)].id;
     setSelectionAnchorId(id);
     co_await selectMessage(id, true);
     if (self) raiseKeyboardScrollTrigger();
@@ -164,8 +165,9 @@ QCoro::Task<> MailViewModel::jumpToMessage(std::string messageId) {
     m_desktop.activateApplication();
     const bool listed = std::any_of(m_messages.begin(), m_messages.end(),
                                     [&](const MailMessage& row) { return row.id == messageId; });
+    const std::optional<std::string> target = messageId;
     if (m_selection.kind() != SidebarSelection::Kind::tool && listed) {
-        co_await selectMessage(messageId, true);
+        co_await selectMessage(target, true);
         if (self) raiseKeyboardScrollTrigger();
         co_return;
     }
@@ -175,7 +177,7 @@ QCoro::Task<> MailViewModel::jumpToMessage(std::string messageId) {
     setQuickFilter(MessageQuickFilter::all);
     co_await reloadMessages();
     if (!self) co_return;
-    co_await selectMessage(messageId, true);
+    co_await selectMessage(target, true);
     if (self) raiseKeyboardScrollTrigger();
 }
 

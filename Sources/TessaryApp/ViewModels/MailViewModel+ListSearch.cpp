@@ -74,14 +74,16 @@ void MailViewModel::openCorrespondence(const MailMessage& message) {
         raiseExpandCorrespondenceTrigger();
         return;
     }
-    [](QPointer<MailViewModel> self, std::string id) -> QCoro::Task<> {
+    [](QPointer<MailViewModel> self, std::optional<std::string> id) -> QCoro::Task<> {
         co_await self->selectMessage(id, false);
         if (self) self->raiseExpandCorrespondenceTrigger();
-    }(this, message.id);
+    }(this, std::optional<std::string>(message.id));
 }
 
 QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const QString trimmedName = trimmedText(name);
     const QString trimmedQuery = trimmedText(m_searchQuery);
     if (trimmedName.isEmpty() || trimmedQuery.isEmpty()) co_return;
@@ -119,6 +121,8 @@ void MailViewModel::applySavedSearch(const SavedSearchView& search) {
 
 QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     try {
         auto work = [store = m_store, id = search.id] {

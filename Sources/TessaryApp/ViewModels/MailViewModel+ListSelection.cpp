@@ -67,6 +67,8 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         clearReader();
         co_return;
     }
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const std::string id = *messageId;
     const auto isCurrent = [this, id] { return m_selectedMessageId == id; };
     m_manualReadOverrideIds.erase(id);
@@ -75,7 +77,8 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         if (autoMarkRead && !m_selectedMessageDetail->isRead) {
             if (const auto owner = account(m_selectedMessageDetail->accountId)) {
                 const MailMessage detail = *m_selectedMessageDetail;
-                co_await triggerAutoMarkReadIfConfigured(detail, *owner, folder(detail.folderId));
+                const std::optional<MailFolder> place = folder(detail.folderId);
+                co_await triggerAutoMarkReadIfConfigured(detail, *owner, place);
             }
         }
         co_return;
@@ -223,6 +226,8 @@ QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage messa
     if (message.textBody || message.htmlBody || !message.attachments.empty()) co_return message;
     if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) co_return *m_selectedMessageDetail;
     if (!m_store) co_return message;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return message;
     try {
         auto work = [store = m_store, id = message.id] { return store->fetchMessageDetail(id); };
         auto detail = co_await onWorker(work);
@@ -234,6 +239,8 @@ QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage messa
 
 QCoro::Task<std::optional<MailAttachment>> MailViewModel::loadAttachmentBlob(std::string attachmentId) {
     if (!m_store) co_return std::nullopt;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return std::nullopt;
     try {
         auto work = [store = m_store, attachmentId] { return store->fetchAttachmentData(attachmentId); };
         co_return co_await onWorker(work);
@@ -244,6 +251,8 @@ QCoro::Task<std::optional<MailAttachment>> MailViewModel::loadAttachmentBlob(std
 
 QCoro::Task<MailViewModel::ThreadAndCorrespondence> MailViewModel::fetchThreadAndCorrespondence(MailMessage message) {
     if (!m_store) co_return ThreadAndCorrespondence{{message}, {message}};
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return ThreadAndCorrespondence{{message}, {message}};
     auto work = [store = m_store, message] {
         ThreadAndCorrespondence result{{message}, {message}};
         try {

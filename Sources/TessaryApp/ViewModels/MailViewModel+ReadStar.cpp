@@ -31,6 +31,8 @@ QCoro::Task<> MailViewModel::toggleRead(MailMessage message) {
     cancelTask(m_delayedMarkReadTask);
     m_manualReadOverrideIds.insert(message.id);
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
@@ -52,6 +54,8 @@ QCoro::Task<> MailViewModel::toggleRead(MailMessage message) {
 
 QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
@@ -122,6 +126,8 @@ QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::opt
 
 QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
     try {

@@ -21,6 +21,8 @@ template <typename Rows> void markAnswered(Rows& rows, const std::string& id) {
 
 QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     if (!m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
@@ -49,6 +51,8 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
 
 QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {
     if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     try {
         auto work = [store = m_store, id = message.id] { store->markReadReceiptHandled(id); };

@@ -89,10 +89,12 @@ std::vector<EmailAddress> mergedSuggestions(const std::vector<MailContact>& cont
 QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
     const std::shared_ptr<MailStore> store = m_store;
     if (!store) co_return;
+    auto work = beginStoreWork();
+    if (!work) co_return;
     QPointer<MailViewModel> self(this);
 
-    auto work = [store] { return readForReload(*store); };
-    ReloadReads reads = co_await onWorker(work);
+    auto readAll = [store] { return readForReload(*store); };
+    ReloadReads reads = co_await onWorker(readAll);
     if (!self) co_return;
     // A store replaced meanwhile is reloaded by whoever replaced it.
     if (m_store != store) co_return;
@@ -138,7 +140,7 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
     }
     if (!migrated.empty()) {
         // A signature that cannot be stored is shown all the same.
-        auto work = [store, migrated] {
+        auto storeMigrated = [store, migrated] {
             for (const MailSignature& signature : migrated) {
                 try {
                     store->upsertSignature(signature);
@@ -146,7 +148,7 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
                 }
             }
         };
-        co_await onWorker(work);
+        co_await onWorker(storeMigrated);
         if (!self) co_return;
         if (m_store != store) co_return;
     }
@@ -181,10 +183,12 @@ QCoro::Task<> MailViewModel::refreshAddressSuggestions(std::vector<MailContact> 
     QPointer<MailViewModel> self(this);
     const std::shared_ptr<MailStore> store = m_store;
     if (!store) co_return;
+    auto work = beginStoreWork();
+    if (!work) co_return;
     std::vector<EmailAddress> recent;
     try {
-        auto work = [store] { return store->fetchRecentContacts(recentContactLimit); };
-        recent = co_await onWorker(work);
+        auto readRecent = [store] { return store->fetchRecentContacts(recentContactLimit); };
+        recent = co_await onWorker(readRecent);
     } catch (const std::exception&) {
         recent.clear();
     }

@@ -35,6 +35,8 @@ MailViewModel::AccountsAndFolders MailViewModel::accountsAndFoldersMaps() const 
 
 QCoro::Task<std::vector<MailMessage>> MailViewModel::undoSnapshots(std::vector<MailMessage> rows) {
     if (!m_store) co_return rows;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return rows;
     auto work = [store = m_store, rows = std::move(rows)] {
         std::vector<MailMessage> snapshots;
         snapshots.reserve(rows.size());
@@ -104,11 +106,14 @@ void MailViewModel::scheduleUndoableRemoteMutation(std::function<void()> change)
 
 QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
     const std::optional<MailFolder> place = folder(message.folderId);
-    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    const std::vector<MailMessage> rows(1, message);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
     const std::unordered_set<std::string> ids{message.id};
     const auto next = nextMessageIdAfterRemoving(ids);
@@ -137,11 +142,14 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
 
 QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     const std::unordered_set<std::string> ids{message.id};
     const auto next = nextMessageIdAfterRemoving(ids);
-    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    const std::vector<MailMessage> rows(1, message);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
     MailSyncEngine::ArchiveFoldersByAccount archives;
     try {
@@ -166,10 +174,13 @@ QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
 
 QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
     if (!m_store || !m_engine) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner || to.id == message.folderId) co_return;
     QPointer<MailViewModel> self(this);
-    std::vector<MailMessage> snapshots = co_await undoSnapshots(std::vector<MailMessage>(1, message));
+    const std::vector<MailMessage> rows(1, message);
+    std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     const std::unordered_set<std::string> ids{message.id};
@@ -195,13 +206,15 @@ QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
 
 QCoro::Task<> MailViewModel::undoLastDelete() {
     if (!m_store || !m_lastUndoableAction) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     cancelTask(m_pendingRemoteMutationTask);
     m_pendingRemoteMutationFlush = nullptr; // dropped: the server never hears of the removal
     const UndoableAction action = std::move(*m_lastUndoableAction);
     m_lastUndoableAction.reset();
     try {
-        auto work = [store = m_store, snapshots = action.messages] { store->upsertMessages(snapshots); };
+        auto work = [store = m_store, snapshots = action.messages] { store->restoreMessages(snapshots); };
         co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("撤销失败：") + describe(error), true);
@@ -211,7 +224,8 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
     co_await reloadAll(false);
     if (!self) co_return;
     if (!action.messages.empty()) {
-        co_await selectMessage(action.messages.front().id, false);
+        const std::optional<std::string> restored = action.messages.front().id;
+        co_await selectMessage(restored, false);
         if (!self) co_return;
     }
     const bool one = action.messages.size() == 1;

@@ -25,6 +25,8 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
     if (!m_engine) co_return message;
     const auto owner = account(message.accountId);
     if (!owner) co_return message;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return message;
     QPointer<MailViewModel> self(this);
     const std::optional<MailFolder> place = folder(message.folderId);
     const auto store = m_store;

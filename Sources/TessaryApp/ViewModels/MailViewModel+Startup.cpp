@@ -49,8 +49,8 @@ QCoro::Task<> MailViewModel::bootstrap() {
     std::shared_ptr<MailStore> store;
     QString failure;
     try {
-        auto work = [] { return std::make_shared<MailStore>(); };
-        store = co_await onWorker(work);
+        auto open = [] { return std::make_shared<MailStore>(); };
+        store = co_await onWorker(open);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }

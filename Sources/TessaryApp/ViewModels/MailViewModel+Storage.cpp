@@ -27,6 +27,11 @@ struct MailViewModel::OpenedDataDirectory {
 
 namespace {
 
+using namespace std::chrono_literals;
+
+constexpr auto storeWorkPollInterval = 20ms;
+constexpr auto storeWorkWaitLimit = 60s;
+
 QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 // Every read-modify-write of "storage-config.json" holds this, so the switch's new directory, the
@@ -227,6 +232,24 @@ QCoro::Task<> MailViewModel::closeDataDirectory() {
     co_await onWorker(work);
 }
 
+QCoro::Task<> MailViewModel::drainStoreWork() {
+    QPointer<MailViewModel> self(this);
+    co_await m_storeWork.stopAcceptingAndDrain();
+    if (!self) co_return;
+    // Work that holds no token still holds the store or the engine while it runs (the pool's
+    // copy of its lambda, a push left to finish on its own): wait until only the view model and
+    // the engine hold them. Something that never lets go must not keep the switch waiting forever.
+    const auto storeInUse = [this] {
+        const long baseline = m_engine ? 2 : 1; // the view model, and the engine's own reference
+        return (m_store && m_store.use_count() > baseline) || (m_engine && m_engine.use_count() > 1);
+    };
+    TaskHandle pause;
+    for (auto waited = 0ms; storeInUse() && waited < storeWorkWaitLimit; waited += storeWorkPollInterval) {
+        co_await pause.sleepFor(storeWorkPollInterval);
+        if (!self) co_return;
+    }
+}
+
 void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
     m_store = std::move(opened.store);
     m_secretStore = std::move(opened.secretStore);
@@ -283,7 +306,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     setIsBusyStorageOperation(true);
     const fs::path source = m_activeStorageDirectory;
     stopBackgroundSyncTasks();
-    co_await m_storeWork.stopAcceptingAndDrain();
+    co_await drainStoreWork();
     if (!self) co_return;
 
     const QString failurePrefix = QStringLiteral("切换目录失败：");
@@ -345,7 +368,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     if (m_isBusyStorageOperation) co_return;
     setIsBusyStorageOperation(true);
     stopBackgroundSyncTasks();
-    co_await m_storeWork.stopAcceptingAndDrain();
+    co_await drainStoreWork();
     if (!self) co_return;
     auto readConfig = [] {
         std::lock_guard lock(configFileMutex());

@@ -111,6 +111,9 @@ DesktopServices DesktopServices::completed() const {
     if (!services.openComposeWindow) services.openComposeWindow = [](const ComposeContext&) {};
     if (!services.chooseFileToOpen)
         services.chooseFileToOpen = [](const QString&, const QStringList&) { return std::optional<QString>(); };
+    if (!services.chooseSaveLocation) services.chooseSaveLocation = [](const QString&) { return std::optional<QString>(); };
+    if (!services.chooseFolder)
+        services.chooseFolder = [](const QString&, const QString&) { return std::optional<QString>(); };
     return services;
 }
 

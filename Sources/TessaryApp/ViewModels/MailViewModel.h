@@ -443,8 +443,41 @@ public:
     QCoro::Task<> batchDeleteChecked();
     QCoro::Task<> batchArchiveChecked();
 
+    // Colour labels, snooze times and private notes, local only (MailViewModel+Labels.cpp).
+    QCoro::Task<> setLabel(std::optional<MailLabelColor> label, MailMessage message);
+    QCoro::Task<> snoozeMessage(MailMessage message, std::optional<Date> until);
+    QCoro::Task<> saveNote(std::optional<QString> note, MailMessage message);
+    QCoro::Task<> batchSetLabelChecked(std::optional<MailLabelColor> label);
+
+    // Blocking a sender or domain, and .eml export (MailViewModel+Blocking.cpp).
+    QCoro::Task<> blockSender(MailMessage message, bool entireDomain);
+    void exportMessageToEML(const MailMessage& message);
+    void batchExportCheckedToEML();
+    // The file names of an export: one message, and one of a batch (without the clash suffix).
+    static QString suggestedExportFileName(const std::string& subject);
+    static QString batchExportFileName(const MailMessage& message);
+
     // Compose contexts (MailViewModel+ComposeContexts.cpp).
+    void openCompose();
+    void openReply(const MailMessage& message, bool replyAll, const QString& prefillText = {});
+    void openForward(const MailMessage& message);
+    void openForwardAsAttachment(const MailMessage& message);
+    void openCompose(const MailTemplate& mailTemplate);
+    void openCompose(const std::vector<MailContact>& contacts, bool sendIndividually);
     QCoro::Task<> openDraft(MailMessage draft);
+    // Reopens an unsent message for editing (after a cancelled or failed send).
+    void reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
+                                const QString& title);
+    // The contexts the openers build (the window opens them unless the lock is on).
+    ComposeContext replyContext(const MailMessage& message, bool replyAll, const QString& prefillText) const;
+    ComposeContext forwardContext(const MailMessage& message) const;
+    ComposeContext forwardAsAttachmentContext(const MailMessage& message) const;
+    ComposeContext templateContext(const MailTemplate& mailTemplate) const;
+    ComposeContext contactsContext(const std::vector<MailContact>& contacts, bool sendIndividually) const;
+    ComposeContext draftContext(const MailMessage& draft) const;
+    // The sending account a new message starts with: by the sidebar selection, or by the filter.
+    std::optional<Uuid> defaultAccountBySelection() const;
+    std::optional<Uuid> defaultAccountByFilter() const;
 
     void startScheduledSendDispatcher();
     QCoro::Task<> undoLastDelete();
@@ -521,6 +554,9 @@ private:
     // already given out.
     StoreWorkTracker m_storeWork;
     std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
+    // Stops new store work and waits until the work already under way has let go of the store
+    // and the engine (see waitForStoreWorkToEnd).
+    QCoro::Task<> drainStoreWork();
     struct OpenedDataDirectory;
     // Opens the store and the vault of the directory the configuration now names (blocking).
     static OpenedDataDirectory openActiveDataDirectory();
@@ -550,6 +586,10 @@ private:
     // Built fresh on every call from `accounts` and `foldersByAccount` (a later folder with the
     // same id replaces an earlier one).
     AccountsAndFolders accountsAndFoldersMaps() const;
+    template <typename T>
+    void applyAnnotation(const std::string& messageId, std::optional<T> MailMessage::*field,
+                         std::optional<std::optional<T>> MessageMutationPatch::*patchField,
+                         const std::optional<T>& value);
     void scheduleUndoableRemoteMutation(std::function<void()> change);
     std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
     void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);

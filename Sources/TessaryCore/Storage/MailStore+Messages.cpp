@@ -297,6 +297,27 @@ void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
     transaction.commit();
 }
 
+void MailStore::restoreMessages(const std::vector<MailMessage>& messages) {
+    std::lock_guard lock(m_mutex);
+    if (messages.empty())
+        return;
+    sqlite::Transaction transaction(m_db);
+    {
+        // An upsert keeps a row's folder and UID (a sync must not move rows): a message moved
+        // since its copy was taken is taken out first, so the copy comes back where it was.
+        MessageWriter writer(m_db);
+        for (const auto& message : messages) {
+            const std::optional<std::string> folder = folderIdForMessage(message.id);
+            if (!folder || *folder == message.folderId)
+                continue;
+            deleteMessageRows(message.id, writer);
+            recalculateFolderCounts(*folder);
+        }
+    }
+    upsertMessages(messages);
+    transaction.commit();
+}
+
 std::optional<MailMessage>
 MailStore::updateMessageBody(const std::string& id, const std::string& subject, const EmailAddress& from,
                              const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,

@@ -132,6 +132,9 @@ public:
     // Messages.
     void upsertMessage(const MailMessage& message);
     void upsertMessages(const std::vector<MailMessage>& messages);
+    // Puts stored copies back exactly as they were (folder, UID, flags, bodies, attachments),
+    // replacing the row now under each id: the undo of a delete, an archive or a move.
+    void restoreMessages(const std::vector<MailMessage>& messages);
     // upsertMessage and deleteMessage(replacedId) in one transaction: both happen or neither.
     // A replacedId that names no message (or the message itself) deletes nothing.
     void upsertMessageReplacing(const MailMessage& message, const std::string& replacedId);

@@ -9,6 +9,7 @@
 #include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -36,7 +37,20 @@ void hover(QWidget* widget, bool inside) {
 }
 
 // Waits out a hover or focus transition.
-void settle() { testing::spinFor(std::chrono::milliseconds(220)); }
+// Lets every finite animation of the widgets run to its end (on a loaded machine that takes
+// longer than the animation's own duration).
+void settle() {
+    const auto running = [] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            for (QAbstractAnimation* animation : widget->findChildren<QAbstractAnimation*>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1) return true;
+            }
+        }
+        return false;
+    };
+    testing::spinFor(std::chrono::milliseconds(20));
+    testing::waitUntil([&] { return !running(); }, std::chrono::seconds(10));
+}
 
 class ControlsTest : public ::testing::Test {
 protected:

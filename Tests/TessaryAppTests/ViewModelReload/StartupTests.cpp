@@ -35,6 +35,46 @@ TEST_F(Startup, OverlappingCallsOpenTheStoreOnceAndFinishAfterTheFirstLoad) {
     EXPECT_FALSE(model.bannerNotice());
 }
 
+// Every desktop call of start-up in one log, with whether start-up had finished at that moment.
+struct OrderedDesktop {
+    struct Notifications final : DesktopNotificationService {
+        OrderedDesktop* log;
+        explicit Notifications(OrderedDesktop* owner) : log(owner) {}
+        void requestAuthorizationIfNeeded() override { log->note("authorization"); }
+        void installClickHandler(std::function<void(const QString&)>) override { log->note("click handler"); }
+        void updateDockBadge(std::int64_t, bool) override { log->note("badge"); }
+    };
+    struct Wake final : WakeObserver {
+        OrderedDesktop* log;
+        explicit Wake(OrderedDesktop* owner) : log(owner) {}
+        std::shared_ptr<void> observeWake(std::function<void()>) override {
+            log->note("wake observer");
+            return std::make_shared<int>(0);
+        }
+    };
+    void note(const char* what) { entries.emplace_back(what, model && model->hasBootstrapped()); }
+    DesktopServices services() {
+        DesktopServices services;
+        services.notifications = std::make_shared<Notifications>(this);
+        services.wake = std::make_shared<Wake>(this);
+        return services;
+    }
+    MailViewModel* model = nullptr;
+    std::vector<std::pair<std::string, bool>> entries;
+};
+
+TEST_F(Startup, LoadsFirstThenAsksPermissionAndWiresClicks) {
+    seed->upsertAccount(testing::makeAccount(1));
+    OrderedDesktop ordered;
+    MailViewModel model(ordered.services());
+    ordered.model = &model;
+    model.bootstrap();
+    ASSERT_TRUE(waitUntil([&] { return ordered.entries.size() == 3; }));
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"badge", false}, {"authorization", true}, {"click handler", true}};
+    EXPECT_EQ(ordered.entries, expected);
+}
+
 // The data folder's database is a directory: SQLite cannot open it.
 class UnopenableStore : public testing::StoredWorkspace {
 protected:

@@ -111,6 +111,29 @@ TEST_F(StoreTest, DeletingAndMoving) {
     EXPECT_EQ(querySqlite3(path, "SELECT count(*) FROM messages_fts;"), "1");
 }
 
+TEST_F(StoreTest, RestoringPutsMovedAndDeletedMessagesBackAsTheyWere) {
+    auto moved = makeMessage(inbox, 7, "moved", "<moved@x>");
+    moved.isStarred = true;
+    auto deleted = makeMessage(inbox, 8, "deleted", "<deleted@x>");
+    store->upsertMessages({moved, deleted});
+    const auto movedCopy = *store->fetchMessageDetail(moved.id);
+    const auto deletedCopy = *store->fetchMessageDetail(deleted.id);
+    store->moveMessages({moved.id}, archive);
+    store->deleteMessage(deleted.id);
+
+    store->restoreMessages({movedCopy, deletedCopy});
+    const auto back = store->fetchMessageDetail(moved.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->folderId, inbox.id);
+    EXPECT_EQ(back->folderRole, FolderRole::inbox);
+    EXPECT_EQ(back->uid, 7u);
+    EXPECT_TRUE(back->isStarred);
+    EXPECT_TRUE(store->fetchMessageDetail(deleted.id));
+    EXPECT_EQ(storedFolder(inbox.id).totalCount, 2);
+    EXPECT_EQ(storedFolder(archive.id).totalCount, 0);
+    EXPECT_EQ(store->fetchMessages({.folderId = inbox.id, .searchQuery = "moved"}).size(), 1u);
+}
+
 TEST_F(StoreTest, TodoView) {
     auto labelledOld = makeMessage(inbox, 1, "labelled old", "<l@x>", 100);
     labelledOld.colorLabel = MailLabelColor::red;

@@ -1,7 +1,10 @@
 // Attachment icons: the first rule that holds wins.
 #include "Views/DesignSystem/AttachmentIconStyle.h"
 
+#include "Models/MailAccount.h"
 #include "Platform/Text.h"
+#include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/VelinTheme.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -35,22 +38,23 @@ Icon iconAndColor(const QString& fileName, const QString& mimeType) {
     return {QStringLiteral("paperclip.circle.fill"), Tint::secondary};
 }
 
+// The standard named colours are those of the account colours.
 QColor color(Tint tint, const QPalette& palette) {
     switch (tint) {
     case Tint::purple:
-        return QColor(0x9B, 0x59, 0xD0);
+        return swiftUIColor(AccountColor::purple);
     case Tint::red:
-        return QColor(0xE5, 0x48, 0x4D);
+        return swiftUIColor(AccountColor::red);
     case Tint::orange:
-        return QColor(0xF0, 0x8C, 0x00);
+        return swiftUIColor(AccountColor::orange);
     case Tint::green:
-        return QColor(0x2F, 0x9E, 0x44);
+        return swiftUIColor(AccountColor::green);
     case Tint::blue:
-        return QColor(0x1C, 0x7E, 0xD6);
+        return swiftUIColor(AccountColor::blue);
     case Tint::secondary:
         break;
     }
-    return palette.color(QPalette::PlaceholderText);
+    return secondaryLabel(palette);
 }
 
 } // namespace tessary::AttachmentIconStyle

@@ -1,0 +1,168 @@
+// Colour labels, snooze times and private notes: personal annotations kept in the local store
+// only, never sent to a server.
+#include "ViewModels/MailViewModel.h"
+
+#include "Platform/Text.h"
+#include "Services/L10n.h"
+#include "Storage/MailStore.h"
+#include "Views/DesignSystem/MailDateFormatter.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+QString labelName(MailLabelColor label) { return QString::fromUtf8(displayName(label).data()); }
+
+} // namespace
+
+// The shared tail of the three single-message changes: the first row, the reader and the patch
+// follow the stored value.
+template <typename T>
+void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<T> MailMessage::*field,
+                                    std::optional<std::optional<T>> MessageMutationPatch::*patchField,
+                                    const std::optional<T>& value) {
+    std::vector<MailMessage> rows = m_messages;
+    if (auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const MailMessage& candidate) { return candidate.id == messageId; });
+        row != rows.end()) {
+        (*row).*field = value;
+        setMessages(std::move(rows));
+    }
+    if (m_selectedMessageDetail && m_selectedMessageDetail->id == messageId) {
+        MailMessage detail = *m_selectedMessageDetail;
+        detail.*field = value;
+        setSelectedMessageDetail(std::move(detail));
+    }
+    recordMutationPatch(messageId, [&](MessageMutationPatch& patch) { patch.*patchField = value; });
+}
+
+QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailMessage message) {
+    if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    try {
+        auto work = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); };
+        co_await onWorker(work);
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("设置标签失败：") + QString::fromUtf8(error.what()), true);
+        co_return;
+    }
+    if (!self) co_return;
+    applyAnnotation(message.id, &MailMessage::colorLabel, &MessageMutationPatch::colorLabel, label);
+    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
+        co_await reloadMessages();
+    } else {
+        rebuildMessageDerivedCaches();
+    }
+    if (!self) co_return;
+    co_await refreshSidebarCountsOnly();
+    if (!self) co_return;
+    showBanner(label ? QStringLiteral("已标记为「") + labelName(*label) + QStringLiteral("」")
+                     : QStringLiteral("已清除颜色标签"));
+}
+
+QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Date> until) {
+    if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    try {
+        auto work = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); };
+        co_await onWorker(work);
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("设置稍后提醒失败：") + QString::fromUtf8(error.what()), true);
+        co_return;
+    }
+    if (!self) co_return;
+    applyAnnotation(message.id, &MailMessage::snoozeUntil, &MessageMutationPatch::snoozeUntil, until);
+    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
+        co_await reloadMessages();
+    } else {
+        rebuildMessageDerivedCaches();
+    }
+    if (!self) co_return;
+    co_await refreshSidebarCountsOnly();
+    if (!self) co_return;
+    showBanner(until ? QStringLiteral("已设为稍后提醒（") + MailDateFormatter::fullDateTime(*until) + QStringLiteral("）")
+                     : QStringLiteral("已清除待办提醒"));
+}
+
+QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage message) {
+    if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    std::optional<std::string> normalized;
+    if (note) {
+        std::string trimmed = text::trimmed(note->toStdString());
+        if (!trimmed.empty()) normalized = std::move(trimmed);
+    }
+    QPointer<MailViewModel> self(this);
+    try {
+        auto work = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); };
+        co_await onWorker(work);
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("保存备注失败：") + QString::fromUtf8(error.what()), true);
+        co_return;
+    }
+    if (!self) co_return;
+    applyAnnotation(message.id, &MailMessage::privateNote, &MessageMutationPatch::privateNote, normalized);
+    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
+        co_await reloadMessages();
+    } else {
+        rebuildMessageDerivedCaches();
+    }
+    if (!self) co_return;
+    co_await refreshSidebarCountsOnly();
+    if (!self) co_return;
+    showBanner(normalized ? QStringLiteral("已保存邮件私人备注") : QStringLiteral("已清除邮件备注"));
+}
+
+QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> label) {
+    if (!m_store) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    std::vector<std::string> ids;
+    for (const MailMessage& row : m_messages) {
+        if (m_checkedMessageIds.contains(row.id)) ids.push_back(row.id);
+    }
+    if (ids.empty()) co_return;
+    QPointer<MailViewModel> self(this);
+    try {
+        auto work = [store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); };
+        co_await onWorker(work);
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("批量标记标签失败：") + QString::fromUtf8(error.what()), true);
+        co_return;
+    }
+    if (!self) co_return;
+    const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
+    for (const std::string& id : idSet) recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.colorLabel = label; });
+    std::vector<MailMessage> rows = m_messages;
+    for (MailMessage& row : rows) {
+        if (idSet.contains(row.id)) row.colorLabel = label;
+    }
+    setMessages(std::move(rows));
+    if (m_selectedMessageDetail && idSet.contains(m_selectedMessageDetail->id)) {
+        MailMessage detail = *m_selectedMessageDetail;
+        detail.colorLabel = label;
+        setSelectedMessageDetail(std::move(detail));
+    }
+    setCheckedMessageIds({});
+    setIsSelectionMode(false);
+    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
+        co_await reloadMessages();
+    } else {
+        rebuildMessageDerivedCaches();
+    }
+    if (!self) co_return;
+    co_await refreshSidebarCountsOnly();
+    if (!self) co_return;
+    showBanner(label ? QStringLiteral("已将选中的 ") + QString::number(ids.size()) + QStringLiteral(" 封邮件标记为「") +
+                           labelName(*label) + QStringLiteral("」")
+                     : QStringLiteral("已清除选中邮件的颜色标签"));
+}
+
+} // namespace tessary

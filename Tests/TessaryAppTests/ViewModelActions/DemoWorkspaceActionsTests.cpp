@@ -1,0 +1,244 @@
+// The list, reading and action operations over a real store holding the demo workspace (its
+// accounts never reach a server): selection, read and star changes, removals with undo, batches,
+// drops, receipts, the standalone reader and the .eml preview.
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "Storage/MailStore.h"
+#include "Storage/SQLiteDatabase.h"
+#include "Storage/StorageLocationManager.h"
+#include "Demo/DemoDataSeeder.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tessary {
+namespace {
+
+using testing::RecordingDesktop;
+using testing::waitUntil;
+
+// Runs one of the view model's coroutines to its end on the event loop.
+template <typename Task> void finish(Task task) {
+    bool done = false;
+    [](Task task, bool& done) -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    }(std::move(task), done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+}
+
+std::optional<MailMessage> stored(const std::string& id) {
+    MailStore store(StorageLocationManager::activeDatabaseURL());
+    return store.fetchMessageDetail(id);
+}
+
+class DemoWorkspaceActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings().clear();
+        const auto database = StorageLocationManager::activeDatabaseURL();
+        std::filesystem::create_directories(database.parent_path());
+        {
+            MailStore store(database);
+            DemoDataSeeder::seedDemoAccounts(store);
+        }
+        model = std::make_unique<MailViewModel>(desktop.services());
+        finish(model->bootstrap());
+        ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped() && !model->visibleMessages().empty(); }));
+    }
+
+    // Makes the store refuse to delete messages, the way a full or damaged disk would.
+    static void refuseDeletes(bool refuse) {
+        sqlite::Database db;
+        db.open(StorageLocationManager::activeDatabaseURL().string());
+        db.exec(refuse ? "CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;"
+                       : "DROP TRIGGER refuse_delete;");
+    }
+
+    const MailMessage& row(std::size_t i) const { return model->visibleMessages().at(i); }
+
+    RecordingDesktop desktop;
+    std::unique_ptr<MailViewModel> model;
+};
+
+TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOnce) {
+    model->setAutoMarkReadDelay(AutoMarkReadDelay::immediate);
+    const auto unread = std::find_if(model->visibleMessages().begin(), model->visibleMessages().end(),
+                                     [](const MailMessage& m) { return !m.isRead; });
+    ASSERT_NE(unread, model->visibleMessages().end());
+    const MailMessage target = *unread;
+    finish(model->selectMessage(target.id, true));
+    ASSERT_TRUE(model->selectedMessageDetail());
+    EXPECT_EQ(model->selectedMessageDetail()->id, target.id);
+    EXPECT_TRUE(model->selectedMessageDetail()->textBody || model->selectedMessageDetail()->htmlBody);
+    EXPECT_TRUE(model->selectedMessageDetail()->isRead);
+    ASSERT_TRUE(waitUntil([&] { return stored(target.id)->isRead; }));
+    EXPECT_EQ(model->messageMutationPatches().at(target.id).isRead, std::optional<bool>(true));
+
+    // A hidden main window reads nothing: the next unread message stays unread.
+    desktop.mainWindowVisible = false;
+    const auto another = std::find_if(model->visibleMessages().begin(), model->visibleMessages().end(),
+                                      [&](const MailMessage& m) { return !m.isRead && m.id != target.id; });
+    if (another != model->visibleMessages().end()) {
+        const std::string id = another->id;
+        finish(model->selectMessage(id, true));
+        testing::spinFor(std::chrono::milliseconds(100));
+        EXPECT_FALSE(stored(id)->isRead);
+    }
+}
+
+TEST_F(DemoWorkspaceActions, ReadAndStarTogglesWriteTheStoreAndTheRow) {
+    const MailMessage target = row(0);
+    finish(model->toggleStarred(target));
+    EXPECT_EQ(stored(target.id)->isStarred, !target.isStarred);
+    EXPECT_EQ(model->visibleMessages().front().isStarred, !target.isStarred);
+    finish(model->toggleRead(model->visibleMessages().front()));
+    EXPECT_EQ(stored(target.id)->isRead, !target.isRead);
+    const auto counts = MailStore(StorageLocationManager::activeDatabaseURL()).unreadCounts();
+    EXPECT_EQ(model->unifiedInboxUnread(), counts.inbox);
+}
+
+TEST_F(DemoWorkspaceActions, DeletingMovesTheSelectionOnAndUndoBringsItBack) {
+    const std::string first = row(0).id, second = row(1).id;
+    finish(model->selectMessage(first, false));
+    finish(model->deleteMessage(row(0)));
+    EXPECT_FALSE(stored(first));
+    ASSERT_TRUE(model->bannerNotice());
+    EXPECT_TRUE(model->bannerNotice()->canUndoDelete);
+    EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(second));
+    ASSERT_TRUE(model->canUndoLastDelete());
+
+    finish(model->undoLastDelete());
+    EXPECT_TRUE(stored(first));
+    EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(first));
+    EXPECT_FALSE(model->canUndoLastDelete());
+}
+
+TEST_F(DemoWorkspaceActions, OnlyTheNewestRemovalIsUndone) {
+    const MailMessage a = row(0), b = row(1);
+    finish(model->deleteMessage(a));
+    finish(model->deleteMessage(b));
+    finish(model->undoLastDelete());
+    EXPECT_FALSE(stored(a.id));
+    EXPECT_TRUE(stored(b.id));
+}
+
+TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
+    const MailMessage a = row(0), b = row(1);
+    finish(model->archiveMessage(a));
+    ASSERT_TRUE(model->canUndoLastDelete());
+    refuseDeletes(true);
+    finish(model->deleteMessage(b));
+    ASSERT_TRUE(model->bannerNotice());
+    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(stored(b.id));
+    model->setCheckedMessageIds({b.id});
+    finish(model->batchDeleteChecked());
+    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_EQ(model->checkedMessageIds().size(), 1u);
+
+    // Undo still restores the archived message to where it was.
+    refuseDeletes(false);
+    finish(model->undoLastDelete());
+    EXPECT_EQ(stored(a.id)->folderId, a.folderId);
+    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已撤销归档，邮件已移回原文件夹"));
+}
+
+TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
+    const MailMessage a = row(0), b = row(1);
+    model->setIsSelectionMode(true);
+    model->setCheckedMessageIds({a.id, b.id, "not-a-row"});
+    finish(model->batchMarkChecked(false));
+    EXPECT_FALSE(stored(a.id)->isRead);
+    EXPECT_FALSE(stored(b.id)->isRead);
+    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已将选中的 2 封邮件标为未读"));
+    EXPECT_FALSE(model->isSelectionMode());
+    EXPECT_TRUE(model->checkedMessageIds().empty());
+
+    model->setCheckedMessageIds({a.id, b.id});
+    finish(model->batchDeleteChecked());
+    EXPECT_FALSE(stored(a.id));
+    EXPECT_TRUE(model->bannerNotice()->canUndoDelete);
+    finish(model->undoLastDelete());
+    EXPECT_TRUE(stored(a.id));
+    EXPECT_TRUE(stored(b.id));
+    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已撤销批量删除，恢复 2 封邮件"));
+}
+
+TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
+    std::vector<MailMessage> rows(model->visibleMessages().begin(), model->visibleMessages().begin() + 3);
+    if (!rows[0].isStarred) finish(model->toggleStarred(rows[0]));
+    int unstarred = 0;
+    QString payload = QStringLiteral("tessary-msg:");
+    for (const MailMessage& each : rows) {
+        payload += QString::fromStdString(each.id) + u'\n';
+        if (each.id != rows[0].id && !stored(each.id)->isStarred) ++unstarred;
+    }
+    finish(model->handleDroppedMessages(payload, SidebarDropTarget{SidebarDropTarget::Kind::starred, std::nullopt}));
+    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已为 %1 封邮件添加星标").arg(unstarred));
+    for (const MailMessage& each : rows) EXPECT_TRUE(stored(each.id)->isStarred);
+}
+
+TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
+    const MailMessage target = row(0);
+    finish(model->selectMessage(target.id, false));
+    finish(model->dismissReadReceipt(target));
+    EXPECT_TRUE(stored(target.id)->readReceiptSent);
+    EXPECT_TRUE(model->selectedMessageDetail()->readReceiptSent);
+    EXPECT_EQ(model->messageMutationPatches().at(target.id).readReceiptSent, std::optional<bool>(true));
+}
+
+TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
+    model->openMessageInStandaloneWindow(row(0));
+    EXPECT_EQ(desktop.openedReaders, (std::vector<std::string>{row(0).id}));
+    model->setIsLocked(true);
+    model->openMessageInStandaloneWindow(row(1));
+    EXPECT_EQ(desktop.openedReaders.size(), 1u);
+    model->setIsLocked(false);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("note from ann.eml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("From: Ann <ann@example.com>\r\nTo: bob@example.com\r\n\r\nNo subject here.\r\n");
+    file.close();
+    desktop.fileToOpen = path;
+    model->openLocalEMLFile();
+    ASSERT_TRUE(model->previewingEMLMessage());
+    const MailMessage first = *model->previewingEMLMessage();
+    EXPECT_EQ(first.subject, "note from ann.eml");
+    EXPECT_EQ(first.uid, 0u);
+    EXPECT_TRUE(first.isRead);
+    model->openLocalEMLFile(path);
+    EXPECT_NE(model->previewingEMLMessage()->id, first.id);
+
+    model->openLocalEMLFile(folder.filePath(QStringLiteral("missing.eml")));
+    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->bannerNotice()->message.startsWith(QStringLiteral("打开 .eml 文件失败：")));
+}
+
+TEST(DragPayload, DecodesOnlyOurPrefixAndSplitsAtBareLineFeeds) {
+    struct Case {
+        QString payload;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("tessary-msg:"), {}},
+        {QString(), {}},
+        {QStringLiteral("a::1\nb::2"), {}},
+        {QStringLiteral("Tessary-msg:a::1"), {}},
+        {QStringLiteral("tessary-msg:a::1\n\nb::2\n"), {"a::1", "b::2"}},
+        {QStringLiteral("tessary-msg:\na::1\r\nb::2"), {"a::1\r\nb::2"}},
+        {QStringLiteral("tessary-msg: a::1 \na::1"), {" a::1 ", "a::1"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MailViewModel::decodeDragPayload(c.payload), c.ids) << c.payload.toStdString();
+}
+
+} // namespace
+} // namespace tessary
