@@ -1,0 +1,67 @@
+// Desktop notifications over the freedesktop notification service on the session bus, and the
+// unread count on the launcher where a launcher listens for it.
+#pragma once
+
+#include "ViewModels/DesktopServices.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tessary {
+
+class FreedesktopNotifications final : public QObject, public DesktopNotificationService {
+    Q_OBJECT
+
+public:
+    // `desktopEntry` names the application's .desktop file for the launcher's count.
+    explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                      QString desktopEntry = QStringLiteral("tessary.desktop"),
+                                      QObject* parent = nullptr);
+
+    // Nothing to ask on this desktop: the notification service shows what it is sent.
+    void requestAuthorizationIfNeeded() override {}
+    void installClickHandler(std::function<void(const QString& messageId)> handler) override;
+    void notifyNewMail(const std::vector<MailMessage>& messages, const QString& accountName) override;
+    void notifySnoozeReminder(const MailMessage& message) override;
+    void updateDockBadge(std::int64_t unreadCount, bool enabled) override;
+
+    // What a notification says, before it is sent.
+    struct Content {
+        QString title;
+        QString subtitle;
+        QString body;
+        std::string messageId; // opened by a click
+    };
+    // None for an empty list; one message, or several of one account in one notification.
+    static std::optional<Content> newMailContent(const std::vector<MailMessage>& messages, const QString& accountName);
+    static Content reminderContent(const MailMessage& message);
+    // The count the launcher and the tray show: empty when disabled or below 1, "999+" from 1000.
+    static QString badgeLabel(std::int64_t unreadCount, bool enabled);
+    // The notification's body: the subtitle on its own line, both with markup characters escaped.
+    static QString notificationBody(const Content& content);
+
+    // Whether a notification service is on the bus (notifications work wherever one is).
+    bool serviceAvailable() const;
+
+private slots:
+    void onActionInvoked(uint notificationId, const QString& actionKey);
+    void onNotificationClosed(uint notificationId, uint reason);
+
+private:
+    void post(const Content& content);
+
+    QDBusConnection m_bus;
+    QString m_desktopEntry;
+    std::function<void(const QString&)> m_onOpenMessage;
+    // Server notification ids of our notifications that are still shown, with their message.
+    std::unordered_map<uint, std::string> m_messageByNotification;
+};
+
+} // namespace tessary

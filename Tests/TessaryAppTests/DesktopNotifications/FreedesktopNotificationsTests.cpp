@@ -1,0 +1,174 @@
+// Notifications and the launcher count on a private session bus, where this test plays the
+// notification service and the launcher: what is sent, and a click mapped back to its message.
+#include "Platform/FreedesktopNotifications.h"
+#include "Services/L10n.h"
+
+#include "PrivateSessionBus.h"
+#include "QtTestSupport.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusArgument>
+#include <QDBusVirtualObject>
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using testing::PrivateSessionBus;
+using testing::waitUntil;
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+
+// Records every Notify call and answers with increasing ids.
+class NotificationServer : public QDBusVirtualObject {
+public:
+    struct Posted {
+        QString summary;
+        QString body;
+        QStringList actions;
+        uint id;
+    };
+    std::vector<Posted> posted;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("Notify"))
+            return connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+        const QList<QVariant> args = message.arguments();
+        const uint id = static_cast<uint>(posted.size()) + 41;
+        posted.push_back({args.value(3).toString(), args.value(4).toString(), args.value(5).toStringList(), id});
+        return connection.send(message.createReply(QVariant::fromValue(id)));
+    }
+};
+
+MailMessage mail(std::string id, std::string subject, std::string snippet, EmailAddress from = {"Ann", "ann@example.com"}) {
+    MailMessage message;
+    message.id = std::move(id);
+    message.subject = std::move(subject);
+    message.snippet = std::move(snippet);
+    message.from = std::move(from);
+    return message;
+}
+
+// Receives the launcher's count updates.
+class LauncherUpdates : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QVariantMap> received;
+public slots:
+    void update(const QDBusMessage& message) {
+        QVariantMap properties;
+        message.arguments().value(1).value<QDBusArgument>() >> properties;
+        received.push_back(properties);
+    }
+};
+
+struct NotificationRig {
+    PrivateSessionBus bus;
+    QDBusConnection serverConnection = bus.connect(QStringLiteral("notification-server"));
+    QDBusConnection clientConnection = bus.connect(QStringLiteral("notification-client"));
+    NotificationServer server;
+
+    bool serve() {
+        return serverConnection.registerVirtualObject(path, &server) && serverConnection.registerService(service);
+    }
+    void click(uint id, const QString& action = QStringLiteral("default")) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, service, QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        serverConnection.send(signal);
+    }
+};
+
+TEST(DesktopNotifications, ContentOfNewMailAndReminders) {
+    L10n::shared().setPreference(AppLanguage::en);
+    EXPECT_FALSE(FreedesktopNotifications::newMailContent({}, QStringLiteral("Work")));
+
+    const auto one = FreedesktopNotifications::newMailContent({mail("m1", "Plan", "")}, QStringLiteral("Work"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->title, QStringLiteral("Ann · Work"));
+    EXPECT_EQ(one->body, QStringLiteral("New message received"));
+    const auto bare = FreedesktopNotifications::newMailContent({mail("m1", "Plan", "x", {"", "bo@example.com"})},
+                                                               QStringLiteral("Work"));
+    EXPECT_EQ(bare->title, QStringLiteral("bo@example.com · Work"));
+
+    std::vector<MailMessage> five;
+    for (int i = 1; i <= 5; ++i) five.push_back(mail("m" + std::to_string(i), "s" + std::to_string(i), "x"));
+    const auto many = FreedesktopNotifications::newMailContent(five, QStringLiteral("Work"));
+    EXPECT_EQ(many->title, QStringLiteral("Tessary · Work"));
+    EXPECT_EQ(many->subtitle, QStringLiteral("5 new messages"));
+    EXPECT_EQ(many->body, QStringLiteral("s1 / s2 / s3"));
+    EXPECT_EQ(many->messageId, "m1");
+
+    L10n::shared().setPreference(AppLanguage::ja);
+    const auto reminder = FreedesktopNotifications::reminderContent(mail("m9", "", "call back"));
+    EXPECT_EQ(reminder.title, QStringLiteral("Tessary · リマインダー"));
+    EXPECT_EQ(reminder.body, QStringLiteral("Ann より：call back"));
+    EXPECT_EQ(reminder.subtitle, L10n::shared().t(QStringLiteral("（无主题）")));
+    L10n::shared().setPreference(AppLanguage::system);
+
+    const std::pair<std::pair<std::int64_t, bool>, QString> badges[] = {
+        {{0, true}, QString()}, {{-3, true}, QString()}, {{5, false}, QString()}, {{1, true}, QStringLiteral("1")},
+        {{999, true}, QStringLiteral("999")}, {{1000, true}, QStringLiteral("999+")}, {{12345, true}, QStringLiteral("999+")},
+    };
+    for (const auto& [input, label] : badges)
+        EXPECT_EQ(FreedesktopNotifications::badgeLabel(input.first, input.second), label) << input.first;
+}
+
+TEST(DesktopNotifications, PostsEscapedTextAndMapsAClickBackToItsMessage) {
+    NotificationRig rig;
+    ASSERT_TRUE(rig.serve());
+    FreedesktopNotifications notifications(rig.clientConnection);
+    ASSERT_TRUE(notifications.serviceAvailable());
+    QStringList opened;
+    notifications.installClickHandler([&](const QString& id) { opened << id; });
+
+    notifications.notifyNewMail({}, QStringLiteral("Work"));
+    notifications.notifyNewMail({mail("inbox::7", "<b>Invoice</b> & more", "see <a href=x>")}, QStringLiteral("Work"));
+    ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 1; }));
+    const auto& posted = rig.server.posted.front();
+    EXPECT_EQ(posted.body, QStringLiteral("&lt;b&gt;Invoice&lt;/b&gt; &amp; more\nsee &lt;a href=x&gt;"));
+    EXPECT_EQ(posted.actions.value(0), QStringLiteral("default"));
+
+    notifications.notifySnoozeReminder(mail("inbox::8", "Dentist", ""));
+    ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 2; }));
+    testing::spinFor(std::chrono::milliseconds(50)); // the ids of the replies are recorded
+
+    rig.click(rig.server.posted[1].id, QStringLiteral("other-action"));
+    rig.click(999); // not ours
+    rig.click(rig.server.posted[1].id);
+    rig.click(rig.server.posted[0].id);
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("inbox::8"), QStringLiteral("inbox::7")}));
+}
+
+TEST(DesktopNotifications, NothingIsSentWithoutAServiceAndTheCountOnlyWhereALauncherListens) {
+    PrivateSessionBus bus;
+    QDBusConnection client = bus.connect(QStringLiteral("lonely-client"));
+    QDBusConnection launcher = bus.connect(QStringLiteral("launcher"));
+    FreedesktopNotifications notifications(client);
+    EXPECT_FALSE(notifications.serviceAvailable());
+    notifications.notifyNewMail({mail("m", "s", "x")}, QStringLiteral("Work")); // nothing to reach, no failure
+
+    LauncherUpdates updates;
+    ASSERT_TRUE(launcher.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                 QStringLiteral("Update"), &updates, SLOT(update(QDBusMessage))));
+    notifications.updateDockBadge(5, true);
+    testing::spinFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(updates.received.empty()); // no launcher on the bus yet
+
+    ASSERT_TRUE(launcher.registerService(QStringLiteral("com.canonical.Unity")));
+    notifications.updateDockBadge(1200, true);
+    notifications.updateDockBadge(7, false);
+    ASSERT_TRUE(waitUntil([&] { return updates.received.size() == 2; }));
+    EXPECT_EQ(updates.received[0].value(QStringLiteral("count")).toLongLong(), 1200);
+    EXPECT_TRUE(updates.received[0].value(QStringLiteral("count-visible")).toBool());
+    EXPECT_FALSE(updates.received[1].value(QStringLiteral("count-visible")).toBool());
+}
+
+} // namespace
+} // namespace tessary
+
+#include "FreedesktopNotificationsTests.moc"
