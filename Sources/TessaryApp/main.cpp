@@ -1,5 +1,7 @@
 // The program's entry: one instance per user, the main window (hidden on close until the user
 // quits), the tray icon, and the start-up task that boots the view model.
+#include "Platform/FreedesktopNotifications.h"
+#include "Platform/PamPrivacyLock.h"
 #include "Platform/QuitSignals.h"
 #include "Platform/SingleInstance.h"
 #include "Services/AppDelegate.h"
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
 
     AppDelegate delegate;
     DesktopServices services;
+    services.notifications = std::make_shared<FreedesktopNotifications>();
+    services.privacyLock = std::make_shared<PamPrivacyLock>();
     services.activateApplication = [&delegate] { delegate.showMainWindow(); };
     services.isApplicationActive = [&delegate] { return delegate.isApplicationActive(); };
     services.isMainWindowVisible = [&delegate] { return delegate.isMainWindowVisible(); };
