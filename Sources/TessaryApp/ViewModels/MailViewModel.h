@@ -297,8 +297,40 @@ public:
 
 
     // ---- Accounts and demo workspace (MailViewModel+Accounts.cpp) ------------------------------
+    // Stores the account and, when `password` is not empty, its secret; then reloads, restarts the
+    // watchers and runs the account's first sync. An absent or empty secret keeps the stored one.
+    QCoro::Task<> saveAccount(MailAccount account, std::optional<QString> password = std::nullopt);
+    // Removes the account with its mail and its secret; a filter or view of it goes back to the
+    // unified inbox.
+    QCoro::Task<> deleteAccount(MailAccount account);
+    QCoro::Task<> loadDemoWorkspace();
+    QCoro::Task<> clearDemoWorkspace();
+    bool hasDemoAccounts() const;
+    // The account's name as the sidebar shows it, unique among `accounts`.
+    QString disambiguatedLabel(const MailAccount& account) const;
 
     // ---- Folders, rules and contacts (MailViewModel+Folders.cpp) -------------------------------
+    // Custom folders of an account, on the server first (demo accounts: only locally).
+    QCoro::Task<> createCustomFolder(QString name, MailAccount account);
+    QCoro::Task<> deleteCustomFolder(MailFolder folder, MailAccount account);
+    QCoro::Task<> renameCustomFolder(MailFolder folder, QString newName, MailAccount account);
+
+    QCoro::Task<> saveRule(MailRule rule);
+    QCoro::Task<> toggleRule(MailRule rule);
+    QCoro::Task<> deleteRule(MailRule rule);
+    // The enabled rules over the newest inbox mail of every enabled account.
+    QCoro::Task<> runRulesNow();
+    // What the rule, enabled or not, would match among the newest stored inbox mail; never fails.
+    QCoro::Task<MailRulePreviewResult> previewRule(MailRule rule);
+
+    QCoro::Task<> saveContact(MailContact contact);
+    QCoro::Task<> deleteContact(MailContact contact);
+    // The contact with that address, ignoring case and surrounding white space.
+    std::optional<MailContact> contact(const QString& email) const;
+    // Marks the sender as VIP (creating its contact) or clears the mark.
+    QCoro::Task<> toggleVIP(EmailAddress address);
+    // Stores the contacts whose address is new and holds "@"; returns how many were stored.
+    QCoro::Task<int> importContacts(std::vector<MailContact> contacts);
 
     // ---- Privacy lock (MailViewModel+Lock.cpp) ---------------------------------------------------
     // Locks at once, whatever the lock preference says.
@@ -544,6 +576,9 @@ private:
     // Accounts and demo workspace
 
     // Folders, rules and contacts
+    // Stores (or removes) the rule and publishes the fresh rule list; false (after the failure
+    // banner) when either step failed.
+    QCoro::Task<bool> changeRules(MailRule rule, bool remove, QString failurePrefix);
 
     // Privacy lock
 

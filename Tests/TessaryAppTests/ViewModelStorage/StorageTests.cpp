@@ -287,6 +287,40 @@ TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
 }
 
+// A cloud-drive folder made by hand: backup and restore then run their full course.
+TEST(StorageCloud, BackupAndRestoreThroughAFolderMadeByHand) {
+    QTemporaryDir home;
+    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    fs::create_directories(StorageLocationManager::iCloudDriveRootDirectory());
+    Fixture f;
+    f.openEmptyStore();
+    const fs::path live = f.path("live");
+    const MailAccount kept = seedDirectory(live, 1);
+
+    ASSERT_TRUE(finish(f.model->backupNowToICloud(true)));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+    ASSERT_TRUE(f.model->iCloudBackupSummary());
+    EXPECT_EQ(f.model->iCloudBackupSummary()->accountCount, 1);
+
+    seedDirectory(live, 2);
+    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    EXPECT_FALSE(bannerIsError(*f.model));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已备份 2 个邮箱账号、0 封邮件与模板至 iCloud 云盘"));
+    const ICloudBackupSummary backedUp = *f.model->iCloudBackupSummary();
+
+    // Whatever came after the backup is replaced by it; the reader starts over.
+    MailStore(live / "tessary.sqlite").upsertAccount(testing::makeAccount(3));
+    f.model->setSelectedMessageId(std::string("m-1"));
+    ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
+    EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已从 iCloud 恢复 2 个邮箱账号与 0 封邮件"));
+    EXPECT_EQ(accountsIn(live).size(), 2u);
+    EXPECT_EQ(LocalEncryptedSecretStore(live, false).loadPassword(kept.id), "secret-1");
+    EXPECT_EQ(f.model->selectedMessageId(), std::nullopt);
+    EXPECT_EQ(f.model->iCloudBackupSummary(), backedUp);
+    EXPECT_FALSE(f.model->isBusyStorageOperation());
+}
+
 TEST(StorageSettings, EveryAutoBackupAssignmentRewritesTheConfiguration) {
     Fixture f;
     f.openEmptyStore();

@@ -1,0 +1,168 @@
+// Accounts: saving with the first sync, removal with its secret, the demo workspace and the labels
+// the sidebar shows for accounts.
+#include "ViewModels/MailViewModel.h"
+
+#include "Demo/DemoDataSeeder.h"
+#include "Storage/MailStore.h"
+#include "Storage/SecretStore.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+QString displayName(const MailAccount& account) { return QString::fromStdString(account.displayName); }
+
+} // namespace
+
+QCoro::Task<> MailViewModel::saveAccount(MailAccount account, std::optional<QString> password) {
+    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+    // An empty secret means "keep the stored one", never "store an empty one".
+    std::optional<std::string> secret;
+    if (password && !password->isEmpty()) secret = password->toStdString();
+
+    std::optional<QString> failure;
+    try {
+        auto write = [store, secrets = m_secretStore, account, secret] {
+            store->upsertAccount(account);
+            if (secret) secrets->savePassword(*secret, account.id);
+        };
+        co_await onWorker(write);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_store != store) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("保存账号失败：") + *failure, true);
+        co_return;
+    }
+
+    co_await reloadAll(true);
+    if (!self || m_store != store) co_return;
+    restartIMAPIdleWatchers();
+    showBanner(QStringLiteral("已保存邮箱账号「") + displayName(account) + QStringLiteral("」"));
+
+    co_await syncAccount(account, false, true);
+    if (!self || m_store != store || !m_autoBackupToICloud) co_return;
+
+    auto probeDrive = [] { return StorageLocationManager::isICloudDriveAvailable(); };
+    const bool driveAvailable = co_await onWorker(probeDrive);
+    if (!self || m_store != store || !driveAvailable) co_return;
+    co_await backupNowToICloud(true);
+}
+
+QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
+    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+
+    std::optional<QString> failure;
+    try {
+        auto remove = [store, secrets = m_secretStore, id = account.id] {
+            store->deleteAccount(id);
+            // The account is gone either way; a vault that cannot be written keeps a stale secret.
+            try {
+                secrets->deletePassword(id);
+            } catch (const std::exception&) {
+            }
+        };
+        co_await onWorker(remove);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_store != store) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("删除账号失败：") + *failure, true);
+        co_return;
+    }
+
+    if (m_accountFilterId == account.id) setAccountFilterId(std::nullopt);
+    // The account's own view and its folders no longer exist.
+    const std::string folderPrefix = MailFolder::identifier(account.id, "");
+    const bool showsAccount = m_selection.kind() == SidebarSelection::Kind::account && m_selection.accountId() == account.id;
+    const auto folderId = m_selection.folderId();
+    const bool showsItsFolder = folderId && folderId->starts_with(folderPrefix);
+    if (showsAccount || showsItsFolder) setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+
+    co_await reloadAll(true);
+    if (!self || m_store != store) co_return;
+    restartIMAPIdleWatchers();
+    showBanner(QStringLiteral("已移除邮箱账号「") + displayName(account) + QStringLiteral("」"));
+}
+
+QCoro::Task<> MailViewModel::loadDemoWorkspace() {
+    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+
+    std::optional<QString> failure;
+    try {
+        auto seed = [store] { DemoDataSeeder::seedDemoAccounts(*store); };
+        co_await onWorker(seed);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_store != store) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("演示数据加载失败：") + *failure, true);
+        co_return;
+    }
+
+    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    setAccountFilterId(std::nullopt);
+    co_await reloadAll(true);
+    if (!self || m_store != store) co_return;
+    showBanner(QStringLiteral("已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除"));
+}
+
+QCoro::Task<> MailViewModel::clearDemoWorkspace() {
+    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+
+    std::optional<QString> failure;
+    try {
+        auto remove = [store] { DemoDataSeeder::removeDemoAccounts(*store); };
+        co_await onWorker(remove);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_store != store) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("清除演示数据失败：") + *failure, true);
+        co_return;
+    }
+
+    setAccountFilterId(std::nullopt);
+    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    co_await reloadAll(true);
+    if (!self || m_store != store) co_return;
+    showBanner(QStringLiteral("已清空所有演示账号数据"));
+}
+
+bool MailViewModel::hasDemoAccounts() const {
+    return std::ranges::any_of(m_accounts, &MailAccount::isDemo);
+}
+
+QString MailViewModel::disambiguatedLabel(const MailAccount& account) const {
+    const auto labels = MailAccount::disambiguatedLabels(m_accounts);
+    const auto found = labels.find(account.id);
+    return QString::fromStdString(found != labels.end() ? found->second : account.displayName);
+}
+
+} // namespace tessary

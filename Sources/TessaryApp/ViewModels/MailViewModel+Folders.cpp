@@ -1,0 +1,370 @@
+// Custom folders of an account, the mail rules with their preview and manual run, and the
+// contacts with VIP marks and import.
+#include "ViewModels/MailViewModel.h"
+
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+
+#include <QPointer>
+
+#include <unordered_set>
+
+namespace tessary {
+
+namespace {
+
+QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+// Addresses compare ignoring case everywhere in the address book.
+QString addressKey(const std::string& address) { return text(address).toLower(); }
+
+// The name a contact banner shows: the address when the name is empty.
+QString contactLabel(const MailContact& contact) { return text(contact.name.empty() ? contact.email : contact.name); }
+
+MailRulePreviewResult emptyPreview(const MailRule& rule) {
+    return MailRulePreviewResult{.keywords = rule.parsedKeywords(), .matchMode = rule.matchMode};
+}
+
+} // namespace
+
+// ---- Folders ---------------------------------------------------------------------------------
+
+QCoro::Task<> MailViewModel::createCustomFolder(QString name, MailAccount account) {
+    if (!m_engine) co_return;
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto engine = m_engine;
+
+    std::optional<MailFolder> created;
+    std::optional<QString> failure;
+    try {
+        auto create = [engine, account, folderName = trimmed.toStdString()] {
+            return engine->createFolder(folderName, account);
+        };
+        created = co_await onWorker(create);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_engine != engine) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("新建文件夹失败：") + *failure, true);
+        co_return;
+    }
+
+    co_await reloadAll(false);
+    if (!self || m_engine != engine) co_return;
+    showBanner(QStringLiteral("已在「") + text(account.displayName) + QStringLiteral("」新建文件夹「") +
+               text(created->displayName) + QStringLiteral("」"));
+}
+
+QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount account) {
+    if (!m_engine) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto engine = m_engine;
+
+    std::optional<QString> failure;
+    try {
+        auto remove = [engine, folder, account] { engine->deleteFolder(folder, account); };
+        co_await onWorker(remove);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_engine != engine) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("删除文件夹失败：") + *failure, true);
+        co_return;
+    }
+
+    if (m_selection == SidebarSelection::folder(folder.id)) setSelection(SidebarSelection::account(account.id));
+    co_await reloadAll(false);
+    if (!self || m_engine != engine) co_return;
+    showBanner(QStringLiteral("已删除文件夹「") + text(folder.displayName) + QStringLiteral("」"));
+}
+
+QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newName, MailAccount account) {
+    if (!m_engine) co_return;
+    const QString trimmed = newName.trimmed();
+    if (trimmed.isEmpty() || trimmed == text(folder.displayName)) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto engine = m_engine;
+
+    std::optional<MailFolder> renamed;
+    std::optional<QString> failure;
+    try {
+        auto rename = [engine, folder, account, folderName = trimmed.toStdString()] {
+            return engine->renameFolder(folder, folderName, account);
+        };
+        renamed = co_await onWorker(rename);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_engine != engine) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("重命名文件夹失败：") + *failure, true);
+        co_return;
+    }
+
+    // The folder's id follows its IMAP name: the open folder stays open under the new one.
+    if (m_selection == SidebarSelection::folder(folder.id)) setSelection(SidebarSelection::folder(renamed->id));
+    co_await reloadAll(false);
+    if (!self || m_engine != engine) co_return;
+    showBanner(QStringLiteral("已将文件夹重命名为「") + text(renamed->displayName) + QStringLiteral("」"));
+}
+
+// ---- Rules -----------------------------------------------------------------------------------
+
+// A write that succeeds but whose re-read fails still reports the failure: the list would not show
+// the change.
+QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString failurePrefix) {
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return false;
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+    std::optional<std::vector<MailRule>> rules;
+    std::optional<QString> failure;
+    try {
+        auto write = [store, rule, remove] {
+            if (remove)
+                store->deleteRule(rule.id);
+            else
+                store->upsertRule(rule);
+            return store->fetchRules();
+        };
+        rules = co_await onWorker(write);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_store != store) co_return false;
+    if (failure) {
+        showBanner(failurePrefix + *failure, true);
+        co_return false;
+    }
+    setRules(std::move(*rules));
+    co_return true;
+}
+
+QCoro::Task<> MailViewModel::saveRule(MailRule rule) {
+    if (!m_store) co_return;
+    QPointer<MailViewModel> self(this);
+    const QString failurePrefix = QStringLiteral("保存规则失败：");
+    const bool saved = co_await changeRules(rule, false, failurePrefix);
+    if (!self || !saved) co_return;
+    showBanner(QStringLiteral("已保存自动规则「") + text(rule.name) + QStringLiteral("」"));
+}
+
+QCoro::Task<> MailViewModel::toggleRule(MailRule rule) {
+    if (!m_store) co_return;
+    rule.isEnabled = !rule.isEnabled;
+    const QString failurePrefix = QStringLiteral("更新规则失败：");
+    co_await changeRules(rule, false, failurePrefix);
+}
+
+QCoro::Task<> MailViewModel::deleteRule(MailRule rule) {
+    if (!m_store) co_return;
+    QPointer<MailViewModel> self(this);
+    const QString failurePrefix = QStringLiteral("删除规则失败：");
+    const bool deleted = co_await changeRules(rule, true, failurePrefix);
+    if (!self || !deleted) co_return;
+    showBanner(QStringLiteral("已删除规则「") + text(rule.name) + QStringLiteral("」"));
+}
+
+QCoro::Task<> MailViewModel::runRulesNow() {
+    if (!m_engine) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto engine = m_engine;
+
+    int total = 0;
+    std::optional<QString> failure;
+    try {
+        auto run = [engine, rules = m_rules, accounts = m_accounts] { return engine->runRulesNow(rules, accounts); };
+        total = co_await onWorker(run);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_engine != engine) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("执行规则失败：") + *failure, true);
+        co_return;
+    }
+
+    co_await reloadAll(false);
+    if (!self || m_engine != engine) co_return;
+    if (total < 1)
+        showBanner(QStringLiteral("当前收件箱暂无匹配规则的邮件"));
+    else
+        showBanner(QStringLiteral("规则执行完成，共处理 ") + QString::number(total) + QStringLiteral(" 封匹配邮件"));
+}
+
+QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
+    if (!m_store) co_return emptyPreview(rule);
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return emptyPreview(rule);
+    try {
+        auto preview = [store = m_store, rule] { return store->previewRule(rule, 5); };
+        co_return co_await onWorker(preview);
+    } catch (const std::exception&) {
+    }
+    co_return emptyPreview(rule);
+}
+
+// ---- Contacts --------------------------------------------------------------------------------
+
+QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
+    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+
+    std::optional<std::vector<MailContact>> stored;
+    std::optional<QString> failure;
+    try {
+        auto write = [store, contact] {
+            store->upsertContact(contact);
+            return store->fetchContacts();
+        };
+        stored = co_await onWorker(write);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_store != store) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("保存联系人失败：") + *failure, true);
+        co_return;
+    }
+    setContacts(std::move(*stored));
+
+    const QString key = addressKey(contact.email);
+    const bool known = std::ranges::any_of(m_recentContacts, [&](const EmailAddress& recent) {
+        return addressKey(recent.address) == key;
+    });
+    if (!known) {
+        std::vector<EmailAddress> recent = m_recentContacts;
+        recent.insert(recent.begin(), contact.asEmailAddress());
+        setRecentContacts(std::move(recent));
+    }
+    showBanner(QStringLiteral("已保存联系人「") + contactLabel(contact) + QStringLiteral("」"));
+}
+
+QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {
+    if (!m_store) co_return;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+
+    std::optional<std::vector<MailContact>> stored;
+    std::optional<QString> failure;
+    try {
+        auto remove = [store, id = contact.id] {
+            store->deleteContact(id);
+            return store->fetchContacts();
+        };
+        stored = co_await onWorker(remove);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || m_store != store) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("删除联系人失败：") + *failure, true);
+        co_return;
+    }
+    setContacts(std::move(*stored));
+    showBanner(QStringLiteral("已移除联系人「") + contactLabel(contact) + QStringLiteral("」"));
+}
+
+std::optional<MailContact> MailViewModel::contact(const QString& email) const {
+    const QString key = email.trimmed().toLower();
+    for (const MailContact& candidate : m_contacts)
+        if (addressKey(candidate.email) == key) return candidate;
+    return std::nullopt;
+}
+
+QCoro::Task<> MailViewModel::toggleVIP(EmailAddress address) {
+    std::optional<MailContact> updated = contact(QString::fromStdString(address.address));
+    if (updated) {
+        updated->isVIP = !updated->isVIP;
+    } else {
+        const bool hasName = address.name && !address.name->empty();
+        updated = MailContact{
+            .id = Uuid::random(),
+            .name = hasName ? *address.name : address.address,
+            .email = address.address,
+            .groupName = "VIP 联系人",
+            .note = "",
+            .isVIP = true,
+            .createdAt = Date::now(),
+        }
+                      .normalized();
+    }
+    co_await saveContact(*updated);
+}
+
+QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts) {
+    if (!m_store) co_return 0;
+    auto storeWork = beginStoreWork();
+    if (!storeWork) co_return 0;
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+
+    std::unordered_set<std::string> known;
+    for (const MailContact& existing : m_contacts) known.insert(addressKey(existing.email).toStdString());
+    std::vector<std::pair<MailContact, std::string>> candidates;
+    for (MailContact& candidate : contacts) {
+        std::string key = addressKey(candidate.email).toStdString();
+        if (key.find('@') == std::string::npos) continue;
+        candidates.emplace_back(std::move(candidate), std::move(key));
+    }
+
+    // Each contact is written on its own: one the store refuses is skipped, the others go in. An
+    // address known already, or given twice, is stored (and counted) once at most.
+    auto write = [store, candidates = std::move(candidates), known]() mutable {
+        std::vector<MailContact> stored;
+        for (const auto& [candidate, key] : candidates) {
+            if (known.contains(key)) continue;
+            try {
+                store->upsertContact(candidate);
+            } catch (const std::exception&) {
+                continue;
+            }
+            known.insert(key);
+            stored.push_back(candidate);
+        }
+        return stored;
+    };
+    const auto imported = co_await onWorker(write);
+    if (!self || m_store != store) co_return 0;
+    if (imported.empty()) co_return 0;
+
+    std::optional<std::vector<MailContact>> fresh;
+    try {
+        auto read = [store] { return store->fetchContacts(); };
+        fresh = co_await onWorker(read);
+    } catch (const std::exception&) {
+    }
+    if (!self || m_store != store) co_return static_cast<int>(imported.size());
+    if (fresh) setContacts(std::move(*fresh));
+
+    std::vector<EmailAddress> recent;
+    std::unordered_set<std::string> seen;
+    auto add = [&](EmailAddress address) {
+        if (seen.insert(addressKey(address.address).toStdString()).second) recent.push_back(std::move(address));
+    };
+    for (const MailContact& stored : imported) add(stored.asEmailAddress());
+    for (const EmailAddress& previous : m_recentContacts) add(previous);
+    setRecentContacts(std::move(recent));
+    co_return static_cast<int>(imported.size());
+}
+
+} // namespace tessary

@@ -1,0 +1,119 @@
+// The view model's account, folder and rule operations against the Dovecot rig: a saved account's
+// first sync and its watcher, removal, custom folders on the server and running the rules.
+#include "DovecotRig.h"
+#include "Protocols/ModifiedUTF7.h"
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "Storage/LocalEncryptedSecretStore.h"
+#include "Storage/MailStore.h"
+#include "Storage/StorageLocationManager.h"
+#include "SyncRig.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tessary {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DovecotRig;
+
+template <typename T> T finish(QCoro::Task<T> task) {
+    EXPECT_TRUE(testing::waitUntil([&] { return task.isReady(); }, 120s));
+    return QCoro::waitFor(task);
+}
+
+class ViewModelOnDovecot : public ::testing::Test {
+protected:
+    ViewModelOnDovecot() {
+        QObject::connect(&model, &MailViewModel::bannerChanged, &model, [this] {
+            if (const auto& notice = model.bannerNotice()) banners.push_back(notice->message);
+        });
+    }
+    void SetUp() override {
+        finish(model.bootstrap());
+        ASSERT_TRUE(model.hasBootstrapped());
+        banners.clear();
+    }
+
+    // A rig user's account saved through the model, with its first sync.
+    MailAccount saveAccountOf(const std::string& user) {
+        MailAccount account = testing::dovecotAccount(user);
+        account.displayName = "Rig " + user;
+        finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
+        return account;
+    }
+
+    MailStore& database() {
+        if (!m_database) m_database.emplace(StorageLocationManager::activeDataDirectory() / "tessary.sqlite");
+        return *m_database;
+    }
+
+    static std::vector<std::string> serverMailboxes(const std::string& user) {
+        auto client = DovecotRig::loggedIn(user);
+        std::vector<std::string> names;
+        for (const IMAPMailboxInfo& mailbox : client->listMailboxes()) names.push_back(mailbox.decodedName);
+        client->logout();
+        return names;
+    }
+    static bool hasMailbox(const std::string& user, const std::string& name) {
+        const auto names = serverMailboxes(user);
+        return std::ranges::find(names, name) != names.end();
+    }
+
+    testing::RecordingDesktop desktop;
+    MailViewModel model{desktop.services()};
+    std::vector<QString> banners;
+
+private:
+    std::optional<MailStore> m_database;
+};
+
+TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) {
+    const MailAccount account = saveAccountOf("u117");
+    banners.clear();
+
+    finish(model.createCustomFolder(QStringLiteral("  项目 Alpha "), account));
+    EXPECT_EQ(banners.back(), QStringLiteral("已在「Rig u117」新建文件夹「项目 Alpha」"));
+    EXPECT_TRUE(hasMailbox("u117", "项目 Alpha"));
+    const MailFolder created = *model.folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Alpha")));
+
+    model.setSelection(SidebarSelection::folder(created.id));
+    finish(model.renameCustomFolder(created, QStringLiteral("项目 Beta"), account));
+    EXPECT_EQ(banners.back(), QStringLiteral("已将文件夹重命名为「项目 Beta」"));
+    EXPECT_TRUE(hasMailbox("u117", "项目 Beta"));
+    EXPECT_FALSE(hasMailbox("u117", "项目 Alpha"));
+    const std::string renamedId = MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Beta"));
+    EXPECT_EQ(model.selection(), SidebarSelection::folder(renamedId));
+
+    finish(model.deleteCustomFolder(*model.folder(renamedId), account));
+    EXPECT_EQ(banners.back(), QStringLiteral("已删除文件夹「项目 Beta」"));
+    EXPECT_FALSE(hasMailbox("u117", "项目 Beta"));
+    EXPECT_EQ(model.selection(), SidebarSelection::account(account.id));
+    EXPECT_FALSE(model.folder(renamedId));
+}
+
+TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing) {
+    const MailAccount account = saveAccountOf("u118");
+    {
+        auto client = DovecotRig::loggedIn("u118");
+        client->createMailbox("Taken");
+        client->logout();
+    }
+    const auto foldersBefore = model.foldersByAccount();
+    banners.clear();
+
+    finish(model.createCustomFolder(QStringLiteral("Taken"), account));
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_TRUE(banners[0].startsWith(QStringLiteral("新建文件夹失败："))) << banners[0].toStdString();
+    EXPECT_GT(banners[0].size(), QStringLiteral("新建文件夹失败：").size());
+    EXPECT_EQ(model.foldersByAccount(), foldersBefore);
+    EXPECT_FALSE(model.folder(MailFolder::identifier(account.id, "Taken")));
+}
+
+} // namespace
+} // namespace tessary

@@ -1,0 +1,243 @@
+// Accounts and the demo workspace: saving with the credential rules, removal with what points at
+// the account, loading and clearing the demo accounts, and the labels of accounts.
+#include "WorkspaceFixture.h"
+
+#include "MailModelBuilders.h"
+#include "Services/L10n.h"
+
+#include <filesystem>
+
+namespace tessary {
+namespace {
+
+using testing::failure;
+using testing::finish;
+using testing::success;
+
+// An account whose server refuses connections at once, so its first sync fails quickly; disabled,
+// so no IDLE watcher keeps trying it.
+MailAccount offlineAccount(int n) {
+    MailAccount account = testing::makeAccount(n);
+    account.isEnabled = false;
+    account.imapHost = "127.0.0.1";
+    account.imapPort = 1;
+    account.smtpHost = "127.0.0.1";
+    account.smtpPort = 1;
+    return account;
+}
+
+const SidebarSelection unifiedInbox = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
+
+class Accounts : public testing::WorkspaceFixture {
+protected:
+    // Accounts stored behind the model's back, then read in by a reload.
+    void storeAccounts(const std::vector<MailAccount>& accounts) {
+        for (const MailAccount& account : accounts) database().upsertAccount(account);
+        finish(model.reloadAll(true));
+        banners.clear();
+    }
+};
+
+TEST_F(Accounts, EveryOperationDoesNothingBeforeTheStoreIsOpen) {
+    const MailAccount account = offlineAccount(1);
+    finish(model.saveAccount(account, QStringLiteral("secret")));
+    finish(model.deleteAccount(account));
+    finish(model.loadDemoWorkspace());
+    finish(model.clearDemoWorkspace());
+    EXPECT_TRUE(banners.empty());
+    EXPECT_TRUE(model.accounts().empty());
+    EXPECT_FALSE(storedSecret(account.id));
+}
+
+TEST_F(Accounts, AnEmptyOrAbsentSecretKeepsTheStoredOneAndANewOneReplacesIt) {
+    start();
+    const MailAccount account = offlineAccount(1);
+    finish(model.saveAccount(account, QStringLiteral("first secret")));
+    EXPECT_EQ(storedSecret(account.id), "first secret");
+    finish(model.saveAccount(account, std::nullopt));
+    finish(model.saveAccount(account, QString()));
+    EXPECT_EQ(storedSecret(account.id), "first secret");
+    finish(model.saveAccount(account, QStringLiteral("second secret")));
+    EXPECT_EQ(storedSecret(account.id), "second secret");
+    ASSERT_EQ(model.accounts().size(), 1u);
+}
+
+TEST_F(Accounts, ASecretThatCannotBeStoredLeavesTheRowButNoReloadOrSync) {
+    start();
+    // A folder where the vault's key file belongs: the vault cannot be written.
+    std::filesystem::create_directories(dataDirectory() / ".vault.key");
+    const MailAccount account = offlineAccount(1);
+    finish(model.saveAccount(account, QStringLiteral("secret")));
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_TRUE(banners[0].isError);
+    EXPECT_TRUE(banners[0].message.startsWith(QStringLiteral("保存账号失败："))) << banners[0].message.toStdString();
+    EXPECT_GT(banners[0].message.size(), QStringLiteral("保存账号失败：").size());
+    ASSERT_EQ(database().fetchAccounts().size(), 1u);
+    EXPECT_TRUE(model.accounts().empty());
+}
+
+TEST_F(Accounts, AnAccountRowThatCannotBeWrittenShowsTheStoresError) {
+    start();
+    refuse("INSERT", "accounts");
+    finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret")));
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_EQ(banners[0], failure("保存账号失败：数据库执行失败：refused"));
+    EXPECT_TRUE(database().fetchAccounts().empty());
+}
+
+TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
+    const MailAccount gone = offlineAccount(1);
+    const MailAccount kept = offlineAccount(2);
+    const std::string goneFolder = MailFolder::identifier(gone.id, "Projects");
+    const std::string keptFolder = MailFolder::identifier(kept.id, "Projects");
+    struct Case {
+        const char* name;
+        SidebarSelection before;
+        std::optional<Uuid> filterBefore;
+        SidebarSelection after;
+        std::optional<Uuid> filterAfter;
+    };
+    const SidebarSelection starred = SidebarSelection::mailbox(SidebarSelection::Kind::starred);
+    const Case cases[] = {
+        {"the account's own view", SidebarSelection::account(gone.id), std::nullopt, unifiedInbox, std::nullopt},
+        {"a folder of the account", SidebarSelection::folder(goneFolder), std::nullopt, unifiedInbox, std::nullopt},
+        {"filtered on the account", starred, gone.id, starred, std::nullopt},
+        {"another account's view", SidebarSelection::account(kept.id), kept.id, SidebarSelection::account(kept.id), kept.id},
+        {"another account's folder", SidebarSelection::folder(keptFolder), std::nullopt,
+         SidebarSelection::folder(keptFolder), std::nullopt},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finish(model.saveAccount(gone, QStringLiteral("gone secret")));
+        storeAccounts({kept});
+        ASSERT_EQ(model.accounts().size(), 2u);
+        model.setSelection(c.before);
+        model.setAccountFilterId(c.filterBefore);
+
+        finish(model.deleteAccount(gone));
+        EXPECT_EQ(model.selection(), c.after);
+        EXPECT_EQ(model.accountFilterId(), c.filterAfter);
+        EXPECT_EQ(lastBanner(), success("已移除邮箱账号「Account 1」"));
+        EXPECT_FALSE(storedSecret(gone.id));
+        ASSERT_EQ(model.accounts().size(), 1u);
+        EXPECT_EQ(model.accounts().front().id, kept.id);
+    }
+}
+
+TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
+    start();
+    const MailAccount account = offlineAccount(1);
+    finish(model.saveAccount(account, QStringLiteral("secret")));
+    model.setSelection(SidebarSelection::account(account.id));
+    model.setAccountFilterId(account.id);
+    banners.clear();
+    refuse("DELETE", "accounts");
+
+    finish(model.deleteAccount(account));
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_EQ(banners[0], failure("删除账号失败：数据库执行失败：refused"));
+    EXPECT_EQ(storedSecret(account.id), "secret");
+    EXPECT_EQ(model.selection(), SidebarSelection::account(account.id));
+    EXPECT_EQ(model.accountFilterId(), account.id);
+    EXPECT_EQ(model.accounts().size(), 1u);
+}
+
+TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
+    start();
+    const char* loaded = "已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        model.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::starred));
+        model.setAccountFilterId(Uuid::random());
+        finish(model.loadDemoWorkspace());
+        EXPECT_EQ(lastBanner(), success(loaded));
+        EXPECT_EQ(model.selection(), unifiedInbox);
+        EXPECT_FALSE(model.accountFilterId());
+        EXPECT_EQ(model.accounts().size(), 4u); // a second load writes no second set
+        EXPECT_TRUE(model.hasDemoAccounts());
+    }
+
+    for (int round = 0; round < 2; ++round) { // clearing with none left succeeds too
+        SCOPED_TRACE(round);
+        model.setSelection(SidebarSelection::account(model.accounts().empty() ? Uuid::random() : model.accounts()[0].id));
+        finish(model.clearDemoWorkspace());
+        EXPECT_EQ(lastBanner(), success("已清空所有演示账号数据"));
+        EXPECT_EQ(model.selection(), unifiedInbox);
+        EXPECT_TRUE(model.accounts().empty());
+        EXPECT_FALSE(model.hasDemoAccounts());
+    }
+}
+
+TEST_F(Accounts, DemoBannersAreShownInTheLanguageInEffect) {
+    start();
+    L10n::shared().setPreference(AppLanguage::en);
+    finish(model.loadDemoWorkspace());
+    EXPECT_EQ(lastBanner(), success("Loaded 4 demo accounts — clear anytime from the sidebar footer"));
+    L10n::shared().setPreference(AppLanguage::ja);
+    finish(model.clearDemoWorkspace());
+    EXPECT_EQ(lastBanner(), success("デモアカウントとデータを削除しました"));
+}
+
+TEST_F(Accounts, AFailedDemoLoadOrClearChangesNothing) {
+    start();
+    const SidebarSelection starred = SidebarSelection::mailbox(SidebarSelection::Kind::starred);
+    const Uuid filter = Uuid::random();
+    model.setSelection(starred);
+    model.setAccountFilterId(filter);
+
+    refuse("INSERT", "accounts");
+    finish(model.loadDemoWorkspace());
+    EXPECT_EQ(lastBanner(), failure("演示数据加载失败：数据库执行失败：refused"));
+    EXPECT_EQ(model.selection(), starred);
+    EXPECT_EQ(model.accountFilterId(), filter);
+
+    allow("INSERT", "accounts");
+    database().upsertAccount([] {
+        MailAccount demo = testing::makeAccount(9);
+        demo.isDemo = true;
+        return demo;
+    }());
+    refuse("DELETE", "accounts");
+    finish(model.clearDemoWorkspace());
+    EXPECT_EQ(lastBanner(), failure("清除演示数据失败：数据库执行失败：refused"));
+    EXPECT_EQ(model.selection(), starred);
+    EXPECT_EQ(model.accountFilterId(), filter);
+    EXPECT_TRUE(model.accounts().empty()); // no reload
+}
+
+TEST_F(Accounts, LabelsStayUniqueWhereAccountsShareANameAndFallBackToTheDisplayName) {
+    auto account = [](int n, std::string name, std::string address) {
+        MailAccount a = testing::makeAccount(n);
+        a.displayName = std::move(name);
+        a.emailAddress = std::move(address);
+        return a;
+    };
+    const std::vector<MailAccount> accounts = {
+        account(1, "  Work  ", "alice@work.example"),
+        account(2, "", "bob@example.com"),
+        account(3, "carol@example.com", "carol@example.com"),
+        account(4, "Home", "dan@home.example"),
+        account(5, "Home", "erin@home.example"),
+        account(6, "Team", "ops@one.example"),
+        account(7, "Team", "ops@two.example"),
+    };
+    model.setAccounts(accounts);
+    const std::pair<int, const char*> expected[] = {
+        {0, "Work"},
+        {1, "bob@example.com"},
+        {2, "carol@example.com"},
+        {3, "Home (dan)"},
+        {4, "Home (erin)"},
+        {5, "Team (ops@one.example)"},
+        {6, "Team (ops@two.example)"},
+    };
+    for (const auto& [index, label] : expected)
+        EXPECT_EQ(model.disambiguatedLabel(accounts[index]), QString::fromUtf8(label)) << label;
+
+    const MailAccount stranger = account(8, "Home", "frank@home.example");
+    EXPECT_EQ(model.disambiguatedLabel(stranger), QStringLiteral("Home"));
+}
+
+} // namespace
+} // namespace tessary
