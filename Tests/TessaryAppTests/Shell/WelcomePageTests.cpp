@@ -94,6 +94,15 @@ TEST_F(WelcomePageTest, AddButtonOpensTheAccountSheet) {
     EXPECT_TRUE(model.showingAddAccount());
 }
 
+TEST_F(WelcomePageTest, DemoButtonLoadsTheFourDemoAccounts) {
+    model.bootstrap();
+    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    ASSERT_TRUE(model.accounts().empty());
+    QTest::mouseClick(page.demoButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return model.accounts().size() == 4; }));
+    EXPECT_TRUE(page.demoButton()->isEnabled());
+}
+
 TEST_F(WelcomePageTest, NarrowWindowWrapsCardsAndKeepsThePills) {
     page.resize(1020, 660);
     QApplication::processEvents();

@@ -323,6 +323,8 @@ void WelcomePage::build() {
     column->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     connect(m_addButton, &QAbstractButton::clicked, this, [this] { m_viewModel.setShowingAddAccount(true); });
+    // Not disabled while the load runs: a second click starts a second load, as any repeated click.
+    connect(m_demoButton, &QAbstractButton::clicked, this, [this] { m_viewModel.loadDemoWorkspace(); });
 
     m_languageButton = new LanguageButton(this);
     m_languageButton->setObjectName(QStringLiteral("languageMenu"));
