@@ -1,11 +1,117 @@
 // The background loops: automatic sync, IDLE watchers and the wake-from-sleep sync.
 #include "ViewModels/MailViewModel.h"
 
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+
 namespace tessary {
 
-void MailViewModel::restartAutoSyncScheduler() {}
-void MailViewModel::restartIMAPIdleWatchers() {}
-void MailViewModel::stopBackgroundSyncTasks() {}
-void MailViewModel::installWakeObserver() {}
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds wakeSyncDelay = 3s;
+
+bool isEligibleForBackgroundWork(const MailAccount& account) { return account.isEnabled && !account.isDemo; }
+
+std::optional<std::chrono::milliseconds> autoSyncPeriod(AutoSyncInterval interval) {
+    if (interval == AutoSyncInterval::manual) return std::nullopt;
+    return std::chrono::seconds(rawValue(interval));
+}
+
+} // namespace
+
+std::vector<MailAccount> MailViewModel::accountsForBackgroundWork() const {
+    std::vector<MailAccount> eligible;
+    std::copy_if(m_accounts.begin(), m_accounts.end(), std::back_inserter(eligible), isEligibleForBackgroundWork);
+    return eligible;
+}
+
+std::chrono::milliseconds MailViewModel::backgroundDelay(std::chrono::milliseconds delay) const {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(delay.count()) * m_backgroundTimeScale));
+}
+
+void MailViewModel::restartAutoSyncScheduler() {
+    cancelTask(m_autoSyncTask);
+    const auto period = autoSyncPeriod(m_autoSyncInterval);
+    if (!period) return;
+    TaskHandle handle;
+    m_autoSyncTask = handle;
+    runAutoSyncLoop(handle, backgroundDelay(*period));
+}
+
+QCoro::Task<> MailViewModel::runAutoSyncLoop(TaskHandle handle, std::chrono::milliseconds period) {
+    QPointer<MailViewModel> self(this);
+    // The period runs from the end of a tick's work, so ticks never overlap.
+    while (!handle.isCancelled()) {
+        const bool slept = co_await handle.sleepFor(period);
+        if (!slept || !self || handle.isCancelled()) co_return;
+        // Any sync under way skips the whole tick, not only its account.
+        if (!m_syncingAccountIds.empty()) continue;
+        std::vector<MailAccount> eligible = accountsForBackgroundWork();
+        if (eligible.empty()) continue;
+        co_await syncAccountsTogether(std::move(eligible), true);
+        if (!self) co_return;
+    }
+}
+
+void MailViewModel::restartIMAPIdleWatchers() {
+    // Destroying a watcher stops it.
+    m_idleTasksByAccount.clear();
+    setIdleConnectedAccountIds({});
+    if (!m_enableIMAPIdlePush || !m_engine) return;
+    QPointer<MailViewModel> self(this);
+    for (const MailAccount& watched : accountsForBackgroundWork()) {
+        const Uuid id = watched.id;
+        IdleWatcher::Callbacks callbacks{
+            .stateChanged =
+                [self, id](bool connected) {
+                    if (!self) return;
+                    auto ids = self->m_idleConnectedAccountIds;
+                    if (connected) {
+                        ids.insert(id);
+                    } else {
+                        ids.erase(id);
+                    }
+                    self->setIdleConnectedAccountIds(std::move(ids));
+                },
+            // The account as it is now, not as it was when the watch began.
+            .serverPushed =
+                [self, id] {
+                    if (!self) return;
+                    if (const auto current = self->account(id)) self->syncInboxFast(*current, true);
+                },
+        };
+        m_idleTasksByAccount.try_emplace(id, m_engine, watched, this, std::move(callbacks));
+    }
+}
+
+void MailViewModel::stopBackgroundSyncTasks() {
+    m_idleTasksByAccount.clear();
+    setIdleConnectedAccountIds({});
+    cancelTask(m_autoSyncTask);
+    cancelTask(m_scheduledSendPollTask);
+}
+
+void MailViewModel::installWakeObserver() {
+    if (m_wakeObserver) return;
+    QPointer<MailViewModel> self(this);
+    m_wakeObserver = m_desktop.wake->observeWake([self] {
+        if (self) self->syncAfterWake();
+    });
+}
+
+QCoro::Task<> MailViewModel::syncAfterWake() {
+    QPointer<MailViewModel> self(this);
+    // Decided when the computer wakes, not after the pause.
+    if (m_autoSyncInterval == AutoSyncInterval::manual || accountsForBackgroundWork().empty()) co_return;
+    // Gives the network a moment to come back; nothing cancels this pause.
+    const TaskHandle pause;
+    co_await pause.sleepFor(backgroundDelay(wakeSyncDelay));
+    if (!self) co_return;
+    co_await syncAllAccounts(true);
+}
 
 } // namespace tessary

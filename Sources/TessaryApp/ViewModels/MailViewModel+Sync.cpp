@@ -1,11 +1,203 @@
 // Sync orchestration: one sync per account at a time, new-mail banners and the reload after it.
+#include "Services/L10n.h"
+#include "Sync/MailSyncEngine.h"
 #include "ViewModels/MailViewModel.h"
+
+#include <QPointer>
+
+#include <exception>
 
 namespace tessary {
 
-QCoro::Task<> MailViewModel::syncAllAccounts(bool) { co_return; }
-QCoro::Task<> MailViewModel::syncAccount(MailAccount, bool, bool) { co_return; }
-QCoro::Task<> MailViewModel::syncInboxFast(MailAccount, bool) { co_return; }
-QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string) { co_return; }
+namespace {
+
+constexpr std::int64_t fullSyncMessagesPerFolder = 500;
+constexpr std::int64_t fastInboxSyncMessages = 500;
+constexpr std::int64_t onDemandFolderSyncMessages = 35;
+
+QString utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// What Microsoft-hosted servers answer while a mailbox is not ready yet; it clears by itself.
+bool saysServerBusy(const QString& description) {
+    return description.toLower().contains(QStringLiteral("user is authenticated but not connected"));
+}
+
+QString newMailBanner(const QString& name, std::size_t newCount) {
+    const QString count = QString::number(newCount);
+    return L10n::shared().pick(QStringLiteral("「") + name + QStringLiteral("」收到 ") + count + QStringLiteral(" 封新邮件"),
+                               name + QStringLiteral(": ") + count + QStringLiteral(" new message(s)"),
+                               QStringLiteral("「") + name + QStringLiteral("」に ") + count + QStringLiteral(" 件の新着メール"));
+}
+
+QString serverBusyBanner(const QString& name) {
+    return L10n::shared().pick(name + QStringLiteral(" 微软服务器正忙，稍后将自动重试"),
+                               name + QStringLiteral(": Microsoft server is busy, will retry automatically"),
+                               name + QStringLiteral("：Microsoft サーバーが混雑しています（後ほど自動再試行します）"));
+}
+
+QString accountSyncFailureBanner(const QString& name, const QString& description) {
+    return name + QStringLiteral(" 同步失败：") + description;
+}
+
+QString folderSyncFailureBanner(const QString& folderName, const QString& description) {
+    return QStringLiteral("同步文件夹「") + folderName + QStringLiteral("」失败：") + description;
+}
+
+} // namespace
+
+bool MailViewModel::beginAccountSync(const Uuid& accountId) {
+    if (m_syncingAccountIds.contains(accountId)) return false;
+    auto syncing = m_syncingAccountIds;
+    syncing.insert(accountId);
+    setSyncingAccountIds(std::move(syncing));
+    return true;
+}
+
+void MailViewModel::endAccountSync(const Uuid& accountId) {
+    auto syncing = m_syncingAccountIds;
+    syncing.erase(accountId);
+    setSyncingAccountIds(std::move(syncing));
+}
+
+void MailViewModel::announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages) {
+    if (messages.empty()) return;
+    const QString name = utf8(account.displayName);
+    if (m_enableNewMailNotifications) m_desktop.notifications->notifyNewMail(messages, name);
+    showBanner(newMailBanner(name, messages.size()));
+}
+
+QCoro::Task<> MailViewModel::syncAccountsTogether(std::vector<MailAccount> accounts, bool silent) {
+    QPointer<MailViewModel> self(this);
+    // The tasks start at once and run side by side; the engine interleaves their network work.
+    std::vector<QCoro::Task<>> running;
+    running.reserve(accounts.size());
+    for (MailAccount& account : accounts) running.push_back(syncAccount(std::move(account), silent, false));
+    for (QCoro::Task<>& task : running) {
+        co_await task;
+        if (!self) co_return;
+    }
+    co_await reloadAll(false);
+}
+
+QCoro::Task<> MailViewModel::syncAllAccounts(bool silent) {
+    if (m_accounts.empty()) co_return;
+    std::vector<MailAccount> taking;
+    for (const MailAccount& account : m_accounts) {
+        // The engine only stamps a demo account's sync time; background syncs leave them out.
+        if (account.isEnabled && !(silent && account.isDemo)) taking.push_back(account);
+    }
+    co_await syncAccountsTogether(std::move(taking), silent);
+}
+
+QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool reloadAfterSync) {
+    QPointer<MailViewModel> self(this);
+    if (!m_engine) co_return;
+    // Held until the reload and banners are done, so a store being closed waits for this sync.
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    if (!beginAccountSync(account.id)) co_return;
+
+    std::optional<SyncAccountOutcome> outcome;
+    QString failure;
+    try {
+        auto work = [engine = m_engine, account] { return engine->syncAccount(account, fullSyncMessagesPerFolder); };
+        outcome = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+
+    if (outcome) {
+        m_consecutiveOutlookBusyFailures[account.id] = 0;
+        if (reloadAfterSync || !outcome->newUnreadInboxMessages.empty()) {
+            co_await reloadAll(false);
+            if (!self) co_return;
+        }
+        announceNewMail(account, outcome->newUnreadInboxMessages);
+    } else {
+        if (reloadAfterSync) {
+            co_await reloadAll(false);
+            if (!self) co_return;
+        }
+        const QString name = utf8(account.displayName);
+        if (saysServerBusy(failure)) {
+            const std::int64_t failures = ++m_consecutiveOutlookBusyFailures[account.id];
+            if (!silent) {
+                if (reloadAfterSync || failures >= 2) {
+                    showBanner(accountSyncFailureBanner(name, failure), true);
+                } else {
+                    showBanner(serverBusyBanner(name));
+                }
+            }
+        } else if (!silent) {
+            showBanner(accountSyncFailureBanner(name, failure), true);
+        }
+    }
+    endAccountSync(account.id);
+}
+
+QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
+    QPointer<MailViewModel> self(this);
+    if (!m_engine) co_return;
+    // Held until the reload and banners are done, so a store being closed waits for this sync.
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    if (!beginAccountSync(account.id)) co_return;
+
+    std::optional<SyncAccountOutcome> outcome;
+    QString failure;
+    try {
+        auto work = [engine = m_engine, account] { return engine->syncInboxFast(account, fastInboxSyncMessages); };
+        outcome = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+
+    if (outcome) {
+        m_consecutiveOutlookBusyFailures[account.id] = 0;
+        co_await reloadAll(false);
+        if (!self) co_return;
+        announceNewMail(account, outcome->newUnreadInboxMessages);
+    } else if (!silent) {
+        showBanner(accountSyncFailureBanner(utf8(account.displayName), failure), true);
+    }
+    endAccountSync(account.id);
+}
+
+QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
+    QPointer<MailViewModel> self(this);
+    if (!m_engine) co_return;
+    const std::optional<MailFolder> target = folder(folderId);
+    if (!target) co_return;
+    const std::optional<MailAccount> owner = account(target->accountId);
+    // A folder of a disabled account may still be synced when the user opens it.
+    if (!owner || owner->isDemo) co_return;
+    const auto storeWork = beginStoreWork();
+    if (!storeWork) co_return;
+    if (!beginAccountSync(owner->id)) co_return;
+
+    std::optional<std::int64_t> fetched;
+    QString failure;
+    try {
+        auto work = [engine = m_engine, folder = *target, account = *owner] {
+            return engine->syncFolder(folder, account, onDemandFolderSyncMessages);
+        };
+        fetched = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+
+    if (fetched) {
+        if (*fetched > 0) {
+            co_await reloadAll(true);
+            if (!self) co_return;
+        }
+    } else {
+        showBanner(folderSyncFailureBanner(utf8(target->displayName), failure), true);
+    }
+    endAccountSync(owner->id);
+}
 
 } // namespace tessary

@@ -16,6 +16,7 @@
 #include "Platform/Uuid.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/DesktopServices.h"
+#include "ViewModels/IdleWatcher.h"
 #include "ViewModels/StoreWorkTracker.h"
 #include "ViewModels/ViewModelEnumerations.h"
 #include "ViewModels/ViewModelRecords.h"
@@ -26,6 +27,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -532,6 +534,9 @@ private:
 
     DesktopServices m_desktop;
 
+    // Tests reach the private state through Tests/Support/MailViewModelProbe.h.
+    friend struct MailViewModelProbe;
+
     // ---- Private state: only the view model's own operations use it --------------------------
 
     // The database, the engine over it and the vault; replaced only together. The engine keeps
@@ -546,14 +551,14 @@ private:
         std::optional<std::string> existingDraftId;
     };
     std::optional<PendingSendPayload> m_pendingSendPayload;
-    std::unordered_map<Uuid, int> m_consecutiveOutlookBusyFailures;
+    std::unordered_map<Uuid, std::int64_t> m_consecutiveOutlookBusyFailures;
     std::optional<TaskHandle> m_delayedMarkReadTask;
     std::optional<std::string> m_loadingDetailMessageId;
     std::unordered_set<std::string> m_manualReadOverrideIds;
     std::optional<TaskHandle> m_searchDebounceTask;
     std::optional<TaskHandle> m_autoSyncTask;
     std::optional<TaskHandle> m_scheduledSendPollTask;
-    std::unordered_map<Uuid, TaskHandle> m_idleTasksByAccount;
+    std::unordered_map<Uuid, IdleWatcher> m_idleTasksByAccount;
     std::shared_ptr<void> m_wakeObserver;
     std::optional<UndoableAction> m_lastUndoableAction;
     std::optional<TaskHandle> m_pendingRemoteMutationTask;
@@ -569,9 +574,23 @@ private:
     QCoro::Task<> refreshAddressSuggestions(std::vector<MailContact> savedContacts);
 
     // Sync orchestration
+    // The per-account guard: false (and nothing changes) while the account already syncs.
+    bool beginAccountSync(const Uuid& accountId);
+    void endAccountSync(const Uuid& accountId);
+    // The notification (when enabled) and the banner for mail a sync brought.
+    void announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages);
+    // Full syncs of the accounts side by side without a reload each, then one reload.
+    QCoro::Task<> syncAccountsTogether(std::vector<MailAccount> accounts, bool silent);
 
     // Background loops
     void installWakeObserver();
+    QCoro::Task<> runAutoSyncLoop(TaskHandle handle, std::chrono::milliseconds period);
+    QCoro::Task<> syncAfterWake();
+    // Enabled accounts that are not demo accounts, in list order.
+    std::vector<MailAccount> accountsForBackgroundWork() const;
+    // The loop period and the wake pause; tests shorten them.
+    std::chrono::milliseconds backgroundDelay(std::chrono::milliseconds delay) const;
+    double m_backgroundTimeScale = 1.0;
 
     // Accounts and demo workspace
 

@@ -73,6 +73,40 @@ private:
     std::optional<MailStore> m_database;
 };
 
+TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth) {
+    testing::appendMessages("u116", "INBOX", "welcome", 3);
+    model.setEnableIMAPIdlePush(true);
+
+    const MailAccount account = saveAccountOf("u116");
+    ASSERT_FALSE(banners.empty());
+    EXPECT_EQ(banners.front(), QStringLiteral("已保存邮箱账号「Rig u116」"));
+    ASSERT_EQ(model.accounts().size(), 1u);
+    EXPECT_TRUE(model.accounts()[0].lastSyncDate);
+    const auto stored = database().fetchMessages(MailStore::MessageQuery{.accountId = account.id});
+    EXPECT_EQ(stored.size(), 3u);
+    EXPECT_EQ(model.unifiedInboxUnread(), 3);
+    EXPECT_TRUE(model.syncingAccountIds().empty());
+    ASSERT_TRUE(testing::waitUntil([&] { return model.idleConnectedAccountIds().contains(account.id); }, 60s));
+
+    model.setSelection(SidebarSelection::account(account.id));
+    model.setAccountFilterId(account.id);
+    finish(model.deleteAccount(account));
+    EXPECT_EQ(banners.back(), QStringLiteral("已移除邮箱账号「Rig u116」"));
+    EXPECT_TRUE(model.accounts().empty());
+    EXPECT_EQ(model.selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    EXPECT_FALSE(model.accountFilterId());
+    EXPECT_FALSE(model.idleConnectedAccountIds().contains(account.id));
+    EXPECT_FALSE(LocalEncryptedSecretStore(StorageLocationManager::activeDataDirectory()).loadPassword(account.id));
+    EXPECT_TRUE(database().fetchMessages(MailStore::MessageQuery{.accountId = account.id}).empty());
+
+    // No watcher is left to bring new mail of the removed account back.
+    DovecotRig::deliver("u116", "after removal");
+    testing::spinFor(1500ms);
+    EXPECT_FALSE(model.idleConnectedAccountIds().contains(account.id));
+    EXPECT_TRUE(database().fetchMessages(MailStore::MessageQuery{.accountId = account.id}).empty());
+    EXPECT_TRUE(database().fetchAccounts().empty());
+}
+
 TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) {
     const MailAccount account = saveAccountOf("u117");
     banners.clear();
@@ -113,6 +147,30 @@ TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing
     EXPECT_GT(banners[0].size(), QStringLiteral("新建文件夹失败：").size());
     EXPECT_EQ(model.foldersByAccount(), foldersBefore);
     EXPECT_FALSE(model.folder(MailFolder::identifier(account.id, "Taken")));
+}
+
+TEST_F(ViewModelOnDovecot, RunningTheRulesActsOnTheMatchingInboxMailAndCountsIt) {
+    testing::appendMessages("u119", "INBOX", "Invoice", 3);
+    testing::appendMessages("u119", "INBOX", "Hello", 2);
+    const MailAccount account = saveAccountOf("u119");
+    ASSERT_EQ(database().fetchMessages(MailStore::MessageQuery{.accountId = account.id}).size(), 5u);
+
+    finish(model.saveRule(MailRule{.id = Uuid::random(),
+                                   .name = "Invoices",
+                                   .matchField = MailRuleField::subject,
+                                   .matchKeyword = "invoice",
+                                   .action = MailRuleAction::markRead,
+                                   .createdAt = Date::now()}));
+    finish(model.runRulesNow());
+    EXPECT_EQ(banners.back(), QStringLiteral("规则执行完成，共处理 3 封匹配邮件"));
+    EXPECT_EQ(model.unifiedInboxUnread(), 2); // reloaded
+
+    auto client = DovecotRig::loggedIn("u119");
+    client->select("INBOX");
+    const auto flags = client->fetchFlags(1, 5);
+    client->logout();
+    const auto read = std::ranges::count_if(flags, [](const auto& entry) { return entry.second.isRead; });
+    EXPECT_EQ(read, 3);
 }
 
 } // namespace

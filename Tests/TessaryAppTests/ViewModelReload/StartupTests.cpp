@@ -69,9 +69,9 @@ TEST_F(Startup, LoadsFirstThenAsksPermissionAndWiresClicks) {
     MailViewModel model(ordered.services());
     ordered.model = &model;
     model.bootstrap();
-    ASSERT_TRUE(waitUntil([&] { return ordered.entries.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return ordered.entries.size() == 4; }));
     const std::vector<std::pair<std::string, bool>> expected{
-        {"badge", false}, {"authorization", true}, {"click handler", true}};
+        {"badge", false}, {"authorization", true}, {"click handler", true}, {"wake observer", true}};
     EXPECT_EQ(ordered.entries, expected);
 }
 

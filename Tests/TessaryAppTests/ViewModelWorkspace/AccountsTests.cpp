@@ -62,6 +62,17 @@ TEST_F(Accounts, AnEmptyOrAbsentSecretKeepsTheStoredOneAndANewOneReplacesIt) {
     ASSERT_EQ(model.accounts().size(), 1u);
 }
 
+TEST_F(Accounts, TheSuccessBannerComesBeforeTheFirstSyncsOwnBanners) {
+    start();
+    const MailAccount account = offlineAccount(1); // disabled: the first sync runs all the same
+    finish(model.saveAccount(account, QStringLiteral("secret")));
+    ASSERT_GE(banners.size(), 2u);
+    EXPECT_EQ(banners.front(), success("已保存邮箱账号「Account 1」"));
+    EXPECT_TRUE(banners.back().isError) << banners.back().message.toStdString(); // the server refused
+    ASSERT_EQ(model.accounts().size(), 1u);
+    EXPECT_EQ(model.accounts().front().id, account.id);
+}
+
 TEST_F(Accounts, ASecretThatCannotBeStoredLeavesTheRowButNoReloadOrSync) {
     start();
     // A folder where the vault's key file belongs: the vault cannot be written.

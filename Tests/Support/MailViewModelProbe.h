@@ -1,0 +1,59 @@
+// Test access to the view model's private state: a store, vault and engine installed as start-up
+// would install them (without starting anything), and the members a test needs to look at.
+#pragma once
+
+#include "Storage/MailStore.h"
+#include "Storage/SecretStore.h"
+#include "Sync/MailSyncEngine.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+namespace tessary {
+
+struct MailViewModelProbe {
+    // An engine over the store and vault that keeps both alive, as the view model's engine does.
+    static std::shared_ptr<MailSyncEngine> makeEngine(std::shared_ptr<MailStore> store,
+                                                      std::shared_ptr<SecretStore> secrets,
+                                                      MailSyncEngine::Options options = {}) {
+        auto* engine = new MailSyncEngine(*store, *secrets, std::move(options));
+        return std::shared_ptr<MailSyncEngine>(engine, [store, secrets](MailSyncEngine* created) { delete created; });
+    }
+
+    // Installs the three together; an absent engine is made over the store and vault.
+    static void install(MailViewModel& model, std::shared_ptr<MailStore> store, std::shared_ptr<SecretStore> secrets,
+                        std::shared_ptr<MailSyncEngine> engine = nullptr) {
+        if (!engine && store && secrets) engine = makeEngine(store, secrets);
+        model.m_store = std::move(store);
+        model.m_secretStore = std::move(secrets);
+        model.m_engine = std::move(engine);
+    }
+
+    static const std::shared_ptr<MailStore>& store(const MailViewModel& model) { return model.m_store; }
+    static const std::shared_ptr<MailSyncEngine>& engine(const MailViewModel& model) { return model.m_engine; }
+    static const std::shared_ptr<SecretStore>& secretStore(const MailViewModel& model) { return model.m_secretStore; }
+
+    // Sync orchestration and background loops
+    static std::optional<std::int64_t> busyFailures(const MailViewModel& model, const Uuid& accountId) {
+        const auto found = model.m_consecutiveOutlookBusyFailures.find(accountId);
+        if (found == model.m_consecutiveOutlookBusyFailures.end()) return std::nullopt;
+        return found->second;
+    }
+    static const std::optional<TaskHandle>& autoSyncTask(const MailViewModel& model) { return model.m_autoSyncTask; }
+    static std::unordered_set<Uuid> watchedAccountIds(const MailViewModel& model) {
+        std::unordered_set<Uuid> ids;
+        for (const auto& [id, watcher] : model.m_idleTasksByAccount) ids.insert(id);
+        return ids;
+    }
+    static std::optional<TaskHandle>& scheduledSendPollTask(MailViewModel& model) { return model.m_scheduledSendPollTask; }
+    // Scales the automatic sync period and the pause before the wake sync (1 keeps them as they are).
+    static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.m_backgroundTimeScale = scale; }
+    static void installWakeObserver(MailViewModel& model) { model.installWakeObserver(); }
+    static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
+};
+
+} // namespace tessary

@@ -1,0 +1,152 @@
+// The work the view model does unasked: the automatic sync loop, the IDLE watchers and the sync
+// after a wake, how preference assignments restart them, and stopping them all.
+#include "SyncTestSupport.h"
+
+#include <QCoroTask>
+
+namespace tessary {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::closedPort;
+
+class BackgroundLoops : public testing::ViewModelSyncTest {
+protected:
+    void SetUp() override {
+        ViewModelSyncTest::SetUp();
+        // Three minutes become 60 ms, the pause after a wake under a millisecond.
+        MailViewModelProbe::setBackgroundTimeScale(*model, 60.0 / 180'000.0);
+    }
+};
+
+TEST_F(BackgroundLoops, EveryAssignmentOfTheIntervalRestartsTheLoop) {
+    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    EXPECT_FALSE(MailViewModelProbe::autoSyncTask(*model));
+
+    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    ASSERT_TRUE(MailViewModelProbe::autoSyncTask(*model));
+    const TaskHandle first = *MailViewModelProbe::autoSyncTask(*model);
+
+    // The same value again: a new loop replaces the old one.
+    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    ASSERT_TRUE(MailViewModelProbe::autoSyncTask(*model));
+    EXPECT_TRUE(first.isCancelled());
+    EXPECT_FALSE(*MailViewModelProbe::autoSyncTask(*model) == first);
+
+    const TaskHandle second = *MailViewModelProbe::autoSyncTask(*model);
+    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    EXPECT_TRUE(second.isCancelled());
+    EXPECT_FALSE(MailViewModelProbe::autoSyncTask(*model));
+}
+
+TEST_F(BackgroundLoops, WatchersRunForEligibleAccountsWhilePushIsOnAndAnEngineExists) {
+    const MailAccount work = addAccount("Work", closedPort());
+    addAccount("Off", closedPort(), false);
+    addAccount("Demo", closedPort(), true, true);
+
+    model->setEnableIMAPIdlePush(true);
+    EXPECT_EQ(MailViewModelProbe::watchedAccountIds(*model), std::unordered_set<Uuid>{work.id});
+
+    // The same value again restarts them: the connected set starts over.
+    model->setIdleConnectedAccountIds({work.id});
+    model->setEnableIMAPIdlePush(true);
+    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+    EXPECT_EQ(MailViewModelProbe::watchedAccountIds(*model), std::unordered_set<Uuid>{work.id});
+
+    model->setIdleConnectedAccountIds({work.id});
+    model->setEnableIMAPIdlePush(false);
+    EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
+    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+
+    MailViewModelProbe::install(*model, nullptr, nullptr, nullptr);
+    model->setEnableIMAPIdlePush(true);
+    EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
+}
+
+TEST_F(BackgroundLoops, ATickIsSkippedWholeWhileAnySyncIsUnderWay) {
+    const MailAccount work = addAccount("Work", closedPort());
+    // Another account's sync is enough to skip the tick for every account.
+    model->setSyncingAccountIds({Uuid::random()});
+    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    testing::spinFor(400ms);
+    EXPECT_EQ(reloads(), 0u);
+    EXPECT_FALSE(stored(work).lastError);
+
+    model->setSyncingAccountIds({});
+    ASSERT_TRUE(testing::waitUntil([&] { return reloads() > 0; }));
+    // The loop's sync is silent: the failure is recorded by the engine, no banner shows it.
+    EXPECT_TRUE(stored(work).lastError);
+    EXPECT_FALSE(model->bannerNotice());
+    model->setAutoSyncInterval(AutoSyncInterval::manual);
+}
+
+TEST_F(BackgroundLoops, TheLoopNeverSyncsDemoOrDisabledAccounts) {
+    const MailAccount demo = addAccount("Demo", closedPort(), true, true);
+    const MailAccount off = addAccount("Off", closedPort(), false);
+    model->setAutoSyncInterval(AutoSyncInterval::oneMinute);
+    testing::spinFor(400ms);
+    EXPECT_TRUE(MailViewModelProbe::autoSyncTask(*model));
+    EXPECT_EQ(reloads(), 0u);
+    EXPECT_FALSE(stored(demo).lastSyncDate);
+    EXPECT_FALSE(stored(off).lastError);
+}
+
+TEST_F(BackgroundLoops, AWakeSyncsEligibleAccountsOnlyWhileAutomaticSyncIsOn) {
+    MailViewModelProbe::installWakeObserver(*model);
+    MailViewModelProbe::installWakeObserver(*model);
+    EXPECT_EQ(desktop.wake->registrations, 1);
+
+    // No eligible account: nothing to do.
+    addAccount("Demo", closedPort(), true, true);
+    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    model->stopBackgroundSyncTasks();
+    desktop.wake->wake();
+    testing::spinFor(200ms);
+    EXPECT_EQ(reloads(), 0u);
+
+    const MailAccount work = addAccount("Work", closedPort());
+    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    desktop.wake->wake();
+    testing::spinFor(200ms);
+    EXPECT_EQ(reloads(), 0u);
+
+    // With the loop stopped, a wake still syncs.
+    model->setAutoSyncInterval(AutoSyncInterval::fifteenMinutes);
+    model->stopBackgroundSyncTasks();
+    desktop.wake->wake();
+    ASSERT_TRUE(testing::waitUntil([&] { return reloads() == 1; }));
+    EXPECT_TRUE(stored(work).lastError);
+    EXPECT_FALSE(model->bannerNotice());
+}
+
+TEST_F(BackgroundLoops, StoppingEndsLoopWatchersAndDispatcher) {
+    addAccount("Work", closedPort());
+    model->setAutoSyncInterval(AutoSyncInterval::fiveMinutes);
+    model->setEnableIMAPIdlePush(true);
+    const TaskHandle dispatcher;
+    MailViewModelProbe::scheduledSendPollTask(*model) = dispatcher;
+    const TaskHandle loop = *MailViewModelProbe::autoSyncTask(*model);
+    model->setIdleConnectedAccountIds({Uuid::random()});
+
+    model->stopBackgroundSyncTasks();
+    EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
+    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+    EXPECT_FALSE(MailViewModelProbe::autoSyncTask(*model));
+    EXPECT_TRUE(loop.isCancelled());
+    EXPECT_FALSE(MailViewModelProbe::scheduledSendPollTask(*model));
+    EXPECT_TRUE(dispatcher.isCancelled());
+}
+
+TEST_F(BackgroundLoops, ReleasingTheViewModelLeavesNothingBehindThatTouchesIt) {
+    addAccount("Work", closedPort());
+    model->setAutoSyncInterval(AutoSyncInterval::oneMinute);
+    model->setEnableIMAPIdlePush(true);
+    MailViewModelProbe::installWakeObserver(*model);
+    model.reset();
+    desktop.wake->wake();
+    testing::spinFor(300ms);
+    EXPECT_TRUE(desktop.notifications->badges.empty());
+}
+
+} // namespace
+} // namespace tessary
