@@ -1,6 +1,7 @@
 // Desktop services for view-model tests: every call is recorded, nothing reaches the desktop.
 #pragma once
 
+#include "Services/L10n.h"
 #include "ViewModels/DesktopServices.h"
 
 #include <QString>
@@ -58,7 +59,8 @@ struct ScriptedLock final : PrivacyLockService {
         answers.erase(answers.begin());
         co_return next;
     }
-    QString biometryLabel() const override { return label; }
+    // Like the desktop's own: the label in the language in effect.
+    QString biometryLabel() const override { return L10n::shared().t(label); }
 };
 
 // Hands the test the registered handler so it can simulate a wake.

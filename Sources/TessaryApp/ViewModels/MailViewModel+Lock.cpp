@@ -16,8 +16,8 @@ QCoro::Task<> MailViewModel::unlockAppWithBiometrics() {
     QPointer<MailViewModel> self(this);
     setLockErrorMessage(std::nullopt);
     // The prompt's reason stays in Chinese whatever the language.
-    const PrivacyLockService::Outcome outcome =
-        co_await m_desktop.privacyLock->authenticate(QStringLiteral("解锁 Tessary 以查看您的邮件"));
+    const QString reason = QStringLiteral("解锁 Tessary 以查看您的邮件");
+    const PrivacyLockService::Outcome outcome = co_await m_desktop.privacyLock->authenticate(reason);
     if (!self) co_return;
     if (outcome.success) {
         setIsLocked(false);
@@ -30,8 +30,9 @@ QCoro::Task<> MailViewModel::unlockAppWithBiometrics() {
 QCoro::Task<> MailViewModel::toggleAppLockEnabled() {
     QPointer<MailViewModel> self(this);
     const bool wasEnabled = m_isAppLockEnabled;
-    const PrivacyLockService::Outcome outcome = co_await m_desktop.privacyLock->authenticate(
-        wasEnabled ? QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）") : QStringLiteral("开启 Tessary 隐私锁（需要验证身份）"));
+    const QString reason = wasEnabled ? QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）")
+                                      : QStringLiteral("开启 Tessary 隐私锁（需要验证身份）");
+    const PrivacyLockService::Outcome outcome = co_await m_desktop.privacyLock->authenticate(reason);
     if (!self) co_return;
     if (outcome.success) {
         setIsAppLockEnabled(!wasEnabled);

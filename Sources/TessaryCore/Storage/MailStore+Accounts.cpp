@@ -299,6 +299,11 @@ void MailStore::recalculateFolderCounts(const std::string& folderId) {
     m_db.prepare(storerows::recountFolderSQL).bind(1, folderId).run();
 }
 
+void MailStore::recountFolder(const std::string& folderId) {
+    if (!m_folderCountsKept)
+        recalculateFolderCounts(folderId);
+}
+
 void MailStore::emptyFolder(const std::string& folderId) {
     std::lock_guard lock(m_mutex);
     sqlite::Transaction transaction(m_db);
@@ -307,7 +312,7 @@ void MailStore::emptyFolder(const std::string& folderId) {
     fts.bind(1, folderId).run();
     auto messages = m_db.prepare("DELETE FROM messages WHERE folder_id = ?;");
     messages.bind(1, folderId).run();
-    recalculateFolderCounts(folderId);
+    recountFolder(folderId);
     transaction.commit();
 }
 
@@ -430,7 +435,7 @@ void MailStore::resetFolderForUIDValidityChange(const std::string& folderId, std
     messages.bind(1, folderId).run();
     auto folder = m_db.prepare("UPDATE folders SET uid_validity = ?, highest_uid = 0 WHERE id = ?;");
     folder.bindInt64(1, newUIDValidity).bind(2, folderId).run();
-    recalculateFolderCounts(folderId);
+    recountFolder(folderId);
     transaction.commit();
 }
 

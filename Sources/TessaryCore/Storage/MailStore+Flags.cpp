@@ -64,7 +64,7 @@ void MailStore::writeOneToCopies(const char* column, const std::function<void(sq
         std::set<std::string> folders;
         collectAffectedFolders(identity, folders);
         for (const auto& folder : folders)
-            recalculateFolderCounts(folder);
+            recountFolder(folder);
     }
     // A changed private note queues its messages for the search index.
     indexPendingMessages();
@@ -133,7 +133,7 @@ void MailStore::batchSetMessagesRead(const std::vector<std::string>& ids, bool i
         collectAffectedFolders(identity, folders);
     }
     for (const auto& folder : folders)
-        recalculateFolderCounts(folder);
+        recountFolder(folder);
     transaction.commit();
 }
 
@@ -166,7 +166,7 @@ void MailStore::deleteMessage(const std::string& id) {
     MessageWriter writer(m_db);
     deleteMessageRows(id, writer);
     if (folder)
-        recalculateFolderCounts(*folder);
+        recountFolder(*folder);
     transaction.commit();
 }
 
@@ -183,7 +183,7 @@ void MailStore::batchDeleteMessages(const std::vector<std::string>& ids) {
         deleteMessageRows(id, writer);
     }
     for (const auto& folder : folders)
-        recalculateFolderCounts(folder);
+        recountFolder(folder);
     transaction.commit();
 }
 
@@ -201,7 +201,7 @@ void MailStore::moveMessages(const std::vector<std::string>& ids, const MailFold
         move.bind(1, toFolder.id).bind(2, rawValue(toFolder.role)).bind(3, id).run();
     }
     for (const auto& folder : folders)
-        recalculateFolderCounts(folder);
+        recountFolder(folder);
     transaction.commit();
 }
 

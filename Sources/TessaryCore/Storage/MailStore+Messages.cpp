@@ -5,6 +5,10 @@
 #include "Platform/Json.h"
 #include "Storage/MailStoreRows.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace tessary {
 
 using storerows::encodeAddressList;
@@ -12,27 +16,39 @@ using storerows::encodeAddressList;
 namespace {
 
 // A message arriving again keeps what only this device knows (label, snooze, note, sent receipt)
-// and a body it has downloaded. Built on first use: stores are opened during static initialisation
-// too (a test program's re-executed child).
-const std::string& upsertMessageSQL() {
-    static const std::string sql =
-        storerows::messageTableColumns.insert("messages") +
-        " ON CONFLICT(id) DO UPDATE SET folder_role = excluded.folder_role, subject = excluded.subject,"
-        " from_name = excluded.from_name, from_address = excluded.from_address, to_json = excluded.to_json,"
-        " cc_json = excluded.cc_json, date = excluded.date, is_read = excluded.is_read,"
-        " is_starred = excluded.is_starred, size = excluded.size,"
-        " snippet = CASE WHEN excluded.snippet != '' THEN excluded.snippet ELSE messages.snippet END,"
-        " text_body = COALESCE(excluded.text_body, messages.text_body),"
-        " html_body = COALESCE(excluded.html_body, messages.html_body),"
-        " has_attachments = CASE WHEN excluded.is_body_loaded != 0 THEN excluded.has_attachments"
-        " ELSE messages.has_attachments END,"
-        " is_body_loaded = MAX(messages.is_body_loaded, excluded.is_body_loaded),"
-        " read_receipt_to = COALESCE(excluded.read_receipt_to, messages.read_receipt_to),"
-        " color_label = COALESCE(messages.color_label, excluded.color_label),"
-        " snooze_until = COALESCE(messages.snooze_until, excluded.snooze_until),"
-        " private_note = COALESCE(messages.private_note, excluded.private_note),"
-        " read_receipt_sent = MAX(messages.read_receipt_sent, excluded.read_receipt_sent);";
-    return sql;
+// and a body it has downloaded. For `rows` messages at once; each row returns its id and the body
+// text of its full-text row as the row now stands: the stored text body when it is not empty, else
+// the snippet.
+std::string upsertMessagesSQL(std::size_t rows) {
+    return storerows::messageTableColumns.insert("messages", rows) +
+           " ON CONFLICT(id) DO UPDATE SET folder_role = excluded.folder_role, subject = excluded.subject,"
+           " from_name = excluded.from_name, from_address = excluded.from_address, to_json = excluded.to_json,"
+           " cc_json = excluded.cc_json, date = excluded.date, is_read = excluded.is_read,"
+           " is_starred = excluded.is_starred, size = excluded.size,"
+           " snippet = CASE WHEN excluded.snippet != '' THEN excluded.snippet ELSE messages.snippet END,"
+           " text_body = COALESCE(excluded.text_body, messages.text_body),"
+           " html_body = COALESCE(excluded.html_body, messages.html_body),"
+           " has_attachments = CASE WHEN excluded.is_body_loaded != 0 THEN excluded.has_attachments"
+           " ELSE messages.has_attachments END,"
+           " is_body_loaded = MAX(messages.is_body_loaded, excluded.is_body_loaded),"
+           " read_receipt_to = COALESCE(excluded.read_receipt_to, messages.read_receipt_to),"
+           " color_label = COALESCE(messages.color_label, excluded.color_label),"
+           " snooze_until = COALESCE(messages.snooze_until, excluded.snooze_until),"
+           " private_note = COALESCE(messages.private_note, excluded.private_note),"
+           " read_receipt_sent = MAX(messages.read_receipt_sent, excluded.read_receipt_sent)"
+           " RETURNING id, COALESCE(NULLIF(text_body, ''), snippet);";
+}
+
+// The most messages one upsert statement stores. A statement that fires triggers keeps a journal
+// of the pages it changes, so that it can be undone alone: one statement for many rows keeps it
+// once instead of once per row. Statements are for a power of two of rows, so that a few of them,
+// kept prepared, store any number.
+size_t upsertRowsPerStatement(sqlite::Database& db) {
+    const int parameters = sqlite3_limit(db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    size_t rows = 64;
+    while (rows > 1 && rows * storerows::messageTableColumns.size() > static_cast<size_t>(parameters))
+        rows /= 2;
+    return rows;
 }
 
 // What a local copy (uid 0) of an arriving message hands on to it.
@@ -64,85 +80,121 @@ void MailStore::upsertMessageReplacing(const MailMessage& message, const std::st
         std::optional<std::string> folder = folderIdForMessage(replacedId);
         deleteMessageRows(replacedId, writer);
         if (folder)
-            recalculateFolderCounts(*folder);
+            recountFolder(*folder);
     }
+    indexPendingMessages();
     transaction.commit();
 }
 
 void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCounts, MessageWriter& writer) {
-    // Stored label text: a copy's label is carried over as stored.
-    std::optional<std::string> label;
-    if (msg.colorLabel)
-        label = std::string(rawValue(*msg.colorLabel));
-    std::optional<double> snooze;
-    if (msg.snoozeUntil)
-        snooze = msg.snoozeUntil->secondsSince1970;
-    std::optional<std::string> note = msg.privateNote;
-    bool receiptSent = msg.readReceiptSent;
+    storeMessages({withLocalCopies(msg, writer)}, writer);
+    if (recalculateCounts)
+        recountFolder(msg.folderId, writer);
+}
 
-    const std::string accountId = msg.accountId.string();
-    std::vector<std::string> absorbed;
+MailStore::MessageWriter::Row MailStore::withLocalCopies(const MailMessage& msg, MessageWriter& writer) {
+    MessageWriter::Row row{.message = &msg, .note = msg.privateNote, .receiptSent = msg.readReceiptSent};
+    // Stored label text: a copy's label is carried over as stored.
+    if (msg.colorLabel)
+        row.label = std::string(rawValue(*msg.colorLabel));
+    if (msg.snoozeUntil)
+        row.snooze = msg.snoozeUntil->secondsSince1970;
     if (msg.uid != 0 && msg.messageIdHeader && !msg.messageIdHeader->empty()) {
         constexpr const auto& c = localCopyColumns;
         auto& copies =
             writer.get(writer.localCopies, "SELECT " + c.select() +
                                                " FROM messages WHERE account_id = ? AND folder_id = ? AND"
                                                " message_id_header = ? AND uid = 0 AND id != ?;");
-        copies.bind(1, accountId).bind(2, msg.folderId).bind(3, *msg.messageIdHeader).bind(4, msg.id);
+        copies.bind(1, msg.accountId.string()).bind(2, msg.folderId).bind(3, *msg.messageIdHeader).bind(4, msg.id);
         while (copies.nextRow()) {
-            absorbed.push_back(copies.text(c["id"]));
-            if (!label)
-                label = copies.optionalText(c["color_label"]);
-            if (!snooze)
-                snooze = copies.optionalReal(c["snooze_until"]);
-            if (!note)
-                note = copies.optionalText(c["private_note"]);
+            row.absorbed.push_back(copies.text(c["id"]));
+            if (!row.label)
+                row.label = copies.optionalText(c["color_label"]);
+            if (!row.snooze)
+                row.snooze = copies.optionalReal(c["snooze_until"]);
+            if (!row.note)
+                row.note = copies.optionalText(c["private_note"]);
             if (copies.boolean(c["read_receipt_sent"]))
-                receiptSent = true;
+                row.receiptSent = true;
         }
     }
+    return row;
+}
 
+void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer) {
+    // The rows come back in no set order, one per message: the ids of one call are distinct.
+    std::unordered_map<std::string, std::string> storedBodies;
+    for (size_t first = 0; first < rows.size();) {
+        size_t count = upsertRowsPerStatement(m_db);
+        while (count > rows.size() - first)
+            count /= 2;
+        auto& insert = upsertStatement(count);
+        bindUpsertRows(insert, rows.data() + first, count);
+        while (insert.nextRow())
+            storedBodies.emplace(insert.text(0), insert.text(1));
+        // Finished, so that the statement holds no read of the database between the writes.
+        insert.reset();
+        first += count;
+    }
+
+    for (const auto& row : rows) {
+        const MailMessage& msg = *row.message;
+        for (const auto& id : row.absorbed)
+            deleteMessageRows(id, writer);
+        if (msg.isBodyLoaded)
+            replaceAttachments(msg.id, msg.attachments, writer);
+        std::string body;
+        if (msg.textBody && !msg.textBody->empty())
+            body = *msg.textBody;
+        else if (auto stored = storedBodies.find(msg.id); stored != storedBodies.end())
+            body = stored->second;
+        else
+            body = msg.snippet;
+        writeFTSRow(msg.id, msg.subject, msg.from, msg.to, msg.cc, body, writer);
+    }
+}
+
+sqlite::Statement& MailStore::upsertStatement(size_t rows) {
+    auto found = m_upsertStatements.find(rows);
+    if (found == m_upsertStatements.end())
+        return m_upsertStatements.emplace(rows, m_db.prepare(upsertMessagesSQL(rows))).first->second;
+    found->second.reset();
+    return found->second;
+}
+
+void MailStore::bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, size_t count) {
     constexpr const auto& c = storerows::messageTableColumns;
-    auto& insert = writer.get(writer.insertMessage, upsertMessageSQL());
-    insert.bind(c.parameter("id"), msg.id)
-        .bind(c.parameter("account_id"), accountId)
-        .bind(c.parameter("folder_id"), msg.folderId)
-        .bind(c.parameter("folder_role"), rawValue(msg.folderRole))
-        .bindInt64(c.parameter("uid"), msg.uid)
-        .bind(c.parameter("message_id_header"), msg.messageIdHeader)
-        .bind(c.parameter("in_reply_to"), msg.inReplyTo)
-        .bind(c.parameter("references_header"), msg.references)
-        .bind(c.parameter("subject"), msg.subject)
-        .bind(c.parameter("from_name"), msg.from.name)
-        .bind(c.parameter("from_address"), msg.from.address)
-        .bind(c.parameter("to_json"), encodeAddressList(msg.to))
-        .bind(c.parameter("cc_json"), encodeAddressList(msg.cc))
-        .bindDouble(c.parameter("date"), msg.date.secondsSince1970)
-        .bind(c.parameter("snippet"), msg.snippet)
-        .bind(c.parameter("text_body"), msg.textBody)
-        .bind(c.parameter("html_body"), msg.htmlBody)
-        .bindBool(c.parameter("is_read"), msg.isRead)
-        .bindBool(c.parameter("is_starred"), msg.isStarred)
-        .bindBool(c.parameter("has_attachments"), msg.hasAttachments)
-        .bindBool(c.parameter("is_body_loaded"), msg.isBodyLoaded)
-        .bindInt(c.parameter("size"), static_cast<std::int32_t>(msg.size))
-        .bind(c.parameter("color_label"), label)
-        .bindDouble(c.parameter("snooze_until"), snooze)
-        .bind(c.parameter("private_note"), note)
-        .bind(c.parameter("read_receipt_to"), msg.readReceiptTo)
-        .bindBool(c.parameter("read_receipt_sent"), receiptSent);
-    insert.run();
-
-    for (const auto& id : absorbed)
-        deleteMessageRows(id, writer);
-
-    if (msg.isBodyLoaded)
-        replaceAttachments(msg.id, msg.attachments, writer);
-
-    upsertFTS(msg, writer);
-
-    if (recalculateCounts)
-        recountFolder(msg.folderId, writer);
+    for (size_t i = 0; i < count; ++i) {
+        const MailMessage& msg = *rows[i].message;
+        const int offset = static_cast<int>(i) * c.size();
+        insert.bind(offset + c.parameter("id"), msg.id)
+            .bind(offset + c.parameter("account_id"), msg.accountId.string())
+            .bind(offset + c.parameter("folder_id"), msg.folderId)
+            .bind(offset + c.parameter("folder_role"), rawValue(msg.folderRole))
+            .bindInt64(offset + c.parameter("uid"), msg.uid)
+            .bind(offset + c.parameter("message_id_header"), msg.messageIdHeader)
+            .bind(offset + c.parameter("in_reply_to"), msg.inReplyTo)
+            .bind(offset + c.parameter("references_header"), msg.references)
+            .bind(offset + c.parameter("subject"), msg.subject)
+            .bind(offset + c.parameter("from_name"), msg.from.name)
+            .bind(offset + c.parameter("from_address"), msg.from.address)
+            .bind(offset + c.parameter("to_json"), encodeAddressList(msg.to))
+            .bind(offset + c.parameter("cc_json"), encodeAddressList(msg.cc))
+            .bindDouble(offset + c.parameter("date"), msg.date.secondsSince1970)
+            .bind(offset + c.parameter("snippet"), msg.snippet)
+            .bind(offset + c.parameter("text_body"), msg.textBody)
+            .bind(offset + c.parameter("html_body"), msg.htmlBody)
+            .bindBool(offset + c.parameter("is_read"), msg.isRead)
+            .bindBool(offset + c.parameter("is_starred"), msg.isStarred)
+            .bindBool(offset + c.parameter("has_attachments"), msg.hasAttachments)
+            .bindBool(offset + c.parameter("is_body_loaded"), msg.isBodyLoaded)
+            .bindInt(offset + c.parameter("size"), static_cast<std::int32_t>(msg.size))
+            .bind(offset + c.parameter("color_label"), rows[i].label)
+            .bindDouble(offset + c.parameter("snooze_until"), rows[i].snooze)
+            .bind(offset + c.parameter("private_note"), rows[i].note)
+            .bind(offset + c.parameter("read_receipt_to"), msg.readReceiptTo)
+            .bindBool(offset + c.parameter("read_receipt_sent"), rows[i].receiptSent);
+    }
 }
 
 void MailStore::deleteMessageRows(const std::string& id, MessageWriter& writer) {
@@ -173,22 +225,6 @@ void MailStore::replaceAttachments(const std::string& messageId,
     }
 }
 
-void MailStore::upsertFTS(const MailMessage& msg, MessageWriter& writer) {
-    std::string body;
-    if (msg.textBody && !msg.textBody->empty()) {
-        body = *msg.textBody;
-    } else {
-        auto& stored = writer.get(
-            writer.storedBody, "SELECT COALESCE(NULLIF(text_body, ''), snippet) FROM messages WHERE id = ?;");
-        stored.bind(1, msg.id);
-        body = stored.nextRow() ? stored.text(0) : msg.snippet;
-        // A statement left on a row keeps a read transaction open, and a write on a connection
-        // holding one fails at once ("database is locked") instead of waiting for the other process.
-        stored.reset();
-    }
-    writeFTSRow(msg.id, msg.subject, msg.from, msg.to, msg.cc, body, writer);
-}
-
 void MailStore::writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                             const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
                             const std::string& body, MessageWriter& writer) {
@@ -212,28 +248,35 @@ void MailStore::writeFTSRow(const std::string& id, const std::string& subject, c
 // Writes a batch's full-text rows after its messages. FTS5 flushes its pending rows into a new
 // segment at every statement savepoint, and the triggers on messages give each message INSERT one:
 // written between the inserts, every message would cost a segment of its own and its merging. A
-// row whose texts are stored already is left as it is.
+// row whose texts are stored already is left as it is; the stored rows of the whole batch are read
+// in one statement.
 void MailStore::writeDeferredFTSRows(MessageWriter& writer) {
     auto rows = std::move(*writer.deferredFts);
     writer.deferredFts.reset();
+    Json ids = Json::array();
+    for (const auto& [id, row] : rows)
+        ids.push_back(id);
     Json stale = Json::array();
-    std::vector<const MessageWriter::FTSRow*> fresh;
-    for (const auto& [id, row] : rows) {
-        auto& stored = writer.get(writer.storedFts, "SELECT rowid, subject, sender, recipients, body FROM messages_fts WHERE " +
-                                                        ftsRowsWhere("= ?") + ";");
-        stored.bind(1, id);
-        bool same = false;
+    std::set<std::string> same;
+    {
+        auto stored = m_db.prepare("SELECT rowid, message_id, subject, sender, recipients, body FROM messages_fts WHERE " +
+                                   ftsRowsWhere("IN (SELECT value FROM json_each(?))") + ";");
+        stored.bind(1, json::writeCompact(ids));
         while (stored.nextRow()) {
-            if (!same && stored.text(1) == row.subject && stored.text(2) == row.sender &&
-                stored.text(3) == row.recipients && stored.text(4) == row.body)
-                same = true;
+            std::string id = stored.text(1);
+            auto row = rows.find(id);
+            if (row != rows.end() && !same.count(id) && stored.text(2) == row->second.subject &&
+                stored.text(3) == row->second.sender && stored.text(4) == row->second.recipients &&
+                stored.text(5) == row->second.body)
+                same.insert(std::move(id));
             else
                 stale.push_back(stored.int64(0));
         }
-        stored.reset();
-        if (!same)
-            fresh.push_back(&row);
     }
+    std::vector<const MessageWriter::FTSRow*> fresh;
+    for (const auto& [id, row] : rows)
+        if (!same.count(id))
+            fresh.push_back(&row);
     if (!stale.empty()) {
         // One statement, so that the index flushes once for all of them.
         auto remove = m_db.prepare("DELETE FROM messages_fts WHERE rowid IN (SELECT value FROM json_each(?));");
@@ -286,10 +329,28 @@ void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
     MessageWriter writer(m_db);
     writer.deferredFts.emplace();
     std::set<std::string> touched;
+    // Messages go in together while each is stored as it would be alone, in list order: one that
+    // absorbs local copies, is a local copy itself (later messages may absorb it) or repeats an id
+    // waiting to be stored goes in after the waiting ones, by itself.
+    std::vector<MessageWriter::Row> waiting;
+    std::unordered_set<std::string> waitingIds;
+    auto storeWaiting = [&] {
+        storeMessages(waiting, writer);
+        waiting.clear();
+        waitingIds.clear();
+    };
     for (const auto& message : messages) {
         touched.insert(message.folderId);
-        upsertMessageInternal(message, false, writer);
+        auto row = withLocalCopies(message, writer);
+        if (message.uid == 0 || !row.absorbed.empty() || waitingIds.count(message.id)) {
+            storeWaiting();
+            storeMessages({std::move(row)}, writer);
+            continue;
+        }
+        waitingIds.insert(message.id);
+        waiting.push_back(std::move(row));
     }
+    storeWaiting();
     writeDeferredFTSRows(writer);
     for (const auto& folderId : touched)
         recountFolder(folderId, writer);
@@ -430,7 +491,8 @@ int MailStore::reconcileRemoteFolderFlags(const std::string& folderId,
 }
 
 void MailStore::recountFolder(const std::string& folderId, MessageWriter& writer) {
-    writer.get(writer.recount, storerows::recountFolderSQL).bind(1, folderId).run();
+    if (!m_folderCountsKept)
+        writer.get(writer.recount, storerows::recountFolderSQL).bind(1, folderId).run();
 }
 
 std::optional<std::string> MailStore::folderIdForMessage(const std::string& id) {

@@ -8,6 +8,7 @@
 #include "Storage/MailStoreRows.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -183,6 +184,14 @@ std::optional<std::string> MailStore::searchCandidates(const std::string& match)
     return json::writeCompact(list);
 }
 
+std::optional<MailStore::DatePlace> MailStore::placeInDateOrder(int rows) {
+    auto place = m_db.prepare("SELECT date, rowid FROM messages ORDER BY date DESC, rowid LIMIT 1 OFFSET ?;");
+    place.bindInt64(1, rows - 1);
+    if (!place.nextRow())
+        return std::nullopt;
+    return DatePlace{place.real(0), place.int64(1)};
+}
+
 std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool useSearchIndex) {
     std::set<std::string> trigrams;
     std::vector<std::string> conditions;
@@ -244,32 +253,81 @@ std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool
         }
     }
 
-    // The search index only narrows the rows; every condition above still decides. Queued rows are
-    // not in the index yet and are always candidates.
-    // The candidates and the rows are read in one snapshot of the database.
-    // The candidates lead (CROSS JOIN keeps that order): each is looked up by row id, instead of
-    // the planner reading a scope's index newest first to spare the sort.
-    std::optional<ReadSnapshot> snapshot;
-    std::string from = " FROM messages m";
-    if (useSearchIndex && m_searchIndexed && !trigrams.empty()) {
-        snapshot.emplace(m_db);
-        if (auto candidates = searchCandidates(searchIndexQuery(trigrams))) {
-            from = " FROM json_each(?) AS candidate CROSS JOIN messages m ON m.rowid = candidate.value";
-            parameters.insert(parameters.begin(), *candidates);
+    // The list's statement: from every row of the scope, or from the candidates the search index
+    // leaves (a JSON array of row ids, bound first), and with `between` only the rows after one place
+    // of the list's order and up to another; the limit is bound last.
+    auto listStatement = [&](bool fromCandidates, bool between) {
+        // The candidates lead (CROSS JOIN keeps that order): each is looked up by row id, instead of
+        // the planner reading a scope's index newest first to spare the sort.
+        std::string sql = "SELECT " + messageColumns(true, query.includeBodies) +
+                          (fromCandidates ? " FROM json_each(?) AS candidate CROSS JOIN messages m ON m.rowid = candidate.value"
+                                          : " FROM messages m");
+        // The places first, their dates bounding the date index the rows are read along.
+        std::vector<std::string> all;
+        if (between)
+            all.emplace_back("m.date <= ? AND (m.date < ? OR m.rowid > ?) AND m.date >= ? AND (m.date > ? OR m.rowid <= ?)");
+        all.insert(all.end(), conditions.begin(), conditions.end());
+        for (size_t i = 0; i < all.size(); ++i)
+            sql += (i == 0 ? " WHERE " : " AND ") + all[i];
+        // The row id orders messages of the same date, as the date index does, whichever way the rows
+        // are found.
+        return m_db.prepare(sql + " ORDER BY m.date DESC, m.rowid LIMIT ?;");
+    };
+    auto read = [&](sqlite::Statement& statement, const std::optional<std::string>& candidates,
+                    const std::optional<std::pair<DatePlace, DatePlace>>& between, int limit) {
+        statement.reset();
+        int index = 1;
+        if (candidates)
+            statement.bind(index++, *candidates);
+        if (between) {
+            const auto& [after, upTo] = *between;
+            statement.bindDouble(index, after.date).bindDouble(index + 1, after.date).bindInt64(index + 2, after.rowid);
+            statement.bindDouble(index + 3, upTo.date).bindDouble(index + 4, upTo.date).bindInt64(index + 5, upTo.rowid);
+            index += 6;
+        }
+        for (const auto& parameter : parameters)
+            statement.bind(index++, parameter);
+        statement.bindInt64(index, limit);
+        return readMessages(statement);
+    };
+
+    std::vector<MailMessage> messages;
+    if (!useSearchIndex || !m_searchIndexed || trigrams.empty()) {
+        auto statement = listStatement(false, false);
+        messages = read(statement, std::nullopt, std::nullopt, query.limit);
+    } else {
+        // The candidates and the rows are read in one snapshot of the database.
+        ReadSnapshot snapshot(m_db);
+        // The newest rows first, read as the scan reads them: a common search fills its page there,
+        // or finds so much of it that reading on in date order ends sooner than reading its many
+        // candidates. A rarer one goes to the index, which only narrows the rows: every condition
+        // above still decides.
+        // Places before and after every row.
+        const DatePlace newest{std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::min()};
+        const DatePlace oldest{-std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::max()};
+        std::optional<DatePlace> place;
+        if (query.limit > 0)
+            place = placeInDateOrder(std::max(query.limit, 100));
+        auto scan = listStatement(false, true);
+        int found = 0;
+        if (place) {
+            messages = read(scan, std::nullopt, std::pair{newest, *place}, query.limit);
+            found = static_cast<int>(messages.size());
+        }
+        if (!place || found < query.limit) {
+            std::optional<std::string> candidates;
+            if (found * 10 < query.limit)
+                candidates = searchCandidates(searchIndexQuery(trigrams));
+            if (candidates) {
+                auto statement = listStatement(true, false);
+                messages = read(statement, candidates, std::nullopt, query.limit);
+            } else {
+                for (auto& message : read(scan, std::nullopt, std::pair{place.value_or(newest), oldest},
+                                          query.limit - found))
+                    messages.push_back(std::move(message));
+            }
         }
     }
-
-    std::string sql = "SELECT " + messageColumns(true, query.includeBodies) + from;
-    for (size_t i = 0; i < conditions.size(); ++i)
-        sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
-    // The row id orders messages of the same date, as the date index does, whichever way the rows
-    // are found.
-    sql += " ORDER BY m.date DESC, m.rowid LIMIT " + std::to_string(query.limit) + ";";
-
-    auto statement = m_db.prepare(sql);
-    for (size_t i = 0; i < parameters.size(); ++i)
-        statement.bind(static_cast<int>(i + 1), parameters[i]);
-    auto messages = readMessages(statement);
     if (!unified)
         return messages;
 

@@ -251,14 +251,45 @@ END;
 INSERT OR IGNORE INTO messages_search_pending (message_rowid) SELECT rowid FROM messages;
 )SQL";
 
+// The folders' unread and total counts, kept by triggers so that a change of messages moves them
+// by its own rows instead of counting the folder again. They go on from the stored counts, which
+// every write recounted until then; a folder stored again (each folder-list sync) is recounted.
+const char* const folderCountsScript = R"SQL(
+CREATE TRIGGER folder_counts_insert AFTER INSERT ON messages BEGIN
+    UPDATE folders SET unread_count = unread_count + (new.is_read = 0), total_count = total_count + 1
+    WHERE id = new.folder_id;
+END;
+CREATE TRIGGER folder_counts_delete AFTER DELETE ON messages BEGIN
+    UPDATE folders SET unread_count = unread_count - (old.is_read = 0), total_count = total_count - 1
+    WHERE id = old.folder_id;
+END;
+CREATE TRIGGER folder_counts_update AFTER UPDATE OF folder_id, is_read ON messages
+WHEN old.folder_id IS NOT new.folder_id OR old.is_read IS NOT new.is_read BEGIN
+    UPDATE folders SET unread_count = unread_count - (old.is_read = 0), total_count = total_count - 1
+    WHERE id = old.folder_id;
+    UPDATE folders SET unread_count = unread_count + (new.is_read = 0), total_count = total_count + 1
+    WHERE id = new.folder_id;
+END;
+)SQL";
+
 // The badge counts, kept by triggers so that reading them counts the rows of three small tables
 // instead of every unread row: the unread inbox rows, and the message keys that count as unread
 // and as starred. Whether a key counts depends only on the rows with that key (the duplicate-copy
 // filter looks at copies, which share it), so a change of a row recomputes its old and its new
 // key from their rows.
+std::string countKey(const std::string& row) {
+    return "CASE WHEN COALESCE(" + row + ".message_id_header, '') != '' THEN " + row + ".account_id || '::' || " +
+           row + ".message_id_header ELSE " + row + ".id END";
+}
+
+// Each table of counted keys with the condition a row of the key meets for it to count.
+std::vector<std::pair<const char*, std::string>> countedKeyTables() {
+    return {{"message_unread_keys", storerows::unreadCountCondition()},
+            {"message_starred_keys", storerows::starredCountCondition()}};
+}
+
 std::string recountKeySQL(const std::string& row) {
-    const std::string key = "CASE WHEN COALESCE(" + row + ".message_id_header, '') != '' THEN " + row +
-                            ".account_id || '::' || " + row + ".message_id_header ELSE " + row + ".id END";
+    const std::string key = countKey(row);
     // Whether a row with the key meets a condition. The rows are found by id, or by the account (a
     // UUID's 36 characters) and the Message-ID after "::"; each look-up names its index, as the
     // planner would otherwise read every unread row through the unread index.
@@ -271,42 +302,64 @@ std::string recountKeySQL(const std::string& row) {
                sameKey;
     };
     std::string sql;
-    for (auto [table, condition] : {std::pair{"message_unread_keys", storerows::unreadCountCondition()},
-                                    std::pair{"message_starred_keys", storerows::starredCountCondition()}})
+    for (const auto& [table, condition] : countedKeyTables())
         sql += std::string("    DELETE FROM ") + table + " WHERE key = " + key + ";\n    INSERT INTO " + table +
                " (key) SELECT k.key FROM (SELECT " + key + " AS key) k WHERE " + keyHas(condition) + ";\n";
     return sql;
 }
 
+const char* const inboxUnreadSQL = "    INSERT OR IGNORE INTO message_unread_inbox (message_rowid) SELECT new.rowid"
+                                   " WHERE new.is_read = 0 AND new.folder_role = 'inbox';\n";
+
+// The insert triggers. A row counts differently for having another row of its key only when that
+// row is a copy of it (the same account and Message-ID), as only copies look at each other. A new
+// row without copies (new mail, mostly) leaves the other rows of its key as they counted, so its
+// key counts afterwards when it counted before or the new row counts: nothing is recounted.
+std::string messageCountsInsertTriggers() {
+    const std::string key = countKey("new");
+    const std::string alone = "(COALESCE(new.message_id_header, '') = '' OR NOT EXISTS (SELECT 1 FROM messages m"
+                              " INDEXED BY idx_messages_account_msgid WHERE m.account_id = new.account_id"
+                              " AND m.message_id_header = new.message_id_header AND m.rowid != new.rowid))";
+    std::string sql = "CREATE TRIGGER message_counts_insert_alone AFTER INSERT ON messages WHEN " + alone +
+                      " BEGIN\n" + inboxUnreadSQL;
+    for (const auto& [table, condition] : countedKeyTables())
+        sql += std::string("    INSERT OR IGNORE INTO ") + table + " (key) SELECT " + key +
+               " WHERE EXISTS (SELECT 1 FROM messages m WHERE m.rowid = new.rowid AND " + condition + ");\n";
+    sql += "END;\nCREATE TRIGGER message_counts_insert AFTER INSERT ON messages WHEN NOT " + alone + " BEGIN\n" +
+           inboxUnreadSQL + recountKeySQL("new") + "END;\n";
+    return sql;
+}
+
 std::string messageCountsScript() {
     const std::string key = storerows::messageCountKey;
-    const std::string inboxUnread = "INSERT OR IGNORE INTO message_unread_inbox (message_rowid) SELECT new.rowid"
-                                    " WHERE new.is_read = 0 AND new.folder_role = 'inbox';\n";
     const std::string inboxGone = "    DELETE FROM message_unread_inbox WHERE message_rowid = old.rowid;\n";
     std::string script =
         "CREATE TABLE message_unread_inbox (message_rowid INTEGER PRIMARY KEY);\n"
         "CREATE TABLE IF NOT EXISTS message_unread_keys (key TEXT PRIMARY KEY) WITHOUT ROWID;\n"
-        "CREATE TABLE IF NOT EXISTS message_starred_keys (key TEXT PRIMARY KEY) WITHOUT ROWID;\n"
-        "CREATE TRIGGER IF NOT EXISTS message_counts_insert AFTER INSERT ON messages BEGIN\n    " +
-        inboxUnread + recountKeySQL("new") +
-        "END;\n"
-        "CREATE TRIGGER IF NOT EXISTS message_counts_delete AFTER DELETE ON messages BEGIN\n" +
-        inboxGone + recountKeySQL("old") +
+        "CREATE TABLE IF NOT EXISTS message_starred_keys (key TEXT PRIMARY KEY) WITHOUT ROWID;\n" +
+        messageCountsInsertTriggers() +
+        "CREATE TRIGGER IF NOT EXISTS message_counts_delete AFTER DELETE ON messages BEGIN\n" + inboxGone +
+        recountKeySQL("old") +
         "END;\n"
         "CREATE TRIGGER IF NOT EXISTS message_counts_update"
         " AFTER UPDATE OF id, account_id, folder_role, message_id_header, is_read, is_starred ON messages\n"
         "WHEN old.id IS NOT new.id OR old.account_id IS NOT new.account_id"
         " OR old.folder_role IS NOT new.folder_role OR old.message_id_header IS NOT new.message_id_header"
         " OR old.is_read IS NOT new.is_read OR old.is_starred IS NOT new.is_starred BEGIN\n" +
-        inboxGone + "    " + inboxUnread + recountKeySQL("old") + recountKeySQL("new") +
+        inboxGone + inboxUnreadSQL + recountKeySQL("old") + recountKeySQL("new") +
         "END;\n"
         "INSERT INTO message_unread_inbox (message_rowid) SELECT rowid FROM messages"
         " WHERE is_read = 0 AND folder_role = 'inbox';\n";
-    for (auto [table, condition] : {std::pair{"message_unread_keys", storerows::unreadCountCondition()},
-                                    std::pair{"message_starred_keys", storerows::starredCountCondition()}})
+    for (const auto& [table, condition] : countedKeyTables())
         script += std::string("INSERT OR IGNORE INTO ") + table + " (key) SELECT " + key + " FROM messages m WHERE " +
                   condition + " AND " + key + " IS NOT NULL;\n";
     return script;
+}
+
+bool hasSchemaObject(sqlite::Database& db, const char* type, const char* name) {
+    auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?;");
+    exists.bind(1, type).bind(2, name);
+    return exists.nextRow();
 }
 
 } // namespace
@@ -353,6 +406,7 @@ void MailStore::open(const std::string& path) {
 
 void MailStore::close() noexcept {
     std::lock_guard lock(m_mutex);
+    m_upsertStatements.clear();
     m_db.closeWithCheckpoint();
 }
 
@@ -397,17 +451,17 @@ void MailStore::initializeSchema() {
     }
     m_searchIndexed = createSearchIndex();
     m_messageCountsKept = createMessageCounts();
+    m_folderCountsKept = createFolderCounts();
 }
 
 bool MailStore::createMessageCounts() {
     try {
         sqlite::Transaction transaction(m_db);
-        auto exists =
-            m_db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'message_unread_inbox';");
-        bool created = exists.nextRow();
-        exists.reset();
-        if (!created)
+        if (!hasSchemaObject(m_db, "table", "message_unread_inbox"))
             m_db.exec(messageCountsScript());
+        else if (!hasSchemaObject(m_db, "trigger", "message_counts_insert_alone"))
+            // Kept by the one insert trigger that recounted every key: the same tables, kept faster.
+            m_db.exec("DROP TRIGGER IF EXISTS message_counts_insert;\n" + messageCountsInsertTriggers());
         transaction.commit();
         return true;
     } catch (const MailStoreError&) {
@@ -416,13 +470,23 @@ bool MailStore::createMessageCounts() {
     }
 }
 
+bool MailStore::createFolderCounts() {
+    try {
+        sqlite::Transaction transaction(m_db);
+        if (!hasSchemaObject(m_db, "trigger", "folder_counts_insert"))
+            m_db.exec(folderCountsScript);
+        transaction.commit();
+        return true;
+    } catch (const MailStoreError&) {
+        // Each change then recounts the folders it touched.
+        return false;
+    }
+}
+
 bool MailStore::createSearchIndex() {
     try {
         sqlite::Transaction transaction(m_db);
-        auto exists = m_db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'messages_search';");
-        bool created = exists.nextRow();
-        exists.reset();
-        if (!created)
+        if (!hasSchemaObject(m_db, "table", "messages_search"))
             m_db.exec(searchIndexScript);
         transaction.commit();
         return true;

@@ -235,9 +235,19 @@ private:
     // Creates the per-message table of the badge counts with its triggers where it is missing;
     // false when it cannot be used.
     bool createMessageCounts();
+    // Creates the triggers that keep the folders' counters where they are missing; false when they
+    // cannot be used.
+    bool createFolderCounts();
     // Adds queued messages to the search index, in one savepoint of the caller's transaction.
     void indexPendingMessages();
     std::vector<MailMessage> listMessages(const MessageQuery& query, bool useSearchIndex);
+    // A row's place in the order of message lists (newest first, then by row id).
+    struct DatePlace {
+        double date = 0;
+        std::int64_t rowid = 0;
+    };
+    // The place of the `rows`-th row of the store in that order; std::nullopt when it has fewer.
+    std::optional<DatePlace> placeInDateOrder(int rows);
     // The row ids the search index leaves for an FTS5 query, with the queued rows, as a JSON
     // array; std::nullopt when they are too many to read one by one.
     std::optional<std::string> searchCandidates(const std::string& match);
@@ -257,25 +267,46 @@ private:
             std::string id, subject, sender, recipients, body;
         };
 
+        // A message to store, with the local marks it takes over from the local copies it absorbs.
+        struct Row {
+            const MailMessage* message = nullptr;
+            std::optional<std::string> label;
+            std::optional<double> snooze;
+            std::optional<std::string> note;
+            bool receiptSent = false;
+            std::vector<std::string> absorbed;
+        };
+
         sqlite::Database& db;
-        std::optional<sqlite::Statement> localCopies, insertMessage, deleteFts, deleteMessage,
-            deleteAttachments, insertAttachment, storedBody, insertFts, recount, storedFts;
+        std::optional<sqlite::Statement> localCopies, deleteFts, deleteMessage, deleteAttachments,
+            insertAttachment, insertFts, recount;
         // Set in batches: full-text rows are then written together at the end, by message id.
         std::optional<std::map<std::string, FTSRow>> deferredFts;
     };
     void upsertMessageInternal(const MailMessage& message, bool recalculateCounts, MessageWriter& writer);
-    void upsertFTS(const MailMessage& message, MessageWriter& writer);
+    // The message with what it takes over from the local copies it absorbs (uid 0, same folder and
+    // Message-ID).
+    MessageWriter::Row withLocalCopies(const MailMessage& message, MessageWriter& writer);
+    // Upserts the messages in one statement (their ids distinct), then removes the copies each
+    // absorbs and writes its attachments and full-text row.
+    void storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer);
+    // The upsert of `rows` messages, prepared once per store: its triggers make it long to compile.
+    sqlite::Statement& upsertStatement(std::size_t rows);
+    void bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, std::size_t count);
     void writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                      const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
                      const std::string& body, MessageWriter& writer);
     void writeDeferredFTSRows(MessageWriter& writer);
     void replaceAttachments(const std::string& messageId, const std::vector<MailAttachment>& attachments,
                             MessageWriter& writer);
+    // Sets a folder's counters from its rows, for a folder row written with counts from elsewhere.
     void recalculateFolderCounts(const std::string& folderId);
+    // After a change of a folder's messages: recounts it, unless the triggers keep its counters.
+    void recountFolder(const std::string& folderId);
     // Gives messages new ids (old, new), with their attachments, full-text rows and the scheduled
     // sends that refer to them. Inside a transaction with deferred foreign keys.
     void rekeyMessages(const std::vector<std::pair<std::string, std::string>>& renames);
-    // recalculateFolderCounts through the writer's prepared statement.
+    // recountFolder through the writer's prepared statement.
     void recountFolder(const std::string& folderId, MessageWriter& writer);
     std::optional<std::string> folderIdForMessage(const std::string& id);
     std::optional<Identity> messageIdentityInfo(const std::string& id);
@@ -299,7 +330,10 @@ private:
     bool m_ftsMessageIdIndexed = false;
     bool m_searchIndexed = false;
     bool m_messageCountsKept = false;
+    bool m_folderCountsKept = false;
     std::optional<std::filesystem::path> m_scratchDirectory;
+    // Finalised before the connection closes.
+    std::map<std::size_t, sqlite::Statement> m_upsertStatements;
 };
 
 } // namespace tessary

@@ -44,13 +44,20 @@ template <std::size_t N> struct Columns {
         return out;
     }
 
-    // "INSERT INTO <table> (x, y) VALUES (?, ?)", without the final semicolon.
-    std::string insert(std::string_view table) const {
-        std::string out = "INSERT INTO " + std::string(table) + " (" + select() + ") VALUES (";
-        for (std::size_t i = 0; i < N; ++i)
-            out += i > 0 ? ", ?" : "?";
-        return out + ")";
+    // "INSERT INTO <table> (x, y) VALUES (?, ?)", without the final semicolon; with `rows` rows of
+    // placeholders, a column's parameter in row r (from 0) is r * size() + parameter(name).
+    std::string insert(std::string_view table, std::size_t rows = 1) const {
+        std::string out = "INSERT INTO " + std::string(table) + " (" + select() + ") VALUES ";
+        for (std::size_t r = 0; r < rows; ++r) {
+            out += r > 0 ? ", (" : "(";
+            for (std::size_t i = 0; i < N; ++i)
+                out += i > 0 ? ", ?" : "?";
+            out += ")";
+        }
+        return out;
     }
+
+    static constexpr int size() { return static_cast<int>(N); }
 };
 
 template <typename... Names> consteval Columns<sizeof...(Names)> columns(Names... names) {

@@ -1,7 +1,7 @@
-// The search index and the per-message badge counts: searches through the index give the list that
-// testing every row gives, and the kept counts the counts computed from every row, on a store of
-// generated mail, through every kind of change, on a database that gains them, and on rows another
-// program wrote.
+// The search index, the per-message badge counts and the folder counters: searches through the index
+// give the list that testing every row gives, and the kept counts the counts computed from every row,
+// on a store of generated mail, through every kind of change, on a database that gains them, and on
+// rows another program wrote.
 #include "MailStoreTestSupport.h"
 
 #include <functional>
@@ -138,6 +138,15 @@ protected:
         EXPECT_EQ(kept.starred, scanned.starred);
     }
 
+    // Every folder's stored counters against a count of its rows.
+    void expectFolderCountsAgree() {
+        EXPECT_EQ(querySqlite3(path, "SELECT group_concat(id, ' ') FROM folders f WHERE"
+                                     " unread_count != (SELECT COUNT(*) FROM messages m WHERE m.folder_id = f.id"
+                                     " AND m.is_read = 0)"
+                                     " OR total_count != (SELECT COUNT(*) FROM messages m WHERE m.folder_id = f.id);"),
+                  "");
+    }
+
     void expectIndexMatchesItsRows() {
         // SQLite's own check compares the index with the texts of every row.
         EXPECT_EQ(querySqlite3(path, "INSERT INTO messages_search(messages_search, rank) VALUES('integrity-check', 1);"
@@ -161,8 +170,10 @@ TEST_F(SearchIndexTest, SearchesAndCountsAgreeWithTheScanThroughEveryKindOfChang
     expectIndexMatchesItsRows();
     expectSearchesAgree(random, 300);
     expectCountsAgree();
+    expectFolderCountsAgree();
     EXPECT_GT(store->unreadCounts().totalUnread, 0);
     EXPECT_GT(store->unreadCounts().starred, 0);
+    EXPECT_GT(storedFolder(inbox.id).unreadCount, 0);
 
     struct Step {
         const char* change;
@@ -176,6 +187,20 @@ TEST_F(SearchIndexTest, SearchesAndCountsAgreeWithTheScanThroughEveryKindOfChang
              store->upsertMessages(again);
          }},
         {"one message stored on its own", [&] { store->upsertMessage(generated(random, 1, 900).front()); }},
+        {"a local copy replaced by the server's",
+         [&] {
+             auto local = makeMessage(sent, 0, "Sent locally", "<local@x>");
+             local.id = sent.id + "::sent-local";
+             store->upsertMessage(local);
+             store->upsertMessageReplacing(makeMessage(sent, 950, "Sent", "<local@x>"), local.id);
+         }},
+        {"folders stored again with the server's counts",
+         [&] {
+             auto listed = inbox;
+             listed.unreadCount = 999;
+             listed.totalCount = 5;
+             store->upsertFolders({listed, archive});
+         }},
         {"a downloaded body",
          [&] {
              const auto& m = messages[3];
@@ -209,6 +234,7 @@ TEST_F(SearchIndexTest, SearchesAndCountsAgreeWithTheScanThroughEveryKindOfChang
         {"a renamed folder", [&] { projects = store->renameFolder(projects, "Work", "Work"); }},
         {"server flags and removals",
          [&] { store->reconcileRemoteFolderFlags(inbox.id, {{20, {.isRead = true}}}, 1, 60, 1); }},
+        {"a new UIDVALIDITY", [&] { store->resetFolderForUIDValidityChange(archive.id, 77); }},
         {"compaction", [&] { store->vacuumAndCompact(); }},
         {"an emptied folder", [&] { store->emptyFolder(trash.id); }},
         {"a deleted account", [&] { store->deleteAccount(other.id); }},
@@ -219,6 +245,43 @@ TEST_F(SearchIndexTest, SearchesAndCountsAgreeWithTheScanThroughEveryKindOfChang
         expectIndexMatchesItsRows();
         expectSearchesAgree(random, 120);
         expectCountsAgree();
+        expectFolderCountsAgree();
+    }
+}
+
+// A word in every message, so that the index leaves more candidates than are worth reading: the
+// list is then read newest first, from the start or on from the newest rows already read.
+TEST_F(SearchIndexTest, CommonSearchesAgreeWithTheScanHoweverTheListIsRead) {
+    std::mt19937 random(5);
+    std::vector<MailMessage> messages;
+    for (std::uint32_t uid = 1; uid <= 1300; ++uid) {
+        // The archive holds the oldest mail, the inbox the newest; dates repeat.
+        const MailFolder& folder = uid <= 1100 ? archive : inbox;
+        auto message = makeMessage(folder, uid, "Budget " + phrase(random, 2), "<b" + std::to_string(uid) + "@x>",
+                                   1'700'000'000.0 + static_cast<double>(uid / 3));
+        message.isRead = random() % 3 != 0;
+        messages.push_back(std::move(message));
+    }
+    store->upsertMessages(messages);
+    struct Case {
+        const char* reading;
+        MailStore::MessageQuery query;
+    };
+    const Case cases[] = {
+        {"the page filled among the newest rows", {.searchQuery = "budget", .limit = 50}},
+        {"a tenth of the page among them, the rest read on", {.searchQuery = "budget lunch", .limit = 60}},
+        {"none among them, the rest read on", {.folderRole = FolderRole::archive, .searchQuery = "budget", .limit = 40}},
+        {"a folder's unread mail", {.folderId = archive.id, .unreadOnly = true, .searchQuery = "BUDGET", .limit = 30}},
+        {"a page longer than the store", {.searchQuery = "budget", .limit = 2000}},
+        {"a page longer than the store, in a scope", {.folderRole = FolderRole::archive, .searchQuery = "udge", .limit = 1500}},
+        {"a rarer word", {.searchQuery = "budget 预算报告", .limit = 50}},
+        {"no limit", {.searchQuery = "budget naïve", .limit = -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reading);
+        auto found = store->fetchMessages(c.query);
+        EXPECT_FALSE(found.empty());
+        EXPECT_EQ(ids(found), ids(store->fetchMessagesByScan(c.query)));
     }
 }
 
@@ -229,6 +292,7 @@ TEST_F(SearchIndexTest, ADatabaseWithoutTheIndexAndCountsGainsThem) {
     runSqlite3(path, "DROP TRIGGER messages_search_insert; DROP TRIGGER messages_search_update;"
                      " DROP TRIGGER messages_search_delete; DROP TABLE messages_search;"
                      " DROP TABLE messages_search_pending; DROP TRIGGER message_counts_insert;"
+                     " DROP TRIGGER message_counts_insert_alone;"
                      " DROP TRIGGER message_counts_update; DROP TRIGGER message_counts_delete;"
                      " DROP TABLE message_unread_inbox; DROP TABLE message_unread_keys;"
                      " DROP TABLE message_starred_keys;");
@@ -247,6 +311,27 @@ TEST_F(SearchIndexTest, ADatabaseWithoutTheIndexAndCountsGainsThem) {
     expectSearchesAgree(random, 100);
 }
 
+TEST_F(SearchIndexTest, ADatabaseWithTheEarlierTriggersGainsTheFolderCountersAndTheNewInsertTriggers) {
+    std::mt19937 random(11);
+    auto messages = generated(random, 200, 1);
+    store->upsertMessages(messages);
+    store.reset();
+    // The folder counters were recounted by the store, and one insert trigger recounted every key.
+    runSqlite3(path, "DROP TRIGGER folder_counts_insert; DROP TRIGGER folder_counts_update;"
+                     " DROP TRIGGER folder_counts_delete; DROP TRIGGER message_counts_insert_alone;");
+
+    store = std::make_unique<MailStore>(path);
+    EXPECT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND"
+                                 " (name LIKE 'folder_counts_%' OR name LIKE 'message_counts_insert%');"),
+              "5");
+    store->upsertMessages(generated(random, 150, 500));
+    store->batchSetMessagesRead({messages[1].id, messages[2].id}, false);
+    store->moveMessages({messages[3].id, messages[4].id}, projects);
+    store->batchDeleteMessages({messages[5].id, messages[6].id});
+    expectCountsAgree();
+    expectFolderCountsAgree();
+}
+
 TEST_F(SearchIndexTest, RowsAnotherProgramWroteAreFoundBeforeTheStoreIndexesThem) {
     auto first = makeMessage(inbox, 1, "Budget review", "<a@x>");
     first.snippet = "";
@@ -263,6 +348,7 @@ TEST_F(SearchIndexTest, RowsAnotherProgramWroteAreFoundBeforeTheStoreIndexesThem
     EXPECT_EQ(subjects, (std::vector<std::string>{"Quarterly budget", "Budget draft"}));
     EXPECT_TRUE(store->fetchMessages({.searchQuery = "review"}).empty());
     expectCountsAgree();
+    expectFolderCountsAgree();
     store->upsertMessages({makeMessage(inbox, 3, "Lunch", "<c@x>")});
     expectIndexMatchesItsRows();
 }
