@@ -7,6 +7,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/MailViewModel.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,6 +55,13 @@ struct MailViewModelProbe {
     static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.m_backgroundTimeScale = scale; }
     static void installWakeObserver(MailViewModel& model) { model.installWakeObserver(); }
     static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
+
+    // Sending and scheduled sends: one second of the undo-send countdown and the dispatcher's pause.
+    static void setSendTiming(MailViewModel& model, std::chrono::milliseconds countdownStep,
+                              std::chrono::milliseconds dispatcherPeriod) {
+        model.m_undoSendStep = countdownStep;
+        model.m_scheduledSendPeriod = dispatcherPeriod;
+    }
 };
 
 } // namespace tessary

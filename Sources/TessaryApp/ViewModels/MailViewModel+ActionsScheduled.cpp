@@ -1,9 +1,242 @@
-// Scheduled sends, snooze reminders and the undo of removals.
+// Scheduled sends and snooze reminders: the queue kept in the store, and the dispatcher that wakes
+// every 20 s to send the due messages and raise the due reminders.
 #include "ViewModels/MailViewModel.h"
+
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+#include "Sync/SyncError.h"
+#include "Views/DesignSystem/MailDateFormatter.h"
+
+#include <QPointer>
+
+#include <algorithm>
 
 namespace tessary {
 
-void MailViewModel::startScheduledSendDispatcher() {}
-QString MailViewModel::signature(const Uuid&) const { return {}; }
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The To recipients for the queue page: names where given, else addresses.
+std::string scheduledRecipientSummary(const OutgoingMessage& message) {
+    std::string summary;
+    for (const EmailAddress& each : message.to) {
+        if (!summary.empty()) summary += "、";
+        summary += each.name && !each.name->empty() ? *each.name : each.address;
+    }
+    return summary.empty() ? std::string("收件人") : summary;
+}
+
+bool holdsJob(const std::vector<ScheduledSendJob>& jobs, const Uuid& id) {
+    return std::any_of(jobs.begin(), jobs.end(), [&](const ScheduledSendJob& job) { return job.id == id; });
+}
+
+} // namespace
+
+QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId) {
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) throw SyncError::folderNotFound();
+    QPointer<MailViewModel> self(this);
+    ScheduledSendJob job{.id = Uuid::random(),
+                         .accountId = message.fromAccountId,
+                         .scheduledAt = at,
+                         .subject = message.subject.empty() ? std::string("（无主题）") : message.subject,
+                         .recipientSummary = scheduledRecipientSummary(message),
+                         .draft = std::move(message),
+                         .existingDraftId = std::move(existingDraftId),
+                         .createdAt = Date::now()};
+    auto work = [store = m_store, job = std::move(job)] {
+        store->upsertScheduledSend(job);
+        return store->fetchScheduledSends();
+    };
+    std::vector<ScheduledSendJob> queue = co_await onWorker(work); // a store error reaches the caller
+    if (!self) co_return;
+    setScheduledSends(std::move(queue));
+    showBanner(QStringLiteral("已设定定时发送（") + MailDateFormatter::fullDateTime(at) + QStringLiteral("）"));
+}
+
+QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    std::vector<ScheduledSendJob> queue;
+    try {
+        auto work = [store = m_store, id = job.id] {
+            store->deleteScheduledSend(id);
+            return store->fetchScheduledSends();
+        };
+        queue = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("取消定时发送失败：") + QString::fromUtf8(error.what()), true);
+        co_return;
+    }
+    if (!self) co_return;
+    setScheduledSends(std::move(queue));
+    showBanner(QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
+    reopenComposeFromDraft(job.draft, job.existingDraftId, QStringLiteral("已取消定时发送 · 编辑"));
+}
+
+QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
+    auto storeWork = beginStoreWork();
+    if (!m_store || !storeWork) co_return;
+    QPointer<MailViewModel> self(this);
+    std::optional<QString> failure;
+    try {
+        auto work = [store = m_store, id = job.id] {
+            store->deleteScheduledSend(id);
+            return store->fetchScheduledSends();
+        };
+        std::vector<ScheduledSendJob> queue = co_await onWorker(work);
+        if (!self) co_return;
+        setScheduledSends(std::move(queue));
+    } catch (const std::exception& error) {
+        if (self) showBanner(QStringLiteral("发送失败：") + QString::fromUtf8(error.what()), true);
+        co_return; // nothing sent; the job stays queued
+    }
+    try {
+        co_await sendOutgoingMessage(job.draft);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("发送失败：") + *failure, true);
+        co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
+        co_return;
+    }
+    co_await deleteDraftIfNeeded(std::move(job.existingDraftId));
+}
+
+QCoro::Task<> MailViewModel::keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
+    auto storeWork = beginStoreWork();
+    const auto sender = m_engine ? account(message.fromAccountId) : std::nullopt;
+    if (!sender || !storeWork) co_return; // no account to keep it in any more
+    try {
+        auto work = [engine = m_engine, message = std::move(message), sender = *sender,
+                     existingDraftId = std::move(existingDraftId)] {
+            engine->saveLocalDraft(message, sender, existingDraftId);
+        };
+        co_await onWorker(work);
+    } catch (const std::exception&) {
+        // The error banner is shown already; the draft it came from, if any, stays.
+    }
+}
+
+void MailViewModel::startScheduledSendDispatcher() {
+    cancelTask(m_scheduledSendPollTask);
+    TaskHandle handle;
+    m_scheduledSendPollTask = handle;
+    runScheduledSendPass(handle);
+}
+
+QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
+    QPointer<MailViewModel> self(this);
+    const std::chrono::milliseconds period = m_scheduledSendPeriod;
+    while (!handle.isCancelled()) {
+        co_await handle.sleepFor(period);
+        if (handle.isCancelled() || !self || !m_store) co_return;
+        // Held for this pass only, never while sleeping; a pass that cannot start while the data
+        // directory is being replaced waits for the next one.
+        auto storeWork = beginStoreWork();
+        if (!storeWork) continue;
+        const Date now = Date::now();
+
+        std::vector<ScheduledSendJob> due;
+        std::copy_if(m_scheduledSends.begin(), m_scheduledSends.end(), std::back_inserter(due),
+                     [&](const ScheduledSendJob& job) { return job.scheduledAt <= now; });
+        for (ScheduledSendJob& job : due) {
+            // Cancelled or sent by hand while this pass awaited an earlier send.
+            if (!holdsJob(m_scheduledSends, job.id)) continue;
+            // A job whose stored row could not be removed was handed to the sender already.
+            if (m_dispatchedScheduledSendIds.contains(job.id)) {
+                std::vector<ScheduledSendJob> queue = m_scheduledSends;
+                std::erase_if(queue, [&](const ScheduledSendJob& each) { return each.id == job.id; });
+                setScheduledSends(std::move(queue));
+                continue;
+            }
+            bool removed = true;
+            try {
+                auto work = [store = m_store, id = job.id] { store->deleteScheduledSend(id); };
+                co_await onWorker(work);
+            } catch (const std::exception&) {
+                removed = false;
+            }
+            if (!self) co_return;
+            // Sent once only, even when the stored row comes back with the next reload.
+            if (!removed) m_dispatchedScheduledSendIds.insert(job.id);
+            std::vector<ScheduledSendJob> queue = m_scheduledSends;
+            std::erase_if(queue, [&](const ScheduledSendJob& each) { return each.id == job.id; });
+            setScheduledSends(std::move(queue));
+
+            std::optional<QString> failure;
+            try {
+                co_await sendOutgoingMessage(job.draft);
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            if (!self) co_return;
+            if (failure) {
+                showBanner(QStringLiteral("定时邮件「") + qs(job.subject) + QStringLiteral("」发送失败：") + *failure, true);
+                co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
+            } else {
+                co_await deleteDraftIfNeeded(std::move(job.existingDraftId));
+            }
+            if (!self) co_return;
+            if (handle.isCancelled()) co_return; // the store is being replaced; the rest waits for the next start
+        }
+
+        std::vector<MailMessage> reminders;
+        try {
+            auto work = [store = m_store, now] { return store->fetchDueSnoozedMessages(now); };
+            reminders = co_await onWorker(work);
+        } catch (const std::exception&) {
+            reminders.clear(); // this pass raises no reminders
+        }
+        if (!self) co_return;
+        std::vector<MailMessage> announced;
+        for (const MailMessage& reminder : reminders) {
+            bool cleared = true;
+            try {
+                auto work = [store = m_store, id = reminder.id] { store->setMessageSnooze(id, std::nullopt); };
+                co_await onWorker(work);
+            } catch (const std::exception&) {
+                cleared = false;
+            }
+            if (!self) co_return;
+            // A snooze the store could not clear stays due there: announce it once only.
+            const bool seenBefore = m_announcedUnclearedSnoozeIds.contains(reminder.id);
+            if (cleared) {
+                m_announcedUnclearedSnoozeIds.erase(reminder.id);
+            } else {
+                m_announcedUnclearedSnoozeIds.insert(reminder.id);
+            }
+            if (seenBefore) continue;
+
+            std::vector<MailMessage> rows = m_messages;
+            if (auto row = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& each) { return each.id == reminder.id; });
+                row != rows.end()) {
+                row->snoozeUntil.reset();
+                setMessages(std::move(rows));
+            }
+            if (m_selectedMessageDetail && m_selectedMessageDetail->id == reminder.id) {
+                MailMessage detail = *m_selectedMessageDetail;
+                detail.snoozeUntil.reset();
+                setSelectedMessageDetail(std::move(detail));
+            }
+            recordMutationPatch(reminder.id, [](MessageMutationPatch& patch) { patch.snoozeUntil.emplace(std::nullopt); });
+            if (m_enableNewMailNotifications) m_desktop.notifications->notifySnoozeReminder(reminder);
+            announced.push_back(reminder);
+        }
+        if (!announced.empty()) {
+            rebuildMessageDerivedCaches();
+            co_await refreshSidebarCountsOnly();
+            if (!self) co_return;
+            showBanner(announced.size() == 1
+                           ? QStringLiteral("待办提醒：「") + qs(announced.front().subject) + QStringLiteral("」已到设定时间")
+                           : QStringLiteral("待办提醒：有 ") + QString::number(announced.size()) +
+                                 QStringLiteral(" 封邮件已到设定时间"));
+        }
+    }
+}
 
 } // namespace tessary

@@ -26,6 +26,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <cstdint>
@@ -518,6 +519,38 @@ public:
     // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.
     QString signature(const Uuid& accountId) const;
 
+    // Sending with an undo window (MailViewModel+Sending.cpp). Returns once the message is sent
+    // (no window) or its window has started; throws when it cannot start (the compose window then
+    // stays open).
+    QCoro::Task<> scheduleSendWithUndo(OutgoingMessage message, std::optional<std::string> existingDraftId);
+    // The toast's buttons.
+    void cancelPendingSendAndReopen();
+    void sendPendingImmediately();
+    // At quit: a message still in its undo window is not sent but kept as a local draft (the draft it
+    // came from replaced), waiting at most 4 s for the store.
+    void keepPendingSendAsDraftSynchronously();
+
+    // Scheduled sends (MailViewModel+ActionsScheduled.cpp).
+    QCoro::Task<> scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId);
+    QCoro::Task<> cancelScheduledSend(ScheduledSendJob job);
+    QCoro::Task<> sendScheduledNow(ScheduledSendJob job);
+
+    // Drafts, signatures and templates (MailViewModel+Drafts.cpp).
+    QCoro::Task<> saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
+    // The id to pass as existingDraftId next time; silent.
+    QCoro::Task<std::optional<std::string>> autoSaveDraft(OutgoingMessage message,
+                                                          std::optional<std::string> existingDraftId);
+    // The account's default signature, else its first, else none.
+    std::optional<MailSignature> defaultSignature(const Uuid& accountId) const;
+    QCoro::Task<> saveSignature(MailSignature signature);
+    QCoro::Task<> deleteSignature(MailSignature signature);
+    QCoro::Task<> saveTemplate(MailTemplate mailTemplate);
+    QCoro::Task<> deleteTemplate(MailTemplate mailTemplate);
+
+    // Links and files handed to the application (MailViewModel+HandedIn.cpp): a mailto: link opens
+    // a compose window, a .eml file is previewed, anything else only brings the window forward.
+    void handleIncomingURL(const QUrl& url);
+
 
 private:
     // Stores every assignment; notifies only a change.
@@ -649,6 +682,22 @@ private:
     void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
     // The stored copy of each message for the undo record, the row itself where the store has none.
     QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
+
+    // Sending and scheduled sends
+    QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);
+    QCoro::Task<> deleteDraftIfNeeded(std::optional<std::string> draftId);
+    // Sends a message whose undo window is over; a failure shows the error and reopens it.
+    QCoro::Task<> deliverPendingSend(PendingSendPayload payload);
+    QCoro::Task<> runScheduledSendPass(TaskHandle handle);
+    // A failed scheduled send kept as a local draft in place of the one it came from.
+    QCoro::Task<> keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
+    // One step of the undo-send countdown and the dispatcher's pause (tests shorten them).
+    std::chrono::milliseconds m_undoSendStep{1000};
+    std::chrono::milliseconds m_scheduledSendPeriod{20000};
+    // Due jobs whose stored row the store could not remove: already sent or tried, never again.
+    std::unordered_set<Uuid> m_dispatchedScheduledSendIds;
+    // Due snoozes the store could not clear: announced once, not at every pass.
+    std::unordered_set<std::string> m_announcedUnclearedSnoozeIds;
 };
 
 #undef TESSARY_STATE

@@ -1,0 +1,33 @@
+// URLs that reach the application from outside the list: mailto: links and .eml files opened with
+// it, and links the reader passes on.
+#include "ViewModels/MailViewModel.h"
+
+#include "Content/MailtoURLParser.h"
+
+#include <QFileInfo>
+
+namespace tessary {
+
+void MailViewModel::handleIncomingURL(const QUrl& url) {
+    m_desktop.activateApplication();
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).suffix().toLower() == QStringLiteral("eml")) {
+            openLocalEMLFile(path);
+            return;
+        }
+    }
+    const auto parsed = MailtoURLParser::parse(url.toString(QUrl::FullyEncoded).toStdString());
+    if (!parsed) return;
+    ComposeContext context;
+    context.id = Uuid::random();
+    context.defaultAccountId = defaultAccountByFilter();
+    context.initialTo = QString::fromStdString(parsed->to);
+    context.initialCc = QString::fromStdString(parsed->cc);
+    context.initialSubject = QString::fromStdString(parsed->subject);
+    context.initialBody = QString::fromStdString(parsed->body);
+    context.title = QStringLiteral("新建邮件"); // not translated for links
+    if (!m_isLocked) m_desktop.openComposeWindow(context);
+}
+
+} // namespace tessary

@@ -1,0 +1,143 @@
+#include "Views/MainWindow/MainWindow.h"
+
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/VelinTheme.h"
+#include "Views/MainWindow/BottomNotices.h"
+#include "Views/MainWindow/PaneArea.h"
+#include "Views/MainWindow/PanePlaceholders.h"
+#include "Views/MainWindow/TopChromeBar.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tessary {
+namespace {
+
+// The one-point line under the top bar.
+class HairlineRule : public QWidget {
+public:
+    explicit HairlineRule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), VelinTheme::hairline.resolve(palette()));
+    }
+};
+
+// The welcome content shown while there is no account.
+QWidget* makeWelcomePage(MailViewModel& viewModel, QWidget* parent) {
+    return new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel, parent);
+}
+
+} // namespace
+
+MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
+    : QMainWindow(parent),
+      m_viewModel(viewModel),
+      m_colorScheme(new ColorSchemeController(QDBusConnection::sessionBus(), this)) {
+    const QSettings settings;
+    m_sidebarWidth = storedPaneWidth(settings, kSidebarWidthKey, kSidebarMinWidth, kSidebarMaxWidth, kSidebarDefaultWidth);
+    m_listWidth = storedPaneWidth(settings, kListWidthKey, kListMinWidth, kListMaxWidth, kListDefaultWidth);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+
+    auto* root = new QWidget(this);
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = new TopChromeBar(
+        viewModel, [this] { return m_showSidebar; }, [this](bool show) { setShowSidebar(show); }, root);
+    column->addWidget(m_topBar);
+    column->addWidget(new HairlineRule(root));
+
+    m_content = new QStackedWidget(root);
+    m_canvas = new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel, m_content);
+    m_welcome = makeWelcomePage(viewModel, m_content);
+    PaneArea::Bindings bindings{
+        [this] { return m_showSidebar; },
+        [this] { return m_sidebarWidth; },
+        [this](double width) {
+            m_sidebarWidth = width;
+            m_paneArea->relayout();
+        },
+        [this] { return m_listWidth; },
+        [this](double width) {
+            m_listWidth = width;
+            m_paneArea->relayout();
+        },
+    };
+    m_paneArea = new PaneArea(viewModel, std::move(bindings), m_content);
+    m_content->addWidget(m_canvas);
+    m_content->addWidget(m_welcome);
+    m_content->addWidget(m_paneArea);
+    column->addWidget(m_content, 1);
+    setCentralWidget(root);
+
+    m_noticeSlot = new BottomNoticeSlot(viewModel, root);
+
+    connect(&viewModel, &MailViewModel::syncStateChanged, this, &MainWindow::refreshContent);
+    connect(&viewModel, &MailViewModel::accountsChanged, this, &MainWindow::refreshContent);
+    connect(&viewModel, &MailViewModel::preferencesChanged, this, [this] {
+        m_colorScheme->setAppearance(m_viewModel.appearance());
+        applyTint();
+    });
+    connect(m_colorScheme, &ColorSchemeController::colorSchemeChanged, this, &MainWindow::applyTint);
+    connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { update(); });
+
+    m_colorScheme->setAppearance(viewModel.appearance());
+    applyTint();
+    refreshContent();
+}
+
+MainWindow::~MainWindow() = default;
+
+MainWindow::ContentState MainWindow::contentState() const {
+    if (!m_viewModel.hasBootstrapped())
+        return ContentState::starting;
+    return m_viewModel.accounts().empty() ? ContentState::welcome : ContentState::panes;
+}
+
+void MainWindow::setShowSidebar(bool show) {
+    if (show == m_showSidebar)
+        return;
+    m_showSidebar = show;
+    m_paneArea->relayout();
+    m_topBar->refresh();
+}
+
+void MainWindow::refreshContent() {
+    switch (contentState()) {
+    case ContentState::starting: m_content->setCurrentWidget(m_canvas); break;
+    case ContentState::welcome: m_content->setCurrentWidget(m_welcome); break;
+    case ContentState::panes:
+        m_content->setCurrentWidget(m_paneArea);
+        m_paneArea->relayout();
+        break;
+    }
+}
+
+void MainWindow::applyTint() {
+    // The accent of every control in the window is the theme's tint for the scheme in force.
+    QPalette tinted = palette();
+    const ColorScheme scheme = m_colorScheme->colorScheme();
+    tinted.setColor(QPalette::Highlight, accentTint(m_viewModel.visualVibe(), scheme));
+    m_applyingTint = true;
+    setPalette(tinted);
+    m_applyingTint = false;
+    update();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A new application palette (the scheme changed) replaces every role but the tint.
+    if (event->type() == QEvent::ApplicationPaletteChange && !m_applyingTint)
+        applyTint();
+}
+
+} // namespace tessary

@@ -1,0 +1,69 @@
+// The main window's root view: the top bar, a divider line and the main content (a plain canvas
+// while the view model starts, the welcome page while there is no account, otherwise the
+// sidebar, list and reader panes or a tool page), with the bottom notice above it. It keeps the
+// sidebar switch and the two wanted pane widths; everything else lives in the view model. It
+// also puts the appearance and the theme's tint in force for the window.
+#pragma once
+
+#include "Views/MainWindow/PaneLayout.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+class QStackedWidget;
+
+namespace tessary {
+
+class BottomNoticeSlot;
+class ColorSchemeController;
+class MailViewModel;
+class PaneArea;
+class TopChromeBar;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinimumWidth = 1020;
+    static constexpr int kMinimumHeight = 660;
+
+    explicit MainWindow(MailViewModel& viewModel, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    enum class ContentState { starting, welcome, panes };
+    ContentState contentState() const;
+
+    bool showSidebar() const { return m_showSidebar; }
+    void setShowSidebar(bool show);
+    double sidebarWidth() const { return m_sidebarWidth; }
+    double listWidth() const { return m_listWidth; }
+
+    TopChromeBar* topBar() const { return m_topBar; }
+    PaneArea* paneArea() const { return m_paneArea; }
+    BottomNoticeSlot* noticeSlot() const { return m_noticeSlot; }
+    QWidget* welcomePage() const { return m_welcome; }
+    ColorSchemeController* colorSchemeController() const { return m_colorScheme; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshContent();
+    void applyTint();
+
+    MailViewModel& m_viewModel;
+    bool m_showSidebar = true;
+    double m_sidebarWidth;
+    double m_listWidth;
+    ColorSchemeController* m_colorScheme;
+    TopChromeBar* m_topBar;
+    QStackedWidget* m_content;
+    QWidget* m_canvas;
+    QWidget* m_welcome;
+    PaneArea* m_paneArea;
+    BottomNoticeSlot* m_noticeSlot;
+    bool m_applyingTint = false;
+};
+
+} // namespace tessary

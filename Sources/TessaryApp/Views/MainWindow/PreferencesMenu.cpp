@@ -1,0 +1,202 @@
+#include "Views/MainWindow/PreferencesMenu.h"
+
+#include "Services/L10n.h"
+#include "Services/LocalizedNames.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/SystemSymbol.h"
+#include "Views/DesignSystem/VelinTheme.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+#include <functional>
+
+namespace tessary {
+namespace {
+
+using ModelAction = std::function<void(MailViewModel&)>;
+
+QString pick(const char* chinese, const char* english, const char* japanese) {
+    return L10n::shared().pick(QString::fromUtf8(chinese), QString::fromUtf8(english), QString::fromUtf8(japanese));
+}
+
+QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
+
+const char* themeSymbol(VisualVibe vibe) {
+    switch (vibe) {
+    case VisualVibe::swiss: return "square.grid.2x2";
+    case VisualVibe::aurora: return "sparkles";
+    case VisualVibe::warmPaper: return "book.pages";
+    case VisualVibe::cyberMono: return "terminal";
+    case VisualVibe::inkBamboo: return "leaf.fill";
+    case VisualVibe::sakuraCream: return "camera.macro";
+    case VisualVibe::amberSunset: return "sun.horizon.fill";
+    case VisualVibe::oceanMidnight: return "water.waves";
+    }
+    return "square.grid.2x2";
+}
+
+class MenuBuilder {
+public:
+    MenuBuilder(QMenu& menu, MailViewModel& viewModel) : m_menu(menu), m_model(&viewModel) {}
+
+    // An entry that runs `action` on the view model when chosen; an empty symbol shows none.
+    QAction* entry(QMenu& into, const QString& text, const char* symbol, ModelAction action) {
+        QAction* item = into.addAction(text);
+        if (symbol)
+            item->setIcon(SystemSymbol::icon(symbol, primaryColor(m_menu.palette())));
+        QPointer<MailViewModel> model = m_model;
+        QObject::connect(item, &QAction::triggered, item, [model, action = std::move(action)] {
+            if (model)
+                action(*model);
+        });
+        return item;
+    }
+
+    // A preference switch: the text and symbol of the state it is in; choosing it flips it.
+    QAction* toggle(QMenu& into, const char* onKey, const char* offKey, const char* offSymbol, bool isOn,
+                    ModelAction flip) {
+        return entry(into, t(isOn ? onKey : offKey), isOn ? "checkmark" : offSymbol, std::move(flip));
+    }
+
+    // A submenu of every case of an enumeration; the current case carries a check mark.
+    template <typename E>
+    QMenu* choices(const QString& title, E current, std::function<QString(E)> label, std::function<void(MailViewModel&, E)> set) {
+        QMenu* submenu = m_menu.addMenu(title);
+        for (E value : allCases<E>())
+            entry(*submenu, label(value), value == current ? "checkmark" : nullptr,
+                  [set, value](MailViewModel& model) { set(model, value); });
+        return submenu;
+    }
+
+    QMenu& menu() { return m_menu; }
+    MailViewModel& model() { return *m_model; }
+
+private:
+    QMenu& m_menu;
+    QPointer<MailViewModel> m_model;
+};
+
+QCoro::Task<> armLockOnLaunch(QPointer<MailViewModel> model) {
+    co_await model->toggleAppLockEnabled();
+    if (!model)
+        co_return;
+    if (model->isAppLockEnabled())
+        model->setLockOnLaunch(true);
+}
+
+void addThemeSection(MenuBuilder& b) {
+    MailViewModel& model = b.model();
+    QMenu& menu = b.menu();
+    menu.addSection(t("主题与外观"));
+    b.entry(menu, t("打开主题与外观画廊（8 套预览）…"), "paintpalette.fill",
+            [](MailViewModel& m) { m.openTool(WorkspaceToolPage::themes); });
+
+    QMenu* themes = menu.addMenu(pick("快速切换：", "Theme: ", "テーマ：") + localizedTitle(model.visualVibe()));
+    for (VisualVibe vibe : allCases<VisualVibe>()) {
+        const QString text = localizedTitle(vibe) + QStringLiteral(" · ") + localizedSubtitle(vibe);
+        b.entry(*themes, text, vibe == model.visualVibe() ? "checkmark" : themeSymbol(vibe), [vibe](MailViewModel& m) {
+            m.setVisualVibe(vibe);
+            const QString title = localizedTitle(vibe);
+            const QString message = L10n::shared().pick(
+                QStringLiteral("已切换主题风格：") + title + QStringLiteral("（") + localizedSubtitle(vibe) + QStringLiteral("）"),
+                QStringLiteral("Theme switched to ") + title, QStringLiteral("テーマを変更しました：") + title);
+            m.showBanner(message, false, false);
+        });
+    }
+
+    QMenu* languages = menu.addMenu(SystemSymbol::icon("globe", primaryColor(menu.palette())),
+                                    pick("语言 / Language / 言語", "Language / 语言 / 言語", "言語 / Language / 语言"));
+    const AppLanguage currentLanguage = L10n::shared().preference();
+    for (AppLanguage language : allCases<AppLanguage>()) {
+        b.entry(*languages, displayName(language), language == currentLanguage ? "checkmark" : nullptr,
+                [language](MailViewModel& m) {
+                    L10n::shared().setPreference(language);
+                    // Written in the language just chosen.
+                    const QString name = displayName(language);
+                    m.showBanner(L10n::shared().pick(QStringLiteral("已切换界面语言：") + name,
+                                                     QStringLiteral("Language set to ") + name,
+                                                     QStringLiteral("表示言語を変更しました：") + name),
+                                 false, false);
+                });
+    }
+}
+
+void addAppearanceSection(MenuBuilder& b) {
+    MailViewModel& model = b.model();
+    QMenu& menu = b.menu();
+    menu.addSection(t("明暗外观与密度"));
+    const auto appearanceLabel = [](AppAppearance a) {
+        return L10n::shared().t(QString::fromUtf8(rawValue(a).data(), qsizetype(rawValue(a).size())));
+    };
+    b.choices<AppAppearance>(pick("外观：", "Appearance: ", "外観：") + appearanceLabel(model.appearance()),
+                             model.appearance(), appearanceLabel,
+                             [](MailViewModel& m, AppAppearance a) { m.setAppearance(a); });
+    b.choices<ListDensity>(pick("列表密度：", "Density: ", "密度：") + localizedTitle(model.listDensity()),
+                           model.listDensity(), [](ListDensity d) { return localizedTitle(d); },
+                           [](MailViewModel& m, ListDensity d) { m.setListDensity(d); });
+    b.toggle(menu, "按同主题会话折叠（开）", "按同主题会话折叠（关）", "bubble.left.and.bubble.right",
+             model.groupByConversation(), [](MailViewModel& m) { m.setGroupByConversation(!m.groupByConversation()); });
+}
+
+void addFetchingSection(MenuBuilder& b) {
+    MailViewModel& model = b.model();
+    QMenu& menu = b.menu();
+    menu.addSection(t("自动收信与提醒"));
+    b.choices<AutoSyncInterval>(pick("收信频率：", "Sync: ", "同期：") + localizedShortLabel(model.autoSyncInterval()),
+                                model.autoSyncInterval(), [](AutoSyncInterval v) { return localizedDisplayName(v); },
+                                [](MailViewModel& m, AutoSyncInterval v) { m.setAutoSyncInterval(v); });
+    b.toggle(menu, "IMAP IDLE 实时推送（开）", "IMAP IDLE 实时推送（关）", "bolt.slash", model.enableIMAPIdlePush(),
+             [](MailViewModel& m) { m.setEnableIMAPIdlePush(!m.enableIMAPIdlePush()); });
+    b.toggle(menu, "新邮件系统通知（开）", "新邮件系统通知（关）", "bell.slash", model.enableNewMailNotifications(),
+             [](MailViewModel& m) { m.setEnableNewMailNotifications(!m.enableNewMailNotifications()); });
+    // The unread count is shown on the launcher's icon here.
+    b.toggle(menu, "启动器未读角标（开）", "启动器未读角标（关）", "app.badge", model.showDockUnreadBadge(),
+             [](MailViewModel& m) { m.setShowDockUnreadBadge(!m.showDockUnreadBadge()); });
+    b.toggle(menu, "自动加载邮件图片（开）", "自动加载邮件图片（关）", "eye.slash", model.autoLoadRemoteImages(),
+             [](MailViewModel& m) { m.setAutoLoadRemoteImages(!m.autoLoadRemoteImages()); });
+    b.toggle(menu, "屏蔽隐藏追踪像素（开）", "屏蔽隐藏追踪像素（关）", "shield.slash", model.stripTrackingPixels(),
+             [](MailViewModel& m) { m.setStripTrackingPixels(!m.stripTrackingPixels()); });
+    b.choices<UndoSendDelay>(pick("撤销发送延迟：", "Undo Send: ", "送信取消：") + localizedShortLabel(model.undoSendDelay()),
+                             model.undoSendDelay(), [](UndoSendDelay v) { return localizedDisplayName(v); },
+                             [](MailViewModel& m, UndoSendDelay v) { m.setUndoSendDelay(v); });
+    b.choices<AutoMarkReadDelay>(
+        pick("自动标为已读：", "Auto Mark Read: ", "自動既読：") + localizedShortLabel(model.autoMarkReadDelay()),
+        model.autoMarkReadDelay(), [](AutoMarkReadDelay v) { return localizedDisplayName(v); },
+        [](MailViewModel& m, AutoMarkReadDelay v) { m.setAutoMarkReadDelay(v); });
+}
+
+void addLockAndToolEntries(MenuBuilder& b) {
+    MailViewModel& model = b.model();
+    QMenu& menu = b.menu();
+    menu.addSeparator();
+    b.entry(menu, t("立即锁定 Tessary (⌘⌃L)"), "lock.fill", [](MailViewModel& m) { m.lockAppNow(); });
+    const bool lockAtLaunch = model.isAppLockEnabled() && model.lockOnLaunch();
+    b.entry(menu, t(lockAtLaunch ? "启动时自动锁定（开）" : "启动时自动锁定（关）"),
+            lockAtLaunch ? "lock.shield.fill" : "lock.open", [](MailViewModel& m) {
+                if (m.isAppLockEnabled())
+                    m.setLockOnLaunch(!m.lockOnLaunch());
+                else {
+                    const QPointer<MailViewModel> model(&m);
+                    armLockOnLaunch(model);
+                }
+            });
+    menu.addSeparator();
+    b.entry(menu, t("打开本地 .eml 邮件文件… (⌘O)"), "doc.richtext", [](MailViewModel& m) { m.openLocalEMLFile(); });
+    b.entry(menu, t("Tessary 使用帮助与指南 (⌘?)"), "questionmark.circle",
+            [](MailViewModel& m) { m.openTool(WorkspaceToolPage::help); });
+    b.entry(menu, t("键盘快捷键速查 (⌘⇧/)"), "keyboard", [](MailViewModel& m) { m.setShowingShortcutGuide(true); });
+}
+
+} // namespace
+
+void buildPreferencesMenu(QMenu& menu, MailViewModel& viewModel) {
+    MenuBuilder builder(menu, viewModel);
+    addThemeSection(builder);
+    addAppearanceSection(builder);
+    addFetchingSection(builder);
+    addLockAndToolEntries(builder);
+}
+
+} // namespace tessary

@@ -1,0 +1,90 @@
+// The bottom notice slot: the undo-send toast wins over the notice banner, the banner comes back
+// when the send is over, and each capsule's buttons reach the view model.
+#include "MainWindowTestSupport.h"
+
+#include "Views/MainWindow/BottomNotices.h"
+
+#include <QLabel>
+
+namespace tessary::testing {
+namespace {
+
+PendingScheduledSend pending(int seconds) {
+    return PendingScheduledSend{fixedUuid(7), QStringLiteral("bob@example.org"), QStringLiteral("Work"), seconds};
+}
+
+TEST_F(MainWindowTest, ToastWinsOverTheBannerUntilTheSendIsOver) {
+    MainWindow& w = open();
+    BottomNoticeSlot* slot = w.noticeSlot();
+    EXPECT_EQ(slot->shown(), nullptr);
+
+    model->setBannerNotice(BannerNotice::make(false, QStringLiteral("已归档"), false));
+    ASSERT_EQ(slot->shown(), slot->banner());
+    EXPECT_TRUE(slot->banner()->isVisible());
+    EXPECT_EQ(slot->banner()->messageLabel()->text(), QStringLiteral("已归档"));
+    EXPECT_FALSE(slot->banner()->undoButton()->isVisible());
+
+    model->setPendingSend(pending(5));
+    ASSERT_EQ(slot->shown(), slot->toast());
+    EXPECT_FALSE(slot->banner()->isVisible());
+    EXPECT_TRUE(slot->toast()->isVisible());
+    EXPECT_EQ(slot->toast()->textLabel()->text(), QStringLiteral("正在通过「Work」发送给 bob@example.org（5s）…"));
+    model->setPendingSend(pending(4));
+    EXPECT_EQ(slot->toast()->textLabel()->text(), QStringLiteral("正在通过「Work」发送给 bob@example.org（4s）…"));
+
+    // The banner still set shows again once the send has gone.
+    model->setPendingSend(std::nullopt);
+    ASSERT_EQ(slot->shown(), slot->banner());
+    EXPECT_TRUE(slot->banner()->isVisible());
+    EXPECT_FALSE(slot->toast()->isVisible());
+
+    // The capsule rests 18 points above the bottom edge, centred, once it has slid in.
+    QWidget* host = slot->banner()->parentWidget();
+    EXPECT_TRUE(waitUntil([&] {
+        return slot->banner()->capsuleGeometry().bottom() + 1 == host->height() - BottomNoticeSlot::kBottomDistance;
+    }));
+    EXPECT_NEAR(slot->banner()->capsuleGeometry().center().x(), host->width() / 2, 1);
+
+    QTest::mouseClick(slot->banner()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(model->bannerNotice().has_value());
+    EXPECT_EQ(slot->shown(), nullptr);
+    EXPECT_FALSE(slot->banner()->isVisible());
+}
+
+TEST_F(MainWindowTest, BannerShowsUndoOnlyForUndoableNotices) {
+    MainWindow& w = open();
+    BottomNoticeSlot* slot = w.noticeSlot();
+    model->setBannerNotice(BannerNotice::make(true, QStringLiteral("移动失败"), true));
+    EXPECT_TRUE(slot->banner()->isError());
+    EXPECT_TRUE(slot->banner()->undoButton()->isVisible());
+    EXPECT_EQ(slot->banner()->undoButton()->text(), QStringLiteral("撤销 ⌘Z"));
+    model->setBannerNotice(BannerNotice::make(false, QStringLiteral("已删除"), false));
+    EXPECT_FALSE(slot->banner()->isError());
+    EXPECT_FALSE(slot->banner()->undoButton()->isVisible());
+}
+
+TEST_F(MainWindowTest, ToastTextsFollowTheLanguage) {
+    const PendingScheduledSend send = pending(9);
+    struct Case {
+        AppLanguage language;
+        QString text;
+    };
+    const Case cases[] = {
+        {AppLanguage::zhHans, QStringLiteral("正在通过「Work」发送给 bob@example.org（9s）…")},
+        {AppLanguage::en, QStringLiteral("Sending to bob@example.org via Work (9s)…")},
+        {AppLanguage::ja, QStringLiteral("「Work」から bob@example.org へ送信中（9秒）…")},
+    };
+    for (const Case& c : cases) {
+        L10n::shared().setPreference(c.language);
+        EXPECT_EQ(UndoSendToastView::text(send), c.text);
+    }
+    MainWindow& w = open();
+    model->setPendingSend(send);
+    EXPECT_EQ(w.noticeSlot()->toast()->textLabel()->text(), cases[2].text);
+    L10n::shared().setPreference(AppLanguage::en);
+    EXPECT_EQ(w.noticeSlot()->toast()->textLabel()->text(), cases[1].text);
+    EXPECT_EQ(w.noticeSlot()->toast()->sendNowButton()->text(), QStringLiteral("Send Now"));
+}
+
+} // namespace
+} // namespace tessary::testing

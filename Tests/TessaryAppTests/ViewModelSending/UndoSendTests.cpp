@@ -1,0 +1,53 @@
+// The undo-send window without a server: what the toast shows, and the sends that cannot start.
+#include "SendingWorkspace.h"
+
+#include "Sync/SyncError.h"
+
+namespace tessary::testing {
+namespace {
+
+using UndoSend = SendingWorkspace;
+
+TEST_F(UndoSend, TheToastNamesTheFirstRecipientAndTheAccount) {
+    const MailAccount account = storedAccount(1);
+    MailViewModelProbe::setSendTiming(*model, 10s, 30ms); // nothing reaches the end of its window
+    struct Case {
+        const char* name;
+        std::vector<EmailAddress> to;
+        QString summary;
+    };
+    for (const Case& c : {Case{"name", {address("Ann", "ann@x.test"), address("Bo", "bo@x.test")}, QStringLiteral("Ann")},
+                          Case{"no name", {address(std::nullopt, "ann@x.test")}, QStringLiteral("ann@x.test")},
+                          Case{"only Cc", {}, QStringLiteral("收件人")}}) {
+        SCOPED_TRACE(c.name);
+        const OutgoingMessage message{.fromAccountId = account.id, .to = c.to, .cc = {address(std::nullopt, "cc@x.test")},
+                                      .subject = "Hello"};
+        EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(message, std::nullopt); }));
+        ASSERT_TRUE(model->pendingSend());
+        EXPECT_EQ(model->pendingSend()->recipientSummary, c.summary);
+        EXPECT_EQ(model->pendingSend()->accountName, QStringLiteral("Account 1"));
+        EXPECT_EQ(model->pendingSend()->remainingSeconds, 5);
+        model->cancelPendingSendAndReopen();
+        EXPECT_FALSE(model->pendingSend());
+    }
+    EXPECT_EQ(desktop.openedComposers.size(), 3u);
+
+    // With nothing pending, undo only clears the toast.
+    model->setBannerNotice(std::nullopt);
+    model->cancelPendingSendAndReopen();
+    model->sendPendingImmediately();
+    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_EQ(desktop.openedComposers.size(), 3u);
+}
+
+TEST_F(UndoSend, ASendFromAnUnknownAccountDoesNotStart) {
+    storedAccount(1);
+    const OutgoingMessage message{.fromAccountId = makeAccount(4).id, .to = {address("Ann", "ann@x.test")}, .subject = "Hi"};
+    EXPECT_EQ(finish([&] { return model->scheduleSendWithUndo(message, "d::draft-1"); }),
+              std::string(SyncError::folderNotFound().what()));
+    EXPECT_FALSE(model->pendingSend());
+    EXPECT_FALSE(model->bannerNotice());
+}
+
+} // namespace
+} // namespace tessary::testing
