@@ -3,6 +3,9 @@
 #include "Services/AppDelegate.h"
 
 #include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "Services/ApplicationStartup.h"
+#include "ViewModels/MailViewModel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -60,6 +63,27 @@ protected:
     QLineEdit* field = nullptr;
     AppDelegate delegate;
 };
+
+// A cold start by a link: what arrived before start-up reaches the view model, in order, once it
+// has booted; a link opened afterwards goes straight through.
+TEST(StartUpTask, HandsEarlyLinksToTheViewModelAfterBootInOrder) {
+    testing::RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    AppDelegate delegate;
+    delegate.openURLs(mailto({"first@example.org", "second@example.org"}));
+
+    runStartupTask(delegate, model);
+    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped() && desktop.openedComposers.size() == 2; }));
+    EXPECT_EQ(desktop.openedComposers[0].initialTo, QStringLiteral("first@example.org"));
+    EXPECT_EQ(desktop.openedComposers[1].initialTo, QStringLiteral("second@example.org"));
+    EXPECT_TRUE(delegate.pendingURLs().isEmpty());
+
+    delegate.openURLs(mailto({"later@example.org"}));
+    ASSERT_EQ(desktop.openedComposers.size(), 3u);
+    EXPECT_EQ(desktop.openedComposers[2].initialTo, QStringLiteral("later@example.org"));
+    // Quitting with nothing waiting returns at once.
+    delegate.applicationWillTerminate();
+}
 
 TEST_F(AppDelegateWindow, CloseHidesAndTheSameWindowComesBack) {
     QTest::keyClicks(field, QStringLiteral("draft text"));
