@@ -165,7 +165,7 @@ TEST_F(SidebarOnDovecot, SyncAllFromTheFooterShowsTheSpinnerThenTheNewCount) {
     });
     click(sidebar->syncStatusButton());
     ASSERT_TRUE(waitUntil([&] { return sidebar->syncMenu() && sidebar->syncMenu()->isVisible(); }));
-    choose(sidebar->syncMenu(), QStringLiteral("立即同步全部邮箱 (⌘R)"));
+    choose(sidebar->syncMenu(), QStringLiteral("立即同步全部邮箱 (Ctrl+R)"));
 
     ASSERT_TRUE(waitUntil([&] {
         settle();

@@ -39,7 +39,7 @@ TEST_F(SidebarSections, EnglishTitlesOfTheMailboxesAndSections) {
     for (SidebarNavRow* row : sidebar->mailboxRows()) titles << row->inputs().title;
     EXPECT_EQ(titles, (texts({"Unified Inbox", "Unread", "Starred", "Reminders", "Sent", "Drafts", "Archive", "Trash"})));
     EXPECT_EQ(sidebar->accountCountText(), QStringLiteral("Accounts (1)"));
-    EXPECT_EQ(sidebar->addAccountButton()->toolTip(), QStringLiteral("Add Mail Account (⌘⇧A)"));
+    EXPECT_EQ(sidebar->addAccountButton()->toolTip(), QStringLiteral("Add Mail Account (Ctrl+Shift+A)"));
 }
 
 TEST_F(SidebarSections, SavedSearchRowsApplyHighlightAndDelete) {
@@ -188,7 +188,7 @@ TEST_F(SidebarSections, SyncMenuSwitchesPushAndInterval) {
     QMenu* menu = sidebar->openSyncMenu();
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     EXPECT_EQ(menuTexts(menu), (texts({"IMAP IDLE 实时秒推（关）", "仅手动收信", "每 1 分钟",
-                                           "每 3 分钟（推荐）", "每 5 分钟", "每 15 分钟", "立即同步全部邮箱 (⌘R)"})));
+                                           "每 3 分钟（推荐）", "每 5 分钟", "每 15 分钟", "立即同步全部邮箱 (Ctrl+R)"})));
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("实时推送与收信频率")) << "the section's title";
     choose(menu, QStringLiteral("每 5 分钟"));
     EXPECT_EQ(model->autoSyncInterval(), AutoSyncInterval::fiveMinutes);

@@ -5,6 +5,7 @@
 #include "Services/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/KeyCaption.h"
 #include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -256,7 +257,7 @@ QMenu* SidebarView::openSyncMenu() {
         });
     }
     menu->addSeparator();
-    connect(menu->addAction(t("立即同步全部邮箱 (⌘R)")), &QAction::triggered, menu, [model] {
+    connect(menu->addAction(linuxKeyCaption(t("立即同步全部邮箱 (⌘R)"))), &QAction::triggered, menu, [model] {
         if (model)
             model->syncAllAccounts(false);
     });

@@ -3,6 +3,7 @@
 #include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/KeyCaption.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
@@ -501,7 +502,7 @@ void SidebarView::refreshAccounts() {
     m_accountCountTitle->setText(L10n::shared().pick(QStringLiteral("邮箱账号 ("), QStringLiteral("Accounts ("),
                                       QStringLiteral("アカウント (")) +
                   QString::number(accounts.size()) + QStringLiteral(")"));
-    m_addAccountButton->setToolTip(t("添加邮箱账号 (⌘⇧A)"));
+    m_addAccountButton->setToolTip(linuxKeyCaption(t("添加邮箱账号 (⌘⇧A)")));
 
     // Items follow the accounts by id, so hover and an open popover survive a reload.
     std::vector<CustomAccountSidebarItem*> items;
