@@ -149,7 +149,6 @@ AccountHeaderRow::AccountHeaderRow(QWidget* parent)
       m_spinner(new SidebarSpinner(this)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_errorButton->setToolTip(t("点击查看同步错误并重试"));
     m_errorButton->hide();
     m_spinner->hide();
 }
@@ -171,6 +170,7 @@ void AccountHeaderRow::setContent(const MailAccount& account, const QString& nam
     m_isDemo = account.isDemo;
     m_isSelected = isSelected;
     m_chevron->setToolTip(t(isExpanded ? "收起文件夹" : "展开文件夹"));
+    m_errorButton->setToolTip(t("点击查看同步错误并重试"));
     if (isExpanded != m_isExpanded || !animateChevron)
         m_chevron->setRotation(isExpanded ? 90 : 0, animateChevron ? kExpandMs : 0);
     m_isExpanded = isExpanded;
