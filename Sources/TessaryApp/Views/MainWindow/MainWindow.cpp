@@ -2,12 +2,15 @@
 
 #include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/ShortcutGuideOverlay.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/BottomNotices.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/PanePlaceholders.h"
+#include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/MainWindow/TopChromeBar.h"
 
 #include <QEvent>
@@ -80,6 +83,13 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     setCentralWidget(root);
 
     m_noticeSlot = new BottomNoticeSlot(viewModel, root);
+    // Over everything, back to front: the palette, the shortcut guide, the privacy lock.
+    m_palette = new CommandPaletteOverlay(viewModel, root);
+    m_guide = new ShortcutGuideOverlay([this] { m_viewModel.setShowingShortcutGuide(false); }, root);
+    m_lock = new PrivacyLockOverlay(viewModel, root);
+    connect(&viewModel, &MailViewModel::presentationChanged, this,
+            [this] { m_guide->present(m_viewModel.showingShortcutGuide()); });
+    m_guide->present(viewModel.showingShortcutGuide());
 
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &MainWindow::refreshContent);
     connect(&viewModel, &MailViewModel::accountsChanged, this, &MainWindow::refreshContent);

@@ -17,8 +17,11 @@ namespace tessary {
 
 class BottomNoticeSlot;
 class ColorSchemeController;
+class CommandPaletteOverlay;
 class MailViewModel;
 class PaneArea;
+class PrivacyLockOverlay;
+class ShortcutGuideOverlay;
 class TopChromeBar;
 
 class MainWindow : public QMainWindow {
@@ -44,6 +47,9 @@ public:
     BottomNoticeSlot* noticeSlot() const { return m_noticeSlot; }
     QWidget* welcomePage() const { return m_welcome; }
     ColorSchemeController* colorSchemeController() const { return m_colorScheme; }
+    CommandPaletteOverlay* commandPalette() const { return m_palette; }
+    ShortcutGuideOverlay* shortcutGuide() const { return m_guide; }
+    PrivacyLockOverlay* lockOverlay() const { return m_lock; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -63,6 +69,9 @@ private:
     QWidget* m_welcome;
     PaneArea* m_paneArea;
     BottomNoticeSlot* m_noticeSlot;
+    CommandPaletteOverlay* m_palette;
+    ShortcutGuideOverlay* m_guide;
+    PrivacyLockOverlay* m_lock;
     bool m_applyingTint = false;
 };
 
