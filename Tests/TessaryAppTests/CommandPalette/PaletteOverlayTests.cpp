@@ -224,8 +224,11 @@ TEST_F(PaletteOverlayTest, TheLockCoversAnOpenPalette) {
     ASSERT_TRUE(waitUntil([&] { return lock->isVisible(); }));
     QWidget* host = palette.parentWidget();
     EXPECT_EQ(host->childAt(host->rect().center()) == lock || lock->isAncestorOf(host->childAt(host->rect().center())), true);
-    // Keys go to the lock, not to the palette's field.
+    // Keys go to the lock, not to the palette's field; once unlocked, the field has them again.
     EXPECT_FALSE(palette.searchField()->hasFocus());
+    model->setIsLocked(false);
+    EXPECT_TRUE(waitUntil([&] { return !lock->isVisible() && palette.searchField()->hasFocus(); }));
+    EXPECT_TRUE(model->showingCommandPalette());
 }
 
 } // namespace

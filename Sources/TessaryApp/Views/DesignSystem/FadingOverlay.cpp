@@ -76,6 +76,10 @@ void FadingOverlay::present(bool shown) {
     fade(shown);
 }
 
+void FadingOverlay::refocus() {
+    if (m_presented) initialFocus()->setFocus(Qt::OtherFocusReason);
+}
+
 void FadingOverlay::fade(bool in) {
     if (!m_opacity) {
         m_opacity = new QGraphicsOpacityEffect(this);

@@ -32,6 +32,8 @@ public:
     // that had it before); hidden once faded out.
     void present(bool shown);
     bool isPresented() const { return m_presented; }
+    // Takes the keyboard focus back while shown (after something above it let go of it).
+    void refocus();
 
 protected:
     virtual QWidget* card() const = 0;

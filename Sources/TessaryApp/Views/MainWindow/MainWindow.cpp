@@ -90,6 +90,12 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel, &MailViewModel::presentationChanged, this,
             [this] { m_guide->present(m_viewModel.showingShortcutGuide()); });
     m_guide->present(viewModel.showingShortcutGuide());
+    // The lock held the keyboard; once it lifts, the open overlay takes it back.
+    connect(&viewModel, &MailViewModel::lockChanged, this, [this] {
+        if (m_viewModel.isLocked()) return;
+        m_palette->refocus();
+        m_guide->refocus();
+    });
 
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &MainWindow::refreshContent);
     connect(&viewModel, &MailViewModel::accountsChanged, this, &MainWindow::refreshContent);
