@@ -12,6 +12,7 @@
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/MainWindow/TopChromeBar.h"
+#include "Views/Sidebar/WelcomePage.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -33,11 +34,6 @@ protected:
         painter.fillRect(rect(), VelinTheme::hairline.resolve(palette()));
     }
 };
-
-// The welcome content shown while there is no account.
-QWidget* makeWelcomePage(MailViewModel& viewModel, QWidget* parent) {
-    return new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel, parent);
-}
 
 } // namespace
 
@@ -61,7 +57,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
 
     m_content = new QStackedWidget(root);
     m_canvas = new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel, m_content);
-    m_welcome = makeWelcomePage(viewModel, m_content);
+    m_welcome = new WelcomePage(viewModel, m_content);
     PaneArea::Bindings bindings{
         [this] { return m_showSidebar; },
         [this] { return m_sidebarWidth; },
@@ -83,10 +79,11 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     setCentralWidget(root);
 
     m_noticeSlot = new BottomNoticeSlot(viewModel, root);
-    // Over everything, back to front: the palette, the shortcut guide, the privacy lock.
+    // Over everything, back to front: the palette, the shortcut guide, and last the privacy lock,
+    // which covers everything of the window's content while the lock is on.
     m_palette = new CommandPaletteOverlay(viewModel, root);
     m_guide = new ShortcutGuideOverlay([this] { m_viewModel.setShowingShortcutGuide(false); }, root);
-    m_lock = new PrivacyLockOverlay(viewModel, root);
+    m_lockOverlay = new PrivacyLockOverlay(viewModel, root);
     connect(&viewModel, &MailViewModel::presentationChanged, this,
             [this] { m_guide->present(m_viewModel.showingShortcutGuide()); });
     m_guide->present(viewModel.showingShortcutGuide());

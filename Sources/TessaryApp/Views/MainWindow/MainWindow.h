@@ -49,7 +49,7 @@ public:
     ColorSchemeController* colorSchemeController() const { return m_colorScheme; }
     CommandPaletteOverlay* commandPalette() const { return m_palette; }
     ShortcutGuideOverlay* shortcutGuide() const { return m_guide; }
-    PrivacyLockOverlay* lockOverlay() const { return m_lock; }
+    PrivacyLockOverlay* lockOverlay() const { return m_lockOverlay; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -71,7 +71,7 @@ private:
     BottomNoticeSlot* m_noticeSlot;
     CommandPaletteOverlay* m_palette;
     ShortcutGuideOverlay* m_guide;
-    PrivacyLockOverlay* m_lock;
+    PrivacyLockOverlay* m_lockOverlay;
     bool m_applyingTint = false;
 };
 
