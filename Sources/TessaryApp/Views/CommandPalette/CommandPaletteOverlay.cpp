@@ -355,8 +355,7 @@ void CommandPaletteOverlay::placeCard() {
     const int panelHeight = m_panel->sizeHint().height();
     // The panel sits centred above an empty margin, which lifts it by half that margin.
     const int y = std::max(0, (height() - panelHeight - kLiftMargin) / 2);
-    m_panel->setGeometry((width() - kPanelWidth) / 2, y, kPanelWidth, panelHeight);
-    update();
+    setCardGeometry(QRect((width() - kPanelWidth) / 2, y, kPanelWidth, panelHeight));
 }
 
 void CommandPaletteOverlay::close() { m_viewModel.setShowingCommandPalette(false); }

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
+#include <cmath>
+
 namespace tessary {
 namespace {
 
@@ -98,6 +100,15 @@ void FadingOverlay::fadeFinished() {
     // The effect draws through an off-screen copy; a settled overlay draws directly.
     setGraphicsEffect(nullptr);
     m_opacity = nullptr;
+}
+
+void FadingOverlay::setCardGeometry(const QRect& geometry) {
+    QWidget* surface = card();
+    const QRect previous = surface->geometry();
+    if (previous == geometry) return;
+    surface->setGeometry(geometry);
+    const int reach = int(std::ceil(m_appearance.shadowRadius + m_appearance.shadowOffset)) + 1;
+    update(previous.united(geometry).adjusted(-reach, -reach, reach, reach));
 }
 
 bool FadingOverlay::eventFilter(QObject* watched, QEvent* event) {

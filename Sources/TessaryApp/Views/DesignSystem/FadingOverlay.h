@@ -41,6 +41,9 @@ protected:
     virtual void backdropClicked() = 0;
     // Where the focus goes when the overlay is shown.
     virtual QWidget* initialFocus() { return this; }
+    // Puts the card at `geometry`, repainting only where the card and its shadow were and are
+    // (the backdrop is translucent: a repaint of the whole overlay repaints the window under it).
+    void setCardGeometry(const QRect& geometry);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

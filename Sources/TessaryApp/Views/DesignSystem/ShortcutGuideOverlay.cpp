@@ -290,8 +290,7 @@ void ShortcutGuideOverlay::applyColors() {
 void ShortcutGuideOverlay::placeCard() {
     m_card->layout()->activate();
     const int cardHeight = std::min(m_card->sizeHint().height(), height());
-    m_card->setGeometry((width() - kCardWidth) / 2, (height() - cardHeight) / 2, kCardWidth, cardHeight);
-    update();
+    setCardGeometry(QRect((width() - kCardWidth) / 2, (height() - cardHeight) / 2, kCardWidth, cardHeight));
 }
 
 void ShortcutGuideOverlay::keyPressEvent(QKeyEvent* event) {
