@@ -41,6 +41,10 @@ public:
     virtual void setPrivacyLocked(bool) {}
     // Whether the active window is one of this manager's.
     virtual bool isKeyWindowStandalone() const { return false; }
+    // Whether any of this manager's windows is open (shown or hidden by the lock).
+    virtual bool hasOpenWindows() const { return false; }
+    // Steps the active window to the next (1) or previous (-1) message of its list.
+    virtual void navigateKeyWindow(int /*offset*/) {}
 };
 
 class PrivacyLockService {

@@ -6,6 +6,8 @@
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/BottomNotices.h"
+#include "Views/MainWindow/KeyboardListMonitor.h"
+#include "Views/MainWindow/MainMenuBar.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/TopChromeBar.h"
@@ -80,6 +82,8 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     setCentralWidget(root);
 
     m_noticeSlot = new BottomNoticeSlot(viewModel, root);
+    setMenuBar(new MainMenuBar(viewModel, *this));
+    new KeyboardListMonitor(viewModel, *this, this);
 
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &MainWindow::refreshContent);
     connect(&viewModel, &MailViewModel::accountsChanged, this, &MainWindow::refreshContent);
