@@ -48,7 +48,10 @@ struct RecordingWindows final : StandaloneWindowManager {
     void setPrivacyLocked(bool locked) override { privacyLockCalls.push_back(locked); }
     bool isKeyWindowStandalone() const override { return keyWindowStandalone; }
     bool hasOpenWindows() const override { return openWindows; }
-    void navigateKeyWindow(int offset) override { navigations.push_back(offset); }
+    bool navigateKeyWindow(int offset) override {
+        navigations.push_back(offset);
+        return true;
+    }
 };
 
 // Answers every prompt with the queued outcomes in order (success when the queue is empty).
@@ -92,6 +95,7 @@ struct RecordingDesktop {
     bool mainWindowVisible = true;
     std::vector<std::string> openedReaders;
     std::vector<ComposeContext> openedComposers;
+    std::vector<Uuid> reopenedComposerIds; // the openings that were reopened unsent messages
     std::optional<QString> fileToOpen; // what the open panel answers
     std::vector<QString> openPanelTitles;
     std::optional<QString> saveLocation; // what the save panel answers
@@ -104,6 +108,10 @@ struct RecordingDesktop {
         services.isMainWindowVisible = [this] { return mainWindowVisible; };
         services.openReaderWindow = [this](const MailMessage& message) { openedReaders.push_back(message.id); };
         services.openComposeWindow = [this](const ComposeContext& context) { openedComposers.push_back(context); };
+        services.reopenComposeWindow = [this](const ComposeContext& context) {
+            openedComposers.push_back(context);
+            reopenedComposerIds.push_back(context.id);
+        };
         services.chooseFileToOpen = [this](const QString& title, const QStringList&) {
             openPanelTitles.push_back(title);
             return fileToOpen;
