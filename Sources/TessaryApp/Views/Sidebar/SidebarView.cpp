@@ -4,6 +4,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/KeyCaption.h"
+#include "Views/DesignSystem/SlimScrollBar.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -136,6 +138,7 @@ SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
     m_scroll->setWidget(content);
     // setWidget turns the content's own fill on; the backdrop must show through.
     content->setAutoFillBackground(false);
+    applySlimScrollBar(*m_scroll->verticalScrollBar(), quaternaryLabel(palette()));
     column->addWidget(m_scroll, 1);
 
     auto* divider = new QWidget(this);
@@ -545,8 +548,10 @@ void SidebarView::refreshAccounts() {
 
 void SidebarView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        applySlimScrollBar(*m_scroll->verticalScrollBar(), quaternaryLabel(palette()));
         update();
+    }
 }
 
 } // namespace tessary
