@@ -6,9 +6,11 @@
 #include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ThemePalette.h"
+#include "Views/MessageList/MessageCardMenu.h"
 #include "Views/MessageList/MessageCardRow.h"
 #include "Views/MessageList/MessageRowWiring.h"
 
+#include <QMenu>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,69 @@ TEST_F(MessageListRowWiring, EnterBatchModeChecksTheRowAndCopySenderUsesTheFixed
     EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制 发件人邮箱 到剪贴板"));
 }
 
+QStringList menuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* item : menu->actions())
+        texts << (item->isSeparator() ? QStringLiteral("—") : item->text());
+    return texts;
+}
+
+QMenu* submenu(QMenu* menu, const QString& title) {
+    for (QAction* item : menu->actions())
+        if (item->menu() && item->text() == title)
+            return item->menu();
+    return nullptr;
+}
+
+TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
+    L10n::shared().setPreference(AppLanguage::en);
+    std::unique_ptr<QMenu> menu(makeMessageCardMenu(*model, rows[0], nullptr));
+    EXPECT_EQ(menuTexts(menu.get()),
+              (QStringList{QStringLiteral("Open in New Window"), QStringLiteral("—"), QStringLiteral("Mark as Read"),
+                           QStringLiteral("Add Star"), QStringLiteral("Color Label"), QStringLiteral("Snooze"),
+                           QStringLiteral("Archive"), QStringLiteral("Move to Folder"),
+                           QStringLiteral("Select for Batch Actions"), QStringLiteral("—"), QStringLiteral("Reply"),
+                           QStringLiteral("Forward"), QStringLiteral("Forward as .eml Attachment"), QStringLiteral("—"),
+                           QStringLiteral("View Correspondence"), QStringLiteral("Filter by This Sender"),
+                           QStringLiteral("Copy Sender Address"), QStringLiteral("Export as .eml"), QStringLiteral("—"),
+                           QStringLiteral("Block Sender"), QStringLiteral("Delete Message")}));
+    EXPECT_EQ(menuTexts(submenu(menu.get(), QStringLiteral("Snooze"))),
+              (QStringList{QStringLiteral("In 1 Hour"), QStringLiteral("Tonight 20:00"), QStringLiteral("Tomorrow 09:00"),
+                           QStringLiteral("Next Monday 09:00")}));
+    EXPECT_EQ(menuTexts(submenu(menu.get(), QStringLiteral("Move to Folder"))),
+              (QStringList{QStringLiteral("Archive"), QStringLiteral("Drafts")}));
+    EXPECT_EQ(menuTexts(submenu(menu.get(), QStringLiteral("Block Sender"))),
+              (QStringList{QStringLiteral("Block This Sender"), QStringLiteral("Block Entire Domain")}));
+
+    // A read, starred, archived message with a reminder, in a batch of five.
+    MailMessage archived = makeMessage(archive, 7, "Old");
+    archived.isRead = true;
+    archived.isStarred = true;
+    archived.snoozeUntil = Date::fromSecondsSince1970(1'800'000'000);
+    std::vector<MailMessage> five(rows);
+    five.push_back(archived);
+    model->setMessages(five);
+    model->setVisibleMessages(five);
+    model->setIsSelectionMode(true);
+    model->setCheckedMessageIds({rows[0].id, rows[1].id, rows[2].id, rows[3].id, archived.id});
+    model->setFoldersByAccount({{account.id, {archive}}});
+    menu.reset(makeMessageCardMenu(*model, archived, nullptr));
+    const QStringList texts = menuTexts(menu.get());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Mark as Unread")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Remove Star")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Archive")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Move to Folder"))); // its own folder was the only one
+    EXPECT_EQ(texts.back(), QStringLiteral("Delete 5 Selected"));
+    EXPECT_EQ(menuTexts(submenu(menu.get(), QStringLiteral("Snooze"))).mid(4),
+              (QStringList{QStringLiteral("—"), QStringLiteral("Clear Reminder")}));
+
+    // A draft resumes instead of opening in a window.
+    menu.reset(makeMessageCardMenu(*model, makeMessage(drafts, 8, "Draft"), nullptr));
+    EXPECT_EQ(menuTexts(menu.get()).front(), QStringLiteral("Resume Draft"));
+    EXPECT_FALSE(menuTexts(menu.get()).contains(QStringLiteral("Open in New Window")));
+    L10n::shared().setPreference(AppLanguage::zhHans);
+}
+
 TEST_F(MessageListRowWiring, ToggleCheckWithShiftExtendsTheRange) {
     model->setIsSelectionMode(true);
     makeMessageRowCallbacks(*model, inputs(0)).onToggleCheck({});
@@ -189,6 +254,141 @@ TEST_F(MessageListRowWiring, ToggleCheckWithShiftExtendsTheRange) {
     EXPECT_EQ(model->checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id, rows[2].id}));
     makeMessageRowCallbacks(*model, inputs(1)).onToggleCheck({});
     EXPECT_EQ(model->checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[2].id}));
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+// The parts of a card that exist only under their condition, laid out for a 360-point row.
+TEST(MessageListCardBands, EachPartExistsOnlyUnderItsCondition) {
+    const MailAccount account = makeAccount(1);
+    const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+    MessageRowInputs base;
+    base.message = makeMessage(inbox, 1, "Quarterly report");
+    base.account = account;
+    base.accountBadgeLabel = QStringLiteral("Work");
+    base.showAccountOrigin = true;
+    using Kind = MessageCardGeometry::ClusterItem::Kind;
+    const auto layout = [](const MessageRowInputs& row, bool hovered = false, QString preview = QStringLiteral("text")) {
+        const MessageCardContent content = messageCardContent(row, hovered, preview);
+        return layoutMessageCard(row, content, QRectF(0, 0, 360, messageCardHeight(row, content, 360)));
+    };
+    const auto kinds = [](const MessageCardGeometry& g) {
+        std::vector<Kind> result;
+        for (const auto& item : g.clusterItems)
+            result.push_back(item.kind);
+        return result;
+    };
+
+    MessageCardGeometry g = layout(base);
+    EXPECT_FALSE(g.preview.isEmpty());
+    EXPECT_TRUE(g.chip.isEmpty());
+    EXPECT_TRUE(g.smartPill.isEmpty());
+    EXPECT_TRUE(g.threadCapsule.isEmpty()); // a count of 1
+    EXPECT_FALSE(g.badge.isEmpty());
+    EXPECT_EQ(kinds(g), std::vector<Kind>{Kind::date});
+    EXPECT_FALSE(g.readMarker.isEmpty()); // the marker column without avatars
+    EXPECT_TRUE(g.hoverButtons.empty());
+
+    MessageRowInputs row = base;
+    row.previewLines = 0;
+    EXPECT_TRUE(layout(row).preview.isEmpty());
+    EXPECT_TRUE(layout(base, false, QString()).preview.isEmpty()); // a snippet that reduces to nothing
+    row = base;
+    row.previewLines = 3;
+    EXPECT_LE(layout(row, false, QString(400, QLatin1Char('w'))).previewLineCount, 3);
+    row.threadCount = 2;
+    EXPECT_FALSE(layout(row).threadCapsule.isEmpty());
+    row = base;
+    row.searchQuery = QStringLiteral(" ");
+    EXPECT_TRUE(layout(row).chip.isEmpty()); // blanks mark matches but show no chip
+    row.searchQuery = QStringLiteral("report");
+    EXPECT_FALSE(layout(row).chip.isEmpty());
+    row.isSelectionMode = true;
+    EXPECT_TRUE(layout(row).chip.isEmpty());
+    EXPECT_FALSE(layout(row).tickCircle.isEmpty());
+    row = base;
+    row.accountBadgeLabel.reset();
+    row.account.reset();
+    EXPECT_TRUE(layout(row).badge.isEmpty()); // origin on, but no badge text
+    row = base;
+    row.showAccountOrigin = false;
+    EXPECT_TRUE(layout(row).badge.isEmpty());
+    row = base;
+    row.primarySmartHighlight = SmartHighlight(SmartHighlightKind::verificationCode, "Code", "123456");
+    EXPECT_FALSE(layout(row).smartPill.isEmpty());
+
+    row = base;
+    row.message.colorLabel = MailLabelColor::blue;
+    row.message.snoozeUntil = Date::fromSecondsSince1970(1'800'000'000);
+    row.message.privateNote = "call back";
+    row.message.hasAttachments = true;
+    row.message.isStarred = true;
+    EXPECT_EQ(kinds(layout(row)),
+              (std::vector<Kind>{Kind::labelDot, Kind::reminderBell, Kind::noteMark, Kind::attachment, Kind::date}));
+    row.showAvatar = true; // the star moves from the marker column into the cluster
+    EXPECT_EQ(kinds(layout(row)), (std::vector<Kind>{Kind::labelDot, Kind::reminderBell, Kind::noteMark,
+                                                     Kind::attachment, Kind::starMark, Kind::date}));
+    row.message.privateNote = "";
+    EXPECT_EQ(kinds(layout(row)).size(), 5u); // an empty note has no mark
+}
+
+TEST(MessageListCardBands, HoverActionsAndCornerRadius) {
+    const MailAccount account = makeAccount(1);
+    MessageRowInputs row;
+    row.message = makeMessage(makeFolder(account, "INBOX", FolderRole::inbox), 1, "Hello");
+    EXPECT_EQ(hoverActions(row), (std::vector<CardArea>{CardArea::hoverArchive, CardArea::hoverDelete}));
+    row.showAvatar = true;
+    EXPECT_EQ(hoverActions(row), (std::vector<CardArea>{CardArea::hoverStar, CardArea::hoverArchive,
+                                                        CardArea::hoverRead, CardArea::hoverDelete}));
+    row.canResumeDraft = true;
+    EXPECT_EQ(hoverActions(row).front(), CardArea::hoverEdit);
+    row.canResumeDraft = false;
+    for (FolderRole role : {FolderRole::archive, FolderRole::trash}) {
+        row.message.folderRole = role;
+        EXPECT_EQ(hoverActions(row), (std::vector<CardArea>{CardArea::hoverStar, CardArea::hoverRead,
+                                                            CardArea::hoverDelete}));
+    }
+    // Hover actions show only while hovered outside selection mode.
+    EXPECT_TRUE(messageCardContent(row, true, {}).showsHoverActions);
+    row.isSelectionMode = true;
+    EXPECT_FALSE(messageCardContent(row, true, {}).showsHoverActions);
+
+    EXPECT_EQ(cardCornerRadius(VisualVibe::sakuraCream), 9);
+    EXPECT_EQ(cardCornerRadius(VisualVibe::swiss), 6);
+    EXPECT_EQ(cardCornerRadius(VisualVibe::cyberMono), 4);
+    EXPECT_EQ(cardCornerRadius(VisualVibe::aurora), 9);
+}
+
+TEST(MessageListCardBands, HighlightSenderAndTitleTexts) {
+    const MailAccount account = makeAccount(1);
+    MessageRowInputs row;
+    row.message = makeMessage(makeFolder(account, "INBOX", FolderRole::inbox), 1, "Hello");
+    row.message.from = EmailAddress{.name = std::string(), .address = "ann@example.com"};
+    MessageCardContent content = messageCardContent(row, false, {});
+    EXPECT_EQ(content.titleText, QStringLiteral("ann@example.com")); // an empty name shows the address
+    EXPECT_EQ(content.secondLineText, QStringLiteral("Hello"));
+    row.subjectFirst = true;
+    content = messageCardContent(row, false, {});
+    EXPECT_EQ(content.titleText, QStringLiteral("Hello"));
+    EXPECT_FALSE(content.highlighted);
+    row.isSelected = true;
+    EXPECT_TRUE(messageCardContent(row, false, {}).highlighted);
+    row.isSelectionMode = true; // the open message is not highlighted in selection mode
+    EXPECT_FALSE(messageCardContent(row, false, {}).highlighted);
+    row.isChecked = true;
+    EXPECT_TRUE(messageCardContent(row, false, {}).highlighted);
+
+    L10n::shared().setPreference(AppLanguage::en);
+    row.threadCount = 2;
+    EXPECT_EQ(messageCardContent(row, false, {}).chipText, QStringLiteral("View Thread (2)"));
+    row.threadCount = 0;
+    EXPECT_EQ(messageCardContent(row, false, {}).chipText, QStringLiteral("View Correspondence"));
+    row.bulkSelectedCount = 5;
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 } // namespace

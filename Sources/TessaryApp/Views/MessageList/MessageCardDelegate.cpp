@@ -139,10 +139,11 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         break;
     case MessageListItem::Kind::message: {
         const bool hovered = m_pointer.hoveredKey == item.key;
-        const MessageCardContent content = messageCardContent(item.row, hovered, item.preview);
+        const bool leaving = !hovered && m_pointer.leavingKey == item.key && m_pointer.leavingProgress > 0;
+        const MessageCardContent content = messageCardContent(item.row, hovered || leaving, item.preview);
         const MessageCardGeometry g = layoutMessageCard(item.row, content, cardRect(option.rect));
         CardPaintState state;
-        state.hoverProgress = hovered ? m_pointer.hoverProgress : 0;
+        state.hoverProgress = hovered ? m_pointer.hoverProgress : leaving ? m_pointer.leavingProgress : 0;
         state.hoveredArea = hovered ? m_pointer.hoveredArea : CardArea::none;
         state.pressedArea = m_pointer.pressedKey == item.key ? m_pointer.pressedArea : CardArea::none;
         paintMessageCard(*painter, palette, item.row, content, g, state);

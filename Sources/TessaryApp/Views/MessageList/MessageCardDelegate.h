@@ -16,6 +16,9 @@ struct MessageListItem;
 struct MessageListPointer {
     QString hoveredKey;
     double hoverProgress = 0;
+    // The row the pointer just left, fading out.
+    QString leavingKey;
+    double leavingProgress = 0;
     CardArea hoveredArea = CardArea::none;
     QString pressedKey;
     CardArea pressedArea = CardArea::none;

@@ -1,15 +1,12 @@
 #include "Views/MessageList/MessageCardList.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/DesignSystem/SnoozePreset.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
+#include "Views/MessageList/MessageCardMenu.h"
 #include "Views/MessageList/MessageDragPayload.h"
 #include "Views/MessageList/MessageListModel.h"
-#include "Views/MessageList/MessageListTexts.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -28,6 +25,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <unordered_set>
 
 namespace tessary {
 
@@ -37,30 +35,6 @@ constexpr int kHoverFadeMs = 120;
 constexpr int kScrollMs = 180;
 constexpr int kSpinnerTickMs = 30;
 constexpr double kSpinnerTurnMs = 900;
-
-const char* folderSymbol(FolderRole role) {
-    switch (role) {
-    case FolderRole::inbox:
-        return "tray.fill";
-    case FolderRole::sent:
-        return "paperplane.fill";
-    case FolderRole::drafts:
-        return "doc.text.fill";
-    case FolderRole::archive:
-        return "archivebox.fill";
-    case FolderRole::junk:
-        return "exclamationmark.octagon.fill";
-    case FolderRole::trash:
-        return "trash.fill";
-    case FolderRole::flagged:
-        return "star.fill";
-    case FolderRole::custom:
-        return "folder.fill";
-    }
-    return "folder.fill";
-}
-
-QColor menuIconColor(const QPalette& palette) { return primaryColor(palette, 0.75); }
 
 } // namespace
 
@@ -88,6 +62,7 @@ MessageCardList::MessageCardList(MailViewModel& viewModel, MessageListModel& mod
       m_delegate(new MessageCardDelegate(m_pointer, this)),
       m_pinned(new PinnedSectionHeader(this)),
       m_hoverAnimation(new QVariantAnimation(this)),
+      m_leaveAnimation(new QVariantAnimation(this)),
       m_scrollAnimation(new QPropertyAnimation(verticalScrollBar(), "value", this)),
       m_spinner(new QTimer(this)) {
     setModel(&model);
@@ -116,6 +91,13 @@ MessageCardList::MessageCardList(MailViewModel& viewModel, MessageListModel& mod
         m_pointer.hoverProgress = value.toDouble();
         viewport()->update();
     });
+    m_leaveAnimation->setDuration(kHoverFadeMs);
+    m_leaveAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    m_leaveAnimation->setEndValue(0.0);
+    connect(m_leaveAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_pointer.leavingProgress = value.toDouble();
+        viewport()->update();
+    });
     m_scrollAnimation->setDuration(kScrollMs);
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
     m_spinner->setInterval(kSpinnerTickMs);
@@ -139,6 +121,14 @@ void MessageCardList::relayoutRows(bool remeasureAll) {
             item.measured.width = -1;
     scheduleDelayedItemsLayout();
     QTimer::singleShot(0, this, &MessageCardList::updatePinnedHeader);
+}
+
+void MessageCardList::forgetDepartedRows() {
+    std::unordered_set<std::string> ids;
+    for (const MessageListItem& item : m_model.items())
+        if (item.kind == MessageListItem::Kind::message)
+            ids.insert(item.row.message.id);
+    m_clicks.retain(ids);
 }
 
 void MessageCardList::updateSpinner() {
@@ -187,6 +177,14 @@ MessageCardList::Hit MessageCardList::hitAt(const QPoint& position) const {
 
 void MessageCardList::setHover(const QString& key, CardArea area, bool loadOlderHovered) {
     if (key != m_pointer.hoveredKey) {
+        // The row left behind fades out from where it was.
+        m_leaveAnimation->stop();
+        m_pointer.leavingKey = m_pointer.hoveredKey;
+        m_pointer.leavingProgress = m_pointer.hoverProgress;
+        if (!m_pointer.leavingKey.isEmpty() && m_pointer.leavingProgress > 0) {
+            m_leaveAnimation->setStartValue(m_pointer.leavingProgress);
+            m_leaveAnimation->start();
+        }
         m_pointer.hoveredKey = key;
         m_hoverAnimation->stop();
         m_pointer.hoverProgress = 0;
@@ -343,73 +341,7 @@ QMenu* MessageCardList::makeContextMenu(const std::string& messageId, QWidget* p
     const int index = m_model.rowOfMessage(messageId);
     if (index < 0)
         return nullptr;
-    const MessageRowInputs row = makeMessageRowInputs(m_viewModel, m_model.item(index).row.message);
-    const MessageRowCallbacks c = makeMessageRowCallbacks(m_viewModel, row);
-    const MailMessage& message = row.message;
-    auto* menu = new QMenu(parent);
-    const QColor iconColor = menuIconColor(palette());
-    const auto add = [](QMenu* into, const QString& text, std::function<void()> action) {
-        QAction* item = into->addAction(text);
-        QObject::connect(item, &QAction::triggered, into, [action = std::move(action)] { action(); });
-        return item;
-    };
-    if (c.onResumeDraft)
-        add(menu, ListText::menuResumeDraft.pick(), c.onResumeDraft);
-    else
-        add(menu, ListText::menuOpenWindow.pick(), c.onOpenInNewWindow);
-    menu->addSeparator();
-    add(menu, message.isRead ? ListText::menuMarkUnread.pick() : ListText::menuMarkRead.pick(), c.onToggleRead);
-    add(menu, message.isStarred ? ListText::menuRemoveStar.pick() : ListText::menuAddStar.pick(), c.onToggleStar);
-
-    QMenu* labels = menu->addMenu(ListText::menuColorLabel.pick());
-    for (MailLabelColor label : allCases<MailLabelColor>()) {
-        const bool current = message.colorLabel == label;
-        QAction* item = add(labels, (current ? QStringLiteral("✓ ") : QString()) + localizedName(label),
-                            [c, label, current] { c.onSetLabel(current ? std::nullopt : std::optional(label)); });
-        item->setIcon(SystemSymbol::icon("tag.fill", swiftUIColor(label)));
-    }
-    if (message.colorLabel) {
-        labels->addSeparator();
-        add(labels, ListText::menuClearLabel.pick(), [c] { c.onSetLabel(std::nullopt); });
-    }
-
-    QMenu* snooze = menu->addMenu(ListText::menuSnooze.pick());
-    for (SnoozePreset preset : allCases<SnoozePreset>())
-        add(snooze, localizedTitle(preset), [c, preset] { c.onSnooze(targetDate(preset, Date::now())); });
-    if (message.snoozeUntil) {
-        snooze->addSeparator();
-        add(snooze, ListText::menuClearReminder.pick(), [c] { c.onSnooze(std::nullopt); });
-    }
-
-    if (message.folderRole != FolderRole::archive && message.folderRole != FolderRole::trash)
-        add(menu, ListText::menuArchive.pick(), c.onArchive);
-    if (!row.moveTargetFolders.empty()) {
-        QMenu* move = menu->addMenu(ListText::menuMove.pick());
-        for (const MailFolder& folder : row.moveTargetFolders) {
-            QAction* item = add(move, QString::fromStdString(folder.displayName), [c, folder] { c.onMoveToFolder(folder); });
-            item->setIcon(SystemSymbol::icon(folderSymbol(folder.role), iconColor));
-        }
-    }
-    add(menu, ListText::menuBatch.pick(), c.onEnterBatchMode);
-    menu->addSeparator();
-    add(menu, L10n::shared().t(QStringLiteral("回复")), c.onReply);
-    add(menu, L10n::shared().t(QStringLiteral("转发")), c.onForward);
-    add(menu, ListText::menuForwardAttachment.pick(), c.onForwardAsAttachment);
-    menu->addSeparator();
-    add(menu, ListText::menuCorrespondence.pick(), c.onOpenCorrespondence);
-    add(menu, ListText::menuFilterSender.pick(), c.onFilterSender);
-    add(menu, ListText::menuCopySender.pick(), c.onCopySender);
-    add(menu, ListText::menuExport.pick(), c.onExportEML);
-    menu->addSeparator();
-    QMenu* block = menu->addMenu(ListText::menuBlock.pick());
-    add(block, ListText::menuBlockSender.pick(), c.onBlockSender)->setProperty("destructive", true);
-    add(block, ListText::menuBlockDomain.pick(), c.onBlockDomain)->setProperty("destructive", true);
-    QAction* remove = add(menu,
-                          row.bulkSelectedCount >= 2 ? ListText::menuDeleteSelected.with(row.bulkSelectedCount)
-                                                     : ListText::menuDelete.pick(),
-                          c.onDelete);
-    remove->setProperty("destructive", true);
-    return menu;
+    return makeMessageCardMenu(m_viewModel, m_model.item(index).row.message, parent);
 }
 
 void MessageCardList::contextMenuEvent(QContextMenuEvent* event) {

@@ -61,6 +61,8 @@ public:
     // language or the palette; changed rows are measured afresh anyway).
     void relayoutRows(bool remeasureAll);
     void updatePinnedHeader();
+    // Forgets the click state of cards that left the list.
+    void forgetDepartedRows();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -94,6 +96,7 @@ private:
     MessageCardDelegate* m_delegate;
     PinnedSectionHeader* m_pinned;
     QVariantAnimation* m_hoverAnimation;
+    QVariantAnimation* m_leaveAnimation;
     QPropertyAnimation* m_scrollAnimation;
     QTimer* m_spinner;
     CardClickTracker m_clicks;

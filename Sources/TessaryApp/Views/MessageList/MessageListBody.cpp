@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <unordered_set>
 
 namespace tessary {
 
@@ -218,6 +217,14 @@ void MessageListBody::refreshNow() {
     }
 
     std::vector<MessageListItem> items;
+    std::unordered_map<std::string, std::pair<std::string, QString>> previews;
+    const auto preview = [&](const MailMessage& message) {
+        const auto found = m_previews.find(message.id);
+        QString text = found != m_previews.end() && found->second.first == message.snippet ? found->second.second
+                                                                                            : cardPreviewText(message.snippet);
+        previews[message.id] = {message.snippet, text};
+        return text;
+    };
     const auto addRows = [&](const std::vector<MailMessage>& section, int sectionIndex) {
         for (std::size_t i = 0; i < section.size(); ++i) {
             MessageListItem item;
@@ -228,7 +235,7 @@ void MessageListBody::refreshNow() {
             const std::optional<std::string> next =
                 i + 1 < section.size() ? std::optional(section[i + 1].id) : std::nullopt;
             item.divider = makeMessageRowDivider(m_viewModel, section[i], next);
-            item.preview = cardPreviewText(section[i].snippet);
+            item.preview = preview(section[i]);
             items.push_back(std::move(item));
         }
     };
@@ -265,7 +272,9 @@ void MessageListBody::refreshNow() {
     padding.section = items.empty() ? 0 : items.back().section;
     items.push_back(std::move(padding));
 
-    m_model->apply(std::move(items));
+    m_previews = std::move(previews);
+    if (m_model->apply(std::move(items)) && m_model->lastApplyStats().removed > 0)
+        m_list->forgetDepartedRows();
     m_stack->setCurrentWidget(m_list);
     if (relayout || m_model->lastApplyStats().changed > 0)
         m_list->relayoutRows(relayout);

@@ -3,7 +3,12 @@
 // It keeps no state of its own and refreshes once per event-loop turn from the view model.
 #pragma once
 
+#include <QString>
 #include <QWidget>
+
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -76,6 +81,8 @@ private:
     bool m_refreshQueued = false;
     bool m_relayoutQueued = false;
     bool m_scrollQueued = false;
+    // The card previews of the listed messages, by id, with the snippet each was made from.
+    std::unordered_map<std::string, std::pair<std::string, QString>> m_previews;
 };
 
 } // namespace tessary
