@@ -181,27 +181,33 @@ QPixmap avatarPixmap(const MessageRowInputs& row, const QColor& accountColor, co
     return pixmap;
 }
 
-int previewLineCount(const QString& text, const QFont& font, double width, int maxLines) {
+// The lines the preview takes and their height. Lines are measured as laid out: a CJK fallback
+// font makes a line taller than the list font's own height.
+struct PreviewExtent {
+    int lines = 0;
+    double height = 0;
+};
+PreviewExtent previewExtent(const QString& text, const QFont& font, double width, int maxLines) {
+    PreviewExtent extent;
     if (text.isEmpty() || maxLines <= 0 || width <= 0)
-        return 0;
+        return extent;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    int lines = 0;
-    while (lines < maxLines) {
+    while (extent.lines < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        ++lines;
+        extent.height += (extent.lines > 0 ? kPreviewLineSpacing : 0) + line.height();
+        ++extent.lines;
     }
     layout.endLayout();
-    return lines;
+    extent.height = std::ceil(extent.height);
+    return extent;
 }
-
-double previewLineHeight(const QFont& font) { return QFontMetricsF(font).height() + kPreviewLineSpacing; }
 
 // One line of text, cut with an ellipsis when too wide, its search matches marked.
 void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
@@ -419,9 +425,7 @@ double messageCardHeight(const MessageRowInputs& row, const MessageCardContent& 
     const double spacing = columnSpacing(row);
     double column = kTitleRowHeight + spacing + std::ceil(QFontMetricsF(secondFont(row)).height());
     if (row.previewLines > 0 && !content.previewText.isEmpty()) {
-        const QFont font = previewFont(row);
-        const int lines = previewLineCount(content.previewText, font, columnWidth, row.previewLines);
-        column += spacing + lines * previewLineHeight(font) - kPreviewLineSpacing;
+        column += spacing + previewExtent(content.previewText, previewFont(row), columnWidth, row.previewLines).height;
     }
     if (content.showsChip)
         column += spacing + kChipTop + QFontMetricsF(chipFont()).height() + 2 * kChipInsetV;
@@ -522,10 +526,9 @@ MessageCardGeometry layoutMessageCard(const MessageRowInputs& row, const Message
     y += secondHeight;
 
     if (row.previewLines > 0 && !content.previewText.isEmpty()) {
-        const QFont font = previewFont(row);
-        g.previewLineCount = previewLineCount(content.previewText, font, width, row.previewLines);
-        const double h = g.previewLineCount * previewLineHeight(font) - kPreviewLineSpacing;
-        g.preview = QRectF(left, y + spacing, width, h);
+        const PreviewExtent extent = previewExtent(content.previewText, previewFont(row), width, row.previewLines);
+        g.previewLineCount = extent.lines;
+        g.preview = QRectF(left, y + spacing, width, extent.height);
         y = g.preview.bottom();
     }
     if (content.showsChip) {
