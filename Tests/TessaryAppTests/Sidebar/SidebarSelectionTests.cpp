@@ -46,12 +46,27 @@ TEST_F(SidebarSelection_, FoldersWithMailMailboxesAndAccountsStartNoSync) {
     countSyncs();
 
     click(folderRow(inbox.id));
-    ASSERT_TRUE(listed(2));
+    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == 2 && model->messages().front().folderId == inbox.id; }));
+    spinFor(std::chrono::milliseconds(200));
     click(mailboxRow(Kind::unifiedTrash));
     ASSERT_TRUE(listed(0));
     click(item()->header(), item()->header()->selectableRect().center());
     EXPECT_EQ(model->selection(), SidebarSelection::account(account.id));
     ASSERT_TRUE(listed(2));
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(syncsStarted, 0);
+}
+
+TEST_F(SidebarSelection_, AnEmptyFolderLeftBeforeItsReloadEndsIsNotFetched) {
+    open();
+    expand();
+    countSyncs();
+    for (int round = 0; round < 5; ++round) {
+        click(folderRow(projects.id));
+        click(mailboxRow(Kind::unifiedTrash));
+        ASSERT_TRUE(listed(0));
+        spinFor(std::chrono::milliseconds(100));
+    }
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(syncsStarted, 0);
 }

@@ -4,12 +4,6 @@
 #include <QMimeData>
 
 namespace tessary {
-namespace {
-
-const QString payloadPrefix = QStringLiteral("tessary-msg:");
-
-} // namespace
-
 QStringList droppedTexts(const QMimeData& data) {
     QStringList texts;
     if (data.hasText())
@@ -21,7 +15,7 @@ QStringList droppedTexts(const QMimeData& data) {
 
 std::optional<QString> firstMessagePayload(const QStringList& texts) {
     for (const QString& text : texts) {
-        if (text.startsWith(payloadPrefix, Qt::CaseSensitive))
+        if (text.startsWith(QLatin1String(kMessageDragPrefix), Qt::CaseSensitive))
             return text;
     }
     return std::nullopt;

@@ -2,6 +2,8 @@
 // message drag payload. Only drags that started in this application are taken.
 #pragma once
 
+#include "Views/MessageList/MessageDragPayload.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +13,6 @@ class QDropEvent;
 class QMimeData;
 
 namespace tessary {
-
-// The private type the message list puts the payload under, beside the plain text.
-inline constexpr char kMessageDragMimeType[] = "application/x-tessary-message-ids";
 
 // The texts of a drag in the order they are examined: the plain text, then the private type.
 QStringList droppedTexts(const QMimeData& data);

@@ -96,6 +96,9 @@ QCoro::Task<> reloadForSelection(QPointer<MailViewModel> model, SidebarSelection
     const std::optional<std::string> folderId = chosen.folderId();
     if (chosen.kind() != Kind::folder || !folderId || !model->messages().empty())
         co_return;
+    // A folder left before its reload ended is not fetched: the empty list is another view's.
+    if (model->selection() != chosen)
+        co_return;
     std::string id = *folderId;
     co_await model->syncFolderOnDemand(id);
 }
