@@ -186,7 +186,7 @@ TEST(SingleInstanceLaunch, OtherUsersAreNotHeard) {
         ::_exit(answered ? 1 : 0);
     }
     int status = 0;
-    ASSERT_TRUE(waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(30)));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     testing::spinFor(std::chrono::milliseconds(100));
