@@ -13,6 +13,7 @@
 namespace tessary {
 
 class MailViewModel;
+class MessageListView;
 class PanePlaceholder;
 class PaneResizeDivider;
 
@@ -35,7 +36,7 @@ public:
     void relayout();
 
     PanePlaceholder* sidebar() const { return m_sidebar; }
-    PanePlaceholder* list() const { return m_list; }
+    MessageListView* list() const { return m_list; }
     PanePlaceholder* reader() const { return m_reader; }
     PanePlaceholder* toolPage() const { return m_toolPage; }
     PaneResizeDivider* sidebarDivider() const { return m_sidebarDivider; }
@@ -52,7 +53,7 @@ private:
     PaneLayout m_layout;
     QString m_lastSearchQuery;
     PanePlaceholder* m_sidebar;
-    PanePlaceholder* m_list;
+    MessageListView* m_list;
     PanePlaceholder* m_reader;
     PanePlaceholder* m_toolPage;
     PaneResizeDivider* m_sidebarDivider;
