@@ -6,7 +6,7 @@
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/MessageListTexts.h"
+#include "Views/MessageList/ListHeaderTexts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -129,7 +129,7 @@ void AccountFilterPillsRow::refresh() {
     }
     const std::optional<Uuid>& filter = m_viewModel.accountFilterId();
     AccountFilterPill* all = m_pills.front();
-    all->setLabel(listtext::allPillLabel());
+    all->setLabel(headertext::allPillLabel());
     all->setColor(accentColor(palette()));
     all->setSelected(!filter.has_value());
     all->setAction([this] { choose(std::nullopt); });

@@ -5,7 +5,7 @@
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/ListHeaderControls.h"
-#include "Views/MessageList/MessageListTexts.h"
+#include "Views/MessageList/ListHeaderTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,11 +81,11 @@ AttachmentReturnBanner::AttachmentReturnBanner(MailViewModel& viewModel, QWidget
 }
 
 void AttachmentReturnBanner::refresh() {
-    m_text->setText(listtext::attachmentReturnText());
+    m_text->setText(headertext::attachmentReturnText());
     setLabelColor(m_text, secondaryLabel(palette()));
-    m_back->setText(listtext::backToAttachments());
+    m_back->setText(headertext::backToAttachments());
     m_back->updateGeometry();
-    m_close->setAccessibleName(listtext::closeReturnBannerLabel());
+    m_close->setAccessibleName(headertext::closeReturnBannerLabel());
 }
 
 // ---- MatchCountBar
@@ -115,9 +115,9 @@ MatchCountBar::MatchCountBar(MailViewModel& viewModel, QWidget* parent)
 }
 
 void MatchCountBar::refresh() {
-    m_count->setText(listtext::matchCount(std::int64_t(m_viewModel.visibleMessages().size())));
+    m_count->setText(headertext::matchCount(std::int64_t(m_viewModel.visibleMessages().size())));
     setLabelColor(m_count, secondaryLabel(palette()));
-    m_reset->setText(listtext::resetFilters());
+    m_reset->setText(headertext::resetFilters());
     m_reset->updateGeometry();
 }
 
@@ -144,9 +144,9 @@ EmptyTrashBar::EmptyTrashBar(MailViewModel& viewModel, QWidget* parent)
 }
 
 void EmptyTrashBar::refresh() {
-    m_count->setText(listtext::trashCount(std::int64_t(m_viewModel.messages().size())));
+    m_count->setText(headertext::trashCount(std::int64_t(m_viewModel.messages().size())));
     setLabelColor(m_count, secondaryLabel(palette()));
-    m_empty->setText(listtext::emptyTrashButton());
+    m_empty->setText(headertext::emptyTrashButton());
     // The destructive look: the title in red.
     QPalette p = m_empty->palette();
     p.setColor(QPalette::ButtonText, systemRed(palette()));

@@ -6,7 +6,7 @@
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
-#include "Views/MessageList/MessageListTexts.h"
+#include "Views/MessageList/ListHeaderTexts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -67,10 +67,10 @@ SearchBox::SearchBox(MailViewModel& viewModel, QWidget* parent) : QWidget(parent
 void SearchBox::refresh() {
     const QString& query = m_viewModel.searchQuery();
     if (m_field->text() != query) m_field->setText(query);
-    m_field->setPlaceholderText(listtext::searchPlaceholder());
-    m_field->setToolTip(listtext::searchTooltip());
-    m_save->setToolTip(listtext::saveSearchTooltip());
-    m_save->setAccessibleName(listtext::saveSearchTooltip());
+    m_field->setPlaceholderText(headertext::searchPlaceholder());
+    m_field->setToolTip(headertext::searchTooltip());
+    m_save->setToolTip(headertext::saveSearchTooltip());
+    m_save->setAccessibleName(headertext::saveSearchTooltip());
     // A query of blanks is a query: both buttons show.
     m_save->setVisible(!query.isEmpty());
     m_clear->setVisible(!query.isEmpty());
@@ -149,10 +149,10 @@ void ListToolbar::refresh() {
     const bool selecting = m_viewModel.isSelectionMode();
     m_selectionMode->setSymbol(selecting ? "checkmark.circle.fill" : "checklist");
     m_selectionMode->setActive(selecting);
-    m_selectionMode->setToolTip(selecting ? listtext::selectionModeOnTooltip() : listtext::selectionModeOffTooltip());
+    m_selectionMode->setToolTip(selecting ? headertext::selectionModeOnTooltip() : headertext::selectionModeOffTooltip());
     m_selectionMode->setAccessibleName(m_selectionMode->toolTip());
     m_displayOptions->setActive(isShowingDisplayOptions());
-    m_displayOptions->setToolTip(listtext::displayOptionsTooltip());
+    m_displayOptions->setToolTip(headertext::displayOptionsTooltip());
     m_displayOptions->setAccessibleName(m_displayOptions->toolTip());
 }
 
@@ -167,7 +167,7 @@ SearchChipsRow::SearchChipsRow(MailViewModel& viewModel, QWidget* parent) : QWid
         row->addWidget(m_chips[i], 0, Qt::AlignVCenter);
         // The row exists only while the query is empty, so the token becomes the whole query.
         connect(m_chips[i], &QAbstractButton::clicked, this, [this, i] {
-            m_viewModel.setSearchQuery(listtext::searchChips()[size_t(i)].token);
+            m_viewModel.setSearchQuery(headertext::searchChips()[size_t(i)].token);
         });
     }
     row->addStretch(1);
@@ -178,14 +178,14 @@ SearchChipsRow::SearchChipsRow(MailViewModel& viewModel, QWidget* parent) : QWid
 }
 
 void SearchChipsRow::refresh() {
-    const std::vector<listtext::SearchChip> chips = listtext::searchChips();
+    const std::vector<headertext::SearchChip> chips = headertext::searchChips();
     for (int i = 0; i < 3; ++i) {
         if (m_chips[i]->text() != chips[size_t(i)].label) {
             m_chips[i]->setText(chips[size_t(i)].label);
             m_chips[i]->updateGeometry();
         }
     }
-    m_hint->setText(listtext::operatorHint());
+    m_hint->setText(headertext::operatorHint());
     QPalette hintPalette = m_hint->palette();
     hintPalette.setColor(QPalette::WindowText, quaternaryLabel(palette()));
     m_hint->setPalette(hintPalette);

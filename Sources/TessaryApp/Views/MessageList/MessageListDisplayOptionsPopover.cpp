@@ -8,7 +8,7 @@
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/ListHeaderControls.h"
-#include "Views/MessageList/MessageListTexts.h"
+#include "Views/MessageList/ListHeaderTexts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -257,29 +257,29 @@ void MessageListDisplayOptionsPopover::resetDefaults() {
 
 void MessageListDisplayOptionsPopover::refresh() {
     const QPalette& p = palette();
-    m_title->setText(listtext::displayOptionsTitle());
-    m_reset->setText(listtext::resetDefaults());
+    m_title->setText(headertext::displayOptionsTitle());
+    m_reset->setText(headertext::resetDefaults());
     m_reset->updateGeometry();
 
-    m_densityCaption->setText(listtext::densityCaption());
+    m_densityCaption->setText(headertext::densityCaption());
     QStringList densities;
     for (ListDensity density : allCases<ListDensity>()) densities << localizedTitle(density);
     m_density->setSegments(densities);
     m_density->setSelectedIndex(m_viewModel.listDensity() == ListDensity::comfortable ? 0 : 1);
     m_density->setAccessibleName(m_densityCaption->text());
 
-    m_previewCaption->setText(listtext::previewCaption());
-    m_preview->setSegments({listtext::previewSegment(0), listtext::previewSegment(1), listtext::previewSegment(2),
-                            listtext::previewSegment(3)});
+    m_previewCaption->setText(headertext::previewCaption());
+    m_preview->setSegments({headertext::previewSegment(0), headertext::previewSegment(1), headertext::previewSegment(2),
+                            headertext::previewSegment(3)});
     m_preview->setSelectedIndex(std::clamp(m_viewModel.listPreviewLines(), 0, 3));
     m_preview->setAccessibleName(m_previewCaption->text());
 
-    m_primaryLineCaption->setText(listtext::primaryLineCaption());
-    m_primaryLine->setSegments({listtext::senderFirst(), listtext::subjectFirst()});
+    m_primaryLineCaption->setText(headertext::primaryLineCaption());
+    m_primaryLine->setSegments({headertext::senderFirst(), headertext::subjectFirst()});
     m_primaryLine->setSelectedIndex(m_viewModel.listSubjectFirst() ? 1 : 0);
     m_primaryLine->setAccessibleName(m_primaryLineCaption->text());
 
-    m_autoReadCaption->setText(listtext::autoReadCaption());
+    m_autoReadCaption->setText(headertext::autoReadCaption());
     QStringList delays;
     int delayIndex = 0;
     for (AutoMarkReadDelay delay : allCases<AutoMarkReadDelay>()) {
@@ -293,9 +293,9 @@ void MessageListDisplayOptionsPopover::refresh() {
     for (QLabel* caption : {m_densityCaption, m_previewCaption, m_primaryLineCaption, m_autoReadCaption})
         setLabelColor(caption, secondaryLabel(p));
 
-    const QString switchTexts[switchCount] = {listtext::groupByDateSwitch(), listtext::foldConversationsSwitch(),
-                                              listtext::senderAvatarsSwitch(), listtext::smartPillsSwitch(),
-                                              listtext::accountBadgeSwitch()};
+    const QString switchTexts[switchCount] = {headertext::groupByDateSwitch(), headertext::foldConversationsSwitch(),
+                                              headertext::senderAvatarsSwitch(), headertext::smartPillsSwitch(),
+                                              headertext::accountBadgeSwitch()};
     const bool switchValues[switchCount] = {m_viewModel.groupListByDate(), m_viewModel.groupByConversation(),
                                             m_viewModel.showListAvatars(), m_viewModel.showListSmartHighlights(),
                                             m_viewModel.showListAccountBadge()};
@@ -309,7 +309,7 @@ void MessageListDisplayOptionsPopover::refresh() {
     const std::int64_t unread = m_viewModel.unreadInCurrentList();
     m_markAllDivider->setVisible(unread >= 1);
     m_markAll->setVisible(unread >= 1);
-    m_markAll->setText(listtext::markAllUnreadButton(unread));
+    m_markAll->setText(headertext::markAllUnreadButton(unread));
     m_markAll->setIcon(SystemSymbol::icon("envelope.open", primaryColor(p), 14));
     if (isVisible()) adjustSize();
 }

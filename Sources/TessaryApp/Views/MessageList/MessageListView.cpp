@@ -10,7 +10,7 @@
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
-#include "Views/MessageList/MessageListTexts.h"
+#include "Views/MessageList/ListHeaderTexts.h"
 #include "Views/MessageList/QuickFilterRow.h"
 
 #include <QDialog>
@@ -256,11 +256,11 @@ void MessageListView::showAll() {
 
 void MessageListView::presentEmptyTrashConfirm() {
     if (m_emptyTrashAlert) return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, listtext::emptyTrashTitle(), listtext::emptyTrashTitle(),
+    auto* alert = new QMessageBox(QMessageBox::Warning, headertext::emptyTrashTitle(), headertext::emptyTrashTitle(),
                                   QMessageBox::NoButton, this);
-    alert->setInformativeText(listtext::emptyTrashMessage());
-    QPushButton* confirm = alert->addButton(listtext::emptyTrashConfirm(), QMessageBox::DestructiveRole);
-    QPushButton* cancel = alert->addButton(listtext::cancelButton(), QMessageBox::RejectRole);
+    alert->setInformativeText(headertext::emptyTrashMessage());
+    QPushButton* confirm = alert->addButton(headertext::emptyTrashConfirm(), QMessageBox::DestructiveRole);
+    QPushButton* cancel = alert->addButton(headertext::cancelButton(), QMessageBox::RejectRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
@@ -291,25 +291,25 @@ void MessageListView::presentSaveSearchAlert() {
     // The name starts as the query exactly as typed.
     m_saveSearchNameInput = m_viewModel.searchQuery();
     auto* alert = new QDialog(this);
-    alert->setWindowTitle(listtext::saveSearchTitle());
+    alert->setWindowTitle(headertext::saveSearchTitle());
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setAttribute(Qt::WA_WindowPropagation);
     auto* column = new QVBoxLayout(alert);
     column->setContentsMargins(20, 18, 20, 14);
     column->setSpacing(10);
-    auto* title = new QLabel(listtext::saveSearchTitle(), alert);
+    auto* title = new QLabel(headertext::saveSearchTitle(), alert);
     title->setFont(systemFont(13, QFont::Bold));
-    auto* message = new QLabel(listtext::saveSearchMessage(m_viewModel.searchQuery()), alert);
+    auto* message = new QLabel(headertext::saveSearchMessage(m_viewModel.searchQuery()), alert);
     message->setWordWrap(true);
     message->setTextFormat(Qt::PlainText);
     message->setFont(systemFont(11.5));
     auto* field = new QLineEdit(m_saveSearchNameInput, alert);
-    field->setPlaceholderText(listtext::saveSearchPlaceholder());
+    field->setPlaceholderText(headertext::saveSearchPlaceholder());
     field->setMinimumWidth(260);
     auto* buttons = new QDialogButtonBox(alert);
-    QPushButton* cancel = buttons->addButton(listtext::cancelButton(), QDialogButtonBox::RejectRole);
-    QPushButton* save = buttons->addButton(listtext::saveButton(), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(headertext::cancelButton(), QDialogButtonBox::RejectRole);
+    QPushButton* save = buttons->addButton(headertext::saveButton(), QDialogButtonBox::AcceptRole);
     save->setDefault(true);
     cancel->setAutoDefault(false);
     column->addWidget(title);

@@ -8,7 +8,7 @@
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/ListHeaderControls.h"
-#include "Views/MessageList/MessageListTexts.h"
+#include "Views/MessageList/ListHeaderTexts.h"
 
 #include <QAction>
 #include <QEvent>
@@ -236,12 +236,12 @@ void QuickFilterRow::refresh() {
     const std::vector<MailMessage>& visible = m_viewModel.visibleMessages();
     const bool anyUnread = std::any_of(visible.begin(), visible.end(), [](const MailMessage& m) { return !m.isRead; });
     m_markAllRead->setVisible(anyUnread);
-    m_markAllRead->setToolTip(listtext::markAllReadTooltip());
+    m_markAllRead->setToolTip(headertext::markAllReadTooltip());
     m_markAllRead->setAccessibleName(m_markAllRead->toolTip());
 
     const MessageSortOrder order = m_viewModel.sortOrder();
     m_sort->setOrder(order);
-    m_sort->setToolTip(listtext::sortTooltipPrefix() + localizedTitle(order));
+    m_sort->setToolTip(headertext::sortTooltipPrefix() + localizedTitle(order));
     m_sort->setAccessibleName(m_sort->toolTip());
 
     m_count->setText(QString::number(visible.size()));

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tessary::listtext {
+namespace tessary::headertext {
 
 // A search operator offered while the field is focused and empty; the token ends in a blank so
 // that a keyword can follow at once.
@@ -67,4 +67,4 @@ QString smartPillsSwitch();
 QString accountBadgeSwitch();
 QString markAllUnreadButton(std::int64_t n);
 
-} // namespace tessary::listtext
+} // namespace tessary::headertext

@@ -1,8 +1,8 @@
-#include "Views/MessageList/MessageListTexts.h"
+#include "Views/MessageList/ListHeaderTexts.h"
 
 #include "Services/L10n.h"
 
-namespace tessary::listtext {
+namespace tessary::headertext {
 
 QString searchPlaceholder() {
     return L10n::shared().pick(QStringLiteral("搜索邮件… (Ctrl+F)"),
@@ -232,4 +232,4 @@ QString markAllUnreadButton(std::int64_t n) {
                                QStringLiteral("未読 ") + value + QStringLiteral(" 件をすべて既読にする"));
 }
 
-} // namespace tessary::listtext
+} // namespace tessary::headertext
