@@ -4,6 +4,7 @@
 #include "DovecotRig.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "Services/L10n.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MessageList/ListBanners.h"
@@ -43,6 +44,7 @@ void emptyServerMailbox(const std::string& user, const std::string& mailbox) {
 class ListColumnOnDovecot : public ::testing::Test {
 protected:
     void SetUp() override {
+        L10n::shared().setPreference(AppLanguage::zhHans);
         finish(model.bootstrap());
         ASSERT_TRUE(model.hasBootstrapped());
         for (const std::string& user : {std::string("u125"), std::string("u126")}) {

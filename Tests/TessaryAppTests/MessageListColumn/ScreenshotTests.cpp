@@ -33,6 +33,7 @@ TEST_P(ListScreenshots, MainStates) {
 
     model->raiseFocusSearchTrigger();
     ASSERT_TRUE(waitUntil([&] { return column.chipsRow()->isVisible(); }));
+    spinFor(std::chrono::milliseconds(400)); // the fade
     saveListScreenshot(column, prefix + QStringLiteral("chips"));
 
     model->setSearchQuery(QStringLiteral("Inbox"));

@@ -3,7 +3,6 @@
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
-#include "Views/MessageList/MessageListView.h"
 
 #include <cmath>
 

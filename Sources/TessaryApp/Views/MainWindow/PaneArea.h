@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Views/MainWindow/PaneLayout.h"
+#include "Views/MessageList/MessageListView.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,6 @@
 namespace tessary {
 
 class MailViewModel;
-class MessageListView;
 class PanePlaceholder;
 class PaneResizeDivider;
 

@@ -16,10 +16,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -34,6 +36,7 @@ namespace {
 constexpr QMargins kHeaderPadding{12, 10, 12, 8};
 constexpr int kHeaderSpacing = 8;
 constexpr int kBatchSlideMs = 160;
+constexpr int kFadeMs = 180;
 
 using Kind = SidebarSelection::Kind;
 
@@ -54,6 +57,23 @@ protected:
         painter.fillRect(rect(), materialFill(Material::regular, palette()));
     }
 };
+
+// Shows a band, fading it in when it was hidden. Bands leave at once, so that the layout never
+// waits for a fade.
+void setBandVisible(QWidget* band, bool visible) {
+    const bool appearing = visible && !band->isVisibleTo(band->parentWidget());
+    band->setVisible(visible);
+    if (!appearing || !band->window()->isVisible()) return;
+    auto* effect = new QGraphicsOpacityEffect(band);
+    effect->setOpacity(0);
+    band->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, band, [band] { band->setGraphicsEffect(nullptr); });
+    fade->start();
+}
 
 // Empties what the Empty Trash bar counted. In the unified Trash under an account filter the bar
 // counts only that account's mail, so only that account's Trash folders are emptied, one after
@@ -208,15 +228,15 @@ void MessageListView::focusSearchField() {
 void MessageListView::refresh() {
     const MailViewModel& vm = m_viewModel;
     m_toolbar->refresh();
-    m_chips->setVisible(isSearchFocused() && vm.searchQuery().isEmpty());
+    setBandVisible(m_chips, isSearchFocused() && vm.searchQuery().isEmpty());
     if (m_chips->isVisibleTo(this)) m_chips->refresh();
     m_quickFilters->refresh();
 
-    m_returnBanner->setVisible(vm.attachmentReturnContext().has_value());
+    setBandVisible(m_returnBanner, vm.attachmentReturnContext().has_value());
     if (m_returnBanner->isVisibleTo(this)) m_returnBanner->refresh();
     // The untrimmed query: blanks count.
-    m_matchBar->setVisible(!vm.searchQuery().isEmpty() || vm.quickFilter() != MessageQuickFilter::all ||
-                           vm.accountFilterId().has_value());
+    setBandVisible(m_matchBar, !vm.searchQuery().isEmpty() || vm.quickFilter() != MessageQuickFilter::all ||
+                                   vm.accountFilterId().has_value());
     if (m_matchBar->isVisibleTo(this)) m_matchBar->refresh();
     m_pills->setVisible(isUnifiedMailbox(vm) && vm.accounts().size() >= 2);
     if (m_pills->isVisibleTo(this)) m_pills->refresh();
