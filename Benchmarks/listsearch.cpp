@@ -1,6 +1,7 @@
 // The list search at 100,000 stored messages: from one keystroke in the list column's search
 // field to the updated, repainted column, less the field's debounce pause (best and median of
-// 20 keystrokes). The main window's own observer schedules the reload, as in the program.
+// 20 keystrokes). The main window's own observer schedules the reload, as in the program. The
+// store's own query for the same text is timed beside it, as the floor of that figure.
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
 #include "Storage/MailStore.h"
@@ -99,8 +100,10 @@ int main(int argc, char** argv) {
     QLineEdit* field = column->toolbar()->searchBox()->field();
     field->setFocus();
 
+    MailStore reader(StorageLocationManager::activeDatabaseURL());
     std::mt19937 random(11);
     std::vector<double> beyondDebounce;
+    std::vector<double> storeQuery;
     for (int run = 0; run <= keystrokes; ++run) {
         // A query whose next digit narrows it: "topic12" then "topic123".
         const QString prefix = QStringLiteral("topic") + QString::number(10 + random() % 90);
@@ -126,11 +129,27 @@ int main(int argc, char** argv) {
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         QObject::disconnect(connection);
         if (run > 0) beyondDebounce.push_back(elapsed - debounceMs);
+
+        // The same query straight from the store: the unified inbox's 200 newest matches.
+        MailStore::MessageQuery query;
+        query.folderRole = FolderRole::inbox;
+        query.searchQuery = model.searchQuery().toStdString();
+        query.limit = 200;
+        query.includeBodies = false;
+        QElapsedTimer storeTimer;
+        storeTimer.start();
+        const auto rows = reader.fetchMessages(query);
+        if (run > 0 && !rows.empty()) storeQuery.push_back(double(storeTimer.nsecsElapsed()) / 1e6);
     }
     std::sort(beyondDebounce.begin(), beyondDebounce.end());
     std::printf("search keystroke to the updated list beyond the %.0f ms pause, %d stored messages:  best %7.2f ms   "
                 "median %7.2f ms   (%zu keystrokes)\n",
                 debounceMs, storedMessages, beyondDebounce.front(), beyondDebounce[beyondDebounce.size() / 2],
                 beyondDebounce.size());
+    std::sort(storeQuery.begin(), storeQuery.end());
+    if (!storeQuery.empty())
+        std::printf("the store's query for the same text alone:                                  best %7.2f ms   "
+                    "median %7.2f ms\n",
+                    storeQuery.front(), storeQuery[storeQuery.size() / 2]);
     return 0;
 }

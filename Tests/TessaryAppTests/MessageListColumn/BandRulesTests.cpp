@@ -10,6 +10,8 @@
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
+#include "Views/MessageList/BatchActionBar.h"
+#include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/MessageListView.h"
 
 #include <QLineEdit>

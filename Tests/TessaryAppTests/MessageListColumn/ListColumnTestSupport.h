@@ -10,6 +10,8 @@
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
 #include "Views/MessageList/ListHeaderControls.h"
+#include "Views/MessageList/BatchActionBar.h"
+#include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/MessageListView.h"
 
 #include <QDir>

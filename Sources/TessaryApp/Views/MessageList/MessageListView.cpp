@@ -7,9 +7,11 @@
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/AccountFilterPills.h"
+#include "Views/MessageList/BatchActionBar.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
+#include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/ListHeaderTexts.h"
 #include "Views/MessageList/QuickFilterRow.h"
 
@@ -39,24 +41,6 @@ constexpr int kBatchSlideMs = 160;
 constexpr int kFadeMs = 180;
 
 using Kind = SidebarSelection::Kind;
-
-// The list's body until the list itself is placed here: the theme's list surface.
-class PendingListBody : public QWidget {
-public:
-    explicit PendingListBody(QWidget* parent) : QWidget(parent) {}
-};
-
-// The bottom bar of multi-select mode until the batch actions are placed here.
-class PendingBatchBar : public QWidget {
-public:
-    explicit PendingBatchBar(QWidget* parent) : QWidget(parent) { setFixedHeight(52); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), materialFill(Material::regular, palette()));
-    }
-};
 
 // Shows a band, fading it in when it was hidden. Bands leave at once, so that the layout never
 // waits for a fade.
@@ -116,8 +100,7 @@ bool MessageListView::isUnreadEmptyCelebration(const MailViewModel& viewModel) {
 }
 
 bool MessageListView::allVisibleSelected(const MailViewModel& viewModel) {
-    return !viewModel.visibleMessages().empty() &&
-           viewModel.checkedMessageIds().size() == viewModel.visibleMessages().size();
+    return BatchActionBar::allVisibleSelected(viewModel);
 }
 
 bool MessageListView::isUnifiedMailbox(const MailViewModel& viewModel) {
@@ -166,7 +149,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
 
     m_bodyStack = new QStackedWidget(this);
     m_celebration = new InboxZeroCelebrationView(auraColor(viewModel, palette()), m_bodyStack);
-    m_body = new PendingListBody(m_bodyStack);
+    m_body = new MessageListBody(viewModel, m_bodyStack);
     m_bodyStack->addWidget(m_body);
     m_bodyStack->addWidget(m_celebration);
     column->addWidget(m_bodyStack, 1);
@@ -176,7 +159,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     batch->setContentsMargins(0, 0, 0, 0);
     batch->setSpacing(0);
     batch->addWidget(new HairlineDivider(m_batchArea));
-    m_batchBar = new PendingBatchBar(m_batchArea);
+    m_batchBar = new BatchActionBar(viewModel, m_batchArea);
     batch->addWidget(m_batchBar);
     batch->setAlignment(Qt::AlignTop);
     column->addWidget(m_batchArea);

@@ -22,12 +22,14 @@ namespace tessary {
 
 class AccountFilterPillsRow;
 class AttachmentReturnBanner;
+class BatchActionBar;
 class EmptyTrashBar;
 class HairlineDivider;
 class InboxZeroCelebrationView;
 class ListToolbar;
 class MailViewModel;
 class MatchCountBar;
+class MessageListBody;
 class QuickFilterRow;
 class SearchChipsRow;
 
@@ -57,8 +59,8 @@ public:
     AccountFilterPillsRow* accountPills() const { return m_pills; }
     EmptyTrashBar* emptyTrashBar() const { return m_trashBar; }
     InboxZeroCelebrationView* celebration() const { return m_celebration; }
-    QWidget* body() const { return m_body; }
-    QWidget* batchBar() const { return m_batchBar; }
+    MessageListBody* body() const { return m_body; }
+    BatchActionBar* batchBar() const { return m_batchBar; }
     // The alerts while they are shown, else null.
     QMessageBox* emptyTrashAlert() const;
     QDialog* saveSearchAlert() const;
@@ -92,9 +94,9 @@ private:
     HairlineDivider* m_trashDivider;
     QStackedWidget* m_bodyStack;
     InboxZeroCelebrationView* m_celebration;
-    QWidget* m_body;
+    MessageListBody* m_body;
     QWidget* m_batchArea;
-    QWidget* m_batchBar;
+    BatchActionBar* m_batchBar;
     QVariantAnimation* m_batchMotion;
     bool m_batchShown = false;
     QPointer<QMessageBox> m_emptyTrashAlert;
