@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Views/MainWindow/PaneLayout.h"
+#include "Views/MessageList/MessageListView.h"
 
 #include <QString>
 #include <QWidget>
@@ -36,7 +37,7 @@ public:
     void relayout();
 
     QWidget* sidebar() const;
-    PanePlaceholder* list() const { return m_list; }
+    MessageListView* list() const { return m_list; }
     PanePlaceholder* reader() const { return m_reader; }
     PanePlaceholder* toolPage() const { return m_toolPage; }
     PaneResizeDivider* sidebarDivider() const { return m_sidebarDivider; }
@@ -53,7 +54,7 @@ private:
     PaneLayout m_layout;
     QString m_lastSearchQuery;
     SidebarView* m_sidebar;
-    PanePlaceholder* m_list;
+    MessageListView* m_list;
     PanePlaceholder* m_reader;
     PanePlaceholder* m_toolPage;
     PaneResizeDivider* m_sidebarDivider;
