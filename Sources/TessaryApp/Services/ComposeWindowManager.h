@@ -46,6 +46,7 @@ public:
 
     void setPrivacyLocked(bool locked) override;
     bool isKeyWindowStandalone() const override;
+    bool hasOpenWindows() const override { return !m_windows.empty(); }
 
     QWidget* window(const Uuid& id) const;
     std::vector<Uuid> windowIds() const;

@@ -48,6 +48,7 @@ public:
 
     void setPrivacyLocked(bool locked) override;
     bool isKeyWindowStandalone() const override;
+    bool hasOpenWindows() const override { return !m_windows.empty(); }
     // Steps the active reader window's message; false when the active window is no reader.
     bool navigateKeyWindow(int offset) override;
 

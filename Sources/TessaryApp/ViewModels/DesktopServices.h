@@ -41,7 +41,10 @@ public:
     virtual void setPrivacyLocked(bool) {}
     // Whether the active window is one of this manager's.
     virtual bool isKeyWindowStandalone() const { return false; }
-    // Steps the message of the active window of this manager; false when it cannot.
+    // Whether any of this manager's windows is open (shown or hidden by the lock).
+    virtual bool hasOpenWindows() const { return false; }
+    // Steps the active window to the next (1) or previous (-1) message of its list; false when
+    // the active window is none of this manager's.
     virtual bool navigateKeyWindow(int /*offset*/) { return false; }
 };
 

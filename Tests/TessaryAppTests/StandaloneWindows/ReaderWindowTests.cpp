@@ -11,7 +11,9 @@ using ReaderWindows = StandaloneWindowsTest;
 TEST_F(ReaderWindows, TheMessageAWindowShowsFrontsThatWindowAlsoAfterStepping) {
     seedInbox(3);
     showMainWindow();
+    EXPECT_FALSE(readers().hasOpenWindows());
     const Uuid first = openReader(listed(0));
+    EXPECT_TRUE(readers().hasOpenWindows());
     settle(first);
     EXPECT_EQ(readers().window(first)->objectName(), QString::fromStdString(first.string()));
     EXPECT_EQ(readers().window(first)->size(), QSize(1000, 780));
@@ -248,6 +250,8 @@ TEST_F(ReaderWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     EXPECT_TRUE(readers().window(minimised)->isMinimized());
     EXPECT_TRUE(readers().isHiddenForLock(shown));
     EXPECT_FALSE(readers().isHiddenForLock(minimised));
+    // Hidden windows are still open ones (the menu's find and quick reply reach them).
+    EXPECT_TRUE(readers().hasOpenWindows());
     // Nothing opens while locked.
     model->openMessageInStandaloneWindow(listed(3));
     EXPECT_EQ(readers().windowIds().size(), 3u);
