@@ -35,14 +35,7 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 run: programs
-	@if [ -x $(BUILD_DIR)/Sources/TessaryApp/Tessary ]; then \
-		exec $(BUILD_DIR)/Sources/TessaryApp/Tessary; \
-	elif [ -x $(BUILD_DIR)/Sources/TessaryMCP/tessary-mcp ]; then \
-		echo "The desktop application (Tessary) is not built yet; starting tessary-mcp on standard input and output."; \
-		exec $(BUILD_DIR)/Sources/TessaryMCP/tessary-mcp; \
-	else \
-		echo "Built TessaryCore. Neither program exists yet: the desktop application (Tessary) and tessary-mcp are missing."; \
-	fi
+	@exec $(BUILD_DIR)/Sources/TessaryApp/Tessary
 
 mcp: programs
 	@exec $(BUILD_DIR)/Sources/TessaryMCP/tessary-mcp

@@ -8,7 +8,9 @@
 #include "Views/MainWindow/BottomNotices.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/PanePlaceholders.h"
+#include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/MainWindow/TopChromeBar.h"
+#include "Views/Sidebar/WelcomePage.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -30,11 +32,6 @@ protected:
         painter.fillRect(rect(), VelinTheme::hairline.resolve(palette()));
     }
 };
-
-// The welcome content shown while there is no account.
-QWidget* makeWelcomePage(MailViewModel& viewModel, QWidget* parent) {
-    return new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel, parent);
-}
 
 } // namespace
 
@@ -58,7 +55,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
 
     m_content = new QStackedWidget(root);
     m_canvas = new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel, m_content);
-    m_welcome = makeWelcomePage(viewModel, m_content);
+    m_welcome = new WelcomePage(viewModel, m_content);
     PaneArea::Bindings bindings{
         [this] { return m_showSidebar; },
         [this] { return m_sidebarWidth; },
@@ -80,6 +77,8 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     setCentralWidget(root);
 
     m_noticeSlot = new BottomNoticeSlot(viewModel, root);
+    // Last, so it covers everything of the window's content while the lock is on.
+    m_lockOverlay = new PrivacyLockOverlay(viewModel, root);
 
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &MainWindow::refreshContent);
     connect(&viewModel, &MailViewModel::accountsChanged, this, &MainWindow::refreshContent);

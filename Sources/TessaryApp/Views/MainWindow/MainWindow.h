@@ -19,6 +19,7 @@ class BottomNoticeSlot;
 class ColorSchemeController;
 class MailViewModel;
 class PaneArea;
+class PrivacyLockOverlay;
 class TopChromeBar;
 
 class MainWindow : public QMainWindow {
@@ -44,6 +45,7 @@ public:
     BottomNoticeSlot* noticeSlot() const { return m_noticeSlot; }
     QWidget* welcomePage() const { return m_welcome; }
     ColorSchemeController* colorSchemeController() const { return m_colorScheme; }
+    PrivacyLockOverlay* lockOverlay() const { return m_lockOverlay; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -63,6 +65,7 @@ private:
     QWidget* m_welcome;
     PaneArea* m_paneArea;
     BottomNoticeSlot* m_noticeSlot;
+    PrivacyLockOverlay* m_lockOverlay;
     bool m_applyingTint = false;
 };
 

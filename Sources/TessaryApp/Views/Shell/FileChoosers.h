@@ -1,0 +1,21 @@
+// The modal file panels the view model asks the desktop for. They are Qt's own dialogs rather than
+// the platform's, so that their titles and button texts are the ones given.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace tessary {
+
+// One existing file with one of `extensions` (without dots; empty allows any file).
+std::optional<QString> chooseFileToOpen(QWidget* parent, const QString& title, const QStringList& extensions);
+// Where to save a new file, proposing `suggestedName` in the user's documents folder; the panel
+// may create folders and asks before it replaces a file.
+std::optional<QString> chooseSaveLocation(QWidget* parent, const QString& suggestedName);
+// One folder (new folders allowed), confirmed with `buttonText`.
+std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& buttonText);
+
+} // namespace tessary

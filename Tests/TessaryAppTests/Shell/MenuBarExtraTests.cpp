@@ -1,0 +1,149 @@
+// The tray icon and its menu: the header and icon follow the unread count, the language and
+// launch-at-login items act and report, quitting really quits.
+#include "Views/Shell/MenuBarExtra.h"
+
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "Services/AppDelegate.h"
+#include "Services/L10n.h"
+#include "Services/LaunchAtLoginService.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using testing::RecordingDesktop;
+using testing::waitUntil;
+
+TEST(MenuBarExtraTexts, HeaderByLanguageAndCount) {
+    struct Case {
+        ResolvedLanguage language;
+        std::int64_t unread;
+        const char* header;
+    };
+    for (const Case& c : {
+             Case{ResolvedLanguage::chinese, 0, "Tessary · 后台运行中"},
+             Case{ResolvedLanguage::english, 0, "Tessary · Running in Background"},
+             Case{ResolvedLanguage::japanese, 0, "Tessary · バックグラウンド実行中"},
+             Case{ResolvedLanguage::english, 1, "Tessary · 1 Unread"},
+             Case{ResolvedLanguage::chinese, 250, "Tessary · 250 封未读邮件"},
+             Case{ResolvedLanguage::japanese, 250, "Tessary · 未読 250 件"},
+         })
+        EXPECT_EQ(MenuBarExtra::headerText(c.language, c.unread), QString::fromUtf8(c.header)) << c.unread;
+    EXPECT_EQ(MenuBarExtra::languageMenuTitle(ResolvedLanguage::english), QStringLiteral("Language / 语言 / 言語"));
+    EXPECT_EQ(MenuBarExtra::languageMenuTitle(ResolvedLanguage::japanese), QStringLiteral("言語 / Language / 语言"));
+}
+
+TEST(MenuBarExtraTexts, IconSymbolAndNumber) {
+    struct Case {
+        std::int64_t unread;
+        const char* symbol;
+        std::optional<QString> number;
+    };
+    for (const Case& c : {Case{0, "envelope.fill", std::nullopt}, Case{-3, "envelope.fill", std::nullopt},
+                          Case{1, "envelope.badge.fill", QStringLiteral("1")},
+                          Case{99, "envelope.badge.fill", QStringLiteral("99")},
+                          Case{250, "envelope.badge.fill", QStringLiteral("99")}}) {
+        EXPECT_EQ(MenuBarExtra::labelSymbol(c.unread), c.symbol) << c.unread;
+        EXPECT_EQ(MenuBarExtra::labelCount(c.unread), c.number) << c.unread;
+    }
+}
+
+class MenuBarExtraMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        L10n::shared().setPreference(AppLanguage::en);
+        window.show();
+        delegate.applicationDidFinishLaunching(false);
+        ASSERT_TRUE(waitUntil([&] { return delegate.mainWindow() == &window; }));
+    }
+
+    // Opens `menu` and clicks `item` in it, as the user does.
+    static void click(QMenu* menu, QAction* item) {
+        menu->popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        waitUntil([&] { return !menu->isVisible(); });
+    }
+
+    QString bannerText() const { return model.bannerNotice() ? model.bannerNotice()->message : QString(); }
+
+    RecordingDesktop desktop;
+    MailViewModel model{desktop.services()};
+    QMainWindow window;
+    AppDelegate delegate;
+    LaunchAtLoginService launchAtLogin{QStringLiteral("/usr/bin/Tessary")};
+    MenuBarExtra extra{model, delegate, launchAtLogin};
+};
+
+TEST_F(MenuBarExtraMenu, HeaderAndIconFollowTheUnreadCount) {
+    const QImage none = extra.currentLabel();
+    EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · Running in Background"));
+    model.setTotalUnread(250);
+    EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · 250 Unread"));
+    const QImage many = extra.currentLabel();
+    EXPECT_NE(many, none);
+    // Drawn with 99 at most.
+    model.setTotalUnread(99);
+    EXPECT_EQ(extra.currentLabel(), many);
+    model.setTotalUnread(5);
+    EXPECT_NE(extra.currentLabel(), many);
+    model.setTotalUnread(0);
+    EXPECT_EQ(extra.currentLabel(), none);
+}
+
+TEST_F(MenuBarExtraMenu, ChoosingALanguageRelabelsAndReports) {
+    QAction* japanese = nullptr;
+    for (QAction* item : extra.languageMenu()->actions())
+        if (AppLanguage(item->data().toInt()) == AppLanguage::ja) japanese = item;
+    ASSERT_NE(japanese, nullptr);
+    click(extra.languageMenu(), japanese);
+    EXPECT_EQ(L10n::shared().preference(), AppLanguage::ja);
+    EXPECT_EQ(bannerText(), QStringLiteral("言語を変更しました：日本語"));
+    EXPECT_EQ(extra.quitAction()->text(), L10n::shared().t(QStringLiteral("退出 Tessary")));
+    EXPECT_EQ(extra.languageMenu()->title(), QStringLiteral("言語 / Language / 语言"));
+    EXPECT_FALSE(japanese->icon().isNull());
+
+    // Following the system (English here) names the choice in the language it resolves to.
+    QAction* system = extra.languageMenu()->actions().front();
+    click(extra.languageMenu(), system);
+    EXPECT_EQ(bannerText(), QStringLiteral("Language: Follow System"));
+    EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · Running in Background"));
+    EXPECT_TRUE(japanese->icon().isNull());
+    EXPECT_FALSE(system->icon().isNull());
+}
+
+TEST_F(MenuBarExtraMenu, LaunchAtLoginTogglesTwiceWithItsBanners) {
+    const QString entry = launchAtLogin.entry().filePath();
+    click(extra.menu(), extra.launchAtLoginAction());
+    EXPECT_TRUE(QFile::exists(entry));
+    EXPECT_EQ(bannerText(), QStringLiteral("Launch at Login enabled"));
+    EXPECT_FALSE(extra.launchAtLoginAction()->icon().isNull());
+    click(extra.menu(), extra.launchAtLoginAction());
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_EQ(bannerText(), QStringLiteral("Launch at Login disabled"));
+    EXPECT_TRUE(extra.launchAtLoginAction()->icon().isNull());
+}
+
+TEST_F(MenuBarExtraMenu, OpenBringsTheHiddenWindowBackAndQuitIsNotAHide) {
+    window.close();
+    ASSERT_FALSE(window.isVisible());
+    click(extra.menu(), extra.openAction());
+    EXPECT_TRUE(window.isVisible());
+
+    window.close();
+    click(extra.menu(), extra.quitAction());
+    EXPECT_TRUE(delegate.forceQuit);
+    EXPECT_TRUE(window.close());
+}
+
+} // namespace
+} // namespace tessary
