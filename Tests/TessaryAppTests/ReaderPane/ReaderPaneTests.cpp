@@ -103,8 +103,9 @@ TEST_F(ReaderPaneTest, SavingABlankNoteRemovesTheNote) {
     QTest::keyClicks(editor, QStringLiteral("  "));
     click(button(pane.header(), "noteSave"));
     ASSERT_TRUE(waitUntil([&] { return model->selectedMessageDetail() && !model->selectedMessageDetail()->privateNote; }));
-    ASSERT_TRUE(waitUntil([&] { return pane.header()->row(QStringLiteral("noteCard")) == nullptr; }));
-    EXPECT_EQ(pane.header()->row(QStringLiteral("noteEditor")), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return !pane.header()->row(QStringLiteral("noteCard")) && !pane.header()->row(QStringLiteral("noteEditor"));
+    }));
     ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
     EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已清除邮件备注"));
     EXPECT_FALSE(seed->fetchMessageDetail(first.id)->privateNote);
@@ -254,6 +255,24 @@ TEST_F(ReaderPaneTest, SenderCardCountsStoredMailAndTogglesVIP) {
     EXPECT_EQ(desktop.openedComposers[0].initialTo, QStringLiteral("\"Alice Example\" <alice@example.com>"));
     EXPECT_EQ(desktop.openedComposers[0].title, QStringLiteral("写信给 Alice Example"));
     EXPECT_EQ(desktop.openedComposers[0].defaultAccountId, account.id);
+}
+
+TEST_F(ReaderPaneTest, ACountFinishingAfterAnotherMessageIsShownIsDropped) {
+    MailMessage first = message(1, "One");
+    MailMessage second = message(2, "Two");
+    second.from = address("Zed", "zed@example.com");
+    ReaderPaneView& pane = open({first, second});
+    select(pane, first.id);
+    QWidget* avatar = pane.header()->avatarButton();
+    ASSERT_NE(avatar, nullptr);
+    // The count runs on the worker pool and resumes on the event loop: the next message is shown
+    // before it can come back.
+    QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->rect().center());
+    model->setSelectedMessageDetail(second);
+    pane.context().refreshNow();
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(pane.context().state().senderHistoryCount);
+    EXPECT_FALSE(pane.context().state().showingSenderCard);
 }
 
 TEST_F(ReaderPaneTest, BodyFormsFollowTheMessage) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Views/MainWindow/PaneLayout.h"
+#include "Views/Reader/ReaderPaneView.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,6 @@ namespace tessary {
 class MailViewModel;
 class PanePlaceholder;
 class PaneResizeDivider;
-class ReaderPaneView;
 
 class PaneArea : public QWidget {
     Q_OBJECT
