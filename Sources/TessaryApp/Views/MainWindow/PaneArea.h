@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Views/MainWindow/PaneLayout.h"
+#include "Views/Reader/ReaderPaneView.h"
 
 #include <QString>
 #include <QWidget>
@@ -36,7 +37,7 @@ public:
 
     PanePlaceholder* sidebar() const { return m_sidebar; }
     PanePlaceholder* list() const { return m_list; }
-    PanePlaceholder* reader() const { return m_reader; }
+    ReaderPaneView* reader() const { return m_reader; }
     PanePlaceholder* toolPage() const { return m_toolPage; }
     PaneResizeDivider* sidebarDivider() const { return m_sidebarDivider; }
     PaneResizeDivider* listDivider() const { return m_listDivider; }
@@ -53,7 +54,7 @@ private:
     QString m_lastSearchQuery;
     PanePlaceholder* m_sidebar;
     PanePlaceholder* m_list;
-    PanePlaceholder* m_reader;
+    ReaderPaneView* m_reader;
     PanePlaceholder* m_toolPage;
     PaneResizeDivider* m_sidebarDivider;
     PaneResizeDivider* m_listDivider;
