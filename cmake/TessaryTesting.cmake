@@ -3,14 +3,15 @@ include(GoogleTest)
 
 set(TESSARY_RIG_DIR "${CMAKE_BINARY_DIR}/rigs")
 
-# tessary_add_test_suite(<name> DIR <folder> [QT_MAIN] [DISPLAY] [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
+# tessary_add_test_suite(<name> DIR <folder> [QT_MAIN] [DISPLAY [WINDOW_MANAGER]] [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program from every .cpp in <folder>; each test case becomes a CTest test.
 # QT_MAIN gives the program a QApplication (Tests/Support/QtTestMain.cpp) with private settings
 # and data folders, for suites that run the application's code.
-# DISPLAY runs each test on a display of its own (Xvfb, the xcb platform) inside a private session bus.
+# DISPLAY runs each test on a display of its own (Xvfb, the xcb platform) inside a private session bus;
+# WINDOW_MANAGER adds a window manager on that display (scripts/rigs/with-window-manager).
 # Tests run with TZ=UTC and a C.UTF-8 locale unless a test pins its own.
 function(tessary_add_test_suite name)
-  cmake_parse_arguments(ARG "QT_MAIN;DISPLAY" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;DISPLAY;WINDOW_MANAGER" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT suite_sources)
     return()
@@ -36,6 +37,9 @@ function(tessary_add_test_suite name)
     # Tests run as root on CI, where the web engine's sandbox cannot start.
     list(APPEND launcher QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
          dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24")
+    if(ARG_WINDOW_MANAGER)
+      list(APPEND launcher "${CMAKE_SOURCE_DIR}/scripts/rigs/with-window-manager")
+    endif()
   endif()
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
   set(props TIMEOUT 180)

@@ -88,6 +88,7 @@ struct RecordingDesktop {
     bool mainWindowVisible = true;
     std::vector<std::string> openedReaders;
     std::vector<ComposeContext> openedComposers;
+    std::vector<Uuid> reopenedComposerIds; // the openings that were reopened unsent messages
     std::optional<QString> fileToOpen; // what the open panel answers
     std::vector<QString> openPanelTitles;
     std::optional<QString> saveLocation; // what the save panel answers
@@ -100,6 +101,10 @@ struct RecordingDesktop {
         services.isMainWindowVisible = [this] { return mainWindowVisible; };
         services.openReaderWindow = [this](const MailMessage& message) { openedReaders.push_back(message.id); };
         services.openComposeWindow = [this](const ComposeContext& context) { openedComposers.push_back(context); };
+        services.reopenComposeWindow = [this](const ComposeContext& context) {
+            openedComposers.push_back(context);
+            reopenedComposerIds.push_back(context.id);
+        };
         services.chooseFileToOpen = [this](const QString& title, const QStringList&) {
             openPanelTitles.push_back(title);
             return fileToOpen;

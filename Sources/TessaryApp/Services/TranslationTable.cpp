@@ -144,8 +144,8 @@ constexpr TranslationRow rows[] = {
     {"内置网易 RFC 2971 IMAP ID、Modified UTF-7 中文文件夹与 GB18030/GBK 防乱码", "Native RFC 2971 IMAP ID, Modified UTF-7 folder names, and full CJK/UTF-8 encoding decoding", "RFC 2971 IMAP ID、Modified UTF-7 フォルダ名、日本語・中国語文字コードに完全対応"},
     {"统一收件箱 + 色彩身份区分", "Unified Inbox + Color Identities", "統合受信トレイ＋カラー識別"},
     {"所有邮箱聚合扫读，回复自动匹配原收件账号，不再来回切换多个客户端", "Read all accounts in one calm inbox; replies automatically match the original receiving account", "すべての受信トレイを一元閲覧。返信時は元の受信アカウントを自動選択します"},
-    {"AES-256 加密库 + iCloud 云盘同步", "AES-256 Vault + iCloud Drive Sync", "AES-256 暗号化＋iCloud Drive 同期"},
-    {"免钥匙串弹窗干扰，支持自定义保存目录迁移、iCloud 备份与原生 MCP AI Agent 接入", "Zero Keychain prompt spam, custom storage migration, iCloud Drive backups, and native MCP AI Agent", "キーチェーン警告なし。保存先移行、iCloud バックアップ、ネイティブ MCP AI Agent に対応"},
+    {"AES-256 加密库 + 本地数据目录", "AES-256 Vault + Local Data Folder", "AES-256 暗号化＋ローカルデータフォルダー"},
+    {"免系统钥匙环弹窗干扰，支持自定义保存目录迁移与原生 MCP AI Agent 接入", "Zero system keyring prompt spam, custom storage migration, and native MCP AI Agent", "システムキーリングの警告なし。保存先移行、ネイティブ MCP AI Agent に対応"},
     {"添加我的第一个邮箱", "Add My First Account", "最初のメールアカウントを追加"},
     {"加载 4 账号演示体验", "Try 4-Account Interactive Demo", "4アカウントのデモを体験"},
     // Sidebar sections and tool pages

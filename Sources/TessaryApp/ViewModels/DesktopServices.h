@@ -41,6 +41,11 @@ public:
     virtual void setPrivacyLocked(bool) {}
     // Whether the active window is one of this manager's.
     virtual bool isKeyWindowStandalone() const { return false; }
+    // Whether any of this manager's windows is open (shown or hidden by the lock).
+    virtual bool hasOpenWindows() const { return false; }
+    // Steps the active window to the next (1) or previous (-1) message of its list; false when
+    // the active window is none of this manager's.
+    virtual bool navigateKeyWindow(int /*offset*/) { return false; }
 };
 
 class PrivacyLockService {
@@ -79,6 +84,8 @@ struct DesktopServices {
     // Opens (or brings forward) the standalone reader of a message, and a compose window.
     std::function<void(const MailMessage&)> openReaderWindow;
     std::function<void(const ComposeContext&)> openComposeWindow;
+    // Reopens an unsent message for editing; while locked its window waits hidden for the unlock.
+    std::function<void(const ComposeContext&)> reopenComposeWindow;
     // A modal file chooser for one existing file; none when the user cancels.
     std::function<std::optional<QString>(const QString& title, const QStringList& extensions)> chooseFileToOpen;
     // A modal save panel proposing a file name (it may create folders); none when cancelled.

@@ -275,7 +275,8 @@ void MailViewModel::reopenComposeFromDraft(const OutgoingMessage& draft, std::op
     context.inReplyTo = draft.inReplyTo;
     context.references = draft.references;
     context.existingDraftId = std::move(existingDraftId);
-    if (!m_isLocked) m_desktop.openComposeWindow(context);
+    // Not refused under the lock: the message would be lost (the desktop holds it until the unlock).
+    m_desktop.reopenComposeWindow(context);
 }
 
 } // namespace tessary

@@ -109,6 +109,7 @@ DesktopServices DesktopServices::completed() const {
     if (!services.isMainWindowVisible) services.isMainWindowVisible = [] { return false; };
     if (!services.openReaderWindow) services.openReaderWindow = [](const MailMessage&) {};
     if (!services.openComposeWindow) services.openComposeWindow = [](const ComposeContext&) {};
+    if (!services.reopenComposeWindow) services.reopenComposeWindow = services.openComposeWindow;
     if (!services.chooseFileToOpen)
         services.chooseFileToOpen = [](const QString&, const QStringList&) { return std::optional<QString>(); };
     if (!services.chooseSaveLocation) services.chooseSaveLocation = [](const QString&) { return std::optional<QString>(); };

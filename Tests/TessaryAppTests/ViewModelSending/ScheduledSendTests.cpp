@@ -49,7 +49,7 @@ TEST_F(ScheduledSends, TheJobNamesItsRecipientsAndSubject) {
               std::string(SyncError::folderNotFound().what()));
 }
 
-TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItUnlessLocked) {
+TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
     const MailAccount account = storedAccount(1);
     const OutgoingMessage message{.fromAccountId = account.id, .to = {address("Ann", "ann@x.test")}, .subject = "Later"};
     EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(3600), "d::draft-1"); }));
@@ -60,7 +60,11 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItUnlessLocked) {
     EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->scheduledSends()[1]); }));
     EXPECT_EQ(model->scheduledSends().size(), 1u);
     EXPECT_EQ(banner(), QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
-    EXPECT_TRUE(desktop.openedComposers.empty());
+    // Handed to the desktop even while locked, which keeps the window hidden until the unlock.
+    ASSERT_EQ(desktop.reopenedComposerIds.size(), 1u);
+    ASSERT_EQ(desktop.openedComposers.size(), 1u);
+    EXPECT_EQ(desktop.openedComposers[0].initialSubject, QStringLiteral("Later"));
+    EXPECT_FALSE(desktop.openedComposers[0].existingDraftId);
 
     model->setIsLocked(false);
     L10n::shared().setPreference(AppLanguage::en);
@@ -68,16 +72,16 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItUnlessLocked) {
     EXPECT_TRUE(model->scheduledSends().empty());
     EXPECT_TRUE(store->fetchScheduledSends().empty());
     EXPECT_EQ(banner(), QStringLiteral("Scheduled send cancelled and reopened in Compose"));
-    ASSERT_EQ(desktop.openedComposers.size(), 1u);
-    EXPECT_EQ(desktop.openedComposers[0].title, QStringLiteral("已取消定时发送 · 编辑"));
-    EXPECT_EQ(desktop.openedComposers[0].existingDraftId, "d::draft-1");
-    EXPECT_EQ(desktop.openedComposers[0].initialSubject, QStringLiteral("Later"));
+    ASSERT_EQ(desktop.openedComposers.size(), 2u);
+    EXPECT_EQ(desktop.openedComposers[1].title, QStringLiteral("已取消定时发送 · 编辑"));
+    EXPECT_EQ(desktop.openedComposers[1].existingDraftId, "d::draft-1");
+    EXPECT_EQ(desktop.openedComposers[1].initialSubject, QStringLiteral("Later"));
 
     execute("DROP TABLE scheduled_sends;");
     const ScheduledSendJob gone{.id = Uuid::random(), .accountId = account.id, .draft = message};
     EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(gone); }));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("取消定时发送失败：")));
-    EXPECT_EQ(desktop.openedComposers.size(), 1u);
+    EXPECT_EQ(desktop.openedComposers.size(), 2u);
 }
 
 TEST_F(ScheduledSends, AJobOfADeletedAccountFailsAtTheNextPassAndLeavesTheQueue) {

@@ -198,8 +198,8 @@ const std::array<WelcomePage::Highlight, 4>& WelcomePage::highlights() {
         {"checkmark.shield", "专治国内邮箱协议兼容坑",
          "内置网易 RFC 2971 IMAP ID、Modified UTF-7 中文文件夹与 GB18030/GBK 防乱码"},
         {"tray.2", "统一收件箱 + 色彩身份区分", "所有邮箱聚合扫读，回复自动匹配原收件账号，不再来回切换多个客户端"},
-        {"lock.laptopcomputer", "AES-256 加密库 + iCloud 云盘同步",
-         "免钥匙串弹窗干扰，支持自定义保存目录迁移、iCloud 备份与原生 MCP AI Agent 接入"},
+        {"lock.laptopcomputer", "AES-256 加密库 + 本地数据目录",
+         "免系统钥匙环弹窗干扰，支持自定义保存目录迁移与原生 MCP AI Agent 接入"},
     }};
     return list;
 }

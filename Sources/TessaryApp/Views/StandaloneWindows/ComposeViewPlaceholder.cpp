@@ -1,0 +1,27 @@
+#include "Views/StandaloneWindows/ComposeViewPlaceholder.h"
+
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/VelinTheme.h"
+
+#include <QPainter>
+
+namespace tessary {
+
+ComposeViewPlaceholder::ComposeViewPlaceholder(MailViewModel& viewModel, ComposeContext context,
+                                               std::function<void(CloseGuard)> onRegisterCloseGuard,
+                                               std::function<void()> onCloseWindow, QWidget* parent)
+    : QWidget(parent),
+      m_viewModel(viewModel),
+      m_context(std::move(context)),
+      m_onRegisterCloseGuard(std::move(onRegisterCloseGuard)),
+      m_onCloseWindow(std::move(onCloseWindow)) {
+    connect(&viewModel, &MailViewModel::preferencesChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ComposeViewPlaceholder::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), paperFill(m_viewModel.visualVibe(), colorScheme(palette())));
+}
+
+} // namespace tessary

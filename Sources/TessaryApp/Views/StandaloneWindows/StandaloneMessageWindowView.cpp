@@ -1,0 +1,234 @@
+#include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
+
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/VelinTheme.h"
+#include "Views/MainWindow/PanePlaceholders.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kMinimumWidth = 740;
+constexpr int kMinimumHeight = 560;
+// Opaque enough that no text reads through: the cover stands in for a blurring material.
+constexpr double kLockCoverOpacity = 0.94;
+
+// The reader the window hosts, and what it is shown.
+struct ReaderCallbacks {
+    std::function<void()> onPrev;
+    std::function<void()> onNext;
+    std::function<void()> onClose;
+    std::function<void(const MailMessage&)> onSelectMessage;
+};
+QWidget* makeReader(MailViewModel& viewModel, ReaderCallbacks, QWidget* parent) {
+    return new PanePlaceholder(PanePlaceholder::Role::reader, viewModel, parent);
+}
+void showInReader(QWidget*, const StandaloneMessageWindowView::Presentation&) {}
+
+// Covers a window's content while the privacy lock is on.
+class LockCover final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor fill = VelinTheme::windowCanvas.resolve(palette());
+        fill.setAlphaF(kLockCoverOpacity);
+        painter.fillRect(rect(), fill);
+    }
+};
+
+void copyLiveState(MailMessage& shown, const MailMessage& from) {
+    shown.isRead = from.isRead;
+    shown.isStarred = from.isStarred;
+    shown.colorLabel = from.colorLabel;
+    shown.snoozeUntil = from.snoozeUntil;
+    shown.privateNote = from.privateNote;
+    shown.readReceiptSent = from.readReceiptSent;
+}
+
+} // namespace
+
+StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, MailViewModel& viewModel,
+                                                         MailMessage message, WindowHooks hooks, QWidget* parent)
+    : QWidget(parent), m_windowId(windowId), m_viewModel(viewModel), m_hooks(std::move(hooks)),
+      m_currentMessage(std::move(message)) {
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<StandaloneMessageWindowView> self(this);
+    ReaderCallbacks callbacks{
+        [self] {
+            if (self) self->navigateAdjacent(-1);
+        },
+        [self] {
+            if (self) self->navigateAdjacent(1);
+        },
+        [self] {
+            if (self && self->m_hooks.onCloseWindow) self->m_hooks.onCloseWindow();
+        },
+        [self](const MailMessage& chosen) {
+            if (self) self->showMessage(chosen);
+        },
+    };
+    m_reader = makeReader(viewModel, std::move(callbacks), this);
+    layout->addWidget(m_reader);
+    m_lockCover = new LockCover(this);
+    m_lockCover->setVisible(viewModel.isLocked());
+
+    for (auto signal : {&MailViewModel::readerChanged, &MailViewModel::listChanged, &MailViewModel::lockChanged,
+                        &MailViewModel::preferencesChanged})
+        connect(&viewModel, signal, this, &StandaloneMessageWindowView::scheduleRefresh);
+
+    m_hooks.onUpdateCurrentMessageId(m_currentMessage.id);
+    m_hooks.onRegisterNavigate([self](int offset) {
+        if (self) self->navigateAdjacent(offset);
+    });
+    applyTint();
+    refresh();
+    loadCurrentMessage();
+}
+
+StandaloneMessageWindowView::~StandaloneMessageWindowView() = default;
+
+MailMessage StandaloneMessageWindowView::liveSyncedMessage() const {
+    MailMessage shown = m_currentMessage;
+    if (const auto& selected = m_viewModel.selectedMessageDetail(); selected && selected->id == shown.id) {
+        if (!shown.isBodyLoaded && selected->isBodyLoaded) return *selected;
+        copyLiveState(shown, *selected);
+        return shown;
+    }
+    const auto& messages = m_viewModel.messages();
+    const auto row = std::find_if(messages.begin(), messages.end(),
+                                  [&](const MailMessage& candidate) { return candidate.id == shown.id; });
+    if (row != messages.end()) {
+        copyLiveState(shown, *row);
+        return shown;
+    }
+    const auto& patches = m_viewModel.messageMutationPatches();
+    if (const auto patch = patches.find(shown.id); patch != patches.end()) {
+        const MessageMutationPatch& change = patch->second;
+        if (change.isRead) shown.isRead = *change.isRead;
+        if (change.isStarred) shown.isStarred = *change.isStarred;
+        if (change.colorLabel) shown.colorLabel = *change.colorLabel;
+        if (change.snoozeUntil) shown.snoozeUntil = *change.snoozeUntil;
+        if (change.privateNote) shown.privateNote = *change.privateNote;
+        if (change.readReceiptSent) shown.readReceiptSent = *change.readReceiptSent;
+    }
+    return shown;
+}
+
+std::optional<std::size_t> StandaloneMessageWindowView::currentVisibleIndex() const {
+    const auto& visible = m_viewModel.visibleMessages();
+    const auto found = std::find_if(visible.begin(), visible.end(),
+                                    [&](const MailMessage& candidate) { return candidate.id == m_currentMessage.id; });
+    if (found == visible.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - visible.begin());
+}
+
+StandaloneMessageWindowView::Presentation StandaloneMessageWindowView::presentation() const {
+    const auto index = currentVisibleIndex();
+    return {
+        .message = liveSyncedMessage(),
+        .isLoading = m_isLoadingBody,
+        .threadMessages = m_threadMessages,
+        .correspondenceMessages = m_correspondenceMessages,
+        .canGoPrev = index && *index > 0,
+        .canGoNext = index && *index + 1 < m_viewModel.visibleMessages().size(),
+    };
+}
+
+void StandaloneMessageWindowView::navigateAdjacent(int offset) {
+    const auto index = currentVisibleIndex();
+    if (!index) return;
+    const auto target = static_cast<std::int64_t>(*index) + offset;
+    const auto& visible = m_viewModel.visibleMessages();
+    if (target < 0 || target >= static_cast<std::int64_t>(visible.size())) return;
+    setCurrentMessage(visible[static_cast<std::size_t>(target)]);
+}
+
+void StandaloneMessageWindowView::showMessage(const MailMessage& message) { setCurrentMessage(message); }
+
+void StandaloneMessageWindowView::setCurrentMessage(MailMessage message) {
+    const bool otherMessage = message.id != m_currentMessage.id;
+    m_currentMessage = std::move(message);
+    m_hooks.onUpdateCurrentMessageId(m_currentMessage.id);
+    m_hooks.onUpdateTitle(QString::fromStdString(m_currentMessage.subject));
+    scheduleRefresh();
+    if (otherMessage) loadCurrentMessage();
+}
+
+QCoro::Task<> StandaloneMessageWindowView::loadCurrentMessage() {
+    QPointer<StandaloneMessageWindowView> self(this);
+    const std::uint64_t generation = ++m_loadGeneration;
+    const MailMessage shown = m_currentMessage;
+    m_hooks.onUpdateCurrentMessageId(shown.id);
+    if (!shown.isBodyLoaded) {
+        m_isLoadingBody = true;
+        scheduleRefresh();
+    }
+    // Both requests run at once; the window waits for both.
+    MailMessage forBody = shown;
+    MailMessage forLists = shown;
+    QCoro::Task<MailMessage> body = m_viewModel.loadFullMessageForStandaloneWindow(forBody);
+    QCoro::Task<MailViewModel::ThreadAndCorrespondence> lists = m_viewModel.fetchThreadAndCorrespondence(forLists);
+    MailMessage full = co_await std::move(body);
+    MailViewModel::ThreadAndCorrespondence related = co_await std::move(lists);
+    // Stepped (or closed) meanwhile: these belong to a message no longer shown.
+    if (!self || generation != m_loadGeneration || m_currentMessage.id != shown.id) co_return;
+    m_currentMessage = std::move(full);
+    m_hooks.onUpdateTitle(QString::fromStdString(m_currentMessage.subject));
+    m_threadMessages = std::move(related.thread);
+    m_correspondenceMessages = std::move(related.correspondence);
+    m_isLoadingBody = false;
+    scheduleRefresh();
+}
+
+void StandaloneMessageWindowView::scheduleRefresh() {
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
+void StandaloneMessageWindowView::refresh() {
+    showInReader(m_reader, presentation());
+    m_lockCover->setVisible(m_viewModel.isLocked());
+    if (m_lockCover->isVisible()) m_lockCover->raise();
+    applyTint();
+}
+
+void StandaloneMessageWindowView::applyTint() {
+    // Only the tint is ours; every other role follows the application's palette.
+    const QColor tint = accentTint(m_viewModel.visualVibe(), colorScheme(QApplication::palette()));
+    if (palette().color(QPalette::Highlight) == tint && testAttribute(Qt::WA_SetPalette)) return;
+    QPalette tinted;
+    tinted.setResolveMask(0);
+    tinted.setColor(QPalette::Highlight, tint);
+    setPalette(tinted);
+}
+
+void StandaloneMessageWindowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_lockCover->setGeometry(rect());
+}
+
+void StandaloneMessageWindowView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange) applyTint();
+}
+
+} // namespace tessary
