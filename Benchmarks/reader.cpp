@@ -10,6 +10,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/Reader/MessageHeaderView.h"
+#include "Views/Reader/ReaderAnalysis.h"
 #include "Views/Reader/ReaderBodyArea.h"
 #include "Views/Reader/ReaderPaneView.h"
 
@@ -20,7 +21,8 @@
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -142,6 +144,43 @@ int main(int argc, char** argv) {
         seed.upsertMessages(messages);
     }
 
+    // The reader's content analysis alone (tracker scan, unsubscribe link, quote split, rule).
+    for (const auto& [label, html] : {std::pair{"content analysis, 50 KB HTML", &small}, std::pair{"content analysis, 2 MB HTML", &large}}) {
+        const MailMessage sample = storedMessage(inbox, 999, *html);
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            analyzeMessageContent(sample, true, false);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        print(label, times);
+    }
+
+    // The web view alone, for the same bodies: the floor under the reader's figures.
+    {
+        HTMLMailWebView view;
+        view.resize(1000, 800);
+        view.show();
+        int run = 0;
+        for (const auto& [label, html] : {std::pair{"web view alone, 50 KB HTML", &small}, std::pair{"web view alone, 2 MB HTML", &large}}) {
+            std::vector<double> times;
+            for (int i = 0; i < 4; ++i) {
+                bool finished = false;
+                const auto connection = QObject::connect(&view, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
+                QElapsedTimer timer;
+                timer.start();
+                view.setMessageKey(QStringLiteral("floor-%1").arg(++run));
+                view.setHtmlContent(*html);
+                spinUntil([&] { return finished; });
+                QObject::disconnect(connection);
+                if (i > 0)
+                    times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            print(label, times);
+        }
+    }
+
     MailViewModel model;
     run(model.bootstrap());
     if (!spinUntil([&] { return model.hasBootstrapped() && !model.messages().empty(); })) {
@@ -153,7 +192,7 @@ int main(int argc, char** argv) {
     auto* pane = new ReaderPaneView(model, &window);
     pane->resize(window.size());
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
 
     // Selects a message and waits for the web view to finish its page.
     const auto openAndTime = [&](std::uint32_t uid) -> double {
@@ -198,7 +237,8 @@ int main(int argc, char** argv) {
     }
 
     // j/k: the next message of the list until the reader shows it and its page has loaded.
-    run(model.selectMessage(model.orderedListMessages().front().id, false));
+    // From the newest of the small messages on (the large ones are listed first).
+    run(model.selectMessage(MailMessage::identifier(inbox.id, 60), false));
     spinUntil([&] { return pane->context().analysis() != nullptr; });
     std::vector<double> steps;
     for (int step = 0; step < 50; ++step) {
@@ -232,7 +272,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 200; ++i) {
         QElapsedTimer timer;
         timer.start();
-        QTest::keyClick(editor, Qt::Key(Qt::Key_A + i % 26));
+        const QString letter(QChar(u'a' + i % 26));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+        QCoreApplication::sendEvent(editor, &press);
+        QCoreApplication::sendEvent(editor, &release);
         QCoreApplication::processEvents();
         keys.push_back(double(timer.nsecsElapsed()) / 1e6);
     }

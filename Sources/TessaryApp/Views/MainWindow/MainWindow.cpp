@@ -2,7 +2,9 @@
 
 #include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/ShortcutGuideOverlay.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/BottomNotices.h"
@@ -77,8 +79,20 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     setCentralWidget(root);
 
     m_noticeSlot = new BottomNoticeSlot(viewModel, root);
-    // Last, so it covers everything of the window's content while the lock is on.
+    // Over everything, back to front: the palette, the shortcut guide, and last the privacy lock,
+    // which covers everything of the window's content while the lock is on.
+    m_palette = new CommandPaletteOverlay(viewModel, root);
+    m_guide = new ShortcutGuideOverlay([this] { m_viewModel.setShowingShortcutGuide(false); }, root);
     m_lockOverlay = new PrivacyLockOverlay(viewModel, root);
+    connect(&viewModel, &MailViewModel::presentationChanged, this,
+            [this] { m_guide->present(m_viewModel.showingShortcutGuide()); });
+    m_guide->present(viewModel.showingShortcutGuide());
+    // The lock held the keyboard; once it lifts, the open overlay takes it back.
+    connect(&viewModel, &MailViewModel::lockChanged, this, [this] {
+        if (m_viewModel.isLocked()) return;
+        m_palette->refocus();
+        m_guide->refocus();
+    });
 
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &MainWindow::refreshContent);
     connect(&viewModel, &MailViewModel::accountsChanged, this, &MainWindow::refreshContent);

@@ -17,9 +17,11 @@ namespace tessary {
 
 class BottomNoticeSlot;
 class ColorSchemeController;
+class CommandPaletteOverlay;
 class MailViewModel;
 class PaneArea;
 class PrivacyLockOverlay;
+class ShortcutGuideOverlay;
 class TopChromeBar;
 
 class MainWindow : public QMainWindow {
@@ -45,6 +47,8 @@ public:
     BottomNoticeSlot* noticeSlot() const { return m_noticeSlot; }
     QWidget* welcomePage() const { return m_welcome; }
     ColorSchemeController* colorSchemeController() const { return m_colorScheme; }
+    CommandPaletteOverlay* commandPalette() const { return m_palette; }
+    ShortcutGuideOverlay* shortcutGuide() const { return m_guide; }
     PrivacyLockOverlay* lockOverlay() const { return m_lockOverlay; }
 
 protected:
@@ -65,6 +69,8 @@ private:
     QWidget* m_welcome;
     PaneArea* m_paneArea;
     BottomNoticeSlot* m_noticeSlot;
+    CommandPaletteOverlay* m_palette;
+    ShortcutGuideOverlay* m_guide;
     PrivacyLockOverlay* m_lockOverlay;
     bool m_applyingTint = false;
 };

@@ -210,11 +210,8 @@ MessageHeaderView::Snapshot MessageHeaderView::snapshot() const {
     s.language = L10n::shared().resolvedLanguage();
     s.scheme = m_context.colorScheme();
     s.highlights = a.highlights;
-    if (a.content->privacyReport) {
-        HTMLPrivacyReport trackers = *a.content->privacyReport;
-        trackers.sanitizedHTML.clear();
-        s.trackers = std::move(trackers);
-    }
+    if (const auto& report = a.content->privacyReport)
+        s.trackers = HTMLPrivacyReport{.blockedCount = report->blockedCount, .blockedDomains = report->blockedDomains};
     s.stripTrackingPixels = vm.stripTrackingPixels();
     s.unsubscribe = a.content->unsubscribe;
     s.collapsed = state.isHeaderCollapsed;

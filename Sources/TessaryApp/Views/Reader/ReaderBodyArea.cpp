@@ -177,16 +177,23 @@ void ReaderBodyArea::refreshHTML() {
     const ReaderAnalysis& analysis = *m_context.analysis();
     const ReaderViewState& state = m_context.state();
     const MailViewModel& vm = m_context.viewModel();
-    m_webView->setMessageKey(analysis.messageKey);
-    m_webView->setHtmlContent(analysis.content->htmlToRender);
-    m_webView->setAllowRemoteImages(analysis.remoteImagesAllowed);
-    m_webView->setFontScale(vm.readerFontScale());
-    m_webView->setForceLightPaper(state.perMessageForceLightPaper);
-    m_webView->setColorScheme(m_context.colorScheme());
-    m_webView->setCollapseQuotedHistory(state.collapseQuotedHistory && analysis.content->hasQuotedHistory);
-    m_webView->setFindQuery(state.inEmailFindText);
-    m_webView->setFindBackwards(state.inEmailFindBackwards);
-    m_webView->setFindTrigger(state.inEmailFindTrigger);
+    HTMLMailWebView& view = *m_webView;
+    // Only real changes reach the view: each one costs it a render-key check over the whole body.
+    const auto assign = [&](const auto& current, const auto& wanted, auto setter) {
+        if (!(current == wanted))
+            (view.*setter)(wanted);
+    };
+    assign(view.messageKey(), analysis.messageKey, &HTMLMailWebView::setMessageKey);
+    assign(view.htmlContent(), analysis.content->htmlToRender, &HTMLMailWebView::setHtmlContent);
+    assign(view.allowRemoteImages(), analysis.remoteImagesAllowed, &HTMLMailWebView::setAllowRemoteImages);
+    assign(view.fontScale(), vm.readerFontScale(), &HTMLMailWebView::setFontScale);
+    assign(view.forceLightPaper(), state.perMessageForceLightPaper, &HTMLMailWebView::setForceLightPaper);
+    assign(view.colorScheme(), m_context.colorScheme(), &HTMLMailWebView::setColorScheme);
+    assign(view.collapseQuotedHistory(), state.collapseQuotedHistory && analysis.content->hasQuotedHistory,
+           &HTMLMailWebView::setCollapseQuotedHistory);
+    assign(view.findQuery(), state.inEmailFindText, &HTMLMailWebView::setFindQuery);
+    assign(view.findBackwards(), state.inEmailFindBackwards, &HTMLMailWebView::setFindBackwards);
+    assign(view.findTrigger(), state.inEmailFindTrigger, &HTMLMailWebView::setFindTrigger);
 }
 
 void ReaderBodyArea::refreshPlainText() {

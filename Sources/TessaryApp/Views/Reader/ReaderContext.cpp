@@ -47,8 +47,13 @@ void ReaderContext::updateState(const std::function<void(ReaderViewState&)>& cha
     change(next);
     if (next == m_state)
         return;
+    // The note draft is shown only by the editor it comes from: typing refreshes nothing.
+    ReaderViewState withOldDraft = next;
+    withOldDraft.noteDraft = m_state.noteDraft;
+    const bool onlyDraft = withOldDraft == m_state;
     m_state = std::move(next);
-    scheduleRefresh();
+    if (!onlyDraft)
+        scheduleRefresh();
 }
 
 bool ReaderContext::isTodoSelection() const {

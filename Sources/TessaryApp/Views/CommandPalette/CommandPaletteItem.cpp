@@ -1,0 +1,348 @@
+// The command table and the palette's filter. Titles and subtitles are rebuilt on every read so
+// that toggles name what choosing them will do now and counts show the current numbers.
+#include "Views/CommandPalette/CommandPaletteItem.h"
+
+#include "Models/MailAccount.h"
+#include "Models/MailMessage.h"
+#include "Services/AppLanguage.h"
+#include "Services/L10n.h"
+#include "Services/LocalizedNames.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/KeyCaption.h"
+#include "Views/DesignSystem/MailDateFormatter.h"
+#include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/VelinTheme.h"
+
+#include <QPalette>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace tessary {
+namespace {
+
+// One language's text around an inserted value; `tail` is empty for texts without one.
+struct Split {
+    const char* lead;
+    const char* tail = "";
+};
+// A text held side by side in Chinese, English and Japanese.
+struct Sides {
+    Split zh;
+    Split en;
+    Split ja;
+};
+
+QString pick(const Sides& sides, const QString& value = {}) {
+    const auto join = [&value](const Split& split) {
+        return QString::fromUtf8(split.lead) + value + QString::fromUtf8(split.tail);
+    };
+    return L10n::shared().pick(join(sides.zh), join(sides.en), join(sides.ja));
+}
+
+QString key(const char* chinese) { return L10n::shared().t(QString::fromUtf8(chinese)); }
+
+// The subtitles of the fixed commands, in table order.
+// clang-format off
+constexpr Sides kSubtitles[] = {
+    {{"打开多身份写信窗口"}, {"Open multi-account compose window"}, {"マルチアカウント作成ウィンドウを開く"}},  // compose
+    {{"立即拉取所有已接入账号的最新邮件（当前：", "）"}, {"Fetch new mail across all accounts (Current: ", ")"}, {"全アカウントの新着メールを今すぐ取得（現在：", "）"}},  // sync
+    {{"在 1/3/5/15 分钟与仅手动间切换"}, {"Switch between 1m / 3m / 5m / 15m / Manual"}, {"1分 / 3分 / 5分 / 15分 / 手動を切り替え"}},  // autosync-cycle
+    {{"支持 QQ、163、企业邮、iCloud、Gmail、Outlook 与自定义 IMAP"}, {"Gmail, Outlook OAuth 2.0, iCloud, QQ, 163, and Custom IMAP"}, {"Gmail、Outlook OAuth 2.0、iCloud、各種 IMAP に対応"}},  // add-account
+    {{"跨所有邮箱集中检索本地已缓存的图片、PDF 文档与压缩包附件"}, {"Browse locally cached images, documents, and archives across accounts"}, {"ローカルにキャッシュ済みの画像・書類・圧縮ファイルを一括検索"}},  // attachment-center
+    {{"按发件人/主题/关键词自动标已读、星标、归档或移动文件夹"}, {"Auto-mark read, star, archive, or move incoming messages"}, {"条件に応じて自動既読・スター・アーカイブ・移動"}},  // mail-rules
+    {{"管理 VIP / 分组联系人、一键分别发送、导入导出 vCard/CSV"}, {"Manage VIPs, groups, individual sends, and vCard/CSV"}, {"VIP・グループ管理、個別送信、vCard/CSV 入出力"}},  // contacts-mgr
+    {{"管理已排期的定时邮件，支持立即发送或取消编辑"}, {"Manage scheduled emails — send now or cancel to edit"}, {"予約済みメールの管理・即時送信・編集キャンセル"}},  // scheduled-sends
+    {{"实时预览并切换 8 套精致主题与语言设置"}, {"Preview and switch 8 crafted themes & display settings"}, {"8種類のテーマと言語・表示設定をリアルタイム切替"}},  // theme-gallery
+    {{"查看多邮箱配置教程、效率功能介绍与完整键盘快捷键"}, {"Setup guides, productivity tips, and full shortcuts"}, {"設定ガイド・機能紹介・ショートカット一覧"}},  // help-center
+    {{"直接阅读本地保存或归档的 RFC 5322 标准 .eml 邮件"}, {"Open and preview local RFC 5322 .eml files"}, {"ローカル保存された .eml ファイルを直接閲覧"}},  // open-local-eml
+    {{"将同主题往来邮件合并为单条会话行并显示往来条数徽章"}, {"Group messages sharing the same subject into a single thread row"}, {"同じ件名のメールを1行のスレッドにまとめます"}},  // toggle-conversation-group
+    {{"集中查看已设稍后提醒或彩色分类标签的邮件"}, {"View snoozed emails, reminders, and color-labeled messages"}, {"スヌーズ・カラーラベル付きメールを一覧表示"}},  // goto-todo-reminders
+    {{"隐藏全部邮件内容，需要 ", " 或密码解锁"}, {"Hide all mail — requires ", " or password"}, {"メールを非表示にし ", " 等でロック"}},  // privacy-lock-now
+    {{"保持轻量长连接，新邮件 1~2 秒内即时推送到达"}, {"Lightweight persistent connection for instant mail delivery"}, {"軽量な常時接続で新着メールを数秒以内に受信"}},  // toggle-imap-idle
+    {{"查看内置模板或创建自定义发送模板（支持变量自动填充）"}, {"Create & edit reusable templates with dynamic placeholders"}, {"組み込み・カスタムテンプレートと動的変数を管理"}},  // templates-mgr
+    {{"修改邮件存储位置（支持迁移）或备份/恢复全部邮箱与数据至 iCloud"}, {"Change storage folder or back up/restore via iCloud Drive"}, {"保存先の変更・移行、iCloud Drive バックアップと復元"}},  // storage-icloud
+    {{"一键复制 tessary-mcp 配置并自检 14 个 AI 工具"}, {"Copy tessary-mcp JSON config & test 14 AI tools"}, {"tessary-mcp 設定コピーと14個の AI ツール診断"}},  // mcp-setup
+    {{"一键清空当前视图中的所有未读标记"}, {"Clear unread status for every message in this view"}, {"現在のリストの未読マークを一括解除"}},  // mark-all-read
+    {{"批量勾选邮件执行已读、未读、星标或删除"}, {"Select multiple messages to mark read, archive, or delete"}, {"複数のメールを選択して一括既読・アーカイブ・削除"}},  // batch-mode
+    {{"立即聚焦邮件列表搜索框并过滤邮件"}, {"Focus search bar (supports from:, subject:, has:attachment)"}, {"検索ボックスにフォーカス（from:/has:attachment 対応）"}},  // focus-search
+    {{"将当前阅读邮件移至归档文件夹"}, {"Archive the currently selected message"}, {"選択中のメールをアーカイブフォルダに移動"}},  // archive-current
+    {{"隐藏侧边栏与列表，全心聚焦当前邮件与快速回复"}, {"Hide sidebar and list for distraction-free reading"}, {"サイドバーとリストを隠して本文に集中"}},  // zen-focus
+    {{"浏览全部单键操作、导航、快速回复与撤销快捷键"}, {"Browse single-key & modifier shortcuts"}, {"単キー操作・ナビゲーション・返信ショートカット一覧"}},  // shortcut-guide
+    {{"调整中间栏邮件列表的信息密度"}, {"Adjust message list row spacing"}, {"メールリストの行間密度を調整"}},  // density
+    {{"在跟随系统 / 浅色 / 深色模式之间循环切换"}, {"Switch between System / Light / Dark"}, {"システム / ライト / ダークを切り替え"}},  // theme-cycle
+    {{"查看全部邮箱收件箱聚合视图"}, {"All incoming messages across accounts"}, {"全アカウントの受信メールを一括表示"}},  // nav-inbox
+    {{"集中处理所有未读邮件"}, {"Focus on all unread messages"}, {"未読メールをまとめて処理"}},  // nav-unread
+    {{"查看全部已标星的重要邮件"}, {"All starred important messages"}, {"スターを付けた重要メールを表示"}},  // nav-starred
+};
+// clang-format on
+constexpr std::size_t kFixedCommandCount = std::size(kSubtitles);
+
+enum Fixed : std::size_t {
+    compose, sync, autosyncCycle, addAccount, attachmentCenter, mailRules, contactsMgr, scheduledSends,
+    themeGallery, helpCenter, openLocalEml, toggleConversationGroup, gotoTodoReminders, privacyLockNow,
+    toggleImapIdle, templatesMgr, storageICloud, mcpSetup, markAllRead, batchMode, focusSearch,
+    archiveCurrent, zenFocus, shortcutGuide, density, themeCycle, navInbox, navUnread, navStarred,
+};
+static_assert(navStarred + 1 == kFixedCommandCount);
+
+// Appended to the subtitle of the language and theme rows that stand for the current choice.
+QString activeMarker() {
+    return L10n::shared().pick(QStringLiteral("（当前使用中）"), QStringLiteral(" (Active)"), QStringLiteral("（使用中）"));
+}
+
+QColor systemColor(AccountColor color) { return swiftUIColor(color); }
+
+template <typename E> E nextCase(E current) {
+    const auto cases = allCases<E>();
+    const auto found = std::find(cases.begin(), cases.end(), current);
+    const std::size_t index = found == cases.end() ? 0 : std::size_t(found - cases.begin());
+    return cases[(index + 1) % cases.size()];
+}
+
+void chooseLanguage(MailViewModel& viewModel, AppLanguage language) {
+    L10n& l10n = L10n::shared();
+    l10n.setPreference(language);
+    // Picked after the switch, so the banner speaks the new language.
+    const QString name = displayName(language);
+    viewModel.showBanner(l10n.pick(QStringLiteral("已切换界面语言：") + name, QStringLiteral("Language set to ") + name,
+                                   QStringLiteral("表示言語を変更しました：") + name));
+}
+
+void showMailbox(MailViewModel& viewModel, SidebarSelection::Kind kind, bool clearAccountFilter) {
+    viewModel.setSelection(SidebarSelection::mailbox(kind));
+    if (clearAccountFilter) viewModel.setAccountFilterId(std::nullopt);
+    viewModel.reloadMessages();
+}
+
+QString senderDisplayText(const EmailAddress& from) {
+    if (from.name && !from.name->empty()) return QString::fromStdString(*from.name);
+    return QString::fromStdString(from.address);
+}
+
+bool hasAtLeastTwoCharacters(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int boundaries = 0;
+    while (finder.toNextBoundary() >= 0) {
+        if (++boundaries >= 2) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPalette& palette) {
+    const L10n& l10n = L10n::shared();
+    const QColor accent = accentColor(palette);
+    const QColor secondary = secondaryLabel(palette);
+    const QColor blue = systemColor(AccountColor::blue), teal = systemColor(AccountColor::teal),
+                 green = systemColor(AccountColor::green), indigo = systemColor(AccountColor::indigo),
+                 pink = systemColor(AccountColor::pink), orange = systemColor(AccountColor::orange),
+                 red = systemColor(AccountColor::red), purple = systemColor(AccountColor::purple);
+    const QString syncLabel = localizedShortLabel(vm.autoSyncInterval());
+
+    std::vector<CommandPaletteItem> items;
+    items.reserve(kFixedCommandCount + allCases<AppLanguage>().size() + allCases<VisualVibe>().size() +
+                  vm.accounts().size());
+    const auto add = [&](Fixed row, const char* id, const char* icon, QColor tint, std::optional<QString> shortcut,
+                         QString title, std::function<void()> action, const QString& subtitleValue = {}) {
+        items.push_back(CommandPaletteItem{
+            .id = QString::fromUtf8(id),
+            .title = std::move(title),
+            .subtitle = pick(kSubtitles[row], subtitleValue),
+            .icon = icon,
+            .tint = tint,
+            .shortcut = shortcut ? std::optional<QString>(linuxKeyCaption(*shortcut)) : std::nullopt,
+            .action = std::move(action),
+        });
+    };
+    const auto caption = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
+    const std::optional<QString> none;
+
+    add(compose, "compose", "square.and.pencil", accent, caption("⌘N"),
+        pick({{"写新邮件"}, {"Compose New Message"}, {"新規メールを作成"}}), [&vm] { vm.openCompose(); });
+    add(sync, "sync", "arrow.triangle.2.circlepath", blue, caption("⌘R"), key("同步全部邮箱"),
+        [&vm] { vm.syncAllAccounts(false); }, syncLabel);
+    add(autosyncCycle, "autosync-cycle", "clock.arrow.2.circlepath", teal, none,
+        pick({{"切换自动收信频率（当前：", "）"}, {"Cycle Auto-Sync Interval (Current: ", ")"}, {"自動同期頻度を切替（現在：", "）"}},
+             syncLabel),
+        [&vm] {
+            const AutoSyncInterval next = nextCase(vm.autoSyncInterval());
+            vm.setAutoSyncInterval(next);
+            const QString name = localizedDisplayName(next);
+            vm.showBanner(L10n::shared().pick(QStringLiteral("自动收信已切换为：") + name,
+                                              QStringLiteral("Auto-sync: ") + name, QStringLiteral("自動同期：") + name));
+        });
+    add(addAccount, "add-account", "plus.circle", green, caption("⌘⇧A"), key("添加邮箱账号"),
+        [&vm] { vm.setShowingAddAccount(true); });
+    add(attachmentCenter, "attachment-center", "paperclip.circle.fill", teal, none,
+        pick({{"打开附件中心（已缓存）"}, {"Open Attachment Center (Cached)"}, {"添付ファイルセンターを開く（キャッシュ済み）"}}),
+        [&vm] { vm.openTool(WorkspaceToolPage::attachments); });
+    add(mailRules, "mail-rules", "line.3.horizontal.decrease.circle.fill", indigo, none,
+        pick({{"管理邮件自动规则"}, {"Manage Automatic Mail Rules"}, {"メール自動ルールを管理"}}),
+        [&vm] { vm.openTool(WorkspaceToolPage::rules); });
+    add(contactsMgr, "contacts-mgr", "person.2.fill", green, none,
+        pick({{"打开通讯录与联系人分组"}, {"Open Contacts & Groups"}, {"連絡先とグループを開く"}}),
+        [&vm] { vm.openTool(WorkspaceToolPage::contacts); });
+    add(scheduledSends, "scheduled-sends", "clock.badge.checkmark.fill", blue, none,
+        pick({{"查看定时发送队列 (", ")"}, {"Scheduled Sends (", ")"}, {"予約送信キュー (", ")"}},
+             QString::number(vm.scheduledSends().size())),
+        [&vm] { vm.openTool(WorkspaceToolPage::scheduledSends); });
+    add(themeGallery, "theme-gallery", "paintpalette.fill", pink, none,
+        pick({{"打开主题与外观画廊（8 套主题预览）"}, {"Open Theme & Appearance Gallery (8 Themes)"}, {"テーマ＆外観ギャラリーを開く（8種類）"}}),
+        [&vm] { vm.openTool(WorkspaceToolPage::themes); });
+    // Help is F1 here: Ctrl+? is Ctrl+Shift+/, which belongs to the shortcut guide.
+    add(helpCenter, "help-center", "questionmark.circle.fill", blue, caption("F1"), key("Tessary 使用帮助与指南"),
+        [&vm] { vm.openTool(WorkspaceToolPage::help); });
+    add(openLocalEml, "open-local-eml", "doc.richtext", teal, caption("⌘O"), key("打开本地 .eml 邮件文件…"),
+        [&vm] { vm.openLocalEMLFile(); });
+    add(toggleConversationGroup, "toggle-conversation-group", "bubble.left.and.bubble.right.fill", indigo, none,
+        vm.groupByConversation()
+            ? pick({{"关闭会话折叠列表模式"}, {"Disable Conversation Grouping"}, {"スレッド表示をオフにする"}})
+            : pick({{"开启会话折叠列表模式"}, {"Enable Conversation Grouping"}, {"スレッド表示をオンにする"}}),
+        [&vm] { vm.setGroupByConversation(!vm.groupByConversation()); });
+    add(gotoTodoReminders, "goto-todo-reminders", "bell.badge.fill", orange, caption("⌘6"),
+        pick({{"查看待办提醒与颜色标签 (", ")"}, {"Reminders & Labels (", ")"}, {"リマインダーとラベル (", ")"}},
+             QString::number(vm.todoReminderCount())),
+        [&vm] { vm.navigate(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders)); });
+    add(privacyLockNow, "privacy-lock-now", "lock.shield.fill", red, caption("⌘⌃L"), key("立即隐私锁定"),
+        [&vm] { vm.lockAppNow(); }, vm.desktop().privacyLock->biometryLabel());
+    add(toggleImapIdle, "toggle-imap-idle", "bolt.horizontal.circle.fill", green, none,
+        vm.enableIMAPIdlePush()
+            ? pick({{"关闭 IMAP IDLE 实时秒推"}, {"Disable IMAP IDLE Push"}, {"IMAP IDLE リアルタイム通知をオフ"}})
+            : pick({{"开启 IMAP IDLE 实时秒推"}, {"Enable IMAP IDLE Push"}, {"IMAP IDLE リアルタイム通知をオン"}}),
+        [&vm] { vm.setEnableIMAPIdlePush(!vm.enableIMAPIdlePush()); });
+    add(templatesMgr, "templates-mgr", "doc.text.fill", orange, none,
+        pick({{"管理邮件发送模板"}, {"Manage Email Templates"}, {"メールテンプレートを管理"}}),
+        [&vm] { vm.openTool(WorkspaceToolPage::templates); });
+    add(storageICloud, "storage-icloud", "icloud.fill", blue, none, key("存储与 iCloud 同步"),
+        [&vm] { vm.openTool(WorkspaceToolPage::storage); });
+    add(mcpSetup, "mcp-setup", "cpu.fill", purple, none, key("MCP · AI Agent 接入"),
+        [&vm] { vm.openTool(WorkspaceToolPage::mcp); });
+    add(markAllRead, "mark-all-read", "envelope.open.fill", green, none,
+        pick({{"将当前列表全部标为已读"}, {"Mark All Visible as Read"}, {"表示中のメールをすべて既読に"}}),
+        [&vm] { vm.markAllVisibleUnreadAsRead(); });
+    add(batchMode, "batch-mode", "checklist", blue, none,
+        vm.isSelectionMode() ? key("退出批量多选模式") : key("批量多选管理邮件"), [&vm] { vm.toggleSelectionMode(); });
+    add(focusSearch, "focus-search", "magnifyingglass", blue, caption("/"), key("搜索邮件"),
+        [&vm] { vm.raiseFocusSearchTrigger(); });
+    add(archiveCurrent, "archive-current", "archivebox", teal, caption("E"), key("归档当前邮件"), [&vm] {
+        if (const auto& detail = vm.selectedMessageDetail()) vm.archiveMessage(*detail);
+    });
+    add(zenFocus, "zen-focus", "arrow.up.left.and.arrow.down.right", indigo, caption("⌘\\"),
+        vm.isZenFocusMode() ? key("退出沉浸专注阅读") : key("进入沉浸专注阅读"),
+        [&vm] { vm.setIsZenFocusMode(!vm.isZenFocusMode()); });
+    add(shortcutGuide, "shortcut-guide", "keyboard", secondary, caption("?"), key("快捷键速查指南"),
+        [&vm] { vm.setShowingShortcutGuide(true); });
+    add(density, "density", "list.bullet", secondary, none,
+        vm.listDensity() == ListDensity::compact
+            ? pick({{"切换为舒适列表密度"}, {"Switch to Comfortable Density"}, {"ゆったり表示に切替"}})
+            : pick({{"切换为紧凑列表密度"}, {"Switch to Compact Density"}, {"コンパクト表示に切替"}}),
+        [&vm] {
+            vm.setListDensity(vm.listDensity() == ListDensity::comfortable ? ListDensity::compact
+                                                                            : ListDensity::comfortable);
+        });
+    add(themeCycle, "theme-cycle", "circle.lefthalf.filled", purple, none,
+        pick({{"切换明暗外观（当前：", "）"}, {"Cycle Appearance (Current: ", ")"}, {"外観モードを切替（現在：", "）"}},
+             l10n.t(QString::fromUtf8(rawValue(vm.appearance())))),
+        [&vm] { vm.setAppearance(nextCase(vm.appearance())); });
+    // The three mailboxes assign the selection themselves: multi-select stays as it is.
+    add(navInbox, "nav-inbox", "tray.2", accent, caption("⌘1"),
+        pick({{"前往：统一收件箱"}, {"Go to Unified Inbox"}, {"移動：統合受信トレイ"}}),
+        [&vm] { showMailbox(vm, SidebarSelection::Kind::unifiedInbox, true); });
+    add(navUnread, "nav-unread", "envelope.badge", blue, caption("⌘2"),
+        pick({{"前往：未读邮件"}, {"Go to Unread"}, {"移動：未読メール"}}),
+        [&vm] { showMailbox(vm, SidebarSelection::Kind::unread, false); });
+    add(navStarred, "nav-starred", "star", orange, caption("⌘3"),
+        pick({{"前往：星标邮件"}, {"Go to Starred"}, {"移動：スター付き"}}),
+        [&vm] { showMailbox(vm, SidebarSelection::Kind::starred, false); });
+
+    const AppLanguage currentLanguage = l10n.preference();
+    for (AppLanguage language : allCases<AppLanguage>()) {
+        items.push_back(CommandPaletteItem{
+            .id = QStringLiteral("lang-") + QString::fromUtf8(rawValue(language)),
+            .title = pick({{"语言："}, {"Language: "}, {"言語："}}, displayName(language)),
+            .subtitle = nativeMenuLabel(language) + (language == currentLanguage ? activeMarker() : QString()),
+            .icon = "globe",
+            .tint = blue,
+            .shortcut = std::nullopt,
+            .action = [&vm, language] { chooseLanguage(vm, language); },
+        });
+    }
+    const std::optional<AccountColor> auraAccount = vm.activeAuraAccountColor();
+    const QColor aura = auraAccount ? swiftUIColor(*auraAccount) : accent;
+    for (VisualVibe vibe : allCases<VisualVibe>()) {
+        items.push_back(CommandPaletteItem{
+            .id = QStringLiteral("vibe-") + QString::fromUtf8(rawValue(vibe)),
+            .title = pick({{"切换氛围："}, {"Theme: "}, {"テーマ："}}, localizedTitle(vibe)),
+            .subtitle = localizedSubtitle(vibe) + (vibe == vm.visualVibe() ? activeMarker() : QString()),
+            .icon = std::string(symbol(vibe)),
+            .tint = aura,
+            .shortcut = std::nullopt,
+            .action = [&vm, vibe] { vm.setVisualVibe(vibe); },
+        });
+    }
+    for (const MailAccount& account : vm.accounts()) {
+        const Uuid accountId = account.id;
+        items.push_back(CommandPaletteItem{
+            .id = QStringLiteral("acc-") + QString::fromStdString(accountId.string()),
+            .title = pick({{"切换账号："}, {"Switch Account: "}, {"アカウント切替："}},
+                          QString::fromStdString(account.displayName)),
+            .subtitle = QString::fromStdString(account.emailAddress),
+            .icon = "tray.fill",
+            .tint = swiftUIColor(account.color),
+            .shortcut = std::nullopt,
+            .action =
+                [&vm, accountId] {
+                    vm.setSelection(SidebarSelection::account(accountId));
+                    vm.setAccountFilterId(std::nullopt);
+                    vm.reloadMessages();
+                },
+        });
+    }
+    return items;
+}
+
+QString commandPaletteNeedle(const QString& query) { return query.trimmed().toLower(); }
+
+CommandPaletteItem messagePaletteItem(MailViewModel& vm, const MailMessage& message) {
+    const QString separator = QStringLiteral(" · ");
+    const auto account = vm.account(message.accountId);
+    std::string messageId = message.id;
+    return CommandPaletteItem{
+        .id = QStringLiteral("mail-") + QString::fromStdString(message.id),
+        .title = QString::fromStdString(message.subject),
+        .subtitle = L10n::shared().t(QStringLiteral("邮件")) + separator + senderDisplayText(message.from) + separator +
+                    MailDateFormatter::shortRelative(message.date),
+        .icon = message.isRead ? "envelope.open" : "envelope.badge.fill",
+        .tint = swiftUIColor(account ? account->color : AccountColor::blue),
+        .shortcut = std::nullopt,
+        .action = [&vm, messageId] { vm.selectMessage(messageId, true); },
+    };
+}
+
+std::vector<CommandPaletteItem> filterCommandPaletteItems(MailViewModel& vm, std::vector<CommandPaletteItem> items,
+                                                          const QString& query) {
+    const QString needle = commandPaletteNeedle(query);
+    if (needle.isEmpty()) return items;
+    std::erase_if(items, [&needle](const CommandPaletteItem& item) {
+        return !item.title.toLower().contains(needle) && !item.subtitle.toLower().contains(needle);
+    });
+    if (!hasAtLeastTwoCharacters(needle)) return items;
+
+    constexpr std::size_t kMessageRows = 5;
+    const auto holds = [&needle](const std::string& text) { return QString::fromStdString(text).toLower().contains(needle); };
+    std::size_t added = 0;
+    for (const MailMessage& message : vm.messages()) {
+        if (added == kMessageRows) break;
+        if (holds(message.subject) || senderDisplayText(message.from).toLower().contains(needle) ||
+            holds(message.from.address) || holds(message.snippet)) {
+            items.push_back(messagePaletteItem(vm, message));
+            ++added;
+        }
+    }
+    return items;
+}
+
+} // namespace tessary
