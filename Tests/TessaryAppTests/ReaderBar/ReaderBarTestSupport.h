@@ -71,6 +71,9 @@ protected:
         layout->addStretch(1);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Focus goes only to a widget of the active window.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         context->refreshNow();
         return *section;
     }
