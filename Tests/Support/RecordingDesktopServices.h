@@ -43,8 +43,15 @@ struct RecordingNotifications final : DesktopNotificationService {
 struct RecordingWindows final : StandaloneWindowManager {
     std::vector<bool> privacyLockCalls;
     bool keyWindowStandalone = false;
+    bool openWindows = false;
+    std::vector<int> navigations;
     void setPrivacyLocked(bool locked) override { privacyLockCalls.push_back(locked); }
     bool isKeyWindowStandalone() const override { return keyWindowStandalone; }
+    bool hasOpenWindows() const override { return openWindows; }
+    bool navigateKeyWindow(int offset) override {
+        navigations.push_back(offset);
+        return true;
+    }
 };
 
 // Answers every prompt with the queued outcomes in order (success when the queue is empty).

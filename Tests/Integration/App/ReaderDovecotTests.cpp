@@ -104,7 +104,6 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
                 synced = m;
         return synced.has_value();
     }));
-    ASSERT_EQ(synced->readReceiptTo.value_or(""), "asker@rcpt.test");
 
     pane = std::make_unique<ReaderPaneView>(*model);
     pane->resize(1000, 760);
@@ -116,6 +115,9 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
                pane->body()->plainTextLabel()->text().contains(QStringLiteral("The body that loads on demand."));
     }));
 
+    // The request is in the headers the body brings.
+    ASSERT_EQ(pane->context().analysis()->message.readReceiptTo.value_or(""), "asker@rcpt.test");
+    ASSERT_TRUE(waitUntil([&] { return pane->header()->row(QStringLiteral("receiptBanner")) != nullptr; }));
     QWidget* banner = pane->header()->row(QStringLiteral("receiptBanner"));
     ASSERT_NE(banner, nullptr);
     auto* send = banner->findChild<QAbstractButton*>(QStringLiteral("receiptSend"));

@@ -83,6 +83,13 @@ TEST_F(PaletteScreenshots, PaletteLightAndDark) {
         spinFor(std::chrono::milliseconds(200));
         EXPECT_FALSE(messageIds(palette->items()).empty());
         save(w, QString::fromUtf8(c.name) + QStringLiteral("-query"));
+        // A query taken from a loaded subject lists that message among the rows.
+        palette->searchField()->clear();
+        const QString subject = QString::fromStdString(model->messages().front().subject);
+        palette->searchField()->insert(subject.left(4)); // keyClicks types ASCII only
+        EXPECT_FALSE(messageIds(palette->items()).empty());
+        spinFor(std::chrono::milliseconds(200));
+        save(w, QString::fromUtf8(c.name) + QStringLiteral("-messages"));
         QTest::keyClicks(palette->searchField(), QStringLiteral("zzqx"));
         save(w, QString::fromUtf8(c.name) + QStringLiteral("-nomatch"));
         model->setShowingCommandPalette(false);

@@ -72,7 +72,8 @@ TEST(StartUpTask, HandsEarlyLinksToTheViewModelAfterBootInOrder) {
     AppDelegate delegate;
     delegate.openURLs(mailto({"first@example.org", "second@example.org"}));
 
-    runStartupTask(delegate, model);
+    QWidget window;
+    runStartupTask(delegate, model, window);
     ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped() && desktop.openedComposers.size() == 2; }));
     EXPECT_EQ(desktop.openedComposers[0].initialTo, QStringLiteral("first@example.org"));
     EXPECT_EQ(desktop.openedComposers[1].initialTo, QStringLiteral("second@example.org"));

@@ -252,6 +252,10 @@ TEST_F(ReaderWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     EXPECT_FALSE(readers().isHiddenForLock(minimised));
     // Hidden windows are still open ones (the menu's find and quick reply reach them).
     EXPECT_TRUE(readers().hasOpenWindows());
+    // The minimised one, left alone, has its content covered should it be brought back.
+    EXPECT_TRUE(waitUntil([&] {
+        return readers().view(minimised)->lockCover()->isVisibleTo(readers().window(minimised));
+    }));
     // Nothing opens while locked.
     model->openMessageInStandaloneWindow(listed(3));
     EXPECT_EQ(readers().windowIds().size(), 3u);
@@ -267,6 +271,9 @@ TEST_F(ReaderWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     EXPECT_EQ(QApplication::activeWindow(), mainWindow.get());
     EXPECT_TRUE(readers().window(shown)->isVisible());
     EXPECT_FALSE(readers().view(shown)->lockCover()->isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        return !readers().view(minimised)->lockCover()->isVisibleTo(readers().window(minimised));
+    }));
 }
 
 TEST_F(ReaderWindows, ScreenshotOfAReaderWindow) {

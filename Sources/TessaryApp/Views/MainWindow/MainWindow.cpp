@@ -8,6 +8,8 @@
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/BottomNotices.h"
+#include "Views/MainWindow/KeyboardListMonitor.h"
+#include "Views/MainWindow/MainMenuBar.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
@@ -79,6 +81,8 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     setCentralWidget(root);
 
     m_noticeSlot = new BottomNoticeSlot(viewModel, root);
+    setMenuBar(new MainMenuBar(viewModel, *this));
+    new KeyboardListMonitor(viewModel, *this, this);
     // Over everything, back to front: the palette, the shortcut guide, and last the privacy lock,
     // which covers everything of the window's content while the lock is on.
     m_palette = new CommandPaletteOverlay(viewModel, root);

@@ -3,6 +3,7 @@
 #include "Services/AppDelegate.h"
 #include "Services/L10n.h"
 #include "Services/LaunchAtLoginService.h"
+#include "Services/LaunchAtLoginToggle.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -143,8 +144,7 @@ void MenuBarExtra::refresh() {
         item->setText(displayName(itemLanguage));
         item->setIcon(itemLanguage == l10n.preference() ? SystemSymbol::icon("checkmark", text) : QIcon());
     }
-    m_launchAtLoginItem->setText(tr3(QStringLiteral("开机自动启动"), QStringLiteral("Launch at Login"),
-                                 QStringLiteral("ログイン時に自動起動")));
+    m_launchAtLoginItem->setText(launchAtLoginTitle());
     m_launchAtLoginItem->setIcon(m_launchAtLogin.isEnabled() ? SystemSymbol::icon("checkmark", text) : QIcon());
     m_quit->setText(l10n.t(QStringLiteral("退出 Tessary")));
     refreshLabel();
@@ -174,19 +174,7 @@ void MenuBarExtra::chooseLanguage(AppLanguage language) {
 }
 
 void MenuBarExtra::toggleLaunchAtLogin() {
-    const LaunchAtLoginResult result = m_launchAtLogin.setEnabled(!m_launchAtLogin.isEnabled());
-    if (!result.succeeded()) {
-        m_viewModel.showBanner(tr3(QStringLiteral("设置开机启动失败："), QStringLiteral("Failed to update Launch at Login: "),
-                                   QStringLiteral("自動起動の設定に失敗：")) +
-                                   result.errorDescription,
-                               true);
-    } else if (*result.isEnabled) {
-        m_viewModel.showBanner(tr3(QStringLiteral("已开启开机自动启动"), QStringLiteral("Launch at Login enabled"),
-                                   QStringLiteral("ログイン時の自動起動を有効にしました")));
-    } else {
-        m_viewModel.showBanner(tr3(QStringLiteral("已关闭开机自动启动"), QStringLiteral("Launch at Login disabled"),
-                                   QStringLiteral("ログイン時の自動起動を無効にしました")));
-    }
+    tessary::toggleLaunchAtLogin(m_viewModel, m_launchAtLogin);
     refresh();
 }
 

@@ -97,7 +97,7 @@ int runTessaryProgram(int argc, char** argv) {
     delegate.applicationDidFinishLaunching(startHidden);
     delegate.openURLs(urls);
     // Once the event loop runs, as the window's content comes up.
-    QTimer::singleShot(0, &viewModel, [&] { runStartupTask(delegate, viewModel); });
+    QTimer::singleShot(0, &viewModel, [&] { runStartupTask(delegate, viewModel, window); });
     return QApplication::exec();
 }
 

@@ -1,0 +1,18 @@
+// The launch-at-login switch as the menus show it: one label and one action shared by the tray
+// menu and the main window's File menu.
+#pragma once
+
+#include <QString>
+
+namespace tessary {
+
+class LaunchAtLoginService;
+class MailViewModel;
+
+// The item's text in the language in effect (the check mark is the item's own state).
+QString launchAtLoginTitle();
+
+// Flips the autostart entry and reports the outcome in a banner.
+void toggleLaunchAtLogin(MailViewModel& viewModel, LaunchAtLoginService& service);
+
+} // namespace tessary

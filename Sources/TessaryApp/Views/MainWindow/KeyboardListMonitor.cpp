@@ -1,0 +1,130 @@
+#include "Views/MainWindow/KeyboardListMonitor.h"
+
+#include "ViewModels/MailViewModel.h"
+#include "Views/MainWindow/FocusKind.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace tessary {
+
+KeyboardListMonitor::KeyboardListMonitor(MailViewModel& viewModel, QWidget& mainWindow, QObject* parent)
+    : QObject(parent ? parent : &mainWindow), m_viewModel(viewModel), m_window(mainWindow) {
+    qApp->installEventFilter(this);
+}
+
+bool KeyboardListMonitor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    // A key goes to the focus widget (the window itself without one), then up its parents while
+    // unhandled: answer its first delivery only.
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    if (watched != target) return false;
+    return handleKeyPress(*static_cast<QKeyEvent*>(event));
+}
+
+bool KeyboardListMonitor::passesGate() const {
+    // Only the main window's own keys: in a reader or compose window they would act on the main
+    // window's selection, not on what that window shows.
+    if (QApplication::activeWindow() != &m_window) return false;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    const MailViewModel& model = m_viewModel;
+    return !model.isLocked() && !model.showingCommandPalette() && !model.showingShortcutGuide()
+           && !model.showingAddAccount() && !model.editingAccount() && !model.previewingEMLMessage()
+           && model.selection().kind() != SidebarSelection::Kind::tool && !model.accounts().empty();
+}
+
+bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
+    if (!passesGate()) return false;
+    const FocusKind focus = activeFocusKind();
+    if (isTextInput(focus) || focus == FocusKind::webView) return false;
+
+    MailViewModel& model = m_viewModel;
+    // Caps Lock and the keypad never count.
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event.key();
+
+    if (modifiers == Qt::ControlModifier && key == Qt::Key_A) {
+        model.selectAllVisibleMessages();
+        return true;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (event.text() == QStringLiteral("?")) {
+        model.setShowingShortcutGuide(true);
+        return true;
+    }
+    if (modifiers == Qt::ShiftModifier) {
+        if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+        model.extendSelectionByKeyboard(key == Qt::Key_Up ? -1 : 1);
+        return true;
+    }
+
+    const std::optional<MailMessage> shown = model.selectedMessageDetail();
+    const bool hasCheckedInSelectionMode = model.isSelectionMode() && !model.checkedMessageIds().empty();
+    switch (key) {
+    case Qt::Key_Return:
+        if (!shown) return false;
+        model.openMessageInStandaloneWindow(*shown);
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (hasCheckedInSelectionMode) model.batchDeleteChecked();
+        else if (shown) model.deleteMessage(*shown);
+        else return false;
+        return true;
+    case Qt::Key_Escape:
+        if (!model.isSelectionMode() && model.checkedMessageIds().empty()) return false;
+        model.clearCheckedMessages();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        model.selectAdjacentMessage(key == Qt::Key_Down ? 1 : -1);
+        return true;
+    default: break;
+    }
+
+    const QString text = event.text().toLower();
+    if (text.size() != 1) return false;
+    return handleCharacter(text.front());
+}
+
+bool KeyboardListMonitor::handleCharacter(QChar character) {
+    MailViewModel& model = m_viewModel;
+    const std::optional<MailMessage> shown = model.selectedMessageDetail();
+    const bool hasCheckedInSelectionMode = model.isSelectionMode() && !model.checkedMessageIds().empty();
+    switch (character.unicode()) {
+    case u'j': model.selectAdjacentMessage(1); return true;
+    case u'k': model.selectAdjacentMessage(-1); return true;
+    case u'e':
+        if (hasCheckedInSelectionMode) model.batchArchiveChecked();
+        else if (shown) model.archiveMessage(*shown);
+        else return false;
+        return true;
+    case u's':
+        // In selection mode "s" stars every ticked message; it never removes stars.
+        if (hasCheckedInSelectionMode) model.batchStarChecked(true);
+        else if (shown) model.toggleStarred(*shown);
+        else return false;
+        return true;
+    case u'u':
+        if (!shown) return false;
+        model.toggleRead(*shown);
+        return true;
+    case u'r':
+    case u'a':
+        if (!shown) return false;
+        model.openReply(*shown, character == u'a', QString());
+        return true;
+    case u'f':
+        if (!shown) return false;
+        model.openForward(*shown);
+        return true;
+    case u'c': model.openCompose(); return true;
+    case u'/': model.raiseFocusSearchTrigger(); return true;
+    default: return false;
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,326 @@
+#include "Views/MainWindow/MainMenuBar.h"
+
+#include "Services/L10n.h"
+#include "Services/LaunchAtLoginService.h"
+#include "Services/LaunchAtLoginToggle.h"
+#include "Services/LocalizedNames.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/SystemSymbol.h"
+#include "Views/DesignSystem/VelinTheme.h"
+#include "Views/MainWindow/FocusKind.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary {
+namespace {
+
+QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
+
+QString pick(const char* chinese, const char* english, const char* japanese) {
+    return L10n::shared().pick(QString::fromUtf8(chinese), QString::fromUtf8(english), QString::fromUtf8(japanese));
+}
+
+// The titles that are plain lookups of their Chinese key.
+struct KeyedTitle {
+    MenuCommand command;
+    const char* key;
+};
+constexpr KeyedTitle keyedTitles[] = {
+    {MenuCommand::newMessage, "新建邮件"},
+    {MenuCommand::openEMLFile, "打开本地 .eml 邮件文件…"},
+    {MenuCommand::commandPalette, "快捷命令面板…"},
+    {MenuCommand::searchMail, "搜索邮件"},
+    {MenuCommand::findInMessage, "在当前邮件正文中查找"},
+    {MenuCommand::addAccount, "添加邮箱账号…"},
+    {MenuCommand::syncAll, "同步全部邮箱"},
+    {MenuCommand::reply, "回复"},
+    {MenuCommand::forward, "转发"},
+    {MenuCommand::openInWindow, "在独立窗口打开当前邮件"},
+    {MenuCommand::toggleRead, "切换已读 / 未读"},
+    {MenuCommand::toggleStar, "切换星标"},
+    {MenuCommand::archive, "归档当前邮件"},
+    {MenuCommand::deleteMessage, "删除当前邮件"},
+    {MenuCommand::undoDelete, "撤销删除/归档"},
+    {MenuCommand::nextMessage, "下一封邮件"},
+    {MenuCommand::previousMessage, "上一封邮件"},
+    {MenuCommand::focusQuickReply, "聚焦快速回复"},
+    {MenuCommand::goUnifiedInbox, "统一收件箱"},
+    {MenuCommand::goUnread, "全部未读"},
+    {MenuCommand::goStarred, "星标邮件"},
+    {MenuCommand::goSent, "已发送"},
+    {MenuCommand::goDrafts, "草稿箱"},
+    {MenuCommand::goTodoReminders, "待办提醒与颜色标签"},
+    {MenuCommand::lockNow, "立即隐私锁定"},
+    {MenuCommand::textLarger, "放大正文字号"},
+    {MenuCommand::textSmaller, "缩小正文字号"},
+    {MenuCommand::textReset, "重置默认字号"},
+    {MenuCommand::help, "Tessary 使用帮助与指南"},
+    {MenuCommand::themeGallery, "主题与外观画廊"},
+};
+
+// The guide's one action carries the title of the menu it is shown in.
+constexpr const char* guideTitleInView = "快捷键速查指南";
+constexpr const char* guideTitleInHelp = "键盘快捷键速查";
+
+// Commands whose item stays dimmed without a message in the reader.
+constexpr MenuCommand messageCommands[] = {
+    MenuCommand::reply,      MenuCommand::forward, MenuCommand::openInWindow,  MenuCommand::toggleRead,
+    MenuCommand::toggleStar, MenuCommand::archive, MenuCommand::deleteMessage,
+};
+
+QKeySequence chord(QKeyCombination combination) { return QKeySequence(combination); }
+
+} // namespace
+
+MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAtLoginService& launchAtLogin,
+                         QWidget* parent)
+    : QMenuBar(parent ? parent : &window), m_viewModel(viewModel), m_window(window), m_launchAtLogin(launchAtLogin) {
+    build();
+    refresh();
+
+    for (auto signal : {&MailViewModel::navigationChanged, &MailViewModel::readerChanged, &MailViewModel::listChanged,
+                        &MailViewModel::presentationChanged, &MailViewModel::bannerChanged, &MailViewModel::lockChanged})
+        connect(&viewModel, signal, this, &MainMenuBar::scheduleRefresh);
+    connect(&L10n::shared(), &L10n::preferenceChanged, this, &MainMenuBar::scheduleRefresh);
+    connect(&launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &MainMenuBar::scheduleRefresh);
+    // A reader window opening or closing changes what find and quick reply can act on.
+    connect(qApp, &QApplication::focusChanged, this, &MainMenuBar::scheduleRefresh);
+    qApp->installEventFilter(this);
+}
+
+MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window)
+    : MainMenuBar(viewModel, window, LaunchAtLoginService::shared()) {}
+
+MainMenuBar::~MainMenuBar() = default;
+
+QAction* MainMenuBar::add(QMenu* menu, MenuCommand command, const QKeySequence& shortcut, std::function<void()> run) {
+    auto* item = new QAction(this);
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    connect(item, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    menu->addAction(item);
+    m_actions[command] = item;
+    return item;
+}
+
+void MainMenuBar::build() {
+    MailViewModel& model = m_viewModel;
+
+    m_file = addMenu(QString());
+    add(m_file, MenuCommand::newMessage, chord(Qt::CTRL | Qt::Key_N), [&model] { model.openCompose(); });
+    add(m_file, MenuCommand::openEMLFile, chord(Qt::CTRL | Qt::Key_O), [&model] { model.openLocalEMLFile(); });
+    add(m_file, MenuCommand::commandPalette, chord(Qt::CTRL | Qt::Key_K),
+        [&model] { model.setShowingCommandPalette(!model.showingCommandPalette()); });
+    add(m_file, MenuCommand::searchMail, chord(Qt::CTRL | Qt::Key_F), [&model] { model.raiseFocusSearchTrigger(); });
+    add(m_file, MenuCommand::findInMessage, chord(Qt::CTRL | Qt::ALT | Qt::Key_F), [&model] {
+        if (!model.isLocked()) model.triggerInEmailFind();
+    });
+    add(m_file, MenuCommand::addAccount, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [&model] {
+        if (!model.showingAddAccount()) model.setShowingAddAccount(true);
+    });
+    m_file->addSeparator();
+    add(m_file, MenuCommand::syncAll, chord(Qt::CTRL | Qt::Key_R), [&model] { model.syncAllAccounts(false); });
+    // The platform's application menu has no counterpart here: its launch-at-login item lives in File.
+    m_file->addSeparator();
+    add(m_file, MenuCommand::launchAtLogin, {}, [this] { toggleLaunchAtLogin(m_viewModel, m_launchAtLogin); });
+    connect(m_file, &QMenu::aboutToShow, this, [this] {
+        m_launchAtLogin.refreshStatus();
+        refresh();
+    });
+
+    m_mail = addMenu(QString());
+    add(m_mail, MenuCommand::reply, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_R), [this] {
+        if (const auto message = gatedMessage()) m_viewModel.openReply(*message, false, QString());
+    });
+    add(m_mail, MenuCommand::forward, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
+        if (const auto message = gatedMessage()) m_viewModel.openForward(*message);
+    });
+    add(m_mail, MenuCommand::openInWindow, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] {
+        if (const auto message = gatedMessage()) m_viewModel.openMessageInStandaloneWindow(*message);
+    });
+    m_mail->addSeparator();
+    add(m_mail, MenuCommand::toggleRead, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {
+        if (const auto message = gatedMessage()) m_viewModel.toggleRead(*message);
+    });
+    add(m_mail, MenuCommand::toggleStar, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_L), [this] {
+        if (const auto message = gatedMessage()) m_viewModel.toggleStarred(*message);
+    });
+    m_mail->addSeparator();
+    add(m_mail, MenuCommand::archive, chord(Qt::CTRL | Qt::Key_E), [this] {
+        if (const auto message = gatedMessage()) m_viewModel.archiveMessage(*message);
+    });
+    add(m_mail, MenuCommand::deleteMessage, chord(Qt::CTRL | Qt::Key_Backspace), [this] {
+        if (!canExecuteMainWindowMailShortcut()) {
+            if (isTextInput(activeFocusKind())) deleteToBeginningOfLineInFocusedText();
+            return;
+        }
+        if (const auto& message = m_viewModel.selectedMessageDetail()) m_viewModel.deleteMessage(*message);
+    });
+    add(m_mail, MenuCommand::undoDelete, chord(Qt::CTRL | Qt::Key_Z), [this] {
+        if (!canExecuteMainWindowMailShortcut()) {
+            undoInFocusedText();
+            return;
+        }
+        m_viewModel.undoLastDelete();
+    });
+    m_mail->addSeparator();
+    add(m_mail, MenuCommand::nextMessage, chord(Qt::CTRL | Qt::Key_Down), [this] { stepMessage(1); });
+    add(m_mail, MenuCommand::previousMessage, chord(Qt::CTRL | Qt::Key_Up), [this] { stepMessage(-1); });
+    add(m_mail, MenuCommand::focusQuickReply, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [&model] {
+        if (!model.isLocked()) model.triggerQuickReplyFocus();
+    });
+
+    m_go = addMenu(QString());
+    using Kind = SidebarSelection::Kind;
+    const std::pair<MenuCommand, Kind> destinations[] = {
+        {MenuCommand::goUnifiedInbox, Kind::unifiedInbox}, {MenuCommand::goUnread, Kind::unread},
+        {MenuCommand::goStarred, Kind::starred},           {MenuCommand::goSent, Kind::unifiedSent},
+        {MenuCommand::goDrafts, Kind::unifiedDrafts},      {MenuCommand::goTodoReminders, Kind::todoReminders},
+    };
+    int digit = 0;
+    for (const auto& [command, kind] : destinations)
+        add(m_go, command, chord(Qt::CTRL | Qt::Key(Qt::Key_1 + digit++)),
+            [&model, kind] { model.navigate(SidebarSelection::mailbox(kind)); });
+
+    m_view = addMenu(QString());
+    add(m_view, MenuCommand::zenFocus, chord(Qt::CTRL | Qt::Key_Backslash),
+        [&model] { model.setIsZenFocusMode(!model.isZenFocusMode()); });
+    // Shift+/ is "?" on most layouts; the guide is one action however the key arrives.
+    QAction* guide = add(m_view, MenuCommand::shortcutGuide, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash),
+                         [&model] { model.setShowingShortcutGuide(!model.showingShortcutGuide()); });
+    guide->setShortcuts({chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash), chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Question)});
+    add(m_view, MenuCommand::lockNow, chord(Qt::CTRL | Qt::META | Qt::Key_L), [&model] { model.lockAppNow(); });
+    m_view->addSeparator();
+    add(m_view, MenuCommand::textLarger, chord(Qt::CTRL | Qt::Key_Equal),
+        [&model] { model.setReaderFontScale(steppedReaderFontScale(model.readerFontScale(), 0.1)); });
+    add(m_view, MenuCommand::textSmaller, chord(Qt::CTRL | Qt::Key_Minus),
+        [&model] { model.setReaderFontScale(steppedReaderFontScale(model.readerFontScale(), -0.1)); });
+    add(m_view, MenuCommand::textReset, chord(Qt::CTRL | Qt::Key_0), [&model] { model.setReaderFontScale(1.0); });
+    m_view->addSeparator();
+    for (VisualVibe vibe : allCases<VisualVibe>()) {
+        QAction* item = m_view->addAction(QString());
+        connect(item, &QAction::triggered, this, [&model, vibe] { model.setVisualVibe(vibe); });
+        m_themeActions[vibe] = item;
+    }
+    connect(m_view, &QMenu::aboutToShow, this, [this, guide] {
+        refresh();
+        guide->setText(t(guideTitleInView));
+    });
+
+    m_help = addMenu(QString());
+    add(m_help, MenuCommand::help, chord(Qt::Key_F1), [&model] { model.openTool(WorkspaceToolPage::help); });
+    add(m_help, MenuCommand::themeGallery, {}, [&model] { model.openTool(WorkspaceToolPage::themes); });
+    m_help->addSeparator();
+    m_help->addAction(guide);
+    connect(m_help, &QMenu::aboutToShow, this, [this, guide] {
+        refresh();
+        guide->setText(t(guideTitleInHelp));
+    });
+
+    for (QMenu* menu : {m_mail, m_go})
+        connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::refresh);
+}
+
+void MainMenuBar::scheduleRefresh() {
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
+void MainMenuBar::refresh() {
+    m_file->setTitle(pick("文件", "File", "ファイル"));
+    m_mail->setTitle(t("邮件"));
+    m_go->setTitle(t("前往"));
+    m_view->setTitle(t("视图"));
+    m_help->setTitle(pick("帮助", "Help", "ヘルプ"));
+
+    for (const KeyedTitle& title : keyedTitles) action(title.command)->setText(t(title.key));
+    action(MenuCommand::launchAtLogin)->setText(launchAtLoginTitle());
+    action(MenuCommand::launchAtLogin)
+        ->setIcon(m_launchAtLogin.isEnabled() ? SystemSymbol::icon("checkmark", primaryColor(m_file->palette())) : QIcon());
+    action(MenuCommand::zenFocus)->setText(t(m_viewModel.isZenFocusMode() ? "退出沉浸专注阅读" : "进入沉浸专注阅读"));
+    if (!m_view->isVisible() && !m_help->isVisible()) shortcutGuideAction()->setText(t(guideTitleInView));
+    for (const auto& [vibe, item] : m_themeActions) {
+        const QString name = localizedTitle(vibe);
+        item->setText(L10n::shared().pick(QStringLiteral("氛围：") + name, QStringLiteral("Theme: ") + name,
+                                          QStringLiteral("テーマ：") + name));
+    }
+    refreshEnabledStates();
+}
+
+void MainMenuBar::refreshEnabledStates() {
+    const bool hasMessage = m_viewModel.selectedMessageDetail().has_value();
+    for (MenuCommand command : messageCommands) action(command)->setEnabled(hasMessage);
+    const bool readerShown = hasMessage || m_viewModel.desktop().readerWindows->hasOpenWindows();
+    action(MenuCommand::findInMessage)->setEnabled(readerShown);
+    action(MenuCommand::focusQuickReply)->setEnabled(readerShown);
+    action(MenuCommand::undoDelete)->setEnabled(m_viewModel.canUndoLastDelete());
+}
+
+bool MainMenuBar::canExecuteMainWindowMailShortcut() const {
+    if (m_viewModel.isLocked()) return false;
+    if (m_viewModel.selection().kind() == SidebarSelection::Kind::tool) return false;
+    if (QApplication::activeWindow() != &m_window) return false;
+    if (QApplication::activeModalWidget()) return false;
+    return !isTextInput(activeFocusKind());
+}
+
+std::optional<MailMessage> MainMenuBar::gatedMessage() const {
+    if (!canExecuteMainWindowMailShortcut()) return std::nullopt;
+    return m_viewModel.selectedMessageDetail();
+}
+
+void MainMenuBar::stepMessage(int offset) {
+    if (canExecuteMainWindowMailShortcut()) {
+        m_viewModel.selectAdjacentMessage(offset);
+        return;
+    }
+    if (isTextInput(activeFocusKind())) {
+        if (offset > 0) moveToEndOfDocumentInFocusedText();
+        else moveToBeginningOfDocumentInFocusedText();
+        return;
+    }
+    const auto& readers = m_viewModel.desktop().readerWindows;
+    if (!m_viewModel.isLocked() && readers->isKeyWindowStandalone()) readers->navigateKeyWindow(offset);
+}
+
+double MainMenuBar::steppedReaderFontScale(double current, double step) {
+    const double rounded = std::round((current + step) * 100.0) / 100.0;
+    return std::clamp(rounded, 0.85, 1.35);
+}
+
+bool MainMenuBar::isOwnShortcut(const QKeyEvent& event) const {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(event.key())));
+    for (const auto& [command, item] : m_actions)
+        if (item->isEnabled() && item->shortcuts().contains(pressed)) return true;
+    return false;
+}
+
+bool MainMenuBar::eventFilter(QObject* watched, QEvent* event) {
+    // Text fields and the web view claim some of these chords for themselves (undo, line
+    // editing). The menu answers them first, as a menu bar's key equivalents do, and hands the
+    // key back to the text where its command says so.
+    if (event->type() == QEvent::ShortcutOverride && !QApplication::activePopupWidget()) {
+        refreshEnabledStates();
+        const FocusKind kind = activeFocusKind();
+        if ((isTextInput(kind) || kind == FocusKind::webView) && isOwnShortcut(*static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return QMenuBar::eventFilter(watched, event);
+}
+
+} // namespace tessary

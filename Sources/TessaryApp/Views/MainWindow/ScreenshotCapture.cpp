@@ -1,0 +1,133 @@
+#include "Views/MainWindow/ScreenshotCapture.h"
+
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QSaveFile>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace tessary {
+namespace {
+
+constexpr int kShotWidth = 1320;
+constexpr int kShotHeight = 820;
+
+QCoro::Task<> saveWindowPNG(QPointer<MailViewModel> model, QPointer<QWidget> window, QString path,
+                            std::chrono::milliseconds settle) {
+    if (!model || !window) co_return;
+    model->setBannerNotice(std::nullopt);
+    co_await QCoro::sleepFor(settle);
+    if (!window) co_return;
+    const QPixmap picture = window->grab();
+    if (picture.isNull()) co_return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) co_return;
+    if (picture.save(&file, "PNG")) file.commit();
+}
+
+// Selects the n-th visible message (1-based) without marking it read, when the list has it.
+QCoro::Task<> selectVisible(QPointer<MailViewModel> model, std::size_t position) {
+    if (!model || model->visibleMessages().size() < position) co_return;
+    std::optional<std::string> id = model->visibleMessages()[position - 1].id;
+    co_await model->selectMessage(id, false);
+}
+
+void placeWindow(QWidget& window) {
+    window.resize(kShotWidth, kShotHeight);
+    if (const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewModel, QWidget& window,
+                                      ScreenshotCaptureTiming timing) {
+    QPointer<MailViewModel> model(&viewModel);
+    QPointer<QWidget> target(&window);
+    if (viewModel.isAppLockEnabled() || viewModel.isLocked()) {
+        const QString refusal = L10n::shared().pick(
+            QStringLiteral("Tessary：隐私锁已开启，不进行截图。"),
+            QStringLiteral("Tessary: the privacy lock is on; no screenshots are taken."),
+            QStringLiteral("Tessary：プライバシーロックが有効なため、スクリーンショットは撮影しません。"));
+        std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+        co_return 2;
+    }
+
+    QDir().mkpath(outputDir);
+    const QDir folder(outputDir);
+    const AppAppearance appearance = viewModel.appearance();
+    const VisualVibe vibe = viewModel.visualVibe();
+    const ListDensity density = viewModel.listDensity();
+    const int previewLines = viewModel.listPreviewLines();
+    const bool avatars = viewModel.showListAvatars();
+
+    viewModel.setListDensity(ListDensity::comfortable);
+    viewModel.setListPreviewLines(1);
+    viewModel.setShowListAvatars(false);
+    if (viewModel.accounts().empty()) {
+        co_await viewModel.loadDemoWorkspace();
+        if (!model) co_return 1;
+    }
+    viewModel.setBannerNotice(std::nullopt);
+    co_await QCoro::sleepFor(timing.settleBeforeTour);
+    if (!model || !target) co_return 1;
+    placeWindow(window);
+
+    struct Shot {
+        AppAppearance appearance;
+        VisualVibe vibe;
+    };
+    const Shot shots[] = {
+        {AppAppearance::light, VisualVibe::swiss},     {AppAppearance::dark, VisualVibe::aurora},
+        {AppAppearance::light, VisualVibe::warmPaper}, {AppAppearance::light, VisualVibe::inkBamboo},
+        {AppAppearance::light, VisualVibe::sakuraCream}, {AppAppearance::dark, VisualVibe::oceanMidnight},
+    };
+    const SidebarSelection inbox = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
+    for (std::size_t index = 0; index < std::size(shots); ++index) {
+        viewModel.setAppearance(shots[index].appearance);
+        viewModel.setVisualVibe(shots[index].vibe);
+        switch (index) {
+        case 0:
+            viewModel.setSelection(inbox);
+            co_await viewModel.reloadMessages();
+            co_await selectVisible(model, 1);
+            break;
+        case 1: co_await selectVisible(model, 2); break;
+        case 2:
+            viewModel.setSelection(inbox);
+            co_await selectVisible(model, 1);
+            break;
+        case 3: co_await selectVisible(model, 3); break;
+        case 4: co_await selectVisible(model, 1); break;
+        default: viewModel.openTool(WorkspaceToolPage::mcp); break;
+        }
+        if (!model || !target) co_return 1;
+        QString path = folder.filePath(QString::fromLatin1(screenshotCaptureFiles[index]));
+        co_await saveWindowPNG(model, target, path, timing.settleBeforeShot);
+        if (!model || !target) co_return 1;
+    }
+
+    viewModel.setAppearance(appearance);
+    viewModel.setVisualVibe(vibe);
+    viewModel.setListDensity(density);
+    viewModel.setListPreviewLines(previewLines);
+    viewModel.setShowListAvatars(avatars);
+    co_return 0;
+}
+
+} // namespace tessary

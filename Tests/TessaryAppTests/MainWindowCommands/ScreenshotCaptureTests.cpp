@@ -1,0 +1,100 @@
+// The screenshot tour over a real main window: the six pictures in a folder it creates, the
+// display preferences as they were afterwards, the demo mailboxes for an empty workspace, and the
+// refusal under the privacy lock.
+#include "CommandsTestSupport.h"
+
+#include "Views/MainWindow/ScreenshotCapture.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace tessary::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr ScreenshotCaptureTiming quick{std::chrono::milliseconds(50), std::chrono::milliseconds(150)};
+
+std::optional<int> capture(const QString& folder, MailViewModel& model, QWidget& window) {
+    std::optional<int> status;
+    [](QString folder, MailViewModel& model, QWidget& window, std::optional<int>& status) -> QCoro::Task<> {
+        status = co_await runScreenshotCapture(folder, model, window, quick);
+    }(folder, model, window, status);
+    EXPECT_TRUE(waitUntil([&] { return status.has_value(); }, 60s));
+    return status;
+}
+
+class ScreenshotCapture : public CommandsTest {};
+
+TEST_F(ScreenshotCapture, WritesTheSixPicturesAndPutsThePreferencesBack) {
+    model->setAppearance(AppAppearance::dark);
+    model->setVisualVibe(VisualVibe::cyberMono);
+    model->setListDensity(ListDensity::compact);
+    model->setListPreviewLines(3);
+    model->setShowListAvatars(true);
+    const std::int64_t unread = model->totalUnread();
+
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("nested/shots"));
+    ASSERT_EQ(capture(folder, *model, *window), 0);
+
+    for (const char* file : screenshotCaptureFiles) {
+        const QImage picture(folder + QLatin1Char('/') + QString::fromLatin1(file));
+        EXPECT_FALSE(picture.isNull()) << file;
+        EXPECT_EQ(picture.width(), 1320 * window->devicePixelRatio()) << file;
+    }
+    EXPECT_EQ(window->size(), QSize(1320, 820));
+    EXPECT_EQ(model->appearance(), AppAppearance::dark);
+    EXPECT_EQ(model->visualVibe(), VisualVibe::cyberMono);
+    EXPECT_EQ(model->listDensity(), ListDensity::compact);
+    EXPECT_EQ(model->listPreviewLines(), 3);
+    EXPECT_TRUE(model->showListAvatars());
+    // The stored values, too.
+    EXPECT_EQ(QSettings().value(QStringLiteral("tessary.listPreviewLines")).toInt(), 3);
+    // The tour ends on the MCP page and marked nothing read.
+    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::mcp));
+    EXPECT_EQ(model->totalUnread(), unread);
+}
+
+TEST_F(ScreenshotCapture, AnEmptyWorkspaceGetsTheDemoMailboxesFirst) {
+    window.reset();
+    model.reset();
+    std::filesystem::remove_all(StorageLocationManager::activeDataDirectory());
+    model = std::make_unique<MailViewModel>(desktop.services());
+    ASSERT_TRUE(finish(model->bootstrap()));
+    ASSERT_TRUE(model->accounts().empty());
+    window = std::make_unique<MainWindow>(*model);
+    ASSERT_TRUE(activate(*window));
+
+    QTemporaryDir root;
+    ASSERT_EQ(capture(root.path(), *model, *window), 0);
+    EXPECT_FALSE(model->accounts().empty());
+    EXPECT_TRUE(std::all_of(model->accounts().begin(), model->accounts().end(),
+                            [](const MailAccount& account) { return account.isDemo; }));
+    for (const char* file : screenshotCaptureFiles) EXPECT_TRUE(QFile::exists(root.filePath(QString::fromLatin1(file)))) << file;
+}
+
+TEST_F(ScreenshotCapture, RefusesWhileThePrivacyLockIsOn) {
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("shots"));
+    const struct {
+        const char* name;
+        bool enabled;
+        bool locked;
+    } cases[] = {{"switched on", true, false}, {"locked now", false, true}};
+    for (const auto& c : cases) {
+        model->setIsAppLockEnabled(c.enabled);
+        model->setIsLocked(c.locked);
+        const std::optional<int> status = capture(folder, *model, *window);
+        ASSERT_TRUE(status.has_value()) << c.name;
+        EXPECT_NE(*status, 0) << c.name;
+        EXPECT_FALSE(QDir(folder).exists()) << c.name;
+        EXPECT_EQ(model->isLocked(), c.locked) << c.name;
+        EXPECT_EQ(model->isAppLockEnabled(), c.enabled) << c.name;
+    }
+}
+
+} // namespace
+} // namespace tessary::testing

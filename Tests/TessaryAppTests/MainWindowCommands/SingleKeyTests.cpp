@@ -1,0 +1,209 @@
+// The main window's single keys with real key presses: what each key does, when the gate passes
+// every key on (overlays, sheets, the lock, tool pages, no account, another window active), and
+// the focus test that leaves typing in fields, editors and the web view alone.
+#include "CommandsTestSupport.h"
+
+
+#include <QLineEdit>
+#include <QTextEdit>
+
+namespace tessary::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SingleKeys : public CommandsTest {
+protected:
+    KeyboardListMonitor& monitor() const { return *window->findChild<KeyboardListMonitor*>(); }
+    // Whether the monitor takes the key, asked as the event filter asks.
+    bool takes(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString()) const {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        return monitor().handleKeyPress(event);
+    }
+    std::size_t composed() const { return desktop.openedComposers.size(); }
+    const std::string& selectedId() const { return *model->selectedMessageId(); }
+};
+
+TEST_F(SingleKeys, LettersActOnTheShownMessage) {
+    const MailMessage shown = showMessage(0);
+    focusWindowItself();
+
+    type('r');
+    ASSERT_TRUE(waitUntil([&] { return composed() == 1; }));
+    type('a');
+    ASSERT_TRUE(waitUntil([&] { return composed() == 2; }));
+    EXPECT_NE(desktop.openedComposers[0].title, desktop.openedComposers[1].title); // reply, then reply all
+    type('f');
+    ASSERT_TRUE(waitUntil([&] { return composed() == 3; }));
+    type('c');
+    EXPECT_EQ(composed(), 4u);
+
+    const auto searches = model->focusSearchTrigger();
+    type('/');
+    EXPECT_EQ(model->focusSearchTrigger(), searches + 1);
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(desktop.openedReaders, std::vector<std::string>{shown.id});
+
+    const bool read = model->selectedMessageDetail()->isRead;
+    type('u');
+    EXPECT_TRUE(waitUntil([&] { return model->selectedMessageDetail()->isRead != read; }));
+    const bool starred = model->selectedMessageDetail()->isStarred;
+    type('s');
+    EXPECT_TRUE(waitUntil([&] { return model->selectedMessageDetail()->isStarred != starred; }));
+
+    type('j');
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(1).id; }));
+    press(Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(2).id; }));
+    type('k');
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(1).id; }));
+
+    const std::size_t listed = model->visibleMessages().size();
+    type('e');
+    EXPECT_TRUE(waitUntil([&] { return model->visibleMessages().size() == listed - 1 && model->canUndoLastDelete(); }));
+}
+
+TEST_F(SingleKeys, ShiftArrowsExtendEscapeClearsAndDeleteRemovesTheTicked) {
+    showMessage(0);
+    focusWindowItself();
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(model->isSelectionMode());
+    EXPECT_EQ(model->checkedMessageIds().size(), 3u);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(model->isSelectionMode());
+    EXPECT_TRUE(model->checkedMessageIds().empty());
+
+    const std::size_t listed = model->visibleMessages().size();
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    const std::size_t ticked = model->checkedMessageIds().size();
+    ASSERT_GE(ticked, 2u);
+    press(Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return model->visibleMessages().size() == listed - ticked; }));
+
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(model->checkedMessageIds().size(), model->visibleMessages().size());
+}
+
+TEST_F(SingleKeys, KeysThatArePassedOn) {
+    showMessage(0);
+    focusWindowItself();
+    // Shift with a letter, other modifiers, the keypad's Enter.
+    EXPECT_FALSE(takes(Qt::Key_J, Qt::ShiftModifier, QStringLiteral("J")));
+    EXPECT_FALSE(takes(Qt::Key_E, Qt::ShiftModifier, QStringLiteral("E")));
+    EXPECT_FALSE(takes(Qt::Key_J, Qt::AltModifier, QStringLiteral("j")));
+    EXPECT_FALSE(takes(Qt::Key_J, Qt::MetaModifier, QStringLiteral("j")));
+    EXPECT_FALSE(takes(Qt::Key_N, Qt::ControlModifier));
+    EXPECT_FALSE(takes(Qt::Key_Enter, Qt::KeypadModifier));
+    EXPECT_FALSE(takes(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    // Caps Lock's capital counts as the letter; "?" with Shift opens the guide.
+    EXPECT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("C")));
+    EXPECT_TRUE(takes(Qt::Key_Question, Qt::ShiftModifier, QStringLiteral("?")));
+    EXPECT_TRUE(model->showingShortcutGuide());
+    // The guide is open now: "?" is no longer ours.
+    EXPECT_FALSE(takes(Qt::Key_Question, Qt::ShiftModifier, QStringLiteral("?")));
+    model->setShowingShortcutGuide(false);
+
+    // Without a message in the reader the message keys go on; j, k and the arrows never do.
+    model->setSelectedMessageDetail(std::nullopt);
+    for (const auto& [key, text] : std::initializer_list<std::pair<Qt::Key, const char*>>{
+             {Qt::Key_Return, "\r"}, {Qt::Key_Backspace, "\b"}, {Qt::Key_E, "e"}, {Qt::Key_S, "s"},
+             {Qt::Key_U, "u"}, {Qt::Key_R, "r"}, {Qt::Key_A, "a"}, {Qt::Key_F, "f"}, {Qt::Key_Escape, "\x1b"}})
+        EXPECT_FALSE(takes(key, Qt::NoModifier, QString::fromLatin1(text))) << text;
+    model->setVisibleMessages({});
+    EXPECT_TRUE(takes(Qt::Key_J, Qt::NoModifier, QStringLiteral("j")));
+    EXPECT_TRUE(takes(Qt::Key_Up));
+}
+
+TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
+    showMessage(0);
+    focusWindowItself();
+    ASSERT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c")));
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> covers = {
+        {"palette", [&](bool on) { model->setShowingCommandPalette(on); }},
+        {"guide", [&](bool on) { model->setShowingShortcutGuide(on); }},
+        {"add account", [&](bool on) { model->setShowingAddAccount(on); }},
+        {"edit account", [&](bool on) { model->setEditingAccount(on ? std::optional(model->accounts().front()) : std::nullopt); }},
+        {"eml preview", [&](bool on) { model->setPreviewingEMLMessage(on ? model->selectedMessageDetail() : std::nullopt); }},
+        {"lock", [&](bool on) { model->setIsLocked(on); }},
+        {"tool page", [&](bool on) {
+             model->setSelection(on ? SidebarSelection::tool(WorkspaceToolPage::rules)
+                                    : SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+         }},
+    };
+    for (const auto& [name, cover] : covers) {
+        cover(true);
+        EXPECT_FALSE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"))) << name;
+        EXPECT_FALSE(takes(Qt::Key_J, Qt::NoModifier, QStringLiteral("j"))) << name;
+        cover(false);
+        EXPECT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"))) << name;
+    }
+    const std::vector<MailAccount> accounts = model->accounts();
+    model->setAccounts({});
+    EXPECT_FALSE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c")));
+    model->setAccounts(accounts);
+}
+
+TEST_F(SingleKeys, KeysInAnotherWindowDoNothing) {
+    showMessage(0);
+    const std::string first = selectedId();
+    QWidget reader;
+    reader.resize(400, 300);
+    ASSERT_TRUE(activate(reader));
+    type('j');
+    type('c');
+    press(Qt::Key_Down);
+    spinFor(200ms);
+    EXPECT_EQ(selectedId(), first);
+    EXPECT_EQ(composed(), 0u);
+}
+
+TEST_F(SingleKeys, FieldsEditorsAndTheWebViewKeepTheirKeys) {
+    showMessage(0);
+    const std::string first = selectedId();
+
+    auto* field = new QLineEdit(window->centralWidget());
+    field->setGeometry(300, 20, 200, 24);
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_EQ(activeFocusKind(), FocusKind::textField);
+    for (char character : {'j', 'k', 'c', '/', 'e'}) type(character);
+    EXPECT_EQ(field->text(), QStringLiteral("jkc/e"));
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("jkc/e"));
+    EXPECT_FALSE(model->isSelectionMode());
+
+    auto* editor = new QTextEdit(window->centralWidget());
+    editor->setGeometry(300, 60, 200, 80);
+    editor->show();
+    editor->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }));
+    EXPECT_EQ(activeFocusKind(), FocusKind::textEditor);
+    for (char character : {'s', 'u', 'j'}) type(character);
+    press(Qt::Key_Return);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("suj\n"));
+
+    focusedWebView(window->centralWidget(), QRect(520, 20, 300, 200));
+    EXPECT_FALSE(takes(Qt::Key_J, Qt::NoModifier, QStringLiteral("j")));
+    pressOnDisplay(QStringLiteral("j"));
+    pressOnDisplay(QStringLiteral("Down"));
+    spinFor(300ms);
+
+    EXPECT_EQ(selectedId(), first);
+    EXPECT_EQ(composed(), 0u);
+    EXPECT_TRUE(desktop.openedReaders.empty());
+}
+
+TEST_F(SingleKeys, KeysFromTheDisplayReachTheMonitor) {
+    showMessage(0);
+    focusWindowItself();
+    pressOnDisplay(QStringLiteral("j"));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(1).id; }));
+    pressOnDisplay(QStringLiteral("shift+slash"));
+    EXPECT_TRUE(waitUntil([&] { return model->showingShortcutGuide(); }));
+}
+
+} // namespace
+} // namespace tessary::testing
