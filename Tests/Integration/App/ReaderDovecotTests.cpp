@@ -118,12 +118,15 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
     // The request is in the headers the body brings.
     ASSERT_EQ(pane->context().analysis()->message.readReceiptTo.value_or(""), "asker@rcpt.test");
     ASSERT_TRUE(waitUntil([&] { return pane->header()->row(QStringLiteral("receiptBanner")) != nullptr; }));
+    // The thread and correspondence lists come after the body; let the reader settle first.
+    spinFor(std::chrono::milliseconds(500));
     QWidget* banner = pane->header()->row(QStringLiteral("receiptBanner"));
     ASSERT_NE(banner, nullptr);
     auto* send = banner->findChild<QAbstractButton*>(QStringLiteral("receiptSend"));
     ASSERT_NE(send, nullptr);
     QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
-    ASSERT_TRUE(waitUntil([&] { return pane->header()->row(QStringLiteral("receiptBanner")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->header()->row(QStringLiteral("receiptBanner")) == nullptr; }))
+        << (model->bannerNotice() ? model->bannerNotice()->message.toStdString() : std::string("no banner"));
     ASSERT_TRUE(model->bannerNotice());
     EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已向 asker@rcpt.test 发送已读回执"));
     const std::optional<ReceivedMessage> receipt = smtp.received(account.emailAddress);

@@ -217,6 +217,21 @@ TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsTheState) {
     EXPECT_EQ(palette.visibleRows()[0]->title(), L10n::shared().t(QStringLiteral("退出沉浸专注阅读")));
 }
 
+// The window's own chord opens and closes it; while it is open, single keys are typed into its field.
+TEST_F(PaletteOverlayTest, TheChordTogglesThePaletteAndItsFieldTakesSingleKeys) {
+    CommandPaletteOverlay& palette = openPalette();
+    model->setShowingCommandPalette(false);
+    ASSERT_TRUE(closed(palette));
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return palette.isVisible() && palette.searchField()->hasFocus(); }));
+    type(QStringLiteral("?c"));
+    EXPECT_EQ(palette.searchField()->text(), QStringLiteral("?c"));
+    EXPECT_FALSE(model->showingShortcutGuide());
+    EXPECT_TRUE(desktop.openedComposers.empty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(closed(palette));
+}
+
 TEST_F(PaletteOverlayTest, TheLockCoversAnOpenPalette) {
     CommandPaletteOverlay& palette = openPalette();
     model->lockAppNow();

@@ -1,0 +1,175 @@
+// The message list over a store of 100,000 messages: a sidebar click (the selection changes, the
+// list reloads) to the first painted frame of the new list, and scrolling through 200 cards one
+// frame at a time, counting frames that take longer than 16 ms. Best and median are printed.
+#include "GeneratedStore.h"
+#include "MailViewModelProbe.h"
+#include "RecordingDesktopServices.h"
+
+#include "Storage/InMemorySecretStore.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/MessageList/MessageCardList.h"
+#include "Views/MessageList/MessageListBody.h"
+#include "Views/MessageList/MessageListModel.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using namespace tessary;
+
+constexpr int clickRuns = 25;
+constexpr int scrollStep = 24; // pixels per frame, a brisk wheel scroll
+constexpr double frameBudgetMs = 16;
+
+template <typename Start> bool finish(Start start) {
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await start();
+        done = true;
+    };
+    run();
+    QElapsedTimer limit;
+    limit.start();
+    while (!done && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done;
+}
+
+// Records when the list viewport paints a frame in which the wanted message is listed.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(MessageCardList& list) : m_list(list) { list.viewport()->installEventFilter(this); }
+    std::string wanted;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The paint itself runs right after this, inside the same processEvents call that the
+        // benchmark's loop waits on.
+        if (event->type() == QEvent::Paint && !wanted.empty() && m_list.listModel().rowOfMessage(wanted) >= 0)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MessageCardList& m_list;
+};
+
+void report(const char* label, std::vector<double> values, const char* unit) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-44s best %8.2f %s   median %8.2f %s   (n=%zu)\n", label, values.front(), unit,
+                values[values.size() / 2], unit, values.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
+    QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+
+    const std::filesystem::path folder =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "messagelist-bench-store";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::printf("generating %d stored messages...\n", bench::storedMessages);
+    bench::Workspace ws = bench::generateWorkspace(folder);
+    auto store = std::shared_ptr<MailStore>(std::move(ws.store));
+    auto secrets = std::make_shared<InMemorySecretStore>();
+
+    testing::RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    MailViewModelProbe::install(model, store, secrets);
+    if (!finish([&] { return model.reloadAll(); })) {
+        std::printf("the first reload did not finish\n");
+        return 1;
+    }
+    model.setHasBootstrapped(true);
+
+    MessageListBody body(model);
+    body.resize(380, 760);
+    body.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        app.processEvents();
+
+    // Sidebar clicks: alternately the inbox of the first and of the second account.
+    PaintWatch watch(*body.list());
+    std::vector<double> clicks;
+    std::vector<double> reloads;
+    std::vector<double> views;
+    for (int run = 0; run <= clickRuns; ++run) {
+        const MailFolder& target = ws.folders[std::size_t(run % 2)][0];
+        QElapsedTimer timer;
+        timer.start();
+        watch.painted = false;
+        watch.wanted.clear();
+        model.setSelection(SidebarSelection::folder(target.id));
+        model.setIsSelectionMode(false);
+        if (!finish([&] { return model.reloadMessages(); })) {
+            std::printf("reload %d did not finish\n", run);
+            return 1;
+        }
+        if (model.orderedListMessages().empty()) {
+            std::printf("folder %s listed nothing\n", target.id.c_str());
+            return 1;
+        }
+        const double reloaded = double(timer.nsecsElapsed()) / 1e6;
+        watch.wanted = model.orderedListMessages().front().id;
+        while (!watch.painted && timer.elapsed() < 10000)
+            app.processEvents(QEventLoop::AllEvents, 1);
+        if (run > 0) { // the first run warms the caches
+            clicks.push_back(double(timer.nsecsElapsed()) / 1e6);
+            reloads.push_back(reloaded);
+            views.push_back(clicks.back() - reloaded);
+        }
+    }
+
+    // Scrolling: the unified inbox's 200 cards from the top to the bottom, frame by frame.
+    model.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    finish([&] { return model.reloadMessages(); });
+    body.refreshNow();
+    app.processEvents();
+    QScrollBar* bar = body.list()->verticalScrollBar();
+    std::vector<double> frames;
+    int slow = 0;
+    const std::size_t cards = model.orderedListMessages().size();
+    for (int pass = 0; pass < 3; ++pass) {
+        bar->setValue(0);
+        body.list()->viewport()->repaint();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(bar->value() + scrollStep);
+            body.list()->viewport()->repaint();
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (pass > 0) {
+                frames.push_back(ms);
+                slow += ms > frameBudgetMs ? 1 : 0;
+            }
+        }
+    }
+    std::printf("stored messages: %d, cards scrolled: %zu\n", bench::storedMessages, cards);
+    report("sidebar click to the first painted list", clicks, "ms");
+    report("  of which the view model's reload", reloads, "ms");
+    report("  of which the list's refresh and paint", views, "ms");
+    report("scroll frame (24 px)", frames, "ms");
+    std::printf("%-44s %d of %zu (worst %.2f ms)\n", "frames over 16 ms", slow, frames.size(),
+                *std::max_element(frames.begin(), frames.end()));
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,289 @@
+#include "Views/MessageList/MessageListBody.h"
+
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/SystemSymbol.h"
+#include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/VelinTheme.h"
+#include "Views/MessageList/MessageCardList.h"
+#include "Views/MessageList/MessageCardRow.h"
+#include "Views/MessageList/MessageListModel.h"
+#include "Views/MessageList/MessageListTexts.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+
+namespace tessary {
+
+namespace {
+
+// Empty state
+constexpr int kEmptySpacing = 12;
+constexpr double kEmptySymbol = 30;
+constexpr double kEmptyTitleFont = 14;
+constexpr int kTodoCaptionPaddingFiltered = 18;
+constexpr int kTodoCaptionPadding = 20;
+constexpr int kButtonTop = 4;
+
+class EmptySymbol : public QWidget {
+public:
+    explicit EmptySymbol(const MessageListEmptyState* state, QWidget* parent) : QWidget(parent), m_state(state) {
+        const int side = int(QFontMetricsF(SystemSymbol::font(kEmptySymbol)).height());
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SystemSymbol::draw(painter, QRectF(rect()), m_state->symbolName(), kEmptySymbol, m_state->symbolColor());
+    }
+
+private:
+    const MessageListEmptyState* m_state;
+};
+
+bool isTodoView(const MailViewModel& viewModel) {
+    return viewModel.selection().kind() == SidebarSelection::Kind::todoReminders;
+}
+
+bool filtersActive(const MailViewModel& viewModel) {
+    return !viewModel.searchQuery().trimmed().isEmpty() || viewModel.quickFilter() != MessageQuickFilter::all ||
+           viewModel.accountFilterId().has_value();
+}
+
+} // namespace
+
+MessageListEmptyState::MessageListEmptyState(MailViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setSpacing(kEmptySpacing);
+    stack->addStretch(1);
+    m_icon = new EmptySymbol(this, this);
+    stack->addWidget(m_icon, 0, Qt::AlignHCenter);
+    m_title = new QLabel(this);
+    m_title->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_caption = new QLabel(this);
+    m_caption->setFont(captionFont());
+    m_caption->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(m_caption);
+    stack->addSpacing(kButtonTop - kEmptySpacing);
+    m_button = new QPushButton(this);
+    m_button->setFont(systemFont(11));
+    stack->addWidget(m_button, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    connect(m_button, &QPushButton::clicked, this, &MessageListEmptyState::act);
+    refresh();
+}
+
+QColor MessageListEmptyState::symbolColor() const {
+    if (m_orangeSymbol)
+        return withOpacity(systemOrange(colorScheme(palette())), 0.75);
+    const QColor secondary = secondaryLabel(palette());
+    return withOpacity(secondary, secondary.alphaF() * 0.55);
+}
+
+void MessageListEmptyState::refresh() {
+    const bool todo = isTodoView(m_viewModel);
+    const bool filtered = filtersActive(m_viewModel);
+    const bool searching = !m_viewModel.searchQuery().isEmpty();
+    QString title;
+    QString caption;
+    m_action = Action::none;
+    if (todo) {
+        m_symbol = filtered ? "magnifyingglass" : "bell.badge";
+        m_orangeSymbol = !filtered;
+        if (filtered) {
+            title = ListText::todoNoMatch.pick();
+            caption = m_viewModel.todoReminderCount() < 1 ? ListText::noRemindersMatch.pick()
+                                                           : ListText::remindersNoneMatch.with(m_viewModel.todoReminderCount());
+            m_action = Action::viewAllTodos;
+        } else {
+            title = ListText::noTodoReminders.pick();
+            caption = ListText::rightClickHint.pick();
+        }
+    } else {
+        m_symbol = searching ? "magnifyingglass" : "tray";
+        m_orangeSymbol = false;
+        if (searching) {
+            title = ListText::noMatchingMessages.pick();
+            caption = ListText::tryAnotherKeyword.pick();
+            m_action = Action::clearSearch;
+        } else {
+            title = ListText::noMessages.pick();
+            caption = ListText::syncHint.pick();
+        }
+    }
+    m_title->setFont(systemFont(kEmptyTitleFont, QFont::DemiBold, listFontDesign(m_viewModel.visualVibe())));
+    m_title->setText(title);
+    m_caption->setText(caption);
+    m_caption->setWordWrap(todo);
+    const int padding = todo ? (filtered ? kTodoCaptionPaddingFiltered : kTodoCaptionPadding) : 0;
+    m_caption->setContentsMargins(padding, 0, padding, 0);
+    m_caption->setAlignment(Qt::AlignHCenter);
+    QPalette captionPalette = m_caption->palette();
+    captionPalette.setColor(QPalette::WindowText, tertiaryLabel(palette()));
+    m_caption->setPalette(captionPalette);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, secondaryLabel(palette()));
+    m_title->setPalette(titlePalette);
+    m_button->setVisible(m_action != Action::none);
+    m_button->setDefault(m_action == Action::viewAllTodos); // the prominent style
+    m_button->setText(m_action == Action::viewAllTodos ? ListText::viewAllTodos.pick() : ListText::clearSearch.pick());
+    m_icon->update();
+}
+
+void MessageListEmptyState::act() {
+    if (m_action == Action::viewAllTodos) {
+        m_viewModel.setSearchQuery(QString());
+        m_viewModel.setQuickFilter(MessageQuickFilter::all);
+        m_viewModel.setAccountFilterId(std::nullopt);
+        m_viewModel.reloadMessages();
+    } else if (m_action == Action::clearSearch) {
+        // The main window's search observer reloads for the cleared text.
+        m_viewModel.setSearchQuery(QString());
+    }
+}
+
+void MessageListEmptyState::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), listFill(m_viewModel.visualVibe(), colorScheme(palette())));
+}
+
+MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
+    : QWidget(parent),
+      m_viewModel(viewModel),
+      m_model(new MessageListModel(this)),
+      m_list(new MessageCardList(viewModel, *m_model, this)),
+      m_empty(new MessageListEmptyState(viewModel, this)),
+      m_stack(new QStackedLayout(this)) {
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_list);
+
+    const auto refresh = [this] { scheduleRefresh(); };
+    connect(&viewModel, &MailViewModel::listChanged, this, refresh);
+    connect(&viewModel, &MailViewModel::readerChanged, this, refresh);
+    connect(&viewModel, &MailViewModel::navigationChanged, this, refresh);
+    connect(&viewModel, &MailViewModel::accountsChanged, this, refresh);
+    connect(&viewModel, &MailViewModel::preferencesChanged, this, refresh);
+    connect(&viewModel, &MailViewModel::countsChanged, this, refresh);
+    // Texts of another language measure differently.
+    connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { scheduleRefresh(true); });
+    connect(&viewModel, &MailViewModel::keyboardScrollTriggered, this, [this] {
+        m_scrollQueued = true;
+        scheduleRefresh();
+    });
+    refreshNow();
+}
+
+MessageListBody::~MessageListBody() = default;
+
+bool MessageListBody::showsEmptyState() const { return m_stack->currentWidget() == m_empty; }
+
+void MessageListBody::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        scheduleRefresh(true);
+}
+
+void MessageListBody::scheduleRefresh(bool relayout) {
+    m_relayoutQueued = m_relayoutQueued || relayout;
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, &MessageListBody::refreshNow);
+}
+
+void MessageListBody::refreshNow() {
+    m_refreshQueued = false;
+    const bool relayout = m_relayoutQueued;
+    m_relayoutQueued = false;
+
+    if (m_viewModel.messages().empty()) {
+        m_scrollQueued = false; // trigger changes are ignored while the empty state shows
+        m_empty->refresh();
+        m_stack->setCurrentWidget(m_empty);
+        m_empty->update();
+        return;
+    }
+
+    std::vector<MessageListItem> items;
+    std::unordered_map<std::string, std::pair<std::string, QString>> previews;
+    const auto preview = [&](const MailMessage& message) {
+        const auto found = m_previews.find(message.id);
+        QString text = found != m_previews.end() && found->second.first == message.snippet ? found->second.second
+                                                                                            : cardPreviewText(message.snippet);
+        previews[message.id] = {message.snippet, text};
+        return text;
+    };
+    const auto addRows = [&](const std::vector<MailMessage>& section, int sectionIndex) {
+        for (std::size_t i = 0; i < section.size(); ++i) {
+            MessageListItem item;
+            item.kind = MessageListItem::Kind::message;
+            item.key = QStringLiteral("message:") + QString::fromStdString(section[i].id);
+            item.section = sectionIndex;
+            item.row = makeMessageRowInputs(m_viewModel, section[i]);
+            const std::optional<std::string> next =
+                i + 1 < section.size() ? std::optional(section[i + 1].id) : std::nullopt;
+            item.divider = makeMessageRowDivider(m_viewModel, section[i], next);
+            item.preview = preview(section[i]);
+            items.push_back(std::move(item));
+        }
+    };
+    if (m_viewModel.groupListByDate()) {
+        int index = 0;
+        for (const MessageSection& section : m_viewModel.groupedMessages()) {
+            MessageListItem header;
+            header.kind = MessageListItem::Kind::sectionHeader;
+            header.key = QStringLiteral("section:") + section.title;
+            header.section = index;
+            header.headerText = m_viewModel.localizedSectionTitle(section.title, std::int64_t(section.items.size()));
+            header.row.vibe = m_viewModel.visualVibe();
+            items.push_back(std::move(header));
+            addRows(section.items, index);
+            ++index;
+        }
+    } else {
+        addRows(m_viewModel.visibleMessages(), 0);
+    }
+    if (m_viewModel.activeFolderForPagination() && m_viewModel.searchQuery().isEmpty() &&
+        m_viewModel.quickFilter() == MessageQuickFilter::all) {
+        MessageListItem older;
+        older.kind = MessageListItem::Kind::loadOlder;
+        older.key = QStringLiteral("footer:loadOlder");
+        older.section = items.empty() ? 0 : items.back().section;
+        older.isLoadingOlder = m_viewModel.isLoadingOlderMessages();
+        // Texts follow the language: the key of the text in force makes a language change a change.
+        older.headerText = older.isLoadingOlder ? ListText::loadOlderLoading.pick() : ListText::loadOlderIdle.pick();
+        items.push_back(std::move(older));
+    }
+    MessageListItem padding;
+    padding.kind = MessageListItem::Kind::bottomPadding;
+    padding.key = QStringLiteral("footer:padding");
+    padding.section = items.empty() ? 0 : items.back().section;
+    items.push_back(std::move(padding));
+
+    m_previews = std::move(previews);
+    if (m_model->apply(std::move(items)) && m_model->lastApplyStats().removed > 0)
+        m_list->forgetDepartedRows();
+    m_stack->setCurrentWidget(m_list);
+    if (relayout || m_model->lastApplyStats().changed > 0)
+        m_list->relayoutRows(relayout);
+    m_list->viewport()->update();
+    m_list->updatePinnedHeader();
+    if (m_scrollQueued) {
+        m_scrollQueued = false;
+        m_list->scrollSelectedIntoView();
+    }
+}
+
+} // namespace tessary

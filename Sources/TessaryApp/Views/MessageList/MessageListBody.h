@@ -1,0 +1,88 @@
+// The body of the message list column: the scrolling list of cards under date or sort headings
+// with the load-older button, or, while no message is loaded, the empty state that says why.
+// It keeps no state of its own and refreshes once per event-loop turn from the view model.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace tessary {
+
+class MailViewModel;
+class MessageCardList;
+class MessageListModel;
+
+class MessageListEmptyState : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MessageListEmptyState(MailViewModel& viewModel, QWidget* parent = nullptr);
+
+    void refresh();
+
+    const char* symbolName() const { return m_symbol; }
+    QColor symbolColor() const;
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* captionLabel() const { return m_caption; }
+    // The one action that helps, or hidden.
+    QPushButton* actionButton() const { return m_button; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    enum class Action { none, viewAllTodos, clearSearch };
+    void act();
+
+    MailViewModel& m_viewModel;
+    const char* m_symbol = "tray";
+    bool m_orangeSymbol = false;
+    Action m_action = Action::none;
+    QWidget* m_icon;
+    QLabel* m_title;
+    QLabel* m_caption;
+    QPushButton* m_button;
+};
+
+class MessageListBody : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MessageListBody(MailViewModel& viewModel, QWidget* parent = nullptr);
+    ~MessageListBody() override;
+
+    MessageCardList* list() const { return m_list; }
+    MessageListModel* model() const { return m_model; }
+    MessageListEmptyState* emptyState() const { return m_empty; }
+    bool showsEmptyState() const;
+
+    // Applies the view model's state now (normally done once per event-loop turn).
+    void refreshNow();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void scheduleRefresh(bool relayout = false);
+
+    MailViewModel& m_viewModel;
+    MessageListModel* m_model;
+    MessageCardList* m_list;
+    MessageListEmptyState* m_empty;
+    QStackedLayout* m_stack;
+    bool m_refreshQueued = false;
+    bool m_relayoutQueued = false;
+    bool m_scrollQueued = false;
+    // The card previews of the listed messages, by id, with the snippet each was made from.
+    std::unordered_map<std::string, std::pair<std::string, QString>> m_previews;
+};
+
+} // namespace tessary

@@ -1,0 +1,278 @@
+// The list body: which rows and bands exist (sections, dividers, the load-older button, the
+// empty state and its one action), updates by difference that keep hover and scroll, and
+// keyboard scrolling.
+#include "MessageListTestSupport.h"
+
+#include "Views/MessageList/MessageListTexts.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+namespace tessary::testing {
+namespace {
+
+using Kind = MessageListItem::Kind;
+
+class MessageListBodyTest : public MessageListTest {
+protected:
+    // One ordinary account whose inbox holds `count` messages.
+    MailAccount seedAccount(int count) {
+        const MailAccount account = makeAccount(1);
+        seed->upsertAccount(account);
+        inbox = makeFolder(account, "INBOX", FolderRole::inbox, "Inbox");
+        seed->upsertFolders({inbox, makeFolder(account, "Archive", FolderRole::archive, "Archive")});
+        std::vector<MailMessage> messages;
+        for (int uid = 1; uid <= count; ++uid)
+            messages.push_back(makeMessage(inbox, std::uint32_t(uid), "Message " + std::to_string(uid)));
+        seed->upsertMessages(messages);
+        return account;
+    }
+    std::vector<Kind> kinds() {
+        std::vector<Kind> result;
+        for (const MessageListItem& item : body->model()->items())
+            result.push_back(item.kind);
+        return result;
+    }
+    bool hasLoadOlder() {
+        const auto k = kinds();
+        return std::find(k.begin(), k.end(), Kind::loadOlder) != k.end();
+    }
+    bool reloaded() { return finish([&] { return model->reloadMessages(); }); }
+
+    MailFolder inbox;
+};
+
+TEST_F(MessageListBodyTest, LoadOlderButtonExistsOnlyForAPageableFolderWithoutFilters) {
+    const MailAccount account = seedAccount(12);
+    MailViewModel& m = started();
+    showBody();
+    EXPECT_FALSE(hasLoadOlder()); // the unified inbox pages nothing
+
+    m.setSelection(SidebarSelection::account(account.id));
+    ASSERT_TRUE(reloaded());
+    settle();
+    ASSERT_TRUE(m.activeFolderForPagination().has_value());
+    EXPECT_TRUE(hasLoadOlder());
+    EXPECT_EQ(kinds().back(), Kind::bottomPadding);
+
+    m.setSearchQuery(QStringLiteral(" ")); // blanks count
+    settle();
+    EXPECT_FALSE(hasLoadOlder());
+    m.setSearchQuery(QString());
+    m.setQuickFilter(MessageQuickFilter::starred);
+    settle();
+    EXPECT_FALSE(hasLoadOlder());
+    m.setQuickFilter(MessageQuickFilter::all);
+    settle();
+    EXPECT_TRUE(hasLoadOlder());
+    m.setSelection(SidebarSelection::folder(inbox.id));
+    ASSERT_TRUE(reloaded());
+    settle();
+    EXPECT_TRUE(hasLoadOlder());
+}
+
+TEST_F(MessageListBodyTest, SectionsHeadersAndDividers) {
+    seedAccount(6);
+    MailViewModel& m = started();
+    showBody();
+    ASSERT_TRUE(m.groupListByDate());
+    const auto& items = body->model()->items();
+    // One header per section, each followed by its rows; the last row of a section has no divider.
+    std::size_t headers = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == Kind::sectionHeader) {
+            ++headers;
+            EXPECT_EQ(items[i].headerText,
+                      m.localizedSectionTitle(m.groupedMessages()[headers - 1].title,
+                                              std::int64_t(m.groupedMessages()[headers - 1].items.size())));
+        }
+        if (items[i].kind == Kind::message) {
+            const bool lastOfSection = i + 1 == items.size() || items[i + 1].kind != Kind::message;
+            EXPECT_EQ(items[i].divider.present, !lastOfSection) << i;
+        }
+    }
+    EXPECT_EQ(headers, m.groupedMessages().size());
+    EXPECT_TRUE(list().pinnedHeader()->isVisible());
+
+    m.setGroupListByDate(false);
+    settle();
+    for (const MessageListItem& item : body->model()->items())
+        EXPECT_NE(item.kind, Kind::sectionHeader);
+    EXPECT_FALSE(list().pinnedHeader()->isVisible());
+}
+
+TEST_F(MessageListBodyTest, EmptyStateSaysWhyAndOffersTheOneAction) {
+    started();
+    showBody();
+    MailViewModel& m = *model;
+    using Todo = SidebarSelection::Kind;
+    const struct {
+        const char* name;
+        SidebarSelection selection;
+        QString query;
+        MessageQuickFilter filter;
+        std::int64_t todoCount;
+        const char* symbol;
+        QString title;
+        QString caption;
+        QString button; // empty: no button
+    } cases[] = {
+        {"no messages", SidebarSelection::mailbox(Todo::unifiedInbox), {}, MessageQuickFilter::all, 0, "tray",
+         QStringLiteral("No Messages"), QStringLiteral("Press Ctrl+R to sync all accounts or switch filters"), {}},
+        {"a search", SidebarSelection::mailbox(Todo::unifiedInbox), QStringLiteral("zzz"), MessageQuickFilter::all, 0,
+         "magnifyingglass", QStringLiteral("No Matching Messages"),
+         QStringLiteral("Try another keyword or clear active filters"), QStringLiteral("Clear Search")},
+        {"a query of blanks", SidebarSelection::mailbox(Todo::starred), QStringLiteral(" "), MessageQuickFilter::all, 0,
+         "magnifyingglass", QStringLiteral("No Matching Messages"),
+         QStringLiteral("Try another keyword or clear active filters"), QStringLiteral("Clear Search")},
+        {"to-do view without filters", SidebarSelection::mailbox(Todo::todoReminders), {}, MessageQuickFilter::all, 0,
+         "bell.badge", QStringLiteral("No To-Do Reminders"),
+         QStringLiteral("Right-click any email to Snooze or add a color label to track it here."), {}},
+        {"to-do view, blanks are no filter", SidebarSelection::mailbox(Todo::todoReminders), QStringLiteral("  "),
+         MessageQuickFilter::all, 0, "bell.badge", QStringLiteral("No To-Do Reminders"),
+         QStringLiteral("Right-click any email to Snooze or add a color label to track it here."), {}},
+        {"to-do view filtered, none at all", SidebarSelection::mailbox(Todo::todoReminders), {},
+         MessageQuickFilter::unread, 0, "magnifyingglass", QStringLiteral("No To-Do items match your current filter"),
+         QStringLiteral("No reminders match the active search or filter."), QStringLiteral("View All To-Dos")},
+        {"to-do view filtered, three hidden", SidebarSelection::mailbox(Todo::todoReminders), {},
+         MessageQuickFilter::unread, 3, "magnifyingglass", QStringLiteral("No To-Do items match your current filter"),
+         QStringLiteral("You have 3 reminders, none matching the active search."), QStringLiteral("View All To-Dos")},
+    };
+    L10n::shared().setPreference(AppLanguage::en);
+    for (const auto& c : cases) {
+        m.setSelection(c.selection);
+        m.setSearchQuery(c.query);
+        m.setQuickFilter(c.filter);
+        m.setTodoReminderCount(c.todoCount);
+        settle();
+        ASSERT_TRUE(body->showsEmptyState()) << c.name;
+        MessageListEmptyState* empty = body->emptyState();
+        EXPECT_STREQ(empty->symbolName(), c.symbol) << c.name;
+        EXPECT_EQ(empty->titleLabel()->text(), c.title) << c.name;
+        EXPECT_EQ(empty->captionLabel()->text(), c.caption) << c.name;
+        EXPECT_EQ(empty->actionButton()->isVisible(), !c.button.isEmpty()) << c.name;
+        if (!c.button.isEmpty()) {
+            EXPECT_EQ(empty->actionButton()->text(), c.button) << c.name;
+        }
+    }
+}
+
+TEST_F(MessageListBodyTest, ViewAllTodosClearsEveryFilterAndClearSearchOnlyTheQuery) {
+    started();
+    showBody();
+    MailViewModel& m = *model;
+    m.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
+    m.setSearchQuery(QStringLiteral("invoice"));
+    m.setQuickFilter(MessageQuickFilter::starred);
+    m.setAccountFilterId(fixedUuid(5));
+    settle();
+    QTest::mouseClick(body->emptyState()->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(m.searchQuery().isEmpty());
+    EXPECT_EQ(m.quickFilter(), MessageQuickFilter::all);
+    EXPECT_FALSE(m.accountFilterId().has_value());
+
+    m.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m.setSearchQuery(QStringLiteral("invoice"));
+    m.setQuickFilter(MessageQuickFilter::starred);
+    m.setAccountFilterId(fixedUuid(5));
+    settle();
+    QTest::mouseClick(body->emptyState()->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(m.searchQuery().isEmpty());
+    EXPECT_EQ(m.quickFilter(), MessageQuickFilter::starred);
+    EXPECT_TRUE(m.accountFilterId().has_value());
+}
+
+TEST_F(MessageListBodyTest, AReloadKeepsRowsHoverAndScroll) {
+    seedAccount(60);
+    MailViewModel& m = started();
+    showBody(380, 500);
+    QScrollBar* bar = list().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const QModelIndex under = list().indexAt(QPoint(100, 200));
+    ASSERT_TRUE(under.isValid());
+    QTest::mouseMove(viewport(), QPoint(100, 200));
+    settle();
+    const QString hovered = list().pointer().hoveredKey;
+    ASSERT_FALSE(hovered.isEmpty());
+
+    QSignalSpy inserted(body->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(body->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(body->model(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(body->model(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(reloaded());
+    settle();
+    EXPECT_EQ(inserted.count() + removed.count() + moved.count() + reset.count(), 0);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(list().pointer().hoveredKey, hovered);
+
+    // One message fewer: one row goes, the others stay where they were.
+    const std::string gone = m.orderedListMessages().front().id;
+    const int rowsBefore = body->model()->rowCount();
+    seed->deleteMessage(gone);
+    ASSERT_TRUE(reloaded());
+    settle();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count() + moved.count() + reset.count(), 0);
+    EXPECT_EQ(body->model()->rowCount(), rowsBefore - 1);
+    EXPECT_EQ(body->model()->rowOfMessage(gone), -1);
+    EXPECT_EQ(list().pointer().hoveredKey, hovered);
+}
+
+TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMovement) {
+    seedAccount(60);
+    MailViewModel& m = started();
+    showBody(380, 500);
+    QScrollBar* bar = list().verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    // Without a selection a trigger does nothing.
+    m.raiseKeyboardScrollTrigger();
+    settle();
+    spinFor(std::chrono::milliseconds(250));
+    EXPECT_EQ(bar->value(), 0);
+
+    const std::vector<MailMessage> rows = m.orderedListMessages();
+    const std::string target = rows.at(30).id;
+    m.setSelectedMessageId(target);
+    m.raiseKeyboardScrollTrigger();
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect rect = list().rowRect(target);
+        return rect.bottom() < list().viewport()->height() && rect.top() >= 0 && bar->value() > 0;
+    }));
+    // It came in at the bottom edge: the least movement.
+    EXPECT_TRUE(waitUntil([&] { return list().rowRect(target).bottom() == list().viewport()->height() - 1; }));
+    // A row already visible does not move the list.
+    const int value = bar->value();
+    const QModelIndex top = list().indexAt(QPoint(100, 120));
+    const std::string visibleId = body->model()->item(top.row()).row.message.id;
+    m.setSelectedMessageId(visibleId);
+    m.raiseKeyboardScrollTrigger();
+    settle();
+    spinFor(std::chrono::milliseconds(250));
+    EXPECT_EQ(bar->value(), value);
+}
+
+TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
+    seedAccount(4);
+    MailViewModel& m = started();
+    showBody();
+    const std::string id = m.orderedListMessages().front().id;
+    EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
+    m.setSearchQuery(QStringLiteral("  "));
+    settle();
+    EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
+    m.setSearchQuery(QStringLiteral("Message"));
+    settle();
+    ASSERT_FALSE(list().cardGeometry(id)->chip.isEmpty());
+    click(id, CardArea::correspondenceChip);
+    EXPECT_TRUE(waitUntil([&] { return m.selectedMessageId() == id; }));
+    EXPECT_EQ(m.correspondenceHighlightedQuery(), QStringLiteral("Message"));
+    m.setIsSelectionMode(true);
+    settle();
+    EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
+}
+
+} // namespace
+} // namespace tessary::testing
