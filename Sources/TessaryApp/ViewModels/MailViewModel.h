@@ -423,6 +423,8 @@ public:
     };
     QCoro::Task<ThreadAndCorrespondence> fetchThreadAndCorrespondence(MailMessage message);
     static std::vector<SmartHighlight> computeHighlights(const MailMessage& message);
+    // The stored messages from a sender (the reader's sender card); 0 without a store or on failure.
+    QCoro::Task<std::int64_t> countMessagesFromSender(QString address);
 
     // Automatic mark-as-read (MailViewModel+AutoRead.cpp).
     bool canAutoMarkReadMainWindow() const;

@@ -3,6 +3,7 @@
 #include "Views/DesignSystem/HTMLMailWebView.h"
 
 #include "MIME/QuotedEmailHTMLBuilder.h"
+#include "Views/DesignSystem/LightPaperRule.h"
 #include "Platform/Regex.h"
 
 #include <QBuffer>
@@ -93,10 +94,6 @@ const Regex& baseTagRegex() {
     return regex;
 }
 
-bool containsIgnoringCase(const QString& text, const char* needle) {
-    return text.contains(QLatin1String(needle), Qt::CaseInsensitive);
-}
-
 // "//host/x" would otherwise resolve against the page's own scheme.
 QString withProtocolRelativeLinksMadeHTTPS(QString html) {
     static const std::pair<const char*, const char*> rewrites[] = {
@@ -108,13 +105,6 @@ QString withProtocolRelativeLinksMadeHTTPS(QString html) {
     for (const auto& [from, to] : rewrites)
         html.replace(QLatin1String(from), QLatin1String(to), Qt::CaseInsensitive);
     return html;
-}
-
-// Tables with background colours or style sheets are designed for white paper.
-bool looksLikeStyledMail(const QString& html) {
-    return containsIgnoringCase(html, "<table") &&
-           (containsIgnoringCase(html, "bgcolor") || containsIgnoringCase(html, "background-color") ||
-            containsIgnoringCase(html, "<style"));
 }
 
 QString fontSizeText(double scale) {
@@ -303,7 +293,7 @@ void HTMLMailWebView::registerPageScheme() {
 HTMLMailWebView::Page HTMLMailWebView::buildPage(const Inputs& inputs) {
     const bool dark = inputs.colorScheme == ColorScheme::dark;
     const QString html = withProtocolRelativeLinksMadeHTTPS(inputs.htmlContent);
-    const bool paperMode = inputs.forceLightPaper.value_or(looksLikeStyledMail(html));
+    const bool paperMode = lightPaperInEffect(inputs.forceLightPaper, inputs.htmlContent);
     const QString colorScheme = paperMode ? QStringLiteral("light") : QStringLiteral("light dark");
 
     QString page;

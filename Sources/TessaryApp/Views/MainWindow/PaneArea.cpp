@@ -3,6 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
+#include "Views/Reader/ReaderPaneView.h"
 #include "Views/Sidebar/SidebarView.h"
 
 #include <cmath>
@@ -16,7 +17,7 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
       m_lastSearchQuery(viewModel.searchQuery()),
       m_sidebar(new SidebarView(viewModel, this)),
       m_list(new MessageListView(viewModel, this)),
-      m_reader(new PanePlaceholder(PanePlaceholder::Role::reader, viewModel, this)),
+      m_reader(new ReaderPaneView(viewModel, this)),
       m_toolPage(new PanePlaceholder(PanePlaceholder::Role::toolPage, viewModel, this)),
       m_sidebarDivider(new PaneResizeDivider(m_bindings.sidebarWidth, m_bindings.setSidebarWidth, kSidebarMinWidth,
                                              kSidebarDefaultWidth, kSidebarWidthKey, this)),

@@ -5,6 +5,7 @@
 
 #include "Views/MainWindow/PaneLayout.h"
 #include "Views/MessageList/MessageListView.h"
+#include "Views/Reader/ReaderPaneView.h"
 
 #include <QString>
 #include <QWidget>
@@ -38,7 +39,7 @@ public:
 
     QWidget* sidebar() const;
     MessageListView* list() const { return m_list; }
-    PanePlaceholder* reader() const { return m_reader; }
+    ReaderPaneView* reader() const { return m_reader; }
     PanePlaceholder* toolPage() const { return m_toolPage; }
     PaneResizeDivider* sidebarDivider() const { return m_sidebarDivider; }
     PaneResizeDivider* listDivider() const { return m_listDivider; }
@@ -55,7 +56,7 @@ private:
     QString m_lastSearchQuery;
     SidebarView* m_sidebar;
     MessageListView* m_list;
-    PanePlaceholder* m_reader;
+    ReaderPaneView* m_reader;
     PanePlaceholder* m_toolPage;
     PaneResizeDivider* m_sidebarDivider;
     PaneResizeDivider* m_listDivider;

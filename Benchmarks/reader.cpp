@@ -1,0 +1,285 @@
+// The reader pane over a started view model and a stored workspace: from selectMessage to the web
+// view's finished load for a 50 KB and a 2 MB HTML body (the engine started first), stepping to the
+// next message through 50 stored messages, and typing into the private-note editor. Best, median
+// and 99th percentile of each are printed.
+#include "Models/MailAccount.h"
+#include "Models/MailFolder.h"
+#include "Models/MailMessage.h"
+#include "Storage/MailStore.h"
+#include "Storage/StorageLocationManager.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/Reader/MessageHeaderView.h"
+#include "Views/Reader/ReaderAnalysis.h"
+#include "Views/Reader/ReaderBodyArea.h"
+#include "Views/Reader/ReaderPaneView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QWindow>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace tessary;
+
+// Spins the event loop until `done` holds (at most `timeoutMs`); false on time-out.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QString newsletterOfSize(qsizetype bytes, int seed) {
+    QString html = QStringLiteral("<html><head><style>.card{border:1px solid #e5e5ea}</style></head>"
+                                  "<body><table width=\"100%\" bgcolor=\"#f5f5f7\" cellpadding=\"12\">");
+    for (int section = 0; html.size() < bytes; ++section)
+        html += QStringLiteral("<tr><td class=\"card\"><h2>Update %1.%2</h2><p>Our team shipped <b>several</b> "
+                               "improvements, with <a href=\"https://example.com/n/%2\">notes</a>. "
+                               "这是一段中文文本。日本語のテキスト。</p><ul><li>Faster sync</li><li>Search</li></ul>"
+                               "</td></tr>\n")
+                    .arg(seed)
+                    .arg(section);
+    html += QStringLiteral("</table></body></html>");
+    return html;
+}
+
+MailMessage storedMessage(const MailFolder& folder, std::uint32_t uid, const QString& html) {
+    MailMessage message;
+    message.accountId = folder.accountId;
+    message.folderId = folder.id;
+    message.folderRole = folder.role;
+    message.uid = uid;
+    message.id = MailMessage::identifier(folder.id, uid);
+    message.subject = "Digest " + std::to_string(uid);
+    message.from = EmailAddress{.name = "News", .address = "news@example.com"};
+    message.to = {EmailAddress{.name = "Reader", .address = "reader@example.com"}};
+    message.date = Date::fromSecondsSince1970(1'700'000'000 + uid);
+    message.snippet = "Digest";
+    message.htmlBody = html.toStdString();
+    message.isBodyLoaded = true;
+    message.isRead = true;
+    return message;
+}
+
+struct Figures {
+    double best = 0, median = 0, p99 = 0;
+};
+
+Figures figures(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return {};
+    return {values.front(), values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 99 / 100)]};
+}
+
+void print(const char* what, const std::vector<double>& values) {
+    const Figures f = figures(values);
+    std::printf("%-48s best %8.2f ms   median %8.2f ms   p99 %8.2f ms   (%zu runs)\n", what, f.best, f.median, f.p99,
+                values.size());
+}
+
+void run(QCoro::Task<> task) {
+    bool done = false;
+    auto wrapper = [&](QCoro::Task<> inner) -> QCoro::Task<> {
+        co_await inner;
+        done = true;
+    };
+    wrapper(std::move(task));
+    spinUntil([&] { return done; });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir data;
+    qputenv("TESSARY_STORAGE_DIR", data.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (data.path() + QStringLiteral("/config")).toUtf8());
+    QApplication app(argc, argv);
+    QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
+    QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+
+    MailAccount account;
+    account.id = Uuid::random();
+    account.displayName = "Bench";
+    account.emailAddress = "reader@example.com";
+    account.username = account.emailAddress;
+    account.imapHost = "imap.example.com";
+    account.smtpHost = "smtp.example.com";
+    account.isDemo = true;
+    MailFolder inbox{.accountId = account.id, .imapName = "INBOX", .displayName = "INBOX", .delimiter = "/",
+                     .role = FolderRole::inbox, .uidValidity = 1};
+    inbox = inbox.normalized();
+    const QString small = newsletterOfSize(50 * 1024, 0);
+    const QString large = newsletterOfSize(2 * 1024 * 1024, 1);
+    {
+        MailStore seed(StorageLocationManager::activeDatabaseURL());
+        seed.upsertAccount(account);
+        seed.upsertFolders({inbox});
+        std::vector<MailMessage> messages;
+        for (std::uint32_t uid = 1; uid <= 60; ++uid)
+            messages.push_back(storedMessage(inbox, uid, newsletterOfSize(5 * 1024, int(uid))));
+        for (std::uint32_t uid = 101; uid <= 111; ++uid)
+            messages.push_back(storedMessage(inbox, uid, small));
+        for (std::uint32_t uid = 201; uid <= 206; ++uid)
+            messages.push_back(storedMessage(inbox, uid, large));
+        seed.upsertMessages(messages);
+    }
+
+    // The reader's content analysis alone (tracker scan, unsubscribe link, quote split, rule).
+    for (const auto& [label, html] : {std::pair{"content analysis, 50 KB HTML", &small}, std::pair{"content analysis, 2 MB HTML", &large}}) {
+        const MailMessage sample = storedMessage(inbox, 999, *html);
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            analyzeMessageContent(sample, true, false);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        print(label, times);
+    }
+
+    // The web view alone, for the same bodies: the floor under the reader's figures.
+    {
+        HTMLMailWebView view;
+        view.resize(1000, 800);
+        view.show();
+        int run = 0;
+        for (const auto& [label, html] : {std::pair{"web view alone, 50 KB HTML", &small}, std::pair{"web view alone, 2 MB HTML", &large}}) {
+            std::vector<double> times;
+            for (int i = 0; i < 4; ++i) {
+                bool finished = false;
+                const auto connection = QObject::connect(&view, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
+                QElapsedTimer timer;
+                timer.start();
+                view.setMessageKey(QStringLiteral("floor-%1").arg(++run));
+                view.setHtmlContent(*html);
+                spinUntil([&] { return finished; });
+                QObject::disconnect(connection);
+                if (i > 0)
+                    times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            print(label, times);
+        }
+    }
+
+    MailViewModel model;
+    run(model.bootstrap());
+    if (!spinUntil([&] { return model.hasBootstrapped() && !model.messages().empty(); })) {
+        std::printf("the view model did not start\n");
+        return 1;
+    }
+    QWidget window;
+    window.resize(1100, 820);
+    auto* pane = new ReaderPaneView(model, &window);
+    pane->resize(window.size());
+    window.show();
+    spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+
+    // Selects a message and waits for the web view to finish its page.
+    const auto openAndTime = [&](std::uint32_t uid) -> double {
+        const std::string id = MailMessage::identifier(inbox.id, uid);
+        HTMLMailWebView* view = pane->body()->webView();
+        bool finished = false;
+        QMetaObject::Connection connection;
+        const auto watch = [&](HTMLMailWebView* target) {
+            connection = QObject::connect(target, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
+        };
+        if (view)
+            watch(view);
+        QElapsedTimer timer;
+        timer.start();
+        model.selectMessage(id, false);
+        const bool ok = spinUntil([&] {
+            if (!view && pane->body()->webView()) {
+                view = pane->body()->webView();
+                watch(view);
+            }
+            return finished;
+        });
+        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        QObject::disconnect(connection);
+        return ok ? elapsed : -1;
+    };
+
+    openAndTime(1); // starts the web engine
+    for (const auto& [label, first, count] : {std::tuple{"selectMessage to loadFinished, 50 KB HTML", 101u, 11u},
+                                              std::tuple{"selectMessage to loadFinished, 2 MB HTML", 201u, 6u}}) {
+        std::vector<double> times;
+        for (std::uint32_t uid = first; uid < first + count; ++uid) {
+            const double t = openAndTime(uid);
+            if (t < 0) {
+                std::printf("%s: a load did not finish\n", label);
+                return 1;
+            }
+            if (uid != first)
+                times.push_back(t);
+        }
+        print(label, times);
+    }
+
+    // j/k: the next message of the list until the reader shows it and its page has loaded.
+    // From the newest of the small messages on (the large ones are listed first).
+    run(model.selectMessage(MailMessage::identifier(inbox.id, 60), false));
+    spinUntil([&] { return pane->context().analysis() != nullptr; });
+    std::vector<double> steps;
+    for (int step = 0; step < 50; ++step) {
+        const std::vector<MailMessage> ordered = model.orderedListMessages();
+        const auto current = std::find_if(ordered.begin(), ordered.end(),
+                                          [&](const MailMessage& m) { return m.id == *model.selectedMessageId(); });
+        if (current == ordered.end() || current + 1 == ordered.end())
+            break;
+        const std::string next = (current + 1)->id;
+        HTMLMailWebView* view = pane->body()->webView();
+        bool finished = false;
+        const auto connection = QObject::connect(view, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
+        QElapsedTimer timer;
+        timer.start();
+        model.selectAdjacentMessage(1);
+        spinUntil([&] {
+            const ReaderAnalysis* a = pane->context().analysis();
+            return a && a->message.id == next && finished;
+        });
+        steps.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QObject::disconnect(connection);
+    }
+    print("next message (j) to its finished page", steps);
+
+    // Typing into the note editor: one key press to the refreshed reader.
+    pane->context().updateState([](ReaderViewState& s) { s.showingNoteEditor = true; });
+    spinUntil([&] { return pane->header()->noteEditor() != nullptr; });
+    QTextEdit* editor = pane->header()->noteEditor();
+    editor->setFocus();
+    std::vector<double> keys;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString letter(QChar(u'a' + i % 26));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+        QCoreApplication::sendEvent(editor, &press);
+        QCoreApplication::sendEvent(editor, &release);
+        QCoreApplication::processEvents();
+        keys.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    print("note editor key press to refreshed reader", keys);
+    return 0;
+}

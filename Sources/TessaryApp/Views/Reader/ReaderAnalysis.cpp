@@ -1,0 +1,103 @@
+#include "Views/Reader/ReaderAnalysis.h"
+#include "Views/Reader/ReaderViewState.h"
+
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/LightPaperRule.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include <algorithm>
+
+namespace tessary {
+namespace {
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
+// HEIC or damaged bytes under an image type would make an empty thumbnail: they go with the file
+// cards, which can still be opened and saved.
+bool decodesAsImage(const Bytes& data) {
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead();
+}
+
+bool containsIgnoringASCIICase(std::string_view text, std::string_view needle) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                   [&](char a, char b) { return lower(a) == lower(b); });
+    return found != text.end();
+}
+
+} // namespace
+
+void ReaderViewState::resetForNewMessage() {
+    ReaderViewState fresh;
+    fresh.showingTechnicalInfo = showingTechnicalInfo;
+    fresh.previewingAttachment = std::move(previewingAttachment);
+    fresh.noteDraft = std::move(noteDraft);
+    fresh.inEmailFindTrigger = inEmailFindTrigger;
+    fresh.inEmailFindBackwards = inEmailFindBackwards;
+    fresh.translationRequestToken = translationRequestToken;
+    fresh.translationTargetIsEnglish = translationTargetIsEnglish;
+    *this = std::move(fresh);
+}
+
+ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool stripTrackingPixels,
+                                            bool computeOwnHighlights) {
+    ReaderContentAnalysis result;
+    for (const MailAttachment& attachment : message.attachments) {
+        if (attachment.isInline)
+            continue;
+        result.visibleAttachments.push_back(attachment);
+        const bool isImage = attachment.mimeType.starts_with("image/") && attachment.data.has_value() &&
+                             decodesAsImage(*attachment.data);
+        (isImage ? result.imageAttachments : result.otherAttachments).push_back(attachment);
+    }
+    result.invite = CalendarInviteParser::extract(message);
+    if (message.htmlBody)
+        result.privacyReport = HTMLPrivacyInspector::inspectAndSanitize(*message.htmlBody);
+    result.unsubscribe = UnsubscribeDetector::extractTarget(message.htmlBody, message.textBody);
+    result.replySplit = QuotedReplySplitter::latestReplyPlainText(message);
+    result.showsHTMLBody = message.htmlBody && !isBlank(*message.htmlBody);
+    // The page's own quote markers first; only without them does the text split decide.
+    result.hasQuotedHistory = (result.showsHTMLBody && QuotedReplySplitter::hasHTMLQuotedHistory(*message.htmlBody)) ||
+                              result.replySplit.hasQuotedHistory();
+    if (stripTrackingPixels && result.privacyReport)
+        result.htmlToRender = QString::fromStdString(result.privacyReport->sanitizedHTML);
+    else if (message.htmlBody)
+        result.htmlToRender = QString::fromStdString(*message.htmlBody);
+    result.isLightDesigned = isLightDesignedHTML(result.htmlToRender);
+    result.htmlHasImageTag = message.htmlBody && containsIgnoringASCIICase(*message.htmlBody, "<img");
+    if (computeOwnHighlights)
+        result.ownHighlights = MailViewModel::computeHighlights(message);
+    return result;
+}
+
+const ReaderContentAnalysis& ReaderContentCache::analysis(const MailMessage& message, bool stripTrackingPixels,
+                                                          bool computeOwnHighlights) {
+    const bool same = m_key && m_key->id == message.id && m_key->stripTrackingPixels == stripTrackingPixels &&
+                      m_key->computeOwnHighlights == computeOwnHighlights && m_key->subject == message.subject &&
+                      m_key->snippet == message.snippet && m_key->textBody == message.textBody &&
+                      m_key->htmlBody == message.htmlBody && m_key->attachments == message.attachments;
+    if (same)
+        return m_value;
+    m_key = Key{.id = message.id,
+                .subject = message.subject,
+                .snippet = message.snippet,
+                .textBody = message.textBody,
+                .htmlBody = message.htmlBody,
+                .attachments = message.attachments,
+                .stripTrackingPixels = stripTrackingPixels,
+                .computeOwnHighlights = computeOwnHighlights};
+    m_value = analyzeMessageContent(message, stripTrackingPixels, computeOwnHighlights);
+    ++m_computations;
+    return m_value;
+}
+
+} // namespace tessary

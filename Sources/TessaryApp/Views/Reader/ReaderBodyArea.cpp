@@ -1,0 +1,254 @@
+#include "Views/Reader/ReaderBodyArea.h"
+
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/VelinTheme.h"
+#include "Views/Reader/ReaderContext.h"
+#include "Views/Reader/ReaderControls.h"
+
+#include <QHBoxLayout>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tessary {
+namespace {
+
+constexpr int kMaxTextWidth = 880;
+constexpr int kWebInsetH = 24;
+constexpr int kWebInsetTop = 8;
+constexpr int kPlainInsetH = 28;
+constexpr int kPlainInsetV = 20;
+constexpr int kPlainSpacing = 14;
+constexpr int kQuoteSpacing = 10;
+constexpr qreal kBodyPoints = 14.5;
+constexpr qreal kBodyLineSpacing = 7.5;
+constexpr qreal kQuotePoints = 13;
+constexpr qreal kQuoteLineSpacing = 6;
+constexpr int kQuoteInset = 12;
+constexpr qreal kQuoteBarWidth = 2.5;
+
+// Plain text shown as rich text only to carry the line spacing; the text itself is escaped.
+QString spacedParagraphs(const QString& text, qreal lineSpacing) {
+    QString html = QStringLiteral("<div style=\"white-space: pre-wrap; line-height: %1px;\">").arg(lineSpacing);
+    html += text.toHtmlEscaped();
+    html += QStringLiteral("</div>");
+    return html;
+}
+
+// The quoted text with the bar along its left edge.
+class QuoteBody : public QWidget {
+public:
+    explicit QuoteBody(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0, kQuoteBarWidth, height()), VelinTheme::strongHairline.resolve(palette()));
+    }
+};
+
+} // namespace
+
+int ReaderBodyArea::quotedLineCount(const QString& quotedHistory) {
+    return int(quotedHistory.count(QLatin1Char('\n'))) + 1;
+}
+
+ReaderBodyArea::ReaderBodyArea(ReaderContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_stack(new QStackedLayout(this)) {
+    // Loading view.
+    m_loading = new QWidget(this);
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->setSpacing(12);
+    loadingLayout->addStretch(1);
+    auto* spinner = new QProgressBar(m_loading);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(120, 6);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
+    m_loadingText = new QLabel(m_loading);
+    m_loadingText->setFont(systemFont(12));
+    loadingLayout->addWidget(m_loadingText, 0, Qt::AlignHCenter);
+    loadingLayout->addStretch(1);
+    m_stack->addWidget(m_loading);
+
+    // HTML page host: the web view comes with the first HTML body.
+    m_htmlPage = new QWidget(this);
+    auto* htmlLayout = new QHBoxLayout(m_htmlPage);
+    htmlLayout->setContentsMargins(kWebInsetH, kWebInsetTop, kWebInsetH, 0);
+    htmlLayout->setSpacing(0);
+    m_stack->addWidget(m_htmlPage);
+
+    // Plain text.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kPlainSpacing);
+    auto* inner = new QWidget;
+    inner->setLayout(column);
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(kPlainInsetH, kPlainInsetV, kPlainInsetH, kPlainInsetV);
+    outer->addStretch(0);
+    inner->setMaximumWidth(kMaxTextWidth);
+    outer->addWidget(inner, 1, Qt::AlignTop);
+    outer->addStretch(0);
+
+    m_plainText = new QLabel(inner);
+    m_plainText->setTextFormat(Qt::RichText);
+    m_plainText->setWordWrap(true);
+    m_plainText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_plainText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(m_plainText);
+
+    m_quoteBlock = new QWidget(inner);
+    auto* quoteLayout = new QVBoxLayout(m_quoteBlock);
+    quoteLayout->setContentsMargins(0, 0, 0, 0);
+    quoteLayout->setSpacing(kQuoteSpacing);
+    m_expander = new ReaderButton(QString(), {}, m_quoteBlock);
+    quoteLayout->addWidget(m_expander, 0, Qt::AlignLeft);
+    m_quoteBody = new QuoteBody(m_quoteBlock);
+    auto* quoteBodyLayout = new QVBoxLayout(m_quoteBody);
+    quoteBodyLayout->setContentsMargins(kQuoteInset, 0, 0, 0);
+    m_quotedText = new QLabel(m_quoteBody);
+    m_quotedText->setTextFormat(Qt::RichText);
+    m_quotedText->setWordWrap(true);
+    m_quotedText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    quoteBodyLayout->addWidget(m_quotedText);
+    quoteLayout->addWidget(m_quoteBody);
+    column->addWidget(m_quoteBlock);
+    column->addStretch(1);
+    connect(m_expander, &QAbstractButton::clicked, this, [this] {
+        m_context.updateState([](ReaderViewState& s) { s.collapseQuotedHistory = !s.collapseQuotedHistory; });
+    });
+    m_scroll->setWidget(content);
+    makeScrollAreaTransparent(m_scroll);
+    m_stack->addWidget(m_scroll);
+}
+
+void ReaderBodyArea::refresh() {
+    const ReaderAnalysis* analysis = m_context.analysis();
+    if (!analysis)
+        return;
+    if (analysis->isLoading) {
+        m_form = Form::loading;
+        m_loadingText->setText(L10n::shared().pick(QStringLiteral("正在从服务器拉取正文、图片与附件…"),
+                                                   QStringLiteral("Loading message body and attachments…"),
+                                                   QStringLiteral("本文・画像・添付ファイルを読み込み中…")));
+        QPalette pal = m_loadingText->palette();
+        pal.setColor(QPalette::WindowText, secondaryLabel(palette()));
+        m_loadingText->setPalette(pal);
+        m_stack->setCurrentWidget(m_loading);
+    } else if (analysis->content->showsHTMLBody) {
+        m_form = Form::html;
+        refreshHTML();
+        m_stack->setCurrentWidget(m_htmlPage);
+    } else {
+        m_form = Form::plainText;
+        refreshPlainText();
+        m_stack->setCurrentWidget(m_scroll);
+    }
+    m_context.setWebView(m_form == Form::html ? m_webView : nullptr);
+}
+
+void ReaderBodyArea::refreshHTML() {
+    if (!m_webView) {
+        m_webView = new HTMLMailWebView(m_htmlPage);
+        m_webView->setMaximumWidth(kMaxTextWidth);
+        m_webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto* layout = static_cast<QHBoxLayout*>(m_htmlPage->layout());
+        layout->addStretch(0);
+        layout->addWidget(m_webView, 1);
+        layout->addStretch(0);
+    }
+    const ReaderAnalysis& analysis = *m_context.analysis();
+    const ReaderViewState& state = m_context.state();
+    const MailViewModel& vm = m_context.viewModel();
+    HTMLMailWebView& view = *m_webView;
+    // Only real changes reach the view: each one costs it a render-key check over the whole body.
+    const auto assign = [&](const auto& current, const auto& wanted, auto setter) {
+        if (!(current == wanted))
+            (view.*setter)(wanted);
+    };
+    assign(view.messageKey(), analysis.messageKey, &HTMLMailWebView::setMessageKey);
+    assign(view.htmlContent(), analysis.content->htmlToRender, &HTMLMailWebView::setHtmlContent);
+    assign(view.allowRemoteImages(), analysis.remoteImagesAllowed, &HTMLMailWebView::setAllowRemoteImages);
+    assign(view.fontScale(), vm.readerFontScale(), &HTMLMailWebView::setFontScale);
+    assign(view.forceLightPaper(), state.perMessageForceLightPaper, &HTMLMailWebView::setForceLightPaper);
+    assign(view.colorScheme(), m_context.colorScheme(), &HTMLMailWebView::setColorScheme);
+    assign(view.collapseQuotedHistory(), state.collapseQuotedHistory && analysis.content->hasQuotedHistory,
+           &HTMLMailWebView::setCollapseQuotedHistory);
+    assign(view.findQuery(), state.inEmailFindText, &HTMLMailWebView::setFindQuery);
+    assign(view.findBackwards(), state.inEmailFindBackwards, &HTMLMailWebView::setFindBackwards);
+    assign(view.findTrigger(), state.inEmailFindTrigger, &HTMLMailWebView::setFindTrigger);
+}
+
+void ReaderBodyArea::refreshPlainText() {
+    const ReaderAnalysis& analysis = *m_context.analysis();
+    const ReaderViewState& state = m_context.state();
+    const MailViewModel& vm = m_context.viewModel();
+    const MailMessage& message = analysis.message;
+    const SplitReplyContent& split = analysis.content->replySplit;
+    const double scale = vm.readerFontScale();
+    const QPalette& pal = palette();
+
+    std::string body = !split.latestReply.empty() ? split.latestReply : message.textBody.value_or(message.snippet);
+    const FontDesign design = vm.visualVibe() == VisualVibe::warmPaper ? FontDesign::serif : FontDesign::standard;
+    const QFont bodyFont = systemFont(kBodyPoints * scale, QFont::Normal, design);
+    const QString bodyHTML = spacedParagraphs(QString::fromStdString(body), QFontMetricsF(bodyFont).height() + kBodyLineSpacing);
+    if (m_plainText->text() != bodyHTML)
+        m_plainText->setText(bodyHTML);
+    m_plainText->setFont(bodyFont);
+    QPalette textPalette = m_plainText->palette();
+    textPalette.setColor(QPalette::WindowText, primaryColor(pal));
+    m_plainText->setPalette(textPalette);
+
+    const bool hasQuote = split.quotedHistory && split.hasQuotedHistory();
+    m_quoteBlock->setVisible(hasQuote);
+    if (!hasQuote)
+        return;
+    const QString quoted = QString::fromStdString(*split.quotedHistory);
+    const bool collapsed = state.collapseQuotedHistory;
+    ReaderButton::Look look;
+    look.symbol = collapsed ? "ellipsis" : "chevron.up";
+    look.symbolSize = 10;
+    look.font = systemFont(11.5, QFont::Medium);
+    look.color = [](const QPalette& p) { return secondaryLabel(p); };
+    look.fill = [](const QPalette& p) { return VelinTheme::subtleFill.resolve(p); };
+    look.border = [](const QPalette& p) { return VelinTheme::hairline.resolve(p); };
+    look.padding = QMarginsF(10, 4, 10, 4);
+    look.spacing = 5;
+    const QString count = QString::number(quotedLineCount(quoted));
+    m_expander->setText(collapsed ? L10n::shared().pick(QStringLiteral("展开历史引用（") + count + QStringLiteral(" 行）"),
+                                                        QStringLiteral("Show Quoted History (") + count + QStringLiteral(" lines)"),
+                                                        QStringLiteral("過去の引用を表示（") + count + QStringLiteral(" 行）"))
+                                  : L10n::shared().pick(QStringLiteral("收起历史引用"), QStringLiteral("Hide Quoted History"),
+                                                        QStringLiteral("引用を折りたたむ")));
+    m_expander->setLook(look);
+    m_quoteBody->setVisible(!collapsed);
+    if (!collapsed) {
+        const QFont quoteFont = systemFont(kQuotePoints * scale);
+        const QString quoteHTML = spacedParagraphs(quoted, QFontMetricsF(quoteFont).height() + kQuoteLineSpacing);
+        if (m_quotedText->text() != quoteHTML)
+            m_quotedText->setText(quoteHTML);
+        m_quotedText->setFont(quoteFont);
+        QPalette quotePalette = m_quotedText->palette();
+        quotePalette.setColor(QPalette::WindowText, secondaryLabel(pal));
+        m_quotedText->setPalette(quotePalette);
+    }
+}
+
+} // namespace tessary

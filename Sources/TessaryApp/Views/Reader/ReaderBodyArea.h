@@ -1,0 +1,55 @@
+// The message body under the reader's header: a loading view while the body is fetched, the HTML
+// body in the mail web view, or the plain text with its quoted history behind an expander.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+
+namespace tessary {
+
+class HTMLMailWebView;
+class ReaderButton;
+class ReaderContext;
+
+class ReaderBodyArea : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Form { loading, html, plainText };
+
+    ReaderBodyArea(ReaderContext& context, QWidget* parent = nullptr);
+    void refresh();
+
+    Form form() const { return m_form; }
+    // Made on the first HTML body and kept.
+    HTMLMailWebView* webView() const { return m_webView; }
+    QLabel* plainTextLabel() const { return m_plainText; }
+    QLabel* quotedHistoryLabel() const { return m_quotedText; }
+    ReaderButton* quoteExpander() const { return m_expander; }
+    QLabel* loadingLabel() const { return m_loadingText; }
+    // The expander's line count: the parts of the quoted history split at every line feed.
+    static int quotedLineCount(const QString& quotedHistory);
+
+private:
+    void refreshHTML();
+    void refreshPlainText();
+
+    ReaderContext& m_context;
+    Form m_form = Form::plainText;
+    QStackedLayout* m_stack;
+    QWidget* m_loading;
+    QLabel* m_loadingText;
+    QWidget* m_htmlPage;
+    HTMLMailWebView* m_webView = nullptr;
+    QScrollArea* m_scroll;
+    QLabel* m_plainText;
+    QWidget* m_quoteBlock;
+    ReaderButton* m_expander;
+    QWidget* m_quoteBody;
+    QLabel* m_quotedText;
+};
+
+} // namespace tessary

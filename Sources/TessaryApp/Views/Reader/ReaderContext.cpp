@@ -1,0 +1,173 @@
+#include "Views/Reader/ReaderContext.h"
+
+#include "MIME/MIMEBuilder.h"
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/VelinTheme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QTimer>
+
+namespace tessary {
+
+ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneReaderInputs> standalone, QWidget* host)
+    : QObject(host), m_viewModel(viewModel), m_hasStandalone(standalone.has_value()), m_host(host) {
+    if (standalone)
+        m_standalone = std::move(*standalone);
+    const auto schedule = [this] { scheduleRefresh(); };
+    for (auto signal : {&MailViewModel::readerChanged, &MailViewModel::listChanged, &MailViewModel::navigationChanged,
+                        &MailViewModel::accountsChanged, &MailViewModel::preferencesChanged,
+                        &MailViewModel::workspaceDataChanged, &MailViewModel::lockChanged})
+        connect(&viewModel, signal, this, schedule);
+    connect(&viewModel, &MailViewModel::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
+    connect(&L10n::shared(), &L10n::preferenceChanged, this, schedule);
+    refreshNow();
+}
+
+void ReaderContext::setStandaloneInputs(StandaloneReaderInputs inputs) {
+    m_standalone = std::move(inputs);
+    m_hasStandalone = true;
+    scheduleRefresh();
+}
+
+bool ReaderContext::isStandaloneWindow() const {
+    return m_hasStandalone && (m_standalone.message.has_value() || bool(m_standalone.onClose));
+}
+
+bool ReaderContext::isInKeyWindow() const {
+    const QWidget* active = QApplication::activeWindow();
+    return active && m_host && active == m_host->window();
+}
+
+void ReaderContext::updateState(const std::function<void(ReaderViewState&)>& change) {
+    ReaderViewState next = m_state;
+    change(next);
+    if (next == m_state)
+        return;
+    // The note draft is shown only by the editor it comes from: typing refreshes nothing.
+    ReaderViewState withOldDraft = next;
+    withOldDraft.noteDraft = m_state.noteDraft;
+    const bool onlyDraft = withOldDraft == m_state;
+    m_state = std::move(next);
+    if (!onlyDraft)
+        scheduleRefresh();
+}
+
+bool ReaderContext::isTodoSelection() const {
+    return m_viewModel.selection().kind() == SidebarSelection::Kind::todoReminders;
+}
+
+bool ReaderContext::isNoMatchSearch() const {
+    return !m_viewModel.searchQuery().trimmed().isEmpty() && m_viewModel.messages().empty();
+}
+
+ColorScheme ReaderContext::colorScheme() const {
+    return tessary::colorScheme(m_host ? m_host->palette() : QApplication::palette());
+}
+
+QColor ReaderContext::activeAuraColor() const {
+    if (const std::optional<AccountColor> color = m_viewModel.activeAuraAccountColor())
+        return swiftUIColor(*color);
+    return accentColor(m_host ? m_host->palette() : QApplication::palette());
+}
+
+void ReaderContext::copyRawSource() {
+    if (!m_analysis)
+        return;
+    const Bytes eml = MIMEBuilder::exportEML(m_analysis->message);
+    // fromUtf8 puts U+FFFD in place of every invalid sequence.
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(eml.data()), qsizetype(eml.size()));
+    m_viewModel.copyToClipboard(text, QStringLiteral("邮件原始源码"));
+}
+
+void ReaderContext::copyImage(const MailAttachment& attachment) {
+    if (!attachment.data)
+        return;
+    const QImage image = QImage::fromData(attachment.data->data(), int(attachment.data->size()));
+    if (image.isNull())
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setImage(image);
+    m_viewModel.showBanner(QStringLiteral("已复制图片「") + QString::fromStdString(attachment.filename) + QStringLiteral("」"));
+}
+
+void ReaderContext::selectFromDrawer(const MailMessage& message) {
+    if (m_standalone.onSelectMessage)
+        m_standalone.onSelectMessage(message);
+    else
+        m_viewModel.selectMessage(message.id, true);
+}
+
+void ReaderContext::stepSelection(int offset) {
+    m_viewModel.selectAdjacentMessage(offset);
+}
+
+void ReaderContext::requestFindFieldFocus() {
+    m_focusFindAfterRefresh = true;
+    scheduleRefresh();
+}
+
+void ReaderContext::onFindCommand() {
+    // Only the reader of the active window answers, and only while it shows a message.
+    if (!m_analysis || !isInKeyWindow())
+        return;
+    updateState([](ReaderViewState& s) { s.showingInEmailFind = true; });
+    requestFindFieldFocus();
+}
+
+void ReaderContext::scheduleRefresh() {
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshPending)
+            refreshNow();
+    });
+}
+
+void ReaderContext::refreshNow() {
+    m_refreshPending = false;
+    const MailViewModel& vm = m_viewModel;
+    const std::optional<MailMessage>& shown =
+        m_standalone.message ? m_standalone.message : vm.selectedMessageDetail();
+    if (!shown) {
+        m_analysis.reset();
+    } else {
+        if (m_lastShownId && *m_lastShownId != shown->id)
+            m_state.resetForNewMessage();
+        m_lastShownId = shown->id;
+
+        const bool standalone = isStandaloneWindow();
+        ReaderAnalysis analysis;
+        analysis.message = *shown;
+        analysis.account = vm.account(shown->accountId);
+        analysis.accountColor = swiftUIColor(analysis.account ? analysis.account->color : AccountColor::blue);
+        analysis.remoteImagesAllowed = vm.autoLoadRemoteImages() || m_state.perMessageAllowRemoteImages;
+        analysis.content = &m_contentCache.analysis(*shown, vm.stripTrackingPixels(), standalone);
+        analysis.highlights = standalone ? analysis.content->ownHighlights : vm.selectedMessageHighlights();
+        analysis.highlightQuery =
+            vm.correspondenceHighlightedQuery().isEmpty() ? vm.searchQuery() : vm.correspondenceHighlightedQuery();
+        analysis.messageKey = QString::fromStdString(shown->id) + QLatin1Char('|') +
+                              QLatin1String(vm.stripTrackingPixels() ? "true" : "false");
+        analysis.lightPaperInEffect = m_state.perMessageForceLightPaper.value_or(analysis.content->isLightDesigned);
+        analysis.isLoading = standalone ? m_standalone.isLoading : vm.isLoadingDetail();
+        analysis.thread = m_standalone.threadMessages ? &*m_standalone.threadMessages : &vm.relatedThreadMessages();
+        analysis.correspondence = m_standalone.correspondenceMessages ? &*m_standalone.correspondenceMessages
+                                                                      : &vm.relatedCorrespondenceMessages();
+        analysis.showsRemoteImageBanner =
+            shown->htmlBody.has_value() && !analysis.remoteImagesAllowed && analysis.content->htmlHasImageTag;
+        m_analysis = std::move(analysis);
+    }
+    emit refreshed();
+    if (m_focusFindAfterRefresh) {
+        m_focusFindAfterRefresh = false;
+        if (m_analysis && m_state.showingInEmailFind)
+            emit findFieldFocusRequested();
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,196 @@
+#include "Views/Reader/ReaderPaneView.h"
+
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/AmbientAuraBackdrop.h"
+#include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/VelinTheme.h"
+#include "Views/Reader/EmptyReaderPane.h"
+#include "Views/Reader/MessageHeaderView.h"
+#include "Views/Reader/ReaderBodyArea.h"
+#include "Views/Reader/ReaderControls.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tessary {
+namespace {
+
+constexpr int kReadingWidth = 880;
+constexpr int kHeaderPadding = 28;
+
+QWidget* divider(QWidget* parent) {
+    return makeHairline([](const QPalette& p) { return VelinTheme::hairline.resolve(p); }, parent);
+}
+
+// A slot's frame: its padding and its background colour.
+QWidget* framed(QWidget* content, QMargins padding, ReaderSurface::ColorFn fill, QWidget* parent) {
+    auto* frame = new ReaderSurface(0, std::move(fill), {}, parent);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(padding);
+    content->setParent(frame);
+    layout->addWidget(content);
+    return frame;
+}
+
+} // namespace
+
+ReaderPaneView::ReaderPaneView(MailViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), m_context(new ReaderContext(viewModel, std::nullopt, this)) {
+    build();
+}
+
+ReaderPaneView::ReaderPaneView(MailViewModel& viewModel, StandaloneReaderInputs standalone, QWidget* parent)
+    : QWidget(parent), m_context(new ReaderContext(viewModel, std::move(standalone), this)) {
+    build();
+}
+
+void ReaderPaneView::build() {
+    m_stack = new QStackedLayout(this);
+    m_empty = new EmptyReaderPane(*m_context, this);
+    m_stack->addWidget(m_empty);
+
+    m_message = new QWidget(this);
+    auto* column = new QVBoxLayout(m_message);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_slots = makeReaderSlotSections(*m_context, m_message);
+    MailViewModel& vm = m_context->viewModel();
+    ReaderContext* context = m_context;
+
+    if (m_slots.actionBar) {
+        m_actionBarFrame = framed(m_slots.actionBar, QMargins(20, 8, 20, 8),
+                                  [context](const QPalette& p) {
+                                      return chromeFill(context->viewModel().visualVibe(), colorScheme(p));
+                                  },
+                                  m_message);
+        column->addWidget(m_actionBarFrame);
+    }
+    column->addWidget(divider(m_message));
+    if (m_slots.findBar) {
+        m_findBarFrame = framed(m_slots.findBar, QMargins(18, 6, 18, 6),
+                                [](const QPalette& p) { return VelinTheme::elevatedSurface.resolve(p); }, m_message);
+        column->addWidget(m_findBarFrame);
+        m_findDivider = divider(m_message);
+        column->addWidget(m_findDivider);
+    }
+
+    // The reading area: the backdrop behind the centred reading column.
+    m_backdrop = new AmbientAuraBackdrop(vm.visualVibe(), QColor(), m_message);
+    auto* reading = new QVBoxLayout(m_backdrop);
+    reading->setContentsMargins(0, 0, 0, 0);
+    reading->setSpacing(0);
+    m_header = new MessageHeaderView(*m_context, m_slots.attachments, m_slots.remoteImageBanner);
+    m_headerRow = centeredColumnRow(m_header, kReadingWidth + 2 * kHeaderPadding, {}, m_backdrop);
+    reading->addWidget(m_headerRow);
+    reading->addWidget(centeredColumnRow(divider(nullptr), kReadingWidth, QMargins(kHeaderPadding, 0, kHeaderPadding, 0),
+                                         m_backdrop));
+    for (QWidget* slot : {m_slots.toggleRow, m_slots.translationPanel})
+        if (slot) {
+            slot->setParent(m_backdrop);
+            reading->addWidget(slot);
+        }
+    m_body = new ReaderBodyArea(*m_context, m_backdrop);
+    reading->addWidget(m_body, 1);
+    column->addWidget(m_backdrop, 1);
+    column->addWidget(divider(m_message));
+    m_stack->addWidget(m_message);
+
+    connect(m_context, &ReaderContext::refreshed, this, &ReaderPaneView::refresh);
+    refresh();
+}
+
+bool ReaderPaneView::showsEmptyPane() const {
+    return m_stack->currentWidget() == m_empty;
+}
+
+void ReaderPaneView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_context->invalidate();
+}
+
+void ReaderPaneView::refresh() {
+    const ReaderAnalysis* analysis = m_context->analysis();
+    if (!analysis) {
+        m_empty->refresh();
+        m_stack->setCurrentWidget(m_empty);
+        if (m_unsubscribeAlert)
+            m_unsubscribeAlert->close();
+        return;
+    }
+    m_stack->setCurrentWidget(m_message);
+    const ReaderViewState& state = m_context->state();
+    if (m_findBarFrame) {
+        m_findBarFrame->setVisible(state.showingInEmailFind);
+        m_findDivider->setVisible(state.showingInEmailFind);
+    }
+    if (m_actionBarFrame)
+        m_actionBarFrame->update();
+    m_backdrop->setVibe(m_context->viewModel().visualVibe());
+    m_backdrop->setAuraColor(analysis->accountColor);
+    m_header->refresh();
+    m_body->refresh();
+    syncUnsubscribeAlert();
+}
+
+void ReaderPaneView::syncUnsubscribeAlert() {
+    const std::optional<UnsubscribeTarget>& pending = m_context->state().pendingUnsubscribe;
+    if (!pending) {
+        if (m_unsubscribeAlert)
+            m_unsubscribeAlert->close();
+        return;
+    }
+    if (m_unsubscribeAlert)
+        return;
+    const L10n& l10n = L10n::shared();
+    const QString url = QString::fromStdString(pending->url);
+    const QString host = QString::fromStdString(pending->hostDisplay);
+    auto* alert = new QMessageBox(window());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(l10n.pick(QStringLiteral("确认退订此发件人的订阅邮件？"), QStringLiteral("Unsubscribe from this sender?"),
+                             QStringLiteral("この差出人の配信を停止しますか？")));
+    alert->setInformativeText(
+        pending->isMailto
+            ? l10n.pick(QStringLiteral("将打开退订邮件写信窗口（") + url + QStringLiteral("）。"),
+                        QStringLiteral("Opens an unsubscribe compose window (") + url + QStringLiteral(")."),
+                        QStringLiteral("配信停止メール作成画面を開きます（") + url + QStringLiteral("）。"))
+            : l10n.pick(QStringLiteral("将在默认浏览器中打开退订页面：") + host,
+                        QStringLiteral("Opens unsubscribe page in your browser: ") + host,
+                        QStringLiteral("ブラウザで配信停止ページを開きます：") + host));
+    QPushButton* confirm = alert->addButton(
+        l10n.pick(QStringLiteral("前往退订"), QStringLiteral("Unsubscribe"), QStringLiteral("配信停止へ進む")),
+        QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmUnsubscribe"));
+    QPushButton* cancel = alert->addButton(l10n.t(QStringLiteral("取消")), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelUnsubscribe"));
+    alert->setDefaultButton(cancel);
+    connect(confirm, &QPushButton::clicked, this, &ReaderPaneView::confirmUnsubscribe);
+    // However the alert goes away, nothing is pending afterwards.
+    connect(alert, &QObject::destroyed, m_context, [context = m_context] {
+        context->updateState([](ReaderViewState& s) { s.pendingUnsubscribe.reset(); });
+    });
+    m_unsubscribeAlert = alert;
+    alert->open();
+}
+
+void ReaderPaneView::confirmUnsubscribe() {
+    const std::optional<UnsubscribeTarget> target = m_context->state().pendingUnsubscribe;
+    if (!target)
+        return;
+    m_context->updateState([](ReaderViewState& s) { s.pendingUnsubscribe.reset(); });
+    const QUrl url(QString::fromStdString(target->url));
+    if (target->isMailto)
+        m_context->viewModel().handleIncomingURL(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace tessary

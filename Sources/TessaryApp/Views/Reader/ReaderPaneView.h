@@ -1,0 +1,66 @@
+// The reader pane: the shown message with its action bar, find bar, header, body and the notices
+// around them, or the empty pane when there is no message. The main window has one built with the
+// view model alone; every standalone reader window has its own, given the window's inputs.
+#pragma once
+
+#include "Views/Reader/ReaderContext.h"
+#include "Views/Reader/ReaderSlotSections.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QMessageBox>
+class QStackedLayout;
+
+namespace tessary {
+
+class AmbientAuraBackdrop;
+class EmptyReaderPane;
+class MailViewModel;
+class MessageHeaderView;
+class ReaderBodyArea;
+
+class ReaderPaneView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ReaderPaneView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    ReaderPaneView(MailViewModel& viewModel, StandaloneReaderInputs standalone, QWidget* parent = nullptr);
+
+    ReaderContext& context() { return *m_context; }
+    // A standalone window pushes its new inputs (another message, loading, lists, stepping).
+    void setStandaloneInputs(StandaloneReaderInputs inputs) { m_context->setStandaloneInputs(std::move(inputs)); }
+
+    bool showsEmptyPane() const;
+    EmptyReaderPane* emptyPane() const { return m_empty; }
+    MessageHeaderView* header() const { return m_header; }
+    ReaderBodyArea* body() const { return m_body; }
+    const ReaderSlotWidgets& slotWidgets() const { return m_slots; }
+    // The unsubscribe confirmation while it is up.
+    QMessageBox* unsubscribeAlert() const { return m_unsubscribeAlert; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void build();
+    void refresh();
+    void syncUnsubscribeAlert();
+    void confirmUnsubscribe();
+
+    ReaderContext* m_context;
+    ReaderSlotWidgets m_slots;
+    QStackedLayout* m_stack = nullptr;
+    EmptyReaderPane* m_empty = nullptr;
+    QWidget* m_message = nullptr;
+    QWidget* m_actionBarFrame = nullptr;
+    QWidget* m_findBarFrame = nullptr;
+    QWidget* m_findDivider = nullptr;
+    AmbientAuraBackdrop* m_backdrop = nullptr;
+    QWidget* m_headerRow = nullptr;
+    MessageHeaderView* m_header = nullptr;
+    ReaderBodyArea* m_body = nullptr;
+    QPointer<QMessageBox> m_unsubscribeAlert;
+};
+
+} // namespace tessary

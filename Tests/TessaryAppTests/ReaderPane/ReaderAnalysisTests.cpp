@@ -1,0 +1,309 @@
+// The reader's per-message analysis: the attachment split, the body form and quoted-history flag,
+// the render key, the per-message reset, the empty pane's variant and the content cache.
+#include "MailModelBuilders.h"
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/Reader/EmptyReaderPane.h"
+#include "Views/Reader/ReaderAnalysis.h"
+#include "Views/Reader/ReaderContext.h"
+#include "Views/DesignSystem/ThemePalette.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSettings>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using testing::makeAccount;
+using testing::makeFolder;
+using testing::makeMessage;
+
+Bytes pngBytes() {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(data.begin(), data.end());
+}
+
+MailAttachment attachment(std::string name, std::string type, std::optional<Bytes> data, bool isInline = false) {
+    return MailAttachment{.id = name, .messageId = "m", .filename = name, .mimeType = std::move(type),
+                          .size = 10, .isInline = isInline, .data = std::move(data)};
+}
+
+std::vector<std::string> names(const std::vector<MailAttachment>& list) {
+    std::vector<std::string> out;
+    for (const MailAttachment& a : list)
+        out.push_back(a.filename);
+    return out;
+}
+
+TEST(ReaderAnalysis, AttachmentsSplitIntoThumbnailsAndFileCards) {
+    MailMessage message;
+    message.attachments = {
+        attachment("inline.png", "image/png", pngBytes(), true),
+        attachment("photo.png", "image/png", pngBytes()),
+        attachment("notloaded.png", "image/png", std::nullopt),
+        attachment("upper.png", "IMAGE/PNG", pngBytes()),
+        attachment("broken.heic", "image/heic", bytesFromString("not an image at all")),
+        attachment("report.pdf", "application/pdf", bytesFromString("%PDF-1.4")),
+    };
+    const ReaderContentAnalysis result = analyzeMessageContent(message, true, false);
+    EXPECT_EQ(names(result.visibleAttachments),
+              (std::vector<std::string>{"photo.png", "notloaded.png", "upper.png", "broken.heic", "report.pdf"}));
+    EXPECT_EQ(names(result.imageAttachments), (std::vector<std::string>{"photo.png"}));
+    EXPECT_EQ(names(result.otherAttachments),
+              (std::vector<std::string>{"notloaded.png", "upper.png", "broken.heic", "report.pdf"}));
+}
+
+TEST(ReaderAnalysis, BodyFormAndQuotedHistoryFlag) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> html;
+        std::optional<std::string> text;
+        bool showsHTML;
+        bool hasReport;
+        bool quoted;
+    };
+    const Case cases[] = {
+        {"white-space HTML is plain text, its report still made", std::string(" \n\t "), std::string("Hi there"), false,
+         true, false},
+        {"white-space HTML falls back to the text quote", std::string("  \n"),
+         std::string("Thanks!\n\nOn Mon, Bob wrote:\n> earlier\n> more"), false, true, true},
+        {"gmail quote marker", std::string("<p>Yes</p><div class=\"gmail_quote\">old</div>"), std::nullopt, true, true,
+         true},
+        {"blockquote marker in capitals", std::string("<p>Yes</p><BLOCKQUOTE>old</BLOCKQUOTE>"), std::nullopt, true,
+         true, true},
+        {"HTML without markers", std::string("<p>Only news</p>"), std::nullopt, true, true, false},
+        {"no HTML body: no report", std::nullopt, std::string("plain"), false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MailMessage message;
+        message.htmlBody = c.html;
+        message.textBody = c.text;
+        const ReaderContentAnalysis result = analyzeMessageContent(message, true, false);
+        EXPECT_EQ(result.showsHTMLBody, c.showsHTML);
+        EXPECT_EQ(result.privacyReport.has_value(), c.hasReport);
+        EXPECT_EQ(result.hasQuotedHistory, c.quoted);
+    }
+}
+
+TEST(ReaderAnalysis, ImageTagTestIgnoresCaseAndTrackerStrippingPicksTheHTML) {
+    MailMessage message;
+    message.htmlBody = "<p>Hi</p><IMG src=\"https://t.example/p.gif\" width=\"1\" height=\"1\">";
+    const ReaderContentAnalysis stripped = analyzeMessageContent(message, true, false);
+    const ReaderContentAnalysis raw = analyzeMessageContent(message, false, false);
+    EXPECT_TRUE(stripped.htmlHasImageTag);
+    ASSERT_TRUE(stripped.privacyReport);
+    EXPECT_EQ(stripped.privacyReport->blockedCount, 1);
+    EXPECT_FALSE(stripped.htmlToRender.contains(QLatin1String("IMG")));
+    EXPECT_EQ(raw.htmlToRender, QString::fromStdString(*message.htmlBody));
+}
+
+TEST(ReaderViewState, AnotherMessageResetsThePerMessageStateOnly) {
+    ReaderViewState state;
+    state.perMessageAllowRemoteImages = true;
+    state.perMessageForceLightPaper = false;
+    state.showRecipientDetails = true;
+    state.isHeaderCollapsed = true;
+    state.showingInEmailFind = true;
+    state.inEmailFindText = QStringLiteral("abc");
+    state.collapseQuotedHistory = false;
+    state.showingTranslationPanel = true;
+    state.showingTranslatedView = false;
+    state.translatedLatestText = QStringLiteral("x");
+    state.isTranslatingLatest = true;
+    state.translationErrorText = QStringLiteral("e");
+    state.showingNoteEditor = true;
+    state.showingRawSource = true;
+    state.pendingUnsubscribe = UnsubscribeTarget(*Url::parse("https://example.com/u"));
+    state.showingSenderCard = true;
+    state.senderHistoryCount = 4;
+    // Kept across messages.
+    state.showingTechnicalInfo = true;
+    state.previewingAttachment = attachment("a.png", "image/png", std::nullopt);
+    state.noteDraft = QStringLiteral("draft");
+    state.inEmailFindTrigger = 7;
+    state.inEmailFindBackwards = true;
+    state.translationRequestToken = 3;
+    state.translationTargetIsEnglish = true;
+
+    ReaderViewState expected;
+    expected.showingTechnicalInfo = true;
+    expected.previewingAttachment = state.previewingAttachment;
+    expected.noteDraft = QStringLiteral("draft");
+    expected.inEmailFindTrigger = 7;
+    expected.inEmailFindBackwards = true;
+    expected.translationRequestToken = 3;
+    expected.translationTargetIsEnglish = true;
+    state.resetForNewMessage();
+    EXPECT_EQ(state, expected);
+}
+
+TEST(EmptyReaderPane, ToDoWinsOverNoMatchWhichWinsOverOrdinary) {
+    using V = EmptyReaderPane::Variant;
+    EXPECT_EQ(EmptyReaderPane::variant(true, true), V::todo);
+    EXPECT_EQ(EmptyReaderPane::variant(true, false), V::todo);
+    EXPECT_EQ(EmptyReaderPane::variant(false, true), V::noMatch);
+    EXPECT_EQ(EmptyReaderPane::variant(false, false), V::ordinary);
+}
+
+class ReaderContextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings().clear();
+        L10n::shared().setPreference(AppLanguage::zhHans);
+        model = std::make_unique<MailViewModel>(desktop.services());
+        account = makeAccount(1);
+        model->setAccounts({account});
+        inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+        host = std::make_unique<QWidget>();
+        context = std::make_unique<ReaderContext>(*model, std::nullopt, host.get());
+    }
+    void TearDown() override {
+        context.reset();
+        host.reset();
+        model.reset();
+        QSettings().clear();
+    }
+    MailMessage message(std::uint32_t uid) {
+        MailMessage m = makeMessage(inbox, uid, "Subject " + std::to_string(uid));
+        m.htmlBody = "<p>Hello</p><img src=\"https://t.example/pixel.gif\" width=\"1\" height=\"1\">";
+        return m;
+    }
+
+    testing::RecordingDesktop desktop;
+    std::unique_ptr<MailViewModel> model;
+    MailAccount account;
+    MailFolder inbox;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<ReaderContext> context;
+};
+
+TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
+    struct Case {
+        const char* name;
+        SidebarSelection selection;
+        QString query;
+        std::vector<MailMessage> messages;
+        bool todo;
+        bool noMatch;
+    };
+    const Case cases[] = {
+        {"to-do with a search that matches nothing", SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders),
+         QStringLiteral("zzz"), {}, true, true},
+        {"blank search, empty list", SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox),
+         QStringLiteral("   "), {}, false, false},
+        {"search with results", SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox), QStringLiteral("hi"),
+         {message(1)}, false, false},
+        {"search without results", SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox),
+         QStringLiteral("hi"), {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSelection(c.selection);
+        model->setSearchQuery(c.query);
+        model->setMessages(c.messages);
+        context->refreshNow();
+        EXPECT_EQ(context->analysis(), nullptr);
+        EXPECT_EQ(context->isTodoSelection(), c.todo);
+        EXPECT_EQ(context->isNoMatchSearch(), c.noMatch);
+    }
+}
+
+TEST_F(ReaderContextTest, RenderKeyAndHTMLFollowTheTrackerPreference) {
+    model->setSelectedMessageDetail(message(1));
+    model->setStripTrackingPixels(true);
+    context->refreshNow();
+    ASSERT_TRUE(context->analysis());
+    EXPECT_EQ(context->analysis()->messageKey, QString::fromStdString(message(1).id) + QStringLiteral("|true"));
+    EXPECT_FALSE(context->analysis()->content->htmlToRender.contains(QLatin1String("pixel.gif")));
+    model->setStripTrackingPixels(false);
+    context->refreshNow();
+    EXPECT_EQ(context->analysis()->messageKey, QString::fromStdString(message(1).id) + QStringLiteral("|false"));
+    EXPECT_TRUE(context->analysis()->content->htmlToRender.contains(QLatin1String("pixel.gif")));
+}
+
+TEST_F(ReaderContextTest, ShowingAnotherMessageResetsTheStateButNotTheFirstOne) {
+    model->setSelectedMessageDetail(message(1));
+    context->refreshNow();
+    context->updateState([](ReaderViewState& s) {
+        s.showingInEmailFind = true;
+        s.isHeaderCollapsed = true;
+    });
+    context->refreshNow();
+    // The same message again (a patched copy) keeps everything.
+    MailMessage patched = message(1);
+    patched.isRead = true;
+    model->setSelectedMessageDetail(patched);
+    context->refreshNow();
+    EXPECT_TRUE(context->state().showingInEmailFind);
+    model->setSelectedMessageDetail(message(2));
+    context->refreshNow();
+    EXPECT_FALSE(context->state().showingInEmailFind);
+    EXPECT_FALSE(context->state().isHeaderCollapsed);
+}
+
+TEST_F(ReaderContextTest, StateChangesAndSmallPatchesReuseTheContentAnalysis) {
+    model->setSelectedMessageDetail(message(1));
+    context->refreshNow();
+    const int before = context->contentComputations();
+    for (int i = 0; i < 5; ++i) {
+        context->updateState([&](ReaderViewState& s) { s.inEmailFindText += QLatin1Char('a'); });
+        context->refreshNow();
+    }
+    MailMessage starred = message(1);
+    starred.isStarred = true;
+    model->setSelectedMessageDetail(starred);
+    context->refreshNow();
+    EXPECT_EQ(context->contentComputations(), before);
+    MailMessage loaded = message(1);
+    loaded.textBody = "now with text";
+    model->setSelectedMessageDetail(loaded);
+    context->refreshNow();
+    EXPECT_EQ(context->contentComputations(), before + 1);
+}
+
+TEST_F(ReaderContextTest, RemovedAccountFallsBackToBlue) {
+    MailMessage orphan = message(1);
+    orphan.accountId = testing::fixedUuid(99);
+    model->setSelectedMessageDetail(orphan);
+    context->refreshNow();
+    ASSERT_TRUE(context->analysis());
+    EXPECT_FALSE(context->analysis()->account);
+    EXPECT_EQ(context->analysis()->accountColor, swiftUIColor(AccountColor::blue));
+}
+
+TEST_F(ReaderContextTest, CopyingAnImageNeedsDecodableBytesAndTheRawSourceGoesOutAsText) {
+    model->setSelectedMessageDetail(message(1));
+    context->refreshNow();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("untouched"));
+    context->copyImage(attachment("missing.png", "image/png", std::nullopt));
+    context->copyImage(attachment("garbage.png", "image/png", bytesFromString("no image here")));
+    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_EQ(clipboard->text(), QStringLiteral("untouched"));
+    context->copyImage(attachment("red.png", "image/png", pngBytes()));
+    ASSERT_TRUE(model->bannerNotice());
+    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制图片「red.png」"));
+    EXPECT_FALSE(clipboard->image().isNull());
+
+    context->copyRawSource();
+    EXPECT_TRUE(clipboard->text().contains(QStringLiteral("Subject: Subject 1")));
+    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制 邮件原始源码 到剪贴板"));
+}
+
+} // namespace
+} // namespace tessary
