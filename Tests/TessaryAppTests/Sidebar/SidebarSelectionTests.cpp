@@ -62,8 +62,9 @@ TEST_F(SidebarSelection_, AnEmptyFolderLeftBeforeItsReloadEndsIsNotFetched) {
     expand();
     countSyncs();
     for (int round = 0; round < 5; ++round) {
-        click(folderRow(projects.id));
-        click(mailboxRow(Kind::unifiedTrash));
+        // Both choices in one turn of the event loop: the folder's reload cannot end in between.
+        folderRow(projects.id)->click();
+        mailboxRow(Kind::unifiedTrash)->click();
         ASSERT_TRUE(listed(0));
         spinFor(std::chrono::milliseconds(100));
     }
