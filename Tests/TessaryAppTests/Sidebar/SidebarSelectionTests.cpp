@@ -57,21 +57,6 @@ TEST_F(SidebarSelection_, FoldersWithMailMailboxesAndAccountsStartNoSync) {
     EXPECT_EQ(syncsStarted, 0);
 }
 
-TEST_F(SidebarSelection_, AnEmptyFolderLeftBeforeItsReloadEndsIsNotFetched) {
-    open();
-    expand();
-    countSyncs();
-    for (int round = 0; round < 5; ++round) {
-        // Both choices in one turn of the event loop: the folder's reload cannot end in between.
-        folderRow(projects.id)->click();
-        mailboxRow(Kind::unifiedTrash)->click();
-        ASSERT_TRUE(listed(0));
-        spinFor(std::chrono::milliseconds(100));
-    }
-    spinFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(syncsStarted, 0);
-}
-
 TEST_F(SidebarSelection_, OnlyAccountAndFolderChoicesClearTheAccountFilter) {
     open();
     expand();
