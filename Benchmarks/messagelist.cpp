@@ -112,31 +112,39 @@ int main(int argc, char** argv) {
     std::vector<double> clicks;
     std::vector<double> reloads;
     std::vector<double> views;
-    for (int run = 0; run <= clickRuns; ++run) {
-        const MailFolder& target = ws.folders[std::size_t(run % 2)][0];
+    // The first row each folder lists, known before the click (two warm-up runs find them).
+    std::string firstRow[2];
+    for (int run = 0; run < clickRuns + 2; ++run) {
+        const int which = run % 2;
+        const MailFolder& target = ws.folders[std::size_t(which)][0];
+        watch.painted = false;
+        watch.wanted = firstRow[which];
         QElapsedTimer timer;
         timer.start();
-        watch.painted = false;
-        watch.wanted.clear();
         model.setSelection(SidebarSelection::folder(target.id));
         model.setIsSelectionMode(false);
         if (!finish([&] { return model.reloadMessages(); })) {
             std::printf("reload %d did not finish\n", run);
             return 1;
         }
+        const double reloaded = double(timer.nsecsElapsed()) / 1e6;
         if (model.orderedListMessages().empty()) {
             std::printf("folder %s listed nothing\n", target.id.c_str());
             return 1;
         }
-        const double reloaded = double(timer.nsecsElapsed()) / 1e6;
-        watch.wanted = model.orderedListMessages().front().id;
+        if (run < 2) { // warm-up: learn the first row, let the list settle
+            firstRow[which] = model.orderedListMessages().front().id;
+            QElapsedTimer rest;
+            rest.start();
+            while (rest.elapsed() < 200)
+                app.processEvents();
+            continue;
+        }
         while (!watch.painted && timer.elapsed() < 10000)
             app.processEvents(QEventLoop::AllEvents, 1);
-        if (run > 0) { // the first run warms the caches
-            clicks.push_back(double(timer.nsecsElapsed()) / 1e6);
-            reloads.push_back(reloaded);
-            views.push_back(clicks.back() - reloaded);
-        }
+        clicks.push_back(double(timer.nsecsElapsed()) / 1e6);
+        reloads.push_back(reloaded);
+        views.push_back(clicks.back() - reloaded);
     }
 
     // Scrolling: the unified inbox's 200 cards from the top to the bottom, frame by frame.
@@ -165,8 +173,8 @@ int main(int argc, char** argv) {
     }
     std::printf("stored messages: %d, cards scrolled: %zu\n", bench::storedMessages, cards);
     report("sidebar click to the first painted list", clicks, "ms");
-    report("  of which the view model's reload", reloads, "ms");
-    report("  of which the list's refresh and paint", views, "ms");
+    report("  reloadMessages() returned after", reloads, "ms");
+    report("  first paint after it returned", views, "ms");
     report("scroll frame (24 px)", frames, "ms");
     std::printf("%-44s %d of %zu (worst %.2f ms)\n", "frames over 16 ms", slow, frames.size(),
                 *std::max_element(frames.begin(), frames.end()));

@@ -56,6 +56,9 @@ struct MailViewModelProbe {
     static void installWakeObserver(MailViewModel& model) { model.installWakeObserver(); }
     static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
 
+    // List pipeline: every reload of the list takes the next generation.
+    static std::uint64_t reloadGeneration(const MailViewModel& model) { return model.m_reloadGeneration; }
+
     // Sending and scheduled sends: one second of the undo-send countdown and the dispatcher's pause.
     static void setSendTiming(MailViewModel& model, std::chrono::milliseconds countdownStep,
                               std::chrono::milliseconds dispatcherPeriod) {

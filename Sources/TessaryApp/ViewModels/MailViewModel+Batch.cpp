@@ -25,93 +25,83 @@ std::vector<std::string> idsOf(const std::vector<MailMessage>& rows) {
 
 } // namespace
 
-QCoro::Task<> MailViewModel::batchMarkChecked(bool isRead) {
-    if (!m_store || !m_engine) co_return;
-    const auto storeWork = beginStoreWork();
-    if (!storeWork) co_return;
-    std::vector<MailMessage> targets;
+std::vector<MailMessage> MailViewModel::checkedRows() const {
+    std::vector<MailMessage> rows;
     for (const MailMessage& row : m_messages) {
-        if (m_checkedMessageIds.contains(row.id)) targets.push_back(row);
+        if (m_checkedMessageIds.contains(row.id)) rows.push_back(row);
     }
-    if (targets.empty()) co_return;
-    QPointer<MailViewModel> self(this);
-    const std::vector<std::string> ids = idsOf(targets);
-    const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
-    const AccountsAndFolders maps = accountsAndFoldersMaps();
-    try {
-        auto work = [store = m_store, ids, isRead] { store->batchSetMessagesRead(ids, isRead); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("批量操作失败：") + describe(error), true);
-        co_return;
-    }
-    if (!self) co_return;
-    for (const std::string& id : ids) recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.isRead = isRead; });
-    std::vector<MailMessage> rows = m_messages;
-    for (MailMessage& row : rows) {
-        if (idSet.contains(row.id)) row.isRead = isRead;
-    }
-    setMessages(std::move(rows));
-    if (m_selectedMessageDetail && idSet.contains(m_selectedMessageDetail->id)) {
-        MailMessage detail = *m_selectedMessageDetail;
-        detail.isRead = isRead;
-        setSelectedMessageDetail(std::move(detail));
-    }
-    setCheckedMessageIds({});
-    setIsSelectionMode(false);
-    rebuildMessageDerivedCaches();
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
-    showBanner(QStringLiteral("已将选中的 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件标为") +
-               (isRead ? QStringLiteral("已读") : QStringLiteral("未读")));
-    runDetached([engine = m_engine, targets, isRead, maps] {
-        engine->pushRemoteBatchRead(targets, isRead, maps.accountsById, maps.foldersById);
-    });
+    return rows;
 }
 
-QCoro::Task<> MailViewModel::batchStarChecked(bool isStarred) {
+void MailViewModel::applyStoredFlag(const std::vector<std::string>& ids, StoredFlag flag, bool value, FlagReach reach) {
+    const auto set = [flag, value](MailMessage& message) {
+        (flag == StoredFlag::read ? message.isRead : message.isStarred) = value;
+    };
+    for (const std::string& id : ids) {
+        recordMutationPatch(id, [&](MessageMutationPatch& patch) {
+            (flag == StoredFlag::read ? patch.isRead : patch.isStarred) = value;
+        });
+    }
+    const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
+    const bool everything = reach == FlagReach::everyRowAndOpenMessage;
+    std::vector<MailMessage> rows = m_messages;
+    for (MailMessage& row : rows) {
+        if (everything || idSet.contains(row.id)) set(row);
+    }
+    setMessages(std::move(rows));
+    if (m_selectedMessageDetail && (everything || idSet.contains(m_selectedMessageDetail->id))) {
+        MailMessage detail = *m_selectedMessageDetail;
+        set(detail);
+        setSelectedMessageDetail(std::move(detail));
+    }
+}
+
+QCoro::Task<> MailViewModel::batchMarkChecked(bool isRead) { return batchFlagChecked(StoredFlag::read, isRead); }
+
+QCoro::Task<> MailViewModel::batchStarChecked(bool isStarred) { return batchFlagChecked(StoredFlag::starred, isStarred); }
+
+QCoro::Task<> MailViewModel::batchFlagChecked(StoredFlag flag, bool value) {
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    std::vector<MailMessage> targets;
-    for (const MailMessage& row : m_messages) {
-        if (m_checkedMessageIds.contains(row.id)) targets.push_back(row);
-    }
+    const std::vector<MailMessage> targets = checkedRows();
     if (targets.empty()) co_return;
     QPointer<MailViewModel> self(this);
     const std::vector<std::string> ids = idsOf(targets);
-    const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     try {
-        auto work = [store = m_store, ids, isStarred] { store->batchSetMessagesStarred(ids, isStarred); };
+        auto work = [store = m_store, ids, flag, value] {
+            if (flag == StoredFlag::read)
+                store->batchSetMessagesRead(ids, value);
+            else
+                store->batchSetMessagesStarred(ids, value);
+        };
         co_await onWorker(work);
     } catch (const std::exception& error) {
         if (self) showBanner(QStringLiteral("批量操作失败：") + describe(error), true);
         co_return;
     }
     if (!self) co_return;
-    for (const std::string& id : ids)
-        recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.isStarred = isStarred; });
-    std::vector<MailMessage> rows = m_messages;
-    for (MailMessage& row : rows) {
-        if (idSet.contains(row.id)) row.isStarred = isStarred;
-    }
-    setMessages(std::move(rows));
-    if (m_selectedMessageDetail && idSet.contains(m_selectedMessageDetail->id)) {
-        MailMessage detail = *m_selectedMessageDetail;
-        detail.isStarred = isStarred;
-        setSelectedMessageDetail(std::move(detail));
-    }
+    applyStoredFlag(ids, flag, value, FlagReach::changedMessages);
     setCheckedMessageIds({});
     setIsSelectionMode(false);
     rebuildMessageDerivedCaches();
     co_await refreshSidebarCountsOnly();
     if (!self) co_return;
-    showBanner(QStringLiteral("已将选中的 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件") +
-               (isStarred ? QStringLiteral("添加星标") : QStringLiteral("取消星标")));
-    runDetached([engine = m_engine, targets, isStarred, maps] {
-        engine->pushRemoteBatchStarred(targets, isStarred, maps.accountsById, maps.foldersById);
-    });
+    const QString count = QString::number(targets.size());
+    if (flag == StoredFlag::read) {
+        showBanner(QStringLiteral("已将选中的 ") + count + QStringLiteral(" 封邮件标为") +
+                   (value ? QStringLiteral("已读") : QStringLiteral("未读")));
+        runDetached([engine = m_engine, targets, value, maps] {
+            engine->pushRemoteBatchRead(targets, value, maps.accountsById, maps.foldersById);
+        });
+    } else {
+        showBanner(QStringLiteral("已将选中的 ") + count + QStringLiteral(" 封邮件") +
+                   (value ? QStringLiteral("添加星标") : QStringLiteral("取消星标")));
+        runDetached([engine = m_engine, targets, value, maps] {
+            engine->pushRemoteBatchStarred(targets, value, maps.accountsById, maps.foldersById);
+        });
+    }
 }
 
 QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
@@ -142,15 +132,7 @@ QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
         co_return;
     }
     if (!self) co_return;
-    for (const std::string& id : ids) recordMutationPatch(id, [](MessageMutationPatch& patch) { patch.isRead = true; });
-    std::vector<MailMessage> rows = m_messages;
-    for (MailMessage& row : rows) row.isRead = true;
-    setMessages(std::move(rows));
-    if (m_selectedMessageDetail) {
-        MailMessage detail = *m_selectedMessageDetail;
-        detail.isRead = true;
-        setSelectedMessageDetail(std::move(detail));
-    }
+    applyStoredFlag(ids, StoredFlag::read, true, FlagReach::everyRowAndOpenMessage);
     rebuildMessageDerivedCaches();
     co_await refreshSidebarCountsOnly();
     if (!self) co_return;
@@ -189,7 +171,6 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
     }
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     const std::vector<std::string> ids = idsOf(targets);
-    const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     try {
         auto work = [store = m_store, ids] { store->batchSetMessagesRead(ids, true); };
         co_await onWorker(work);
@@ -198,17 +179,7 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
         co_return;
     }
     if (!self) co_return;
-    for (const std::string& id : ids) recordMutationPatch(id, [](MessageMutationPatch& patch) { patch.isRead = true; });
-    std::vector<MailMessage> rows = m_messages;
-    for (MailMessage& row : rows) {
-        if (idSet.contains(row.id)) row.isRead = true;
-    }
-    setMessages(std::move(rows));
-    if (m_selectedMessageDetail && idSet.contains(m_selectedMessageDetail->id)) {
-        MailMessage detail = *m_selectedMessageDetail;
-        detail.isRead = true;
-        setSelectedMessageDetail(std::move(detail));
-    }
+    applyStoredFlag(ids, StoredFlag::read, true, FlagReach::changedMessages);
     rebuildMessageDerivedCaches();
     co_await refreshSidebarCountsOnly();
     if (!self) co_return;
@@ -223,10 +194,7 @@ QCoro::Task<> MailViewModel::batchDeleteChecked() {
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    std::vector<MailMessage> targets;
-    for (const MailMessage& row : m_messages) {
-        if (m_checkedMessageIds.contains(row.id)) targets.push_back(row);
-    }
+    const std::vector<MailMessage> targets = checkedRows();
     if (targets.empty()) co_return;
     QPointer<MailViewModel> self(this);
     const std::vector<std::string> ids = idsOf(targets);
@@ -244,26 +212,21 @@ QCoro::Task<> MailViewModel::batchDeleteChecked() {
         co_return;
     }
     if (!self) co_return;
-    m_lastUndoableAction = UndoableAction{UndoableAction::Kind::deleted, std::move(snapshots)};
     setCheckedMessageIds({});
     setIsSelectionMode(false);
-    removeMessagesLocally(idSet, next);
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
-    showBanner(QStringLiteral("已批量删除 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件"), false, true);
-    scheduleUndoableRemoteMutation([engine = m_engine, targets, maps] {
+    UndoableAction action{UndoableAction::Kind::deleted, std::move(snapshots)};
+    QString banner = QStringLiteral("已批量删除 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件");
+    std::function<void()> push = [engine = m_engine, targets, maps] {
         engine->pushRemoteBatchDelete(targets, maps.accountsById, maps.foldersById);
-    });
+    };
+    co_await finishUndoableRemoval(std::move(action), idSet, next, std::move(banner), std::move(push));
 }
 
 QCoro::Task<> MailViewModel::batchArchiveChecked() {
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    std::vector<MailMessage> targets;
-    for (const MailMessage& row : m_messages) {
-        if (m_checkedMessageIds.contains(row.id)) targets.push_back(row);
-    }
+    const std::vector<MailMessage> targets = checkedRows();
     if (targets.empty()) co_return;
     QPointer<MailViewModel> self(this);
     const std::vector<std::string> ids = idsOf(targets);
@@ -283,16 +246,14 @@ QCoro::Task<> MailViewModel::batchArchiveChecked() {
         co_return;
     }
     if (!self) co_return;
-    m_lastUndoableAction = UndoableAction{UndoableAction::Kind::archived, std::move(snapshots)};
     setCheckedMessageIds({});
     setIsSelectionMode(false);
-    removeMessagesLocally(idSet, next);
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
-    showBanner(QStringLiteral("已归档选中的 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件"), false, true);
-    scheduleUndoableRemoteMutation([engine = m_engine, targets, maps, archives] {
+    UndoableAction action{UndoableAction::Kind::archived, std::move(snapshots)};
+    QString banner = QStringLiteral("已归档选中的 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件");
+    std::function<void()> push = [engine = m_engine, targets, maps, archives] {
         engine->pushRemoteBatchArchive(targets, maps.accountsById, maps.foldersById, archives);
-    });
+    };
+    co_await finishUndoableRemoval(std::move(action), idSet, next, std::move(banner), std::move(push));
 }
 
 } // namespace tessary

@@ -38,6 +38,19 @@ void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<
     recordMutationPatch(messageId, [&](MessageMutationPatch& patch) { patch.*patchField = value; });
 }
 
+// The to-do view lists by these annotations, so it is loaded again; elsewhere the caches follow.
+// Then the sidebar's counts.
+QCoro::Task<> MailViewModel::followAnnotationChange() {
+    QPointer<MailViewModel> self(this);
+    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
+        co_await reloadMessages();
+    } else {
+        rebuildMessageDerivedCaches();
+    }
+    if (!self) co_return;
+    co_await refreshSidebarCountsOnly();
+}
+
 QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailMessage message) {
     if (!m_store) co_return;
     const auto storeWork = beginStoreWork();
@@ -52,13 +65,7 @@ QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailM
     }
     if (!self) co_return;
     applyAnnotation(message.id, &MailMessage::colorLabel, &MessageMutationPatch::colorLabel, label);
-    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
-        co_await reloadMessages();
-    } else {
-        rebuildMessageDerivedCaches();
-    }
-    if (!self) co_return;
-    co_await refreshSidebarCountsOnly();
+    co_await followAnnotationChange();
     if (!self) co_return;
     showBanner(label ? QStringLiteral("已标记为「") + labelName(*label) + QStringLiteral("」")
                      : QStringLiteral("已清除颜色标签"));
@@ -78,13 +85,7 @@ QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Da
     }
     if (!self) co_return;
     applyAnnotation(message.id, &MailMessage::snoozeUntil, &MessageMutationPatch::snoozeUntil, until);
-    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
-        co_await reloadMessages();
-    } else {
-        rebuildMessageDerivedCaches();
-    }
-    if (!self) co_return;
-    co_await refreshSidebarCountsOnly();
+    co_await followAnnotationChange();
     if (!self) co_return;
     showBanner(until ? QStringLiteral("已设为稍后提醒（") + MailDateFormatter::fullDateTime(*until) + QStringLiteral("）")
                      : QStringLiteral("已清除待办提醒"));
@@ -109,13 +110,7 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
     }
     if (!self) co_return;
     applyAnnotation(message.id, &MailMessage::privateNote, &MessageMutationPatch::privateNote, normalized);
-    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
-        co_await reloadMessages();
-    } else {
-        rebuildMessageDerivedCaches();
-    }
-    if (!self) co_return;
-    co_await refreshSidebarCountsOnly();
+    co_await followAnnotationChange();
     if (!self) co_return;
     showBanner(normalized ? QStringLiteral("已保存邮件私人备注") : QStringLiteral("已清除邮件备注"));
 }
@@ -152,13 +147,7 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
     }
     setCheckedMessageIds({});
     setIsSelectionMode(false);
-    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
-        co_await reloadMessages();
-    } else {
-        rebuildMessageDerivedCaches();
-    }
-    if (!self) co_return;
-    co_await refreshSidebarCountsOnly();
+    co_await followAnnotationChange();
     if (!self) co_return;
     showBanner(label ? QStringLiteral("已将选中的 ") + QString::number(ids.size()) + QStringLiteral(" 封邮件标记为「") +
                            labelName(*label) + QStringLiteral("」")

@@ -104,6 +104,18 @@ void MailViewModel::scheduleUndoableRemoteMutation(std::function<void()> change)
     }(this, timer, std::move(change));
 }
 
+QCoro::Task<> MailViewModel::finishUndoableRemoval(UndoableAction action, std::unordered_set<std::string> ids,
+                                                   std::optional<std::string> nextSelection, QString banner,
+                                                   std::function<void()> push) {
+    QPointer<MailViewModel> self(this);
+    m_lastUndoableAction = std::move(action);
+    removeMessagesLocally(ids, nextSelection);
+    co_await refreshSidebarCountsOnly();
+    if (!self) co_return;
+    showBanner(banner, false, true);
+    scheduleUndoableRemoteMutation(std::move(push));
+}
+
 QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
@@ -126,18 +138,15 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
         co_return;
     }
     if (!self) co_return;
-    m_lastUndoableAction = UndoableAction{UndoableAction::Kind::deleted, std::move(snapshots)};
-    removeMessagesLocally(ids, next);
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
+    UndoableAction action{UndoableAction::Kind::deleted, std::move(snapshots)};
     const QString subject = subjectOf(message);
-    showBanner(L10n::shared().pick(QStringLiteral("已移出「") + subject + QStringLiteral("」"),
-                                   QStringLiteral("Moved \"") + subject + QStringLiteral("\" to Trash"),
-                                   QStringLiteral("「") + subject + QStringLiteral("」を削除しました")),
-               false, true);
-    scheduleUndoableRemoteMutation([engine = m_engine, message, owner = *owner, place] {
+    QString banner = L10n::shared().pick(QStringLiteral("已移出「") + subject + QStringLiteral("」"),
+                                         QStringLiteral("Moved \"") + subject + QStringLiteral("\" to Trash"),
+                                         QStringLiteral("「") + subject + QStringLiteral("」を削除しました"));
+    std::function<void()> push = [engine = m_engine, message, owner = *owner, place] {
         engine->pushRemoteDelete(message, owner, place);
-    });
+    };
+    co_await finishUndoableRemoval(std::move(action), ids, next, std::move(banner), std::move(push));
 }
 
 QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
@@ -162,14 +171,12 @@ QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
         co_return;
     }
     if (!self) co_return;
-    m_lastUndoableAction = UndoableAction{UndoableAction::Kind::archived, std::move(snapshots)};
-    removeMessagesLocally(ids, next);
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
-    showBanner(QStringLiteral("已归档「") + subjectOf(message) + QStringLiteral("」"), false, true);
-    scheduleUndoableRemoteMutation([engine = m_engine, message, maps, archives] {
+    UndoableAction action{UndoableAction::Kind::archived, std::move(snapshots)};
+    QString banner = QStringLiteral("已归档「") + subjectOf(message) + QStringLiteral("」");
+    std::function<void()> push = [engine = m_engine, message, maps, archives] {
         engine->pushRemoteBatchArchive({message}, maps.accountsById, maps.foldersById, archives);
-    });
+    };
+    co_await finishUndoableRemoval(std::move(action), ids, next, std::move(banner), std::move(push));
 }
 
 QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
@@ -194,14 +201,12 @@ QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
     }
     if (!self) co_return;
     // Undoing a move is undoing an archive: the message goes back where it was.
-    m_lastUndoableAction = UndoableAction{UndoableAction::Kind::archived, std::move(snapshots)};
-    removeMessagesLocally(ids, next);
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
-    showBanner(QStringLiteral("已移动至「") + QString::fromStdString(to.displayName) + QStringLiteral("」"), false, true);
-    scheduleUndoableRemoteMutation([engine = m_engine, message, to, owner = *owner, folders = maps.foldersById] {
+    UndoableAction action{UndoableAction::Kind::archived, std::move(snapshots)};
+    QString banner = QStringLiteral("已移动至「") + QString::fromStdString(to.displayName) + QStringLiteral("」");
+    std::function<void()> push = [engine = m_engine, message, to, owner = *owner, folders = maps.foldersById] {
         engine->pushRemoteMove({message}, to, owner, folders);
-    });
+    };
+    co_await finishUndoableRemoval(std::move(action), ids, next, std::move(banner), std::move(push));
 }
 
 QCoro::Task<> MailViewModel::undoLastDelete() {

@@ -4,6 +4,7 @@
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "Views/DesignSystem/ThemePalette.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -252,6 +253,11 @@ std::optional<AccountColor> MailViewModel::activeAuraAccountColor() const {
         if (const auto found = account(m_selectedMessageDetail->accountId)) return found->color;
     }
     return std::nullopt;
+}
+
+QColor MailViewModel::activeAuraColor() const {
+    if (const auto color = activeAuraAccountColor()) return swiftUIColor(*color);
+    return QGuiApplication::palette().color(QPalette::Highlight);
 }
 
 } // namespace tessary

@@ -679,9 +679,26 @@ private:
     void applyAnnotation(const std::string& messageId, std::optional<T> MailMessage::*field,
                          std::optional<std::optional<T>> MessageMutationPatch::*patchField,
                          const std::optional<T>& value);
+    QCoro::Task<> followAnnotationChange();
     void scheduleUndoableRemoteMutation(std::function<void()> change);
+    // The checked rows of the list, in list order.
+    std::vector<MailMessage> checkedRows() const;
+    // A read or star flag the store now holds for `ids`, taken on by their pending-mutation patches
+    // (in the order of `ids`), the list rows and the open message: the changed ones, or (mark all
+    // read) every row and the open message whatever it is.
+    enum class StoredFlag { read, starred };
+    enum class FlagReach { changedMessages, everyRowAndOpenMessage };
+    void applyStoredFlag(const std::vector<std::string>& ids, StoredFlag flag, bool value, FlagReach reach);
+    // Marks the checked rows read or unread, or stars or unstars them.
+    QCoro::Task<> batchFlagChecked(StoredFlag flag, bool value);
     std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
     void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
+    // What follows a removal the store has taken: the undo record, the rows leave the list (the
+    // selection moves to `nextSelection`), the counts follow, then the banner with its undo button,
+    // and the push to the server once the undo window is over.
+    QCoro::Task<> finishUndoableRemoval(UndoableAction action, std::unordered_set<std::string> ids,
+                                        std::optional<std::string> nextSelection, QString banner,
+                                        std::function<void()> push);
     // The stored copy of each message for the undo record, the row itself where the store has none.
     QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
 

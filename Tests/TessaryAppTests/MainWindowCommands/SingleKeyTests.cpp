@@ -41,6 +41,9 @@ TEST_F(SingleKeys, LettersActOnTheShownMessage) {
     const auto searches = model->focusSearchTrigger();
     type('/');
     EXPECT_EQ(model->focusSearchTrigger(), searches + 1);
+    // "/" put the caret into the list's search field; the next keys are the window's again.
+    spinFor(std::chrono::milliseconds(50));
+    focusWindowItself();
 
     press(Qt::Key_Return);
     EXPECT_EQ(desktop.openedReaders, std::vector<std::string>{shown.id});

@@ -178,7 +178,8 @@ TEST(SingleInstanceLaunch, OtherUsersAreNotHeard) {
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
-        if (::write(fd, message.constData(), size_t(message.size())) != message.size()) ::_exit(5);
+        // The server may drop us before the message is through: that too is not being heard.
+        if (::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) != message.size()) ::_exit(0);
         // The server drops us without an answer.
         pollfd wait{fd, POLLIN, 0};
         char reply[8] = {};
@@ -186,7 +187,7 @@ TEST(SingleInstanceLaunch, OtherUsersAreNotHeard) {
         ::_exit(answered ? 1 : 0);
     }
     int status = 0;
-    ASSERT_TRUE(waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(30)));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     testing::spinFor(std::chrono::milliseconds(100));

@@ -2,7 +2,10 @@
 // that store every time, notify only a change and run their effect every time.
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ThemePalette.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -202,9 +205,11 @@ TEST(ViewModelState, AccountAndFolderLookups) {
     // Aura: a folder selection gives no colour by itself; a missing account falls through.
     model.setSelection(SidebarSelection::folder("a::INBOX"));
     EXPECT_FALSE(model.activeAuraAccountColor());
+    EXPECT_EQ(model.activeAuraColor(), QGuiApplication::palette().color(QPalette::Highlight));
     model.setSelection(SidebarSelection::account(Uuid::random()));
     model.setAccountFilterId(listedOnly.id);
     EXPECT_EQ(model.activeAuraAccountColor(), AccountColor::pink);
+    EXPECT_EQ(model.activeAuraColor(), swiftUIColor(AccountColor::pink));
     model.setAccountFilterId(std::nullopt);
     MailMessage open;
     open.accountId = indexed.id;

@@ -15,7 +15,7 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
       m_bindings(std::move(bindings)),
       m_lastSearchQuery(viewModel.searchQuery()),
       m_sidebar(new PanePlaceholder(PanePlaceholder::Role::sidebar, viewModel, this)),
-      m_list(new PanePlaceholder(PanePlaceholder::Role::list, viewModel, this)),
+      m_list(new MessageListView(viewModel, this)),
       m_reader(new ReaderPaneView(viewModel, this)),
       m_toolPage(new PanePlaceholder(PanePlaceholder::Role::toolPage, viewModel, this)),
       m_sidebarDivider(new PaneResizeDivider(m_bindings.sidebarWidth, m_bindings.setSidebarWidth, kSidebarMinWidth,

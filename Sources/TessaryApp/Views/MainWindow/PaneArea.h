@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Views/MainWindow/PaneLayout.h"
+#include "Views/MessageList/MessageListView.h"
 #include "Views/Reader/ReaderPaneView.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ public:
     void relayout();
 
     PanePlaceholder* sidebar() const { return m_sidebar; }
-    PanePlaceholder* list() const { return m_list; }
+    MessageListView* list() const { return m_list; }
     ReaderPaneView* reader() const { return m_reader; }
     PanePlaceholder* toolPage() const { return m_toolPage; }
     PaneResizeDivider* sidebarDivider() const { return m_sidebarDivider; }
@@ -53,7 +54,7 @@ private:
     PaneLayout m_layout;
     QString m_lastSearchQuery;
     PanePlaceholder* m_sidebar;
-    PanePlaceholder* m_list;
+    MessageListView* m_list;
     ReaderPaneView* m_reader;
     PanePlaceholder* m_toolPage;
     PaneResizeDivider* m_sidebarDivider;

@@ -8,6 +8,7 @@
 #include "Services/AppDelegate.h"
 #include "Services/ApplicationStartup.h"
 #include "Services/LaunchAtLoginService.h"
+#include "Services/StandaloneWindows.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Shell/FileChoosers.h"
@@ -79,7 +80,10 @@ int runTessaryProgram(int argc, char** argv) {
     services.chooseFolder = [](const QString& title, const QString& buttonText) {
         return chooseFolder(QApplication::activeWindow(), title, buttonText);
     };
+    // Reader and compose windows of their own; the managers live in the view model's services.
+    const StandaloneWindows standaloneWindows = StandaloneWindows::install(services);
     MailViewModel viewModel(services);
+    standaloneWindows.attach(viewModel);
 
     MainWindow window(viewModel);
     window.setWindowTitle(QStringLiteral("Tessary"));

@@ -1,0 +1,95 @@
+// The list header's first two bands: the toolbar row (search box, multi-select toggle, display
+// options button with its popover) and the search chips row. The search field's text is the view
+// model's search query itself; nothing here reloads the list (the main window debounces that).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QLabel;
+
+namespace tessary {
+
+class GlyphButton;
+class MailViewModel;
+class MessageListDisplayOptionsPopover;
+class SquareModeButton;
+class CapsuleChipButton;
+
+// The rounded search box; its border shows whether the field has keyboard focus.
+class SearchBox : public QWidget {
+    Q_OBJECT
+
+public:
+    SearchBox(MailViewModel& viewModel, QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return m_field; }
+    GlyphButton* saveButton() const { return m_save; }
+    GlyphButton* clearButton() const { return m_clear; }
+    bool isFieldFocused() const { return m_focused; }
+
+    // Takes the query and the language in effect.
+    void refresh();
+
+signals:
+    void focusChanged(bool focused);
+    void saveSearchRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MailViewModel& m_viewModel;
+    QLineEdit* m_field;
+    GlyphButton* m_save;
+    GlyphButton* m_clear;
+    bool m_focused = false;
+};
+
+class ListToolbar : public QWidget {
+    Q_OBJECT
+
+public:
+    ListToolbar(MailViewModel& viewModel, QWidget* parent = nullptr);
+
+    SearchBox* searchBox() const { return m_searchBox; }
+    SquareModeButton* selectionModeButton() const { return m_selectionMode; }
+    SquareModeButton* displayOptionsButton() const { return m_displayOptions; }
+    // The popover while it is shown, else null.
+    MessageListDisplayOptionsPopover* displayOptionsPopover() const;
+    bool isShowingDisplayOptions() const;
+
+    void refresh();
+
+signals:
+    void saveSearchRequested();
+
+private:
+    void toggleDisplayOptions();
+
+    MailViewModel& m_viewModel;
+    SearchBox* m_searchBox;
+    SquareModeButton* m_selectionMode;
+    SquareModeButton* m_displayOptions;
+    QPointer<MessageListDisplayOptionsPopover> m_popover;
+};
+
+class SearchChipsRow : public QWidget {
+    Q_OBJECT
+
+public:
+    SearchChipsRow(MailViewModel& viewModel, QWidget* parent = nullptr);
+
+    CapsuleChipButton* chip(int index) const { return m_chips[index]; }
+    QLabel* hint() const { return m_hint; }
+    void refresh();
+
+private:
+    MailViewModel& m_viewModel;
+    CapsuleChipButton* m_chips[3];
+    QLabel* m_hint;
+};
+
+} // namespace tessary

@@ -1,0 +1,120 @@
+// The display options popover of the list toolbar: density, preview lines, the leading line,
+// automatic mark-as-read, five switches and the mark-all-read action. Every control writes its
+// stored preference at once; there is nothing to apply or cancel.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace tessary {
+
+class MailViewModel;
+class HairlineDivider;
+class PlainTextButton;
+
+// A row of mutually exclusive segments.
+class SegmentedPicker : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SegmentedPicker(QWidget* parent = nullptr);
+
+    void setSegments(const QStringList& titles);
+    QStringList segments() const { return m_titles; }
+    void setSelectedIndex(int index);
+    int selectedIndex() const { return m_selected; }
+    QRect segmentRect(int index) const;
+    QSize sizeHint() const override;
+
+signals:
+    // A click chose a segment (also the one already chosen).
+    void activated(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QStringList m_titles;
+    int m_selected = -1;
+};
+
+// A small on/off switch.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class MessageListDisplayOptionsPopover : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 288;
+
+    enum Switch { groupByDate, foldConversations, senderAvatars, smartPills, accountBadge, switchCount };
+
+    MessageListDisplayOptionsPopover(MailViewModel& viewModel, QWidget* parent = nullptr);
+
+    // A press on this widget closes the popover without reaching the widget (it would reopen it).
+    void setDismissingButton(QWidget* button) { m_dismissingButton = button; }
+
+    QLabel* titleLabel() const { return m_title; }
+    PlainTextButton* resetButton() const { return m_reset; }
+    SegmentedPicker* densityPicker() const { return m_density; }
+    SegmentedPicker* previewPicker() const { return m_preview; }
+    SegmentedPicker* primaryLinePicker() const { return m_primaryLine; }
+    SegmentedPicker* autoReadPicker() const { return m_autoRead; }
+    QLabel* switchLabel(Switch which) const { return m_switchLabels[which]; }
+    ToggleSwitch* switchButton(Switch which) const { return m_switches[which]; }
+    // Shown only while the current list holds unread mail.
+    QPushButton* markAllButton() const { return m_markAll; }
+
+    // Puts every control in step with the preferences and the language in effect.
+    void refresh();
+
+signals:
+    // The popover was closed (by a click outside or by its button).
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void resetDefaults();
+
+    MailViewModel& m_viewModel;
+    QPointer<QWidget> m_dismissingButton;
+    QLabel* m_title;
+    PlainTextButton* m_reset;
+    QLabel* m_densityCaption;
+    SegmentedPicker* m_density;
+    QLabel* m_previewCaption;
+    SegmentedPicker* m_preview;
+    QLabel* m_primaryLineCaption;
+    SegmentedPicker* m_primaryLine;
+    QLabel* m_autoReadCaption;
+    SegmentedPicker* m_autoRead;
+    QLabel* m_switchLabels[switchCount];
+    ToggleSwitch* m_switches[switchCount];
+    HairlineDivider* m_markAllDivider;
+    QPushButton* m_markAll;
+    bool m_refreshQueued = false;
+};
+
+} // namespace tessary

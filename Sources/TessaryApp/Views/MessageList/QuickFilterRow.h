@@ -1,0 +1,122 @@
+// The row under the search: four quick-filter tabs with one sliding underline, then the
+// mark-all-read button (while anything visible is unread), the sort menu and the visible count.
+// A tab always reloads from the store; the sort order only rearranges what is loaded.
+#pragma once
+
+#include "ViewModels/ViewModelEnumerations.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QMenu;
+class QVariantAnimation;
+
+namespace tessary {
+
+class GlyphButton;
+class MailViewModel;
+class SpringMotion;
+
+// The selected tab's underline: a thin capsule in the view's aura colour.
+class FilterUnderline : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FilterUnderline(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    QColor color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+};
+
+class QuickFilterTab : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    static constexpr int kTitleToUnderline = 4;
+    static constexpr int kUnderlineHeight = 2;
+
+    explicit QuickFilterTab(QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_selected = false;
+};
+
+// The sort menu's label: the arrows, and the order's title while it is not the default.
+class SortMenuButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit SortMenuButton(QWidget* parent = nullptr);
+    void setOrder(MessageSortOrder order);
+    QSize sizeHint() const override;
+    // The arrows alone: in a narrow column the order's title gives way first.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MessageSortOrder m_order = MessageSortOrder::newest;
+};
+
+class QuickFilterRow : public QWidget {
+    Q_OBJECT
+
+public:
+    // How the underline reaches the next selected tab.
+    enum class Motion { jump, spring, easeInOut };
+
+    QuickFilterRow(MailViewModel& viewModel, QWidget* parent = nullptr);
+
+    QuickFilterTab* tab(MessageQuickFilter filter) const { return m_tabs[size_t(filter)]; }
+    GlyphButton* markAllReadButton() const { return m_markAllRead; }
+    SortMenuButton* sortButton() const { return m_sort; }
+    // The sort menu while it is open, else null.
+    QMenu* sortMenu() const;
+    QLabel* countLabel() const { return m_count; }
+    FilterUnderline* underline() const { return m_underline; }
+
+    // The next change of the quick filter moves the underline this way (once).
+    void setNextUnderlineMotion(Motion motion) { m_nextMotion = motion; }
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool isUnderlineMoving() const;
+    void chooseFilter(MessageQuickFilter filter);
+    void openSortMenu();
+    QRect underlineTarget() const;
+    void placeUnderline(qreal progress);
+
+    MailViewModel& m_viewModel;
+    std::array<QuickFilterTab*, 4> m_tabs{};
+    GlyphButton* m_markAllRead;
+    SortMenuButton* m_sort;
+    QMenu* m_menu = nullptr;
+    QLabel* m_count;
+    FilterUnderline* m_underline;
+    MessageQuickFilter m_underlineFilter;
+    Motion m_nextMotion = Motion::jump;
+    QRect m_underlineFrom;
+    SpringMotion* m_spring;
+    QVariantAnimation* m_ease;
+};
+
+} // namespace tessary
