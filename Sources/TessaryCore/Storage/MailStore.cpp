@@ -86,6 +86,8 @@ CREATE INDEX IF NOT EXISTS idx_messages_date ON messages(date DESC);
 CREATE INDEX IF NOT EXISTS idx_messages_account_role ON messages(account_id, folder_role, date DESC);
 CREATE INDEX IF NOT EXISTS idx_messages_folder_uid ON messages(folder_id, uid DESC);
 CREATE INDEX IF NOT EXISTS idx_messages_folder_read ON messages(folder_id, is_read);
+-- A folder's list, newest first, without sorting the whole folder.
+CREATE INDEX IF NOT EXISTS idx_messages_folder_date ON messages(folder_id, date DESC);
 CREATE INDEX IF NOT EXISTS idx_messages_role_date ON messages(folder_role, date DESC);
 CREATE INDEX IF NOT EXISTS idx_messages_unread_role ON messages(is_read, folder_role, date DESC);
 CREATE INDEX IF NOT EXISTS idx_messages_starred_date ON messages(is_starred, date DESC);

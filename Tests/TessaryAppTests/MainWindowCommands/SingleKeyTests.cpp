@@ -140,6 +140,9 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         EXPECT_FALSE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"))) << name;
         EXPECT_FALSE(takes(Qt::Key_J, Qt::NoModifier, QStringLiteral("j"))) << name;
         cover(false);
+        // Under a window manager the lock overlay's field keeps the focus it had; the user clicks
+        // the window again after unlocking.
+        if (std::string_view(name) == "lock") focusWindowItself();
         EXPECT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"))) << name;
     }
     const std::vector<MailAccount> accounts = model->accounts();

@@ -1,0 +1,57 @@
+// The panel that shows the translation of a message's latest reply, and the host that answers the
+// reader's translation requests. There is no on-device translation service here, so every request
+// is answered with the notice that offers copying the latest reply instead.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+
+namespace tessary {
+
+class ReaderButton;
+class ReaderContext;
+
+// Opens the panel and asks for a translation of the trimmed reply (nothing for a blank one); the
+// target is English for a mostly Chinese reply, Simplified Chinese otherwise.
+void triggerLatestReplyTranslation(ReaderContext& context, const QString& latestReply);
+
+// The answer to every request on this system.
+QString unsupportedTranslationText();
+
+class LatestReplyTranslationPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    LatestReplyTranslationPanel(ReaderContext& context, QWidget* parent = nullptr);
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* statusLabel() const { return m_status; }
+    QAbstractButton* switchLanguageButton() const;
+    QAbstractButton* copyTranslationButton() const;
+    QAbstractButton* copyReplyButton() const;
+    QAbstractButton* closeButton() const;
+
+private:
+    void refresh();
+    void answerRequest(int token);
+
+    ReaderContext& m_context;
+    QLabel* m_title;
+    QLabel* m_scope;
+    QLabel* m_status;
+    QLabel* m_progressText;
+    QLabel* m_translated;
+    QWidget* m_spinner;
+    ReaderButton* m_switch;
+    ReaderButton* m_copy;
+    ReaderButton* m_copyReply;
+    ReaderButton* m_close;
+    QWidget* m_failureRow;
+    QWidget* m_progressRow;
+    int m_answeredToken;
+};
+
+} // namespace tessary

@@ -1,0 +1,273 @@
+// Everything the reader writes stays inside a folder the user chose or our private temporary
+// folder: names from the sender are reduced to one plain component, new files are created
+// exclusively (never through an existing file or a planted link) and never executable.
+#include "Views/Reader/ReaderFileOperations.h"
+
+#include "MIME/QuotedEmailHTMLBuilder.h"
+#include "Platform/Files.h"
+#include "Platform/Text.h"
+#include "Platform/Uuid.h"
+#include "ViewModels/MailViewModel.h"
+#include "ViewModels/ViewModelTasks.h"
+#include "Views/Reader/ReaderHTMLScrub.h"
+
+#include <QChar>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QProcess>
+
+#include <array>
+#include <cerrno>
+#include <exception>
+#include <system_error>
+
+namespace tessary::ReaderFiles {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr std::size_t maximumNameBytes = 255;
+// An extension longer than this is cut with the rest rather than kept whole.
+constexpr std::size_t maximumKeptExtensionBytes = 32;
+
+// Types whose default handler runs what is in the file.
+constexpr std::array executableTypes = {
+    "application/x-executable",   "application/x-sharedlib",   "application/x-pie-executable",
+    "application/x-desktop",      "application/x-shellscript", "application/x-ms-dos-executable",
+    "application/x-msi",          "application/java-archive",  "application/vnd.microsoft.portable-executable",
+};
+
+bool isControlCharacter(char32_t c) {
+    const auto category = QChar::category(c);
+    return c == 0 || category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
+// The longest prefix of whole code points that fits in `bytes`.
+std::string cutToBytes(std::string_view text, std::size_t bytes) {
+    std::string fitting;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        text::nextCodePoint(text, i);
+        if (i > bytes) break;
+        fitting.append(text.substr(start, i - start));
+    }
+    return fitting;
+}
+
+std::pair<std::string, std::string> splitExtension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+// Cuts the stem so that stem, `suffix` and the extension fit one file name.
+std::string fitted(const std::string& name, std::string_view suffix) {
+    auto [stem, extension] = splitExtension(name);
+    if (extension.size() > maximumKeptExtensionBytes) {
+        stem += extension;
+        extension.clear();
+    }
+    const std::size_t room = maximumNameBytes - suffix.size() - extension.size();
+    return cutToBytes(stem, room) + std::string(suffix) + extension;
+}
+
+QString defaultApplicationByXdgMime(const QString& mimeType) {
+    QProcess process;
+    process.start(u"xdg-mime"_s, {u"query"_s, u"default"_s, mimeType});
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The type or one of its parents has a default application.
+QString handlerFor(const QMimeType& type) {
+    QStringList names{type.name()};
+    names += type.allAncestors();
+    for (const QString& name : names) {
+        QString handler = desktopHandoff().defaultApplication(name);
+        if (!handler.isEmpty()) return handler;
+    }
+    return {};
+}
+
+QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+} // namespace
+
+DesktopHandoff& desktopHandoff() {
+    static DesktopHandoff handoff{.open = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+                                  .defaultApplication = defaultApplicationByXdgMime};
+    return handoff;
+}
+
+std::string plainFileName(std::string_view senderName) {
+    std::string name;
+    for (std::size_t i = 0; i < senderName.size();) {
+        const char32_t c = text::nextCodePoint(senderName, i);
+        if (isControlCharacter(c)) continue;
+        text::appendUtf8(name, c == U'/' || c == U'\\' ? U'_' : c);
+    }
+    name = text::trimmed(name);
+    // A leading dot hides the file (and ".", ".." name folders).
+    name = text::trimmed(name.substr(std::min(name.find_first_not_of('.'), name.size())));
+    if (name.empty()) name = "Tessary-Attachment";
+    return fitted(name, {});
+}
+
+bool runsCodeWhenOpened(const QString& fileName, const Bytes& data) {
+    const QMimeDatabase database;
+    const QByteArray content(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    const QMimeType byName = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType byContent = database.mimeTypeForData(content);
+    const QMimeType combined = database.mimeTypeForFileNameAndData(fileName, content);
+    for (const QMimeType& type : {byName, byContent, combined}) {
+        for (const char* executable : executableTypes) {
+            if (type.inherits(QString::fromLatin1(executable))) return true;
+        }
+    }
+    return false;
+}
+
+std::string writeUnderFreeName(const std::filesystem::path& folder, const std::string& name, std::string_view data) {
+    for (int n = 1;; ++n) {
+        const std::string candidate = n == 1 ? name : fitted(name, " (" + std::to_string(n) + ")");
+        try {
+            files::writeNewFile(folder, candidate, data, 0644);
+            return candidate;
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::file_exists || n >= 10000) throw;
+        }
+    }
+}
+
+QString browserPage(const std::string& subject, const std::string& htmlBody) {
+    QString title = QString::fromStdString(subject);
+    title.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+    title.replace(u'"', u"&quot;"_s).replace(u'\'', u"&#39;"_s);
+    const QString body = ReaderHTMLScrub::sanitizeHTMLForExternalOrPrint(
+        QString::fromStdString(QuotedEmailHTMLBuilder::extractEmbeddableHTML(htmlBody)));
+    const QString head =
+        u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"referrer\" content=\"no-referrer\">\n"
+        u"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'none'; "
+        u"img-src https: data:; style-src 'unsafe-inline'; form-action 'none'; base-uri 'none';\">\n<title>"_s;
+    return head + title + u"</title>\n</head>\n<body>"_s + body + u"</body>\n</html>"_s;
+}
+
+QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments) {
+    QPointer<MailViewModel> self(&viewModel);
+    const QString title = u"选择保存全部 "_s + QString::number(attachments.size()) + u" 个附件的目录"_s;
+    const auto chosen = viewModel.desktop().chooseFolder(title, u"保存到此目录"_s);
+    if (!self || !chosen || chosen->isEmpty()) co_return;
+    const std::filesystem::path folder(chosen->toStdString());
+    auto work = [folder, attachments] {
+        int saved = 0;
+        for (const MailAttachment& attachment : attachments) {
+            if (!attachment.data) continue;
+            try {
+                writeUnderFreeName(folder, plainFileName(attachment.filename), stringViewFromBytes(*attachment.data));
+                ++saved;
+            } catch (const std::exception&) {
+                // One failed file does not stop the others; only the saved ones are counted.
+            }
+        }
+        return saved;
+    };
+    const int saved = co_await onWorker(work);
+    if (!self) co_return;
+    self->showBanner(u"已保存 "_s + QString::number(saved) + u" 个附件至「"_s + QFileInfo(*chosen).fileName() + u"」"_s);
+}
+
+QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment) {
+    QPointer<MailViewModel> self(&viewModel);
+    if (!attachment.data) co_return;
+    const QString suggested = QString::fromStdString(plainFileName(attachment.filename));
+    const auto chosen = viewModel.desktop().chooseSaveLocation(suggested);
+    if (!self || !chosen || chosen->isEmpty()) co_return;
+    const std::filesystem::path path(chosen->toStdString());
+    auto work = [path, data = *attachment.data] { files::atomicWrite(path, data, 0644); };
+    QString failure;
+    try {
+        co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        self->showBanner(u"保存附件失败："_s + failure, true);
+        co_return;
+    }
+    self->showBanner(u"已保存附件「"_s + QString::fromStdString(attachment.filename) + u"」"_s);
+}
+
+QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment) {
+    QPointer<MailViewModel> self(&viewModel);
+    if (!attachment.data) co_return;
+    const std::string name = plainFileName(attachment.filename);
+    const QString shownName = QString::fromStdString(attachment.filename);
+    if (runsCodeWhenOpened(QString::fromStdString(name), *attachment.data)) {
+        viewModel.showBanner(u"「"_s + shownName + u"」打开时会运行程序，为安全起见不直接打开，请保存附件后再处理"_s, true);
+        co_return;
+    }
+    const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFileNameAndData(
+        QString::fromStdString(name),
+        QByteArray(reinterpret_cast<const char*>(attachment.data->data()), qsizetype(attachment.data->size())));
+    auto work = [name, data = *attachment.data] {
+        const auto folder = files::privateTemporarySubdirectory("TessaryAttachments");
+        files::atomicWrite(folder / name, data, 0600);
+        return folder / name;
+    };
+    std::filesystem::path written;
+    QString failure;
+    try {
+        written = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        self->showBanner(u"打开附件失败："_s + failure, true);
+        co_return;
+    }
+    auto lookup = [type] { return handlerFor(type); };
+    const QString handler = co_await onWorker(lookup);
+    if (!self) co_return;
+    if (handler.isEmpty()) {
+        self->showBanner(u"没有可打开「"_s + shownName + u"」的默认应用，请保存附件后再打开"_s, true);
+        co_return;
+    }
+    desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));
+}
+
+QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message) {
+    QPointer<MailViewModel> self(&viewModel);
+    if (!message.htmlBody) co_return;
+    const std::string page = browserPage(message.subject, *message.htmlBody).toStdString();
+    const std::string name = "Tessary-" + Uuid::random().string().substr(0, 8) + ".html";
+    auto work = [page, name] {
+        const auto folder = files::privateTemporaryDirectory();
+        files::writeNewFile(folder, name, page, 0600);
+        return folder / name;
+    };
+    std::filesystem::path written;
+    QString failure;
+    try {
+        written = co_await onWorker(work);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        self->showBanner(u"打开浏览器预览失败："_s + failure, true);
+        co_return;
+    }
+    desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));
+}
+
+} // namespace tessary::ReaderFiles

@@ -1,0 +1,59 @@
+// What the reader writes to disk and hands to the desktop: attachments saved one by one or all
+// into a folder, attachments opened with the desktop's default application through a private
+// temporary copy, and a message's HTML opened in the default browser. The writes run on the worker
+// pool; every outcome is reported through the view model's banner.
+#pragma once
+
+#include "Models/MailMessage.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary {
+
+class MailViewModel;
+
+namespace ReaderFiles {
+
+// How files and URLs reach the desktop. Tests replace the members; the defaults are
+// QDesktopServices::openUrl and `xdg-mime query default`.
+struct DesktopHandoff {
+    std::function<bool(const QUrl&)> open;
+    // The desktop entry that opens a MIME type by default; empty when there is none.
+    std::function<QString(const QString& mimeType)> defaultApplication;
+};
+DesktopHandoff& desktopHandoff();
+
+// The sender's file name as one plain name for a folder of ours: "/" and "\" become "_", control
+// characters and leading dots go, at most 255 bytes (the extension kept); "Tessary-Attachment"
+// when nothing usable is left.
+std::string plainFileName(std::string_view senderName);
+
+// Whether the desktop would run code when opening a file of this name and content (by the name
+// and by the sniffed content, whichever says so).
+bool runsCodeWhenOpened(const QString& fileName, const Bytes& data);
+
+// Creates `name` in `folder` exclusively; when it exists, "stem (2).ext", "stem (3).ext", …
+// Returns the name written. Other failures throw std::system_error.
+std::string writeUnderFreeName(const std::filesystem::path& folder, const std::string& name, std::string_view data);
+
+// The page opened in the browser: the scrubbed, embeddable body under a policy that runs no
+// script, loads only HTTPS and data images, posts no form and sets no base address.
+QString browserPage(const std::string& subject, const std::string& htmlBody);
+
+// Each writes on the worker pool and reports through the view model's banner; a missing folder
+// or save location (cancelled panel) ends without a word.
+QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments);
+QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment);
+QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment);
+QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message);
+
+} // namespace ReaderFiles
+} // namespace tessary

@@ -1,0 +1,89 @@
+// The reader's move menu against the Dovecot rig: the chosen folder receives the message on the
+// server once the undo window is over, and the menu never offers the message's own folder.
+#include "DovecotRig.h"
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "Services/L10n.h"
+#include "Storage/StorageLocationManager.h"
+#include "SyncRig.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/Reader/ReaderContext.h"
+#include "Views/Reader/ReaderMoreMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace tessary {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using testing::DovecotRig;
+
+template <typename T> T finish(QCoro::Task<T> task) {
+    EXPECT_TRUE(testing::waitUntil([&] { return task.isReady(); }, 120s));
+    return QCoro::waitFor(task);
+}
+
+// Whether the mailbox on the server holds a message with that subject.
+bool serverHolds(const std::string& user, const std::string& mailbox, const std::string& subject) {
+    auto client = DovecotRig::loggedIn(user);
+    client->select(mailbox);
+    bool found = false;
+    for (const IMAPFetchedMessage& fetched : client->fetchHeaders(client->searchAllUIDs(0)))
+        found = found || stringViewFromBytes(fetched.rawData).find("Subject: " + subject + "\r\n") != std::string_view::npos;
+    client->logout();
+    return found;
+}
+
+QAction* entry(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
+    const std::string user = "u147";
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    {
+        auto client = DovecotRig::loggedIn(user);
+        client->createMailbox("Projects");
+        client->logout();
+    }
+    testing::appendMessages(user, "INBOX", "move-me", 1);
+
+    testing::RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    finish(model.bootstrap());
+    MailAccount account = testing::dovecotAccount(user);
+    finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
+    std::optional<MailMessage> moving;
+    for (const MailMessage& row : model.messages())
+        if (row.subject == "move-me-1") moving = row;
+    ASSERT_TRUE(moving);
+    finish(model.selectMessage(moving->id, false));
+    ASSERT_TRUE(model.selectedMessageDetail());
+
+    QWidget host;
+    ReaderContext context(model, std::nullopt, &host);
+    context.refreshNow();
+    QMenu menu;
+    ReaderMoreMenu::populate(menu, context);
+    QAction* move = entry(menu, u"移动到文件夹"_s);
+    ASSERT_TRUE(move && move->menu());
+    QStringList targets;
+    for (QAction* action : move->menu()->actions()) targets << action->text();
+    EXPECT_FALSE(targets.contains(u"INBOX"_s) || targets.contains(u"收件箱"_s)) << targets.join(u", "_s).toStdString();
+    QAction* projects = entry(*move->menu(), u"Projects"_s);
+    ASSERT_NE(projects, nullptr) << targets.join(u", "_s).toStdString();
+    projects->trigger();
+
+    ASSERT_TRUE(testing::waitUntil([&] { return serverHolds(user, "Projects", "move-me-1"); }, 60s));
+    EXPECT_FALSE(serverHolds(user, "INBOX", "move-me-1"));
+}
+
+} // namespace
+} // namespace tessary

@@ -1,0 +1,238 @@
+// Saving and opening attachments and opening a message in the browser, against the real desktop
+// hand-over (xdg-open, xdg-mime) with a capturing default application.
+#include "CapturingDesktop.h"
+#include "MailModelBuilders.h"
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "Services/L10n.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/Reader/ReaderFileOperations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace tessary {
+namespace {
+
+using namespace Qt::StringLiterals;
+using testing::waitUntil;
+
+MailAttachment attachment(std::string name, std::string mimeType, std::optional<std::string> data) {
+    static int next = 0;
+    MailAttachment result;
+    result.id = "att-" + std::to_string(++next);
+    result.filename = std::move(name);
+    result.mimeType = std::move(mimeType);
+    if (data) result.data = bytesFromString(*data);
+    result.size = data ? std::int64_t(data->size()) : 0;
+    return result;
+}
+
+QString contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(path.toLocal8Bit().constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+class ReaderFileOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings().clear();
+        L10n::shared().setPreference(AppLanguage::zhHans);
+        model = std::make_unique<MailViewModel>(desktop.services());
+    }
+    template <typename Start> void finish(Start start) {
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await start();
+            done = true;
+        };
+        run();
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    QString banner() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    bool bannerIsError() const { return model->bannerNotice() && model->bannerNotice()->isError; }
+
+    testing::CapturingDesktop capture;
+    testing::RecordingDesktop desktop;
+    std::unique_ptr<MailViewModel> model;
+    QTemporaryDir folder;
+};
+
+TEST(ReaderAttachmentNames, SenderNamesBecomeOnePlainName) {
+    const struct {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        {"a/b.pdf", "a_b.pdf"},
+        {"..\\..\\evil.txt", "_.._evil.txt"},
+        {".bashrc", "bashrc"},
+        {"...", "Tessary-Attachment"},
+        {".", "Tessary-Attachment"},
+        {"", "Tessary-Attachment"},
+        {"../", "_"},
+        {std::string("re\0port\x01\x1f.pdf", 13), "report.pdf"},
+        {"  报告.pdf ", "报告.pdf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReaderFiles::plainFileName(c.given), c.expected) << c.given;
+
+    const std::string longName = std::string(100, 'x') + std::string(60, 'y') + "名" + std::string(200, 'z') + ".pdf";
+    const std::string cut = ReaderFiles::plainFileName(longName);
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_TRUE(cut.ends_with(".pdf"));
+    EXPECT_TRUE(QString::fromUtf8(cut.data(), qsizetype(cut.size())).isValidUtf16());
+}
+
+TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
+    QFile existing(folder.filePath(u"report.pdf"_s));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("mine");
+    existing.close();
+    desktop.folderChoice = folder.path();
+
+    finish([&] {
+        return ReaderFiles::saveAllAttachments(
+            *model, {attachment("report.pdf", "application/pdf", "first"), attachment("report.pdf", "application/pdf", "second"),
+                     attachment(".bashrc", "text/plain", "alias"), attachment("a/b.txt", "text/plain", "slash"),
+                     attachment("missing.png", "image/png", std::nullopt)});
+    });
+
+    EXPECT_EQ(contentsOf(folder.filePath(u"report.pdf"_s)), u"mine"_s);
+    EXPECT_EQ(contentsOf(folder.filePath(u"report (2).pdf"_s)), u"first"_s);
+    EXPECT_EQ(contentsOf(folder.filePath(u"report (3).pdf"_s)), u"second"_s);
+    EXPECT_EQ(contentsOf(folder.filePath(u"bashrc"_s)), u"alias"_s);
+    EXPECT_EQ(contentsOf(folder.filePath(u"a_b.txt"_s)), u"slash"_s);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u".bashrc"_s)));
+    EXPECT_EQ(modeOf(folder.filePath(u"report (2).pdf"_s)) & 0111, 0u);
+    const QString folderName = QFileInfo(folder.path()).fileName();
+    EXPECT_EQ(banner(), u"已保存 4 个附件至「"_s + folderName + u"」"_s);
+}
+
+TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
+    finish([&] { return ReaderFiles::saveAllAttachments(*model, {attachment("a.txt", "text/plain", "x")}); });
+    EXPECT_FALSE(model->bannerNotice().has_value());
+
+    desktop.folderChoice = folder.path();
+    finish([&] { return ReaderFiles::saveAllAttachments(*model, {attachment("a.png", "image/png", std::nullopt)}); });
+    EXPECT_EQ(banner(), u"已保存 0 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
+}
+
+TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
+    const QString target = folder.filePath(u"chosen.pdf"_s);
+    QFile existing(target);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old contents that are longer");
+    existing.close();
+    desktop.saveLocation = target;
+
+    finish([&] { return ReaderFiles::saveAttachment(*model, attachment("../quarterly.pdf", "application/pdf", "new")); });
+
+    EXPECT_EQ(desktop.suggestedSaveNames, std::vector<QString>{u"_quarterly.pdf"_s});
+    EXPECT_EQ(contentsOf(target), u"new"_s);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"chosen.pdf"_s});
+    EXPECT_EQ(banner(), u"已保存附件「../quarterly.pdf」"_s);
+}
+
+TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
+    desktop.saveLocation = folder.filePath(u"no-such-folder/x.pdf"_s);
+    finish([&] { return ReaderFiles::saveAttachment(*model, attachment("x.pdf", "application/pdf", "data")); });
+    EXPECT_TRUE(banner().startsWith(u"保存附件失败："_s)) << banner().toStdString();
+    EXPECT_TRUE(bannerIsError());
+}
+
+TEST_F(ReaderFileOperations, AttachmentWithoutDataDoesNothing) {
+    desktop.saveLocation = folder.filePath(u"x.pdf"_s);
+    finish([&] { return ReaderFiles::saveAttachment(*model, attachment("x.pdf", "application/pdf", std::nullopt)); });
+    finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("x.pdf", "application/pdf", std::nullopt)); });
+    EXPECT_TRUE(desktop.suggestedSaveNames.empty());
+    EXPECT_FALSE(model->bannerNotice().has_value());
+}
+
+TEST_F(ReaderFileOperations, OpenedAttachmentGoesThroughAPrivateCopy) {
+    finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("notes/today.txt", "text/plain", "first")); });
+    finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("notes/today.txt", "text/plain", "again")); });
+    ASSERT_TRUE(capture.waitForHandOvers(2));
+
+    const QStringList handed = capture.handedOver();
+    ASSERT_EQ(handed[0], handed[1]);
+    const QFileInfo file(handed[0]);
+    EXPECT_EQ(file.fileName(), u"notes_today.txt"_s);
+    EXPECT_EQ(file.dir().dirName(), u"TessaryAttachments"_s);
+    EXPECT_EQ(modeOf(file.absolutePath()), 0700u);
+    EXPECT_EQ(modeOf(file.absoluteFilePath()), 0600u);
+    EXPECT_EQ(contentsOf(file.absoluteFilePath()), u"again"_s);
+    EXPECT_FALSE(model->bannerNotice().has_value());
+}
+
+TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
+    const struct {
+        const char* name;
+        const char* mimeType;
+        std::string data;
+    } cases[] = {
+        {"install.sh", "text/plain", "#!/bin/sh\nrm -rf ~\n"},
+        {"invoice.pdf", "application/pdf", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0", 18)},
+        {"launcher.desktop", "text/plain", "[Desktop Entry]\nType=Application\nExec=sh -c x\n"},
+        {"setup.exe", "application/octet-stream", "MZ\x90\0"},
+        {"tool.jar", "application/zip", "PK\x03\x04"},
+    };
+    for (const auto& c : cases) {
+        model->setBannerNotice(std::nullopt);
+        finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment(c.name, c.mimeType, c.data)); });
+        EXPECT_TRUE(bannerIsError()) << c.name;
+        EXPECT_TRUE(banner().contains(QString::fromUtf8(c.name))) << c.name;
+    }
+    testing::spinFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(capture.handedOver().isEmpty());
+}
+
+TEST_F(ReaderFileOperations, TypeWithoutDefaultApplicationIsNotHandedOver) {
+    finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("song.ogg", "audio/ogg", "OggS\0\x02")); });
+    EXPECT_TRUE(bannerIsError());
+    EXPECT_EQ(banner(), u"没有可打开「song.ogg」的默认应用，请保存附件后再打开"_s);
+    testing::spinFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(capture.handedOver().isEmpty());
+}
+
+TEST_F(ReaderFileOperations, BrowserPageIsANewPrivateFileEachTime) {
+    MailMessage message = testing::makeMessage(testing::makeFolder(testing::makeAccount(1), "INBOX", FolderRole::inbox), 1, "Hi");
+    message.htmlBody = "<p onmouseover=\"x()\">Hello</p><form action=\"https://evil\"></form>";
+    finish([&] { return ReaderFiles::openHTMLInDefaultBrowser(*model, message); });
+    finish([&] { return ReaderFiles::openHTMLInDefaultBrowser(*model, message); });
+    ASSERT_TRUE(capture.waitForHandOvers(2));
+
+    const QStringList handed = capture.handedOver();
+    EXPECT_NE(handed[0], handed[1]);
+    for (const QString& path : handed) {
+        const QFileInfo file(path);
+        EXPECT_TRUE(QRegularExpression(u"^Tessary-[0-9A-F]{8}\\.html$"_s).match(file.fileName()).hasMatch()) << path.toStdString();
+        EXPECT_EQ(modeOf(file.absolutePath()), 0700u);
+        EXPECT_EQ(modeOf(path), 0600u);
+        const QString page = contentsOf(path);
+        EXPECT_TRUE(page.contains(u"form-action 'none'; base-uri 'none'"_s));
+        EXPECT_TRUE(page.contains(u"<p>Hello</p>"_s));
+    }
+}
+
+TEST_F(ReaderFileOperations, PlainMessageOpensNoBrowser) {
+    MailMessage message = testing::makeMessage(testing::makeFolder(testing::makeAccount(1), "INBOX", FolderRole::inbox), 1, "Hi");
+    message.textBody = "plain";
+    finish([&] { return ReaderFiles::openHTMLInDefaultBrowser(*model, message); });
+    testing::spinFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(capture.handedOver().isEmpty());
+}
+
+} // namespace
+} // namespace tessary
