@@ -1,6 +1,8 @@
 // Standalone reader windows over a stored inbox, with a real main window beside them.
 #include "StandaloneWindowsTestSupport.h"
 
+#include "Views/Reader/ReaderPaneView.h"
+
 #include <QSignalSpy>
 
 namespace tessary::testing {
@@ -281,6 +283,9 @@ TEST_F(ReaderWindows, ScreenshotOfAReaderWindow) {
     showMainWindow();
     const Uuid id = openReader(listed(0));
     settle(id);
+    // The reader takes the loaded message on its next refresh.
+    EXPECT_TRUE(waitUntil([&] { return readers().view(id)->readerView()->context().analysis() != nullptr; }));
+    spinFor(std::chrono::milliseconds(300));
     saveWindowScreenshot(*readers().window(id), QStringLiteral("reader-window"));
 }
 

@@ -9,7 +9,9 @@
 #include "Views/Reader/ReaderControls.h"
 
 #include <QHBoxLayout>
+#include <QChildEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -17,6 +19,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace tessary {
 namespace {
@@ -137,6 +140,41 @@ ReaderBodyArea::ReaderBodyArea(ReaderContext& context, QWidget* parent)
     m_scroll->setWidget(content);
     makeScrollAreaTransparent(m_scroll);
     m_stack->addWidget(m_scroll);
+    // A web view added to a window already on screen makes the window change its surface, which
+    // recreates the native window and loses its activation: the view is there from the start.
+    // (The offscreen platform of the headless tests has no web engine.)
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        ensureWebView();
+}
+
+void ReaderBodyArea::ensureWebView() {
+    if (m_webView)
+        return;
+    m_webView = new HTMLMailWebView(m_htmlPage);
+    // The body takes the keyboard when clicked, never when the focus moves on by itself (an
+    // overlay closing): the window's single-key shortcuts stay with the window.
+    // (The engine makes its focus widget with each page, so every finished page is set too.)
+    const auto clickFocusOnly = [view = m_webView] {
+        view->setFocusPolicy(Qt::ClickFocus);
+        for (QWidget* widget : view->findChildren<QWidget*>())
+            widget->setFocusPolicy(Qt::ClickFocus);
+    };
+    clickFocusOnly();
+    connect(m_webView, &HTMLMailWebView::loadFinished, m_webView, clickFocusOnly);
+    m_webView->webView()->installEventFilter(this);
+    m_webView->setMaximumWidth(kMaxTextWidth);
+    m_webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = static_cast<QHBoxLayout*>(m_htmlPage->layout());
+    layout->addStretch(0);
+    layout->addWidget(m_webView, 1);
+    layout->addStretch(0);
+}
+
+bool ReaderBodyArea::eventFilter(QObject* watched, QEvent* event) {
+    if (m_webView && watched == m_webView->webView() && event->type() == QEvent::ChildAdded)
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->setFocusPolicy(Qt::ClickFocus);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReaderBodyArea::refresh() {
@@ -165,15 +203,7 @@ void ReaderBodyArea::refresh() {
 }
 
 void ReaderBodyArea::refreshHTML() {
-    if (!m_webView) {
-        m_webView = new HTMLMailWebView(m_htmlPage);
-        m_webView->setMaximumWidth(kMaxTextWidth);
-        m_webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        auto* layout = static_cast<QHBoxLayout*>(m_htmlPage->layout());
-        layout->addStretch(0);
-        layout->addWidget(m_webView, 1);
-        layout->addStretch(0);
-    }
+    ensureWebView();
     const ReaderAnalysis& analysis = *m_context.analysis();
     const ReaderViewState& state = m_context.state();
     const MailViewModel& vm = m_context.viewModel();

@@ -24,7 +24,7 @@ public:
     void refresh();
 
     Form form() const { return m_form; }
-    // Made on the first HTML body and kept.
+    // Made with the area (on the first HTML body on the offscreen platform) and kept.
     HTMLMailWebView* webView() const { return m_webView; }
     QLabel* plainTextLabel() const { return m_plainText; }
     QLabel* quotedHistoryLabel() const { return m_quotedText; }
@@ -33,7 +33,11 @@ public:
     // The expander's line count: the parts of the quoted history split at every line feed.
     static int quotedLineCount(const QString& quotedHistory);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ensureWebView();
     void refreshHTML();
     void refreshPlainText();
 

@@ -3,7 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MainWindow/PanePlaceholders.h"
+#include "Views/Reader/ReaderPaneView.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -22,18 +22,6 @@ constexpr int kMinimumWidth = 740;
 constexpr int kMinimumHeight = 560;
 // Opaque enough that no text reads through: the cover stands in for a blurring material.
 constexpr double kLockCoverOpacity = 0.94;
-
-// The reader the window hosts, and what it is shown.
-struct ReaderCallbacks {
-    std::function<void()> onPrev;
-    std::function<void()> onNext;
-    std::function<void()> onClose;
-    std::function<void(const MailMessage&)> onSelectMessage;
-};
-QWidget* makeReader(MailViewModel& viewModel, ReaderCallbacks, QWidget* parent) {
-    return new PanePlaceholder(PanePlaceholder::Role::reader, viewModel, parent);
-}
-void showInReader(QWidget*, const StandaloneMessageWindowView::Presentation&) {}
 
 // Covers a window's content while the privacy lock is on.
 class LockCover final : public QWidget {
@@ -68,21 +56,8 @@ StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, M
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<StandaloneMessageWindowView> self(this);
-    ReaderCallbacks callbacks{
-        [self] {
-            if (self) self->navigateAdjacent(-1);
-        },
-        [self] {
-            if (self) self->navigateAdjacent(1);
-        },
-        [self] {
-            if (self && self->m_hooks.onCloseWindow) self->m_hooks.onCloseWindow();
-        },
-        [self](const MailMessage& chosen) {
-            if (self) self->showMessage(chosen);
-        },
-    };
-    m_reader = makeReader(viewModel, std::move(callbacks), this);
+    m_shown = presentation();
+    m_reader = new ReaderPaneView(viewModel, readerInputs(), this);
     layout->addWidget(m_reader);
     m_lockCover = new LockCover(this);
     m_lockCover->setVisible(viewModel.isLocked());
@@ -149,6 +124,35 @@ StandaloneMessageWindowView::Presentation StandaloneMessageWindowView::presentat
     };
 }
 
+StandaloneReaderInputs StandaloneMessageWindowView::readerInputs() {
+    QPointer<StandaloneMessageWindowView> self(this);
+    return {
+        .windowId = m_windowId,
+        .message = m_shown.message,
+        .isLoading = m_shown.isLoading,
+        .threadMessages = m_shown.threadMessages,
+        .correspondenceMessages = m_shown.correspondenceMessages,
+        .canGoPrev = m_shown.canGoPrev,
+        .canGoNext = m_shown.canGoNext,
+        .onPrev =
+            [self] {
+                if (self) self->navigateAdjacent(-1);
+            },
+        .onNext =
+            [self] {
+                if (self) self->navigateAdjacent(1);
+            },
+        .onSelectMessage =
+            [self](const MailMessage& chosen) {
+                if (self) self->showMessage(chosen);
+            },
+        .onClose =
+            [self] {
+                if (self && self->m_hooks.onCloseWindow) self->m_hooks.onCloseWindow();
+            },
+    };
+}
+
 void StandaloneMessageWindowView::navigateAdjacent(int offset) {
     const auto index = currentVisibleIndex();
     if (!index) return;
@@ -205,7 +209,10 @@ void StandaloneMessageWindowView::scheduleRefresh() {
 }
 
 void StandaloneMessageWindowView::refresh() {
-    showInReader(m_reader, presentation());
+    if (Presentation shown = presentation(); shown != m_shown) {
+        m_shown = std::move(shown);
+        m_reader->setStandaloneInputs(readerInputs());
+    }
     m_lockCover->setVisible(m_viewModel.isLocked());
     if (m_lockCover->isVisible()) m_lockCover->raise();
     applyTint();

@@ -17,6 +17,8 @@
 namespace tessary {
 
 class MailViewModel;
+class ReaderPaneView;
+struct StandaloneReaderInputs;
 
 class StandaloneMessageWindowView final : public QWidget {
     Q_OBJECT
@@ -61,7 +63,7 @@ public:
     // Shows a message chosen from the thread or correspondence lists.
     void showMessage(const MailMessage& message);
 
-    QWidget* readerView() const { return m_reader; }
+    ReaderPaneView* readerView() const { return m_reader; }
     QWidget* lockCover() const { return m_lockCover; }
 
 protected:
@@ -74,6 +76,8 @@ private:
     void scheduleRefresh();
     void refresh();
     void applyTint();
+    // The shown presentation with this window's callbacks, for the reader.
+    StandaloneReaderInputs readerInputs();
 
     Uuid m_windowId;
     MailViewModel& m_viewModel;
@@ -84,7 +88,8 @@ private:
     std::vector<MailMessage> m_correspondenceMessages;
     std::uint64_t m_loadGeneration = 0;
     bool m_refreshQueued = false;
-    QWidget* m_reader;
+    Presentation m_shown; // what the reader was last given
+    ReaderPaneView* m_reader;
     QWidget* m_lockCover;
 };
 
