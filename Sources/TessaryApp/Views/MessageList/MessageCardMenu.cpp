@@ -16,28 +16,6 @@ namespace tessary {
 
 namespace {
 
-const char* folderSymbol(FolderRole role) {
-    switch (role) {
-    case FolderRole::inbox:
-        return "tray.fill";
-    case FolderRole::sent:
-        return "paperplane.fill";
-    case FolderRole::drafts:
-        return "doc.text.fill";
-    case FolderRole::archive:
-        return "archivebox.fill";
-    case FolderRole::junk:
-        return "exclamationmark.octagon.fill";
-    case FolderRole::trash:
-        return "trash.fill";
-    case FolderRole::flagged:
-        return "star.fill";
-    case FolderRole::custom:
-        return "folder.fill";
-    }
-    return "folder.fill";
-}
-
 QColor menuIconColor(const QPalette& palette) { return primaryColor(palette, 0.75); }
 
 } // namespace
@@ -87,7 +65,7 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& shown, Q
         QMenu* move = menu->addMenu(ListText::menuMove.pick());
         for (const MailFolder& folder : row.moveTargetFolders) {
             QAction* item = add(move, QString::fromStdString(folder.displayName), [c, folder] { c.onMoveToFolder(folder); });
-            item->setIcon(SystemSymbol::icon(folderSymbol(folder.role), iconColor));
+            item->setIcon(SystemSymbol::icon(sfSymbol(folder.role), iconColor));
         }
     }
     add(menu, ListText::menuBatch.pick(), c.onEnterBatchMode);
