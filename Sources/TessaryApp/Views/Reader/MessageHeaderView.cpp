@@ -113,15 +113,16 @@ QLabel* makeVIPBadge(QWidget* parent) {
     return badge;
 }
 
-MessageHeaderView::MessageHeaderView(ReaderContext& context, QWidget* attachmentsSlot, QWidget* remoteImageSlot,
-                                     QWidget* parent)
+MessageHeaderView::MessageHeaderView(ReaderContext& context, QWidget* invitationSlot, QWidget* attachmentsSlot,
+                                     QWidget* remoteImageSlot, QWidget* parent)
     : QWidget(parent),
       m_context(context),
       m_layout(new QVBoxLayout(this)),
+      m_invitationSlot(invitationSlot),
       m_attachmentsSlot(attachmentsSlot),
       m_remoteImageSlot(remoteImageSlot) {
     m_layout->setSpacing(kRowSpacing);
-    for (QWidget* slot : {attachmentsSlot, remoteImageSlot})
+    for (QWidget* slot : {invitationSlot, attachmentsSlot, remoteImageSlot})
         if (slot) {
             slot->setParent(this);
             m_layout->addWidget(slot);
@@ -235,6 +236,8 @@ void MessageHeaderView::refresh() {
     const bool collapsed = m_context.state().isHeaderCollapsed;
     m_layout->setSpacing(collapsed ? 0 : kRowSpacing);
     m_layout->setContentsMargins(28, collapsed ? 10 : 18, 28, collapsed ? 10 : 14);
+    if (m_invitationSlot)
+        m_invitationSlot->setVisible(!collapsed && analysis->content->invite.has_value());
     if (m_attachmentsSlot)
         m_attachmentsSlot->setVisible(!collapsed && !analysis->content->visibleAttachments.empty());
     if (m_remoteImageSlot)

@@ -33,10 +33,10 @@ class MessageHeaderView : public QWidget {
     Q_OBJECT
 
 public:
-    // The two slots (attachments, remote-image banner) stay owned by the header and are shown by
-    // the header's conditions; either may be null.
-    MessageHeaderView(ReaderContext& context, QWidget* attachmentsSlot, QWidget* remoteImageSlot,
-                      QWidget* parent = nullptr);
+    // The three slots (calendar invitation, attachments, remote-image banner) stay owned by the
+    // header and are shown by the header's conditions; any may be null.
+    MessageHeaderView(ReaderContext& context, QWidget* invitationSlot, QWidget* attachmentsSlot,
+                      QWidget* remoteImageSlot, QWidget* parent = nullptr);
     void refresh();
 
     // Texts and parts the tests look at.
@@ -106,6 +106,7 @@ private:
     ReaderContext& m_context;
     QVBoxLayout* m_layout;
     QWidget* m_rows = nullptr;
+    QPointer<QWidget> m_invitationSlot;
     QPointer<QWidget> m_attachmentsSlot;
     QPointer<QWidget> m_remoteImageSlot;
     std::optional<Snapshot> m_shown;

@@ -6,12 +6,16 @@
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/EmptyReaderPane.h"
+#include "Views/Reader/ImageAttachmentLightboxSheet.h"
 #include "Views/Reader/MessageHeaderView.h"
+#include "Views/Reader/MessageTechnicalInfoSheet.h"
+#include "Views/Reader/RawMIMECardSheet.h"
 #include "Views/Reader/ReaderBodyArea.h"
 #include "Views/Reader/ReaderControls.h"
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -35,6 +39,18 @@ QWidget* framed(QWidget* content, QMargins padding, ReaderSurface::ColorFn fill,
     layout->setContentsMargins(padding);
     content->setParent(frame);
     layout->addWidget(content);
+    return frame;
+}
+
+// A chevron in the reading row, vertically centred, with its padding on the outer side; the row
+// entry shows and hides with the chevron.
+QWidget* paddedChevron(QWidget* chevron, QMargins padding, QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(padding);
+    chevron->setParent(frame);
+    layout->addWidget(chevron, 0, Qt::AlignVCenter);
+    frame->setVisible(!chevron->isHidden());
     return frame;
 }
 
@@ -80,25 +96,53 @@ void ReaderPaneView::build() {
         column->addWidget(m_findDivider);
     }
 
-    // The reading area: the backdrop behind the centred reading column.
+    // The reading area: the backdrop behind the reading row, which holds the focus-mode chevrons
+    // and between them the centred reading column.
     m_backdrop = new AmbientAuraBackdrop(vm.visualVibe(), QColor(), m_message);
-    auto* reading = new QVBoxLayout(m_backdrop);
+    auto* row = new QHBoxLayout(m_backdrop);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* readingColumn = new QWidget(m_backdrop);
+    auto* reading = new QVBoxLayout(readingColumn);
     reading->setContentsMargins(0, 0, 0, 0);
     reading->setSpacing(0);
-    m_header = new MessageHeaderView(*m_context, m_slots.attachments, m_slots.remoteImageBanner);
-    m_headerRow = centeredColumnRow(m_header, kReadingWidth + 2 * kHeaderPadding, {}, m_backdrop);
+    if (m_slots.previousChevron)
+        row->addWidget(paddedChevron(m_slots.previousChevron, QMargins(16, 0, 0, 0), m_backdrop));
+    row->addWidget(readingColumn, 1);
+    if (m_slots.nextChevron)
+        row->addWidget(paddedChevron(m_slots.nextChevron, QMargins(0, 0, 16, 0), m_backdrop));
+
+    m_header = new MessageHeaderView(*m_context, m_slots.invitationCard, m_slots.attachments,
+                                     m_slots.remoteImageBanner);
+    m_headerRow = centeredColumnRow(m_header, kReadingWidth + 2 * kHeaderPadding, {}, readingColumn);
     reading->addWidget(m_headerRow);
     reading->addWidget(centeredColumnRow(divider(nullptr), kReadingWidth, QMargins(kHeaderPadding, 0, kHeaderPadding, 0),
-                                         m_backdrop));
+                                         readingColumn));
     for (QWidget* slot : {m_slots.toggleRow, m_slots.translationPanel})
         if (slot) {
-            slot->setParent(m_backdrop);
+            slot->setParent(readingColumn);
             reading->addWidget(slot);
         }
-    m_body = new ReaderBodyArea(*m_context, m_backdrop);
+    if (m_slots.translationHost) {
+        m_slots.translationHost->setParent(readingColumn);
+        m_slots.translationHost->setFixedSize(0, 0);
+        reading->addWidget(m_slots.translationHost);
+    }
+    m_body = new ReaderBodyArea(*m_context, readingColumn);
     reading->addWidget(m_body, 1);
     column->addWidget(m_backdrop, 1);
+    if (m_slots.correspondenceDrawer) {
+        // The drawer brings its own divider: both show only while the drawer does.
+        m_drawerDivider = divider(m_message);
+        column->addWidget(m_drawerDivider);
+        m_slots.correspondenceDrawer->setParent(m_message);
+        column->addWidget(m_slots.correspondenceDrawer);
+    }
     column->addWidget(divider(m_message));
+    if (m_slots.quickReply) {
+        m_slots.quickReply->setParent(m_message);
+        column->addWidget(m_slots.quickReply);
+    }
     m_stack->addWidget(m_message);
 
     connect(m_context, &ReaderContext::refreshed, this, &ReaderPaneView::refresh);
@@ -122,6 +166,11 @@ void ReaderPaneView::refresh() {
         m_stack->setCurrentWidget(m_empty);
         if (m_unsubscribeAlert)
             m_unsubscribeAlert->close();
+        // The empty pane attaches no sheet.
+        for (QDialog* sheet : {static_cast<QDialog*>(m_lightbox.data()), static_cast<QDialog*>(m_technicalInfo.data()),
+                               static_cast<QDialog*>(m_rawSource.data())})
+            if (sheet)
+                closeSheet(sheet);
         return;
     }
     m_stack->setCurrentWidget(m_message);
@@ -136,7 +185,61 @@ void ReaderPaneView::refresh() {
     m_backdrop->setAuraColor(analysis->accountColor);
     m_header->refresh();
     m_body->refresh();
+    if (m_drawerDivider)
+        m_drawerDivider->setVisible(!m_slots.correspondenceDrawer->isHidden());
+    for (QWidget* chevron : {m_slots.previousChevron, m_slots.nextChevron})
+        if (chevron)
+            chevron->parentWidget()->setVisible(!chevron->isHidden());
+    syncSheets();
     syncUnsubscribeAlert();
+}
+
+void ReaderPaneView::syncSheets() {
+    const ReaderViewState& state = m_context->state();
+    ReaderContext* context = m_context;
+
+    // The lightbox follows the attachment being previewed: another attachment replaces it.
+    if (m_lightbox && (!state.previewingAttachment || !(m_lightbox->attachment() == *state.previewingAttachment)))
+        closeSheet(m_lightbox);
+    if (state.previewingAttachment && !m_lightbox) {
+        m_lightbox = new ImageAttachmentLightboxSheet(*context, *state.previewingAttachment, window());
+        openSheet(m_lightbox, [context] { context->updateState([](ReaderViewState& s) { s.previewingAttachment.reset(); }); });
+    }
+    if (m_technicalInfo && !state.showingTechnicalInfo)
+        closeSheet(m_technicalInfo);
+    if (state.showingTechnicalInfo && !m_technicalInfo) {
+        m_technicalInfo = new MessageTechnicalInfoSheet(*context, window());
+        openSheet(m_technicalInfo, [context] { context->updateState([](ReaderViewState& s) { s.showingTechnicalInfo = false; }); });
+    }
+    if (m_rawSource && !state.showingRawSource)
+        closeSheet(m_rawSource);
+    if (state.showingRawSource && !m_rawSource) {
+        m_rawSource = new RawMIMECardSheet(*context, window());
+        openSheet(m_rawSource, [context] { context->updateState([](ReaderViewState& s) { s.showingRawSource = false; }); });
+    }
+}
+
+void ReaderPaneView::openSheet(QDialog* sheet, std::function<void()> onDismissed) {
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    // However the sheet goes away (its close button, Escape, the window), its state is cleared.
+    // A sheet the reader closes itself clears nothing: its state is already cleared or replaced.
+    connect(sheet, &QDialog::finished, m_context, [sheet, onDismissed = std::move(onDismissed)] {
+        if (!sheet->property("closedByReader").toBool())
+            onDismissed();
+    });
+    sheet->open();
+}
+
+void ReaderPaneView::closeSheet(QDialog* sheet) {
+    sheet->setProperty("closedByReader", true);
+    sheet->close();
+    if (sheet == m_lightbox)
+        m_lightbox = nullptr;
+    else if (sheet == m_technicalInfo)
+        m_technicalInfo = nullptr;
+    else if (sheet == m_rawSource)
+        m_rawSource = nullptr;
 }
 
 void ReaderPaneView::syncUnsubscribeAlert() {

@@ -3,6 +3,9 @@
 // view model alone; every standalone reader window has its own, given the window's inputs.
 #pragma once
 
+#include "Views/Reader/ImageAttachmentLightboxSheet.h"
+#include "Views/Reader/MessageTechnicalInfoSheet.h"
+#include "Views/Reader/RawMIMECardSheet.h"
 #include "Views/Reader/ReaderContext.h"
 #include "Views/Reader/ReaderSlotSections.h"
 
@@ -10,6 +13,10 @@
 #include <QWidget>
 
 #include <QMessageBox>
+
+#include <functional>
+
+class QDialog;
 class QStackedLayout;
 
 namespace tessary {
@@ -38,6 +45,10 @@ public:
     const ReaderSlotWidgets& slotWidgets() const { return m_slots; }
     // The unsubscribe confirmation while it is up.
     QMessageBox* unsubscribeAlert() const { return m_unsubscribeAlert; }
+    // The sheets while they are up.
+    ImageAttachmentLightboxSheet* lightbox() const { return m_lightbox; }
+    MessageTechnicalInfoSheet* technicalInfoSheet() const { return m_technicalInfo; }
+    RawMIMECardSheet* rawSourceSheet() const { return m_rawSource; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -45,6 +56,9 @@ protected:
 private:
     void build();
     void refresh();
+    void syncSheets();
+    void openSheet(QDialog* sheet, std::function<void()> onDismissed);
+    void closeSheet(QDialog* sheet);
     void syncUnsubscribeAlert();
     void confirmUnsubscribe();
 
@@ -60,7 +74,11 @@ private:
     QWidget* m_headerRow = nullptr;
     MessageHeaderView* m_header = nullptr;
     ReaderBodyArea* m_body = nullptr;
+    QWidget* m_drawerDivider = nullptr;
     QPointer<QMessageBox> m_unsubscribeAlert;
+    QPointer<ImageAttachmentLightboxSheet> m_lightbox;
+    QPointer<MessageTechnicalInfoSheet> m_technicalInfo;
+    QPointer<RawMIMECardSheet> m_rawSource;
 };
 
 } // namespace tessary

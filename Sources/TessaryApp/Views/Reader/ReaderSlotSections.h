@@ -15,6 +15,12 @@ struct ReaderSlotWidgets {
     QWidget* remoteImageBanner = nullptr; // last header row, shown while remote images are paused
     QWidget* toggleRow = nullptr;         // above the body; shows and hides itself
     QWidget* translationPanel = nullptr;  // above the body; shows and hides itself
+    QWidget* translationHost = nullptr;   // after the translation panel; never visible
+    QWidget* invitationCard = nullptr;    // header row before the attachments; shows and hides itself
+    QWidget* previousChevron = nullptr;   // left of the reading column; shows and hides itself
+    QWidget* nextChevron = nullptr;       // right of the reading column; shows and hides itself
+    QWidget* correspondenceDrawer = nullptr; // under the reading area; shows and hides itself
+    QWidget* quickReply = nullptr;        // foot of the pane, under a divider
 };
 
 ReaderSlotWidgets makeReaderSlotSections(ReaderContext& context, QWidget* parent);
