@@ -6,6 +6,7 @@
 #include "../ReaderFiles/CapturingDesktop.h"
 #include "Views/DesignSystem/LocalTime.h"
 #include "Views/Reader/CalendarInviteCard.h"
+#include "Views/Reader/ReaderFileOperations.h"
 
 #include <QFile>
 #include <QLabel>

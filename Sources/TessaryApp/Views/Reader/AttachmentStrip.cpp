@@ -115,8 +115,7 @@ public:
         const int side = int(symbolSide(kThumbSaveSymbolSize)) + 2 * kThumbSavePadding;
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(L10n::shared().t(u"直接保存图片到本地"_s));
-        setAccessibleName(toolTip());
+        retranslate();
         m_opacity = new QGraphicsOpacityEffect(this);
         m_opacity->setOpacity(0);
         setGraphicsEffect(m_opacity);
@@ -128,6 +127,10 @@ public:
                 hide();
         });
         hide();
+    }
+    void retranslate() {
+        setToolTip(L10n::shared().t(u"直接保存图片到本地"_s));
+        setAccessibleName(toolTip());
     }
     void fade(bool in) {
         if (in)
@@ -164,6 +167,9 @@ public:
         const int side = int(symbolSide(kCardSaveSymbolSize));
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
+        retranslate();
+    }
+    void retranslate() {
         setToolTip(L10n::shared().t(u"另存为本地文件"_s));
         setAccessibleName(toolTip());
     }
@@ -223,6 +229,10 @@ ImageAttachmentThumb::ImageAttachmentThumb(const MailAttachment& attachment, QWi
 }
 
 bool ImageAttachmentThumb::isHovered() const { return m_hover->value(); }
+
+void ImageAttachmentThumb::retranslate() {
+    static_cast<ThumbSaveButton*>(m_save)->retranslate();
+}
 
 void ImageAttachmentThumb::setImage(const QImage& image) {
     m_image = image;
@@ -292,9 +302,8 @@ AttachmentCardButton::AttachmentCardButton(const MailAttachment& attachment, QWi
     : QAbstractButton(parent), m_attachment(attachment),
       m_hover(new AnimatedFlag(this, kHoverMs, QEasingCurve::OutQuad)) {
     m_save = new CardSaveButton(m_hover, this);
-    const L10n& l10n = L10n::shared();
     setCursor(Qt::PointingHandCursor);
-    setToolTip(l10n.t(u"点击直接预览打开，右侧按钮或右键另存为本地"_s));
+    retranslate();
     setAccessibleName(QString::fromStdString(attachment.filename));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     SpringPressButtonStyle::apply(this, kCardPressedScale);
@@ -304,6 +313,11 @@ AttachmentCardButton::AttachmentCardButton(const MailAttachment& attachment, QWi
 }
 
 bool AttachmentCardButton::isHovered() const { return m_hover->value(); }
+
+void AttachmentCardButton::retranslate() {
+    setToolTip(L10n::shared().t(u"点击直接预览打开，右侧按钮或右键另存为本地"_s));
+    static_cast<CardSaveButton*>(m_save)->retranslate();
+}
 
 QSize AttachmentCardButton::sizeHint() const {
     const QFontMetricsF name(cardNameFont());
@@ -459,10 +473,14 @@ void AttachmentStrip::refresh() {
         m_undecodable.clear();
         rebuild();
     }
-    for (ImageAttachmentThumb* thumb : thumbnails())
+    for (ImageAttachmentThumb* thumb : thumbnails()) {
+        thumb->retranslate();
         thumb->update();
-    for (AttachmentCardButton* card : cards())
+    }
+    for (AttachmentCardButton* card : cards()) {
+        card->retranslate();
         card->update();
+    }
 }
 
 void AttachmentStrip::rebuild() {

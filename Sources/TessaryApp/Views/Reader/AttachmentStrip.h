@@ -43,6 +43,8 @@ public:
     // The picture (null while it is being decoded).
     const QImage& image() const { return m_image; }
     void setImage(const QImage& image);
+    // Sets the help texts again in the language in effect.
+    void retranslate();
     QSize sizeHint() const override;
 
 signals:
@@ -76,6 +78,8 @@ public:
     QMenu* makeContextMenu(QWidget* parent);
     // The name as drawn (cut to one line).
     QString shownName() const;
+    // Sets the help texts again in the language in effect.
+    void retranslate();
     QSize sizeHint() const override;
 
 signals:
