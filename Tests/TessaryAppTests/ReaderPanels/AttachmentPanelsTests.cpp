@@ -57,6 +57,7 @@ TEST_F(AttachmentPanels, ImagesThatDoNotDecodeBecomeCardsInTheirPlace) {
         << "every attachment shows, in the message's order";
     for (ImageAttachmentThumb* thumb : s.thumbnails()) EXPECT_FALSE(thumb->image().isNull());
     EXPECT_EQ(s.countLabel()->text(), u"共 6 个附件"_s);
+    spinFor(std::chrono::milliseconds(300));
     savePanelScreenshot(*pane.window(), u"attachments-light-zh"_s);
 
     const MailMessage onlyBroken = withAttachments(2, {attachment("b1", "broken.png", "image/png", brokenPngBytes())});
@@ -64,7 +65,8 @@ TEST_F(AttachmentPanels, ImagesThatDoNotDecodeBecomeCardsInTheirPlace) {
     select(pane, onlyBroken.id);
     EXPECT_TRUE(s.thumbnails().empty());
     ASSERT_EQ(s.cards().size(), 1u);
-    EXPECT_TRUE(s.cards().front()->isVisibleTo(pane.window())) << "no gap where the picture would be";
+    EXPECT_TRUE(waitUntil([&] { return s.cards().front()->isVisibleTo(pane.window()); }))
+        << "no gap where the picture would be";
 }
 
 TEST_F(AttachmentPanels, ThumbnailOffersSavingOnlyUnderThePointerAndPreviewsOnClick) {

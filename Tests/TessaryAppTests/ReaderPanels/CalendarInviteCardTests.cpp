@@ -71,7 +71,7 @@ class InviteCard : public PanelsTest {
 protected:
     static constexpr const char* ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1@example.com\r\n"
                                        "SUMMARY:Quarterly planning review with the regional sales team and partners "
-                                       "from every office\r\n"
+                                       "from every office in the northern and southern regions\r\n"
                                        "DTSTART:20270305T093000\r\nDTEND:20270305T110000\r\nLOCATION:三楼会议室\r\n"
                                        "ORGANIZER;CN=Alice Example:mailto:alice@example.com\r\n"
                                        "END:VEVENT\r\nEND:VCALENDAR\r\n";
@@ -101,6 +101,7 @@ TEST_F(InviteCard, ShowsInTheExpandedHeaderWithItsLines) {
     EXPECT_EQ(c->locationLabel()->text(), u"三楼会议室"_s);
     EXPECT_TRUE(c->organizerLabel()->text().startsWith(u"组织者："_s));
     EXPECT_TRUE(c->organizerLabel()->text().contains(u"Alice"_s));
+    spinFor(std::chrono::milliseconds(300));
     savePanelScreenshot(*pane.window(), u"invite-light-zh"_s);
 
     L10n::shared().setPreference(AppLanguage::en);
@@ -133,6 +134,7 @@ TEST_F(InviteCard, WithoutStartPlaceOrOrganizerItSaysSo) {
     EXPECT_EQ(CalendarInviteCard::monthAbbrev(*c->invite()), u"ICS"_s);
     EXPECT_FALSE(c->locationLabel()->isVisibleTo(c)) << "an empty location shows nothing";
     EXPECT_FALSE(c->organizerLabel()->isVisibleTo(c));
+    spinFor(std::chrono::milliseconds(300));
     savePanelScreenshot(*pane.window(), u"invite-no-start-light-zh"_s);
 }
 
@@ -152,7 +154,7 @@ TEST_F(InviteCard, ImportHandsTheFileToTheCalendarApplication) {
     EXPECT_FALSE(model->bannerNotice()->isError);
     EXPECT_EQ(model->bannerNotice()->message,
               u"已调用默认日历应用打开会议邀请「Quarterly planning review with the regional sales team and partners "
-              u"from every office」"_s);
+              u"from every office in the northern and southern regions」"_s);
 }
 
 TEST_F(InviteCard, WithoutACalendarApplicationNothingIsWrittenAndTheBannerSaysSo) {

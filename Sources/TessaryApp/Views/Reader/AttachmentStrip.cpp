@@ -17,15 +17,14 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -116,14 +115,16 @@ public:
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
         retranslate();
-        m_opacity = new QGraphicsOpacityEffect(this);
-        m_opacity->setOpacity(0);
-        setGraphicsEffect(m_opacity);
-        m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+        // Faded by painting with an opacity: the thumbnail already draws through its press effect.
+        m_fade = new QVariantAnimation(this);
         m_fade->setDuration(kHoverMs);
         m_fade->setEasingCurve(QEasingCurve::OutQuad);
-        connect(m_fade, &QPropertyAnimation::finished, this, [this] {
-            if (m_opacity->opacity() <= 0)
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_opacity = value.toDouble();
+            update();
+        });
+        connect(m_fade, &QVariantAnimation::finished, this, [this] {
+            if (m_opacity <= 0)
                 hide();
         });
         hide();
@@ -136,7 +137,7 @@ public:
         if (in)
             show();
         m_fade->stop();
-        m_fade->setStartValue(m_opacity->opacity());
+        m_fade->setStartValue(m_opacity);
         m_fade->setEndValue(in ? 1.0 : 0.0);
         m_fade->start();
     }
@@ -145,6 +146,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_opacity);
         const QRectF symbol = QRectF(rect()).adjusted(kThumbSavePadding, kThumbSavePadding, -kThumbSavePadding,
                                                       -kThumbSavePadding);
         // A blur of radius 2, one point down: a few faint copies around the offset.
@@ -155,8 +157,8 @@ protected:
     }
 
 private:
-    QGraphicsOpacityEffect* m_opacity;
-    QPropertyAnimation* m_fade;
+    double m_opacity = 0;
+    QVariantAnimation* m_fade;
 };
 
 // The card's save symbol: the accent while the card is under the pointer, a faint secondary
