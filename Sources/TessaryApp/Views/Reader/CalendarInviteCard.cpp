@@ -153,34 +153,41 @@ bool isPresent(const std::optional<std::string>& text) { return text && !text->e
 
 } // namespace
 
-QCoro::Task<> importCalendarInvite(MailViewModel& viewModel, CalendarInviteInfo invite) {
-    QPointer<MailViewModel> self(&viewModel);
+QCoro::Task<bool> handCalendarInviteToDesktop(CalendarInviteInfo invite) {
     // Asking the desktop first: without a calendar application the file would be opened by
     // whatever takes plain text, or by nothing at all.
     auto lookup = [] { return ReaderFiles::desktopHandoff().defaultApplication(u"text/calendar"_s); };
     const QString handler = co_await onWorker(lookup);
+    if (handler.isEmpty())
+        co_return false;
+    // The file is written on the worker pool; the desktop is asked from the GUI thread.
+    auto write = [invite] {
+        std::optional<QUrl> written;
+        importCalendarInviteToMacOS(invite, [&written](const QUrl& url) {
+            written = url;
+            return true;
+        });
+        return written;
+    };
+    const std::optional<QUrl> file = co_await onWorker(write);
+    co_return file && ReaderFiles::desktopHandoff().open(*file);
+}
+
+QString calendarInviteOpenedBanner(const std::string& summary) {
+    return u"已调用默认日历应用打开会议邀请「"_s + QString::fromStdString(summary) + u"」"_s;
+}
+
+QString calendarInviteFailedBanner() { return u"无法调用默认日历应用打开该 .ics 文件"_s; }
+
+QCoro::Task<> importCalendarInvite(MailViewModel& viewModel, CalendarInviteInfo invite) {
+    QPointer<MailViewModel> self(&viewModel);
+    const bool accepted = co_await handCalendarInviteToDesktop(invite);
     if (!self)
         co_return;
-    bool accepted = false;
-    if (!handler.isEmpty()) {
-        // The file is written on the worker pool; the desktop is asked from here.
-        auto write = [invite] {
-            std::optional<QUrl> written;
-            importCalendarInviteToMacOS(invite, [&written](const QUrl& url) {
-                written = url;
-                return true;
-            });
-            return written;
-        };
-        const std::optional<QUrl> file = co_await onWorker(write);
-        if (!self)
-            co_return;
-        accepted = file && ReaderFiles::desktopHandoff().open(*file);
-    }
     if (accepted)
-        self->showBanner(u"已调用默认日历应用打开会议邀请「"_s + QString::fromStdString(invite.summary) + u"」"_s);
+        self->showBanner(calendarInviteOpenedBanner(invite.summary));
     else
-        self->showBanner(u"无法调用默认日历应用打开该 .ics 文件"_s, true);
+        self->showBanner(calendarInviteFailedBanner(), true);
 }
 
 CalendarInviteCard::CalendarInviteCard(ReaderContext& context, QWidget* parent) : QWidget(parent), m_context(&context) {

@@ -20,9 +20,14 @@ class MailViewModel;
 class OneLineLabel;
 class ReaderContext;
 
-// Hands the invitation to the desktop's default calendar application as an .ics file and reports
-// the outcome in the view model's banner. Without a default application for text/calendar it
-// writes nothing and reports the failure.
+// Hands the invitation to the desktop's default calendar application as an .ics file (written on
+// the worker pool); true when the desktop took it. Without a default application for
+// text/calendar it writes nothing and gives false.
+QCoro::Task<bool> handCalendarInviteToDesktop(CalendarInviteInfo invite);
+// The banners of the two outcomes; they read in Chinese in every language.
+QString calendarInviteOpenedBanner(const std::string& summary);
+QString calendarInviteFailedBanner();
+// Hands the invitation over and reports the outcome in the view model's banner.
 QCoro::Task<> importCalendarInvite(MailViewModel& viewModel, CalendarInviteInfo invite);
 
 class CalendarInviteCard : public QWidget {
