@@ -175,12 +175,21 @@ TEST_F(TechnicalInfoSheetTest, ShowsTheRowsFollowsTheMessageAndTranslatesOnlyIts
     EXPECT_TRUE(waitUntil([&] { return pane.technicalInfoSheet() == nullptr; }));
 }
 
-TEST_F(TechnicalInfoSheetTest, TheCloseButtonClosesIt) {
+TEST_F(TechnicalInfoSheetTest, TakesTheWindowsTintAndTheCloseButtonClosesIt) {
     MailMessage m = message(1, "Hello");
     ReaderPaneView& pane = open({m});
+    const auto tint = [&](const QColor& color) {
+        QPalette pal = pane.window()->palette();
+        pal.setColor(QPalette::Highlight, color);
+        pane.window()->setPalette(pal);
+    };
+    tint(QColor(200, 30, 90));
     select(pane, m.id);
     MessageTechnicalInfoSheet* sheet = openInfo(pane);
     ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->palette().color(QPalette::Highlight), QColor(200, 30, 90));
+    tint(QColor(20, 160, 90));
+    EXPECT_TRUE(waitUntil([&] { return sheet->palette().color(QPalette::Highlight) == QColor(20, 160, 90); }));
     click(button(sheet, "sheetClose"));
     ASSERT_TRUE(waitUntil([&] { return !pane.context().state().showingTechnicalInfo; }));
     EXPECT_TRUE(waitUntil([&] { return pane.technicalInfoSheet() == nullptr; }));

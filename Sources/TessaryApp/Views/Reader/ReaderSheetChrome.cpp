@@ -105,9 +105,8 @@ QWidget* makeSheetDivider(QWidget* parent) {
 }
 
 void inheritWindowPalette(QDialog* sheet) {
+    // The sheet takes the palette of its window now and whenever that window's palette changes.
     sheet->setAttribute(Qt::WA_WindowPropagation);
-    if (QWidget* owner = sheet->parentWidget())
-        sheet->setPalette(owner->window()->palette());
 }
 
 } // namespace tessary
