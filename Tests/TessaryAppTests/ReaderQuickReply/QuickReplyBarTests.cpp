@@ -23,6 +23,16 @@ using namespace std::chrono_literals;
 
 class QuickReplyBarTest : public ReaderPaneTest {
 protected:
+    // The main window's reader, its window in front: keys and shortcuts go to the active window.
+    ReaderPaneView& openInFront(const std::vector<MailMessage>& messages, QSize size = {1000, 760}) {
+        ReaderPaneView& pane = open(messages, size);
+        bringToFront(pane.window());
+        return pane;
+    }
+    static void bringToFront(QWidget* window) {
+        window->activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+    }
     static InlineQuickReplyBar& barOf(ReaderPaneView& pane) {
         auto* bar = pane.findChild<InlineQuickReplyBar*>();
         EXPECT_NE(bar, nullptr);
@@ -138,7 +148,7 @@ TEST_F(QuickReplyBarTest, TheReplyGoesToTheSenderAloneWithItsSubjectAndThreading
 TEST_F(QuickReplyBarTest, EachMessageKeepsItsOwnDraftAndBlankTextCannotBeSent) {
     const MailMessage a = message(1, "First");
     const MailMessage b = message(2, "Second");
-    ReaderPaneView& pane = open({a, b});
+    ReaderPaneView& pane = openInFront({a, b});
     select(pane, a.id);
     InlineQuickReplyBar& bar = barOf(pane);
     ASSERT_TRUE(waitUntil([&] { return bar.isVisible(); }));
@@ -180,7 +190,7 @@ TEST_F(QuickReplyBarTest, ControlReturnSendsThroughTheUndoWindowAndEmptiesTheBar
     m.messageIdHeader = "<dinner@example.com>";
     m.references = "<plan@example.com>";
     m.cc = {address("Dan", "dan@example.com")};
-    ReaderPaneView& pane = open({m});
+    ReaderPaneView& pane = openInFront({m});
     select(pane, m.id);
     InlineQuickReplyBar& bar = barOf(pane);
     type(bar, QStringLiteral("  Count me in!\n"));
@@ -206,7 +216,7 @@ TEST_F(QuickReplyBarTest, ControlReturnSendsThroughTheUndoWindowAndEmptiesTheBar
 
 TEST_F(QuickReplyBarTest, AFailedSendShowsTheErrorAndKeepsTheText) {
     const MailMessage m = message(1, "Invoice");
-    ReaderPaneView& pane = open({m});
+    ReaderPaneView& pane = openInFront({m});
     // Without an undo window the send is awaited and its failure reaches the bar (nothing listens on
     // the account's SMTP port).
     model->setUndoSendDelay(UndoSendDelay::off);
@@ -233,6 +243,7 @@ TEST_F(QuickReplyBarTest, AMessageWithoutItsAccountSendsFromDefaultAndFails) {
     inputs.message = orphan;
     inputs.onClose = [] {};
     ReaderPaneView* pane = newWindow({900, 700}, [&](QWidget* host) { return new ReaderPaneView(*model, inputs, host); });
+    bringToFront(pane->window());
     InlineQuickReplyBar& bar = barOf(*pane);
     ASSERT_TRUE(waitUntil([&] { return bar.isVisible(); }));
     EXPECT_EQ(bar.senderLabel(), QStringLiteral("发件身份：默认邮箱"));
@@ -256,7 +267,7 @@ TEST_F(QuickReplyBarTest, TheSenderMenuChoosesTheAccountUntilTheNextMessage) {
     seed->upsertAccount(account);
     const MailMessage a = message(1, "Offer");
     const MailMessage b = message(2, "Other");
-    ReaderPaneView& pane = open({a, b});
+    ReaderPaneView& pane = openInFront({a, b});
     select(pane, a.id);
     InlineQuickReplyBar& bar = barOf(pane);
     EXPECT_EQ(bar.senderLabel(), QStringLiteral("发件身份：Account 1"));
@@ -303,7 +314,7 @@ TEST_F(QuickReplyBarTest, TheSenderMenuChoosesTheAccountUntilTheNextMessage) {
 
 TEST_F(QuickReplyBarTest, PopOutOpensTheReplyWithTheTextAndKeepsIt) {
     const MailMessage m = message(1, "Question");
-    ReaderPaneView& pane = open({m});
+    ReaderPaneView& pane = openInFront({m});
     select(pane, m.id);
     InlineQuickReplyBar& bar = barOf(pane);
     EXPECT_EQ(bar.popOutButton()->toolTip(), QStringLiteral("携带当前输入内容，在完整写信窗口中回复"));
@@ -319,7 +330,7 @@ TEST_F(QuickReplyBarTest, PopOutOpensTheReplyWithTheTextAndKeepsIt) {
 TEST_F(QuickReplyBarTest, TheFocusCommandReachesOnlyTheBarOfTheActiveWindow) {
     const MailMessage first = message(1, "Main");
     const MailMessage other = message(2, "Standalone");
-    ReaderPaneView& main = open({first, other});
+    ReaderPaneView& main = openInFront({first, other});
     select(main, first.id);
     StandaloneReaderInputs inputs;
     inputs.windowId = Uuid::random();
@@ -362,7 +373,7 @@ TEST_F(QuickReplyBarTest, ScreenshotsLightAndDarkInChineseAndEnglish) {
     MailMessage en = message(1, "Project timeline");
     MailMessage cjk = message(2, "关于下周产品发布会的安排");
     cjk.from = address("王小明", "xiaoming@example.cn");
-    ReaderPaneView& pane = open({en, cjk}, {1000, 700});
+    ReaderPaneView& pane = openInFront({en, cjk}, {1000, 700});
     InlineQuickReplyBar& bar = barOf(pane);
     const QPalette original = QApplication::palette();
     struct Shot {
