@@ -94,6 +94,8 @@ protected:
     RawMIMECardSheet* openRawSource(ReaderPaneView& pane) {
         chooseFromMoreMenu(pane, ReaderBarTexts::viewRawSource());
         EXPECT_TRUE(waitUntil([&] { return pane.rawSourceSheet() && pane.rawSourceSheet()->isVisible(); }));
+        // The source is exported on the worker pool.
+        EXPECT_TRUE(waitUntil([&] { return pane.rawSourceSheet() && pane.rawSourceSheet()->hasText(); }));
         return pane.rawSourceSheet();
     }
     static QPlainTextEdit* textOf(RawMIMECardSheet* sheet) {
@@ -120,6 +122,7 @@ TEST_F(RawSourceSheetTest, AHugeSourceIsCutWithTheNoteAndCopyTakesAllOfIt) {
 
     QGuiApplication::clipboard()->clear();
     click(button(sheet, "rawSourceCopy"));
+    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_FALSE(copied.contains(QStringLiteral("已截断")));
     EXPECT_GT(copied.size(), 400000);

@@ -4,6 +4,7 @@
 #include "Platform/Text.h"
 #include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
@@ -35,7 +36,24 @@ QString shownText(std::string_view repaired) {
     return QString::fromStdString(shown) + QStringLiteral("\n\n…（已截断超长附件编码内容，完整原文请点击右上角导出 .eml）");
 }
 
+QCoro::Task<> copyToClipboard(MailViewModel& viewModel, MailMessage message) {
+    QPointer<MailViewModel> model(&viewModel);
+    auto work = [message] { return fullText(message); };
+    const QString text = co_await onWorker(work);
+    // The label is handed over as it stands: the banner reads it in Chinese in every language.
+    if (model)
+        model->copyToClipboard(text, QStringLiteral("邮件原始源码"));
+}
+
 } // namespace RawSource
+
+// Exports on the worker pool and shows the result unless another message came in meanwhile.
+QCoro::Task<> fillRawSourceSheet(QPointer<RawMIMECardSheet> sheet, MailMessage message, int generation) {
+    auto work = [message] { return RawSource::shownText(RawSource::repairedText(message)); };
+    const QString shown = co_await onWorker(work);
+    if (sheet)
+        sheet->showText(shown, generation);
+}
 
 namespace {
 
@@ -147,7 +165,14 @@ void RawMIMECardSheet::build() {
 
 void RawMIMECardSheet::setMessage(const MailMessage& message) {
     m_message = message;
-    m_text->setPlainText(RawSource::shownText(RawSource::repairedText(m_message)));
+    fillRawSourceSheet(QPointer<RawMIMECardSheet>(this), m_message, ++m_generation);
+}
+
+void RawMIMECardSheet::showText(const QString& text, int generation) {
+    if (generation != m_generation)
+        return;
+    m_text->setPlainText(text);
+    m_shownGeneration = generation;
 }
 
 void RawMIMECardSheet::retranslate() {

@@ -5,7 +5,9 @@
 
 #include "Models/MailMessage.h"
 
+#include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <cstddef>
@@ -18,6 +20,7 @@ class QPlainTextEdit;
 
 namespace tessary {
 
+class MailViewModel;
 class ReaderButton;
 class ReaderContext;
 class SheetTitleBar;
@@ -35,6 +38,9 @@ QString fullText(const MailMessage& message);
 // What the sheet shows of a repaired text: all of it up to kShownCharacters characters, else the
 // first kShownCharacters followed by the note that points to the export.
 QString shownText(std::string_view repaired);
+// Exports the message on the worker pool (a message with large attachments takes long) and puts
+// the whole repaired source on the clipboard with the banner "已复制 邮件原始源码 到剪贴板".
+QCoro::Task<> copyToClipboard(MailViewModel& viewModel, MailMessage message);
 
 } // namespace RawSource
 
@@ -49,12 +55,16 @@ public:
                      QWidget* parent = nullptr);
 
     const MailMessage& message() const { return m_message; }
+    // The text as shown; empty until the first export (made on the worker pool) is in.
     QString shownText() const;
+    bool hasText() const { return m_shownGeneration == m_generation; }
 
 private:
     void build();
     void setMessage(const MailMessage& message);
+    void showText(const QString& text, int generation);
     void retranslate();
+    friend QCoro::Task<> fillRawSourceSheet(QPointer<RawMIMECardSheet>, MailMessage, int);
 
     MailMessage m_message;
     std::function<void()> m_onCopy;
@@ -64,6 +74,8 @@ private:
     ReaderButton* m_export = nullptr;
     ReaderButton* m_close = nullptr;
     QPlainTextEdit* m_text = nullptr;
+    int m_generation = 0;      // raised for every message shown
+    int m_shownGeneration = -1; // the generation whose text is in the view
 };
 
 } // namespace tessary

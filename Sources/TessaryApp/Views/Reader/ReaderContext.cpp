@@ -78,7 +78,7 @@ void ReaderContext::copyRawSource() {
     if (!m_analysis)
         return;
     // The whole source, uncut, repaired the way the raw source sheet shows it.
-    m_viewModel.copyToClipboard(RawSource::fullText(m_analysis->message), QStringLiteral("邮件原始源码"));
+    RawSource::copyToClipboard(m_viewModel, m_analysis->message);
 }
 
 void ReaderContext::copyImage(const MailAttachment& attachment) {
