@@ -118,6 +118,7 @@ signals:
     void preferencesChanged();
     void lockChanged();
     void storageChanged();
+    void quickReplyDraftsChanged();
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
@@ -163,7 +164,8 @@ private:
     TESSARY_STATE(std::vector<MailMessage>, relatedThreadMessages, setRelatedThreadMessages, readerChanged);
     TESSARY_STATE(std::vector<MailMessage>, relatedCorrespondenceMessages, setRelatedCorrespondenceMessages, readerChanged);
     TESSARY_STATE(bool, isLoadingDetail, setIsLoadingDetail, readerChanged) = false;
-    TESSARY_STATE(TextByMessageId, quickReplyDrafts, setQuickReplyDrafts, readerChanged);
+    // Its own signal: the quick-reply bar is its only reader, and a draft changes on every key press.
+    TESSARY_STATE(TextByMessageId, quickReplyDrafts, setQuickReplyDrafts, quickReplyDraftsChanged);
     TESSARY_STATE(QString, correspondenceHighlightedQuery, setCorrespondenceHighlightedQuery, readerChanged);
 
     // workspaceDataChanged
@@ -646,6 +648,13 @@ private:
     // already given out.
     StoreWorkTracker m_storeWork;
     std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
+    // A store or engine call the user asked for, run on the worker pool (UserCall.h): its result,
+    // or nothing when it threw (after the error banner `failurePrefix` + the error), when the view
+    // model went away or `owner` was replaced meanwhile. The caller then stops at once.
+    enum class CallOwner { store, engine };
+    template <typename Work>
+    auto attemptUserCall(Work& work, const QString& failurePrefix, CallOwner owner)
+        -> QCoro::Task<std::optional<UserCallResult<Work>>>;
     // Stops new store work and waits until the work already under way has let go of the store
     // and the engine (see waitForStoreWorkToEnd).
     QCoro::Task<> drainStoreWork();
