@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -372,6 +373,66 @@ TEST_F(MailWebViewTest, WithoutAKeyTheSamePageLoadsOnce) {
     view->setHtmlContent(QStringLiteral("<p>compose preview!</p>"));
     view->updateNow();
     EXPECT_EQ(view->pageLoads(), loads + 1);
+}
+
+// Runs a script in the application's world of the page and returns its answer.
+QVariant evaluate(HTMLMailWebView& view, const QString& script) {
+    std::optional<QVariant> answer;
+    view.webView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                          [&answer](const QVariant& value) { answer = value; });
+    waitUntil([&] { return answer.has_value(); });
+    return answer.value_or(QVariant());
+}
+
+TEST_F(MailWebViewTest, EachNewBodyReplacesTheLastOneAndStartsAtTheTop) {
+    QString first;
+    for (int i = 0; i < 200; ++i)
+        first += QStringLiteral("<p>first message, paragraph %1</p>\n").arg(i);
+    ASSERT_TRUE(show(first, false, QStringLiteral("message-1")));
+    evaluate(*view, QStringLiteral("window.scrollTo(0, 900)"));
+    ASSERT_TRUE(waitUntil([&] { return view->webView()->page()->scrollPosition().y() > 0; }));
+
+    // Characters a script string has to escape arrive as they were.
+    const QString text = QStringLiteral("second \"quoted\" back\\slash line\u2028separator tab\tend \U0001F600 </script> done");
+    ASSERT_TRUE(show(QStringLiteral("<p id=\"second\">") + text.toHtmlEscaped() + QStringLiteral("</p>"), false,
+                     QStringLiteral("message-2")));
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('second').textContent.length")).toInt(),
+              text.size());
+    EXPECT_TRUE(evaluate(*view, QStringLiteral("document.getElementById('second').textContent.indexOf('\\uD83D\\uDE00 </script>') > 0"))
+                    .toBool());
+    EXPECT_TRUE(evaluate(*view, QStringLiteral("document.getElementById('second').textContent.indexOf("
+                                               "'\"quoted\" back\\\\slash line\\u2028separator tab\\tend') > 0"))
+                    .toBool());
+    const QString rendered = renderedHTML();
+    EXPECT_FALSE(rendered.contains(QLatin1String("first message")));
+    EXPECT_TRUE(rendered.contains(QLatin1String("Content-Security-Policy")));
+    EXPECT_EQ(view->webView()->page()->scrollPosition().y(), 0);
+    EXPECT_EQ(view->webView()->url().toString(), HTMLMailWebView::pageURL);
+}
+
+TEST_F(MailWebViewTest, OfBodiesSetInARowOnlyTheLastOneFinishesAndStays) {
+    ASSERT_TRUE(show(QStringLiteral("<p>opening body</p>"), false, QStringLiteral("message-0")));
+    for (const bool changePolicy : {false, true}) {
+        SCOPED_TRACE(changePolicy ? "remote content switched on in between" : "same policy");
+        server.clear();
+        QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+        view->setMessageKey(QStringLiteral("message-a-%1").arg(changePolicy));
+        view->setAllowRemoteImages(changePolicy);
+        view->setHtmlContent(withServer(QStringLiteral("<p>body a</p><img src=\"ORIGIN/a.png\" width=\"4\" height=\"4\">")));
+        view->updateNow();
+        view->setMessageKey(QStringLiteral("message-b-%1").arg(changePolicy));
+        view->setAllowRemoteImages(false);
+        view->setHtmlContent(QStringLiteral("<p>body b</p>"));
+        view->updateNow();
+        ASSERT_TRUE(finished.wait(20000));
+        spinFor(500ms);
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_TRUE(finished.first().first().toBool());
+        const QString rendered = renderedHTML();
+        EXPECT_TRUE(rendered.contains(QLatin1String("body b")));
+        EXPECT_FALSE(rendered.contains(QLatin1String("body a")));
+        EXPECT_EQ(server.connections(), 0);
+    }
 }
 
 const char* const sampleMail = R"(<html><head><style>.note { color: #8e8e93; }</style></head><body>
