@@ -1,6 +1,5 @@
 #include "Services/ComposeWindowManager.h"
 
-#include "Services/StandaloneWindowSupport.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/StandaloneWindows/ComposeViewPlaceholder.h"
@@ -41,9 +40,7 @@ private:
 
 ComposeWindowManager::ComposeWindowManager(QObject* parent) : QObject(parent) {}
 
-ComposeWindowManager::~ComposeWindowManager() {
-    for (auto& [id, window] : m_windows) delete window.data();
-}
+ComposeWindowManager::~ComposeWindowManager() { m_windows.deleteAll(); }
 
 void ComposeWindowManager::open(const ComposeContext& context, MailViewModel& viewModel) {
     if (viewModel.isLocked()) return;
@@ -102,9 +99,9 @@ void ComposeWindowManager::create(const ComposeContext& context, MailViewModel& 
         window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
 
-    m_windows[id] = window;
+    m_windows.add(id, window);
     if (hiddenUntilUnlock) {
-        m_hiddenForLockWindowIds.insert(id);
+        m_windows.markHiddenUntilUnlock(id);
         return;
     }
     standalone::bringToFront(window);
@@ -112,11 +109,7 @@ void ComposeWindowManager::create(const ComposeContext& context, MailViewModel& 
 
 void ComposeWindowManager::close(const Uuid& id) {
     m_closeGuards.erase(id);
-    m_hiddenForLockWindowIds.erase(id);
-    const auto found = m_windows.find(id);
-    if (found == m_windows.end()) return;
-    QPointer<QWidget> window = found->second;
-    m_windows.erase(found);
+    const QPointer<QWidget> window = m_windows.take(id);
     if (auto* compose = static_cast<ComposeWindow*>(window.data())) {
         compose->detach();
         compose->close();
@@ -124,36 +117,13 @@ void ComposeWindowManager::close(const Uuid& id) {
     }
 }
 
-void ComposeWindowManager::setPrivacyLocked(bool locked) {
-    if (locked) {
-        for (auto& [id, window] : m_windows) {
-            if (!window || !standalone::isOnScreen(window)) continue;
-            m_hiddenForLockWindowIds.insert(id);
-            window->hide();
-        }
-        return;
-    }
-    const auto hidden = std::exchange(m_hiddenForLockWindowIds, {});
-    for (const Uuid& id : hidden) {
-        if (QWidget* window = this->window(id)) standalone::orderFrontWithoutActivating(window);
-    }
-}
+void ComposeWindowManager::setPrivacyLocked(bool locked) { m_windows.setPrivacyLocked(locked); }
 
-bool ComposeWindowManager::isKeyWindowStandalone() const {
-    const auto id = standalone::activeWindowId();
-    return id && m_windows.contains(*id);
-}
+bool ComposeWindowManager::isKeyWindowStandalone() const { return m_windows.holdsActiveWindow(); }
 
-QWidget* ComposeWindowManager::window(const Uuid& id) const {
-    const auto found = m_windows.find(id);
-    return found == m_windows.end() ? nullptr : found->second.data();
-}
+QWidget* ComposeWindowManager::window(const Uuid& id) const { return m_windows.window(id); }
 
-std::vector<Uuid> ComposeWindowManager::windowIds() const {
-    std::vector<Uuid> ids;
-    for (const auto& [id, window] : m_windows) ids.push_back(id);
-    return ids;
-}
+std::vector<Uuid> ComposeWindowManager::windowIds() const { return m_windows.ids(); }
 
 void ComposeWindowManager::registerCloseGuard(const Uuid& id, CloseGuard guard) { m_closeGuards[id] = std::move(guard); }
 
@@ -166,11 +136,8 @@ bool ComposeWindowManager::windowShouldClose(const Uuid& id) {
 }
 
 void ComposeWindowManager::windowWillClose(const Uuid& id) {
-    const auto found = m_windows.find(id);
-    QPointer<QWidget> window = found == m_windows.end() ? nullptr : found->second;
-    if (found != m_windows.end()) m_windows.erase(found);
+    const QPointer<QWidget> window = m_windows.take(id);
     m_closeGuards.erase(id);
-    m_hiddenForLockWindowIds.erase(id);
     if (window) window->deleteLater();
 }
 

@@ -5,6 +5,9 @@
 
 #include "ViewModels/DesktopServices.h"
 #include "ViewModels/ViewModelRecords.h"
+// After the Qt-based headers: moc cannot parse the standard library's concepts header when
+// it meets it first.
+#include "Services/StandaloneWindowSupport.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +15,6 @@
 
 #include <functional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace tessary {
 
@@ -50,7 +52,7 @@ public:
 
     QWidget* window(const Uuid& id) const;
     std::vector<Uuid> windowIds() const;
-    bool isHiddenForLock(const Uuid& id) const { return m_hiddenForLockWindowIds.contains(id); }
+    bool isHiddenForLock(const Uuid& id) const { return m_windows.isHiddenForLock(id); }
     int cascadeOffset() const { return m_cascadeOffset; }
 
 private:
@@ -60,9 +62,8 @@ private:
     bool windowShouldClose(const Uuid& id);
     void windowWillClose(const Uuid& id);
 
-    std::unordered_map<Uuid, QPointer<QWidget>> m_windows;
+    standalone::WindowSet m_windows;
     std::unordered_map<Uuid, CloseGuard> m_closeGuards;
-    std::unordered_set<Uuid> m_hiddenForLockWindowIds;
     int m_cascadeOffset = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "Services/MessageReaderWindowManager.h"
 
 #include "Services/L10n.h"
-#include "Services/StandaloneWindowSupport.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
@@ -38,9 +37,7 @@ private:
 
 MessageReaderWindowManager::MessageReaderWindowManager(QObject* parent) : QObject(parent) {}
 
-MessageReaderWindowManager::~MessageReaderWindowManager() {
-    for (auto& [id, window] : m_windows) delete window.data();
-}
+MessageReaderWindowManager::~MessageReaderWindowManager() { m_windows.deleteAll(); }
 
 QString MessageReaderWindowManager::windowTitle(const QString& subject) {
     const QString trimmed = subject.trimmed();
@@ -99,14 +96,13 @@ void MessageReaderWindowManager::open(const MailMessage& message, MailViewModel&
         window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
 
-    m_windows[id] = window;
+    m_windows.add(id, window);
     m_displayedMessageIds[id] = message.id;
     standalone::bringToFront(window);
 }
 
 void MessageReaderWindowManager::close(const Uuid& windowId) {
-    const QPointer<QWidget> window = this->window(windowId);
-    forget(windowId);
+    const QPointer<QWidget> window = forget(windowId);
     if (auto* reader = static_cast<ReaderWindow*>(window.data())) {
         reader->detach();
         reader->close();
@@ -115,37 +111,19 @@ void MessageReaderWindowManager::close(const Uuid& windowId) {
 }
 
 void MessageReaderWindowManager::windowWillClose(const Uuid& windowId) {
-    const QPointer<QWidget> window = this->window(windowId);
-    forget(windowId);
+    const QPointer<QWidget> window = forget(windowId);
     if (window) window->deleteLater();
 }
 
-void MessageReaderWindowManager::forget(const Uuid& windowId) {
-    m_windows.erase(windowId);
+QPointer<QWidget> MessageReaderWindowManager::forget(const Uuid& windowId) {
     m_displayedMessageIds.erase(windowId);
     m_navigateHandlers.erase(windowId);
-    m_hiddenForLockWindowIds.erase(windowId);
+    return m_windows.take(windowId);
 }
 
-void MessageReaderWindowManager::setPrivacyLocked(bool locked) {
-    if (locked) {
-        for (auto& [id, window] : m_windows) {
-            if (!window || !standalone::isOnScreen(window)) continue;
-            m_hiddenForLockWindowIds.insert(id);
-            window->hide();
-        }
-        return;
-    }
-    const auto hidden = std::exchange(m_hiddenForLockWindowIds, {});
-    for (const Uuid& id : hidden) {
-        if (QWidget* window = this->window(id)) standalone::orderFrontWithoutActivating(window);
-    }
-}
+void MessageReaderWindowManager::setPrivacyLocked(bool locked) { m_windows.setPrivacyLocked(locked); }
 
-bool MessageReaderWindowManager::isKeyWindowStandalone() const {
-    const auto id = standalone::activeWindowId();
-    return id && m_windows.contains(*id);
-}
+bool MessageReaderWindowManager::isKeyWindowStandalone() const { return m_windows.holdsActiveWindow(); }
 
 bool MessageReaderWindowManager::navigateKeyWindow(int offset) {
     const auto id = standalone::activeWindowId();
@@ -157,21 +135,14 @@ bool MessageReaderWindowManager::navigateKeyWindow(int offset) {
     return true;
 }
 
-QWidget* MessageReaderWindowManager::window(const Uuid& windowId) const {
-    const auto found = m_windows.find(windowId);
-    return found == m_windows.end() ? nullptr : found->second.data();
-}
+QWidget* MessageReaderWindowManager::window(const Uuid& windowId) const { return m_windows.window(windowId); }
 
 StandaloneMessageWindowView* MessageReaderWindowManager::view(const Uuid& windowId) const {
     auto* reader = static_cast<ReaderWindow*>(window(windowId));
     return reader ? reader->view : nullptr;
 }
 
-std::vector<Uuid> MessageReaderWindowManager::windowIds() const {
-    std::vector<Uuid> ids;
-    for (const auto& [id, window] : m_windows) ids.push_back(id);
-    return ids;
-}
+std::vector<Uuid> MessageReaderWindowManager::windowIds() const { return m_windows.ids(); }
 
 std::optional<std::string> MessageReaderWindowManager::displayedMessageId(const Uuid& windowId) const {
     const auto found = m_displayedMessageIds.find(windowId);

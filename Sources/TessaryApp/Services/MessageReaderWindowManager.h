@@ -6,6 +6,7 @@
 
 #include "Models/MailMessage.h"
 #include "Platform/Uuid.h"
+#include "Services/StandaloneWindowSupport.h"
 #include "ViewModels/DesktopServices.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace tessary {
 
@@ -59,18 +59,18 @@ public:
     StandaloneMessageWindowView* view(const Uuid& windowId) const;
     std::vector<Uuid> windowIds() const;
     std::optional<std::string> displayedMessageId(const Uuid& windowId) const;
-    bool isHiddenForLock(const Uuid& windowId) const { return m_hiddenForLockWindowIds.contains(windowId); }
+    bool isHiddenForLock(const Uuid& windowId) const { return m_windows.isHiddenForLock(windowId); }
     int cascadeOffset() const { return m_cascadeOffset; }
 
 private:
     friend class ReaderWindow;
     void windowWillClose(const Uuid& windowId);
-    void forget(const Uuid& windowId);
+    // Forgets everything of the window; returns it (null when gone).
+    QPointer<QWidget> forget(const Uuid& windowId);
 
-    std::unordered_map<Uuid, QPointer<QWidget>> m_windows;
+    standalone::WindowSet m_windows;
     std::unordered_map<Uuid, std::string> m_displayedMessageIds;
     std::unordered_map<Uuid, std::function<void(int)>> m_navigateHandlers;
-    std::unordered_set<Uuid> m_hiddenForLockWindowIds;
     int m_cascadeOffset = 0;
 };
 

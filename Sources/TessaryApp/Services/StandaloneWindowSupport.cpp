@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace tessary::standalone {
 
 QWidget* currentMainWindow() {
@@ -52,5 +54,50 @@ void orderFrontWithoutActivating(QWidget* window) {
 }
 
 bool isOnScreen(const QWidget* window) { return window->isVisible() && !window->isMinimized(); }
+
+QPointer<QWidget> WindowSet::take(const Uuid& id) {
+    m_hiddenForLock.erase(id);
+    const auto found = m_windows.find(id);
+    if (found == m_windows.end()) return nullptr;
+    QPointer<QWidget> window = found->second;
+    m_windows.erase(found);
+    return window;
+}
+
+QWidget* WindowSet::window(const Uuid& id) const {
+    const auto found = m_windows.find(id);
+    return found == m_windows.end() ? nullptr : found->second.data();
+}
+
+std::vector<Uuid> WindowSet::ids() const {
+    std::vector<Uuid> ids;
+    for (const auto& [id, window] : m_windows) ids.push_back(id);
+    return ids;
+}
+
+bool WindowSet::holdsActiveWindow() const {
+    const auto id = activeWindowId();
+    return id && m_windows.contains(*id);
+}
+
+void WindowSet::deleteAll() {
+    for (auto& [id, window] : std::exchange(m_windows, {})) delete window.data();
+    m_hiddenForLock.clear();
+}
+
+void WindowSet::setPrivacyLocked(bool locked) {
+    if (locked) {
+        for (auto& [id, window] : m_windows) {
+            if (!window || !isOnScreen(window)) continue;
+            m_hiddenForLock.insert(id);
+            window->hide();
+        }
+        return;
+    }
+    const auto hidden = std::exchange(m_hiddenForLock, {});
+    for (const Uuid& id : hidden) {
+        if (QWidget* shown = window(id)) orderFrontWithoutActivating(shown);
+    }
+}
 
 } // namespace tessary::standalone

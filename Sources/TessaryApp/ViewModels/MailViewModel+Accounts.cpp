@@ -1,6 +1,7 @@
 // Accounts: saving with the first sync, removal with its secret, the demo workspace and the labels
 // the sidebar shows for accounts.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/UserCall.h"
 
 #include "Demo/DemoDataSeeder.h"
 #include "Storage/MailStore.h"
@@ -13,8 +14,6 @@
 namespace tessary {
 
 namespace {
-
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 QString displayName(const MailAccount& account) { return QString::fromStdString(account.displayName); }
 
@@ -30,21 +29,12 @@ QCoro::Task<> MailViewModel::saveAccount(MailAccount account, std::optional<QStr
     std::optional<std::string> secret;
     if (password && !password->isEmpty()) secret = password->toStdString();
 
-    std::optional<QString> failure;
-    try {
-        auto write = [store, secrets = m_secretStore, account, secret] {
-            store->upsertAccount(account);
-            if (secret) secrets->savePassword(*secret, account.id);
-        };
-        co_await onWorker(write);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_store != store) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("保存账号失败：") + *failure, true);
-        co_return;
-    }
+    auto write = [store, secrets = m_secretStore, account, secret] {
+        store->upsertAccount(account);
+        if (secret) secrets->savePassword(*secret, account.id);
+    };
+    const QString failurePrefix = QStringLiteral("保存账号失败：");
+    if (!co_await attemptUserCall(write, failurePrefix, CallOwner::store)) co_return;
 
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
@@ -67,25 +57,16 @@ QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
-    std::optional<QString> failure;
-    try {
-        auto remove = [store, secrets = m_secretStore, id = account.id] {
-            store->deleteAccount(id);
-            // The account is gone either way; a vault that cannot be written keeps a stale secret.
-            try {
-                secrets->deletePassword(id);
-            } catch (const std::exception&) {
-            }
-        };
-        co_await onWorker(remove);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_store != store) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("删除账号失败：") + *failure, true);
-        co_return;
-    }
+    auto remove = [store, secrets = m_secretStore, id = account.id] {
+        store->deleteAccount(id);
+        // The account is gone either way; a vault that cannot be written keeps a stale secret.
+        try {
+            secrets->deletePassword(id);
+        } catch (const std::exception&) {
+        }
+    };
+    const QString failurePrefix = QStringLiteral("删除账号失败：");
+    if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::store)) co_return;
 
     if (m_accountFilterId == account.id) setAccountFilterId(std::nullopt);
     // The account's own view and its folders no longer exist.
@@ -108,18 +89,9 @@ QCoro::Task<> MailViewModel::loadDemoWorkspace() {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
-    std::optional<QString> failure;
-    try {
-        auto seed = [store] { DemoDataSeeder::seedDemoAccounts(*store); };
-        co_await onWorker(seed);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_store != store) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("演示数据加载失败：") + *failure, true);
-        co_return;
-    }
+    auto seed = [store] { DemoDataSeeder::seedDemoAccounts(*store); };
+    const QString failurePrefix = QStringLiteral("演示数据加载失败：");
+    if (!co_await attemptUserCall(seed, failurePrefix, CallOwner::store)) co_return;
 
     setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     setAccountFilterId(std::nullopt);
@@ -135,18 +107,9 @@ QCoro::Task<> MailViewModel::clearDemoWorkspace() {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
-    std::optional<QString> failure;
-    try {
-        auto remove = [store] { DemoDataSeeder::removeDemoAccounts(*store); };
-        co_await onWorker(remove);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_store != store) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("清除演示数据失败：") + *failure, true);
-        co_return;
-    }
+    auto remove = [store] { DemoDataSeeder::removeDemoAccounts(*store); };
+    const QString failurePrefix = QStringLiteral("清除演示数据失败：");
+    if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::store)) co_return;
 
     setAccountFilterId(std::nullopt);
     setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));

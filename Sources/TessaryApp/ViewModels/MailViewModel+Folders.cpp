@@ -1,6 +1,7 @@
 // Custom folders of an account, the mail rules with their preview and manual run, and the
 // contacts with VIP marks and import.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/UserCall.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -12,8 +13,6 @@
 namespace tessary {
 
 namespace {
-
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
@@ -40,21 +39,12 @@ QCoro::Task<> MailViewModel::createCustomFolder(QString name, MailAccount accoun
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
-    std::optional<MailFolder> created;
-    std::optional<QString> failure;
-    try {
-        auto create = [engine, account, folderName = trimmed.toStdString()] {
-            return engine->createFolder(folderName, account);
-        };
-        created = co_await onWorker(create);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_engine != engine) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("新建文件夹失败：") + *failure, true);
-        co_return;
-    }
+    auto create = [engine, account, folderName = trimmed.toStdString()] {
+        return engine->createFolder(folderName, account);
+    };
+    const QString failurePrefix = QStringLiteral("新建文件夹失败：");
+    std::optional<MailFolder> created = co_await attemptUserCall(create, failurePrefix, CallOwner::engine);
+    if (!created) co_return;
 
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
@@ -69,18 +59,9 @@ QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount a
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
-    std::optional<QString> failure;
-    try {
-        auto remove = [engine, folder, account] { engine->deleteFolder(folder, account); };
-        co_await onWorker(remove);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_engine != engine) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("删除文件夹失败：") + *failure, true);
-        co_return;
-    }
+    auto remove = [engine, folder, account] { engine->deleteFolder(folder, account); };
+    const QString failurePrefix = QStringLiteral("删除文件夹失败：");
+    if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::engine)) co_return;
 
     if (m_selection == SidebarSelection::folder(folder.id)) setSelection(SidebarSelection::account(account.id));
     co_await reloadAll(false);
@@ -97,21 +78,12 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
-    std::optional<MailFolder> renamed;
-    std::optional<QString> failure;
-    try {
-        auto rename = [engine, folder, account, folderName = trimmed.toStdString()] {
-            return engine->renameFolder(folder, folderName, account);
-        };
-        renamed = co_await onWorker(rename);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_engine != engine) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("重命名文件夹失败：") + *failure, true);
-        co_return;
-    }
+    auto rename = [engine, folder, account, folderName = trimmed.toStdString()] {
+        return engine->renameFolder(folder, folderName, account);
+    };
+    const QString failurePrefix = QStringLiteral("重命名文件夹失败：");
+    std::optional<MailFolder> renamed = co_await attemptUserCall(rename, failurePrefix, CallOwner::engine);
+    if (!renamed) co_return;
 
     // The folder's id follows its IMAP name: the open folder stays open under the new one.
     if (m_selection == SidebarSelection::folder(folder.id)) setSelection(SidebarSelection::folder(renamed->id));
@@ -129,25 +101,15 @@ QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString
     if (!storeWork) co_return false;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
-    std::optional<std::vector<MailRule>> rules;
-    std::optional<QString> failure;
-    try {
-        auto write = [store, rule, remove] {
-            if (remove)
-                store->deleteRule(rule.id);
-            else
-                store->upsertRule(rule);
-            return store->fetchRules();
-        };
-        rules = co_await onWorker(write);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_store != store) co_return false;
-    if (failure) {
-        showBanner(failurePrefix + *failure, true);
-        co_return false;
-    }
+    auto write = [store, rule, remove] {
+        if (remove)
+            store->deleteRule(rule.id);
+        else
+            store->upsertRule(rule);
+        return store->fetchRules();
+    };
+    std::optional<std::vector<MailRule>> rules = co_await attemptUserCall(write, failurePrefix, CallOwner::store);
+    if (!rules) co_return false;
     setRules(std::move(*rules));
     co_return true;
 }
@@ -184,26 +146,17 @@ QCoro::Task<> MailViewModel::runRulesNow() {
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
-    int total = 0;
-    std::optional<QString> failure;
-    try {
-        auto run = [engine, rules = m_rules, accounts = m_accounts] { return engine->runRulesNow(rules, accounts); };
-        total = co_await onWorker(run);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_engine != engine) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("执行规则失败：") + *failure, true);
-        co_return;
-    }
+    auto run = [engine, rules = m_rules, accounts = m_accounts] { return engine->runRulesNow(rules, accounts); };
+    const QString failurePrefix = QStringLiteral("执行规则失败：");
+    const std::optional<int> total = co_await attemptUserCall(run, failurePrefix, CallOwner::engine);
+    if (!total) co_return;
 
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
-    if (total < 1)
+    if (*total < 1)
         showBanner(QStringLiteral("当前收件箱暂无匹配规则的邮件"));
     else
-        showBanner(QStringLiteral("规则执行完成，共处理 ") + QString::number(total) + QStringLiteral(" 封匹配邮件"));
+        showBanner(QStringLiteral("规则执行完成，共处理 ") + QString::number(*total) + QStringLiteral(" 封匹配邮件"));
 }
 
 QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
@@ -227,22 +180,13 @@ QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
-    std::optional<std::vector<MailContact>> stored;
-    std::optional<QString> failure;
-    try {
-        auto write = [store, contact] {
-            store->upsertContact(contact);
-            return store->fetchContacts();
-        };
-        stored = co_await onWorker(write);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_store != store) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("保存联系人失败：") + *failure, true);
-        co_return;
-    }
+    auto write = [store, contact] {
+        store->upsertContact(contact);
+        return store->fetchContacts();
+    };
+    const QString failurePrefix = QStringLiteral("保存联系人失败：");
+    std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(write, failurePrefix, CallOwner::store);
+    if (!stored) co_return;
     setContacts(std::move(*stored));
 
     const QString key = addressKey(contact.email);
@@ -264,22 +208,13 @@ QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
-    std::optional<std::vector<MailContact>> stored;
-    std::optional<QString> failure;
-    try {
-        auto remove = [store, id = contact.id] {
-            store->deleteContact(id);
-            return store->fetchContacts();
-        };
-        stored = co_await onWorker(remove);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self || m_store != store) co_return;
-    if (failure) {
-        showBanner(QStringLiteral("删除联系人失败：") + *failure, true);
-        co_return;
-    }
+    auto remove = [store, id = contact.id] {
+        store->deleteContact(id);
+        return store->fetchContacts();
+    };
+    const QString failurePrefix = QStringLiteral("删除联系人失败：");
+    std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(remove, failurePrefix, CallOwner::store);
+    if (!stored) co_return;
     setContacts(std::move(*stored));
     showBanner(QStringLiteral("已移除联系人「") + contactLabel(contact) + QStringLiteral("」"));
 }

@@ -646,6 +646,13 @@ private:
     // already given out.
     StoreWorkTracker m_storeWork;
     std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
+    // A store or engine call the user asked for, run on the worker pool (UserCall.h): its result,
+    // or nothing when it threw (after the error banner `failurePrefix` + the error), when the view
+    // model went away or `owner` was replaced meanwhile. The caller then stops at once.
+    enum class CallOwner { store, engine };
+    template <typename Work>
+    auto attemptUserCall(Work& work, const QString& failurePrefix, CallOwner owner)
+        -> QCoro::Task<std::optional<UserCallResult<Work>>>;
     // Stops new store work and waits until the work already under way has let go of the store
     // and the engine (see waitForStoreWorkToEnd).
     QCoro::Task<> drainStoreWork();

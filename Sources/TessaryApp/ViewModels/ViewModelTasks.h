@@ -72,6 +72,11 @@ void onWorker(Work&&) {
                   "a co_await expression (see onWorker above)");
 }
 
+// What a call's result is held as: the type `work` returns, or std::monostate when it returns none.
+template <typename Work>
+using UserCallResult = std::conditional_t<std::is_void_v<std::invoke_result_t<Work&>>, std::monostate,
+                                          std::invoke_result_t<Work&>>;
+
 // Runs `work` on the worker pool and forgets it: nobody waits and its errors stay with it (the
 // background pushes of local changes, which report nothing to the user).
 void runDetached(std::function<void()> work);

@@ -358,6 +358,33 @@ std::string messageCountsScript() {
     return script;
 }
 
+// How many segments of one level a full-text index lets gather before it merges them. Each write
+// of messages leaves a new segment in both indexes, and merging those is most of what indexing a
+// batch costs; merging more of them at once, less often, does the same merging with fewer passes
+// over each entry. messages_fts is never searched (its rows are only found by message id, through
+// its content table), so it merges at FTS5's widest; the search index merges eight at a time,
+// with which its searches read no more than with FTS5's default of four.
+constexpr std::pair<const char*, int> fullTextMergeWidths[] = {{"messages_fts", 16}, {"messages_search", 8}};
+
+// Sets each index's merge width where the database has another (a database made before, or one
+// FTS5 made with its default). Nothing depends on it but the cost of writes: a database another
+// writer holds keeps its width until the next open.
+void setFullTextMergeWidths(sqlite::Database& db) {
+    for (const auto& [table, width] : fullTextMergeWidths) {
+        const std::string name(table);
+        try {
+            auto stored = db.prepare("SELECT v FROM " + name + "_config WHERE k = 'automerge';");
+            if (stored.nextRow() && stored.int64(0) == width)
+                continue;
+        } catch (const MailStoreError&) {
+            // No such index here (the search index could not be made).
+            continue;
+        }
+        db.execIgnoringErrors("INSERT INTO " + name + " (" + name + ", rank) VALUES ('automerge', " +
+                              std::to_string(width) + ");");
+    }
+}
+
 bool hasSchemaObject(sqlite::Database& db, const char* type, const char* name) {
     auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?;");
     exists.bind(1, type).bind(2, name);
@@ -454,6 +481,7 @@ void MailStore::initializeSchema() {
     m_searchIndexed = createSearchIndex();
     m_messageCountsKept = createMessageCounts();
     m_folderCountsKept = createFolderCounts();
+    setFullTextMergeWidths(m_db);
 }
 
 bool MailStore::createMessageCounts() {

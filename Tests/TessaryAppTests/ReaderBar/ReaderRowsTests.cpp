@@ -3,6 +3,7 @@
 #include "ReaderBarTestSupport.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/LatestReplyTranslationPanel.h"
+#include "Views/Reader/NativeLatestReplyTranslationHost.h"
 #include "Views/Reader/ReaderFindBar.h"
 #include "Views/Reader/ReaderToggleRow.h"
 #include "Views/Reader/RemoteImageBanner.h"
@@ -178,6 +179,8 @@ protected:
         context = new ReaderContext(*model, std::nullopt, window.get());
         row = new ReaderToggleRow(*context, window.get());
         panel = new LatestReplyTranslationPanel(*context, window.get());
+        // The host answers the panel's requests, as in the reader.
+        new NativeLatestReplyTranslationHost(*context, window.get());
         layout->addWidget(row);
         layout->addWidget(panel);
         layout->addStretch(1);

@@ -301,6 +301,8 @@ TEST_F(ReaderContextTest, CopyingAnImageNeedsDecodableBytesAndTheRawSourceGoesOu
     EXPECT_FALSE(clipboard->image().isNull());
 
     context->copyRawSource();
+    // The source is exported on the worker pool.
+    ASSERT_TRUE(testing::waitUntil([&] { return clipboard->text().contains(QStringLiteral("Subject: Subject 1")); }));
     EXPECT_TRUE(clipboard->text().contains(QStringLiteral("Subject: Subject 1")));
     EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制 邮件原始源码 到剪贴板"));
 }

@@ -15,6 +15,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace tessary {
 namespace {
 
@@ -50,8 +52,10 @@ WindowState tessaryWindows() {
 
 class RunningProgram {
 public:
-    explicit RunningProgram(const QStringList& arguments) {
+    explicit RunningProgram(const QStringList& arguments,
+                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessEnvironment(environment);
         m_process.start(program, arguments);
     }
     ~RunningProgram() {
@@ -106,6 +110,22 @@ TEST(ProgramLaunch, ALaunchShowsItsWindowAtOnce) {
     // A second bare launch ends and leaves one window.
     EXPECT_EQ(runToEnd({}), 0);
     EXPECT_EQ(tessaryWindows().total, 1);
+}
+
+TEST(ProgramLaunch, StartedAsRootItRunsWithoutTheWebEnginesSandbox) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a root start needs this";
+    // The web engine ends a root process whose renderers would be sandboxed; the test rig turns
+    // the sandbox off for every suite, a user's `make run` as root does not.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    RunningProgram primary({}, environment);
+    ASSERT_TRUE(primary.process().waitForStarted());
+    EXPECT_TRUE(waitUntil([] { return tessaryWindows().viewable == 1; }, std::chrono::seconds(60)));
+    spinFor(std::chrono::milliseconds(1500));
+    ASSERT_EQ(primary.process().state(), QProcess::Running);
+    ::kill(pid_t(primary.process().processId()), SIGTERM);
+    ASSERT_TRUE(primary.process().waitForFinished(30000));
+    EXPECT_EQ(primary.process().exitCode(), 0);
 }
 
 // The running instance here is the test's own, so it can see exactly what a launch of the

@@ -122,13 +122,15 @@ TEST_F(ReaderWindows, ABlankSubjectIsTitledNoSubjectInTheCurrentLanguage) {
         L10n::shared().setPreference(c.language);
         EXPECT_EQ(MessageReaderWindowManager::windowTitle(QString::fromStdString(c.subject)), c.title);
     }
-    seedInbox(1);
+    // Blank as stored: the window's full load of the message keeps the title.
+    seedInbox(1, [](MailMessage& m) { m.subject = "  "; });
     L10n::shared().setPreference(AppLanguage::en);
-    MailMessage blank = listed(0);
-    blank.subject = "  ";
-    model->openMessageInStandaloneWindow(blank);
+    model->openMessageInStandaloneWindow(listed(0));
     ASSERT_EQ(readers().windowIds().size(), 1u);
-    EXPECT_EQ(readers().window(readers().windowIds()[0])->windowTitle(), QStringLiteral("(No Subject)"));
+    const Uuid id = readers().windowIds()[0];
+    EXPECT_EQ(readers().window(id)->windowTitle(), QStringLiteral("(No Subject)"));
+    settle(id);
+    EXPECT_EQ(readers().window(id)->windowTitle(), QStringLiteral("(No Subject)"));
 }
 
 TEST_F(ReaderWindows, SteppingStopsAtTheListsEndsAndFollowsTheListOrder) {

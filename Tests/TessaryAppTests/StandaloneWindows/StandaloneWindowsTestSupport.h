@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tessary::testing {
@@ -50,7 +51,8 @@ protected:
 
     // A demo account (nothing reaches a server) with `count` stored inbox messages, newest first
     // in the list, and the view model started over it.
-    void seedInbox(int count) {
+    // `count` stored inbox messages "Message 1"…; `adjust` may change each before it is stored.
+    void seedInbox(int count, const std::function<void(MailMessage&)>& adjust = {}) {
         account = makeAccount(1);
         account.isDemo = true;
         seed->upsertAccount(account);
@@ -61,6 +63,7 @@ protected:
             message.textBody = "Body of message " + std::to_string(uid);
             message.isBodyLoaded = true;
             message.isRead = true;
+            if (adjust) adjust(message);
             seed->upsertMessage(message);
         }
         started();

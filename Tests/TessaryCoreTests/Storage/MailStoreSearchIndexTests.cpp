@@ -332,6 +332,39 @@ TEST_F(SearchIndexTest, ADatabaseWithTheEarlierTriggersGainsTheFolderCountersAnd
     expectFolderCountsAgree();
 }
 
+TEST_F(SearchIndexTest, BothFullTextIndexesMergeWideOnNewAndOlderDatabasesAndStayRight) {
+    const std::string widths = "SELECT (SELECT v FROM messages_fts_config WHERE k = 'automerge') || ' ' ||"
+                               " (SELECT v FROM messages_search_config WHERE k = 'automerge');";
+    EXPECT_EQ(querySqlite3(path, widths), "16 8");
+    std::mt19937 random(13);
+    auto first = generated(random, 30, 1);
+    store->upsertMessages(first);
+    store.reset();
+    // A database made before: FTS5's default width, which stores no row.
+    runSqlite3(path, "DELETE FROM messages_fts_config WHERE k = 'automerge';"
+                     " DELETE FROM messages_search_config WHERE k = 'automerge';");
+    ASSERT_EQ(querySqlite3(path, widths), "");
+    store = std::make_unique<MailStore>(path);
+    EXPECT_EQ(querySqlite3(path, widths), "16 8");
+
+    // Enough small batches, rewrites and deletes for both indexes to merge many segments.
+    std::uint32_t uid = 100;
+    for (int batch = 0; batch < 60; ++batch) {
+        store->upsertMessages(generated(random, 4, uid));
+        uid += 4;
+        auto again = first[static_cast<size_t>(batch) % first.size()];
+        again.subject = phrase(random, 2);
+        store->upsertMessages({again});
+        if (batch % 7 == 0)
+            store->batchDeleteMessages({first[static_cast<size_t>(batch) % first.size()].id});
+    }
+    EXPECT_EQ(querySqlite3(path, "INSERT INTO messages_fts(messages_fts, rank) VALUES('integrity-check', 1);"
+                                 " SELECT (SELECT COUNT(*) FROM messages_fts) - (SELECT COUNT(*) FROM messages);"),
+              "0");
+    expectIndexMatchesItsRows();
+    expectSearchesAgree(random, 100);
+}
+
 TEST_F(SearchIndexTest, RowsAnotherProgramWroteAreFoundBeforeTheStoreIndexesThem) {
     auto first = makeMessage(inbox, 1, "Budget review", "<a@x>");
     first.snippet = "";

@@ -6,6 +6,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -54,28 +55,6 @@ constexpr qreal kCaptionRadius = 5;
 QFont titleFont(bool highlighted) { return systemFont(13, highlighted ? QFont::DemiBold : QFont::Medium); }
 QFont subtitleFont() { return systemFont(11); }
 QFont captionFont(qreal size) { return systemFont(size, QFont::DemiBold, FontDesign::rounded); }
-
-class PanelSurface final : public QWidget {
-public:
-    explicit PanelSurface(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintOverlayCard(painter, QRectF(rect()), kPanelRadius, palette());
-    }
-};
-
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), VelinTheme::hairline.resolve(palette()));
-    }
-};
 
 class SearchSymbol final : public QWidget {
 public:
@@ -207,7 +186,7 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     : FadingOverlay({.backdropOpacity = 0.24, .cardRadius = kPanelRadius, .shadowOpacity = 0.25, .shadowRadius = 30,
                      .shadowOffset = 12},
                     parent),
-      m_viewModel(viewModel), m_panel(new PanelSurface(this)), m_search(new QLineEdit(m_panel)),
+      m_viewModel(viewModel), m_panel(new OverlayCardSurface(kPanelRadius, this)), m_search(new QLineEdit(m_panel)),
       m_scroll(new QScrollArea(m_panel)), m_listContent(new QWidget), m_listLayout(new QVBoxLayout(m_listContent)),
       m_empty(new QLabel(m_listContent)), m_scrollAnimation(new QPropertyAnimation(this)) {
     setObjectName(QStringLiteral("commandPaletteOverlay"));
@@ -228,7 +207,7 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     header->addWidget(m_search, 1);
     header->addWidget(new EscapeCap(m_panel));
     column->addLayout(header);
-    column->addWidget(new Divider(m_panel));
+    column->addWidget(new HairlineDivider(m_panel));
 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

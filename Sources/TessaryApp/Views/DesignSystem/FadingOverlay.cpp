@@ -147,4 +147,9 @@ void paintOverlayCard(QPainter& painter, const QRectF& rect, qreal radius, const
                      VelinTheme::strongHairline.resolve(palette), 1.0);
 }
 
+void OverlayCardSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintOverlayCard(painter, QRectF(rect()), m_radius, palette());
+}
+
 } // namespace tessary

@@ -67,4 +67,18 @@ private:
 // with the strong hairline.
 void paintOverlayCard(QPainter& painter, const QRectF& rect, qreal radius, const QPalette& palette);
 
+// A widget painted as the card's surface, for the card itself.
+class OverlayCardSurface : public QWidget {
+    Q_OBJECT
+
+public:
+    OverlayCardSurface(qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal m_radius;
+};
+
 } // namespace tessary

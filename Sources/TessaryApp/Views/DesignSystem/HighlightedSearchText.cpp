@@ -3,12 +3,15 @@
 
 #include "Platform/Text.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QStringView>
 #include <QStringList>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <vector>
 
 namespace tessary {
@@ -124,6 +127,34 @@ HighlightedText highlightedSearchText(const QString& text, const QString& query,
         }
     }
     return result;
+}
+
+void drawHighlightedTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                             const QColor& color, const QString& query, const QColor& highlight, Qt::TextElideMode elide) {
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, elide, rect.width());
+    QTextLayout layout(shown, font);
+    if (!query.isEmpty() && elide == Qt::ElideRight) {
+        HighlightedText marked = highlightedSearchText(text, query, highlight);
+        const qsizetype keep = shown == text ? shown.size() : std::max<qsizetype>(0, shown.size() - 1);
+        QList<QTextLayout::FormatRange> formats;
+        for (QTextLayout::FormatRange range : marked.formats) {
+            if (range.start >= keep)
+                continue;
+            range.length = std::min<int>(range.length, int(keep - range.start));
+            formats.push_back(range);
+        }
+        layout.setFormats(formats);
+    }
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(rect.width() + 1);
+    layout.endLayout();
+    painter.setPen(color);
+    const double y = rect.top() + (rect.height() - line.height()) / 2;
+    layout.draw(&painter, QPointF(rect.left(), y));
 }
 
 } // namespace tessary

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QTextLayout>
 
+class QFont;
+class QPainter;
+class QRectF;
+
 namespace tessary {
 
 // A text with the ranges to draw highlighted, for QTextLayout or a painted row.
@@ -18,5 +22,11 @@ struct HighlightedText {
 // dropped): every occurrence of each, ignoring case and diacritics, gets `highlightColor` at 26 %
 // behind it and the palette's text colour in front.
 HighlightedText highlightedSearchText(const QString& text, const QString& query, const QColor& highlightColor);
+
+// One line of `text` in `rect`, vertically centred and cut with an ellipsis where too wide; with
+// a right-hand cut the matches of `query` are marked as above.
+void drawHighlightedTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                             const QColor& color, const QString& query, const QColor& highlight,
+                             Qt::TextElideMode elide = Qt::ElideRight);
 
 } // namespace tessary

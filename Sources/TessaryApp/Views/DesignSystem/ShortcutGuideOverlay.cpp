@@ -5,6 +5,7 @@
 #include "Services/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/KeyCaption.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -91,28 +92,6 @@ template <std::size_t N> std::vector<ShortcutGuideOverlay::Entry> entries(const 
 
 QFont titleFont() { return systemFont(12); }
 QFont keyCapFont() { return systemFont(10.5, QFont::DemiBold, FontDesign::monospaced); }
-
-class GuideCard final : public QWidget {
-public:
-    explicit GuideCard(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintOverlayCard(painter, QRectF(rect()), kCardRadius, palette());
-    }
-};
-
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), VelinTheme::hairline.resolve(palette()));
-    }
-};
 
 // A symbol in a fixed square, drawn in the label colour of the given emphasis.
 class SymbolView final : public QWidget {
@@ -214,7 +193,7 @@ ShortcutGuideOverlay::ShortcutGuideOverlay(std::function<void()> onClose, QWidge
     : FadingOverlay({.backdropOpacity = 0.28, .cardRadius = kCardRadius, .shadowOpacity = 0.24, .shadowRadius = 28,
                      .shadowOffset = 12},
                     parent),
-      m_onClose(std::move(onClose)), m_card(new GuideCard(this)), m_header(new QLabel(m_card)),
+      m_onClose(std::move(onClose)), m_card(new OverlayCardSurface(kCardRadius, this)), m_header(new QLabel(m_card)),
       m_close(new CloseButton(m_card)) {
     setObjectName(QStringLiteral("shortcutGuideOverlay"));
     m_card->setFixedWidth(kCardWidth);
@@ -230,9 +209,9 @@ ShortcutGuideOverlay::ShortcutGuideOverlay(std::function<void()> onClose, QWidge
     header->addStretch(1);
     header->addWidget(m_close);
     column->addLayout(header);
-    column->addWidget(new Divider(m_card));
+    column->addWidget(new HairlineDivider(m_card));
     m_singleGrid = addSection(m_card, m_singleTitle, true, std::size(kSingleKeyShortcuts));
-    column->addWidget(new Divider(m_card));
+    column->addWidget(new HairlineDivider(m_card));
     m_modifierGrid = addSection(m_card, m_modifierTitle, false, std::size(kModifierShortcuts));
 
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_onClose(); });

@@ -4,6 +4,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -23,21 +24,6 @@
 #include <QVBoxLayout>
 
 namespace tessary {
-namespace {
-
-// The one-point line under the top bar.
-class HairlineRule : public QWidget {
-public:
-    explicit HairlineRule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), VelinTheme::hairline.resolve(palette()));
-    }
-};
-
-} // namespace
 
 MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     : QMainWindow(parent),
@@ -55,7 +41,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     m_topBar = new TopChromeBar(
         viewModel, [this] { return m_showSidebar; }, [this](bool show) { setShowSidebar(show); }, root);
     column->addWidget(m_topBar);
-    column->addWidget(new HairlineRule(root));
+    column->addWidget(new HairlineDivider(root));
 
     m_content = new QStackedWidget(root);
     m_canvas = new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel, m_content);

@@ -37,18 +37,6 @@ QColor systemRed(const QPalette& palette) {
     return colorScheme(palette) == ColorScheme::dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
 }
 
-// ---- HairlineDivider
-
-HairlineDivider::HairlineDivider(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void HairlineDivider::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), VelinTheme::hairline.resolve(palette()));
-}
-
 // ---- GlyphButton
 
 GlyphButton::GlyphButton(std::string systemName, qreal textSize, PaletteColor color, QWidget* parent)

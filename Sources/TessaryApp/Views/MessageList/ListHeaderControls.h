@@ -25,17 +25,6 @@ QColor auraColor(const MailViewModel& viewModel, const QPalette& palette);
 QColor systemTeal(const QPalette& palette);
 QColor systemRed(const QPalette& palette);
 
-// A one-pixel line in the hairline colour across the parent's width (or height).
-class HairlineDivider : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit HairlineDivider(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // A symbol without chrome.
 class GlyphButton : public QAbstractButton {
     Q_OBJECT

@@ -209,35 +209,6 @@ PreviewExtent previewExtent(const QString& text, const QFont& font, double width
     return extent;
 }
 
-// One line of text, cut with an ellipsis when too wide, its search matches marked.
-void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-                  const QString& query, const QColor& highlight, Qt::TextElideMode elide = Qt::ElideRight) {
-    if (text.isEmpty() || rect.width() <= 0)
-        return;
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text, elide, rect.width());
-    QTextLayout layout(shown, font);
-    if (!query.isEmpty() && elide == Qt::ElideRight) {
-        HighlightedText marked = highlightedSearchText(text, query, highlight);
-        const qsizetype keep = shown == text ? shown.size() : std::max<qsizetype>(0, shown.size() - 1);
-        QList<QTextLayout::FormatRange> formats;
-        for (QTextLayout::FormatRange range : marked.formats) {
-            if (range.start >= keep)
-                continue;
-            range.length = std::min<int>(range.length, int(keep - range.start));
-            formats.push_back(range);
-        }
-        layout.setFormats(formats);
-    }
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(rect.width() + 1);
-    layout.endLayout();
-    painter.setPen(color);
-    const double y = rect.top() + (rect.height() - line.height()) / 2;
-    layout.draw(&painter, QPointF(rect.left(), y));
-}
-
 void drawPreview(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
                  const QString& query, const QColor& highlight, int maxLines) {
     QTextLayout layout(text, font);
@@ -647,8 +618,8 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
     const QColor highlightColor = orange(palette);
     const QString& query = row.searchQuery;
     painter.setFont(titleFont(row));
-    drawTextLine(painter, g.titleText, content.titleText, titleFont(row), primaryColor(palette, read ? 0.86 : 1.0),
-                 query, highlightColor);
+    drawHighlightedTextLine(painter, g.titleText, content.titleText, titleFont(row),
+                            primaryColor(palette, read ? 0.86 : 1.0), query, highlightColor);
     if (!g.threadCapsule.isEmpty()) {
         paintCapsule(painter, g.threadCapsule, VelinTheme::subtleFill.resolve(palette));
         painter.setFont(capsuleFont());
@@ -717,15 +688,16 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
     }
 
     // Second row.
-    drawTextLine(painter, g.secondText, content.secondLineText, secondFont(row),
-                 primaryColor(palette, read ? 0.68 : 0.92), query, highlightColor);
+    drawHighlightedTextLine(painter, g.secondText, content.secondLineText, secondFont(row),
+                            primaryColor(palette, read ? 0.68 : 0.92), query, highlightColor);
     if (!g.badge.isEmpty()) {
         const QRectF dot(g.badge.left(), g.badge.center().y() - kBadgeDot / 2, kBadgeDot, kBadgeDot);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(account, 0.85));
         painter.drawEllipse(dot);
-        drawTextLine(painter, g.badge.adjusted(kBadgeDot + kBadgeSpacing, 0, 0, 0), *content.displayAccountBadge,
-                     badgeFont(row), tertiaryLabel(palette), QString(), QColor(), Qt::ElideMiddle);
+        drawHighlightedTextLine(painter, g.badge.adjusted(kBadgeDot + kBadgeSpacing, 0, 0, 0),
+                                *content.displayAccountBadge, badgeFont(row), tertiaryLabel(palette), QString(),
+                                QColor(), Qt::ElideMiddle);
     }
 
     if (!g.preview.isEmpty())

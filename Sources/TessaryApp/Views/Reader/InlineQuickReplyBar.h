@@ -2,11 +2,30 @@
 // message, sent through the undo-able send, with the sending account and a pop-out to compose.
 #pragma once
 
+#include "Models/MailAccount.h"
+#include "Models/MailMessage.h"
+#include "Models/OutgoingMessage.h"
+#include "Platform/Uuid.h"
+
+#include <QCoroTask>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
 
 namespace tessary {
 
+class MailViewModel;
 class ReaderContext;
+class QuickReplyFieldFrame;
+class QuickReplySenderButton;
+class QuickReplySendButton;
 
 class InlineQuickReplyBar : public QWidget {
     Q_OBJECT
@@ -14,10 +33,57 @@ class InlineQuickReplyBar : public QWidget {
 public:
     InlineQuickReplyBar(ReaderContext& context, QWidget* parent = nullptr);
 
+    // The complete reply the bar sends: `text` (already trimmed) above the quoted message, to the
+    // message's sender alone, threaded under it.
+    static OutgoingMessage makeQuickReply(const MailViewModel& viewModel, const MailMessage& message,
+                                          const std::string& text, const Uuid& fromAccountId);
+
+    // The account chosen in the sender menu while it still exists, else the message's own.
+    std::optional<MailAccount> activeReplyAccount() const;
+    QColor accountColor() const;
+    bool isSendingQuickReply() const { return m_isSending; }
+    // Sends the typed text; nothing happens while it is blank or a send of this bar is awaited.
+    QCoro::Task<> sendNow();
+
+    QPlainTextEdit* field() const { return m_field; }
+    QAbstractButton* popOutButton() const { return m_popOut; }
+    QAbstractButton* sendButton() const;
+    QAbstractButton* senderButton() const;
+    // "From: " and the sending account, as the sender menu's button shows it.
+    QString senderLabel() const;
+    QMenu* senderMenu() const { return m_senderMenu; }
+    QLabel* hintsLabel() const { return m_hints; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
+    void showMessage(const MailMessage& message);
+    void onTextChanged();
+    void onFocusCommand();
+    void chooseAccount(const Uuid& id);
+    void rebuildSenderMenu();
+    void updateTexts();
+    void updateControls();
+    void setSending(bool sending);
 
     ReaderContext& m_context;
+    QuickReplyFieldFrame* m_frame;
+    QPlainTextEdit* m_field;
+    QAbstractButton* m_popOut;
+    QuickReplySendButton* m_send;
+    QuickReplySenderButton* m_sender;
+    QMenu* m_senderMenu;
+    QLabel* m_hints;
+
+    // The message the field holds the text of; none while the reader shows no message.
+    std::optional<std::string> m_messageId;
+    std::optional<Uuid> m_replyFromAccountId;
+    bool m_isSending = false;
+    bool m_loadingText = false;
+    QString m_menuSignature;
 };
 
 } // namespace tessary

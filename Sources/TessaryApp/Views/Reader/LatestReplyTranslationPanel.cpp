@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -38,13 +37,6 @@ ReaderButton::Look plainLook(qreal size, QFont::Weight weight, std::function<QCo
 
 } // namespace
 
-QString unsupportedTranslationText() {
-    return L10n::shared().pick(u"当前系统暂不支持离线翻译引擎，可一键复制最新回复原文。"_s,
-                               u"On-device translation is not available on this system. You can copy the isolated "
-                               u"latest reply instead."_s,
-                               u"このシステムではオフライン翻訳を利用できません。最新返信の原文をコピーできます。"_s);
-}
-
 void triggerLatestReplyTranslation(ReaderContext& context, const QString& latestReply) {
     const QString trimmed = latestReply.trimmed();
     if (trimmed.isEmpty()) return;
@@ -61,7 +53,7 @@ void triggerLatestReplyTranslation(ReaderContext& context, const QString& latest
 }
 
 LatestReplyTranslationPanel::LatestReplyTranslationPanel(ReaderContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_answeredToken(context.state().translationRequestToken) {
+    : QWidget(parent), m_context(context) {
     auto* surface = new ReaderSurface(
         kRadius, [](const QPalette& pal) { return withOpacity(accent(pal), 0.06); },
         [](const QPalette& pal) { return withOpacity(accent(pal), 0.22); });
@@ -164,14 +156,6 @@ QAbstractButton* LatestReplyTranslationPanel::closeButton() const { return m_clo
 
 void LatestReplyTranslationPanel::refresh() {
     const ReaderViewState& state = m_context.state();
-    // The host side: a raised token (never the value present when the reader was made) is a request.
-    if (state.translationRequestToken != m_answeredToken) {
-        m_answeredToken = state.translationRequestToken;
-        if (m_answeredToken >= 1) {
-            const int token = m_answeredToken;
-            QTimer::singleShot(0, this, [this, token] { answerRequest(token); });
-        }
-    }
     const bool shown = m_context.analysis() && state.showingTranslationPanel && state.showingTranslatedView;
     setVisible(shown);
     if (!shown) return;
@@ -196,12 +180,18 @@ void LatestReplyTranslationPanel::refresh() {
     if (state.translationErrorText) m_status->setText(*state.translationErrorText);
 }
 
-void LatestReplyTranslationPanel::answerRequest(int) {
-    // Whichever answer arrives last decides; this system has only the one answer.
-    const QString failure = unsupportedTranslationText();
-    m_context.updateState([&failure](ReaderViewState& s) {
+void receiveTranslationResult(ReaderContext& context, const QString& text) {
+    context.updateState([&text](ReaderViewState& s) {
+        s.translatedLatestText = text;
+        s.translationErrorText.reset();
+        s.isTranslatingLatest = false;
+    });
+}
+
+void receiveTranslationFailure(ReaderContext& context, const QString& message) {
+    context.updateState([&message](ReaderViewState& s) {
         s.translatedLatestText.reset();
-        s.translationErrorText = failure;
+        s.translationErrorText = message;
         s.isTranslatingLatest = false;
     });
 }

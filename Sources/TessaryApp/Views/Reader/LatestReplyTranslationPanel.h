@@ -1,6 +1,5 @@
-// The panel that shows the translation of a message's latest reply, and the host that answers the
-// reader's translation requests. There is no on-device translation service here, so every request
-// is answered with the notice that offers copying the latest reply instead.
+// The panel that shows the translation of a message's latest reply, and the reader's side of a
+// translation: starting a request and receiving its outcome from the translation host.
 #pragma once
 
 #include <QString>
@@ -18,8 +17,10 @@ class ReaderContext;
 // target is English for a mostly Chinese reply, Simplified Chinese otherwise.
 void triggerLatestReplyTranslation(ReaderContext& context, const QString& latestReply);
 
-// The answer to every request on this system.
-QString unsupportedTranslationText();
+// The two callbacks the reader hands the translation host. Whichever arrives last decides what
+// the panel shows: neither checks which request it answers.
+void receiveTranslationResult(ReaderContext& context, const QString& text);
+void receiveTranslationFailure(ReaderContext& context, const QString& message);
 
 class LatestReplyTranslationPanel : public QWidget {
     Q_OBJECT
@@ -36,7 +37,6 @@ public:
 
 private:
     void refresh();
-    void answerRequest(int token);
 
     ReaderContext& m_context;
     QLabel* m_title;
@@ -51,7 +51,6 @@ private:
     ReaderButton* m_close;
     QWidget* m_failureRow;
     QWidget* m_progressRow;
-    int m_answeredToken;
 };
 
 } // namespace tessary

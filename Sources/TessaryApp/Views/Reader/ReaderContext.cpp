@@ -1,10 +1,10 @@
 #include "Views/Reader/ReaderContext.h"
 
-#include "MIME/MIMEBuilder.h"
 #include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
+#include "Views/Reader/RawMIMECardSheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,10 +77,8 @@ QColor ReaderContext::activeAuraColor() const {
 void ReaderContext::copyRawSource() {
     if (!m_analysis)
         return;
-    const Bytes eml = MIMEBuilder::exportEML(m_analysis->message);
-    // fromUtf8 puts U+FFFD in place of every invalid sequence.
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(eml.data()), qsizetype(eml.size()));
-    m_viewModel.copyToClipboard(text, QStringLiteral("邮件原始源码"));
+    // The whole source, uncut, repaired the way the raw source sheet shows it.
+    RawSource::copyToClipboard(m_viewModel, m_analysis->message);
 }
 
 void ReaderContext::copyImage(const MailAttachment& attachment) {

@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace tessary {
 namespace {
 
@@ -41,6 +43,13 @@ QList<QUrl> openedURLs(const QStringList& arguments) {
 } // namespace
 
 int runTessaryProgram(int argc, char** argv) {
+    // The web engine cannot sandbox its renderers for root and then ends the whole program.
+    // Started as root (a container, a fresh machine's first run), the mail pages (no scripts run
+    // in them) render without the sandbox, and the user is told so.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("Tessary: running as root, so the web engine renders mail without its sandbox\n", stderr);
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tessary"));
     QApplication::setApplicationName(QStringLiteral("Tessary"));

@@ -1,0 +1,38 @@
+// The body of MailViewModel::attemptUserCall, for the view model's sources that use it.
+#pragma once
+
+#include "ViewModels/MailViewModel.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace tessary {
+
+template <typename Work>
+auto MailViewModel::attemptUserCall(Work& work, const QString& failurePrefix, CallOwner owner)
+    -> QCoro::Task<std::optional<UserCallResult<Work>>> {
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+    const auto engine = m_engine;
+    std::optional<UserCallResult<Work>> result;
+    std::optional<QString> failure;
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            co_await onWorker(work);
+            result.emplace();
+        } else {
+            result = co_await onWorker(work);
+        }
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || (owner == CallOwner::store ? m_store != store : m_engine != engine)) co_return std::nullopt;
+    if (failure) {
+        showBanner(failurePrefix + *failure, true);
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
+} // namespace tessary
