@@ -389,8 +389,7 @@ TEST_F(MailWebViewTest, EachNewBodyReplacesTheLastOneAndStartsAtTheTop) {
     for (int i = 0; i < 200; ++i)
         first += QStringLiteral("<p>first message, paragraph %1</p>\n").arg(i);
     ASSERT_TRUE(show(first, false, QStringLiteral("message-1")));
-    evaluate(*view, QStringLiteral("window.scrollTo(0, 900)"));
-    ASSERT_TRUE(waitUntil([&] { return view->webView()->page()->scrollPosition().y() > 0; }));
+    ASSERT_GT(evaluate(*view, QStringLiteral("window.scrollTo(0, 900); window.scrollY")).toDouble(), 0);
 
     // Characters a script string has to escape arrive as they were.
     const QString text = QStringLiteral("second \"quoted\" back\\slash line\u2028separator tab\tend \U0001F600 </script> done");
@@ -406,21 +405,37 @@ TEST_F(MailWebViewTest, EachNewBodyReplacesTheLastOneAndStartsAtTheTop) {
     const QString rendered = renderedHTML();
     EXPECT_FALSE(rendered.contains(QLatin1String("first message")));
     EXPECT_TRUE(rendered.contains(QLatin1String("Content-Security-Policy")));
-    EXPECT_EQ(view->webView()->page()->scrollPosition().y(), 0);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("window.scrollY")).toDouble(), 0);
     EXPECT_EQ(view->webView()->url().toString(), HTMLMailWebView::pageURL);
 }
 
 TEST_F(MailWebViewTest, OfBodiesSetInARowOnlyTheLastOneFinishesAndStays) {
     ASSERT_TRUE(show(QStringLiteral("<p>opening body</p>"), false, QStringLiteral("message-0")));
-    for (const bool changePolicy : {false, true}) {
-        SCOPED_TRACE(changePolicy ? "remote content switched on in between" : "same policy");
+    // A large first body goes in by its opening first; what comes of it must not outlive the second.
+    QString large;
+    while (large.size() < 400 * 1024)
+        large += QStringLiteral("<p>filler of the large body, 0123456789</p>\n");
+    const struct {
+        const char* name;
+        bool changePolicy;
+        QString extra;
+    } cases[] = {{"same policy", false, {}},
+                 {"remote content switched on in between", true, {}},
+                 {"a large body first", false, large}};
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool changePolicy = c.changePolicy;
+        ++run;
         server.clear();
         QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
-        view->setMessageKey(QStringLiteral("message-a-%1").arg(changePolicy));
+        view->setMessageKey(QStringLiteral("message-a-%1").arg(run));
         view->setAllowRemoteImages(changePolicy);
-        view->setHtmlContent(withServer(QStringLiteral("<p>body a</p><img src=\"ORIGIN/a.png\" width=\"4\" height=\"4\">")));
+        view->setHtmlContent(withServer(QStringLiteral("<p>body a</p><img src=\"ORIGIN/a.png\" width=\"4\" height=\"4\">")) + c.extra);
         view->updateNow();
-        view->setMessageKey(QStringLiteral("message-b-%1").arg(changePolicy));
+        if (!c.extra.isEmpty())
+            spinFor(20ms); // the opening is in the engine's hands
+        view->setMessageKey(QStringLiteral("message-b-%1").arg(run));
         view->setAllowRemoteImages(false);
         view->setHtmlContent(QStringLiteral("<p>body b</p>"));
         view->updateNow();
@@ -431,6 +446,7 @@ TEST_F(MailWebViewTest, OfBodiesSetInARowOnlyTheLastOneFinishesAndStays) {
         const QString rendered = renderedHTML();
         EXPECT_TRUE(rendered.contains(QLatin1String("body b")));
         EXPECT_FALSE(rendered.contains(QLatin1String("body a")));
+        EXPECT_FALSE(rendered.contains(QLatin1String("filler")));
         EXPECT_EQ(server.connections(), 0);
     }
 }

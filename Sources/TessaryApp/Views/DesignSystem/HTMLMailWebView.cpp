@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -40,6 +41,12 @@ constexpr const char* pageAddress = "tessary-mail://message.invalid/";
 constexpr double minimumFontScale = 0.85;
 constexpr double maximumFontScale = 1.35;
 constexpr double baseFontPixels = 14.5;
+
+// A body longer than this (in characters) shows its opening first, of about this length, and
+// waits this long for the opening's frame before the whole body goes in.
+constexpr qsizetype largeBodyCharacters = 256 * 1024;
+constexpr qsizetype openingCharacters = 48 * 1024;
+constexpr int openingPaintMilliseconds = 40;
 
 constexpr const char* remoteAllowedPolicy = "default-src 'none'; img-src * data: blob: cid:; style-src * "
                                             "'unsafe-inline'; font-src * data:; media-src * data:;";
@@ -463,7 +470,14 @@ void HTMLMailWebView::scheduleUpdate() {
     if (m_updatePending)
         return;
     m_updatePending = true;
-    QMetaObject::invokeMethod(this, &HTMLMailWebView::updateNow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Run already by updateNow() in between: nothing is left to do.
+            if (m_updatePending)
+                updateNow();
+        },
+        Qt::QueuedConnection);
 }
 
 void HTMLMailWebView::updateNow() {
@@ -548,11 +562,11 @@ void HTMLMailWebView::onFrameLoaded(bool ok) {
 }
 
 // A body handed to the engine in one piece is built in one pass; a page streamed to it is laid
-// out again and again while it arrives, which costs seconds on a large newsletter. The script
-// runs in the application's own world: the page's scripts stay off.
-void HTMLMailWebView::fillFrame(const PageParts& parts, int generation) {
+// out again and again while it arrives, which costs seconds on a large newsletter. The scripts run
+// in the application's own world: the page's scripts stay off.
+QString HTMLMailWebView::bodyScript(const PageParts& parts, const QString& body) {
     QString script;
-    script.reserve(parts.body.size() + parts.rules.size() + 512);
+    script.reserve(body.size() + parts.rules.size() + 512);
     script += QStringLiteral("(function () {\n"
                              "  var head = document.head, body = document.body;\n"
                              "  var rules = head && head.querySelector('style');\n"
@@ -563,13 +577,43 @@ void HTMLMailWebView::fillFrame(const PageParts& parts, int generation) {
     script += QStringLiteral(";\n  scheme.setAttribute('content', ");
     appendScriptString(script, parts.colorScheme);
     script += QStringLiteral(");\n  body.innerHTML = ");
-    appendScriptString(script, parts.body);
+    appendScriptString(script, body);
     // Asking for the height lays the page out before the answer: a finished page is one that can
     // be shown as it is.
     script += QStringLiteral(";\n  window.scrollTo(0, 0);\n  return body.offsetHeight >= 0;\n})()");
+    return script;
+}
+
+QString HTMLMailWebView::openingOf(const QString& body) {
+    const qsizetype end = body.lastIndexOf(QLatin1Char('>'), openingCharacters);
+    return body.left(end > 0 ? end + 1 : openingCharacters);
+}
+
+void HTMLMailWebView::fillFrame(const PageParts& parts, int generation) {
+    if (parts.body.size() <= largeBodyCharacters) {
+        fillWhole(parts, generation);
+        return;
+    }
+    // The engine lays a large body out for seconds and paints nothing new meanwhile: its opening
+    // goes in first and gets a frame on screen, so the top of the new message shows at once
+    // instead of the last message.
     QPointer<HTMLMailWebView> self(this);
     m_view->page()->runJavaScript(
-        script, QWebEngineScript::ApplicationWorld, [self, generation, parts](const QVariant& result) {
+        bodyScript(parts, openingOf(parts.body)), QWebEngineScript::ApplicationWorld,
+        [self, generation, parts](const QVariant&) {
+            if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
+                return;
+            QTimer::singleShot(openingPaintMilliseconds, self, [self, generation, parts] {
+                if (self && generation == self->m_renderGeneration && self->m_frame == FrameState::ready)
+                    self->fillWhole(parts, generation);
+            });
+        });
+}
+
+void HTMLMailWebView::fillWhole(const PageParts& parts, int generation) {
+    QPointer<HTMLMailWebView> self(this);
+    m_view->page()->runJavaScript(
+        bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, [self, generation, parts](const QVariant& result) {
             if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
                 return;
             if (result.toBool()) {

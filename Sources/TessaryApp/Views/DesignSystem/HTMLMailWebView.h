@@ -117,6 +117,11 @@ private:
     void loadFrame(const QString& html, bool allowsRemote);
     void onFrameLoaded(bool ok);
     void fillFrame(const PageParts& parts, int generation);
+    void fillWhole(const PageParts& parts, int generation);
+    // The script that puts `body` and the page's rules into the loaded page and lays it out.
+    static QString bodyScript(const PageParts& parts, const QString& body);
+    // The beginning of a large body, up to a tag's end.
+    static QString openingOf(const QString& body);
 
     QString m_messageKey;
     Inputs m_inputs;
