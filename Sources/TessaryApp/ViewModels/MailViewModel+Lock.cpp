@@ -40,7 +40,7 @@ QCoro::Task<> MailViewModel::toggleAppLockEnabled() {
             setIsLocked(false);
             showBanner(QStringLiteral("已关闭应用隐私锁"));
         } else {
-            showBanner(QStringLiteral("已开启 Touch ID / 密码应用隐私锁（⌘⌃L 立即锁定）"));
+            showBanner(QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"));
         }
     } else if (outcome.failure) {
         showBanner(QStringLiteral("身份验证未通过：") + *outcome.failure, true);

@@ -118,6 +118,7 @@ signals:
     void preferencesChanged();
     void lockChanged();
     void storageChanged();
+    void quickReplyDraftsChanged();
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
@@ -163,7 +164,8 @@ private:
     TESSARY_STATE(std::vector<MailMessage>, relatedThreadMessages, setRelatedThreadMessages, readerChanged);
     TESSARY_STATE(std::vector<MailMessage>, relatedCorrespondenceMessages, setRelatedCorrespondenceMessages, readerChanged);
     TESSARY_STATE(bool, isLoadingDetail, setIsLoadingDetail, readerChanged) = false;
-    TESSARY_STATE(TextByMessageId, quickReplyDrafts, setQuickReplyDrafts, readerChanged);
+    // Its own signal: the quick-reply bar is its only reader, and a draft changes on every key press.
+    TESSARY_STATE(TextByMessageId, quickReplyDrafts, setQuickReplyDrafts, quickReplyDraftsChanged);
     TESSARY_STATE(QString, correspondenceHighlightedQuery, setCorrespondenceHighlightedQuery, readerChanged);
 
     // workspaceDataChanged

@@ -13,6 +13,7 @@
 #include "Views/Reader/ReaderPaneView.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
@@ -268,6 +269,9 @@ TEST_F(QuickReplyOverRigs, TextTypedWhileTheSendIsAwaitedOutlivesIt) {
     EXPECT_FALSE(bar.sendButton()->isEnabled());
     // The field stays editable while the send is out.
     type(bar, QStringLiteral(" Second thought."));
+    const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/reader");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(bar.grab().save(folder + QStringLiteral("/quickreply-sending.png")));
     EXPECT_EQ(draft(original.id), QStringLiteral("First thought. Second thought."));
 
     gate->open();

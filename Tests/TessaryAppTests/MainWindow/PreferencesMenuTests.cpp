@@ -132,7 +132,11 @@ TEST_F(MainWindowTest, LanguageEntriesConfirmInTheLanguageChosen) {
     click(languages, action(languages, displayName(AppLanguage::en)));
     EXPECT_NE(model->bannerNotice()->id, firstBanner);
     menu = openPreferences();
-    EXPECT_NE(action(menu, QStringLiteral("Open Local .eml File… (⌘O)")), nullptr);
+    // Chords as Linux writes them; the "&" of a title is shown, not taken as a mnemonic.
+    EXPECT_NE(action(menu, QStringLiteral("Open Local .eml File… (Ctrl+O)")), nullptr);
+    QAction* help = action(menu, QStringLiteral("Tessary Help && Guide (F1)"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->iconText(), QStringLiteral("Tessary Help & Guide (F1)"));
     menu->close();
 }
 
@@ -142,10 +146,10 @@ TEST_F(MainWindowTest, LockEntriesAndPageEntries) {
     click(menu, action(menu, QStringLiteral("打开主题与外观画廊（8 套预览）…")));
     EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
     menu = openPreferences();
-    click(menu, action(menu, QStringLiteral("Tessary 使用帮助与指南 (⌘?)")));
+    click(menu, action(menu, QStringLiteral("Tessary 使用帮助与指南 (F1)")));
     EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::help));
     menu = openPreferences();
-    click(menu, action(menu, QStringLiteral("键盘快捷键速查 (⌘⇧/)")));
+    click(menu, action(menu, QStringLiteral("键盘快捷键速查 (Ctrl+Shift+/)")));
     EXPECT_TRUE(model->showingShortcutGuide());
 
     // With the lock on, lock at launch flips without asking anyone.
@@ -161,7 +165,7 @@ TEST_F(MainWindowTest, LockEntriesAndPageEntries) {
     // Lock now locks even with the lock preference off.
     model->setIsAppLockEnabled(false);
     menu = openPreferences();
-    click(menu, action(menu, QStringLiteral("立即锁定 Tessary (⌘⌃L)")));
+    click(menu, action(menu, QStringLiteral("立即锁定 Tessary (Ctrl+Meta+L)")));
     EXPECT_TRUE(model->isLocked());
 }
 

@@ -202,25 +202,23 @@ TEST_F(CorrespondenceRowTest, TheWindowButtonShowsOnHoverExceptOnTheCurrentRow) 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     EXPECT_FALSE(other->isWindowButtonShown());
-    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(other, &enter);
-    EXPECT_TRUE(other->isHovered());
+    // The pointer moves over the row, then onto the other row and off the window.
+    QTest::mouseMove(&window, QPoint(20, 15));
+    ASSERT_TRUE(waitUntil([&] { return other->isHovered(); }));
     ASSERT_TRUE(other->isWindowButtonShown());
     EXPECT_EQ(other->windowButton()->toolTip(), u"Open in Standalone Window"_s);
     EXPECT_EQ(other->windowButton()->accessibleName(), u"在独立窗口打开 Budget"_s);
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return other->windowButton()->isVisible() && other->windowButton()->width() > 0; }));
     QTest::mouseClick(other->windowButton(), Qt::LeftButton, {}, other->windowButton()->rect().center());
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(selected, 0);
     QTest::mouseClick(other->mainButton(), Qt::LeftButton, {}, QPoint(20, other->mainButton()->height() / 2));
     EXPECT_EQ(selected, 1);
-    QApplication::sendEvent(other, &leave);
-    EXPECT_FALSE(other->isWindowButtonShown());
 
-    QApplication::sendEvent(current, &enter);
-    EXPECT_TRUE(current->isHovered());
-    EXPECT_FALSE(current->isWindowButtonShown());
+    QTest::mouseMove(&window, QPoint(20, 55));
+    ASSERT_TRUE(waitUntil([&] { return current->isHovered() && !other->isHovered(); }));
+    EXPECT_FALSE(other->isWindowButtonShown());
+    EXPECT_FALSE(current->isWindowButtonShown()) << "the current row never offers a window";
 }
 
 } // namespace

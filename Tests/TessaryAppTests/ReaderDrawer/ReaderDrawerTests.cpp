@@ -8,6 +8,7 @@
 #include "Views/Reader/CorrespondenceHistoryRow.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <chrono>
 
@@ -169,10 +170,8 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
         EXPECT_FALSE(row->isSearchHit());
 
     CorrespondenceHistoryRow* second = drawer.rows()[1];
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(second, &enter);
-    ASSERT_TRUE(second->isWindowButtonShown());
-    QApplication::processEvents();
+    QTest::mouseMove(second, QPoint(40, second->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return second->isWindowButtonShown() && second->windowButton()->isVisible(); }));
     click(second->windowButton());
     EXPECT_EQ(desktop.openedReaders, (std::vector<std::string>{plan2.id}));
 
@@ -272,26 +271,31 @@ TEST_F(ReaderDrawerTest, ScreenshotsLightAndDarkInChineseAndEnglish) {
         AppLanguage language;
         bool dark;
         const MailMessage* shown;
+        QString query;
+        Mode tab;
     } shots[] = {
-        {"drawer-zh-light", AppLanguage::zhHans, false, &plan1},
-        {"drawer-en-light", AppLanguage::en, false, &plan1},
-        {"drawer-zh-dark", AppLanguage::zhHans, true, &cjk},
-        {"drawer-en-dark", AppLanguage::en, true, &plan1},
+        {"drawer-zh-light", AppLanguage::zhHans, false, &plan1, u"budget"_s, Mode::subjectThread},
+        {"drawer-en-light", AppLanguage::en, false, &plan1, u"plan"_s, Mode::senderHistory},
+        {"drawer-zh-dark", AppLanguage::zhHans, true, &cjk, u"发布会"_s, Mode::subjectThread},
+        {"drawer-en-dark", AppLanguage::en, true, &plan1, u"budget"_s, Mode::subjectThread},
     };
-    model->setCorrespondenceHighlightedQuery(u"budget"_s);
     for (const Shot& shot : shots) {
+        model->setCorrespondenceHighlightedQuery(shot.query);
         L10n::shared().setPreference(shot.language);
         QApplication::setPalette(shot.dark ? ColorSchemeController::darkPalette() : ColorSchemeController::lightPalette());
         select(pane, shot.shown->id);
+        // The language and the palette reach the reader on its next refresh: have it now.
+        pane.context().refreshNow();
         ASSERT_TRUE(waitUntil([&] { return drawer.isVisible(); }));
-        if (!drawer.isExpanded())
-            click(drawer.expandButton());
+        click(drawer.tab(shot.tab));
         ASSERT_TRUE(waitUntil([&] { return settledOpen(drawer); }))
             << shot.name << " expanded " << drawer.isExpanded() << " settled " << drawer.isSettled() << " visible "
             << drawer.listArea()->isVisible() << " height " << drawer.listArea()->height();
         if (!drawer.rows().empty() && drawer.rows().size() > 1) {
-            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-            QApplication::sendEvent(drawer.rows()[1], &enter);
+            QPointer<CorrespondenceHistoryRow> hovered = drawer.rows()[1];
+            QTest::mouseMove(pane.window(), QPoint(5, 5)); // off the rows first: the last shot left it there
+            QTest::mouseMove(hovered, QPoint(40, hovered->height() / 2));
+            EXPECT_TRUE(waitUntil([&] { return hovered && hovered->isWindowButtonShown(); }));
         }
         spinFor(300ms);
         saveScreenshot(*pane.window(), QString::fromLatin1(shot.name));

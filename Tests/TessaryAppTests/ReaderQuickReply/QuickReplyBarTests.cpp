@@ -38,9 +38,10 @@ protected:
         EXPECT_NE(bar, nullptr);
         return *bar;
     }
-    // Clicks into the field and types, as a person would.
+    // Clicks into the field, goes to the end of its text and types, as a person would.
     static void type(InlineQuickReplyBar& bar, const QString& text) {
         QTest::mouseClick(bar.field()->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(bar.field(), Qt::Key_End, Qt::ControlModifier);
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (qsizetype n = 0; n < lines.size(); ++n) {
             if (n > 0) QTest::keyClick(bar.field(), Qt::Key_Return);
@@ -185,6 +186,23 @@ TEST_F(QuickReplyBarTest, EachMessageKeepsItsOwnDraftAndBlankTextCannotBeSent) {
     EXPECT_EQ(draft(a.id), QStringLiteral("Sounds good\nsee you"));
 }
 
+TEST_F(QuickReplyBarTest, TheFieldGrowsFromOneToFourLinesThenScrolls) {
+    const MailMessage m = message(1, "Notes");
+    ReaderPaneView& pane = openInFront({m});
+    select(pane, m.id);
+    InlineQuickReplyBar& bar = barOf(pane);
+    const int oneLine = bar.field()->height();
+    type(bar, QStringLiteral("one\ntwo"));
+    const int twoLines = bar.field()->height();
+    EXPECT_GT(twoLines, oneLine);
+    type(bar, QStringLiteral("\nthree\nfour"));
+    const int fourLines = bar.field()->height();
+    EXPECT_EQ(fourLines - oneLine, 3 * (twoLines - oneLine));
+    type(bar, QStringLiteral("\nfive\nsix"));
+    EXPECT_EQ(bar.field()->height(), fourLines);
+    EXPECT_EQ(draft(m.id), QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"));
+}
+
 TEST_F(QuickReplyBarTest, ControlReturnSendsThroughTheUndoWindowAndEmptiesTheBar) {
     MailMessage m = message(1, "Dinner on Friday");
     m.messageIdHeader = "<dinner@example.com>";
@@ -289,6 +307,8 @@ TEST_F(QuickReplyBarTest, TheSenderMenuChoosesTheAccountUntilTheNextMessage) {
     ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     EXPECT_EQ(bar.senderLabel(), QStringLiteral("发件身份：Account 2"));
     EXPECT_EQ(bar.accountColor(), swiftUIColor(AccountColor::green));
+    // The controls ease into the new colour.
+    EXPECT_TRUE(waitUntil([&] { return bar.shownTint() == swiftUIColor(AccountColor::green); }));
 
     type(bar, QStringLiteral("Accepted"));
     pressSend(bar);

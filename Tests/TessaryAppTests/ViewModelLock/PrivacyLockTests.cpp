@@ -131,7 +131,7 @@ TEST(PrivacyLock, SwitchingThePreference) {
     const QString turnOff = QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）");
     const Case cases[] = {
         {"switching on does not lock", false, false, Outcome{true, std::nullopt}, turnOn, true, false,
-         QStringLiteral("已开启 Touch ID / 密码应用隐私锁（⌘⌃L 立即锁定）"), false},
+         QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"), false},
         {"switching off also unlocks", true, true, Outcome{true, std::nullopt}, turnOff, false, false,
          QStringLiteral("已关闭应用隐私锁"), false},
         {"failed authentication keeps both", true, true, Outcome{false, QStringLiteral("Touch ID 已锁定")}, turnOff, true,

@@ -3,6 +3,7 @@
 #include "Services/L10n.h"
 #include "Services/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/KeyCaption.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -42,8 +43,11 @@ public:
     MenuBuilder(QMenu& menu, MailViewModel& viewModel) : m_menu(menu), m_model(&viewModel) {}
 
     // An entry that runs `action` on the view model when chosen; an empty symbol shows none.
+    // The key captions in `text` read as Linux chords; an "&" in it is shown, not a mnemonic.
     QAction* entry(QMenu& into, const QString& text, const char* symbol, ModelAction action) {
-        QAction* item = into.addAction(text);
+        QString shown = linuxKeyCaption(text);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = into.addAction(shown);
         if (symbol)
             item->setIcon(SystemSymbol::icon(symbol, primaryColor(m_menu.palette())));
         QPointer<MailViewModel> model = m_model;
@@ -184,7 +188,8 @@ void addLockAndToolEntries(MenuBuilder& b) {
             });
     menu.addSeparator();
     b.entry(menu, t("打开本地 .eml 邮件文件… (⌘O)"), "doc.richtext", [](MailViewModel& m) { m.openLocalEMLFile(); });
-    b.entry(menu, t("Tessary 使用帮助与指南 (⌘?)"), "questionmark.circle",
+    // Help is F1 here (the menu bar's chord).
+    b.entry(menu, t("Tessary 使用帮助与指南") + QStringLiteral(" (F1)"), "questionmark.circle",
             [](MailViewModel& m) { m.openTool(WorkspaceToolPage::help); });
     b.entry(menu, t("键盘快捷键速查 (⌘⇧/)"), "keyboard", [](MailViewModel& m) { m.setShowingShortcutGuide(true); });
 }

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,6 +70,8 @@ constexpr qreal kSenderPaddingV = 2.5;
 constexpr double kSenderFillOpacity = 0.09;
 
 constexpr qreal kHintsTextSize = 10.5;
+
+constexpr int kAccountChangeMs = 200;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -357,10 +360,8 @@ InlineQuickReplyBar::InlineQuickReplyBar(ReaderContext& context, QWidget* parent
     m_frame = new QuickReplyFieldFrame(this);
     m_field = m_frame->field();
     first->addWidget(m_frame, 1, Qt::AlignVCenter);
-    m_popOut = new SubtleIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), secondaryLabel(palette()),
-                                    std::nullopt, false, kPopOutSize, popOutHelp(), this);
-    m_popOut->setObjectName(QStringLiteral("quickReplyPopOutButton"));
-    first->addWidget(m_popOut, 0, Qt::AlignVCenter);
+    m_firstRow = first;
+    makePopOutButton();
     m_send = new QuickReplySendButton(this);
     m_send->setFont(systemFont(kSendTextSize, QFont::DemiBold));
     m_send->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
@@ -382,10 +383,14 @@ InlineQuickReplyBar::InlineQuickReplyBar(ReaderContext& context, QWidget* parent
     column->addLayout(second);
 
     connect(m_field, &QPlainTextEdit::textChanged, this, &InlineQuickReplyBar::onTextChanged);
-    connect(m_popOut, &QAbstractButton::clicked, this, [this] {
-        if (const ReaderAnalysis* analysis = m_context.analysis())
-            m_context.viewModel().openReply(analysis->message, false, m_field->toPlainText());
+    m_tintAnimation = new QVariantAnimation(this);
+    m_tintAnimation->setDuration(kAccountChangeMs);
+    m_tintAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_tintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        applyTint(value.value<QColor>());
     });
+    // The steps are 8-bit interpolations: the last one lands on the account colour itself.
+    connect(m_tintAnimation, &QVariantAnimation::finished, this, [this] { applyTint(accountColor()); });
     connect(m_send, &QAbstractButton::clicked, this, [this] { sendNow(); });
     connect(m_sender, &QAbstractButton::clicked, this, [this] {
         rebuildSenderMenu();
@@ -429,6 +434,25 @@ std::optional<MailAccount> InlineQuickReplyBar::activeReplyAccount() const {
 QColor InlineQuickReplyBar::accountColor() const {
     const std::optional<MailAccount> active = activeReplyAccount();
     return swiftUIColor(active ? active->color : AccountColor::blue);
+}
+
+// The symbol's tint is fixed when the button is made: a new scheme gets a new button.
+void InlineQuickReplyBar::makePopOutButton() {
+    auto* button = new SubtleIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), secondaryLabel(palette()),
+                                        std::nullopt, false, kPopOutSize, popOutHelp(), this);
+    button->setObjectName(QStringLiteral("quickReplyPopOutButton"));
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (const ReaderAnalysis* analysis = m_context.analysis())
+            m_context.viewModel().openReply(analysis->message, false, m_field->toPlainText());
+    });
+    if (m_popOut) {
+        delete m_firstRow->replaceWidget(m_popOut, button);
+        m_popOut->hide();
+        m_popOut->deleteLater();
+    } else {
+        m_firstRow->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    m_popOut = button;
 }
 
 QAbstractButton* InlineQuickReplyBar::sendButton() const { return m_send; }
@@ -482,9 +506,19 @@ void InlineQuickReplyBar::onFocusCommand() {
 }
 
 void InlineQuickReplyBar::chooseAccount(const Uuid& id) {
+    const QColor from = m_shownTint;
     m_replyFromAccountId = id;
     updateTexts();
     updateControls();
+    // The field border, the send button and the sender label ease into the new account colour.
+    const QColor to = accountColor();
+    if (from.isValid() && from != to) {
+        m_tintAnimation->stop();
+        m_tintAnimation->setStartValue(from);
+        m_tintAnimation->setEndValue(to);
+        m_tintAnimation->start();
+        applyTint(from);
+    }
 }
 
 void InlineQuickReplyBar::rebuildSenderMenu() {
@@ -529,14 +563,28 @@ void InlineQuickReplyBar::updateTexts() {
     QPalette pal = m_hints->palette();
     pal.setColor(QPalette::WindowText, tertiaryLabel(palette()));
     m_hints->setPalette(pal);
+    // The field's own colours follow the scheme: its text and a placeholder that stays legible on
+    // the paper surface of either scheme.
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Text, primaryColor(palette()));
+    fieldPalette.setColor(QPalette::PlaceholderText, tertiaryLabel(palette()));
+    m_field->setPalette(fieldPalette);
 }
 
 void InlineQuickReplyBar::updateControls() {
-    const QColor tint = accountColor();
+    if (m_tintAnimation->state() != QAbstractAnimation::Running) applyTint(accountColor());
+    else if (m_tintAnimation->endValue().value<QColor>() != accountColor()) {
+        m_tintAnimation->stop();
+        applyTint(accountColor());
+    }
+    m_send->setEnabled(!m_isSending && !isBlank(m_field->toPlainText()));
+}
+
+void InlineQuickReplyBar::applyTint(const QColor& tint) {
+    m_shownTint = tint;
     m_frame->setTint(tint);
     m_send->setTint(tint);
     m_sender->setTint(tint);
-    m_send->setEnabled(!m_isSending && !isBlank(m_field->toPlainText()));
 }
 
 void InlineQuickReplyBar::setSending(bool sending) {
@@ -596,6 +644,7 @@ void InlineQuickReplyBar::paintEvent(QPaintEvent*) {
 
 void InlineQuickReplyBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_popOut) makePopOutButton();
     if (event->type() == QEvent::PaletteChange && m_context.analysis()) {
         m_menuSignature.clear();
         updateTexts();

@@ -15,7 +15,9 @@
 #include <string>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
+class QVariantAnimation;
 class QMenu;
 class QPlainTextEdit;
 
@@ -40,7 +42,9 @@ public:
 
     // The account chosen in the sender menu while it still exists, else the message's own.
     std::optional<MailAccount> activeReplyAccount() const;
+    // The colour of the active account (blue without one); the controls ease into it.
     QColor accountColor() const;
+    QColor shownTint() const { return m_shownTint; }
     bool isSendingQuickReply() const { return m_isSending; }
     // Sends the typed text; nothing happens while it is blank or a send of this bar is awaited.
     QCoro::Task<> sendNow();
@@ -67,16 +71,21 @@ private:
     void rebuildSenderMenu();
     void updateTexts();
     void updateControls();
+    void applyTint(const QColor& tint);
+    void makePopOutButton();
     void setSending(bool sending);
 
     ReaderContext& m_context;
     QuickReplyFieldFrame* m_frame;
     QPlainTextEdit* m_field;
-    QAbstractButton* m_popOut;
+    QHBoxLayout* m_firstRow = nullptr;
+    QAbstractButton* m_popOut = nullptr;
     QuickReplySendButton* m_send;
     QuickReplySenderButton* m_sender;
     QMenu* m_senderMenu;
     QLabel* m_hints;
+    QVariantAnimation* m_tintAnimation = nullptr;
+    QColor m_shownTint; // the account colour drawn now (mid-change while easing into a new one)
 
     // The message the field holds the text of; none while the reader shows no message.
     std::optional<std::string> m_messageId;

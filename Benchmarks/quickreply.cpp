@@ -1,0 +1,158 @@
+// Typing into the reader's quick reply in the main window over a generated store of 20,000
+// messages: every key press stores the message's draft in the view model. Measured from the key
+// press until the event loop has nothing left to do; beside it the draft change alone and the same
+// key press into a plain text field that stores nothing. Best, median and 99th percentile are printed.
+#include "GeneratedStore.h"
+#include "MailViewModelProbe.h"
+#include "RecordingDesktopServices.h"
+
+#include "Storage/InMemorySecretStore.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/MainWindow/MainWindow.h"
+#include "Views/Reader/InlineQuickReplyBar.h"
+#include "Views/Reader/ReaderPaneView.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using namespace tessary;
+
+constexpr int storeSize = 20'000;
+constexpr int keyPresses = 300;
+
+template <typename Start> bool finish(Start start) {
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await start();
+        done = true;
+    };
+    run();
+    QElapsedTimer limit;
+    limit.start();
+    while (!done && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done;
+}
+
+// Runs the loop until a pass finds nothing posted and no zero timer due (the refreshes are both).
+void settle() {
+    for (int pass = 0; pass < 8; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void report(const char* label, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-52s best %7.2f ms   median %7.2f ms   p99 %7.2f ms   (n=%zu)\n", label, values.front(),
+                values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 99 / 100)],
+                values.size());
+}
+
+std::vector<double> typeInto(QWidget* editor) {
+    std::vector<double> times;
+    for (int i = 0; i < keyPresses; ++i) {
+        const QString letter(QChar(u'a' + i % 26));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::sendEvent(editor, &press);
+        QCoreApplication::sendEvent(editor, &release);
+        settle();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
+    QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+
+    const std::filesystem::path folder =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "quickreply-bench-store";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    bench::Workspace ws = bench::generateWorkspace(folder, storeSize);
+    auto store = std::shared_ptr<MailStore>(std::move(ws.store));
+    auto secrets = std::make_shared<InMemorySecretStore>();
+
+    testing::RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    MailViewModelProbe::install(model, store, secrets);
+    if (!finish([&] { return model.reloadAll(); }) || model.orderedListMessages().empty()) {
+        std::printf("the first reload did not finish\n");
+        return 1;
+    }
+    model.setHasBootstrapped(true);
+
+    MainWindow window(model);
+    window.resize(1400, 900);
+    window.show();
+    const std::string selected = model.orderedListMessages().front().id;
+    if (!finish([&] { return model.selectMessage(selected, false); })) {
+        std::printf("the selection did not finish\n");
+        return 1;
+    }
+    ReaderPaneView* pane = nullptr;
+    for (ReaderPaneView* candidate : window.findChildren<ReaderPaneView*>())
+        pane = candidate;
+    QElapsedTimer wait;
+    wait.start();
+    while ((!pane || !pane->context().analysis()) && wait.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!pane)
+            for (ReaderPaneView* candidate : window.findChildren<ReaderPaneView*>())
+                pane = candidate;
+    }
+    if (!pane || !pane->context().analysis()) {
+        std::printf("the reader did not show the message\n");
+        return 1;
+    }
+    settle();
+    std::printf("store: %d messages, list: %zu rows\n", storeSize, model.orderedListMessages().size());
+
+    auto* bar = pane->findChild<InlineQuickReplyBar*>();
+    bar->field()->setFocus();
+    report("quick reply: key press to idle (draft stored)", typeInto(bar->field()));
+
+    // The view model's part alone: the same draft change without a key press or a repaint of the field.
+    {
+        std::vector<double> times;
+        for (int i = 0; i < keyPresses; ++i) {
+            TextByMessageId drafts = model.quickReplyDrafts();
+            drafts[selected] += QChar(u'a' + i % 26);
+            QElapsedTimer timer;
+            timer.start();
+            model.setQuickReplyDrafts(std::move(drafts));
+            settle();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        report("draft change alone: setQuickReplyDrafts to idle", times);
+    }
+
+    // For comparison: a text field of its own window that stores nothing in the view model.
+    QPlainTextEdit scratch;
+    scratch.show();
+    scratch.setFocus();
+    settle();
+    report("plain text field: key press to idle", typeInto(&scratch));
+    return 0;
+}
