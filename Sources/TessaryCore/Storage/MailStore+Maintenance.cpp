@@ -6,6 +6,7 @@
 #include "Platform/Files.h"
 #include "Platform/Text.h"
 #include "Storage/MailStoreRows.h"
+#include "Storage/WALCheckpointer.h"
 
 #include <sqlite3.h>
 
@@ -130,6 +131,7 @@ void MailStore::exportCleanSnapshot(const std::filesystem::path& destination) {
 
 void MailStore::checkpointWAL() {
     std::lock_guard lock(m_mutex);
+    sqlite::WALCheckpointer::Pause paused(m_checkpointer.get());
     m_db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
@@ -139,6 +141,7 @@ void MailStore::checkpointWALIfNeeded(std::int64_t truncateThresholdBytes) noexc
         return;
     std::int64_t size = fileSize(m_databasePath + "-wal");
     int mode = size >= truncateThresholdBytes ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+    sqlite::WALCheckpointer::Pause paused(m_checkpointer.get());
     sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, mode, nullptr, nullptr);
 }
 
@@ -152,6 +155,7 @@ MailStore::CompactionResult MailStore::vacuumAndCompact() {
     };
     CompactionResult result;
     result.beforeBytes = measure();
+    sqlite::WALCheckpointer::Pause paused(m_checkpointer.get());
     for (const char* sql :
          {"PRAGMA wal_checkpoint(TRUNCATE);", "VACUUM;", "PRAGMA wal_checkpoint(TRUNCATE);"})
         m_db.exec(sql);

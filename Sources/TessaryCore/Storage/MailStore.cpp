@@ -5,6 +5,7 @@
 #include "Platform/Files.h"
 #include "Storage/MailStoreRows.h"
 #include "Storage/StorageLocationManager.h"
+#include "Storage/WALCheckpointer.h"
 
 #include <system_error>
 
@@ -431,11 +432,15 @@ void MailStore::open(const std::string& path) {
     m_db.open(path);
     m_databasePath = path;
     initializeSchema();
+    if (path != ":memory:")
+        m_checkpointer = std::make_unique<sqlite::WALCheckpointer>(m_db, path);
 }
 
 void MailStore::close() noexcept {
     std::lock_guard lock(m_mutex);
     m_upsertStatements.clear();
+    // Its connection goes first, so that this one is the file's last and removes the log.
+    m_checkpointer.reset();
     m_db.closeWithCheckpoint();
 }
 

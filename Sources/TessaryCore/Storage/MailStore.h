@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -33,6 +34,10 @@
 #include <vector>
 
 namespace tessary {
+
+namespace sqlite {
+class WALCheckpointer;
+}
 
 class MailStore {
 public:
@@ -334,6 +339,8 @@ private:
     std::optional<std::filesystem::path> m_scratchDirectory;
     // Finalised before the connection closes.
     std::map<std::size_t, sqlite::Statement> m_upsertStatements;
+    // A file database's log checkpoints, away from the commits; stopped before the connection closes.
+    std::unique_ptr<sqlite::WALCheckpointer> m_checkpointer;
 };
 
 } // namespace tessary

@@ -4,6 +4,9 @@
 
 #include "Platform/Crypto.h"
 
+#include <chrono>
+#include <thread>
+
 namespace tessary::testing {
 namespace {
 
@@ -24,6 +27,16 @@ std::int64_t sizeOf(const std::filesystem::path& path) {
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+// The log's checkpoint sequence (bytes 12 to 15 of its header, big-endian): it moves on each time
+// the log starts again from its beginning, everything in it having been copied back.
+std::uint32_t logSequence(const std::filesystem::path& wal) {
+    std::ifstream in(wal, std::ios::binary);
+    unsigned char header[16] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    return std::uint32_t{header[12]} << 24 | std::uint32_t{header[13]} << 16 | std::uint32_t{header[14]} << 8 |
+           std::uint32_t{header[15]};
 }
 
 TEST_F(StoreTest, AttachmentCatalogue) {
@@ -140,6 +153,48 @@ TEST_F(StoreTest, CheckpointsAndCompaction) {
     auto none = memory.vacuumAndCompact();
     EXPECT_EQ(none.beforeBytes, 0);
     EXPECT_EQ(none.afterBytes, 0);
+}
+
+TEST_F(StoreTest, TheLogIsCopiedBackAndStartedAgainWhileMailKeepsArriving) {
+    const auto wal = path.string() + "-wal";
+    std::uint32_t uid = 1;
+    auto storeBatch = [&](int count, size_t bodySize) {
+        std::vector<MailMessage> messages;
+        for (int i = 0; i < count; ++i, ++uid) {
+            auto message = makeMessage(inbox, uid, "message " + std::to_string(uid));
+            message.textBody = std::string(bodySize, static_cast<char>('a' + uid % 26));
+            message.isBodyLoaded = true;
+            messages.push_back(std::move(message));
+        }
+        store->upsertMessages(messages);
+    };
+    // Past the log's limit of 1,000 pages.
+    while (sizeOf(wal) < 1'100 * 4'096)
+        storeBatch(20, 50'000);
+    const auto sequence = logSequence(wal);
+    // The copy runs on a thread of its own: a later write finds the log copied back and starts it
+    // again from its beginning.
+    for (int tries = 0; tries < 2'000 && logSequence(wal) == sequence; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        storeBatch(1, 100);
+    }
+    EXPECT_NE(logSequence(wal), sequence);
+
+    // The store's own checkpoints still empty the log, whatever copy is under way.
+    storeBatch(100, 50'000);
+    store->checkpointWALIfNeeded(0);
+    EXPECT_EQ(sizeOf(wal), 0);
+    storeBatch(100, 50'000);
+    store->vacuumAndCompact();
+    EXPECT_EQ(sizeOf(wal), 0);
+    const int stored = static_cast<int>(uid) - 1;
+    EXPECT_EQ(store->totalMessageCount(), stored);
+    storeBatch(100, 50'000);
+    store->close();
+    // This connection was the file's last: the log is gone, every commit in the file.
+    EXPECT_FALSE(std::filesystem::exists(wal));
+    EXPECT_EQ(querySqlite3(path, "PRAGMA integrity_check;"), "ok");
+    EXPECT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM messages;"), std::to_string(stored + 100));
 }
 
 } // namespace
