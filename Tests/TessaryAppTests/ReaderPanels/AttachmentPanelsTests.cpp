@@ -69,6 +69,20 @@ TEST_F(AttachmentPanels, ImagesThatDoNotDecodeBecomeCardsInTheirPlace) {
         << "no gap where the picture would be";
 }
 
+TEST_F(AttachmentPanels, AnImageWhoseBytesArriveTurnsFromCardIntoThumbnail) {
+    MailMessage shown = withAttachments(1, {attachment("a1", "beach.png", "image/png", std::nullopt)});
+    ReaderPaneView& pane = open({shown});
+    select(pane, shown.id);
+    EXPECT_EQ(names(strip(pane).cards()), std::vector<std::string>{"beach.png"});
+    EXPECT_TRUE(strip(pane).thumbnails().empty());
+
+    const QByteArray png = pngBytes({40, 30});
+    shown.attachments[0].data = Bytes(png.begin(), png.end());
+    model->setSelectedMessageDetail(shown);
+    ASSERT_TRUE(waitUntil([&] { return strip(pane).thumbnails().size() == 1; }));
+    EXPECT_TRUE(strip(pane).cards().empty());
+}
+
 TEST_F(AttachmentPanels, ThumbnailOffersSavingOnlyUnderThePointerAndPreviewsOnClick) {
     const MailMessage shown = withAttachments(1, {attachment("a1", "beach.png", "image/png", pngBytes({40, 30}))});
     ReaderPaneView& pane = open({shown});

@@ -15,6 +15,7 @@
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/MainWindow/TopChromeBar.h"
+#include "Views/Reader/EMLPreviewSheet.h"
 #include "Views/Sidebar/WelcomePage.h"
 
 #include <QEvent>
@@ -77,8 +78,16 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel, &MailViewModel::presentationChanged, this,
             [this] { m_guide->present(m_viewModel.showingShortcutGuide()); });
     m_guide->present(viewModel.showingShortcutGuide());
+    connect(&viewModel, &MailViewModel::presentationChanged, this, &MainWindow::syncEMLPreview);
     // The lock held the keyboard; once it lifts, the open overlay takes it back.
     connect(&viewModel, &MailViewModel::lockChanged, this, [this] {
+        // A previewed message stays out of sight while the lock is on, like the window's content.
+        if (m_emlPreview) {
+            if (m_viewModel.isLocked())
+                m_emlPreview->hide();
+            else if (!m_emlPreview->isVisible())
+                m_emlPreview->open();
+        }
         if (m_viewModel.isLocked()) return;
         m_palette->refocus();
         m_guide->refocus();
@@ -96,6 +105,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     m_colorScheme->setAppearance(viewModel.appearance());
     applyTint();
     refreshContent();
+    syncEMLPreview();
 }
 
 MainWindow::~MainWindow() = default;
@@ -134,6 +144,37 @@ void MainWindow::applyTint() {
     setPalette(tinted);
     m_applyingTint = false;
     update();
+}
+
+EMLPreviewSheet* MainWindow::emlPreview() const {
+    return m_emlPreview;
+}
+
+void MainWindow::syncEMLPreview() {
+    const std::optional<MailMessage>& previewed = m_viewModel.previewingEMLMessage();
+    // Another file opened while a preview is up replaces it; the replaced one clears nothing.
+    if (m_emlPreview && (!previewed || m_emlPreview->message().id != previewed->id)) {
+        EMLPreviewSheet* old = m_emlPreview;
+        m_emlPreview = nullptr;
+        old->setProperty("replaced", true);
+        old->close();
+    }
+    if (!previewed || m_emlPreview)
+        return;
+    auto* sheet = new EMLPreviewSheet(*previewed, m_viewModel, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    // However the sheet goes away (its buttons, Escape, the window manager), the preview ends.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (sheet->property("replaced").toBool())
+            return;
+        if (m_emlPreview == sheet)
+            m_emlPreview = nullptr;
+        m_viewModel.setPreviewingEMLMessage(std::nullopt);
+    });
+    m_emlPreview = sheet;
+    if (!m_viewModel.isLocked())
+        sheet->open();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

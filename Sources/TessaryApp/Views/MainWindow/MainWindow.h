@@ -18,6 +18,7 @@ namespace tessary {
 class BottomNoticeSlot;
 class ColorSchemeController;
 class CommandPaletteOverlay;
+class EMLPreviewSheet;
 class MailViewModel;
 class PaneArea;
 class PrivacyLockOverlay;
@@ -50,6 +51,8 @@ public:
     CommandPaletteOverlay* commandPalette() const { return m_palette; }
     ShortcutGuideOverlay* shortcutGuide() const { return m_guide; }
     PrivacyLockOverlay* lockOverlay() const { return m_lockOverlay; }
+    // The preview of a local .eml file while the view model holds one, else null.
+    EMLPreviewSheet* emlPreview() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -57,6 +60,7 @@ protected:
 private:
     void refreshContent();
     void applyTint();
+    void syncEMLPreview();
 
     MailViewModel& m_viewModel;
     bool m_showSidebar = true;
@@ -73,6 +77,7 @@ private:
     ShortcutGuideOverlay* m_guide;
     PrivacyLockOverlay* m_lockOverlay;
     bool m_applyingTint = false;
+    QPointer<EMLPreviewSheet> m_emlPreview;
 };
 
 } // namespace tessary

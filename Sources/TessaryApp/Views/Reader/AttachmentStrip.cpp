@@ -469,9 +469,10 @@ void AttachmentStrip::refresh() {
     m_countRow->setVisible(visible.size() >= 2);
     // Thumbnails and cards are made again only when the attachments change (their bytes arriving
     // turn a card into a thumbnail).
-    if (id != m_shownMessageId || visible != m_shownVisible) {
+    std::vector<Shown> shown = shownOf(visible);
+    if (id != m_shownMessageId || shown != m_shownVisible) {
         m_shownMessageId = id;
-        m_shownVisible = visible;
+        m_shownVisible = std::move(shown);
         m_undecodable.clear();
         rebuild();
     }
@@ -483,6 +484,15 @@ void AttachmentStrip::refresh() {
         card->retranslate();
         card->update();
     }
+}
+
+std::vector<AttachmentStrip::Shown> AttachmentStrip::shownOf(const std::vector<MailAttachment>& attachments) {
+    std::vector<Shown> shown;
+    shown.reserve(attachments.size());
+    for (const MailAttachment& a : attachments)
+        shown.push_back({.id = a.id, .filename = a.filename, .mimeType = a.mimeType, .size = a.size,
+                         .dataSize = a.data ? std::optional<std::size_t>(a.data->size()) : std::nullopt});
+    return shown;
 }
 
 void AttachmentStrip::rebuild() {
@@ -497,9 +507,11 @@ void AttachmentStrip::rebuild() {
     int cardAt = 0;
     if (analysis) {
         const ReaderContentAnalysis& content = *analysis->content;
+        std::set<std::string> imageIds;
+        for (const MailAttachment& image : content.imageAttachments)
+            imageIds.insert(image.id);
         for (const MailAttachment& attachment : content.visibleAttachments) {
-            const bool listedAsImage = std::find(content.imageAttachments.begin(), content.imageAttachments.end(),
-                                                 attachment) != content.imageAttachments.end();
+            const bool listedAsImage = imageIds.contains(attachment.id);
             // An image whose data does not decode is still a file that can be opened and saved.
             std::optional<QImage> image;
             if (listedAsImage && !m_undecodable.contains(attachment.id)) {

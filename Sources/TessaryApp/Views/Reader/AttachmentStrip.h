@@ -128,7 +128,18 @@ private:
     QHBoxLayout* m_thumbnailLayout;
     QWidget* m_cardRow;
     QHBoxLayout* m_cardLayout;
-    std::vector<MailAttachment> m_shownVisible;
+    // What the rows were made from, without the bytes (comparing megabytes on every refresh would
+    // cost more than the rows): an attachment whose bytes arrive changes `dataSize`.
+    struct Shown {
+        std::string id;
+        std::string filename;
+        std::string mimeType;
+        std::int64_t size = 0;
+        std::optional<std::size_t> dataSize;
+        bool operator==(const Shown&) const = default;
+    };
+    static std::vector<Shown> shownOf(const std::vector<MailAttachment>& attachments);
+    std::vector<Shown> m_shownVisible;
     std::string m_shownMessageId;
     // Image attachments whose data turned out not to decode: shown as cards.
     std::set<std::string> m_undecodable;
