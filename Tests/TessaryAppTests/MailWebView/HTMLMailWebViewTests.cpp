@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -372,6 +373,82 @@ TEST_F(MailWebViewTest, WithoutAKeyTheSamePageLoadsOnce) {
     view->setHtmlContent(QStringLiteral("<p>compose preview!</p>"));
     view->updateNow();
     EXPECT_EQ(view->pageLoads(), loads + 1);
+}
+
+// Runs a script in the application's world of the page and returns its answer.
+QVariant evaluate(HTMLMailWebView& view, const QString& script) {
+    std::optional<QVariant> answer;
+    view.webView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                          [&answer](const QVariant& value) { answer = value; });
+    waitUntil([&] { return answer.has_value(); });
+    return answer.value_or(QVariant());
+}
+
+TEST_F(MailWebViewTest, EachNewBodyReplacesTheLastOneAndStartsAtTheTop) {
+    QString first;
+    for (int i = 0; i < 200; ++i)
+        first += QStringLiteral("<p>first message, paragraph %1</p>\n").arg(i);
+    ASSERT_TRUE(show(first, false, QStringLiteral("message-1")));
+    ASSERT_GT(evaluate(*view, QStringLiteral("window.scrollTo(0, 900); window.scrollY")).toDouble(), 0);
+
+    // Characters a script string has to escape arrive as they were.
+    const QString text = QStringLiteral("second \"quoted\" back\\slash line\u2028separator tab\tend \U0001F600 </script> done");
+    ASSERT_TRUE(show(QStringLiteral("<p id=\"second\">") + text.toHtmlEscaped() + QStringLiteral("</p>"), false,
+                     QStringLiteral("message-2")));
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('second').textContent.length")).toInt(),
+              text.size());
+    EXPECT_TRUE(evaluate(*view, QStringLiteral("document.getElementById('second').textContent.indexOf('\\uD83D\\uDE00 </script>') > 0"))
+                    .toBool());
+    EXPECT_TRUE(evaluate(*view, QStringLiteral("document.getElementById('second').textContent.indexOf("
+                                               "'\"quoted\" back\\\\slash line\\u2028separator tab\\tend') > 0"))
+                    .toBool());
+    const QString rendered = renderedHTML();
+    EXPECT_FALSE(rendered.contains(QLatin1String("first message")));
+    EXPECT_TRUE(rendered.contains(QLatin1String("Content-Security-Policy")));
+    EXPECT_EQ(evaluate(*view, QStringLiteral("window.scrollY")).toDouble(), 0);
+    EXPECT_EQ(view->webView()->url().toString(), HTMLMailWebView::pageURL);
+}
+
+TEST_F(MailWebViewTest, OfBodiesSetInARowOnlyTheLastOneFinishesAndStays) {
+    ASSERT_TRUE(show(QStringLiteral("<p>opening body</p>"), false, QStringLiteral("message-0")));
+    // A large first body goes in by its opening first; what comes of it must not outlive the second.
+    QString large;
+    while (large.size() < 400 * 1024)
+        large += QStringLiteral("<p>filler of the large body, 0123456789</p>\n");
+    const struct {
+        const char* name;
+        bool changePolicy;
+        QString extra;
+    } cases[] = {{"same policy", false, {}},
+                 {"remote content switched on in between", true, {}},
+                 {"a large body first", false, large}};
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool changePolicy = c.changePolicy;
+        ++run;
+        server.clear();
+        QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+        view->setMessageKey(QStringLiteral("message-a-%1").arg(run));
+        view->setAllowRemoteImages(changePolicy);
+        view->setHtmlContent(withServer(QStringLiteral("<p>body a</p><img src=\"ORIGIN/a.png\" width=\"4\" height=\"4\">")) + c.extra);
+        view->updateNow();
+        if (!c.extra.isEmpty())
+            spinFor(20ms); // the opening is in the engine's hands
+        view->setMessageKey(QStringLiteral("message-b-%1").arg(run));
+        view->setAllowRemoteImages(false);
+        view->setHtmlContent(QStringLiteral("<p>body b</p>"));
+        view->updateNow();
+        ASSERT_TRUE(finished.wait(20000));
+        spinFor(500ms);
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_TRUE(finished.first().first().toBool());
+        const QString rendered = renderedHTML();
+        EXPECT_TRUE(rendered.contains(QLatin1String("body b")));
+        EXPECT_FALSE(rendered.contains(QLatin1String("body a")));
+        EXPECT_FALSE(rendered.contains(QLatin1String("filler")));
+        EXPECT_EQ(server.connections(), 0);
+    }
 }
 
 const char* const sampleMail = R"(<html><head><style>.note { color: #8e8e93; }</style></head><body>

@@ -276,6 +276,53 @@ TEST_F(ReaderContextTest, StateChangesAndSmallPatchesReuseTheContentAnalysis) {
     EXPECT_EQ(context->contentComputations(), before + 1);
 }
 
+TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDropped) {
+    // Past the background size; each message has its own count of tracking pixels.
+    const auto large = [&](std::uint32_t uid, int pixels) {
+        MailMessage m = message(uid);
+        std::string html = "<p>" + std::string(readerBackgroundAnalysisBytes, 'x') + "</p>";
+        for (int i = 0; i < pixels; ++i)
+            html += "<img src=\"https://t" + std::to_string(i) + ".example/p.gif\" width=\"1\" height=\"1\">";
+        m.htmlBody = html;
+        return m;
+    };
+    std::vector<std::string> settled; // the messages shown with their analysis in, in order
+    QObject::connect(context.get(), &ReaderContext::refreshed, context.get(), [&] {
+        const ReaderAnalysis* shown = context->analysis();
+        if (shown && !shown->isLoading)
+            settled.push_back(shown->message.id);
+    });
+    const int before = context->contentComputations();
+    model->setSelectedMessageDetail(large(1, 1));
+    context->refreshNow();
+    ASSERT_TRUE(context->analysis());
+    EXPECT_TRUE(context->analysis()->isLoading);
+    EXPECT_FALSE(context->analysis()->content->privacyReport);
+    // Another message before the first one's result is in.
+    model->setSelectedMessageDetail(large(2, 3));
+    context->refreshNow();
+    EXPECT_TRUE(context->analysis()->isLoading);
+    ASSERT_TRUE(testing::waitUntil([&] { return !context->analysis()->isLoading; }));
+    EXPECT_EQ(context->analysis()->message.id, message(2).id);
+    ASSERT_TRUE(context->analysis()->content->privacyReport);
+    EXPECT_EQ(context->analysis()->content->privacyReport->blockedCount, 3);
+    EXPECT_TRUE(context->analysis()->content->showsHTMLBody);
+    // The first message's result has come back by now too, and changed nothing.
+    testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(settled, std::vector<std::string>{message(2).id});
+    EXPECT_EQ(context->contentComputations(), before + 1);
+    EXPECT_EQ(context->analysis()->content->privacyReport->blockedCount, 3);
+
+    // Back to the first message: its analysis is made afresh, and the same state is not asked twice.
+    model->setSelectedMessageDetail(large(1, 1));
+    context->refreshNow();
+    context->refreshNow();
+    EXPECT_TRUE(context->analysis()->isLoading);
+    ASSERT_TRUE(testing::waitUntil([&] { return !context->analysis()->isLoading; }));
+    EXPECT_EQ(context->analysis()->content->privacyReport->blockedCount, 1);
+    EXPECT_EQ(context->contentComputations(), before + 2);
+}
+
 TEST_F(ReaderContextTest, RemovedAccountFallsBackToBlue) {
     MailMessage orphan = message(1);
     orphan.accountId = testing::fixedUuid(99);

@@ -11,9 +11,12 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -38,6 +41,12 @@ constexpr const char* pageAddress = "tessary-mail://message.invalid/";
 constexpr double minimumFontScale = 0.85;
 constexpr double maximumFontScale = 1.35;
 constexpr double baseFontPixels = 14.5;
+
+// A body longer than this (in characters) shows its opening first, of about this length, and
+// waits this long for the opening's frame before the whole body goes in.
+constexpr qsizetype largeBodyCharacters = 256 * 1024;
+constexpr qsizetype openingCharacters = 48 * 1024;
+constexpr int openingPaintMilliseconds = 40;
 
 constexpr const char* remoteAllowedPolicy = "default-src 'none'; img-src * data: blob: cid:; style-src * "
                                             "'unsafe-inline'; font-src * data:; media-src * data:;";
@@ -290,30 +299,44 @@ void HTMLMailWebView::registerPageScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-HTMLMailWebView::Page HTMLMailWebView::buildPage(const Inputs& inputs) {
+HTMLMailWebView::PageParts HTMLMailWebView::buildPageParts(const Inputs& inputs) {
     const bool dark = inputs.colorScheme == ColorScheme::dark;
-    const QString html = withProtocolRelativeLinksMadeHTTPS(inputs.htmlContent);
     const bool paperMode = lightPaperInEffect(inputs.forceLightPaper, inputs.htmlContent);
-    const QString colorScheme = paperMode ? QStringLiteral("light") : QStringLiteral("light dark");
+    PageParts parts;
+    parts.allowRemoteImages = inputs.allowRemoteImages;
+    parts.colorScheme = paperMode ? QStringLiteral("light") : QStringLiteral("light dark");
+    parts.rules = QStringLiteral(":root { color-scheme: %1; }\n").arg(parts.colorScheme);
+    parts.rules += QString::fromLatin1(rootRules).arg(fontSizeText(inputs.fontScale));
+    parts.rules += QLatin1String(paperMode ? paperRules : dark ? darkRules : lightRules);
+    parts.rules += QLatin1String(sharedRules);
+    if (inputs.collapseQuotedHistory)
+        parts.rules += QLatin1String(quoteHidingRule);
+    parts.rules += QLatin1String(tableRule);
+    parts.body = embeddableBody(withProtocolRelativeLinksMadeHTTPS(inputs.htmlContent));
+    parts.paperMode = paperMode;
+    parts.darkAppearance = dark && !paperMode;
+    return parts;
+}
 
+QString HTMLMailWebView::assemblePage(const PageParts& parts, bool withBody) {
     QString page;
-    page.reserve(html.size() + 4096);
+    page.reserve((withBody ? parts.body.size() : 0) + parts.rules.size() + 1024);
     page += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
                            "<meta name=\"referrer\" content=\"no-referrer\">\n");
     page += QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">")
-                .arg(QLatin1String(inputs.allowRemoteImages ? remoteAllowedPolicy : remoteBlockedPolicy));
-    page += QStringLiteral("\n<meta name=\"color-scheme\" content=\"%1\">\n<style>\n").arg(colorScheme);
-    page += QStringLiteral(":root { color-scheme: %1; }\n").arg(colorScheme);
-    page += QString::fromLatin1(rootRules).arg(fontSizeText(inputs.fontScale));
-    page += QLatin1String(paperMode ? paperRules : dark ? darkRules : lightRules);
-    page += QLatin1String(sharedRules);
-    if (inputs.collapseQuotedHistory)
-        page += QLatin1String(quoteHidingRule);
-    page += QLatin1String(tableRule);
+                .arg(QLatin1String(parts.allowRemoteImages ? remoteAllowedPolicy : remoteBlockedPolicy));
+    page += QStringLiteral("\n<meta name=\"color-scheme\" content=\"%1\">\n<style>\n").arg(parts.colorScheme);
+    page += parts.rules;
     page += QStringLiteral("</style>\n</head>\n<body>\n");
-    page += embeddableBody(html);
+    if (withBody)
+        page += parts.body;
     page += QStringLiteral("</body>\n</html>");
-    return {.html = page, .paperMode = paperMode, .darkAppearance = dark && !paperMode};
+    return page;
+}
+
+HTMLMailWebView::Page HTMLMailWebView::buildPage(const Inputs& inputs) {
+    const PageParts parts = buildPageParts(inputs);
+    return {.html = assemblePage(parts, true), .paperMode = parts.paperMode, .darkAppearance = parts.darkAppearance};
 }
 
 QString HTMLMailWebView::renderKey(const QString& messageKey, const Inputs& inputs) {
@@ -368,7 +391,16 @@ HTMLMailWebView::HTMLMailWebView(QWidget* parent) : QWidget(parent) {
     // The host's background shows wherever the page is transparent.
     page->setBackgroundColor(Qt::transparent);
     m_view->setPage(page);
-    connect(m_view, &QWebEngineView::loadFinished, this, &HTMLMailWebView::loadFinished);
+    connect(m_view, &QWebEngineView::loadFinished, this, &HTMLMailWebView::onFrameLoaded);
+    // A page the engine had to start again (or any other address) no longer holds our frame.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (m_frame == FrameState::ready)
+            m_frame = FrameState::none;
+    });
+    connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (m_frame == FrameState::ready && !isPageAddress(url))
+            m_frame = FrameState::none;
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -376,7 +408,10 @@ HTMLMailWebView::HTMLMailWebView(QWidget* parent) : QWidget(parent) {
 }
 
 HTMLMailWebView::~HTMLMailWebView() {
-    // The page has to go before the profile it runs on.
+    // The page has to go before the profile it runs on. A script still waiting for its answer
+    // is answered as the page goes: that answer is for no render.
+    ++m_renderGeneration;
+    m_frame = FrameState::none;
     delete m_view;
     m_view = nullptr;
 }
@@ -435,7 +470,14 @@ void HTMLMailWebView::scheduleUpdate() {
     if (m_updatePending)
         return;
     m_updatePending = true;
-    QMetaObject::invokeMethod(this, &HTMLMailWebView::updateNow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Run already by updateNow() in between: nothing is left to do.
+            if (m_updatePending)
+                updateNow();
+        },
+        Qt::QueuedConnection);
 }
 
 void HTMLMailWebView::updateNow() {
@@ -465,18 +507,157 @@ void HTMLMailWebView::render() {
             return;
         m_lastRenderKey = key;
     }
-    const Page page = buildPage(m_inputs);
+    PageParts parts = buildPageParts(m_inputs);
     if (key.isEmpty()) {
-        const size_t hash = qHash(page.html);
+        const size_t hash = qHashMulti(0, parts.body, parts.rules, parts.allowRemoteImages);
         if (hash == m_lastRenderedHash)
             return;
         m_lastRenderedHash = hash;
     }
-    m_darkAppearance = page.darkAppearance;
+    m_darkAppearance = parts.darkAppearance;
     m_interceptor->setAllowRemote(m_inputs.allowRemoteImages);
-    m_schemeHandler->setPage(page.html.toUtf8());
     ++m_pageLoads;
+    ++m_renderGeneration;
+    // The policy of a loaded page can only get stricter: another choice of remote content needs a
+    // page of its own. Everything else goes into the page that is there. One page load at a time:
+    // a render during a load waits for its end.
+    if (m_frame == FrameState::ready && m_frameAllowsRemote == parts.allowRemoteImages) {
+        fillFrame(parts, m_renderGeneration);
+        return;
+    }
+    const bool allowRemote = parts.allowRemoteImages;
+    m_pendingParts = std::move(parts);
+    if (m_frame != FrameState::loading)
+        loadFrame(assemblePage(*m_pendingParts, false), allowRemote);
+}
+
+void HTMLMailWebView::loadFrame(const QString& html, bool allowsRemote) {
+    m_frame = FrameState::loading;
+    m_frameAllowsRemote = allowsRemote;
+    m_schemeHandler->setPage(html.toUtf8());
     m_view->load(QUrl(pageURL));
+}
+
+void HTMLMailWebView::onFrameLoaded(bool ok) {
+    if (m_frame != FrameState::loading)
+        return;
+    if (m_pendingParts && m_pendingParts->allowRemoteImages != m_frameAllowsRemote) {
+        loadFrame(assemblePage(*m_pendingParts, false), m_pendingParts->allowRemoteImages);
+        return;
+    }
+    if (!ok) {
+        m_frame = FrameState::none;
+        m_pendingParts.reset();
+        emit loadFinished(false);
+        return;
+    }
+    m_frame = FrameState::ready;
+    if (m_pendingParts) {
+        const PageParts parts = std::move(*m_pendingParts);
+        m_pendingParts.reset();
+        fillFrame(parts, m_renderGeneration);
+    } else {
+        emit loadFinished(true);
+    }
+}
+
+// A body handed to the engine in one piece is built in one pass; a page streamed to it is laid
+// out again and again while it arrives, which costs seconds on a large newsletter. The scripts run
+// in the application's own world: the page's scripts stay off.
+QString HTMLMailWebView::bodyScript(const PageParts& parts, const QString& body) {
+    QString script;
+    script.reserve(body.size() + parts.rules.size() + 512);
+    script += QStringLiteral("(function () {\n"
+                             "  var head = document.head, body = document.body;\n"
+                             "  var rules = head && head.querySelector('style');\n"
+                             "  var scheme = head && head.querySelector('meta[name=\"color-scheme\"]');\n"
+                             "  if (!rules || !scheme || !body) return false;\n"
+                             "  rules.textContent = ");
+    appendScriptString(script, parts.rules);
+    script += QStringLiteral(";\n  scheme.setAttribute('content', ");
+    appendScriptString(script, parts.colorScheme);
+    script += QStringLiteral(");\n  body.innerHTML = ");
+    appendScriptString(script, body);
+    // Asking for the height lays the page out before the answer: a finished page is one that can
+    // be shown as it is.
+    script += QStringLiteral(";\n  window.scrollTo(0, 0);\n  return body.offsetHeight >= 0;\n})()");
+    return script;
+}
+
+QString HTMLMailWebView::openingOf(const QString& body) {
+    const qsizetype end = body.lastIndexOf(QLatin1Char('>'), openingCharacters);
+    return body.left(end > 0 ? end + 1 : openingCharacters);
+}
+
+void HTMLMailWebView::fillFrame(const PageParts& parts, int generation) {
+    if (parts.body.size() <= largeBodyCharacters) {
+        fillWhole(parts, generation);
+        return;
+    }
+    // The engine lays a large body out for seconds and paints nothing new meanwhile: its opening
+    // goes in first and gets a frame on screen, so the top of the new message shows at once
+    // instead of the last message.
+    QPointer<HTMLMailWebView> self(this);
+    m_view->page()->runJavaScript(
+        bodyScript(parts, openingOf(parts.body)), QWebEngineScript::ApplicationWorld,
+        [self, generation, parts](const QVariant&) {
+            if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
+                return;
+            QTimer::singleShot(openingPaintMilliseconds, self, [self, generation, parts] {
+                if (self && generation == self->m_renderGeneration && self->m_frame == FrameState::ready)
+                    self->fillWhole(parts, generation);
+            });
+        });
+}
+
+void HTMLMailWebView::fillWhole(const PageParts& parts, int generation) {
+    QPointer<HTMLMailWebView> self(this);
+    m_view->page()->runJavaScript(
+        bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, [self, generation, parts](const QVariant& result) {
+            if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
+                return;
+            if (result.toBool()) {
+                emit self->loadFinished(true);
+                return;
+            }
+            // The engine no longer holds the page we made: the whole page is loaded instead.
+            self->loadFrame(assemblePage(parts, true), parts.allowRemoteImages);
+        });
+}
+
+void HTMLMailWebView::appendScriptString(QString& script, const QString& text) {
+    script += QLatin1Char('"');
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* run = begin;
+    const auto flush = [&](const QChar* upTo) {
+        if (upTo > run)
+            script.append(run, qsizetype(upTo - run));
+    };
+    for (const QChar* c = begin; c != end; ++c) {
+        const char16_t u = c->unicode();
+        const bool plain = u >= 0x20 && u != u'"' && u != u'\\' && u != 0x2028 && u != 0x2029 &&
+                           !QChar::isSurrogate(u);
+        if (plain)
+            continue;
+        // A surrogate pair passes as it is; a lone half is written as an escape, which keeps it.
+        if (QChar::isHighSurrogate(u) && c + 1 != end && QChar::isLowSurrogate(c[1].unicode())) {
+            ++c;
+            continue;
+        }
+        flush(c);
+        run = c + 1;
+        switch (u) {
+        case u'"': script += QLatin1String("\\\""); break;
+        case u'\\': script += QLatin1String("\\\\"); break;
+        case u'\n': script += QLatin1String("\\n"); break;
+        case u'\r': script += QLatin1String("\\r"); break;
+        case u'\t': script += QLatin1String("\\t"); break;
+        default: script += QString::asprintf("\\u%04x", unsigned(u)); break;
+        }
+    }
+    flush(end);
+    script += QLatin1Char('"');
 }
 
 } // namespace tessary

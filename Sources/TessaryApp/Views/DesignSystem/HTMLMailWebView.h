@@ -53,6 +53,20 @@ public:
         bool collapseQuotedHistory = false;
     };
     static Page buildPage(const Inputs& inputs);
+    // The page in its pieces: the policy, the page's own rules and the body to embed.
+    struct PageParts {
+        bool allowRemoteImages = false;
+        QString colorScheme;
+        QString rules;
+        QString body;
+        bool paperMode = false;
+        bool darkAppearance = false;
+    };
+    static PageParts buildPageParts(const Inputs& inputs);
+    // The whole page, or the page with an empty body that a body is put into afterwards.
+    static QString assemblePage(const PageParts& parts, bool withBody);
+    // Appends `text` as a script string literal (every character kept, lone surrogates too).
+    static void appendScriptString(QString& script, const QString& text);
     // "" when messageKey is empty: then the page's hash decides whether it loads.
     static QString renderKey(const QString& messageKey, const Inputs& inputs);
 
@@ -100,6 +114,14 @@ private:
     void scheduleUpdate();
     void runFindStep();
     void render();
+    void loadFrame(const QString& html, bool allowsRemote);
+    void onFrameLoaded(bool ok);
+    void fillFrame(const PageParts& parts, int generation);
+    void fillWhole(const PageParts& parts, int generation);
+    // The script that puts `body` and the page's rules into the loaded page and lays it out.
+    static QString bodyScript(const PageParts& parts, const QString& body);
+    // The beginning of a large body, up to a tag's end.
+    static QString openingOf(const QString& body);
 
     QString m_messageKey;
     Inputs m_inputs;
@@ -113,6 +135,13 @@ private:
     bool m_updatePending = false;
     int m_pageLoads = 0;
     bool m_darkAppearance = false;
+    // The page in the engine: one is loaded per remote-content choice, and each body is put into
+    // it. A render's signal is sent only while it is the newest one.
+    enum class FrameState { none, loading, ready };
+    FrameState m_frame = FrameState::none;
+    bool m_frameAllowsRemote = false;
+    std::optional<PageParts> m_pendingParts;
+    int m_renderGeneration = 0;
 
     QWebEngineProfile* m_profile = nullptr;
     MailPageSchemeHandler* m_schemeHandler = nullptr;

@@ -2,11 +2,14 @@
 #include "Views/Reader/ReaderViewState.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/LightPaperRule.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -48,9 +51,7 @@ void ReaderViewState::resetForNewMessage() {
     *this = std::move(fresh);
 }
 
-ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool stripTrackingPixels,
-                                            bool computeOwnHighlights) {
-    ReaderContentAnalysis result;
+void splitAttachments(const MailMessage& message, ReaderContentAnalysis& result) {
     for (const MailAttachment& attachment : message.attachments) {
         if (attachment.isInline)
             continue;
@@ -59,6 +60,12 @@ ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool str
                              decodesAsImage(*attachment.data);
         (isImage ? result.imageAttachments : result.otherAttachments).push_back(attachment);
     }
+}
+
+ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool stripTrackingPixels,
+                                            bool computeOwnHighlights) {
+    ReaderContentAnalysis result;
+    splitAttachments(message, result);
     result.invite = CalendarInviteParser::extract(message);
     if (message.htmlBody)
         result.privacyReport = HTMLPrivacyInspector::inspectAndSanitize(*message.htmlBody);
@@ -79,25 +86,65 @@ ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool str
     return result;
 }
 
+bool ReaderContentCache::matches(const Key& key, const MailMessage& message, bool stripTrackingPixels,
+                                 bool computeOwnHighlights) {
+    return key.id == message.id && key.stripTrackingPixels == stripTrackingPixels &&
+           key.computeOwnHighlights == computeOwnHighlights && key.subject == message.subject &&
+           key.snippet == message.snippet && key.textBody == message.textBody && key.htmlBody == message.htmlBody &&
+           key.attachments == message.attachments;
+}
+
+ReaderContentCache::Key ReaderContentCache::keyOf(const MailMessage& message, bool stripTrackingPixels,
+                                                  bool computeOwnHighlights) {
+    return Key{.id = message.id,
+               .subject = message.subject,
+               .snippet = message.snippet,
+               .textBody = message.textBody,
+               .htmlBody = message.htmlBody,
+               .attachments = message.attachments,
+               .stripTrackingPixels = stripTrackingPixels,
+               .computeOwnHighlights = computeOwnHighlights};
+}
+
 const ReaderContentAnalysis& ReaderContentCache::analysis(const MailMessage& message, bool stripTrackingPixels,
                                                           bool computeOwnHighlights) {
-    const bool same = m_key && m_key->id == message.id && m_key->stripTrackingPixels == stripTrackingPixels &&
-                      m_key->computeOwnHighlights == computeOwnHighlights && m_key->subject == message.subject &&
-                      m_key->snippet == message.snippet && m_key->textBody == message.textBody &&
-                      m_key->htmlBody == message.htmlBody && m_key->attachments == message.attachments;
-    if (same)
+    if (m_key && matches(*m_key, message, stripTrackingPixels, computeOwnHighlights))
         return m_value;
-    m_key = Key{.id = message.id,
-                .subject = message.subject,
-                .snippet = message.snippet,
-                .textBody = message.textBody,
-                .htmlBody = message.htmlBody,
-                .attachments = message.attachments,
-                .stripTrackingPixels = stripTrackingPixels,
-                .computeOwnHighlights = computeOwnHighlights};
+    m_key = keyOf(message, stripTrackingPixels, computeOwnHighlights);
     m_value = analyzeMessageContent(message, stripTrackingPixels, computeOwnHighlights);
     ++m_computations;
+    // A computation still under way is for another state now.
+    m_pendingKey.reset();
+    ++m_generation;
     return m_value;
+}
+
+const ReaderContentAnalysis* ReaderContentCache::analysisInBackground(const MailMessage& message,
+                                                                      bool stripTrackingPixels,
+                                                                      bool computeOwnHighlights, QObject* receiver,
+                                                                      std::function<void()> ready) {
+    if (m_key && matches(*m_key, message, stripTrackingPixels, computeOwnHighlights))
+        return &m_value;
+    if (m_pendingKey && matches(*m_pendingKey, message, stripTrackingPixels, computeOwnHighlights))
+        return nullptr;
+    m_pendingKey = keyOf(message, stripTrackingPixels, computeOwnHighlights);
+    const int generation = ++m_generation;
+    auto* watcher = new QFutureWatcher<ReaderContentAnalysis>(receiver);
+    QObject::connect(watcher, &QFutureWatcher<ReaderContentAnalysis>::finished, receiver,
+                     [this, watcher, generation, ready = std::move(ready)] {
+                         watcher->deleteLater();
+                         if (generation != m_generation || !m_pendingKey)
+                             return;
+                         m_key = std::move(*m_pendingKey);
+                         m_pendingKey.reset();
+                         m_value = watcher->result();
+                         ++m_computations;
+                         ready();
+                     });
+    watcher->setFuture(QtConcurrent::run(&viewModelWorkerPool(), [message, stripTrackingPixels, computeOwnHighlights] {
+        return analyzeMessageContent(message, stripTrackingPixels, computeOwnHighlights);
+    }));
+    return nullptr;
 }
 
 } // namespace tessary

@@ -12,8 +12,11 @@
 #include "Models/MailMessage.h"
 
 #include <QColor>
+#include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,9 +40,16 @@ struct ReaderContentAnalysis {
     std::vector<SmartHighlight> ownHighlights; // computed here for standalone readers only
 };
 
+// The attachment lists alone (cheap: what the header shows while the rest is computed).
+void splitAttachments(const MailMessage& message, ReaderContentAnalysis& result);
+
 // Splits, parses and inspects; pure.
 ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool stripTrackingPixels,
                                             bool computeOwnHighlights);
+
+// Bodies of at least this many bytes (HTML and text together) are analysed on the worker pool:
+// the reader shows its loading view until the result is in. Smaller ones are analysed at once.
+inline constexpr std::size_t readerBackgroundAnalysisBytes = 256 * 1024;
 
 // Remembers the last content analysis and hands it out again while the message's id, bodies and
 // attachments and the preferences it depends on are unchanged.
@@ -47,6 +57,12 @@ class ReaderContentCache {
 public:
     const ReaderContentAnalysis& analysis(const MailMessage& message, bool stripTrackingPixels,
                                           bool computeOwnHighlights);
+    // The same, computed on the worker pool: null until the result for this message state is in.
+    // One computation per message state is started; `ready` runs on `receiver`'s thread when it
+    // ends, and only if no other message state was asked for meanwhile (a late result is dropped).
+    const ReaderContentAnalysis* analysisInBackground(const MailMessage& message, bool stripTrackingPixels,
+                                                      bool computeOwnHighlights, QObject* receiver,
+                                                      std::function<void()> ready);
     int computations() const { return m_computations; }
 
 private:
@@ -61,9 +77,16 @@ private:
         bool computeOwnHighlights = false;
         bool operator==(const Key&) const = default;
     };
+    static bool matches(const Key& key, const MailMessage& message, bool stripTrackingPixels,
+                        bool computeOwnHighlights);
+    static Key keyOf(const MailMessage& message, bool stripTrackingPixels, bool computeOwnHighlights);
+
     std::optional<Key> m_key;
     ReaderContentAnalysis m_value;
     int m_computations = 0;
+    // The message state whose analysis is under way, and the number of the newest request.
+    std::optional<Key> m_pendingKey;
+    int m_generation = 0;
 };
 
 // Everything the sections are handed for the shown message.

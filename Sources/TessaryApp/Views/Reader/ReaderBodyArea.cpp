@@ -224,6 +224,8 @@ void ReaderBodyArea::refreshHTML() {
     assign(view.findQuery(), state.inEmailFindText, &HTMLMailWebView::setFindQuery);
     assign(view.findBackwards(), state.inEmailFindBackwards, &HTMLMailWebView::setFindBackwards);
     assign(view.findTrigger(), state.inEmailFindTrigger, &HTMLMailWebView::setFindTrigger);
+    // The reader refreshes once per turn already: the page need not wait for another one.
+    view.updateNow();
 }
 
 void ReaderBodyArea::refreshPlainText() {

@@ -145,14 +145,30 @@ void ReaderContext::refreshNow() {
         analysis.account = vm.account(shown->accountId);
         analysis.accountColor = swiftUIColor(analysis.account ? analysis.account->color : AccountColor::blue);
         analysis.remoteImagesAllowed = vm.autoLoadRemoteImages() || m_state.perMessageAllowRemoteImages;
-        analysis.content = &m_contentCache.analysis(*shown, vm.stripTrackingPixels(), standalone);
+        // A large body is analysed on the worker pool; the loading view stands in until the result
+        // for this message is in (a late one for another message is dropped by the cache).
+        const bool strip = vm.stripTrackingPixels();
+        const std::size_t bodyBytes =
+            (shown->htmlBody ? shown->htmlBody->size() : 0) + (shown->textBody ? shown->textBody->size() : 0);
+        const ReaderContentAnalysis* content = nullptr;
+        if (bodyBytes >= readerBackgroundAnalysisBytes)
+            content = m_contentCache.analysisInBackground(*shown, strip, standalone, this, [this] { scheduleRefresh(); });
+        else
+            content = &m_contentCache.analysis(*shown, strip, standalone);
+        const bool analysing = content == nullptr;
+        if (analysing) {
+            m_analysingPlaceholder = ReaderContentAnalysis();
+            splitAttachments(*shown, m_analysingPlaceholder);
+            content = &m_analysingPlaceholder;
+        }
+        analysis.content = content;
         analysis.highlights = standalone ? analysis.content->ownHighlights : vm.selectedMessageHighlights();
         analysis.highlightQuery =
             vm.correspondenceHighlightedQuery().isEmpty() ? vm.searchQuery() : vm.correspondenceHighlightedQuery();
         analysis.messageKey = QString::fromStdString(shown->id) + QLatin1Char('|') +
                               QLatin1String(vm.stripTrackingPixels() ? "true" : "false");
         analysis.lightPaperInEffect = m_state.perMessageForceLightPaper.value_or(analysis.content->isLightDesigned);
-        analysis.isLoading = standalone ? m_standalone.isLoading : vm.isLoadingDetail();
+        analysis.isLoading = (standalone ? m_standalone.isLoading : vm.isLoadingDetail()) || analysing;
         analysis.thread = m_standalone.threadMessages ? &*m_standalone.threadMessages : &vm.relatedThreadMessages();
         analysis.correspondence = m_standalone.correspondenceMessages ? &*m_standalone.correspondenceMessages
                                                                       : &vm.relatedCorrespondenceMessages();
