@@ -174,6 +174,24 @@ TEST(AttachmentImages, DecodedOnceAndNeverCachedWhenNoImage) {
     EXPECT_EQ(cache.count(), countBefore + 1);
 }
 
+TEST(AttachmentImages, APictureLargerThanTheDecodeLimitIsNotDecoded) {
+    // 8,200 × 8,200 pixels take more than the 64 MiB limit however the decoder holds them (one byte
+    // or four a pixel); 4,000 × 4,000 take less either way. Both compress to little.
+    const auto encoded = [](int side) {
+        QImage picture(side, side, QImage::Format_Grayscale8);
+        picture.fill(0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return Bytes(png.begin(), png.end());
+    };
+    const MailAttachment over{.id = "m::1::huge", .filename = "huge.png", .mimeType = "image/png", .data = encoded(8200)};
+    const MailAttachment under{.id = "m::1::big", .filename = "big.png", .mimeType = "image/png", .data = encoded(4000)};
+    EXPECT_TRUE(AttachmentImageCache::image(over).isNull());
+    EXPECT_EQ(AttachmentImageCache::image(under).size(), QSize(4000, 4000));
+}
+
 TEST(CalendarInvites, FileNamesAreCleaned) {
     // 48 characters of 21 bytes each are more than a file name may hold.
     std::string heavy;

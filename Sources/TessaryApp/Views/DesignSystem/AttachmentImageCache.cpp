@@ -1,7 +1,9 @@
 // A bounded least-recently-used image cache keyed by attachment id.
 #include "Views/DesignSystem/AttachmentImageCache.h"
 
-#include <QByteArrayView>
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 
 namespace tessary::AttachmentImageCache {
 
@@ -58,8 +60,14 @@ QImage image(const MailAttachment& attachment) {
     if (!attachment.data)
         return {};
     const Bytes& data = *attachment.data;
-    QImage decoded = QImage::fromData(
-        QByteArrayView(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // A few bytes of a mail can declare a picture of gigabytes: one that would take more memory
+    // than the whole cache holds is not decoded.
+    reader.setAllocationLimit(int(decodeLimit / (1024 * 1024)));
+    const QImage decoded = reader.read();
     if (decoded.isNull())
         return {};
     cache().insert(key, decoded, static_cast<std::int64_t>(data.size()));

@@ -15,6 +15,8 @@ namespace tessary::AttachmentImageCache {
 
 inline constexpr std::size_t countLimit = 80;
 inline constexpr std::int64_t costLimit = 67'108'864;
+// The most memory one decoded picture may take (the decoder refuses larger ones).
+inline constexpr std::int64_t decodeLimit = costLimit;
 
 // Images by key, bounded in count and in total cost; the least recently used go first. Safe to use
 // from any thread (QImage, unlike QPixmap, may be shared across threads).
@@ -49,7 +51,8 @@ private:
 Cache& cache();
 
 // The attachment's image: cached, or decoded from its data and cached at the data's byte count; a
-// null image for an attachment without data or with data that is no image (nothing is cached then).
+// null image for an attachment without data, with data that is no image or a picture larger than
+// decodeLimit decoded (nothing is cached then).
 QImage image(const MailAttachment& attachment);
 
 } // namespace tessary::AttachmentImageCache

@@ -19,12 +19,11 @@ using namespace Qt::StringLiterals;
 constexpr qreal kDiameter = 34;
 constexpr qreal kSymbolSize = 13;
 constexpr qreal kPressedScale = 0.9;
-// The shadow: black at 8 %, spread over 6 points, moved 2 points down. The widget keeps a margin
-// around the circle so the shadow is not cut.
+// The shadow: black at 8 %, spread over 6 points, moved 2 points down.
 constexpr double kShadowOpacity = 0.08;
 constexpr qreal kShadowRadius = 6;
 constexpr qreal kShadowOffset = 2;
-constexpr int kMargin = 6;
+constexpr int kMargin = FloatingNavChevron::shadowMargin;
 
 } // namespace
 

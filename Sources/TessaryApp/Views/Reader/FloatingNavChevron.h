@@ -17,6 +17,9 @@ class FloatingNavChevron : public QAbstractButton {
 
 public:
     enum class Direction { previous, next };
+    // The widget's margin around the circle, so its shadow is not cut: the circle sits this far
+    // inside the widget's edges.
+    static constexpr int shadowMargin = 6;
     // Shown only in the main window's reader while focus mode is on; enabled while the view model
     // has a message to step to.
     FloatingNavChevron(ReaderContext& context, Direction direction, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/AttachmentImageCache.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/RawMIMECardSheet.h"
@@ -82,9 +83,7 @@ void ReaderContext::copyRawSource() {
 }
 
 void ReaderContext::copyImage(const MailAttachment& attachment) {
-    if (!attachment.data)
-        return;
-    const QImage image = QImage::fromData(attachment.data->data(), int(attachment.data->size()));
+    const QImage image = AttachmentImageCache::image(attachment);
     if (image.isNull())
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();

@@ -6,6 +6,7 @@
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/EmptyReaderPane.h"
+#include "Views/Reader/FloatingNavChevron.h"
 #include "Views/Reader/ImageAttachmentLightboxSheet.h"
 #include "Views/Reader/MessageHeaderView.h"
 #include "Views/Reader/MessageTechnicalInfoSheet.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kReadingWidth = 880;
 constexpr int kHeaderPadding = 28;
+// Between the reading area's edge and a focus-mode chevron's circle.
+constexpr int kChevronPadding = 16;
 
 QWidget* divider(QWidget* parent) {
     return makeHairline([](const QPalette& p) { return VelinTheme::hairline.resolve(p); }, parent);
@@ -107,10 +110,12 @@ void ReaderPaneView::build() {
     reading->setContentsMargins(0, 0, 0, 0);
     reading->setSpacing(0);
     if (m_slots.previousChevron)
-        row->addWidget(paddedChevron(m_slots.previousChevron, QMargins(16, 0, 0, 0), m_backdrop));
+        row->addWidget(paddedChevron(m_slots.previousChevron,
+                                     QMargins(kChevronPadding - FloatingNavChevron::shadowMargin, 0, 0, 0), m_backdrop));
     row->addWidget(readingColumn, 1);
     if (m_slots.nextChevron)
-        row->addWidget(paddedChevron(m_slots.nextChevron, QMargins(0, 0, 16, 0), m_backdrop));
+        row->addWidget(paddedChevron(m_slots.nextChevron,
+                                     QMargins(0, 0, kChevronPadding - FloatingNavChevron::shadowMargin, 0), m_backdrop));
 
     m_header = new MessageHeaderView(*m_context, m_slots.invitationCard, m_slots.attachments,
                                      m_slots.remoteImageBanner);
