@@ -1,6 +1,8 @@
 // The message list over a store of 100,000 messages: a sidebar click (the selection changes, the
-// list reloads) to the first painted frame of the new list, and scrolling through 200 cards one
-// frame at a time, counting frames that take longer than 16 ms. Best and median are printed.
+// list reloads) to the first painted frame of the new list, beside the time the reload takes to
+// return (it goes on to fill the reader with the first message, its thread and correspondence),
+// and scrolling through 200 cards one frame at a time, counting frames that take longer than
+// 16 ms. Best and median are printed.
 #include "GeneratedStore.h"
 #include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
@@ -47,19 +49,24 @@ template <typename Start> bool finish(Start start) {
     return done;
 }
 
-// Records when the list viewport paints a frame in which the wanted message is listed.
+// Records when the list viewport first paints a frame in which the wanted message is listed.
 class PaintWatch : public QObject {
 public:
     PaintWatch(MessageCardList& list) : m_list(list) { list.viewport()->installEventFilter(this); }
     std::string wanted;
     bool painted = false;
+    const QElapsedTimer* clock = nullptr; // started at the click
+    double paintedAfterMs = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The paint itself runs right after this, inside the same processEvents call that the
         // benchmark's loop waits on.
-        if (event->type() == QEvent::Paint && !wanted.empty() && m_list.listModel().rowOfMessage(wanted) >= 0)
+        if (event->type() == QEvent::Paint && !painted && !wanted.empty() &&
+            m_list.listModel().rowOfMessage(wanted) >= 0) {
             painted = true;
+            if (clock) paintedAfterMs = double(clock->nsecsElapsed()) / 1e6;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -111,7 +118,6 @@ int main(int argc, char** argv) {
     PaintWatch watch(*body.list());
     std::vector<double> clicks;
     std::vector<double> reloads;
-    std::vector<double> views;
     // The first row each folder lists, known before the click (two warm-up runs find them).
     std::string firstRow[2];
     for (int run = 0; run < clickRuns + 2; ++run) {
@@ -121,6 +127,7 @@ int main(int argc, char** argv) {
         watch.wanted = firstRow[which];
         QElapsedTimer timer;
         timer.start();
+        watch.clock = &timer;
         model.setSelection(SidebarSelection::folder(target.id));
         model.setIsSelectionMode(false);
         if (!finish([&] { return model.reloadMessages(); })) {
@@ -142,9 +149,12 @@ int main(int argc, char** argv) {
         }
         while (!watch.painted && timer.elapsed() < 10000)
             app.processEvents(QEventLoop::AllEvents, 1);
-        clicks.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (!watch.painted) {
+            std::printf("click %d painted no list\n", run);
+            return 1;
+        }
+        clicks.push_back(watch.paintedAfterMs);
         reloads.push_back(reloaded);
-        views.push_back(clicks.back() - reloaded);
     }
 
     // Scrolling: the unified inbox's 200 cards from the top to the bottom, frame by frame.
@@ -173,8 +183,7 @@ int main(int argc, char** argv) {
     }
     std::printf("stored messages: %d, cards scrolled: %zu\n", bench::storedMessages, cards);
     report("sidebar click to the first painted list", clicks, "ms");
-    report("  reloadMessages() returned after", reloads, "ms");
-    report("  first paint after it returned", views, "ms");
+    report("  reloadMessages() returned (reader filled)", reloads, "ms");
     report("scroll frame (24 px)", frames, "ms");
     std::printf("%-44s %d of %zu (worst %.2f ms)\n", "frames over 16 ms", slow, frames.size(),
                 *std::max_element(frames.begin(), frames.end()));

@@ -169,7 +169,7 @@ QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
     std::vector<MailMessage> thread;
     try {
         auto work = [store = m_store, detail = *m_selectedMessageDetail] {
-            return store->fetchRelatedThreadMessages(detail, relatedThreadLimit);
+            return store->fetchRelatedThreadMessages(detail, relatedThreadLimit, false); // the reader's list needs no bodies
         };
         thread = co_await onWorker(work);
     } catch (const std::exception&) {

@@ -28,20 +28,35 @@ std::string conversationKey(const MailMessage& message) {
     return text::uppercased(message.accountId.string()) + "::" + subject;
 }
 
-QDateTime localTime(Date date) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.secondsSince1970 * 1000.0));
-}
+// Today, yesterday, from seven days back (and anything in the future), else earlier, in local
+// time. The day boundaries are found once per list, so that a row costs comparisons only.
+class DateGroups {
+public:
+    explicit DateGroups(const QDateTime& now) {
+        const QDate today = now.date();
+        m_tomorrow = today.addDays(1).startOfDay().toMSecsSinceEpoch();
+        m_today = today.startOfDay().toMSecsSinceEpoch();
+        m_yesterday = today.addDays(-1).startOfDay().toMSecsSinceEpoch();
+        const QDateTime weekAgo = now.addDays(-7);
+        m_hasWeekAgo = weekAgo.isValid();
+        if (m_hasWeekAgo) m_weekAgo = weekAgo.toMSecsSinceEpoch();
+    }
 
-// Today, yesterday, from seven days back (and anything in the future), else earlier.
-MailDateGroup dateGroup(Date date, const QDateTime& now) {
-    const QDateTime when = localTime(date);
-    const QDate today = now.date();
-    if (when.date() == today) return MailDateGroup::today;
-    if (when.date() == today.addDays(-1)) return MailDateGroup::yesterday;
-    const QDateTime weekAgo = now.addDays(-7);
-    if (!weekAgo.isValid()) return MailDateGroup::earlier;
-    return when >= weekAgo ? MailDateGroup::thisWeek : MailDateGroup::earlier;
-}
+    MailDateGroup operator()(Date date) const {
+        const auto when = static_cast<qint64>(date.secondsSince1970 * 1000.0);
+        if (when >= m_today && when < m_tomorrow) return MailDateGroup::today;
+        if (when >= m_yesterday && when < m_today) return MailDateGroup::yesterday;
+        if (!m_hasWeekAgo) return MailDateGroup::earlier;
+        return when >= m_weekAgo ? MailDateGroup::thisWeek : MailDateGroup::earlier;
+    }
+
+private:
+    qint64 m_today = 0;
+    qint64 m_tomorrow = 0;
+    qint64 m_yesterday = 0;
+    qint64 m_weekAgo = 0;
+    bool m_hasWeekAgo = false;
+};
 
 std::string senderSortKey(const MailMessage& message) {
     const std::string& label = message.from.name && !message.from.name->empty() ? *message.from.name
@@ -50,9 +65,9 @@ std::string senderSortKey(const MailMessage& message) {
 }
 
 std::vector<MessageSection> dateSections(const std::vector<MailMessage>& rows, bool oldestFirst) {
-    const QDateTime now = QDateTime::currentDateTime();
+    const DateGroups dateGroup(QDateTime::currentDateTime());
     std::vector<MailMessage> groups[4];
-    for (const MailMessage& row : rows) groups[static_cast<int>(dateGroup(row.date, now))].push_back(row);
+    for (const MailMessage& row : rows) groups[static_cast<int>(dateGroup(row.date))].push_back(row);
     std::vector<MessageSection> sections;
     for (int i = 0; i < 4; ++i) {
         const int index = oldestFirst ? 3 - i : i;
@@ -132,13 +147,8 @@ void MailViewModel::rebuildMessageDerivedCaches() {
     HighlightByMessageId highlights;
     highlights.reserve(base.size() / 4);
     for (const MailMessage& row : base) {
-        for (SmartHighlight& highlight : SmartContentExtractor::extract(row.subject, row.snippet)) {
-            if (highlight.kind == SmartHighlightKind::verificationCode ||
-                highlight.kind == SmartHighlightKind::trackingNumber) {
-                highlights.emplace(row.id, std::move(highlight));
-                break;
-            }
-        }
+        if (auto highlight = SmartContentExtractor::codeOrTrackingNumber(row.subject, row.snippet))
+            highlights.emplace(row.id, std::move(*highlight));
     }
     const auto unread = static_cast<std::int64_t>(
         std::count_if(m_messages.begin(), m_messages.end(), [](const MailMessage& message) { return !message.isRead; }));

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <tuple>
+
 namespace tessary {
 
 namespace {
@@ -27,6 +29,29 @@ std::string_view prefixOfCodePoints(std::string_view text, std::size_t limit) {
         }
     }
     return text;
+}
+
+// The reader's thread and correspondence of a message, read without bodies (the reader's lists
+// show subject, sender and snippet; choosing one of them loads it whole). A failed read gives an
+// empty list.
+std::pair<std::vector<MailMessage>, std::vector<MailMessage>> readerLists(MailStore& store, const MailMessage& message) {
+    try {
+        MailStore::ThreadAndCorrespondence lists =
+            store.fetchThreadAndCorrespondence(message, threadLimit, correspondenceLimit, false);
+        return {std::move(lists.thread), std::move(lists.correspondence)};
+    } catch (const std::exception&) {
+    }
+    // Each list on its own, so that one that can be read is still shown.
+    std::pair<std::vector<MailMessage>, std::vector<MailMessage>> lists;
+    try {
+        lists.first = store.fetchRelatedThreadMessages(message, threadLimit, false);
+    } catch (const std::exception&) {
+    }
+    try {
+        lists.second = store.fetchCorrespondenceMessages(message, correspondenceLimit, false);
+    } catch (const std::exception&) {
+    }
+    return lists;
 }
 
 // What the user may have changed on a message while its body was loading.
@@ -120,14 +145,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
                 } catch (const std::exception&) {
                 }
             }
-            try {
-                result.thread = store->fetchRelatedThreadMessages(result.full, threadLimit);
-            } catch (const std::exception&) {
-            }
-            try {
-                result.correspondence = store->fetchCorrespondenceMessages(result.full, correspondenceLimit);
-            } catch (const std::exception&) {
-            }
+            std::tie(result.thread, result.correspondence) = readerLists(*store, result.full);
             return result;
         };
         Local local = co_await onWorker(work);
@@ -149,18 +167,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     // From the server: show the header now, the body when it arrives.
     std::vector<MailMessage> thread, correspondence;
     if (store) {
-        auto work = [store, base = *base]() {
-            std::pair<std::vector<MailMessage>, std::vector<MailMessage>> result;
-            try {
-                result.first = store->fetchRelatedThreadMessages(base, threadLimit);
-            } catch (const std::exception&) {
-            }
-            try {
-                result.second = store->fetchCorrespondenceMessages(base, correspondenceLimit);
-            } catch (const std::exception&) {
-            }
-            return result;
-        };
+        auto work = [store, base = *base]() { return readerLists(*store, base); };
         auto lists = co_await onWorker(work);
         if (!self || !isCurrent()) co_return;
         thread = std::move(lists.first);

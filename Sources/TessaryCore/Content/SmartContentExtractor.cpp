@@ -116,6 +116,32 @@ void appendNumber(const PatternSet& patterns, SmartHighlightKind kind, std::stri
     }
 }
 
+// The subject, a line break and the start of the text: what the patterns look at.
+std::string searchedText(std::string_view subject, std::string_view text) {
+    std::string searched(subject);
+    searched += '\n';
+    searched += text::graphemeCount(text) > maxSearchedCharacters ? text::graphemePrefix(text, maxSearchedCharacters)
+                                                                  : std::string(text);
+    return searched;
+}
+
+// The first verification code, then a tracking number.
+void appendCodeAndTracking(const std::string& searched, HighlightList& list) {
+    for (const auto& regex : otpRegexes()) {
+        const auto match = regex->firstMatch(searched);
+        if (match && match->size() > 1 && (*match)[1].matched) {
+            list.appendUnique(makeHighlight(SmartHighlightKind::verificationCode, (*match)[1].text));
+            break;
+        }
+    }
+
+    for (const auto& regex : trackingRegex()) {
+        const auto match = regex->firstMatch(searched);
+        if (match && match->size() > 1 && (*match)[1].matched)
+            list.appendUnique(makeHighlight(SmartHighlightKind::trackingNumber, (*match)[1].text));
+    }
+}
+
 } // namespace
 
 std::string_view rawValue(SmartHighlightKind kind) {
@@ -143,27 +169,9 @@ std::ostream& operator<<(std::ostream& out, const SmartHighlight& highlight) {
 }
 
 std::vector<SmartHighlight> SmartContentExtractor::extract(std::string_view subject, std::string_view text) {
-    std::string searched(subject);
-    searched += '\n';
-    searched += text::graphemeCount(text) > maxSearchedCharacters ? text::graphemePrefix(text, maxSearchedCharacters)
-                                                                  : std::string(text);
-
+    const std::string searched = searchedText(subject, text);
     HighlightList list;
-
-    for (const auto& regex : otpRegexes()) {
-        const auto match = regex->firstMatch(searched);
-        if (match && match->size() > 1 && (*match)[1].matched) {
-            list.appendUnique(makeHighlight(SmartHighlightKind::verificationCode, (*match)[1].text));
-            break;
-        }
-    }
-
-    for (const auto& regex : trackingRegex()) {
-        const auto match = regex->firstMatch(searched);
-        if (match && match->size() > 1 && (*match)[1].matched)
-            list.appendUnique(makeHighlight(SmartHighlightKind::trackingNumber, (*match)[1].text));
-    }
-
+    appendCodeAndTracking(searched, list);
     appendNumber(ticketRegexes(), SmartHighlightKind::ticketNumber, searched, list);
     appendNumber(receiptRegexes(), SmartHighlightKind::receiptNumber, searched, list);
 
@@ -175,6 +183,16 @@ std::vector<SmartHighlight> SmartContentExtractor::extract(std::string_view subj
     }
 
     return list.take();
+}
+
+std::optional<SmartHighlight> SmartContentExtractor::codeOrTrackingNumber(std::string_view subject,
+                                                                         std::string_view text) {
+    HighlightList list;
+    appendCodeAndTracking(searchedText(subject, text), list);
+    std::vector<SmartHighlight> found = list.take();
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
 }
 
 } // namespace tessary

@@ -52,6 +52,10 @@ namespace SmartContentExtractor {
 // are searched; the subject always is.
 std::vector<SmartHighlight> extract(std::string_view subject, std::string_view text);
 
+// The first highlight of `extract` that is a verification code or a tracking number, found
+// without looking for the other kinds.
+std::optional<SmartHighlight> codeOrTrackingNumber(std::string_view subject, std::string_view text);
+
 } // namespace SmartContentExtractor
 
 } // namespace tessary

@@ -124,6 +124,51 @@ bool hasMessageId(const MailMessage& message) {
     return message.messageIdHeader && !message.messageIdHeader->empty();
 }
 
+// Of the rows a thread's pre-selection read (oldest first), those related to `g`: the same
+// normalized subject in any letter case, a Message-ID, In-Reply-To or References pointing at it, or
+// `g` itself. Copies (one Message-ID) collapse into the first place, held by `g` itself or by a copy
+// outside the archive when there is one.
+std::vector<MailMessage> relatedThread(const MailMessage& g, const std::string& subject, const std::string& msgid,
+                                       std::vector<MailMessage> rows) {
+    std::vector<MailMessage> result;
+    for (auto& r : rows) {
+        bool related =
+            text::caseInsensitiveEquals(MailStore::normalizeThreadSubject(r.subject), subject) || r.id == g.id;
+        if (!related && !msgid.empty())
+            related = (r.messageIdHeader && *r.messageIdHeader == msgid) ||
+                      (r.inReplyTo && *r.inReplyTo == msgid) ||
+                      (r.references && r.references->find(msgid) != std::string::npos);
+        if (!related)
+            continue;
+        if (!hasMessageId(r)) {
+            result.push_back(std::move(r));
+            continue;
+        }
+        auto held = std::find_if(result.begin(), result.end(), [&](const MailMessage& m) {
+            return m.messageIdHeader && *m.messageIdHeader == *r.messageIdHeader;
+        });
+        if (held == result.end()) {
+            result.push_back(std::move(r));
+        } else if (r.id == g.id ||
+                   (held->folderRole == FolderRole::archive && r.folderRole != FolderRole::archive)) {
+            *held = std::move(r);
+        }
+    }
+    return result;
+}
+
+// Of several rows with one Message-ID only the first; rows without one all stay.
+std::vector<MailMessage> firstOfEachMessageId(std::vector<MailMessage> rows) {
+    std::unordered_set<std::string> seen;
+    std::vector<MailMessage> result;
+    for (auto& r : rows) {
+        if (hasMessageId(r) && !seen.insert(*r.messageIdHeader).second)
+            continue;
+        result.push_back(std::move(r));
+    }
+    return result;
+}
+
 } // namespace
 
 std::vector<MailMessage> MailStore::readMessages(sqlite::Statement& statement) {
@@ -389,14 +434,14 @@ std::string MailStore::normalizeThreadSubject(const std::string& subject) {
     return text::trimmed(prefix.replaceAll(trimmed, ""));
 }
 
-std::vector<MailMessage> MailStore::fetchRelatedThreadMessages(const MailMessage& g, int limit) {
+std::vector<MailMessage> MailStore::fetchRelatedThreadMessages(const MailMessage& g, int limit, bool includeBodies) {
     std::lock_guard lock(m_mutex);
     const std::string subject = normalizeThreadSubject(g.subject);
     if (subject.empty())
         return {g};
     const std::string msgid = g.messageIdHeader.value_or("");
     auto statement = m_db.prepare(
-        "SELECT " + messageColumns(false, true) +
+        "SELECT " + messageColumns(false, includeBodies) +
         " FROM messages WHERE account_id = ?1 AND (subject LIKE ?2 OR (?3 != '' AND (message_id_header = ?4 "
         "OR"
         " in_reply_to = ?5 OR COALESCE(references_header, '') LIKE ?6))) ORDER BY date ASC LIMIT " +
@@ -407,42 +452,16 @@ std::vector<MailMessage> MailStore::fetchRelatedThreadMessages(const MailMessage
         .bind(4, msgid)
         .bind(5, msgid)
         .bind(6, "%" + msgid + "%");
-    auto rows = readMessages(statement);
-
-    std::vector<MailMessage> result;
-    for (auto& r : rows) {
-        bool related =
-            text::caseInsensitiveEquals(normalizeThreadSubject(r.subject), subject) || r.id == g.id;
-        if (!related && !msgid.empty())
-            related = (r.messageIdHeader && *r.messageIdHeader == msgid) ||
-                      (r.inReplyTo && *r.inReplyTo == msgid) ||
-                      (r.references && r.references->find(msgid) != std::string::npos);
-        if (!related)
-            continue;
-        if (!hasMessageId(r)) {
-            result.push_back(std::move(r));
-            continue;
-        }
-        auto held = std::find_if(result.begin(), result.end(), [&](const MailMessage& m) {
-            return m.messageIdHeader && *m.messageIdHeader == *r.messageIdHeader;
-        });
-        if (held == result.end()) {
-            result.push_back(std::move(r));
-        } else if (r.id == g.id ||
-                   (held->folderRole == FolderRole::archive && r.folderRole != FolderRole::archive)) {
-            *held = std::move(r);
-        }
-    }
-    return result;
+    return relatedThread(g, subject, msgid, readMessages(statement));
 }
 
-std::vector<MailMessage> MailStore::fetchCorrespondenceMessages(const MailMessage& g, int limit) {
+std::vector<MailMessage> MailStore::fetchCorrespondenceMessages(const MailMessage& g, int limit, bool includeBodies) {
     std::lock_guard lock(m_mutex);
     const std::string sender = text::lowercased(text::trimmed(g.from.address));
     if (sender.empty())
         return {g};
     auto statement =
-        m_db.prepare("SELECT " + messageColumns(true, true) +
+        m_db.prepare("SELECT " + messageColumns(true, includeBodies) +
                      " FROM messages m WHERE m.account_id = ?1 AND m.folder_role NOT IN ('trash', 'junk')"
                      " AND " +
                      duplicateCopyFilter +
@@ -451,13 +470,82 @@ std::vector<MailMessage> MailStore::fetchCorrespondenceMessages(const MailMessag
                      std::to_string(limit) + ";");
     std::string pattern = "%" + sender + "%";
     statement.bind(1, g.accountId.string()).bind(2, sender).bind(3, pattern).bind(4, pattern);
-    auto rows = readMessages(statement);
-    std::unordered_set<std::string> seen;
-    std::vector<MailMessage> result;
-    for (auto& r : rows) {
-        if (hasMessageId(r) && !seen.insert(*r.messageIdHeader).second)
-            continue;
-        result.push_back(std::move(r));
+    return firstOfEachMessageId(readMessages(statement));
+}
+
+MailStore::ThreadAndCorrespondence MailStore::fetchThreadAndCorrespondence(const MailMessage& g, int threadLimit,
+                                                                           int correspondenceLimit, bool includeBodies) {
+    std::lock_guard lock(m_mutex);
+    const std::string subject = normalizeThreadSubject(g.subject);
+    const std::string msgid = g.messageIdHeader.value_or("");
+    const std::string sender = text::lowercased(text::trimmed(g.from.address));
+    ThreadAndCorrespondence result;
+    if (subject.empty())
+        result.thread = {g};
+    if (sender.empty())
+        result.correspondence = {g};
+    if (subject.empty() && sender.empty())
+        return result;
+
+    // Each row of the account once, tested against both lists' conditions as the two queries state
+    // them. Letter case is folded for ASCII only, as by LOWER and LIKE, so a NOCASE comparison and a
+    // LIKE of the lower-cased pattern stand for the lower-cased column. The tests are CASE
+    // expressions because a result column computes both sides of AND and OR: this way the
+    // duplicate-copy test (three look-ups) runs only for the rows exchanged with the sender.
+    const std::string inThread =
+        subject.empty() ? std::string("0")
+                        : std::string("CASE WHEN m.subject LIKE ?2 THEN 1 WHEN ?3 = '' THEN 0"
+                                      " WHEN m.message_id_header = ?3 OR m.in_reply_to = ?3"
+                                      " OR COALESCE(m.references_header, '') LIKE ?4 THEN 1 ELSE 0 END");
+    const std::string withSender =
+        sender.empty() ? std::string("0")
+                       : std::string("CASE WHEN (m.from_address = ?5 COLLATE NOCASE OR m.to_json LIKE ?6"
+                                     " OR m.cc_json LIKE ?6) AND m.folder_role NOT IN ('trash', 'junk') THEN (") +
+                             duplicateCopyFilter + ") ELSE 0 END";
+    ReadSnapshot snapshot(m_db);
+    auto pass = m_db.prepare("SELECT m.rowid, m.date, " + inThread + ", " + withSender +
+                             " FROM messages m WHERE m.account_id = ?1;");
+    pass.bind(1, g.accountId.string());
+    if (!subject.empty())
+        pass.bind(2, "%" + subject + "%").bind(3, msgid).bind(4, "%" + msgid + "%");
+    if (!sender.empty())
+        pass.bind(5, sender).bind(6, "%" + sender + "%");
+    struct Found {
+        double date;
+        std::int64_t rowid;
+    };
+    std::vector<Found> threadRows;
+    std::vector<Found> senderRows;
+    while (pass.nextRow()) {
+        const Found found{pass.real(1), pass.int64(0)};
+        if (pass.int64(2) != 0)
+            threadRows.push_back(found);
+        if (pass.int64(3) != 0)
+            senderRows.push_back(found);
+    }
+
+    // The rows each query's order and limit keep, then read whole in that order.
+    const auto read = [&](std::vector<Found>& rows, int limit) {
+        if (limit >= 0 && rows.size() > static_cast<size_t>(limit))
+            rows.resize(static_cast<size_t>(limit));
+        Json list = Json::array();
+        for (const Found& row : rows)
+            list.push_back(row.rowid);
+        auto statement = m_db.prepare("SELECT " + messageColumns(true, includeBodies) +
+                                      " FROM json_each(?) AS chosen CROSS JOIN messages m ON m.rowid = chosen.value"
+                                      " ORDER BY chosen.key;");
+        statement.bind(1, json::writeCompact(list));
+        return readMessages(statement);
+    };
+    if (!subject.empty()) {
+        std::stable_sort(threadRows.begin(), threadRows.end(),
+                         [](const Found& a, const Found& b) { return a.date < b.date; });
+        result.thread = relatedThread(g, subject, msgid, read(threadRows, threadLimit));
+    }
+    if (!sender.empty()) {
+        std::stable_sort(senderRows.begin(), senderRows.end(),
+                         [](const Found& a, const Found& b) { return a.date > b.date; });
+        result.correspondence = firstOfEachMessageId(read(senderRows, correspondenceLimit));
     }
     return result;
 }

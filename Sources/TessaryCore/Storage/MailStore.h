@@ -165,10 +165,21 @@ public:
     // index: the reference that fetchMessages must agree with.
     std::vector<MailMessage> fetchMessagesByScan(const MessageQuery& query);
     std::optional<MailMessage> fetchMessageDetail(const std::string& id);
-    std::vector<MailMessage> fetchRelatedThreadMessages(const MailMessage& message, int limit);
+    // Without `includeBodies` the rows come without their text and HTML bodies.
+    std::vector<MailMessage> fetchRelatedThreadMessages(const MailMessage& message, int limit,
+                                                        bool includeBodies = true);
     // Strips leading reply and forward prefixes ("Re:", "Fwd:", "回复：" ...) and trims.
     static std::string normalizeThreadSubject(const std::string& subject);
-    std::vector<MailMessage> fetchCorrespondenceMessages(const MailMessage& message, int limit);
+    std::vector<MailMessage> fetchCorrespondenceMessages(const MailMessage& message, int limit,
+                                                         bool includeBodies = true);
+    // What fetchRelatedThreadMessages and fetchCorrespondenceMessages return for the message, read
+    // in one pass over its account's rows and one snapshot of the database.
+    struct ThreadAndCorrespondence {
+        std::vector<MailMessage> thread;
+        std::vector<MailMessage> correspondence;
+    };
+    ThreadAndCorrespondence fetchThreadAndCorrespondence(const MailMessage& message, int threadLimit,
+                                                         int correspondenceLimit, bool includeBodies = true);
     std::vector<EmailAddress> fetchRecentContacts(int limit);
     int countMessages(const std::string& senderEmail);
 

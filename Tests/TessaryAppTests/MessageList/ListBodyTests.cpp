@@ -274,5 +274,49 @@ TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
 }
 
+// Rows by key, applied by difference: a run of new rows arrives as one insertion (the view lays
+// the list out once per change), and the rows end in the new order whatever moved.
+TEST(MessageListModelApply, RunsOfNewRowsGoInAsOneInsertionEach) {
+    using namespace Qt::StringLiterals;
+    const auto rows = [](std::initializer_list<const char*> keys) {
+        std::vector<MessageListItem> items;
+        for (const char* key : keys) {
+            MessageListItem item;
+            item.key = QString::fromLatin1(key);
+            item.headerText = item.key;
+            items.push_back(item);
+        }
+        return items;
+    };
+    const auto keysOf = [](const MessageListModel& model) {
+        QStringList keys;
+        for (const MessageListItem& item : model.items())
+            keys << item.key;
+        return keys;
+    };
+    MessageListModel model;
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    ASSERT_TRUE(model.apply(rows({"a", "b", "c"})));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(model.lastApplyStats().inserted, 3);
+
+    // New rows before, between and after the kept ones, one of which also moves.
+    inserted.clear();
+    ASSERT_TRUE(model.apply(rows({"x", "y", "c", "z", "a", "p", "q", "r"})));
+    EXPECT_EQ(keysOf(model), QStringList({u"x"_s, u"y"_s, u"c"_s, u"z"_s, u"a"_s, u"p"_s, u"q"_s, u"r"_s}));
+    EXPECT_EQ(inserted.count(), 3);
+    ASSERT_EQ(inserted[0].at(1).toInt(), 0);
+    EXPECT_EQ(inserted[0].at(2).toInt(), 1);
+    EXPECT_EQ(model.lastApplyStats().inserted, 6);
+    EXPECT_EQ(model.lastApplyStats().removed, 1);
+
+    // A whole new list: the old rows go, the new ones come in one piece.
+    inserted.clear();
+    ASSERT_TRUE(model.apply(rows({"m", "n", "o"})));
+    EXPECT_EQ(keysOf(model), QStringList({u"m"_s, u"n"_s, u"o"_s}));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_FALSE(model.apply(rows({"m", "n", "o"})));
+}
+
 } // namespace
 } // namespace tessary::testing

@@ -2,6 +2,8 @@
 // multi-selection, the reload and the one on-demand sync of an empty folder.
 #include "SidebarFixture.h"
 
+#include "MailViewModelProbe.h"
+
 namespace tessary::testing {
 namespace {
 
@@ -55,6 +57,44 @@ TEST_F(SidebarSelection_, FoldersWithMailMailboxesAndAccountsStartNoSync) {
     ASSERT_TRUE(listed(2));
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(syncsStarted, 0);
+}
+
+TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoice) {
+    // A longer inbox, so that its reload is the slower one, and one message in the trash.
+    std::vector<MailMessage> more;
+    for (std::uint32_t uid = 10; uid < 310; ++uid) more.push_back(makeMessage(inbox, uid, "Update " + std::to_string(uid)));
+    seed->upsertMessages(more);
+    const MailMessage old = makeMessage(trash, 1, "Old news");
+    seed->upsertMessage(old);
+    open();
+    expand();
+    const auto shows = [](const std::vector<MailMessage>& rows, const MailFolder& folder) {
+        return std::any_of(rows.begin(), rows.end(), [&](const MailMessage& row) { return row.folderId == folder.id; });
+    };
+    const auto trashShown = [&] { return model->messages().size() == 1 && shows(model->messages(), trash); };
+    // Each round starts from the trash, so that any list with inbox rows is the inbox's reload.
+    click(mailboxRow(Kind::unifiedTrash));
+    ASSERT_TRUE(waitUntil(trashShown));
+    ASSERT_TRUE(waitUntil([&] { return MailViewModelProbe::storeWork(*model).inFlight() == 0; }));
+    for (int round = 0; round < 5; ++round) {
+        // Every list shown from the first click on.
+        int inboxShown = 0;
+        const auto watch = QObject::connect(model.get(), &MailViewModel::listChanged, sidebar.get(), [&] {
+            if (shows(model->messages(), inbox)) ++inboxShown;
+        });
+        // Both choices in one turn of the event loop: the folder's reload is still out.
+        click(folderRow(inbox.id));
+        click(mailboxRow(Kind::unifiedTrash));
+        EXPECT_GT(MailViewModelProbe::storeWork(*model).inFlight(), 0);
+        // Both reloads, and the reader's load after the one that counts, have ended.
+        ASSERT_TRUE(waitUntil([&] { return MailViewModelProbe::storeWork(*model).inFlight() == 0; }));
+        QObject::disconnect(watch);
+        EXPECT_EQ(inboxShown, 0) << round;
+        EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
+        ASSERT_EQ(model->messages().size(), 1u);
+        EXPECT_EQ(model->messages().front().id, old.id);
+        EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(old.id));
+    }
 }
 
 TEST_F(SidebarSelection_, OnlyAccountAndFolderChoicesClearTheAccountFilter) {

@@ -100,6 +100,31 @@ TEST_F(ListOrdering, SortOrdersAndTheirSections) {
     EXPECT_TRUE(model.groupedMessages().empty());
 }
 
+// The date sections split at local midnight: the first and last moments of today and yesterday,
+// and the moment before yesterday began.
+TEST_F(ListOrdering, DateSectionsSplitAtLocalMidnight) {
+    const QDate today = QDate::currentDate();
+    const auto at = [](const QDateTime& when, qint64 offsetMs) {
+        return Date::fromSecondsSince1970(double(when.toMSecsSinceEpoch() + offsetMs) / 1000.0);
+    };
+    const QDateTime todayStart = today.startOfDay();
+    const QDateTime yesterdayStart = today.addDays(-1).startOfDay();
+    model.setMessages({message("today-first", "a", at(todayStart, 0)),
+                       message("tomorrow-first", "b", at(today.addDays(1).startOfDay(), 0)),
+                       message("yesterday-last", "c", at(todayStart, -1)),
+                       message("yesterday-first", "d", at(yesterdayStart, 0)),
+                       message("before-yesterday", "e", at(yesterdayStart, -1)),
+                       message("eight-days", "f", daysAgo(8))});
+    model.rebuildMessageDerivedCaches();
+    const auto& sections = model.groupedMessages();
+    ASSERT_EQ(keys(sections), (std::vector<QString>{QStringLiteral("今天"), QStringLiteral("昨天"),
+                                                     QStringLiteral("本周"), QStringLiteral("更早")}));
+    EXPECT_EQ(ids(sections[0].items), (std::vector<std::string>{"today-first"}));
+    EXPECT_EQ(ids(sections[1].items), (std::vector<std::string>{"yesterday-last", "yesterday-first"}));
+    EXPECT_EQ(ids(sections[2].items), (std::vector<std::string>{"tomorrow-first", "before-yesterday"}));
+    EXPECT_EQ(ids(sections[3].items), (std::vector<std::string>{"eight-days"}));
+}
+
 TEST_F(ListOrdering, SenderOrderFoldsCaseAndPutsTheNewerFirst) {
     auto older = message("1", "s", daysAgo(2));
     older.from = EmailAddress{"alice", "z@example.com"};

@@ -38,6 +38,20 @@ TEST_P(SmartContentCases, Extracts) {
     EXPECT_EQ(kindsAndValues(SmartContentExtractor::extract(c.subject, c.text)), c.expected);
 }
 
+// The list's shortcut finds what the list took from the full extraction: its first code or
+// tracking number, and nothing when it has neither.
+TEST_P(SmartContentCases, CodeOrTrackingNumberIsTheFirstOfThoseKinds) {
+    const ExtractCase& c = GetParam();
+    std::optional<SmartHighlight> expected;
+    for (const SmartHighlight& highlight : SmartContentExtractor::extract(c.subject, c.text)) {
+        if (highlight.kind == Kind::verificationCode || highlight.kind == Kind::trackingNumber) {
+            expected = highlight;
+            break;
+        }
+    }
+    EXPECT_EQ(SmartContentExtractor::codeOrTrackingNumber(c.subject, c.text), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmartContentCases,
     ::testing::Values(
@@ -48,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"order_number_without_full_stop", "", "Thanks for your order #AB12.", {{Kind::receiptNumber, "AB12"}}},
         ExtractCase{"order_number_without_digit", "", "order number ABCDE", {}},
         ExtractCase{"tracking_keeps_case", "", "运单号 sf1234567890123 已发出", {{Kind::trackingNumber, "sf1234567890123"}}},
+        ExtractCase{"tracking_after_a_ticket", "", "Ticket #TK-4455 运单 JD123456789012",
+                    {{Kind::trackingNumber, "JD123456789012"}, {Kind::ticketNumber, "TK-4455"}}},
         ExtractCase{"amount_with_rmb_prefix_and_space", "", "合计 RMB 1,234.50 元", {{Kind::amount, "RMB 1,234.50"}}},
         ExtractCase{"amount_with_usd_without_space", "", "Total USD99.5 due", {{Kind::amount, "USD99.5"}}},
         ExtractCase{"ticket_after_full_width_colon", "", "工单号：WO-2024-0815) 已受理", {{Kind::ticketNumber, "WO-2024-0815"}}},

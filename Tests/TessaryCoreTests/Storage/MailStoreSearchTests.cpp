@@ -183,6 +183,82 @@ TEST_F(SearchTest, ThreadsBySubjectAndReferences) {
     EXPECT_EQ(store->fetchRelatedThreadMessages(empty, 50).size(), 1u);
 }
 
+// The reader's one-pass read of both lists gives what the two queries give, with or without the
+// bodies: over threads by subject, Message-ID, In-Reply-To and References, copies in several
+// folders, recipients in any ASCII letter case, a LIKE wildcard and a non-ASCII letter in an
+// address, Trash and Junk, another account, dates shared by several rows, and limits that cut.
+TEST_F(SearchTest, ThreadAndCorrespondenceInOnePassMatchTheTwoQueries) {
+    const MailFolder junk = makeFolder(account, "Junk", FolderRole::junk);
+    const MailAccount other = makeAccount(2);
+    store->upsertAccount(other);
+    const MailFolder otherInbox = makeFolder(other, "INBOX", FolderRole::inbox);
+    store->upsertFolders({junk, otherInbox});
+    const auto from = [](MailMessage message, const char* address, std::vector<EmailAddress> to = {}) {
+        message.from = EmailAddress{.address = address}.normalized();
+        message.to = std::move(to);
+        return message;
+    };
+    const auto at = [](const char* address) { return EmailAddress{.address = address}.normalized(); };
+    auto start = from(makeMessage(inbox, 40, "Plan", "<plan@x>", 1000), "ann@example.com");
+    start.textBody = "the plan";
+    auto reply = from(makeMessage(inbox, 41, "RE: plan", "<r1@x>", 1100), "a_b@example.com", {at("ann@example.com")});
+    reply.inReplyTo = "<plan@x>";
+    reply.htmlBody = "<p>agreed</p>";
+    auto archived = reply;
+    archived.id = MailMessage::identifier(archive.id, 41);
+    archived.folderId = archive.id;
+    archived.folderRole = FolderRole::archive;
+    archived.uid = 41;
+    auto projectCopy = from(makeMessage(projects, 42, "Fwd: Plan", "<f1@x>", 1100), "ANN@Example.com");
+    auto inboxCopy = from(makeMessage(inbox, 43, "Fwd: Plan", "<f1@x>", 1100), "ann@example.com");
+    auto pointer = from(makeMessage(sent, 44, "Other words", "<d@x>", 1200), account.emailAddress.c_str(),
+                        {at("Ann@EXAMPLE.com")});
+    pointer.references = "<zero@x> <plan@x>";
+    pointer.cc = {at("aXb@example.com")};
+    auto planning = from(makeMessage(inbox, 45, "Planning", "<p2@x>", 1300), "élise@example.com");
+    auto trashed = from(makeMessage(trash, 46, "Re: Plan", "<t@x>", 1400), "ann@example.com");
+    auto spam = from(makeMessage(junk, 47, "plan", "<j@x>", 1500), "a_b@example.com");
+    auto elsewhere = from(makeMessage(otherInbox, 48, "Plan", "<plan@x>", 1600), "ann@example.com");
+    auto upper = from(makeMessage(inbox, 49, "Re: Plan", "<q@x>", 1700), "Élise@example.com", {at("a_b@example.com")});
+    auto blank = from(makeMessage(inbox, 50, "Re: ", "<b@x>", 1800), "  ");
+    store->upsertMessages(
+        {start, reply, archived, projectCopy, inboxCopy, pointer, planning, trashed, spam, elsewhere, upper, blank});
+
+    const auto withoutBodies = [](std::vector<MailMessage> rows) {
+        for (MailMessage& row : rows) {
+            row.textBody.reset();
+            row.htmlBody.reset();
+        }
+        return rows;
+    };
+    std::vector<MailMessage> shown = store->fetchMessages({.limit = 100, .includeBodies = true});
+    shown.push_back(from(makeMessage(inbox, 99, "", std::nullopt, 1900), "")); // neither list is read
+    for (const MailMessage& message : shown) {
+        for (const auto& [threadLimit, senderLimit] : {std::pair{50, 50}, std::pair{2, 3}, std::pair{1, 1}}) {
+            const std::string label = message.subject + " / " + message.from.address + " / " +
+                                      std::to_string(threadLimit) + "," + std::to_string(senderLimit);
+            const auto thread = store->fetchRelatedThreadMessages(message, threadLimit);
+            const auto mail = store->fetchCorrespondenceMessages(message, senderLimit);
+            const auto both = store->fetchThreadAndCorrespondence(message, threadLimit, senderLimit);
+            EXPECT_EQ(both.thread, thread) << label;
+            EXPECT_EQ(both.correspondence, mail) << label;
+            const auto bare = store->fetchThreadAndCorrespondence(message, threadLimit, senderLimit, false);
+            EXPECT_EQ(bare.thread, withoutBodies(thread)) << label;
+            EXPECT_EQ(bare.correspondence, withoutBodies(mail)) << label;
+            EXPECT_EQ(store->fetchRelatedThreadMessages(message, threadLimit, false), withoutBodies(thread)) << label;
+            EXPECT_EQ(store->fetchCorrespondenceMessages(message, senderLimit, false), withoutBodies(mail)) << label;
+        }
+    }
+    // The lists themselves for the last reply: the thread has Trash and Junk but not the other
+    // account, one row per copied message; "É" folds to "é" for neither query, so only the row from
+    // "élise" is exchanged with "Élise".
+    const auto forUpper = store->fetchThreadAndCorrespondence(upper, 50, 50, false);
+    auto threadSubjects = subjects(forUpper.thread);
+    std::sort(threadSubjects.begin(), threadSubjects.end());
+    EXPECT_EQ(threadSubjects, (std::vector<std::string>{"Fwd: Plan", "Plan", "RE: plan", "Re: Plan", "Re: Plan", "plan"}));
+    EXPECT_EQ(subjects(forUpper.correspondence), (std::vector<std::string>{"Planning"}));
+}
+
 TEST_F(SearchTest, CorrespondenceRecentContactsAndSenderCounts) {
     auto toCarol = makeMessage(sent, 30, "To Carol", "<c1@x>", 900);
     toCarol.from = EmailAddress{.address = account.emailAddress}.normalized();

@@ -105,9 +105,17 @@ MessageCardList::MessageCardList(MailViewModel& viewModel, MessageListModel& mod
         m_pointer.spinnerPhase = std::fmod(m_pointer.spinnerPhase + kSpinnerTickMs / kSpinnerTurnMs, 1.0);
         viewport()->update();
     });
+    // Once per turn of the event loop however many rows a new list moves: the pinned header looks
+    // up the top row, which lays out every row again.
     const auto changed = [this] {
-        updatePinnedHeader();
-        updateSpinner();
+        if (m_rowsChangeQueued)
+            return;
+        m_rowsChangeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rowsChangeQueued = false;
+            updatePinnedHeader();
+            updateSpinner();
+        });
     };
     connect(&model, &QAbstractItemModel::rowsInserted, this, changed);
     connect(&model, &QAbstractItemModel::rowsRemoved, this, changed);

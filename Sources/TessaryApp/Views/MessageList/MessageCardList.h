@@ -106,6 +106,7 @@ private:
     QPoint m_pressPosition;
     int m_pressClickCount = 1;
     bool m_dragged = false;
+    bool m_rowsChangeQueued = false;
 };
 
 } // namespace tessary

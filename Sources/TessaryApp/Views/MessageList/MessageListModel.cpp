@@ -60,6 +60,10 @@ bool MessageListModel::apply(std::vector<MessageListItem> items) {
     }
 
     // Every remaining row is wanted: walk the new order, moving or inserting as needed.
+    std::unordered_set<QString> held;
+    held.reserve(m_items.size());
+    for (const MessageListItem& entry : m_items)
+        held.insert(entry.key);
     for (std::size_t i = 0; i < items.size(); ++i) {
         MessageListItem& next = items[i];
         if (i < m_items.size() && m_items[i].key == next.key) {
@@ -89,10 +93,17 @@ bool MessageListModel::apply(std::vector<MessageListItem> items) {
             }
             continue;
         }
-        beginInsertRows({}, int(i), int(i));
-        m_items.insert(m_items.begin() + std::ptrdiff_t(i), std::move(next));
+        // A run of new rows goes in as one insertion: the view lays its rows out once per change,
+        // not once per row. The run ends at the next row the list already holds.
+        std::size_t end = i + 1;
+        while (end < items.size() && !held.contains(items[end].key))
+            ++end;
+        beginInsertRows({}, int(i), int(end - 1));
+        m_items.insert(m_items.begin() + std::ptrdiff_t(i), std::make_move_iterator(items.begin() + std::ptrdiff_t(i)),
+                       std::make_move_iterator(items.begin() + std::ptrdiff_t(end)));
         endInsertRows();
-        ++m_stats.inserted;
+        m_stats.inserted += int(end - i);
+        i = end - 1;
     }
     return m_stats.inserted + m_stats.removed + m_stats.moved + m_stats.changed > 0;
 }

@@ -550,18 +550,30 @@ void AttachmentStrip::decodeLater(ImageAttachmentThumb* thumb) {
     auto decode = [](QPointer<AttachmentStrip> strip, QPointer<ImageAttachmentThumb> thumb, int generation,
                      MailAttachment attachment) -> QCoro::Task<> {
         const QImage image = co_await decodeAttachmentImage(attachment);
-        if (!strip || strip->m_generation != generation)
+        if (!strip)
             co_return;
-        --strip->m_pendingDecodes;
-        if (image.isNull()) {
-            strip->m_undecodable.insert(attachment.id);
-            strip->rebuild();
-            co_return;
-        }
-        if (thumb)
-            thumb->setImage(image);
+        // Taken on a turn of its own: a quick decoding can end while the rows are still being made,
+        // and a rebuild from inside that would leave them half made twice over.
+        const std::string id = attachment.id;
+        QMetaObject::invokeMethod(
+            strip, [strip, thumb, generation, id, image] { strip->takeDecoded(generation, thumb, id, image); },
+            Qt::QueuedConnection);
     };
     decode(QPointer<AttachmentStrip>(this), QPointer<ImageAttachmentThumb>(thumb), m_generation, thumb->attachment());
+}
+
+void AttachmentStrip::takeDecoded(int generation, ImageAttachmentThumb* thumb, const std::string& attachmentId,
+                                  const QImage& image) {
+    if (generation != m_generation)
+        return;
+    --m_pendingDecodes;
+    if (image.isNull()) {
+        m_undecodable.insert(attachmentId);
+        rebuild();
+        return;
+    }
+    if (thumb)
+        thumb->setImage(image);
 }
 
 } // namespace tessary

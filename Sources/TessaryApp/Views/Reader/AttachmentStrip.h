@@ -118,6 +118,8 @@ private:
     void refresh();
     void rebuild();
     void decodeLater(ImageAttachmentThumb* thumb);
+    // A decoding of this generation of rows ended: the picture goes in, or the image becomes a card.
+    void takeDecoded(int generation, ImageAttachmentThumb* thumb, const std::string& attachmentId, const QImage& image);
 
     ReaderContext& m_context;
     QWidget* m_countRow;
