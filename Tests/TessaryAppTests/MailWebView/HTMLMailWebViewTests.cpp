@@ -328,6 +328,22 @@ TEST_F(MailWebViewTest, BodyLargerThanTwoMegabytesDisplaysToItsEnd) {
     EXPECT_EQ(results.last().first().value<QWebEngineFindTextResult>().numberOfMatches(), 1);
 }
 
+TEST_F(MailWebViewTest, ALargeMessageOnDarkPaperDisplaysToItsEndAndFindsItsLastWords) {
+    // A keyed body past the size that is assembled off the GUI thread and goes in by its opening.
+    QString html = QStringLiteral("<table bgcolor=\"#ffffff\">");
+    while (html.size() < 1024 * 1024)
+        html += QStringLiteral("<tr><td>Row of a large newsletter with some words, 0123456789.</td></tr>\n");
+    html += QStringLiteral("<tr><td>final walrus marker</td></tr></table>");
+    view->setColorScheme(ColorScheme::dark);
+    ASSERT_TRUE(show(html, false, QStringLiteral("large-message")));
+    EXPECT_FALSE(view->usesDarkAppearance()); // a light-designed table stays on paper
+    QSignalSpy results(view->webView()->page(), &QWebEnginePage::findTextFinished);
+    view->setFindQuery(QStringLiteral("walrus marker"));
+    view->setFindTrigger(1);
+    ASSERT_TRUE(results.wait(20000));
+    EXPECT_EQ(results.last().first().value<QWebEngineFindTextResult>().numberOfMatches(), 1);
+}
+
 TEST_F(MailWebViewTest, PageReloadsOnlyWhenAPartOfTheKeyChanges) {
     ASSERT_TRUE(show(QStringLiteral("<p>first body</p>"), false, QStringLiteral("message-1")));
     struct Change {

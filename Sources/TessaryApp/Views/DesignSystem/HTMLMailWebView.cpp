@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -507,6 +509,25 @@ void HTMLMailWebView::render() {
             return;
         m_lastRenderKey = key;
     }
+    // Assembling a large body costs the GUI thread a tenth of a second: that part runs on the pool,
+    // and only the newest render goes on with its result.
+    if (!key.isEmpty() && m_inputs.htmlContent.size() > largeBodyCharacters) {
+        m_interceptor->setAllowRemote(m_inputs.allowRemoteImages);
+        ++m_pageLoads;
+        const int generation = ++m_renderGeneration;
+        m_preparingGeneration = generation;
+        m_pendingParts.reset();
+        auto* watcher = new QFutureWatcher<PageParts>(this);
+        connect(watcher, &QFutureWatcher<PageParts>::finished, this, [this, watcher, generation] {
+            watcher->deleteLater();
+            if (generation != m_renderGeneration)
+                return;
+            m_preparingGeneration.reset();
+            showParts(watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run([inputs = m_inputs] { return buildPageParts(inputs); }));
+        return;
+    }
     PageParts parts = buildPageParts(m_inputs);
     if (key.isEmpty()) {
         const size_t hash = qHashMulti(0, parts.body, parts.rules, parts.allowRemoteImages);
@@ -514,10 +535,15 @@ void HTMLMailWebView::render() {
             return;
         m_lastRenderedHash = hash;
     }
-    m_darkAppearance = parts.darkAppearance;
     m_interceptor->setAllowRemote(m_inputs.allowRemoteImages);
     ++m_pageLoads;
     ++m_renderGeneration;
+    m_preparingGeneration.reset();
+    showParts(std::move(parts));
+}
+
+void HTMLMailWebView::showParts(PageParts parts) {
+    m_darkAppearance = parts.darkAppearance;
     // The policy of a loaded page can only get stricter: another choice of remote content needs a
     // page of its own. Everything else goes into the page that is there. One page load at a time:
     // a render during a load waits for its end.
@@ -556,7 +582,7 @@ void HTMLMailWebView::onFrameLoaded(bool ok) {
         const PageParts parts = std::move(*m_pendingParts);
         m_pendingParts.reset();
         fillFrame(parts, m_renderGeneration);
-    } else {
+    } else if (!m_preparingGeneration) {
         emit loadFinished(true);
     }
 }

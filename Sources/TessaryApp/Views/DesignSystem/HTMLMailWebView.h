@@ -114,6 +114,7 @@ private:
     void scheduleUpdate();
     void runFindStep();
     void render();
+    void showParts(PageParts parts);
     void loadFrame(const QString& html, bool allowsRemote);
     void onFrameLoaded(bool ok);
     void fillFrame(const PageParts& parts, int generation);
@@ -142,6 +143,7 @@ private:
     bool m_frameAllowsRemote = false;
     std::optional<PageParts> m_pendingParts;
     int m_renderGeneration = 0;
+    std::optional<int> m_preparingGeneration; // a large body's page being assembled on the pool
 
     QWebEngineProfile* m_profile = nullptr;
     MailPageSchemeHandler* m_schemeHandler = nullptr;
