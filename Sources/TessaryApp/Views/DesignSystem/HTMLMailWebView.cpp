@@ -72,6 +72,15 @@ constexpr const char* darkRules =
 constexpr const char* lightRules =
     "html, body { background: transparent; color: #1d1d1f; padding: 8px 4px 32px 4px; }\n";
 
+// The engine draws classic scroll bars here, where the desktop's own views float a thin one over
+// the content: a thin, rounded grey thumb, readable on light and dark pages, on a clear track.
+constexpr const char* scrollBarRules =
+    "::-webkit-scrollbar { width: 10px; height: 10px; background: transparent; }\n"
+    "::-webkit-scrollbar-thumb { background-color: rgba(128, 128, 128, 0.42); "
+    "border-radius: 5px; border: 2px solid transparent; background-clip: content-box; }\n"
+    "::-webkit-scrollbar-thumb:hover { background-color: rgba(128, 128, 128, 0.62); }\n"
+    "::-webkit-scrollbar-corner, ::-webkit-scrollbar-track { background: transparent; }\n";
+
 constexpr const char* sharedRules =
     "p { margin: 0 0 12px 0; }\n"
     "h1, h2, h3, h4 { font-weight: 600; margin: 16px 0 8px 0; line-height: 1.35; }\n"
@@ -314,6 +323,7 @@ HTMLMailWebView::PageParts HTMLMailWebView::buildPageParts(const Inputs& inputs)
     if (inputs.collapseQuotedHistory)
         parts.rules += QLatin1String(quoteHidingRule);
     parts.rules += QLatin1String(tableRule);
+    parts.rules += QLatin1String(scrollBarRules);
     parts.body = embeddableBody(withProtocolRelativeLinksMadeHTTPS(inputs.htmlContent));
     parts.paperMode = paperMode;
     parts.darkAppearance = dark && !paperMode;
