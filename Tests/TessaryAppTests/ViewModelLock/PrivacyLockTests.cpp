@@ -134,8 +134,8 @@ TEST(PrivacyLock, SwitchingThePreference) {
          QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"), false},
         {"switching off also unlocks", true, true, Outcome{true, std::nullopt}, turnOff, false, false,
          QStringLiteral("已关闭应用隐私锁"), false},
-        {"failed authentication keeps both", true, true, Outcome{false, QStringLiteral("Touch ID 已锁定")}, turnOff, true,
-         true, QStringLiteral("身份验证未通过：Touch ID 已锁定"), true},
+        {"failed authentication keeps both", true, true, Outcome{false, QStringLiteral("密码验证已锁定")}, turnOff, true,
+         true, QStringLiteral("身份验证未通过：密码验证已锁定"), true},
         {"cancelled prompt changes nothing", false, false, Outcome{false, std::nullopt}, turnOn, false, false,
          std::nullopt, false},
     };
