@@ -163,11 +163,15 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
         marks.emplace_back(row->isCurrent(), row->isSearchHit());
     EXPECT_EQ(marks, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {false, false}}));
 
-    // Operator terms alone mark nothing.
+    // Operator terms alone mark nothing. Another search marks the same rows again: none is built anew.
+    const std::vector<CorrespondenceHistoryRow*> built = drawer.rows();
     model->setCorrespondenceHighlightedQuery(u"is:unread has:attachment"_s);
     ASSERT_TRUE(waitUntil([&] { return drawer.inputs().searchQuery.startsWith(u"is:"); }));
-    for (const CorrespondenceHistoryRow* row : drawer.rows())
+    for (const CorrespondenceHistoryRow* row : drawer.rows()) {
         EXPECT_FALSE(row->isSearchHit());
+        EXPECT_EQ(row->searchQuery(), u"is:unread has:attachment"_s);
+    }
+    EXPECT_EQ(drawer.rows(), built);
 
     CorrespondenceHistoryRow* second = drawer.rows()[1];
     QTest::mouseMove(second, QPoint(40, second->height() / 2));

@@ -514,6 +514,19 @@ void CorrespondenceHistoryDrawer::syncRows() {
                 .language = int(L10n::shared().resolvedLanguage())};
     if (m_rowsKey == key)
         return;
+    // Only the search changed (a keystroke in the search field): the rows mark their hits again
+    // instead of being built anew.
+    if (m_rowsKey && m_rows.size() == items.size()) {
+        RowsKey sameSearch = key;
+        sameSearch.searchQuery = m_rowsKey->searchQuery;
+        if (sameSearch == *m_rowsKey) {
+            const QStringList terms = normalizedSearchTerms();
+            for (CorrespondenceHistoryRow* row : m_rows)
+                row->setSearch(itemMatchesSearch(row->item(), terms), m_inputs.searchQuery);
+            m_rowsKey = std::move(key);
+            return;
+        }
+    }
     m_rowsKey = key;
     // A row may be the sender of the click that got here: it goes once the click is over.
     for (CorrespondenceHistoryRow* row : m_rows) {

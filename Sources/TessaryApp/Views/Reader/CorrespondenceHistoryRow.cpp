@@ -312,6 +312,14 @@ QString CorrespondenceHistoryRow::dateText() const {
     return MailDateFormatter::shortRelative(m_item.date);
 }
 
+void CorrespondenceHistoryRow::setSearch(bool isSearchHit, QString searchQuery) {
+    if (m_isSearchHit == isSearchHit && m_searchQuery == searchQuery)
+        return;
+    m_isSearchHit = isSearchHit;
+    m_searchQuery = std::move(searchQuery);
+    m_main->update();
+}
+
 QString CorrespondenceHistoryRow::accessibleSummary() const {
     const L10n& l10n = L10n::shared();
     QStringList parts{isSent() ? l10n.pick(u"发出"_s, u"Sent"_s, u"送信"_s) : l10n.pick(u"收到"_s, u"Received"_s, u"受信"_s),

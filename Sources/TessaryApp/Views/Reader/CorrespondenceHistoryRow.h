@@ -43,6 +43,8 @@ public:
                              std::function<void()> onOpenInNewWindow, QWidget* parent = nullptr);
 
     const MailMessage& item() const { return m_item; }
+    // Another search: the hit mark and the marked words change, the rest of the row stays.
+    void setSearch(bool isSearchHit, QString searchQuery);
     bool isCurrent() const { return m_isCurrent; }
     bool isSearchHit() const { return m_isSearchHit; }
     const QString& searchQuery() const { return m_searchQuery; }
