@@ -87,10 +87,7 @@ protected:
             store, secrets,
             MailSyncEngine::Options{.makeSMTPClient = [gate = gate](const MailAccount& account, double timeout) {
                 gate->pass();
-                auto transport = std::make_unique<AsyncSocketTransport>(account.smtpHost, account.smtpPort,
-                                                                        account.smtpSecurity, timeout);
-                transport->setExtraCAFile(requireRigValue("smtp", "SMTP_CA_FILE"));
-                return std::make_unique<SMTPClient>(std::move(transport), account.smtpSecurity);
+                return rigSMTPClient(account, timeout);
             }});
         model = std::make_unique<MailViewModel>(desktop.services());
         MailViewModelProbe::install(*model, store, secrets, engine);
@@ -107,12 +104,7 @@ protected:
 
     // A rig user whose mail goes out through the SMTP rig from an address no other test uses.
     MailAccount rigAccount(const std::string& user) {
-        MailAccount account = dovecotAccount(user);
-        account.displayName = "Replier " + user;
-        account.emailAddress = SMTPRig::uniqueAddress(user);
-        account.smtpHost = "127.0.0.1";
-        account.smtpPort = smtp.port(SMTPRig::Listener::tls);
-        account.smtpSecurity = SecurityMode::implicitTLS;
+        MailAccount account = smtpRigAccount(user, smtp, "Replier " + user);
         secrets->savePassword(DovecotRig::password(user), account.id);
         store->upsertAccount(account);
         EXPECT_TRUE(completes([&] { return model->reloadAll(); }));

@@ -47,12 +47,7 @@ protected:
         store = std::make_shared<MailStore>(directory / "mail.sqlite");
         auto engine = MailViewModelProbe::makeEngine(
             store, secrets,
-            MailSyncEngine::Options{.makeSMTPClient = [](const MailAccount& account, double timeout) {
-                auto transport = std::make_unique<AsyncSocketTransport>(account.smtpHost, account.smtpPort,
-                                                                        account.smtpSecurity, timeout);
-                transport->setExtraCAFile(requireRigValue("smtp", "SMTP_CA_FILE"));
-                return std::make_unique<SMTPClient>(std::move(transport), account.smtpSecurity);
-            }});
+            MailSyncEngine::Options{.makeSMTPClient = rigSMTPClient});
         model = std::make_unique<MailViewModel>(desktop.services());
         MailViewModelProbe::install(*model, store, secrets, engine);
     }
@@ -76,11 +71,7 @@ protected:
 
 TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
     const std::string user = "u136";
-    MailAccount account = dovecotAccount(user);
-    account.emailAddress = SMTPRig::uniqueAddress(user);
-    account.smtpHost = "127.0.0.1";
-    account.smtpPort = smtp.port(SMTPRig::Listener::tls);
-    account.smtpSecurity = SecurityMode::implicitTLS;
+    MailAccount account = smtpRigAccount(user, smtp);
     secrets->savePassword(DovecotRig::password(user), account.id);
     store->upsertAccount(account);
     ASSERT_TRUE(finishTask([&] { return model->reloadAll(); }));

@@ -49,12 +49,7 @@ protected:
         store = std::make_shared<MailStore>(directory / "mail.sqlite");
         auto engine = MailViewModelProbe::makeEngine(
             store, secrets,
-            MailSyncEngine::Options{.makeSMTPClient = [](const MailAccount& account, double timeout) {
-                auto transport = std::make_unique<AsyncSocketTransport>(account.smtpHost, account.smtpPort,
-                                                                        account.smtpSecurity, timeout);
-                transport->setExtraCAFile(requireRigValue("smtp", "SMTP_CA_FILE"));
-                return std::make_unique<SMTPClient>(std::move(transport), account.smtpSecurity);
-            }});
+            MailSyncEngine::Options{.makeSMTPClient = rigSMTPClient});
         model = std::make_unique<MailViewModel>(desktop.services());
         MailViewModelProbe::install(*model, store, secrets, engine);
         MailViewModelProbe::setSendTiming(*model, 20ms, 50ms);
@@ -69,12 +64,7 @@ protected:
 
     // A rig user sending from an address no other test uses, known to the view model.
     MailAccount sender(const std::string& user) {
-        MailAccount account = dovecotAccount(user);
-        account.displayName = "Sender " + user;
-        account.emailAddress = SMTPRig::uniqueAddress(user);
-        account.smtpHost = "127.0.0.1";
-        account.smtpPort = smtp.port(SMTPRig::Listener::tls);
-        account.smtpSecurity = SecurityMode::implicitTLS;
+        MailAccount account = smtpRigAccount(user, smtp, "Sender " + user);
         secrets->savePassword(DovecotRig::password(user), account.id);
         store->upsertAccount(account);
         EXPECT_FALSE(finish([&] { return model->reloadAll(); }));

@@ -10,10 +10,34 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tessary::testing {
+
+// The SMTP client an engine under test makes for an account: its own settings, trusting the test CA.
+inline std::unique_ptr<SMTPClient> rigSMTPClient(const MailAccount& account, double timeout) {
+    auto transport =
+        std::make_unique<AsyncSocketTransport>(account.smtpHost, account.smtpPort, account.smtpSecurity, timeout);
+    transport->setExtraCAFile(requireRigValue("smtp", "SMTP_CA_FILE"));
+    return std::make_unique<SMTPClient>(std::move(transport), account.smtpSecurity);
+}
+
+// A rig user whose address no other test sends from (the SMTP rig files mail by sender), sending
+// through the rig's TLS listener; the same password signs in to both servers. Not stored yet.
+inline MailAccount smtpRigAccount(const std::string& user, const SMTPRig& smtp,
+                                  const std::optional<std::string>& displayName = std::nullopt,
+                                  const std::string& providerId = "custom") {
+    MailAccount account = dovecotAccount(user, providerId);
+    if (displayName)
+        account.displayName = *displayName;
+    account.emailAddress = SMTPRig::uniqueAddress(user);
+    account.smtpHost = "127.0.0.1";
+    account.smtpPort = smtp.port(SMTPRig::Listener::tls);
+    account.smtpSecurity = SecurityMode::implicitTLS;
+    return account;
+}
 
 // 2025-12-18 09:05:00 UTC (tests run with TZ=UTC).
 inline constexpr double fixedClockSeconds = 1766048700;
@@ -30,26 +54,13 @@ struct OutgoingFixture : ::testing::Test {
         return std::make_unique<MailSyncEngine>(
             store, secrets,
             MailSyncEngine::Options{.pause = pauses.pause(),
-                                    .makeSMTPClient =
-                                        [](const MailAccount& account, double timeout) {
-                                            auto transport = std::make_unique<AsyncSocketTransport>(
-                                                account.smtpHost, account.smtpPort, account.smtpSecurity, timeout);
-                                            transport->setExtraCAFile(requireRigValue("smtp", "SMTP_CA_FILE"));
-                                            return std::make_unique<SMTPClient>(std::move(transport),
-                                                                                account.smtpSecurity);
-                                        },
+                                    .makeSMTPClient = rigSMTPClient,
                                     .now = [this] { return clock; }});
     }
 
-    // A rig user whose address no other test sends from (the SMTP rig files mail by sender); the
-    // same password signs in to both servers.
+    // A stored rig sender (smtpRigAccount) with its password.
     MailAccount senderAccount(const std::string& user, const std::string& providerId = "custom") {
-        MailAccount account = dovecotAccount(user, providerId);
-        account.displayName = "Sender " + user;
-        account.emailAddress = SMTPRig::uniqueAddress(user);
-        account.smtpHost = "127.0.0.1";
-        account.smtpPort = smtp.port(SMTPRig::Listener::tls);
-        account.smtpSecurity = SecurityMode::implicitTLS;
+        MailAccount account = smtpRigAccount(user, smtp, "Sender " + user, providerId);
         secrets.savePassword(DovecotRig::password(user), account.id);
         store.upsertAccount(account);
         return account;
