@@ -3,6 +3,7 @@
 // return (it goes on to fill the reader with the first message, its thread and correspondence),
 // and scrolling through 200 cards one frame at a time, counting frames that take longer than
 // 16 ms. Best and median are printed.
+#include "EventLoopTasks.h"
 #include "GeneratedStore.h"
 #include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
@@ -35,19 +36,7 @@ constexpr int clickRuns = 25;
 constexpr int scrollStep = 24; // pixels per frame, a brisk wheel scroll
 constexpr double frameBudgetMs = 16;
 
-template <typename Start> bool finish(Start start) {
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<> {
-        co_await start();
-        done = true;
-    };
-    run();
-    QElapsedTimer limit;
-    limit.start();
-    while (!done && limit.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done;
-}
+using bench::finish;
 
 // Records when the list viewport first paints a frame in which the wanted message is listed.
 class PaintWatch : public QObject {

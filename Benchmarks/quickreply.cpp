@@ -2,6 +2,7 @@
 // messages: every key press stores the message's draft in the view model. Measured from the key
 // press until the event loop has nothing left to do; beside it the draft change alone and the same
 // key press into a plain text field that stores nothing. Best, median and 99th percentile are printed.
+#include "EventLoopTasks.h"
 #include "GeneratedStore.h"
 #include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
@@ -33,19 +34,7 @@ using namespace tessary;
 constexpr int storeSize = 20'000;
 constexpr int keyPresses = 300;
 
-template <typename Start> bool finish(Start start) {
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<> {
-        co_await start();
-        done = true;
-    };
-    run();
-    QElapsedTimer limit;
-    limit.start();
-    while (!done && limit.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done;
-}
+using bench::finish;
 
 // Runs the loop until a pass finds nothing posted and no zero timer due (the refreshes are both).
 void settle() {
