@@ -202,10 +202,12 @@ const char* const rowSubsetIndexes[] = {
     // sorting them all. The planner would take the unread index by role and sort, so the statement
     // names this one.
     "CREATE INDEX IF NOT EXISTS idx_messages_unread_date ON messages(date DESC) WHERE is_read = 0;",
-    // The messages with a snooze time, a label or a note (the to-do list and due snoozes), in place
-    // of reading every row.
-    "CREATE INDEX IF NOT EXISTS idx_messages_todo ON messages(snooze_until) WHERE snooze_until IS NOT NULL"
-    " OR color_label IS NOT NULL OR (private_note IS NOT NULL AND private_note != '');",
+    // The messages with a snooze time, a label or a note in the to-do list's order (snoozed first,
+    // earliest first, then newest first): the list reads its page of them and sorts nothing. Due
+    // snoozes read these rows alone instead of every row.
+    "CREATE INDEX IF NOT EXISTS idx_messages_todo ON messages(CASE WHEN snooze_until IS NOT NULL THEN 0 ELSE 1 END,"
+    " COALESCE(snooze_until, 0), date DESC) WHERE snooze_until IS NOT NULL OR color_label IS NOT NULL"
+    " OR (private_note IS NOT NULL AND private_note != '');",
 };
 
 // Once per database (user version below 2): archive copies of messages read elsewhere become

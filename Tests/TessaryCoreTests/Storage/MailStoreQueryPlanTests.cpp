@@ -133,14 +133,20 @@ TEST_F(QueryPlanTest, UnreadMailOfEveryFolderAndAnUnreadSearchReadTheUnreadRowsN
     }
 }
 
-TEST_F(QueryPlanTest, TheToDoListReadsOnlyTheMarkedRows) {
+TEST_F(QueryPlanTest, TheToDoListReadsTheMarkedRowsInItsOrderAndDueSnoozesReadOnlyThem) {
     std::vector<MailMessage> todo = store->fetchTodoAndLabeledMessages(std::nullopt, 30);
     ASSERT_EQ(todo.size(), 3u);
     EXPECT_EQ(todo[0].snoozeUntil, Date::fromSecondsSince1970(1'800'000'000));
     std::vector<std::string> plans = recorder.plansOfStatementsHolding("FROM messages m");
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_TRUE(holds(plans[0], "SCAN m USING INDEX idx_messages_todo")) << plans[0];
-    EXPECT_FALSE(holds(plans[0], "SCAN m")) << plans[0];
+    EXPECT_FALSE(holds(plans[0], "USE TEMP B-TREE FOR ORDER BY")) << plans[0];
+
+    recorder.clear();
+    EXPECT_EQ(store->fetchDueSnoozedMessages(Date::fromSecondsSince1970(1'900'000'000)).size(), 1u);
+    plans = recorder.plansOfStatementsHolding("FROM messages m");
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_TRUE(holds(plans[0], "SCAN m USING INDEX idx_messages_todo")) << plans[0];
 }
 
 } // namespace
