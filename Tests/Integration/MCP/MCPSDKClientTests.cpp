@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* user = "u94";
 
-// One account of a demo kind (never contacted) with one stored message, in a data directory.
+// A demo account (never contacted) with one stored message, in a data directory.
 struct MessageInDataDirectory {
     explicit MessageInDataDirectory(const std::filesystem::path& directory) {
         MailStore store(directory / "tessary.sqlite");
