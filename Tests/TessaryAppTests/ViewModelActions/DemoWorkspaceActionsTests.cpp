@@ -280,6 +280,7 @@ TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused
     const std::size_t rulesBefore = model->rules().size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
+        ASSERT_FALSE(model->visibleMessages().empty());
         model->setBannerNotice(std::nullopt);
         const MailMessage message = sentBy(model->visibleMessages().front(), c.header);
         finish(model->blockSender(message, c.entireDomain));
@@ -311,6 +312,7 @@ TEST_F(DemoWorkspaceActions, BlockingAPlainAddressOrDomainMakesARuleThatCatchesO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
+        ASSERT_FALSE(model->visibleMessages().empty());
         const MailMessage message = sentBy(model->visibleMessages().front(), c.header);
         finish(model->blockSender(message, c.entireDomain));
         ASSERT_FALSE(model->rules().empty());
