@@ -6,6 +6,8 @@
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
+#include <QPointer>
+
 namespace tessary::testing {
 namespace {
 
@@ -62,6 +64,23 @@ TEST_F(PrivacyLockCover, AReaderWindowLeftOpenShowsNoBodyWhileLocked) {
 
     model->setIsLocked(false);
     ASSERT_TRUE(waitUntil([&] { return view->window()->isVisible() && body->webView()->isVisible(); }));
+}
+
+TEST_F(PrivacyLockCover, ASheetOverTheReaderLeavesTheScreenWhileLockedAndComesBack) {
+    showMarkerMail();
+    reader().context().updateState([](ReaderViewState& s) { s.showingTechnicalInfo = true; });
+    ASSERT_TRUE(waitUntil([&] { return reader().technicalInfoSheet() && reader().technicalInfoSheet()->isVisible(); }));
+    QPointer<QDialog> sheet = reader().technicalInfoSheet();
+
+    model->lockAppNow();
+    ASSERT_TRUE(waitUntil([&] { return window->lockOverlay()->isVisible(); }));
+    EXPECT_TRUE(sheet && !sheet->isVisible()) << "the message's headers stay on the display";
+    // Nothing modal is left over the window: the lock's own button takes the click.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    model->setIsLocked(false);
+    ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
+    EXPECT_EQ(reader().technicalInfoSheet(), sheet.data());
 }
 
 } // namespace
