@@ -150,6 +150,7 @@ TEST_F(StoreTest, RenamingAFolderReKeysItsMessagesAndEveryReference) {
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->attachments.size(), 1u);
     EXPECT_EQ(moved->attachments[0].messageId, newId + "::7");
+    store->indexQueuedFullText();
     EXPECT_EQ(querySqlite3(path, "SELECT message_id FROM messages_fts WHERE body = 'body words';"),
               newId + "::7");
     EXPECT_EQ(store->fetchScheduledSends()[0].existingDraftId, newId + "::draft-ABCDEF12");
