@@ -3,12 +3,15 @@
 // own, and no default application installed on this machine answers a test's question for one.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -107,6 +110,11 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("TessaryTests"));
     QApplication::setApplicationName(QStringLiteral("Tessary"));
     const int result = RUN_ALL_TESTS();
+    // Work a test cancelled winds down as in the running application: a cancelled sleep ends on a
+    // later turn of the event loop, where its coroutine returns and frees its frame.
+    QEventLoop windDown;
+    QTimer::singleShot(std::chrono::milliseconds(50), &windDown, &QEventLoop::quit);
+    windDown.exec();
 #if defined(__SANITIZE_ADDRESS__)
     keepLoadedLibrariesForTheLeakReport();
 #endif
