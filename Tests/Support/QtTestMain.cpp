@@ -104,6 +104,12 @@ int main(int argc, char** argv) {
     setPath("XDG_RUNTIME_DIR", runtime);
     ::unsetenv("TESSARY_STORAGE_DIR");
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // The application programs the tests start run the web engine too.
+    const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             (sanitizerOptions.isEmpty() ? QByteArray() : sanitizerOptions + ':') + "new_delete_type_mismatch=0", 1);
+#endif
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
