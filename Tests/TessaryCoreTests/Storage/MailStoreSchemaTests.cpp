@@ -242,6 +242,26 @@ TEST(MailStoreSchema, ScratchStoreUsesAPrivateUniqueFile) {
     EXPECT_FALSE(std::filesystem::exists(second));
 }
 
+// The database holds the mail: owner-only in a folder others may read, whatever the umask.
+TEST(MailStoreSchema, TheDatabaseAndItsWriteAheadFilesAreCreatedOwnerOnly) {
+    TemporaryDirectory directory{"tessary-modes"};
+    const std::filesystem::path folder = directory / "chosen";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    const mode_t previous = ::umask(022);
+    {
+        MailStore store(folder / "tessary.sqlite");
+        store.upsertAccount(makeAccount(1)); // a write, so the log and the index exist
+        for (const char* name : {"tessary.sqlite", "tessary.sqlite-wal", "tessary.sqlite-shm"}) {
+            SCOPED_TRACE(name);
+            struct stat info {};
+            ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+        }
+    }
+    ::umask(previous);
+}
+
 TEST(MailStoreSchema, RowsWithUnreadableValuesFallBack) {
     TemporaryDirectory directory("tessary-store");
     auto path = directory / "tessary.sqlite";
