@@ -1,6 +1,7 @@
 // Opening and closing the mail database, the schema, the column migrations of an older layout
 // and the one-time data fix, checked against real files made with the sqlite3 command line.
 #include "MailStoreTestSupport.h"
+#include "StorageFileTestSupport.h"
 
 #include <sys/stat.h>
 
@@ -248,18 +249,11 @@ TEST(MailStoreSchema, TheDatabaseAndItsWriteAheadFilesAreCreatedOwnerOnly) {
     const std::filesystem::path folder = directory / "chosen";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms(0755));
-    const mode_t previous = ::umask(022);
-    {
-        MailStore store(folder / "tessary.sqlite");
-        store.upsertAccount(makeAccount(1)); // a write, so the log and the index exist
-        for (const char* name : {"tessary.sqlite", "tessary.sqlite-wal", "tessary.sqlite-shm"}) {
-            SCOPED_TRACE(name);
-            struct stat info {};
-            ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 0777, 0600u);
-        }
-    }
-    ::umask(previous);
+    ScopedUmask umask(022);
+    MailStore store(folder / "tessary.sqlite");
+    store.upsertAccount(makeAccount(1)); // a write, so the log and the index exist
+    for (const char* name : {"tessary.sqlite", "tessary.sqlite-wal", "tessary.sqlite-shm"})
+        EXPECT_EQ(modeOf(folder / name), 0600u) << name;
 }
 
 TEST(MailStoreSchema, RowsWithUnreadableValuesFallBack) {
