@@ -103,8 +103,9 @@ public:
     virtual void appendMessage(const std::string& to, const Bytes& rawData, const std::vector<std::string>& flags);
 
     // One IDLE command: true when the server announced a change (IDLE has been ended with DONE),
-    // false when it ended the wait itself, on BYE, on a read timeout (the transport is then
-    // closed) or when `stop` is requested (the transport is closed to wake the read).
+    // false when it ended the wait itself, on BYE (the session is over: the transport is closed
+    // and logout() sends nothing), on a read timeout (the transport is then closed) or when
+    // `stop` is requested (the transport is closed to wake the read).
     virtual bool idleWaitForChange(std::stop_token stop = {});
 
     static std::string quote(std::string_view text) { return IMAPResponseParser::quote(text); }
