@@ -22,7 +22,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 TEST(TranslationTable, EveryRowIsCompleteAndEveryKeyDistinct) {
     const auto rows = translationRows();
-    EXPECT_EQ(rows.size(), 685u);
+    EXPECT_EQ(rows.size(), 686u);
     std::set<std::string_view> keys;
     for (const TranslationRow& row : rows) {
         SCOPED_TRACE(row.key);

@@ -1,5 +1,6 @@
 // What compose windows start from: replies, forwards, attachments, templates, contacts, drafts.
 #include "RecordingDesktopServices.h"
+#include "ScopedTimeZone.h"
 #include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 
@@ -156,6 +157,7 @@ TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) 
 }
 
 TEST(ExportFileNames, SingleAndBatchNames) {
+    testing::ScopedTimeZone zone("UTC");
     EXPECT_EQ(MailViewModel::suggestedExportFileName("Q3: plan/budget"), QStringLiteral("Q3- plan-budget.eml"));
     EXPECT_EQ(MailViewModel::suggestedExportFileName("   "), QStringLiteral("Tessary-Export.eml"));
     MailMessage message;

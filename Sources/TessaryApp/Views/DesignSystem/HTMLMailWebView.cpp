@@ -2,9 +2,9 @@
 // navigation policy.
 #include "Views/DesignSystem/HTMLMailWebView.h"
 
+#include "Content/HTMLNavigationTags.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Views/DesignSystem/LightPaperRule.h"
-#include "Platform/Regex.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -102,18 +101,6 @@ constexpr const char* quoteHidingRule =
 
 constexpr const char* tableRule = "table { max-width: 100%; }\n";
 
-const Regex& metaRefreshRegex() {
-    static const Regex regex(
-        R"(<meta\b[^>]*\bhttp-equiv\s*=\s*(?:"[^"]*refresh[^"]*"|'[^']*refresh[^']*'|refresh\b)[^>]*>)",
-        {.caseInsensitive = true, .dotMatchesLineSeparators = true});
-    return regex;
-}
-
-const Regex& baseTagRegex() {
-    static const Regex regex(R"(<base\b[^>]*>)", {.caseInsensitive = true, .dotMatchesLineSeparators = true});
-    return regex;
-}
-
 // "//host/x" would otherwise resolve against the page's own scheme.
 QString withProtocolRelativeLinksMadeHTTPS(QString html) {
     static const std::pair<const char*, const char*> rewrites[] = {
@@ -132,20 +119,9 @@ QString fontSizeText(double scale) {
     return QString::asprintf("%.1f", pixels);
 }
 
-// A regex pass over a large body costs milliseconds; most bodies hold no such tag at all.
-bool containsTagIgnoringCase(std::string_view text, std::string_view tag) {
-    return std::search(text.begin(), text.end(), tag.begin(), tag.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           }) != text.end();
-}
-
 QString embeddableBody(const QString& html) {
-    std::string body = QuotedEmailHTMLBuilder::extractEmbeddableHTML(html.toStdString());
-    if (metaRefreshRegex().isValid() && containsTagIgnoringCase(body, "<meta"))
-        body = metaRefreshRegex().replaceAll(body, std::string_view());
-    if (baseTagRegex().isValid() && containsTagIgnoringCase(body, "<base"))
-        body = baseTagRegex().replaceAll(body, std::string_view());
-    return QString::fromStdString(body);
+    return QString::fromStdString(
+        HTMLNavigationTags::removeRefreshAndBase(QuotedEmailHTMLBuilder::extractEmbeddableHTML(html.toStdString())));
 }
 
 bool isPageAddress(const QUrl& url) {

@@ -41,6 +41,7 @@ constexpr KeyedTitle keyedTitles[] = {
     {MenuCommand::findInMessage, "在当前邮件正文中查找"},
     {MenuCommand::addAccount, "添加邮箱账号…"},
     {MenuCommand::syncAll, "同步全部邮箱"},
+    {MenuCommand::quit, "退出 Tessary"},
     {MenuCommand::reply, "回复"},
     {MenuCommand::forward, "转发"},
     {MenuCommand::openInWindow, "在独立窗口打开当前邮件"},
@@ -133,6 +134,11 @@ void MainMenuBar::build() {
     // The platform's application menu has no counterpart here: its launch-at-login item lives in File.
     m_file->addSeparator();
     add(m_file, MenuCommand::launchAtLogin, {}, [this] { toggleLaunchAtLogin(m_viewModel, m_launchAtLogin); });
+    m_file->addSeparator();
+    // The tray's quit item, here as well: a desktop without a tray has no other. Its chord acts in
+    // this window only, so it never competes with the tray menu's own while that menu is open.
+    add(m_file, MenuCommand::quit, chord(Qt::CTRL | Qt::Key_Q), [this] { m_viewModel.desktop().quitApplication(); })
+        ->setShortcutContext(Qt::WindowShortcut);
     connect(m_file, &QMenu::aboutToShow, this, [this] {
         m_launchAtLogin.refreshStatus();
         refresh();
