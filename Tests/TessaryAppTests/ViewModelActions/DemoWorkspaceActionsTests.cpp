@@ -11,6 +11,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "Demo/DemoDataSeeder.h"
 #include "ViewModels/MailViewModel.h"
+#include "Services/L10n.h"
 
 #include <QFile>
 #include <QSettings>
@@ -136,6 +137,30 @@ TEST_F(DemoWorkspaceActions, DeletingMovesTheSelectionOnAndUndoBringsItBack) {
     EXPECT_TRUE(stored(first));
     EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(first));
     EXPECT_FALSE(model->canUndoLastDelete());
+}
+
+// A delete removes the message from the server with no copy in the trash: no language says "moved".
+TEST_F(DemoWorkspaceActions, TheDeleteBannerSaysTheMessageWasDeleted) {
+    const struct {
+        AppLanguage language;
+        const char* opening;
+        const char* closing;
+    } cases[] = {
+        {AppLanguage::zhHans, "已移出「", "」"},
+        {AppLanguage::en, "Deleted \"", "\""},
+        {AppLanguage::ja, "「", "」を削除しました"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rawValue(c.language));
+        L10n::shared().setPreference(c.language);
+        const MailMessage target = row(0);
+        finish(model->deleteMessage(target));
+        ASSERT_TRUE(model->bannerNotice());
+        EXPECT_EQ(model->bannerNotice()->message, QString::fromUtf8(c.opening) +
+                                                      QString::fromStdString(target.subject) +
+                                                      QString::fromUtf8(c.closing));
+    }
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(DemoWorkspaceActions, OnlyTheNewestRemovalIsUndone) {

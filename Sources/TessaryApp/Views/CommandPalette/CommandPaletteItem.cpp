@@ -8,7 +8,7 @@
 #include "Services/L10n.h"
 #include "Services/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/DesignSystem/KeyCaption.h"
+#include "Services/KeyCaption.h"
 #include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"

@@ -294,8 +294,10 @@ HTMLMailWebView::PageParts HTMLMailWebView::buildPageParts(const Inputs& inputs)
     parts.colorScheme = paperMode ? QStringLiteral("light") : QStringLiteral("light dark");
     parts.rules = QStringLiteral(":root { color-scheme: %1; }\n").arg(parts.colorScheme);
     parts.rules += QString::fromLatin1(rootRules).arg(fontSizeText(inputs.fontScale));
-    parts.rules += QLatin1String(paperMode ? paperRules : dark ? darkRules : lightRules);
+    // The variant after the shared rules: where both set a property (links, code blocks, quote
+    // borders), the dark page's own colours win.
     parts.rules += QLatin1String(sharedRules);
+    parts.rules += QLatin1String(paperMode ? paperRules : dark ? darkRules : lightRules);
     if (inputs.collapseQuotedHistory)
         parts.rules += QLatin1String(quoteHidingRule);
     parts.rules += QLatin1String(tableRule);
@@ -373,6 +375,9 @@ HTMLMailWebView::HTMLMailWebView(QWidget* parent) : QWidget(parent) {
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A family the machine lacks (Arial, Helvetica in most mail) falls back to the standard font,
+    // which the engine makes a serif one: mail is written for sans-serif faces.
+    settings->setFontFamily(QWebEngineSettings::StandardFont, settings->fontFamily(QWebEngineSettings::SansSerifFont));
 
     m_view = new MailWebEngineView(this);
     auto* page = new MailPage(m_profile, m_view);

@@ -2,6 +2,7 @@
 
 #include "Services/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -25,6 +26,7 @@ namespace tessary {
 namespace {
 
 constexpr int kRowSpacing = 14;
+constexpr int kNarrowestSpacing = 4;
 constexpr qreal kTabTextSize = 12;
 constexpr double kTabSpringResponse = 0.24;
 constexpr double kTabSpringDamping = 0.84;
@@ -61,7 +63,10 @@ void FilterUnderline::paintEvent(QPaintEvent*) {
 
 // ---- QuickFilterTab
 
-QuickFilterTab::QuickFilterTab(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+QuickFilterTab::QuickFilterTab(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
 
 void QuickFilterTab::setSelected(bool selected) {
     if (selected == m_selected) return;
@@ -144,6 +149,7 @@ QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
       m_spring(new SpringMotion(kTabSpringResponse, kTabSpringDamping, 1.0, this)),
       m_ease(new QVariantAnimation(this)) {
     auto* row = new QHBoxLayout(this);
+    m_row = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kRowSpacing);
     for (MessageQuickFilter filter : allCases<MessageQuickFilter>()) {
@@ -196,7 +202,7 @@ void QuickFilterRow::openSortMenu() {
     const QColor ink = primaryColor(palette());
     for (MessageSortOrder order : allCases<MessageSortOrder>()) {
         QAction* item = m_menu->addAction(SystemSymbol::icon(order == current ? "checkmark" : sfSymbol(order), ink),
-                                          localizedTitle(order));
+                                          actionText(localizedTitle(order)));
         connect(item, &QAction::triggered, this, [this, order] { m_viewModel.setSortOrder(order); });
     }
     m_menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
@@ -218,7 +224,24 @@ void QuickFilterRow::placeUnderline(qreal progress) {
 
 void QuickFilterRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitSpacing();
     placeUnderline(1.0);
+}
+
+void QuickFilterRow::fitSpacing() {
+    int content = 0;
+    int shown = 0;
+    for (int i = 0; i < m_row->count(); ++i) {
+        QWidget* widget = m_row->itemAt(i)->widget();
+        if (!widget || widget->isHidden()) continue;
+        const QSize least = widget->minimumSizeHint();
+        content += least.isValid() ? least.width() : widget->sizeHint().width();
+        ++shown;
+    }
+    // The stretch takes no gap of its own.
+    const int gaps = std::max(shown - 1, 1);
+    const int spacing = std::clamp((width() - content) / gaps, kNarrowestSpacing, kRowSpacing);
+    if (spacing != m_row->spacing()) m_row->setSpacing(spacing);
 }
 
 void QuickFilterRow::refresh() {
@@ -245,6 +268,7 @@ void QuickFilterRow::refresh() {
     m_sort->setAccessibleName(m_sort->toolTip());
 
     m_count->setText(QString::number(visible.size()));
+    fitSpacing();
     QPalette countPalette = m_count->palette();
     countPalette.setColor(QPalette::WindowText, tertiaryLabel(palette()));
     m_count->setPalette(countPalette);
