@@ -136,18 +136,38 @@ private:
     int m_count = 0;
 };
 
-// A whole Google Benchmark main: the registered benchmarks, five repetitions each by default,
-// their best and median, and the load at start and end.
+// One run of the registered benchmarks for a main of its own: made before anything else (the load
+// at start), it initializes the library with five repetitions by default; `run` prints the best
+// and median lines after the table, and the load at end comes when it goes out of scope.
+class BenchmarkSession {
+public:
+    BenchmarkSession(int argc, char** argv) : m_arguments(argc, argv) {
+        benchmark::Initialize(&m_arguments.argc(), m_arguments.argv());
+    }
+    ~BenchmarkSession() { benchmark::Shutdown(); }
+    BenchmarkSession(const BenchmarkSession&) = delete;
+    BenchmarkSession& operator=(const BenchmarkSession&) = delete;
+
+    bool unrecognizedArguments() { return benchmark::ReportUnrecognizedArguments(m_arguments.argc(), m_arguments.argv()); }
+
+    const RepetitionReporter& run() {
+        benchmark::RunSpecifiedBenchmarks(&m_reporter);
+        m_reporter.printBestAndMedian();
+        return m_reporter;
+    }
+
+private:
+    MachineLoad m_load;
+    RepeatedArguments m_arguments;
+    RepetitionReporter m_reporter;
+};
+
+// A whole Google Benchmark main.
 inline int runBenchmarks(int argc, char** argv) {
-    MachineLoad load;
-    RepeatedArguments arguments(argc, argv);
-    benchmark::Initialize(&arguments.argc(), arguments.argv());
-    if (benchmark::ReportUnrecognizedArguments(arguments.argc(), arguments.argv()))
+    BenchmarkSession session(argc, argv);
+    if (session.unrecognizedArguments())
         return 1;
-    RepetitionReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printBestAndMedian();
-    benchmark::Shutdown();
+    session.run();
     return 0;
 }
 

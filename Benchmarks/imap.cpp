@@ -74,9 +74,7 @@ BENCHMARK(BM_FloorRawUIDFetchAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::MachineLoad load;
-    bench::RepeatedArguments arguments(argc, argv);
-    benchmark::Initialize(&arguments.argc(), arguments.argv());
+    bench::BenchmarkSession session(argc, argv);
     bench::DovecotRigScope rig;
     g_rig = rig.values();
     {
@@ -86,10 +84,7 @@ int main(int argc, char** argv) {
         warm->fetchHeaders(uids);
         warm->logout();
     }
-    bench::RepetitionReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printBestAndMedian();
-    benchmark::Shutdown();
+    const bench::RepetitionReporter& reporter = session.run();
     std::string clientName = reporter.named("BM_ClientHeadersInBatchesOf50");
     std::string floorName = reporter.named("BM_FloorRawUIDFetchAll");
     bench::BestAndMedian client = reporter.figures(clientName);
