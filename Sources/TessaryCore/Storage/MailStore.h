@@ -113,6 +113,8 @@ public:
 
     // Accounts, templates, folders.
     void upsertAccount(const MailAccount& account);
+    // upsertAccount for an account that is still stored: one removed meanwhile stays removed.
+    void updateAccount(const MailAccount& account);
     std::vector<MailAccount> fetchAccounts();
     void deleteAccount(const Uuid& id);
     void ensureBuiltInTemplatesSeeded();
@@ -248,6 +250,7 @@ private:
     };
 
     void open(const std::string& path);
+    void writeAccount(const MailAccount& account, bool onlyIfStored);
     // The condition selecting the full-text rows whose message_id satisfies `predicate`
     // ("= ?" or "IN (...)"), through the message_id index when the database has it.
     std::string ftsRowsWhere(const std::string& predicate) const;
