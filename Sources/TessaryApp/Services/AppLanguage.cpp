@@ -3,9 +3,46 @@
 
 #include "Services/L10n.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace tessary {
+namespace {
+
+// Marks the kept languages stale when the application hears of a locale change.
+class LocaleChangeWatch : public QObject {
+public:
+    explicit LocaleChangeWatch(std::atomic<bool>& stale) : m_stale(stale) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LocaleChange)
+            m_stale.store(true);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::atomic<bool>& m_stale;
+};
+
+struct KeptLanguages {
+    std::function<QStringList()> source;
+    std::mutex mutex;
+    std::optional<QStringList> kept;
+    std::atomic<bool> stale{true};
+    QPointer<QCoreApplication> watched;
+    std::unique_ptr<LocaleChangeWatch> watch;
+};
+
+} // namespace
+
 
 std::string_view rawValue(AppLanguage language) {
     switch (language) {
@@ -56,6 +93,27 @@ ResolvedLanguage resolvedLanguageForPreferredLanguages(const QStringList& prefer
 
 QStringList systemPreferredLanguages() {
     return QLocale::system().uiLanguages();
+}
+
+std::function<QStringList()> keptUntilLocaleChange(std::function<QStringList()> source) {
+    auto state = std::make_shared<KeptLanguages>();
+    state->source = std::move(source);
+    return [state] {
+        QCoreApplication* application = QCoreApplication::instance();
+        const std::lock_guard lock(state->mutex);
+        if (!state->watch || state->watched != application) {
+            // Without the watch on this application nothing tells of a change: ask every time.
+            if (!application || QThread::currentThread() != application->thread())
+                return state->source();
+            state->watch = std::make_unique<LocaleChangeWatch>(state->stale);
+            application->installEventFilter(state->watch.get());
+            state->watched = application;
+            state->stale.store(true);
+        }
+        if (state->stale.exchange(false) || !state->kept)
+            state->kept = state->source();
+        return *state->kept;
+    };
 }
 
 ResolvedLanguage detectSystemLanguage() {

@@ -26,15 +26,16 @@ public:
     static L10n& shared();
 
     // Reads "tessary.appLanguage" from the default QSettings; the preferred languages come from
-    // the given source (the system's for the shared instance).
-    explicit L10n(std::function<QStringList()> preferredLanguages = systemPreferredLanguages,
+    // the given source (the system's, kept until a locale change, for the shared instance).
+    explicit L10n(std::function<QStringList()> preferredLanguages = keptUntilLocaleChange(systemPreferredLanguages),
                   QObject* parent = nullptr);
 
     AppLanguage preference() const { return m_preference; }
     // Writes the raw value on every assignment; notifies only on a change.
     void setPreference(AppLanguage preference);
 
-    // Resolved again on every call: with `system`, a changed system language shows at the next call.
+    // Resolved again on every call, asking the source: with `system`, a changed system language
+    // shows at the next call (for the shared instance, the next after the locale change event).
     ResolvedLanguage resolvedLanguage() const;
 
     // The key itself while Chinese is in effect or when the table has no row for it; key chords
