@@ -1,8 +1,8 @@
 // Typing in the reader's find field: the time from a key press in the field to the reader pane
 // having refreshed and painted, over a stored 50 KB HTML message (best, median and 99th percentile
 // of 300 keystrokes).
+#include "Localization/L10n.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderFindBar.h"
 #include "Views/Reader/ReaderPaneView.h"

@@ -5,9 +5,9 @@
 // engine's), printed apart. Each side runs in a fresh process, alternating, seven times; the files
 // are in the page cache (a warm start, as after the first launch of a session).
 #include "GeneratedStore.h"
-#include "startup/PaintProbe.h"
+#include "Shell/TessaryProgram.h"
 #include "Views/MainWindow/MainWindow.h"
-#include "Views/Shell/TessaryProgram.h"
+#include "startup/PaintProbe.h"
 
 #include <QApplication>
 #include <QDir>

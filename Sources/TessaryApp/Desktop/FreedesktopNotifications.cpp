@@ -1,8 +1,8 @@
 // Notifications go to org.freedesktop.Notifications with one "default" action; a click comes back
 // as ActionInvoked with the server's id, which our table maps to the message to open.
-#include "Platform/FreedesktopNotifications.h"
+#include "Desktop/FreedesktopNotifications.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,8 +1,8 @@
 // Launch at login as an XDG autostart entry that runs this executable, with "--minimized" when a
 // start at login should leave the window hidden.
-#include "Services/LaunchAtLoginService.h"
+#include "Desktop/LaunchAtLoginService.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
 #include <QCoreApplication>
 #include <QSettings>

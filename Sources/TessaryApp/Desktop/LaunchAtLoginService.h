@@ -2,7 +2,7 @@
 // optionally with the main window hidden.
 #pragma once
 
-#include "Platform/XdgAutostartEntry.h"
+#include "Desktop/XdgAutostartEntry.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Services/LaunchAtLoginToggle.h"
+#include "Desktop/LaunchAtLoginToggle.h"
 
-#include "Services/L10n.h"
-#include "Services/LaunchAtLoginService.h"
+#include "Desktop/LaunchAtLoginService.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 
 namespace tessary {

@@ -1,5 +1,5 @@
 // logind's PrepareForSleep signal turned into wake notifications.
-#include "Platform/LogindWakeObserver.h"
+#include "Desktop/LogindWakeObserver.h"
 
 namespace tessary {
 

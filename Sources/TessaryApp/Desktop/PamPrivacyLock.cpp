@@ -1,9 +1,9 @@
 // PAM runs on a worker thread; its conversation hops to the GUI thread for the password dialog
 // and waits there, so the window stays alive while the user types.
-#include "Platform/PamPrivacyLock.h"
+#include "Desktop/PamPrivacyLock.h"
 
+#include "Localization/L10n.h"
 #include "Platform/Files.h"
-#include "Services/L10n.h"
 #include "ViewModels/ViewModelTasks.h"
 
 #include <QApplication>

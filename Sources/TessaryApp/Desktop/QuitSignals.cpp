@@ -1,4 +1,4 @@
-#include "Platform/QuitSignals.h"
+#include "Desktop/QuitSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "Platform/SingleInstance.h"
+#include "Desktop/SingleInstance.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 // Desktop entries for the autostart folder, quoted by the Desktop Entry rules for Exec: a program
 // path with spaces, quotes or "$" must reach the session's launcher as one unchanged argument.
-#include "Platform/XdgAutostartEntry.h"
+#include "Desktop/XdgAutostartEntry.h"
 
 #include "Platform/Files.h"
 

@@ -1,7 +1,7 @@
 // Raw values, names and the system-language rule of the language preference.
-#include "Services/AppLanguage.h"
+#include "Localization/AppLanguage.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
 #include <QLocale>
 

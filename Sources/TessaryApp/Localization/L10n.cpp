@@ -1,7 +1,7 @@
 // Preference persistence and the lookup through the translation table.
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
-#include "Services/TranslationTable.h"
+#include "Localization/TranslationTable.h"
 
 #include <QSettings>
 

@@ -5,7 +5,7 @@
 // text from library values (UTF-8) before it crosses into Qt.
 #pragma once
 
-#include "Services/AppLanguage.h"
+#include "Localization/AppLanguage.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 // Local wall-clock arithmetic over Qt's local time (the TZ rules of the C library).
-#include "Views/DesignSystem/LocalTime.h"
+#include "Localization/LocalTime.h"
 
 #include <algorithm>
 #include <cmath>

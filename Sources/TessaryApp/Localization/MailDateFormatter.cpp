@@ -1,8 +1,8 @@
 // Date texts of lists, headers and sync status.
-#include "Views/DesignSystem/MailDateFormatter.h"
+#include "Localization/MailDateFormatter.h"
 
-#include "Services/L10n.h"
-#include "Views/DesignSystem/LocalTime.h"
+#include "Localization/L10n.h"
+#include "Localization/LocalTime.h"
 
 #include <cmath>
 

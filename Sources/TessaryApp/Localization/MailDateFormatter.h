@@ -2,8 +2,8 @@
 // headers and banners, and the sync status of an account, in the language in effect.
 #pragma once
 
+#include "Localization/AppLanguage.h"
 #include "Platform/Date.h"
-#include "Services/AppLanguage.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
 // The translation table: Chinese key, English, Japanese; in table order, grouped by screen.
 // A row has no placeholder to fill and no line break; braces name template variables shown as written.
-#include "Services/TranslationTable.h"
+#include "Localization/TranslationTable.h"
 
 namespace tessary {
 namespace {

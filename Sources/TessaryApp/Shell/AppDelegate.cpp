@@ -1,4 +1,4 @@
-#include "Services/AppDelegate.h"
+#include "Shell/AppDelegate.h"
 
 #include <QApplication>
 #include <QCloseEvent>

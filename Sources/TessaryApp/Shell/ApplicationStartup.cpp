@@ -1,6 +1,6 @@
-#include "Services/ApplicationStartup.h"
+#include "Shell/ApplicationStartup.h"
 
-#include "Services/AppDelegate.h"
+#include "Shell/AppDelegate.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/ScreenshotCapture.h"
 

@@ -1,4 +1,4 @@
-#include "Services/ComposeWindowManager.h"
+#include "Shell/ComposeWindowManager.h"
 
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ColorSchemeController.h"

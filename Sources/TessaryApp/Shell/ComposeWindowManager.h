@@ -7,7 +7,7 @@
 #include "ViewModels/ViewModelRecords.h"
 // After the Qt-based headers: moc cannot parse the standard library's concepts header when
 // it meets it first.
-#include "Services/StandaloneWindowSupport.h"
+#include "Shell/StandaloneWindowSupport.h"
 
 #include <QObject>
 #include <QPointer>

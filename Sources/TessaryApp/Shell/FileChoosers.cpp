@@ -1,4 +1,4 @@
-#include "Views/Shell/FileChoosers.h"
+#include "Shell/FileChoosers.h"
 
 #include <QDir>
 #include <QFileDialog>

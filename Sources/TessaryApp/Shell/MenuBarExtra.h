@@ -3,7 +3,7 @@
 // changes (the single instance brings the window back).
 #pragma once
 
-#include "Services/AppLanguage.h"
+#include "Localization/AppLanguage.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "Services/MessageReaderWindowManager.h"
+#include "Shell/MessageReaderWindowManager.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 

@@ -6,7 +6,7 @@
 
 #include "Models/MailMessage.h"
 #include "Platform/Uuid.h"
-#include "Services/StandaloneWindowSupport.h"
+#include "Shell/StandaloneWindowSupport.h"
 #include "ViewModels/DesktopServices.h"
 
 #include <QObject>

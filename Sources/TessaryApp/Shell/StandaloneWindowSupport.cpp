@@ -1,4 +1,4 @@
-#include "Services/StandaloneWindowSupport.h"
+#include "Shell/StandaloneWindowSupport.h"
 
 #include <QApplication>
 #include <QGuiApplication>

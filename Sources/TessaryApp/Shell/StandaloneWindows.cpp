@@ -1,7 +1,7 @@
-#include "Services/StandaloneWindows.h"
+#include "Shell/StandaloneWindows.h"
 
-#include "Services/ComposeWindowManager.h"
-#include "Services/MessageReaderWindowManager.h"
+#include "Shell/ComposeWindowManager.h"
+#include "Shell/MessageReaderWindowManager.h"
 #include "ViewModels/MailViewModel.h"
 
 namespace tessary {

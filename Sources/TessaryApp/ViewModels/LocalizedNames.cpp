@@ -1,8 +1,8 @@
 // The names of enumerations shown to the user, in three languages side by side, picked by the
 // language in effect. The quick filters and date groups are table keys and go through the table.
-#include "Services/LocalizedNames.h"
+#include "ViewModels/LocalizedNames.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
 #include <cstddef>
 

@@ -6,8 +6,8 @@
 #include "Models/MailMessage.h"
 #include "Models/MailRule.h"
 #include "Models/OutgoingMessage.h"
+#include "ViewModels/DesignEnumerations.h"
 #include "ViewModels/ViewModelEnumerations.h"
-#include "Views/DesignSystem/DesignEnumerations.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // table on plain ones. Titles follow the language preference while the guide is open.
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"

@@ -1,4 +1,4 @@
-#include "Views/Shell/TessaryLogoMark.h"
+#include "Views/DesignSystem/TessaryLogoMark.h"
 
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"

@@ -1,7 +1,7 @@
 #include "Views/MainWindow/PreferencesMenu.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "Localization/L10n.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/KeyCaption.h"
 #include "Views/DesignSystem/SystemSymbol.h"
