@@ -1,6 +1,13 @@
-// The entry of the application's test programs: one QApplication for the whole run, and private
-// settings, data and cache folders so no test reads or writes the user's own.
+// The entry of the application's test programs: one QApplication for the whole run (a
+// QGuiApplication for suites that link no widget), and private settings, data and cache folders
+// so no test reads or writes the user's own.
+#ifdef TESSARY_TEST_WITHOUT_WIDGETS
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,8 +32,8 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("TessaryTests"));
-    QApplication::setApplicationName(QStringLiteral("Tessary"));
+    TestApplication app(argc, argv);
+    TestApplication::setOrganizationName(QStringLiteral("TessaryTests"));
+    TestApplication::setApplicationName(QStringLiteral("Tessary"));
     return RUN_ALL_TESTS();
 }
