@@ -2,14 +2,14 @@
 // rank and the library; floors of one rank do not include each other. Every folder under
 // Sources/TessaryApp that holds code is a floor, and every quoted include is checked against
 // this one table.
+#include "QuotedIncludes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,23 +88,8 @@ std::optional<std::string> folderViolation(std::string_view folder, bool holdsCo
     return "is not a floor";
 }
 
-struct IncludeLine {
-    std::string file;
-    int line;
-    std::string included;
-};
-
-std::vector<IncludeLine> quotedIncludes(const std::filesystem::path& file) {
-    static const std::regex includePattern(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<IncludeLine> found;
-    std::ifstream in(file);
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
-        std::smatch match;
-        if (std::regex_search(text, match, includePattern)) found.push_back({file.string(), number, match[1].str()});
-    }
-    return found;
-}
+using tessary::testing::IncludeLine;
+using tessary::testing::quotedIncludes;
 
 bool isCode(const std::filesystem::path& file) {
     return file.extension() == ".h" || file.extension() == ".cpp";
