@@ -1,7 +1,8 @@
 // tessary-mcp over a store of 100,000 messages in 4 accounts: the time from launch to the answers
 // of initialize, tools/list and one search_messages call under the SDK client, beside a server
-// that only answers initialize (the client's own start-up), and the median and 99th-percentile
-// latency of list_messages and search_messages (50 rows) over 100 calls each.
+// that only answers initialize (the client's own start-up), and the best, median and 99th-percentile
+// latency over 100 calls each of list_messages, search_messages, the unread mail of every folder,
+// an is:unread search and list_todo_emails (about 1,600 messages carry a label, note or snooze time).
 #include "MCP/TessaryMCPHandler.h"
 #include "Platform/Files.h"
 #include "Storage/InMemorySecretStore.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,7 @@ void fillStore(MailStore& store) {
         folders.push_back(own);
     }
     std::vector<MailMessage> batch;
+    std::vector<std::string> ids;
     for (int serial = 0; serial < storedMessages; ++serial) {
         const MailFolder& folder = folders[serial % accountCount][random() % 10 < 7 ? 0 : random() % 2 + 1];
         MailMessage message = testing::makeMessage(folder, static_cast<std::uint32_t>(serial + 1),
@@ -52,6 +55,7 @@ void fillStore(MailStore& store) {
                                                    1'600'000'000.0 + serial * 60.0);
         message.snippet = word() + " " + word() + " " + word() + " " + word();
         message.isRead = random() % 4 != 0;
+        ids.push_back(message.id);
         batch.push_back(std::move(message));
         if (batch.size() == 1000) {
             store.upsertMessages(batch);
@@ -59,6 +63,18 @@ void fillStore(MailStore& store) {
         }
     }
     store.upsertMessages(batch);
+    // The to-do marks, spread over every folder: a label on one message of 100, a note on one of 250
+    // and a snooze time on one of 500.
+    const MailLabelColor labels[] = {MailLabelColor::red, MailLabelColor::orange, MailLabelColor::blue};
+    for (int serial = 0; serial < storedMessages; ++serial) {
+        const std::string& id = ids[static_cast<std::size_t>(serial)];
+        if (serial % 100 == 7)
+            store.setMessageLabel(id, labels[serial % std::size(labels)]);
+        if (serial % 250 == 11)
+            store.setMessageNote(id, "follow up " + word());
+        if (serial % 500 == 13)
+            store.setMessageSnooze(id, Date::fromSecondsSince1970(1'700'000'000.0 + serial * 30.0));
+    }
     store.checkpointWAL();
 }
 
@@ -79,7 +95,8 @@ void latency(TessaryMCPHandler& handler, const char* label, const std::string& l
             return;
         }
     }
-    std::printf("%-34s median %7.3f ms   p99 %7.3f ms   (%d calls)\n", label, percentile(milliseconds, 0.5),
+    std::printf("%-38s best %7.3f ms   median %7.3f ms   p99 %7.3f ms   (%d calls)\n", label,
+                *std::min_element(milliseconds.begin(), milliseconds.end()), percentile(milliseconds, 0.5),
                 percentile(milliseconds, 0.99), calls);
 }
 
@@ -107,6 +124,9 @@ int main() {
         MailStore store(directory / "tessary.sqlite");
         fillStore(store);
         std::printf("store: %d messages over %d accounts\n", store.totalMessageCount(), accountCount);
+        double load[3] = {0, 0, 0};
+        if (::getloadavg(load, 3) == 3)
+            std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 
         InMemorySecretStore secrets;
         TessaryMCPHandler handler(store, secrets);
@@ -118,6 +138,12 @@ int main() {
                 R"({"id":1,"method":"tools/call","params":{"name":"search_messages","arguments":{"query":"budget review","limit":50}}})");
         latency(handler, "search_messages (default 20)",
                 R"({"id":1,"method":"tools/call","params":{"name":"search_messages","arguments":{"query":"budget review"}}})");
+        latency(handler, "list_messages unread, all (limit 50)",
+                R"({"id":1,"method":"tools/call","params":{"name":"list_messages","arguments":{"folder_role":"all","unread_only":true,"limit":50}}})");
+        latency(handler, "search_messages is:unread (limit 50)",
+                R"({"id":1,"method":"tools/call","params":{"name":"search_messages","arguments":{"query":"is:unread","limit":50}}})");
+        latency(handler, "list_todo_emails (default 30)",
+                R"({"id":1,"method":"tools/call","params":{"name":"list_todo_emails","arguments":{}}})");
     }
 
     // The SDK from the test rig's folder in the build tree, installed there when it is missing.

@@ -5,8 +5,12 @@
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -14,22 +18,62 @@
 
 namespace {
 
-// One line without its terminator ("\n" or "\r\n"); std::nullopt at the end of input. A last
-// line without a terminator still counts.
-std::optional<std::string> readLine(std::FILE* input) {
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    ssize_t length = ::getline(&buffer, &capacity, input);
-    std::unique_ptr<char, decltype(&std::free)> owned(buffer, &std::free);
-    if (length < 0)
-        return std::nullopt;
-    std::string line(buffer, static_cast<std::size_t>(length));
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return tessary::text::sanitizedUtf8(line);
-}
+// Lines of standard input, read in blocks so that a line past the handler's limit is read and
+// dropped as it comes instead of being held whole.
+class LineReader {
+public:
+    explicit LineReader(int fd) : m_fd(fd) {}
+
+    // One line without its terminator ("\n" or "\r\n"); std::nullopt at the end of input. A last
+    // line without a terminator still counts. Of a line longer than `limit` only the first
+    // limit + 1 bytes are kept, which is enough to tell that it is too long.
+    std::optional<std::string> next(std::size_t limit) {
+        std::string line;
+        std::size_t length = 0;
+        bool readAny = false;
+        while (true) {
+            if (m_start == m_end && !fill())
+                break;
+            readAny = true;
+            const char* begin = m_buffer + m_start;
+            std::size_t available = m_end - m_start;
+            const char* newline = static_cast<const char*>(std::memchr(begin, '\n', available));
+            std::size_t taken = newline ? static_cast<std::size_t>(newline - begin) : available;
+            if (line.size() <= limit)
+                line.append(begin, std::min(taken, limit + 1 - line.size()));
+            length += taken;
+            m_start += taken;
+            if (newline) {
+                ++m_start;
+                break;
+            }
+        }
+        if (!readAny)
+            return std::nullopt;
+        if (length == line.size() && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
+    }
+
+private:
+    bool fill() {
+        while (true) {
+            ssize_t count = ::read(m_fd, m_buffer, sizeof m_buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return false;
+            m_start = 0;
+            m_end = static_cast<std::size_t>(count);
+            return true;
+        }
+    }
+
+    int m_fd;
+    char m_buffer[1 << 16];
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
+};
 
 } // namespace
 
@@ -49,8 +93,12 @@ int main() {
     tessary::LocalEncryptedSecretStore vault(std::nullopt, false);
     tessary::TessaryMCPHandler handler(*store, vault);
 
-    while (std::optional<std::string> line = readLine(stdin)) {
-        std::optional<std::string> response = handler.handleLine(*line);
+    LineReader input(STDIN_FILENO);
+    constexpr std::size_t limit = tessary::TessaryMCPHandler::maximumLineBytes;
+    while (std::optional<std::string> line = input.next(limit)) {
+        // Invalid UTF-8 becomes U+FFFD; a line past the limit goes as it is, to be refused.
+        std::optional<std::string> response =
+            handler.handleLine(line->size() > limit ? *line : tessary::text::sanitizedUtf8(*line));
         if (!response)
             continue;
         response->push_back('\n');

@@ -56,24 +56,29 @@ FreedesktopNotifications::newMailContent(const std::vector<MailMessage>& message
     const L10n& l10n = L10n::shared();
     const MailMessage& first = messages.front();
     if (messages.size() == 1) {
+        const QString received = l10n.pick(QStringLiteral("收到一封新邮件"), QStringLiteral("New message received"),
+                                           QStringLiteral("新着メールが届きました"));
         return Content{
             .title = senderLabel(first) + QStringLiteral(" · ") + accountName,
             .subtitle = QString::fromStdString(first.subject),
-            .body = first.snippet.empty() ? l10n.pick(QStringLiteral("收到一封新邮件"), QStringLiteral("New message received"),
-                                                      QStringLiteral("新着メールが届きました"))
-                                          : QString::fromStdString(first.snippet),
+            .body = first.snippet.empty() ? received : QString::fromStdString(first.snippet),
             .messageId = first.id,
+            .lockedTitle = QStringLiteral("Tessary"),
+            .lockedBody = received,
         };
     }
     const QString count = QString::number(messages.size());
     QStringList subjects;
     for (std::size_t i = 0; i < messages.size() && i < 3; ++i) subjects << QString::fromStdString(messages[i].subject);
+    const QString received = l10n.pick(QStringLiteral("收到 ") + count + QStringLiteral(" 封新邮件"),
+                                       count + QStringLiteral(" new messages"), count + QStringLiteral(" 件の新着メール"));
     return Content{
         .title = QStringLiteral("Tessary · ") + accountName,
-        .subtitle = l10n.pick(QStringLiteral("收到 ") + count + QStringLiteral(" 封新邮件"),
-                              count + QStringLiteral(" new messages"), count + QStringLiteral(" 件の新着メール")),
+        .subtitle = received,
         .body = subjects.join(QStringLiteral(" / ")),
         .messageId = first.id,
+        .lockedTitle = QStringLiteral("Tessary"),
+        .lockedBody = received,
     };
 }
 
@@ -81,14 +86,16 @@ FreedesktopNotifications::Content FreedesktopNotifications::reminderContent(cons
     const L10n& l10n = L10n::shared();
     const QString from = senderLabel(message);
     const QString snippet = QString::fromStdString(message.snippet);
+    const QString title = l10n.pick(QStringLiteral("Tessary · 待办提醒"), QStringLiteral("Tessary · Reminder"),
+                                    QStringLiteral("Tessary · リマインダー"));
     return Content{
-        .title = l10n.pick(QStringLiteral("Tessary · 待办提醒"), QStringLiteral("Tessary · Reminder"),
-                           QStringLiteral("Tessary · リマインダー")),
+        .title = title,
         .subtitle = message.subject.empty() ? l10n.t(QStringLiteral("（无主题）")) : QString::fromStdString(message.subject),
         .body = l10n.pick(QStringLiteral("来自 ") + from + QStringLiteral("：") + snippet,
                           QStringLiteral("From ") + from + QStringLiteral(": ") + snippet,
                           from + QStringLiteral(" より：") + snippet),
         .messageId = message.id,
+        .lockedTitle = title,
     };
 }
 
@@ -116,8 +123,11 @@ void FreedesktopNotifications::post(const Content& content) {
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString(m_desktopEntry).remove(QStringLiteral(".desktop")));
     hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
-    call << QStringLiteral("Tessary") << uint(0) << QStringLiteral("mail-unread") << content.title
-         << notificationBody(content)
+    // Every notification passes here: while locked, nothing of the message reaches the desktop
+    // (no sender, subject or snippet, so no one-time code either).
+    const QString summary = m_privacyLocked ? content.lockedTitle : content.title;
+    const QString body = m_privacyLocked ? content.lockedBody.toHtmlEscaped() : notificationBody(content);
+    call << QStringLiteral("Tessary") << uint(0) << QStringLiteral("mail-unread") << summary << body
          << QStringList{QStringLiteral("default"), L10n::shared().t(QStringLiteral("打开"))} << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const std::string messageId = content.messageId;

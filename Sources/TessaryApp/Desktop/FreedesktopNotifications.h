@@ -31,6 +31,7 @@ public:
     void notifyNewMail(const std::vector<MailMessage>& messages, const QString& accountName) override;
     void notifySnoozeReminder(const MailMessage& message) override;
     void updateDockBadge(std::int64_t unreadCount, bool enabled) override;
+    void setPrivacyLocked(bool locked) override { m_privacyLocked = locked; }
 
     // What a notification says, before it is sent.
     struct Content {
@@ -38,6 +39,9 @@ public:
         QString subtitle;
         QString body;
         std::string messageId; // opened by a click
+        // What is sent instead while the application is locked: nothing of the message itself.
+        QString lockedTitle;
+        QString lockedBody;
     };
     // None for an empty list; one message, or several of one account in one notification.
     static std::optional<Content> newMailContent(const std::vector<MailMessage>& messages, const QString& accountName);
@@ -60,6 +64,7 @@ private:
     QDBusConnection m_bus;
     QString m_desktopEntry;
     std::function<void(const QString&)> m_onOpenMessage;
+    bool m_privacyLocked = false;
     // Server notification ids of our notifications that are still shown, with their message.
     std::unordered_map<uint, std::string> m_messageByNotification;
 };

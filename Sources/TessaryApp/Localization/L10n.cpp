@@ -1,6 +1,7 @@
 // Preference persistence and the lookup through the translation table.
 #include "Localization/L10n.h"
 
+#include "Localization/KeyCaption.h"
 #include "Localization/TranslationTable.h"
 
 #include <QSettings>
@@ -83,21 +84,24 @@ ResolvedLanguage L10n::resolvedLanguage() const {
     return ResolvedLanguage::chinese;
 }
 
+// The table writes key chords with the usual modifier signs; every text leaves here as this
+// desktop names its keys.
 QString L10n::t(const QString& key) const {
     const ResolvedLanguage language = resolvedLanguage();
     if (language == ResolvedLanguage::chinese)
-        return key;
+        return linuxKeyCaption(key);
     const QByteArray utf8 = key.toUtf8();
     const char* text = lookUp(std::string_view(utf8.constData(), size_t(utf8.size())), language);
-    return text ? QString::fromUtf8(text) : key;
+    return linuxKeyCaption(text ? QString::fromUtf8(text) : key);
 }
 
 std::string L10n::t(std::string_view key) const {
     const ResolvedLanguage language = resolvedLanguage();
-    if (language == ResolvedLanguage::chinese)
-        return std::string(key);
-    const char* text = lookUp(key, language);
-    return text ? std::string(text) : std::string(key);
+    const char* text = language == ResolvedLanguage::chinese ? nullptr : lookUp(key, language);
+    const std::string_view found = text ? std::string_view(text) : key;
+    if (!containsKeySign(found))
+        return std::string(found);
+    return linuxKeyCaption(QString::fromUtf8(found.data(), qsizetype(found.size()))).toStdString();
 }
 
 QString L10n::pick(const QString& chinese, const QString& english, const QString& japanese) const {

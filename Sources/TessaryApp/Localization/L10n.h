@@ -37,7 +37,8 @@ public:
     // Resolved again on every call: with `system`, a changed system language shows at the next call.
     ResolvedLanguage resolvedLanguage() const;
 
-    // The key itself while Chinese is in effect or when the table has no row for it.
+    // The key itself while Chinese is in effect or when the table has no row for it; key chords
+    // in it read as this desktop names them (linuxKeyCaption).
     QString t(const QString& key) const;
     std::string t(std::string_view key) const;
 

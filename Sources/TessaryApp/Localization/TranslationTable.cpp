@@ -710,6 +710,7 @@ constexpr TranslationRow rows[] = {
     {"当前收件箱暂无匹配规则的邮件", "No messages in Inbox matched active rules", "ルールに一致するメールはありませんでした"},
     {"已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除", "Loaded 4 demo accounts — clear anytime from the sidebar footer", "4つのデモアカウントを読み込みました（左下からいつでも終了可能）"},
     {"没有可撤销的操作", "Nothing to undo", "取り消せる操作はありません"},
+    {"无法屏蔽此地址：包含分隔符或空白", "Cannot block this address: it contains a separator or white space", "このアドレスはブロックできません：区切り文字または空白が含まれています"},
     {"已取消发送，邮件已重新打开编辑", "Send cancelled — reopened in Compose", "送信を取り消し、作成ウィンドウで再度開きました"},
     {"草稿已保存", "Draft saved", "下書きを保存しました"},
     {"已发送已读回执", "Read receipt sent", "開封確認を送信しました"},

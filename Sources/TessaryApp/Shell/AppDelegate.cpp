@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,7 +18,8 @@ bool hasDelegate(const QWidget* window) { return window->property(delegateProper
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent), isSystemTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {}
 
 bool AppDelegate::canBecomeMainWindow(const QWidget* window) {
     return window && window->isWindow() && qobject_cast<const QMainWindow*>(window);
@@ -104,6 +106,13 @@ void AppDelegate::flushPendingURLs() {
 bool AppDelegate::windowShouldClose(QWidget* window) {
     if (forceQuit) return true;
     if (window != m_mainWindow && !canBecomeMainWindow(window)) return true;
+    if (!isSystemTrayAvailable || !isSystemTrayAvailable()) {
+        // Nothing would bring a hidden window back (a desktop without a tray): the close quits,
+        // through the same steps as the tray's quit item, once this close has gone through.
+        forceQuit = true;
+        QMetaObject::invokeMethod(this, &AppDelegate::quit, Qt::QueuedConnection);
+        return true;
+    }
     m_mainWindow = window;
     window->hide();
     return false;

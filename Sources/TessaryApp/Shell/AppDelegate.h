@@ -1,5 +1,5 @@
 // The application's delegate: keeps the program running with its main window hidden (closing the
-// window hides it until the user quits), brings the window back, queues URLs that arrive before
+// window hides it until the user quits, where a tray icon can bring it back), brings the window back, queues URLs that arrive before
 // start-up can take them, and runs the quit steps. GUI thread only.
 #pragma once
 
@@ -27,6 +27,9 @@ public:
     std::function<void()> onWillTerminate;
     // Once true, closing the main window really closes it.
     bool forceQuit = false;
+    // Whether a tray icon brings a hidden main window back. Without one, closing the main window
+    // quits: a hidden window could not be reached again.
+    std::function<bool()> isSystemTrayAvailable;
 
     // Activates the application unless starting hidden, and adopts the main window a moment later
     // (hiding it when `startHidden`). Also connects the quit and session-end signals.

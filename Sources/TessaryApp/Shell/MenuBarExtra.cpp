@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "Shell/AppDelegate.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 
@@ -133,20 +134,20 @@ void MenuBarExtra::refresh() {
     const L10n& l10n = L10n::shared();
     const ResolvedLanguage language = l10n.resolvedLanguage();
     const QString header = headerText(language, m_viewModel.totalUnread());
-    m_header->setText(header);
-    m_open->setText(l10n.t(QStringLiteral("打开 Tessary 主窗口")));
-    m_compose->setText(l10n.t(QStringLiteral("撰写新邮件")));
-    m_sync->setText(l10n.t(QStringLiteral("立即同步全部邮箱")));
-    m_languageMenu->setTitle(languageMenuTitle(language));
+    m_header->setText(actionText(header));
+    m_open->setText(actionText(l10n.t(QStringLiteral("打开 Tessary 主窗口"))));
+    m_compose->setText(actionText(l10n.t(QStringLiteral("撰写新邮件"))));
+    m_sync->setText(actionText(l10n.t(QStringLiteral("立即同步全部邮箱"))));
+    m_languageMenu->setTitle(actionText(languageMenuTitle(language)));
     const QColor text = m_menu->palette().color(QPalette::WindowText);
     for (QAction* item : m_languageMenu->actions()) {
         const auto itemLanguage = AppLanguage(item->data().toInt());
-        item->setText(displayName(itemLanguage));
+        item->setText(actionText(displayName(itemLanguage)));
         item->setIcon(itemLanguage == l10n.preference() ? SystemSymbol::icon("checkmark", text) : QIcon());
     }
-    m_launchAtLoginItem->setText(launchAtLoginTitle());
+    m_launchAtLoginItem->setText(actionText(launchAtLoginTitle()));
     m_launchAtLoginItem->setIcon(m_launchAtLogin.isEnabled() ? SystemSymbol::icon("checkmark", text) : QIcon());
-    m_quit->setText(l10n.t(QStringLiteral("退出 Tessary")));
+    m_quit->setText(actionText(l10n.t(QStringLiteral("退出 Tessary"))));
     refreshLabel();
     if (m_tray) m_tray->setToolTip(header);
 }

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -76,6 +77,7 @@ int runTessaryProgram(int argc, char** argv) {
     services.notifications = std::make_shared<FreedesktopNotifications>();
     services.privacyLock = std::make_shared<PamPrivacyLock>();
     services.activateApplication = [&delegate] { delegate.showMainWindow(); };
+    services.quitApplication = [&delegate] { delegate.quit(); };
     services.isApplicationActive = [&delegate] { return delegate.isApplicationActive(); };
     services.isMainWindowVisible = [&delegate] { return delegate.isMainWindowVisible(); };
     services.wake = std::make_shared<LogindWakeObserver>();
@@ -104,6 +106,8 @@ int runTessaryProgram(int argc, char** argv) {
     });
     QuitSignals quitSignals([&delegate] { delegate.quit(); });
     MenuBarExtra tray(viewModel, delegate, LaunchAtLoginService::shared());
+    // Closing the window only hides it while the tray icon is there to bring it back.
+    delegate.isSystemTrayAvailable = [&tray] { return tray.trayIcon() && QSystemTrayIcon::isSystemTrayAvailable(); };
 
     const bool startHidden = LaunchAtLoginService::shouldStartHiddenOnBoot(arguments);
     if (!startHidden) window.show();

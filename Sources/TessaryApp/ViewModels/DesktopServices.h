@@ -31,6 +31,8 @@ public:
     virtual void notifySnoozeReminder(const MailMessage&) {}
     // No badge when disabled or below 1; "999+" from 1000.
     virtual void updateDockBadge(std::int64_t /*unreadCount*/, bool /*enabled*/) {}
+    // While locked, notifications carry a generic text: no sender, subject or snippet.
+    virtual void setPrivacyLocked(bool) {}
 };
 
 // The owner of one kind of standalone window (readers, compose windows).
@@ -78,6 +80,8 @@ struct DesktopServices {
     std::shared_ptr<WakeObserver> wake;
     // Brings the application's main window to the front.
     std::function<void()> activateApplication;
+    // The shell's explicit quit (the tray's and the File menu's item).
+    std::function<void()> quitApplication;
     // Whether the application is the active one, and whether its main window is shown.
     std::function<bool()> isApplicationActive;
     std::function<bool()> isMainWindowVisible;

@@ -3,10 +3,11 @@
 #include "ViewModels/MailViewModel.h"
 
 #include "MIME/MIMEBuilder.h"
+#include "Platform/FileNames.h"
 #include "Platform/Files.h"
-#include "Platform/Graphemes.h"
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
+#include "ViewModels/ExportFileNames.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -18,37 +19,30 @@ namespace tessary {
 
 namespace {
 
-// "/" and ":" become "-", then the text is trimmed.
-std::string cleanedSubject(const std::string& subject) {
-    std::string cleaned = subject;
-    std::replace(cleaned.begin(), cleaned.end(), '/', '-');
-    std::replace(cleaned.begin(), cleaned.end(), ':', '-');
-    return text::trimmed(cleaned);
-}
-
-std::string firstGraphemes(std::string_view text, std::size_t count) {
-    const auto clusters = text::graphemeClusters(text);
-    if (clusters.size() <= count) return std::string(text);
-    const char* end = clusters[count].data();
-    return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
-}
-
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+// Rule keywords are split at these separators and matched as substrings of the sender: a keyword
+// holding one, or white space, or nothing but "@", or a domain without a dot would catch nearly
+// every sender of every account.
+bool isBlockableKeyword(std::string_view keyword, bool isDomain) {
+    if (keyword.empty() || keyword == "@") return false;
+    if (text::containsAny(keyword, {",", ";", "\xEF\xBC\x8C", "\xEF\xBC\x9B"})) return false; // also full-width ，；
+    for (std::size_t i = 0; i < keyword.size();) {
+        if (text::isWhitespaceOrNewline(text::nextCodePoint(keyword, i))) return false;
+    }
+    return !isDomain || keyword.find('.') != std::string_view::npos;
+}
 
 } // namespace
 
 QString MailViewModel::suggestedExportFileName(const std::string& subject) {
-    const std::string cleaned = cleanedSubject(subject);
-    const std::string stem = cleaned.empty() ? std::string("Tessary-Export") : firstGraphemes(cleaned, 60);
-    return QString::fromStdString(stem + ".eml");
+    return QString::fromStdString(subjectFileName(subject, "Tessary-Export", 60));
 }
 
 QString MailViewModel::batchExportFileName(const MailMessage& message) {
-    const std::string cleaned = cleanedSubject(message.subject);
-    const std::string stem = cleaned.empty() ? std::string("Mail") : firstGraphemes(cleaned, 48);
     const QString day = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(message.date.secondsSince1970 * 1000.0))
                             .toString(QStringLiteral("yyyy-MM-dd"));
-    return day + u'_' + QString::fromStdString(stem) + QStringLiteral(".eml");
+    return QString::fromStdString(subjectFileName(message.subject, "Mail", 48, day.toStdString() + "_"));
 }
 
 QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain) {
@@ -58,13 +52,18 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
     const std::string address = text::lowercased(text::trimmed(message.from.address));
     std::string keyword = address;
     std::string label = address;
+    bool isDomain = false;
     if (entireDomain) {
         if (const auto at = address.rfind('@'); at != std::string::npos) {
             keyword = address.substr(at);
             label = "域名 " + keyword;
+            isDomain = true;
         }
     }
-    if (keyword.empty()) co_return;
+    if (!isBlockableKeyword(keyword, isDomain)) {
+        showBanner(QStringLiteral("无法屏蔽此地址：包含分隔符或空白"), true);
+        co_return;
+    }
     std::optional<MailFolder> target;
     if (const auto folders = m_foldersByAccount.find(message.accountId); folders != m_foldersByAccount.end()) {
         for (FolderRole role : {FolderRole::junk, FolderRole::trash}) {
@@ -139,29 +138,31 @@ void MailViewModel::batchExportCheckedToEML() {
     [](QPointer<MailViewModel> self, std::vector<MailMessage> chosen, QString folder) -> QCoro::Task<> {
         const std::filesystem::path directory(folder.toStdString());
         int exported = 0;
+        QString failure; // the first write that failed
         for (std::size_t position = 0; position < chosen.size(); ++position) {
             if (!self) co_return;
             const MailMessage full = co_await self->hydrateMessageIfNeeded(chosen[position]);
             if (!self) co_return;
             const Bytes bytes = MIMEBuilder::exportEML(full);
-            const QString name = batchExportFileName(full);
+            const std::string name = batchExportFileName(full).toStdString();
             // An existing file is never replaced: the position, then further numbers, tell them apart.
-            std::string fileName = name.toStdString();
-            for (std::size_t suffix = position + 1; std::filesystem::exists(directory / fileName); ++suffix) {
-                fileName = (name.chopped(4) + u'_' + QString::number(suffix) + QStringLiteral(".eml")).toStdString();
-            }
+            auto nameFor = [&](int attempt) {
+                return attempt == 0 ? name : files::fittedFileName(name, "_" + std::to_string(position + attempt));
+            };
             try {
-                files::writeNewFile(directory, fileName, stringViewFromBytes(bytes));
+                files::writeUnderFreeName(directory, nameFor, stringViewFromBytes(bytes));
                 ++exported;
-            } catch (const std::exception&) {
-                // That file is left out of the count; the others go on.
+            } catch (const std::exception& error) {
+                if (failure.isEmpty()) failure = QString::fromUtf8(error.what());
             }
         }
         if (!self) co_return;
         self->setCheckedMessageIds({});
         self->setIsSelectionMode(false);
-        self->showBanner(QStringLiteral("已批量导出 ") + QString::number(exported) + QStringLiteral(" 封 .eml 邮件至「") +
-                         fileNameOf(folder) + QStringLiteral("」"));
+        QString banner = QStringLiteral("已批量导出 ") + QString::number(exported) + QStringLiteral(" 封 .eml 邮件至「") +
+                         fileNameOf(folder) + QStringLiteral("」");
+        if (!failure.isEmpty()) banner += QStringLiteral("；导出 .eml 失败：") + failure;
+        self->showBanner(banner, !failure.isEmpty());
     }(this, std::move(chosen), *folder);
 }
 

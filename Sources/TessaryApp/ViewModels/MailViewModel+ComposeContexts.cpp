@@ -6,8 +6,8 @@
 #include "Localization/MailDateFormatter.h"
 #include "MIME/MIMEBuilder.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
-#include "Platform/Graphemes.h"
 #include "Platform/Text.h"
+#include "ViewModels/ExportFileNames.h"
 
 #include <QPointer>
 
@@ -134,18 +134,9 @@ ComposeContext MailViewModel::forwardContext(const MailMessage& message) const {
 ComposeContext MailViewModel::forwardAsAttachmentContext(const MailMessage& message) const {
     ComposeContext context = blankContext(QStringLiteral("作为附件转发"));
     context.defaultAccountId = message.accountId;
-    std::string name = message.subject;
-    std::replace(name.begin(), name.end(), '/', '-');
-    std::replace(name.begin(), name.end(), ':', '-');
-    name = text::trimmed(name);
-    if (name.empty()) {
-        name = "Forwarded-Mail";
-    } else if (const auto clusters = text::graphemeClusters(name); clusters.size() > 50) {
-        name = std::string(name.data(), static_cast<std::size_t>(clusters[50].data() - name.data()));
-    }
     context.initialAttachments.push_back(OutgoingAttachment{
         .id = Uuid::random(),
-        .filename = name + ".eml",
+        .filename = subjectFileName(message.subject, "Forwarded-Mail", 50),
         .mimeType = "message/rfc822",
         .data = MIMEBuilder::exportEML(message),
         .contentId = std::nullopt,

@@ -141,7 +141,7 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     UndoableAction action{UndoableAction::Kind::deleted, std::move(snapshots)};
     const QString subject = subjectOf(message);
     QString banner = L10n::shared().pick(QStringLiteral("已移出「") + subject + QStringLiteral("」"),
-                                         QStringLiteral("Moved \"") + subject + QStringLiteral("\" to Trash"),
+                                         QStringLiteral("Deleted \"") + subject + QStringLiteral("\""),
                                          QStringLiteral("「") + subject + QStringLiteral("」を削除しました"));
     std::function<void()> push = [engine = m_engine, message, owner = *owner, place] {
         engine->pushRemoteDelete(message, owner, place);

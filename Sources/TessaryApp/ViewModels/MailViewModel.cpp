@@ -105,6 +105,7 @@ DesktopServices DesktopServices::completed() const {
     if (!services.privacyLock) services.privacyLock = std::make_shared<NoLockService>();
     if (!services.wake) services.wake = std::make_shared<NoWakeObserver>();
     if (!services.activateApplication) services.activateApplication = [] {};
+    if (!services.quitApplication) services.quitApplication = [] { QCoreApplication::quit(); };
     if (!services.isApplicationActive)
         services.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     if (!services.isMainWindowVisible) services.isMainWindowVisible = [] { return false; };
@@ -227,6 +228,7 @@ void MailViewModel::setIsLocked(bool locked) {
     if (locked) cancelTask(m_delayedMarkReadTask);
     m_desktop.readerWindows->setPrivacyLocked(locked);
     m_desktop.composeWindows->setPrivacyLocked(locked);
+    m_desktop.notifications->setPrivacyLocked(locked);
 }
 
 std::optional<MailAccount> MailViewModel::account(const Uuid& id) const {

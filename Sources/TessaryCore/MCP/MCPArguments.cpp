@@ -1,11 +1,17 @@
-// Argument coercion of the mail tools.
+// Argument coercion of the mail tools, and the control-character checks of texts they take.
 #include "MCP/MCPArguments.h"
+
+#include "Platform/Text.h"
 
 #include <cmath>
 
 namespace tessary::mcp {
 
 namespace {
+
+bool isControlCharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 const Json* member(const Json& args, std::string_view key) {
     if (!args.is_object())
@@ -98,6 +104,39 @@ std::optional<std::map<std::string, std::string>> textMapArgument(const Json& ar
         texts[name] = element.get<std::string>();
     }
     return texts;
+}
+
+bool holdsControlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();)
+        if (isControlCharacter(text::nextCodePoint(text, i)))
+            return true;
+    return false;
+}
+
+std::string escapingControlCharacters(std::string_view text) {
+    if (!holdsControlCharacter(text))
+        return std::string(text);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        char32_t c = text::nextCodePoint(text, i);
+        if (!isControlCharacter(c)) {
+            out.append(text.substr(start, i - start));
+        } else if (c == '\r') {
+            out.append("\\r");
+        } else if (c == '\n') {
+            out.append("\\n");
+        } else if (c == '\t') {
+            out.append("\\t");
+        } else {
+            out.append("\\u00");
+            out.push_back(digits[(c >> 4) & 0x0F]);
+            out.push_back(digits[c & 0x0F]);
+        }
+    }
+    return out;
 }
 
 } // namespace tessary::mcp

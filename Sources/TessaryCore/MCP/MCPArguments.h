@@ -27,4 +27,10 @@ const Json* objectArgument(const Json& args, std::string_view key);
 // An object whose every value is a string.
 std::optional<std::map<std::string, std::string>> textMapArgument(const Json& args, std::string_view key);
 
+// Whether the text holds a control character (C0, DEL or C1).
+bool holdsControlCharacter(std::string_view text);
+// The text with each control character written as an escape ("\r", "\n", "\t", else "\u00XX"),
+// so that a text quoted back to the client cannot start a line or a header of its own.
+std::string escapingControlCharacters(std::string_view text);
+
 } // namespace tessary::mcp

@@ -18,7 +18,6 @@ namespace {
 
 using Kind = MCPToolError::Kind;
 
-
 std::string addressesOf(const std::vector<MailAccount>& accounts) {
     std::vector<std::string> addresses;
     for (const MailAccount& account : accounts)
@@ -26,12 +25,16 @@ std::string addressesOf(const std::vector<MailAccount>& accounts) {
     return text::joined(addresses, ", ");
 }
 
-// Each string may hold several addresses, with display names.
+// Each string may hold several addresses, with display names. A control character refuses the
+// call: the parser would drop a CR LF and read what follows it as another name and address.
 std::vector<EmailAddress> recipients(const Json& args, std::string_view key) {
     std::vector<EmailAddress> parsed;
-    for (const std::string& list : mcp::textListArgument(args, key, true).value_or(std::vector<std::string>{}))
+    for (const std::string& list : mcp::textListArgument(args, key, true).value_or(std::vector<std::string>{})) {
+        if (mcp::holdsControlCharacter(list))
+            throw MCPToolError(Kind::noRecipients);
         for (EmailAddress& address : MIMEParser::parseAddressList(list))
             parsed.push_back(std::move(address));
+    }
     return parsed;
 }
 

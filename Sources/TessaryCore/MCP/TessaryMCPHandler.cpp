@@ -3,6 +3,7 @@
 #include "MCP/TessaryMCPHandler.h"
 
 #include "Content/SmartContentExtractor.h"
+#include "MCP/MCPArguments.h"
 #include "MCP/MCPToolError.h"
 #include "Models/TessaryVersion.h"
 #include "Platform/Text.h"
@@ -12,6 +13,113 @@
 #include <unordered_map>
 
 namespace tessary {
+
+namespace {
+
+// The value of the escape "\uXXXX" starting at `at`, or -1 when there is none.
+int unicodeEscapeAt(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int value = 0;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+        char c = text[k];
+        int digit = c >= '0' && c <= '9' ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The request with each escape of a lone UTF-16 surrogate (a client cut its text inside an emoji)
+// written as U+FFFD, which the parser refuses otherwise; std::nullopt when it holds none.
+std::optional<std::string> replacingLoneSurrogates(std::string_view text) {
+    std::string out;
+    std::size_t copied = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (!inString || c == '"') {
+            inString = inString ? false : c == '"';
+            continue;
+        }
+        if (c != '\\')
+            continue;
+        int unit = unicodeEscapeAt(text, i);
+        if (unit < 0) {
+            ++i; // another escape: its character is no quotation mark
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            int low = unicodeEscapeAt(text, i + 6);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                i += 11;
+                continue;
+            }
+        } else if (unit < 0xDC00 || unit > 0xDFFF) {
+            i += 5;
+            continue;
+        }
+        out.append(text.substr(copied, i - copied)).append("\\uFFFD");
+        copied = i + 6;
+        i += 5;
+    }
+    if (copied == 0)
+        return std::nullopt;
+    out.append(text.substr(copied));
+    return out;
+}
+
+// The SDK clients end the session at a message over 10 MiB. A tool's text keeps at most 8 MiB,
+// and at most 9 MiB as the response line writes it (where quotation marks, backslashes, solidi and
+// line breaks take two bytes and other control characters six), cut at a character boundary.
+constexpr std::size_t maximumToolTextBytes = 8 * 1024 * 1024;
+constexpr std::size_t maximumToolTextWritten = 9 * 1024 * 1024;
+
+std::size_t writtenSize(unsigned char c) {
+    switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t':
+        return 2;
+    default:
+        return c < 0x20 ? 6 : 1;
+    }
+}
+
+std::string cappedToolText(std::string text) {
+    std::size_t written = 0;
+    std::size_t end = 0;
+    while (end < text.size() && end < maximumToolTextBytes) {
+        written += writtenSize(static_cast<unsigned char>(text[end]));
+        if (written > maximumToolTextWritten)
+            break;
+        ++end;
+    }
+    if (end == text.size())
+        return text;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    std::size_t omitted = text.size() - end;
+    text.resize(end);
+    text += "\n[…内容过长，已截断 " + std::to_string(omitted) + " 字节]";
+    return text;
+}
+
+Json toolResult(std::string text, bool isError) {
+    return {{"content", Json::array({{{"type", "text"}, {"text", cappedToolText(std::move(text))}}})},
+            {"isError", isError}};
+}
+
+} // namespace
 
 TessaryMCPHandler::TessaryMCPHandler(MailStore& store, SecretStore& secretStore)
     : m_store(store), m_engine(store, secretStore) {}
@@ -23,10 +131,16 @@ TessaryMCPHandler::TessaryMCPHandler(MailStore& store, SecretStore& secretStore,
 std::optional<std::string> TessaryMCPHandler::handleLine(std::string_view line) {
     std::lock_guard lock(m_mutex);
     try {
+        if (line.size() > maximumLineBytes)
+            return makeErrorResponse(nullptr, -32700, "Parse error");
         std::string text = text::trimmed(line);
         if (text.empty())
             return std::nullopt;
         std::optional<Json> request = json::parse(text);
+        if (!request) {
+            if (std::optional<std::string> replaced = replacingLoneSurrogates(text))
+                request = json::parse(*replaced);
+        }
         if (!request || !request->is_object())
             return makeErrorResponse(nullptr, -32700, "Parse error");
 
@@ -74,7 +188,7 @@ std::string TessaryMCPHandler::handleRequest(const Json& request, const Json& id
         Json args = arguments != params.end() && arguments->is_object() ? *arguments : Json::object();
         return makeSuccessResponse(id, callTool(name->get<std::string>(), args));
     }
-    return makeErrorResponse(id, -32601, "Method not found: " + method);
+    return makeErrorResponse(id, -32601, "Method not found: " + mcp::escapingControlCharacters(method));
 }
 
 std::string TessaryMCPHandler::makeSuccessResponse(const Json& id, Json result) {
@@ -132,12 +246,12 @@ Json TessaryMCPHandler::callTool(const std::string& name, const Json& args) {
     } catch (const std::exception&) {
         text = value.dump();
     }
-    return {{"content", Json::array({{{"type", "text"}, {"text", std::move(text)}}})}, {"isError", false}};
+    return toolResult(std::move(text), false);
 }
 
 Json TessaryMCPHandler::toolError(std::string_view message) {
-    return {{"content", Json::array({{{"type", "text"}, {"text", "Error: " + std::string(message)}}})},
-            {"isError", true}};
+    // Descriptions quote what the client sent (names, ids, addresses) and what servers said.
+    return toolResult("Error: " + mcp::escapingControlCharacters(message), true);
 }
 
 std::optional<Uuid> TessaryMCPHandler::resolveAccountIdStrict(const std::optional<std::string>& emailOrName,

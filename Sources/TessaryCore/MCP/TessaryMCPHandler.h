@@ -24,6 +24,8 @@ class TessaryMCPHandler {
 public:
     static constexpr std::string_view protocolVersion = "2024-11-05";
     static constexpr std::string_view serverName = "tessary-mcp";
+    // A request line longer than this is answered with the parse error.
+    static constexpr std::size_t maximumLineBytes = 16 * 1024 * 1024;
 
     // The engine is the handler's own, over the same store and secret store; both must outlive it.
     TessaryMCPHandler(MailStore& store, SecretStore& secretStore);
@@ -32,7 +34,8 @@ public:
     TessaryMCPHandler& operator=(const TessaryMCPHandler&) = delete;
 
     // One request line (without its terminator): the response bytes, or nothing for a blank line
-    // or a notification. Never throws; calls from several threads are handled one at a time.
+    // or a notification. Never throws; calls from several threads are handled one at a time. A
+    // tool's text is cut to 8 MiB, so that no client refuses the response.
     std::optional<std::string> handleLine(std::string_view line);
 
     // The fourteen tool descriptors of "tools/list", in dispatch order.

@@ -23,7 +23,11 @@ using storerows::messageColumns;
 
 namespace {
 
-// Splits at every white-space character, dropping empty pieces.
+// The terms of a search past which the rest of a query is left out: each one is a condition of
+// the statement, and SQLite refuses a statement past its expression depth (1,000) with an error.
+constexpr std::size_t maximumSearchTerms = 64;
+
+// Splits at every white-space character, dropping empty pieces; at most `maximumSearchTerms`.
 std::vector<std::string> searchTokens(const std::string& query) {
     std::vector<std::string> tokens;
     std::u16string text = text::toUtf16(text::trimmed(query));
@@ -40,6 +44,8 @@ std::vector<std::string> searchTokens(const std::string& query) {
             if (!current.empty())
                 tokens.push_back(text::fromUtf16(current));
             current.clear();
+            if (tokens.size() == maximumSearchTerms)
+                return tokens;
         } else {
             current.append(text, i, units);
         }
@@ -260,6 +266,8 @@ std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool
         conditions.emplace_back("m.account_id = ?");
         parameters.push_back(query.accountId->string());
     }
+    // Whether the statement holds "m.is_read = 0".
+    bool unreadRows = query.unreadOnly;
     if (query.unreadOnly)
         conditions.emplace_back("m.is_read = 0");
     if (query.starredOnly)
@@ -285,6 +293,7 @@ std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool
             conditions.emplace_back("m.has_attachments = 1");
         } else if (lower == "is:unread") {
             conditions.emplace_back("m.is_read = 0");
+            unreadRows = true;
         } else if (lower == "is:starred") {
             conditions.emplace_back("m.is_starred = 1");
         } else {
@@ -307,6 +316,10 @@ std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool
         std::string sql = "SELECT " + messageColumns(true, query.includeBodies) +
                           (fromCandidates ? " FROM json_each(?) AS candidate CROSS JOIN messages m ON m.rowid = candidate.value"
                                           : " FROM messages m");
+        // The unread mail of every account and folder: the unread rows newest first until the page is
+        // full. The planner would take the unread rows by role and sort them all.
+        if (!fromCandidates && !between && unified && !query.accountId && unreadRows && m_unreadDateIndexed)
+            sql += " INDEXED BY idx_messages_unread_date";
         // The places first, their dates bounding the date index the rows are read along.
         std::vector<std::string> all;
         if (between)

@@ -195,6 +195,21 @@ const char* const columnMigrations[] = {
     "ALTER TABLE templates ADD COLUMN default_sender_name TEXT;",
 };
 
+// Partial indexes of the rows some lists read, made on every database that lacks them (they name
+// columns of the migrations above). Without them those lists still answer, only slower.
+const char* const rowSubsetIndexes[] = {
+    // The unread rows newest first: the unread mail of every folder reads a page of them instead of
+    // sorting them all. The planner would take the unread index by role and sort, so the statement
+    // names this one.
+    "CREATE INDEX IF NOT EXISTS idx_messages_unread_date ON messages(date DESC) WHERE is_read = 0;",
+    // The messages with a snooze time, a label or a note in the to-do list's order (snoozed first,
+    // earliest first, then newest first): the list reads its page of them and sorts nothing. Due
+    // snoozes read these rows alone instead of every row.
+    "CREATE INDEX IF NOT EXISTS idx_messages_todo ON messages(CASE WHEN snooze_until IS NOT NULL THEN 0 ELSE 1 END,"
+    " COALESCE(snooze_until, 0), date DESC) WHERE snooze_until IS NOT NULL OR color_label IS NOT NULL"
+    " OR (private_note IS NOT NULL AND private_note != '');",
+};
+
 // Once per database (user version below 2): archive copies of messages read elsewhere become
 // read, and every folder's unread count is recomputed.
 const char* const dataFixScript = R"SQL(
@@ -454,6 +469,10 @@ void MailStore::initializeSchema() {
                 throw;
         }
     }
+
+    for (const char* index : rowSubsetIndexes)
+        m_db.execIgnoringErrors(index);
+    m_unreadDateIndexed = hasSchemaObject(m_db, "index", "idx_messages_unread_date");
 
     bool needsFix = true;
     try {

@@ -345,6 +345,8 @@ private:
     std::string m_databasePath;
     bool m_ftsMessageIdIndexed = false;
     bool m_searchIndexed = false;
+    // Whether the index of the unread rows by date is there, which the unified unread list names.
+    bool m_unreadDateIndexed = false;
     bool m_messageCountsKept = false;
     bool m_folderCountsKept = false;
     std::optional<std::filesystem::path> m_scratchDirectory;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -75,6 +76,18 @@ public:
                                              std::map<std::string, std::string> extra = {}) {
         extra["TESSARY_STORAGE_DIR"] = dataDirectory.string();
         return std::make_unique<MCPProcess>(std::vector<std::string>{mcpProgram}, environmentWith(extra));
+    }
+
+    pid_t pid() const { return m_pid; }
+
+    // The most resident memory the process has had so far (VmHWM), in bytes.
+    std::size_t peakResidentBytes() const {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return static_cast<std::size_t>(std::stoull(line.substr(6))) * 1024;
+        return 0;
     }
 
     void write(const std::string& bytes) {

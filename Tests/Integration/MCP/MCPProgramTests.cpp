@@ -87,6 +87,34 @@ TEST(MCPProgram, InvalidUTF8IsReplacedNotRefused) {
     EXPECT_EQ(line, "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":-32601,\"message\":\"Method not found: x\xEF\xBF\xBD\"}}");
 }
 
+// A line past 16 MiB is answered with the parse error while it is read and dropped, never held
+// whole; the next line is answered as usual. A line of 16 MiB exactly is still a request.
+TEST(MCPProgram, ALinePastSixteenMiBIsRefusedUnheldAndTheNextLineIsAnswered) {
+    TemporaryDirectory data;
+    auto process = MCPProcess::start(data.path());
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    // A request that would be answered were it read whole.
+    auto padded = [](const std::string& id, std::size_t bytes) {
+        std::string head = "{\"id\":" + id + ",\"method\":\"ping\",\"params\":{\"pad\":\"";
+        std::string tail = "\"}}";
+        return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+    };
+    EXPECT_EQ(process->request(R"({"id":0,"method":"ping"})"), R"({"jsonrpc":"2.0","id":0,"result":{}})");
+    std::size_t before = process->peakResidentBytes();
+    process->write(padded("1", 100 * mebibyte) + "\n");
+    EXPECT_EQ(process->readLine(), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
+    EXPECT_EQ(process->request(R"({"id":2,"method":"ping"})"), R"({"jsonrpc":"2.0","id":2,"result":{}})");
+    // Far less than the line: what the program keeps of it is the limit and the read buffer.
+    EXPECT_LT(process->peakResidentBytes(), before + 48 * mebibyte)
+        << before / mebibyte << " MiB before the line";
+
+    EXPECT_EQ(process->request(padded("3", 16 * mebibyte) + "\r"), R"({"jsonrpc":"2.0","id":3,"result":{}})");
+    EXPECT_EQ(process->request(padded("4", 16 * mebibyte + 1)),
+              R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
+    EXPECT_EQ(process->request(R"({"id":5,"method":"ping"})"), R"({"jsonrpc":"2.0","id":5,"result":{}})");
+    EXPECT_EQ(process->finish().status, 0);
+}
+
 // The application (here: this test process) and tessary-mcp work on one data directory at once:
 // each sees what the other committed, and a secret saved after tessary-mcp started is used by it
 // (to fetch a body without \\Seen and to push a star).

@@ -22,6 +22,23 @@ namespace {
 
 constexpr const char* user = "u94";
 
+// A demo account (never contacted) with one stored message, in a data directory.
+struct MessageInDataDirectory {
+    explicit MessageInDataDirectory(const std::filesystem::path& directory) {
+        MailStore store(directory / "tessary.sqlite");
+        MailAccount account = makeAccount(1);
+        account.isDemo = true;
+        MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+        message = makeMessage(inbox, 1, "Long answers");
+        message.textBody = "Stored body.";
+        message.isBodyLoaded = true;
+        store.upsertAccount(account);
+        store.upsertFolders({inbox});
+        store.upsertMessage(message);
+    }
+    MailMessage message;
+};
+
 TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
     TemporaryDirectory data;
     SMTPRig smtp;
@@ -141,6 +158,24 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
     EXPECT_TRUE(stored->isRead);
     EXPECT_EQ(stored->privateNote, "ask the SDK");
     EXPECT_EQ(stored->colorLabel, MailLabelColor::orange);
+}
+
+// The SDK client ends its session at a message past 10 MiB; a tool's text is cut to 8 MiB, so a
+// huge note neither loses its answer nor breaks the calls after it.
+TEST(MCPSDKClient, AnAnswerPastTheClientsMessageCapIsCutAndTheSessionGoesOn) {
+    TemporaryDirectory data;
+    MessageInDataDirectory seeded(data.path());
+    std::vector<std::string> arguments = {requireRigValue("mcp-sdk", "NODE"), TESSARY_MCP_SDK_LONG_ANSWER};
+    MCPProcess node(arguments, environmentWith({
+                                   {"SDK_DIR", requireRigValue("mcp-sdk", "SDK_DIR")},
+                                   {"TESSARY_MCP_PROGRAM", mcpProgram},
+                                   {"MCP_DATA_DIR", data.path().string()},
+                                   {"MESSAGE_ID", seeded.message.id},
+                               }));
+    MCPProcess::Ending ending = node.finish();
+    std::cout << ending.output;
+    EXPECT_EQ(ending.status, 0) << ending.errors;
+    EXPECT_NE(ending.output.find("ok close"), std::string::npos);
 }
 
 } // namespace

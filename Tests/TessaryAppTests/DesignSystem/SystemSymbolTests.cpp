@@ -48,6 +48,14 @@ TEST(SystemSymbol, tableIsSortedAndEveryLigatureIsOneGlyph) {
     EXPECT_EQ(names.size(), table.size());
 }
 
+// This desktop has no Command or Option key: no symbol pictures the keys of another platform.
+TEST(SystemSymbol, noSymbolPicturesAModifierKeyOfAnotherPlatform) {
+    for (const auto& entry : SystemSymbol::table()) {
+        for (std::string_view key : {"keyboard_command_key", "keyboard_option_key", "keyboard_control_key"})
+            EXPECT_NE(entry.ligature, key) << entry.name;
+    }
+}
+
 TEST(SystemSymbol, unknownNamesHaveNoLigatureAndDrawNothing) {
     for (const char* name : {"", "not.a.symbol", "star.fill.extra", "STAR"})
         EXPECT_FALSE(SystemSymbol::ligature(name).has_value()) << name;

@@ -3,40 +3,17 @@
 
 #include "Localization/LocalTime.h"
 #include "Platform/Date.h"
+#include "ScopedTimeZone.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace tessary::testing {
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const std::string& zone) {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone.c_str(), 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
 
 // "2026-03-29 09:00:00" on the local clock; seconds may be left out.
 inline Date localMoment(const char* reading) {

@@ -2,9 +2,18 @@
 // notification service and the launcher: what is sent, and a click mapped back to its message.
 #include "Desktop/FreedesktopNotifications.h"
 #include "Localization/L10n.h"
+#include "Storage/InMemorySecretStore.h"
+#include "Storage/MailStore.h"
+#include "ViewModels/MailViewModel.h"
 
+#include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "PrivateSessionBus.h"
 #include "QtTestSupport.h"
+
+#include <QSettings>
+
+#include <filesystem>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -142,6 +151,94 @@ TEST(DesktopNotifications, PostsEscapedTextAndMapsAClickBackToItsMessage) {
     rig.click(rig.server.posted[0].id);
     ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
     EXPECT_EQ(opened, (QStringList{QStringLiteral("inbox::8"), QStringLiteral("inbox::7")}));
+}
+
+// What a notification would say of a message: its sender, its account, its subject and its code.
+const QStringList secretsOfTheMessage = {QStringLiteral("Bank Alerts"), QStringLiteral("alerts@bank.example"),
+                                         QStringLiteral("Private account"), QStringLiteral("Your sign-in code"),
+                                         QStringLiteral("918273"), QStringLiteral("Second subject")};
+
+void expectNoSecrets(const NotificationServer::Posted& posted) {
+    for (const QString& secret : secretsOfTheMessage) {
+        EXPECT_FALSE(posted.summary.contains(secret)) << posted.summary.toStdString();
+        EXPECT_FALSE(posted.body.contains(secret)) << posted.body.toStdString();
+    }
+}
+
+TEST(DesktopNotifications, WhileLockedTheyCarryAGenericTextAndStillOpenTheirMessage) {
+    L10n::shared().setPreference(AppLanguage::en);
+    NotificationRig rig;
+    ASSERT_TRUE(rig.serve());
+    FreedesktopNotifications notifications(rig.clientConnection);
+    QStringList opened;
+    notifications.installClickHandler([&](const QString& id) { opened << id; });
+    const MailMessage secret = mail("inbox::1", "Your sign-in code", "Code 918273", {"Bank Alerts", "alerts@bank.example"});
+
+    notifications.setPrivacyLocked(true);
+    notifications.notifyNewMail({secret}, QStringLiteral("Private account"));
+    notifications.notifyNewMail({secret, mail("inbox::2", "Second subject", "two")}, QStringLiteral("Private account"));
+    notifications.notifySnoozeReminder(secret);
+    ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 3; }));
+    const std::pair<QString, QString> generic[] = {
+        {QStringLiteral("Tessary"), QStringLiteral("New message received")},
+        {QStringLiteral("Tessary"), QStringLiteral("2 new messages")},
+        {QStringLiteral("Tessary · Reminder"), QString()},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        expectNoSecrets(rig.server.posted[i]);
+        EXPECT_EQ(rig.server.posted[i].summary, generic[i].first);
+        EXPECT_EQ(rig.server.posted[i].body, generic[i].second);
+    }
+    testing::spinFor(std::chrono::milliseconds(50)); // the ids of the replies are recorded
+    rig.click(rig.server.posted[0].id);
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened.front(), QStringLiteral("inbox::1"));
+
+    // Unlocked, the message speaks for itself again.
+    notifications.setPrivacyLocked(false);
+    notifications.notifyNewMail({secret}, QStringLiteral("Private account"));
+    ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 4; }));
+    EXPECT_EQ(rig.server.posted[3].summary, QStringLiteral("Bank Alerts · Private account"));
+    EXPECT_TRUE(rig.server.posted[3].body.contains(QStringLiteral("Code 918273")));
+    L10n::shared().setPreference(AppLanguage::system);
+}
+
+// The view model's lock reaches the notification service: a reminder that falls due while the
+// application is locked tells the desktop nothing of its message.
+TEST(DesktopNotifications, AReminderDueWhileTheViewModelIsLockedSaysNothingOfItsMessage) {
+    L10n::shared().setPreference(AppLanguage::en);
+    QSettings().clear();
+    NotificationRig rig;
+    ASSERT_TRUE(rig.serve());
+    const auto folder = std::filesystem::temp_directory_path() / ("tessary-notify-" + Uuid::random().string());
+    std::filesystem::create_directories(folder);
+    {
+        auto store = std::make_shared<MailStore>(folder / "mail.sqlite");
+        const MailAccount account = testing::makeAccount(1);
+        store->upsertAccount(account);
+        const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
+        store->upsertFolders({inbox});
+        MailMessage due = testing::makeMessage(inbox, 1, "Your sign-in code");
+        due.from = {"Bank Alerts", "alerts@bank.example"};
+        due.snippet = "Code 918273";
+        due.snoozeUntil = Date::fromSecondsSince1970(Date::now().secondsSince1970 - 60);
+        store->upsertMessage(due);
+
+        DesktopServices services;
+        services.notifications = std::make_shared<FreedesktopNotifications>(rig.clientConnection);
+        MailViewModel model(services);
+        MailViewModelProbe::install(model, store, std::make_shared<InMemorySecretStore>());
+        MailViewModelProbe::setSendTiming(model, std::chrono::milliseconds(20), std::chrono::milliseconds(30));
+        model.lockAppNow();
+        model.startScheduledSendDispatcher();
+        ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 1; }));
+        expectNoSecrets(rig.server.posted.front());
+        EXPECT_EQ(rig.server.posted.front().summary, QStringLiteral("Tessary · Reminder"));
+    }
+    std::filesystem::remove_all(folder);
+    QSettings().clear();
+    L10n::shared().setPreference(AppLanguage::system);
 }
 
 TEST(DesktopNotifications, NothingIsSentWithoutAServiceAndTheCountOnlyWhereALauncherListens) {

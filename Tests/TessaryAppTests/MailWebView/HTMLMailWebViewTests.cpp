@@ -6,6 +6,7 @@
 #include "Views/DesignSystem/HTMLMailWebView.h"
 
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,11 +14,14 @@
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -491,22 +495,80 @@ void saveScreenshot(QWidget& widget, const QString& name) {
     ASSERT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
+TEST_F(MailWebViewTest, DarkPageKeepsItsOwnColoursForLinksCodeAndQuotes) {
+    view->setColorScheme(ColorScheme::dark);
+    ASSERT_TRUE(show(QStringLiteral("<p><a href=\"https://x.test/\">link</a> <code>c</code></p><pre>p</pre>"
+                                    "<blockquote>q</blockquote>")));
+    const auto computed = [&](const char* selector, const char* property) {
+        return evaluate(*view, QStringLiteral("getComputedStyle(document.querySelector('%1')).%2")
+                                   .arg(QLatin1String(selector), QLatin1String(property)))
+            .toString();
+    };
+    EXPECT_EQ(computed("code", "backgroundColor"), QStringLiteral("rgba(255, 255, 255, 0.07)"));
+    EXPECT_EQ(computed("pre", "backgroundColor"), QStringLiteral("rgba(255, 255, 255, 0.07)"));
+    EXPECT_EQ(computed("a", "color"), QStringLiteral("rgb(90, 200, 250)"));
+    EXPECT_EQ(computed("blockquote", "borderLeftColor"), QStringLiteral("rgb(72, 72, 74)"));
+    EXPECT_EQ(computed("code", "color"), QStringLiteral("rgb(236, 236, 241)"));
+}
+
+// Widths of one line set in each family, measured in the page: a face is known by its metrics.
+TEST_F(MailWebViewTest, MailAskingForArialOrHelveticaIsSetInASansSerifFace) {
+    QWebEngineSettings* settings = view->webView()->page()->settings();
+    EXPECT_EQ(settings->fontFamily(QWebEngineSettings::StandardFont),
+              settings->fontFamily(QWebEngineSettings::SansSerifFont));
+    // The metric-compatible faces come with the application's packages (fonts-liberation2).
+    for (const char* family : {"Liberation Sans", "Liberation Serif"})
+        EXPECT_TRUE(QFontDatabase::families().contains(QLatin1String(family))) << family;
+
+    const char* families[] = {"NoSuchFamilyAnywhere", "sans-serif", "serif", "Arial", "Helvetica",
+                              "Liberation Sans", "Times New Roman", "Liberation Serif"};
+    QString html;
+    for (const char* family : families)
+        html += QStringLiteral("<div><span style=\"font-family: %1; font-size: 40px; font-kerning: none; "
+                               "white-space: nowrap\">The quick brown fox jumps over the lazy dog 0123</span></div>")
+                    .arg(QLatin1String(family));
+    ASSERT_TRUE(show(html));
+    const QVariantList widths =
+        evaluate(*view, QStringLiteral("Array.from(document.querySelectorAll('span'), s => s.getBoundingClientRect().width)"))
+            .toList();
+    ASSERT_EQ(widths.size(), qsizetype(std::size(families)));
+    const auto width = [&](const char* family) {
+        const auto at = std::find_if(std::begin(families), std::end(families),
+                                     [&](const char* f) { return qstrcmp(f, family) == 0; });
+        return widths[at - std::begin(families)].toDouble();
+    };
+    QStringList measured;
+    for (std::size_t i = 0; i < std::size(families); ++i)
+        measured << QStringLiteral("%1 %2").arg(QLatin1String(families[i])).arg(widths[qsizetype(i)].toDouble());
+    SCOPED_TRACE(measured.join(QStringLiteral(", ")).toStdString());
+    EXPECT_NEAR(width("NoSuchFamilyAnywhere"), width("sans-serif"), 0.5);
+    EXPECT_GT(std::abs(width("NoSuchFamilyAnywhere") - width("serif")), 4.0);
+    EXPECT_NEAR(width("Arial"), width("Liberation Sans"), 0.5);
+    EXPECT_NEAR(width("Helvetica"), width("Liberation Sans"), 0.5);
+    EXPECT_NEAR(width("Times New Roman"), width("Liberation Serif"), 0.5);
+    EXPECT_GT(std::abs(width("Arial") - width("Times New Roman")), 4.0);
+}
+
 TEST_F(MailWebViewTest, ScreenshotsOfARenderedMailInLightAndDark) {
     struct Shot {
         const char* name;
         const char* html;
         ColorScheme scheme;
         const char* background;
+        std::optional<bool> paper;
     };
+    // The sample's grey note is dark text without a background, which puts it on paper by itself:
+    // its dark shot is the adaptive one, as the reader's switch gives it.
     const Shot shots[] = {
-        {"light", sampleMail, ColorScheme::light, "#ffffff"},
-        {"dark", sampleMail, ColorScheme::dark, "#1c1c1e"},
-        {"dark-paper", newsletterMail, ColorScheme::dark, "#1c1c1e"},
+        {"light", sampleMail, ColorScheme::light, "#ffffff", std::nullopt},
+        {"dark", sampleMail, ColorScheme::dark, "#1c1c1e", false},
+        {"dark-paper", newsletterMail, ColorScheme::dark, "#1c1c1e", std::nullopt},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         host.setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(shot.background)));
         view->setColorScheme(shot.scheme);
+        view->setForceLightPaper(shot.paper);
         ASSERT_TRUE(show(QString::fromUtf8(shot.html)));
         spinFor(500ms);
         saveScreenshot(host, QString::fromUtf8(shot.name));

@@ -40,6 +40,12 @@ TEST(MailPageAssembly, RefreshAndBaseTagsGoAndTheRestStays) {
         {"unquoted, capitals", R"(<P>a</P><META HTTP-EQUIV=REFRESH CONTENT=0>)", "<P>a</P>"},
         {"across lines", "<p>a</p><meta\nhttp-equiv=\"refresh\"\ncontent=\"1\">", "<p>a</p>"},
         {"base", R"(<base href="https://x.test/"><p>a</p><BASE target=_blank>)", "<p>a</p>"},
+        {"quoted > before http-equiv", R"(<p>a</p><meta content="0;url=https://x.test/>" http-equiv="refresh">)",
+         "<p>a</p>"},
+        {"character reference", R"(<p>a</p><meta http-equiv="&#114;efresh" content="0;url=https://x.test/">)",
+         "<p>a</p>"},
+        {"upper-case reference", R"(<P>a</P><META HTTP-EQUIV='&#X52;EFRESH' CONTENT=0>)", "<P>a</P>"},
+        {"base with a quoted >", R"(<base title=">" href="https://x.test/"><p>a</p>)", "<p>a</p>"},
         {"other meta stays", R"(<meta name="viewport" content="width=device-width"><p>a</p>)",
          R"(<meta name="viewport" content="width=device-width"><p>a</p>)"},
     };

@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, BannerShowsUndoOnlyForUndoableNotices) {
     model->setBannerNotice(BannerNotice::make(true, QStringLiteral("移动失败"), true));
     EXPECT_TRUE(slot->banner()->isError());
     EXPECT_TRUE(slot->banner()->undoButton()->isVisible());
-    EXPECT_EQ(slot->banner()->undoButton()->text(), QStringLiteral("撤销 ⌘Z"));
+    EXPECT_EQ(slot->banner()->undoButton()->text(), QStringLiteral("撤销 Ctrl+Z"));
     model->setBannerNotice(BannerNotice::make(false, QStringLiteral("已删除"), false));
     EXPECT_FALSE(slot->banner()->isError());
     EXPECT_FALSE(slot->banner()->undoButton()->isVisible());

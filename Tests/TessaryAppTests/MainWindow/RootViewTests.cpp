@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, BarControlsReachTheViewModel) {
     EXPECT_EQ(bar->paletteButton()->accessibleName(), QStringLiteral("快捷命令"));
     L10n::shared().setPreference(AppLanguage::en);
     EXPECT_EQ(bar->paletteButton()->accessibleName(), QStringLiteral("Command Palette"));
-    EXPECT_EQ(bar->composeButton()->toolTip(), QStringLiteral("New Message (⌘N)"));
+    EXPECT_EQ(bar->composeButton()->toolTip(), QStringLiteral("New Message (Ctrl+N)"));
 
     // The sync symbol turns into the spinner while any account syncs.
     EXPECT_FALSE(bar->syncButton()->isSyncing());

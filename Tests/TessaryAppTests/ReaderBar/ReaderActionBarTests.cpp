@@ -1,5 +1,8 @@
 // The reader's action bar and its more menu, driven with clicks.
 #include "ReaderBarTestSupport.h"
+#include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/SubtleIconButton.h"
+#include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderActionBar.h"
 #include "Views/Reader/ReaderMoreMenu.h"
 
@@ -84,6 +87,25 @@ TEST_F(ReaderActionBarTest, ArchiveAndDeleteCloseTheStandaloneWindowAtOnce) {
     EXPECT_EQ(closes, 1);
     QTest::mouseClick(qobject_cast<QAbstractButton*>(actions.button("trash")), Qt::LeftButton);
     EXPECT_EQ(closes, 2);
+}
+
+TEST_F(ReaderActionBarTest, IconsFollowAChangeOfAppearanceAtOnce) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(ColorSchemeController::lightPalette());
+    ReaderActionBar& actions = bar(message(inbox));
+    const QList<SubtleIconButton*> icons = actions.findChildren<SubtleIconButton*>();
+    ASSERT_GE(icons.size(), 4);
+    const QColor light = secondaryLabel(ColorSchemeController::lightPalette());
+    const QColor dark = secondaryLabel(ColorSchemeController::darkPalette());
+    ASSERT_NE(light, dark);
+    for (SubtleIconButton* icon : icons) EXPECT_EQ(icon->symbolColor(), light) << icon->objectName().toStdString();
+
+    // The same message stays shown: nothing but the appearance changes.
+    QApplication::setPalette(ColorSchemeController::darkPalette());
+    QCoreApplication::processEvents();
+    for (SubtleIconButton* icon : actions.findChildren<SubtleIconButton*>())
+        EXPECT_EQ(icon->symbolColor(), dark) << icon->objectName().toStdString();
+    QApplication::setPalette(original);
 }
 
 TEST_F(ReaderActionBarTest, FocusButtonFlipsFocusModeAndItsLook) {

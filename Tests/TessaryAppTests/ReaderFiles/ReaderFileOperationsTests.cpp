@@ -198,6 +198,44 @@ TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
     EXPECT_TRUE(capture.handedOver().isEmpty());
 }
 
+// By the name in any letter case, with content that says nothing, and by the sniffed content
+// under a harmless name.
+TEST(ReaderAttachmentTypes, WhatRunsCodeWhenOpenedIsKnownByNameAndByContent) {
+    const struct {
+        const char* name;
+        std::string data;
+        bool runsCode;
+    } cases[] = {
+        {"start.desktop", "hello", true},   {"install.SH", "hello", true},      {"setup.run", "hello", true},
+        {"firmware.bin", "hello", true},    {"Tool.AppImage", "hello", true},   {"tool.JAR", "hello", true},
+        {"update.deb", "hello", true},      {"update.rpm", "hello", true},      {"app.flatpakref", "hello", true},
+        {"repo.flatpakrepo", "hello", true}, {"app.snap", "hello", true},       {"run.bat", "hello", true},
+        {"run.Cmd", "hello", true},         {"macro.vbs", "hello", true},       {"script.ps1", "hello", true},
+        {"invoice.lnk", "hello", true},     {"setup.EXE", "hello", true},       {"setup.msi", "hello", true},
+        {"invoice.pdf", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0", 18), true}, // executable
+        {"invoice.pdf", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0", 18), true}, // shared object
+        {"invoice.pdf", std::string("\x7f" "ELF\x02\x01\x01\0AI\x02\0\0\0\0\0\x02\0", 18), true},   // AppImage
+        {"notes.txt", "#!/bin/sh\nrm -rf ~\n", true},
+        {"notes.txt", "#!/usr/bin/env python3\nimport os\n", true},
+        {"notes.txt", "[Desktop Entry]\nType=Application\nExec=sh -c x\n", true},
+        {"notes.txt", "[Flatpak Ref]\nName=org.example.App\nUrl=https://example.com/repo\n", true},
+        {"notes.txt", "[Flatpak Repo]\nUrl=https://example.com/repo\n", true},
+        {"photo.jpg", "!<arch>\ndebian-binary   1342943816  0     0     100644  4         `\n2.0\n", true},
+        {"photo.jpg", std::string("\xed\xab\xee\xdb\x03\0\0\0\0\x01", 10), true}, // RPM
+        {"photo.jpg", std::string("MZ\x90\0\x03\0\0\0", 8), true},
+        {"report.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", false},
+        {"notes.txt", "plain words", false},
+        {"song.ogg", std::string("OggS\0\x02", 6), false},
+        {"archive.zip", std::string("PK\x03\x04\x14\0\0\0", 8), false},
+        {"binder.binx", "hello", false},
+        {"bin", "hello", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.data.substr(0, 16));
+        EXPECT_EQ(ReaderFiles::runsCodeWhenOpened(QString::fromUtf8(c.name), bytesFromString(c.data)), c.runsCode);
+    }
+}
+
 TEST_F(ReaderFileOperations, TypeWithoutDefaultApplicationIsNotHandedOver) {
     finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("song.ogg", "audio/ogg", "OggS\0\x02")); });
     EXPECT_TRUE(bannerIsError());

@@ -1,6 +1,7 @@
 // Looking texts up: Chinese unchanged, table hits, and keys that are not in the table.
 #include "L10nTestSupport.h"
 
+#include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,9 @@ TEST_F(TextLookup, TextsThatAreNotKeysStayAsTheyAre) {
         };
         for (const QString& text : cases) {
             SCOPED_TRACE(text.toStdString());
-            EXPECT_EQ(l10n.t(text), text);
-            EXPECT_EQ(l10n.t(std::string_view(text.toStdString())), text.toStdString());
+            // Untranslated, only its key chord named as this desktop names it.
+            EXPECT_EQ(l10n.t(text), linuxKeyCaption(text));
+            EXPECT_EQ(l10n.t(std::string_view(text.toStdString())), linuxKeyCaption(text).toStdString());
         }
     }
 }
@@ -62,7 +64,7 @@ TEST_F(TextLookup, TableHitsInEnglishAndJapanese) {
         {"抄送", "Cc", "Cc"},
         {"重要", "High", "重要"},
         {"（无）", "(None)", "（なし）"},
-        {"退出沉浸专注阅读 (⌘\\)", "Exit Focus Mode (⌘\\)", "集中閲覧を終了 (⌘\\)"},
+        {"退出沉浸专注阅读 (⌘\\)", "Exit Focus Mode (Ctrl+\\)", "集中閲覧を終了 (Ctrl+\\)"},
         {"支持变量：{{日期}}、{{发件人}}、{{收件人}}、{{项目名}}",
          "Supports variables: {{日期}}, {{发件人}}, {{收件人}}, {{项目名}}",
          "変数対応：{{日期}}、{{发件人}}、{{收件人}}、{{项目名}}"},
@@ -78,7 +80,7 @@ TEST_F(TextLookup, TableHitsInEnglishAndJapanese) {
         EXPECT_EQ(l10n.t(key), QString::fromUtf8(c.japanese));
         EXPECT_EQ(l10n.t(std::string_view(c.key)), c.japanese);
         l10n.setPreference(AppLanguage::zhHans);
-        EXPECT_EQ(l10n.t(key), key);
+        EXPECT_EQ(l10n.t(key), linuxKeyCaption(key));
     }
 }
 

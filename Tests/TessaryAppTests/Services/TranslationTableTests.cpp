@@ -2,6 +2,7 @@
 // English and Japanese texts that other screens state for the same keys.
 #include "L10nTestSupport.h"
 
+#include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 #include "Localization/PlaceholderKeys.h"
 #include "Localization/TranslationTable.h"
@@ -22,7 +23,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 TEST(TranslationTable, EveryRowIsCompleteAndEveryKeyDistinct) {
     const auto rows = translationRows();
-    EXPECT_EQ(rows.size(), 685u);
+    EXPECT_EQ(rows.size(), 686u);
     std::set<std::string_view> keys;
     for (const TranslationRow& row : rows) {
         SCOPED_TRACE(row.key);
@@ -75,6 +76,35 @@ TEST(TranslationTable, NoTextNamesAMacFacility) {
             }
         }
     }
+}
+
+// The table writes key chords with the modifier signs of another platform; what a lookup gives
+// names the keys of this desktop, in every language.
+class ShownTexts : public testing::SettingsSandbox {};
+
+TEST_F(ShownTexts, NoLookupShowsAModifierSign) {
+    L10n l10n;
+    int chords = 0;
+    for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::en, AppLanguage::ja}) {
+        l10n.setPreference(language);
+        for (const TranslationRow& row : translationRows()) {
+            SCOPED_TRACE(row.key);
+            const QString shown = l10n.t(QString::fromUtf8(row.key));
+            const std::string shownUTF8 = l10n.t(std::string_view(row.key));
+            EXPECT_EQ(shown.toStdString(), shownUTF8);
+            for (const char* sign : {"⌘", "⌥", "⌃", "⇧"}) {
+                EXPECT_FALSE(shown.contains(QString::fromUtf8(sign))) << rawValue(language) << ": " << shownUTF8;
+            }
+            if (containsKeySign(row.key)) ++chords;
+        }
+    }
+    EXPECT_GT(chords, 0);
+    l10n.setPreference(AppLanguage::en);
+    EXPECT_EQ(l10n.t(QStringLiteral("撤销 ⌘Z")), QStringLiteral("Undo Ctrl+Z"));
+    EXPECT_EQ(l10n.t(QStringLiteral("添加星标 (⌘⇧L)")), QStringLiteral("Add Star (s / Ctrl+Shift+L)"));
+    EXPECT_EQ(l10n.t(QStringLiteral("快捷命令面板 (⌘K)")), QStringLiteral("Command Palette (Ctrl+K)"));
+    l10n.setPreference(AppLanguage::zhHans);
+    EXPECT_EQ(l10n.t(QStringLiteral("撤销 ⌘Z")), QStringLiteral("撤销 Ctrl+Z"));
 }
 
 TEST(TranslationTable, PlaceholderKeysOfTheAccountSheetAreRows) {
@@ -390,13 +420,15 @@ TEST_F(StatedTexts, MatchTheTable) {
         {"已取消发送，邮件已重新打开编辑", "Send cancelled — reopened in Compose",
          "送信を取り消し、作成ウィンドウで再度開きました"},
     };
+    // The screens state their chords with the modifier signs; a lookup gives this desktop's names.
+    const auto shown = [](const char* stated) { return linuxKeyCaption(QString::fromUtf8(stated)).toStdString(); };
     L10n l10n;
     for (const Stated& s : stated) {
         SCOPED_TRACE(s.key);
         l10n.setPreference(AppLanguage::en);
-        EXPECT_EQ(l10n.t(std::string_view(s.key)), s.english);
+        EXPECT_EQ(l10n.t(std::string_view(s.key)), shown(s.english));
         l10n.setPreference(AppLanguage::ja);
-        EXPECT_EQ(l10n.t(std::string_view(s.key)), s.japanese);
+        EXPECT_EQ(l10n.t(std::string_view(s.key)), shown(s.japanese));
     }
 }
 

@@ -55,6 +55,8 @@ protected:
         window.resize(1260, 780);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // A desktop with a tray, whose icon brings a hidden window back.
+        delegate.isSystemTrayAvailable = [] { return true; };
         delegate.applicationDidFinishLaunching(false);
         ASSERT_TRUE(waitUntil([&] { return delegate.mainWindow() == &window; }));
     }

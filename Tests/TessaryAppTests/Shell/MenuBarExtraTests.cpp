@@ -62,6 +62,8 @@ protected:
     void SetUp() override {
         L10n::shared().setPreference(AppLanguage::en);
         window.show();
+        // The tray is there: closing the window hides it.
+        delegate.isSystemTrayAvailable = [] { return true; };
         delegate.applicationDidFinishLaunching(false);
         ASSERT_TRUE(waitUntil([&] { return delegate.mainWindow() == &window; }));
     }

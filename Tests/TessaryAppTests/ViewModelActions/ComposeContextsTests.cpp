@@ -1,6 +1,7 @@
 // What compose windows start from: replies, forwards, attachments, templates, contacts, drafts.
 #include "Localization/L10n.h"
 #include "RecordingDesktopServices.h"
+#include "ScopedTimeZone.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QSettings>
@@ -156,6 +157,7 @@ TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) 
 }
 
 TEST(ExportFileNames, SingleAndBatchNames) {
+    testing::ScopedTimeZone zone("UTC");
     EXPECT_EQ(MailViewModel::suggestedExportFileName("Q3: plan/budget"), QStringLiteral("Q3- plan-budget.eml"));
     EXPECT_EQ(MailViewModel::suggestedExportFileName("   "), QStringLiteral("Tessary-Export.eml"));
     MailMessage message;

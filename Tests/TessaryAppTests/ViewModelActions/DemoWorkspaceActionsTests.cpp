@@ -1,12 +1,15 @@
 // The list, reading and action operations over a real store holding the demo workspace (its
 // accounts never reach a server): selection, read and star changes, removals with undo, batches,
-// drops, receipts, the standalone reader and the .eml preview.
+// drops, receipts, the standalone reader, the .eml preview and blocking senders (read by the real
+// address parser, the stored rule checked with the real rule matcher).
+#include "Demo/DemoDataSeeder.h"
+#include "Localization/L10n.h"
+#include "MIME/MIMEHeaderDecoding.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/MailStore.h"
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
-#include "Demo/DemoDataSeeder.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QFile>
@@ -37,6 +40,21 @@ std::optional<MailMessage> stored(const std::string& id) {
     MailStore store(StorageLocationManager::activeDatabaseURL());
     return store.fetchMessageDetail(id);
 }
+
+// A copy of `like` whose sender is what the real address parser reads from this From header
+// (no sender when it reads none).
+MailMessage sentBy(const MailMessage& like, const std::string& header) {
+    MailMessage message = like;
+    const auto senders = MIMEParser::parseAddressList(header);
+    message.from = senders.empty() ? EmailAddress{} : senders.front();
+    return message;
+}
+
+QString bannerText(const MailViewModel& model) {
+    return model.bannerNotice() ? model.bannerNotice()->message : QString();
+}
+
+const QString blockRefusal = QStringLiteral("无法屏蔽此地址：包含分隔符或空白");
 
 class DemoWorkspaceActions : public ::testing::Test {
 protected:
@@ -118,6 +136,30 @@ TEST_F(DemoWorkspaceActions, DeletingMovesTheSelectionOnAndUndoBringsItBack) {
     EXPECT_TRUE(stored(first));
     EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(first));
     EXPECT_FALSE(model->canUndoLastDelete());
+}
+
+// A delete removes the message from the server with no copy in the trash: no language says "moved".
+TEST_F(DemoWorkspaceActions, TheDeleteBannerSaysTheMessageWasDeleted) {
+    const struct {
+        AppLanguage language;
+        const char* opening;
+        const char* closing;
+    } cases[] = {
+        {AppLanguage::zhHans, "已移出「", "」"},
+        {AppLanguage::en, "Deleted \"", "\""},
+        {AppLanguage::ja, "「", "」を削除しました"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rawValue(c.language));
+        L10n::shared().setPreference(c.language);
+        const MailMessage target = row(0);
+        finish(model->deleteMessage(target));
+        ASSERT_TRUE(model->bannerNotice());
+        EXPECT_EQ(model->bannerNotice()->message, QString::fromUtf8(c.opening) +
+                                                      QString::fromStdString(target.subject) +
+                                                      QString::fromUtf8(c.closing));
+    }
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(DemoWorkspaceActions, OnlyTheNewestRemovalIsUndone) {
@@ -238,6 +280,91 @@ TEST(DragPayload, DecodesOnlyOurPrefixAndSplitsAtBareLineFeeds) {
         {QStringLiteral("tessary-msg: a::1 \na::1"), {" a::1 ", "a::1"}},
     };
     for (const Case& c : cases) EXPECT_EQ(MailViewModel::decodeDragPayload(c.payload), c.ids) << c.payload.toStdString();
+}
+
+TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused) {
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    const struct {
+        const char* header;
+        bool entireDomain;
+    } cases[] = {
+        {"foo@", true},                           // the keyword would be "@"
+        {"\"Spam\" <spam@>", true},               // the same through a display name
+        {"\"Team\" <a,b@example.com>", false},    // "a" and "b@example.com"
+        {"\"Team\" <a;b@example.com>", false},
+        {"<a\xEF\xBC\x8C" "b@example.com>", false}, // full-width comma
+        {"<a\xEF\xBC\x9B" "b@example.com>", false}, // full-width semicolon
+        {"<x@exa;mple.com>", true},               // a separator in the domain
+        {"<spam me@example.com>", false},         // white space inside the address
+        {"<spam\xE3\x80\x80me@example.com>", false}, // ideographic space
+        {"root@localhost", true},                 // a domain without a dot
+        {"<>", false},                            // no address at all
+        {"@", false},
+    };
+    const std::size_t rulesBefore = model->rules().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        ASSERT_FALSE(model->visibleMessages().empty());
+        model->setBannerNotice(std::nullopt);
+        const MailMessage message = sentBy(model->visibleMessages().front(), c.header);
+        finish(model->blockSender(message, c.entireDomain));
+        EXPECT_EQ(bannerText(*model), blockRefusal);
+        EXPECT_TRUE(model->bannerNotice() && model->bannerNotice()->isError);
+        EXPECT_EQ(model->rules().size(), rulesBefore);
+        EXPECT_TRUE(std::any_of(model->visibleMessages().begin(), model->visibleMessages().end(),
+                                [&](const MailMessage& row) { return row.id == message.id; }))
+            << "the message was moved away";
+    }
+    MailStore store(StorageLocationManager::activeDatabaseURL());
+    EXPECT_EQ(store.fetchRules().size(), rulesBefore);
+}
+
+TEST_F(DemoWorkspaceActions, BlockingAPlainAddressOrDomainMakesARuleThatCatchesOnlyThatSender) {
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    const struct {
+        const char* header;
+        bool entireDomain;
+        const char* keyword;
+        const char* caught;  // another sender the rule catches
+    } cases[] = {
+        {"\"Spam\" <Spam@Example.com >", false, "spam@example.com", "SPAM@example.com"},
+        {"\"Spam\" <spam@example.com>", true, "@example.com", "Other <other@example.com>"},
+        {"root@localhost", false, "root@localhost", "<root@localhost>"},
+        {"news@mail.shop.example.org", true, "@mail.shop.example.org", "deals@mail.shop.example.org"},
+        // Only the address holds a separator: its domain is blocked as any other.
+        {"\"Team\" <a,b@example.com>", true, "@example.com", "x@example.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        ASSERT_FALSE(model->visibleMessages().empty());
+        const MailMessage message = sentBy(model->visibleMessages().front(), c.header);
+        finish(model->blockSender(message, c.entireDomain));
+        ASSERT_FALSE(model->rules().empty());
+        const MailRule& rule = model->rules().front();
+        EXPECT_EQ(rule.matchKeyword, c.keyword);
+        const std::string label = c.entireDomain ? std::string("域名 ") + c.keyword : std::string(c.keyword);
+        EXPECT_EQ(bannerText(*model).toStdString(), "已将「" + label + "」加入拒收黑名单，后续新邮件将自动拦截");
+        EXPECT_TRUE(rule.matches(message));
+        EXPECT_TRUE(rule.matches(sentBy(message, c.caught)));
+        for (const char* bystander : {"Ann <ann@other.org>", "b@example.net", "\"Team\" <team@corp.test>"})
+            EXPECT_FALSE(rule.matches(sentBy(message, bystander))) << bystander;
+    }
+}
+
+TEST_F(DemoWorkspaceActions, BlockingRefusalIsTranslated) {
+    const struct {
+        AppLanguage language;
+        const char* text;
+    } cases[] = {
+        {AppLanguage::en, "Cannot block this address: it contains a separator or white space"},
+        {AppLanguage::ja, "このアドレスはブロックできません：区切り文字または空白が含まれています"},
+    };
+    for (const auto& c : cases) {
+        L10n::shared().setPreference(c.language);
+        finish(model->blockSender(sentBy(model->visibleMessages().front(), "foo@"), true));
+        EXPECT_EQ(bannerText(*model).toStdString(), c.text);
+    }
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 } // namespace

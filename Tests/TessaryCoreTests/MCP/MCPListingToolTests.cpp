@@ -222,6 +222,16 @@ TEST_F(ListingFixture, SearchNeedsAQueryAndUsesTheStoreLanguage) {
     EXPECT_EQ(value("search_messages", {{"query", "Work"}}).size(), 20u);
 }
 
+TEST_F(ListingFixture, AQueryOfThousandsOfWordsStillAnswersWithTheMessagesOfItsFirstTerms) {
+    std::string words;
+    for (int i = 0; i < 5000; ++i)
+        words += i % 2 ? " Home" : " 1";
+    ToolOutcome outcome = call("search_messages", {{"query", words}});
+    ASSERT_FALSE(outcome.isError) << outcome.text.substr(0, 200);
+    EXPECT_EQ(outcome.value.size(), value("search_messages", {{"query", "Home 1"}}).size());
+    EXPECT_GT(outcome.value.size(), 0u);
+}
+
 TEST_F(ListingFixture, SummaryRowsOfMessagesWithMarksHighlightsAndUnknownAccounts) {
     MailMessage message = makeMessage(workInbox, 99, "Your code 834592");
     message.from = EmailAddress{.name = "Al \"the\" Sender", .address = "al@example.com"};

@@ -277,5 +277,28 @@ TEST_F(MessageToolFixture, SendEmailChecksItsArgumentsInOrderBeforeSending) {
               "未找到名为「no such」的邮件模板");
 }
 
+TEST_F(MessageToolFixture, SendEmailRefusesARecipientHoldingAControlCharacter) {
+    const std::vector<Json> cases = {
+        {{"to", "ann@example.com\r\nBcc: eve@example.com"}},
+        {{"to", Json::array({"bob@example.com", "Ann <ann@example.com>\n, eve@example.com"})}},
+        {{"to", "ann@example.com\xC2\x85"}},
+        {{"to", "ann@example.com"}, {"cc", "carol@example.com\r\neve@example.com"}},
+        {{"to", "ann@example.com"}, {"bcc", Json::array({"dan@example.com\t"})}},
+    };
+    for (const Json& arguments : cases)
+        EXPECT_EQ(error("send_email", arguments), "请至少提供一位有效收件人 (to)") << arguments.dump();
+}
+
+TEST_F(MessageToolFixture, ErrorTextsShowTheControlCharactersTheyQuoteAsEscapes) {
+    EXPECT_EQ(error("read_message", {{"message_id", "a\r\nb"}}), "未找到邮件：a\\r\\nb");
+    EXPECT_EQ(error("set_email_label", {{"message_id", "x\ty\x1b[2J"}}), "未找到邮件：x\\ty\\u001B[2J");
+    EXPECT_EQ(error("list_messages", {{"folder_role", "in\nbox\x7f"}}),
+              "无效的 folder_role「in\\nbox\\u007F」，支持：inbox、sent、drafts、archive、trash、junk、all");
+    EXPECT_EQ(error("list\n_accounts"), "Unknown tool: list\\n_accounts");
+    std::optional<JsonValue> response = request(R"({"id":3,"method":"ping\r\n"})");
+    ASSERT_TRUE(response);
+    EXPECT_EQ((*response)["error"]["message"], "Method not found: ping\\r\\n");
+}
+
 } // namespace
 } // namespace tessary::testing

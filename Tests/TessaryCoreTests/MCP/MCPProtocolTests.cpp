@@ -2,6 +2,8 @@
 // the tool catalogue as clients receive it.
 #include "MCPHandlerFixture.h"
 
+#include "Platform/Text.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -19,7 +21,18 @@ struct ProtocolCase {
     std::string errorMessage = {};
 };
 
-class ProtocolTable : public MCPHandlerFixture {};
+class ProtocolTable : public MCPHandlerFixture {
+protected:
+    MailMessage storeOneMessage() {
+        MailAccount account = makeAccount(1);
+        MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+        MailMessage message = makeMessage(inbox, 1, "Plan");
+        store.upsertAccount(account);
+        store.upsertFolders({inbox});
+        store.upsertMessage(message);
+        return message;
+    }
+};
 
 TEST_F(ProtocolTable, EachKindOfLineGetsItsAnswer) {
     const std::vector<ProtocolCase> cases = {
@@ -140,6 +153,91 @@ TEST_F(ProtocolTable, ToolsListIsTheCatalogueWithEverySolidusEscaped) {
     EXPECT_EQ(tools[8]["inputSchema"]["required"], Json::array({"name", "subject", "body"}));
     EXPECT_FALSE(tools[0]["inputSchema"].contains("required"));
     EXPECT_FALSE(tools[7]["inputSchema"].contains("required"));
+}
+
+TEST_F(ProtocolTable, ALoneSurrogateEscapeDecodesAsAReplacementCharacterAndTheAnswerKeepsTheId) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"id":12,"method":"x\ud83d"})", "Method not found: x\xEF\xBF\xBD"},
+        {R"({"id":12,"method":"\udc00x"})", "Method not found: \xEF\xBF\xBDx"},
+        {R"({"id":12,"method":"\ud83d\ud83d\ude00"})", "Method not found: \xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {R"({"id":12,"method":"\ud83d\u0041"})", "Method not found: \xEF\xBF\xBD" "A"},
+        {R"({"id":12,"method":"\\ud83d\ud83d"})", "Method not found: \\ud83d\xEF\xBF\xBD"},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line);
+        std::optional<Json> response = request(line);
+        ASSERT_TRUE(response);
+        EXPECT_EQ((*response)["id"], 12);
+        EXPECT_EQ((*response)["error"]["message"], message);
+    }
+    // Inside a tool's arguments: the note is stored with the replacement character.
+    MailMessage message = storeOneMessage();
+    std::optional<Json> response = request(R"({"id":"n","method":"tools/call","params":{"name":"set_email_note",)"
+                                           R"("arguments":{"message_id":")" + message.id + R"(","note":"ok \ud83d"}}})");
+    ASSERT_TRUE(response);
+    EXPECT_EQ((*response)["id"], "n");
+    EXPECT_EQ((*response)["result"]["isError"], false);
+    EXPECT_EQ(store.fetchMessageDetail(message.id)->privateNote, "ok \xEF\xBF\xBD");
+}
+
+// How many bytes a text takes as a string of the response line.
+std::size_t writtenSize(const std::string& text) {
+    std::size_t size = 0;
+    for (unsigned char c : text)
+        size += c == '"' || c == '\\' || c == '/' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f' ? 2
+                : c < 0x20                                                                                       ? 6
+                                                                                                                 : 1;
+    return size;
+}
+
+TEST_F(ProtocolTable, AToolTextPastEightMiBIsCutAtACharacterBoundaryAndSaysHowMuchWasLeftOut) {
+    MailMessage message = storeOneMessage();
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    auto repeated = [](const std::string& piece, std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes)
+            text += piece;
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::string note;
+        // The least the kept part holds: all it may, less one character.
+        std::size_t keptAtLeast;
+    };
+    const std::vector<Case> cases = {
+        // Four-byte characters across the 8 MiB mark.
+        {"emoji", repeated("\xF0\x9F\x98\x80", 9 * mebibyte), 8 * mebibyte - 4},
+        // Each backslash is two bytes of the text and four of the line: the line's 9 MiB decide.
+        {"backslashes", repeated("\\", 5 * mebibyte), 9 * mebibyte / 2 - 100},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Json arguments = {{"message_id", message.id}, {"note", testCase.note}};
+        std::string whole = json::writePretty(tessary::Json{
+            {"status", "updated"}, {"message_id", message.id}, {"private_note", testCase.note}});
+        std::optional<std::string> line = handler.handleLine(json::writeCompact(tessary::Json{
+            {"id", 1}, {"method", "tools/call"}, {"params", {{"name", "set_email_note"}, {"arguments", arguments}}}}));
+        ASSERT_TRUE(line);
+        EXPECT_LT(line->size(), 10 * mebibyte);
+        Json response = Json::parse(*line);
+        EXPECT_EQ(response["id"], 1);
+        EXPECT_EQ(response["result"]["isError"], false);
+        std::string text = response["result"]["content"][0]["text"].get<std::string>();
+        std::size_t marker = text.rfind("\n[…内容过长，已截断 ");
+        ASSERT_NE(marker, std::string::npos);
+        std::string kept = text.substr(0, marker);
+        EXPECT_EQ(text.substr(marker), "\n[…内容过长，已截断 " + std::to_string(whole.size() - kept.size()) + " 字节]");
+        EXPECT_EQ(whole.compare(0, kept.size(), kept), 0);
+        EXPECT_EQ(text::sanitizedUtf8(kept), kept);
+        EXPECT_LE(kept.size(), 8 * mebibyte);
+        EXPECT_LE(writtenSize(kept), 9 * mebibyte);
+        EXPECT_GE(kept.size(), testCase.keptAtLeast);
+        // The note itself is stored whole.
+        EXPECT_EQ(store.fetchMessageDetail(message.id)->privateNote->size(), testCase.note.size());
+    }
+    // A text within the limit is left as it is.
+    EXPECT_EQ(value("set_email_note", {{"message_id", message.id}, {"note", "short"}})["private_note"], "short");
 }
 
 TEST_F(ProtocolTable, MethodsWorkInAnyOrderWithoutInitialize) {

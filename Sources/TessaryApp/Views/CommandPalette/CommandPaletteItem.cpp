@@ -3,13 +3,13 @@
 #include "Views/CommandPalette/CommandPaletteItem.h"
 
 #include "Localization/AppLanguage.h"
+#include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
 #include "Models/MailAccount.h"
 #include "Models/MailMessage.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/DesignSystem/KeyCaption.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 

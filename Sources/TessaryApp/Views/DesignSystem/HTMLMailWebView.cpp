@@ -2,9 +2,9 @@
 // navigation policy.
 #include "Views/DesignSystem/HTMLMailWebView.h"
 
+#include "Content/HTMLNavigationTags.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Views/DesignSystem/LightPaperRule.h"
-#include "Platform/Regex.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -102,18 +101,6 @@ constexpr const char* quoteHidingRule =
 
 constexpr const char* tableRule = "table { max-width: 100%; }\n";
 
-const Regex& metaRefreshRegex() {
-    static const Regex regex(
-        R"(<meta\b[^>]*\bhttp-equiv\s*=\s*(?:"[^"]*refresh[^"]*"|'[^']*refresh[^']*'|refresh\b)[^>]*>)",
-        {.caseInsensitive = true, .dotMatchesLineSeparators = true});
-    return regex;
-}
-
-const Regex& baseTagRegex() {
-    static const Regex regex(R"(<base\b[^>]*>)", {.caseInsensitive = true, .dotMatchesLineSeparators = true});
-    return regex;
-}
-
 // "//host/x" would otherwise resolve against the page's own scheme.
 QString withProtocolRelativeLinksMadeHTTPS(QString html) {
     static const std::pair<const char*, const char*> rewrites[] = {
@@ -132,20 +119,9 @@ QString fontSizeText(double scale) {
     return QString::asprintf("%.1f", pixels);
 }
 
-// A regex pass over a large body costs milliseconds; most bodies hold no such tag at all.
-bool containsTagIgnoringCase(std::string_view text, std::string_view tag) {
-    return std::search(text.begin(), text.end(), tag.begin(), tag.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           }) != text.end();
-}
-
 QString embeddableBody(const QString& html) {
-    std::string body = QuotedEmailHTMLBuilder::extractEmbeddableHTML(html.toStdString());
-    if (metaRefreshRegex().isValid() && containsTagIgnoringCase(body, "<meta"))
-        body = metaRefreshRegex().replaceAll(body, std::string_view());
-    if (baseTagRegex().isValid() && containsTagIgnoringCase(body, "<base"))
-        body = baseTagRegex().replaceAll(body, std::string_view());
-    return QString::fromStdString(body);
+    return QString::fromStdString(
+        HTMLNavigationTags::removeRefreshAndBase(QuotedEmailHTMLBuilder::extractEmbeddableHTML(html.toStdString())));
 }
 
 bool isPageAddress(const QUrl& url) {
@@ -318,8 +294,10 @@ HTMLMailWebView::PageParts HTMLMailWebView::buildPageParts(const Inputs& inputs)
     parts.colorScheme = paperMode ? QStringLiteral("light") : QStringLiteral("light dark");
     parts.rules = QStringLiteral(":root { color-scheme: %1; }\n").arg(parts.colorScheme);
     parts.rules += QString::fromLatin1(rootRules).arg(fontSizeText(inputs.fontScale));
-    parts.rules += QLatin1String(paperMode ? paperRules : dark ? darkRules : lightRules);
+    // The variant after the shared rules: where both set a property (links, code blocks, quote
+    // borders), the dark page's own colours win.
     parts.rules += QLatin1String(sharedRules);
+    parts.rules += QLatin1String(paperMode ? paperRules : dark ? darkRules : lightRules);
     if (inputs.collapseQuotedHistory)
         parts.rules += QLatin1String(quoteHidingRule);
     parts.rules += QLatin1String(tableRule);
@@ -397,6 +375,9 @@ HTMLMailWebView::HTMLMailWebView(QWidget* parent) : QWidget(parent) {
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A family the machine lacks (Arial, Helvetica in most mail) falls back to the standard font,
+    // which the engine makes a serif one: mail is written for sans-serif faces.
+    settings->setFontFamily(QWebEngineSettings::StandardFont, settings->fontFamily(QWebEngineSettings::SansSerifFont));
 
     m_view = new MailWebEngineView(this);
     auto* page = new MailPage(m_profile, m_view);

@@ -19,7 +19,12 @@ constexpr int kHoverMs = 120;
 
 SubtleIconButton::SubtleIconButton(QString systemName, QColor tint, std::optional<QColor> activeTint, bool isActive,
                                    qreal size, QString helpText, QWidget* parent)
-    : QAbstractButton(parent), m_systemName(systemName.toStdString()), m_tint(tint), m_activeTint(activeTint),
+    : SubtleIconButton(std::move(systemName), Tint([tint](const QPalette&) { return tint; }), activeTint, isActive,
+                       size, std::move(helpText), parent) {}
+
+SubtleIconButton::SubtleIconButton(QString systemName, Tint tint, std::optional<QColor> activeTint, bool isActive,
+                                   qreal size, QString helpText, QWidget* parent)
+    : QAbstractButton(parent), m_systemName(systemName.toStdString()), m_tint(std::move(tint)), m_activeTint(activeTint),
       m_isActive(isActive), m_size(size), m_hover(new AnimatedFlag(this, kHoverMs)) {
     setToolTip(helpText);
     setAccessibleName(helpText.isEmpty() ? systemName : helpText);
@@ -36,7 +41,7 @@ bool SubtleIconButton::isHovered() const { return m_hover->value(); }
 
 QColor SubtleIconButton::symbolColor() const {
     if (m_isActive) return m_activeTint.value_or(accentColor(palette()));
-    return mix(m_tint, primaryColor(palette()), m_hover->progress());
+    return mix(m_tint(palette()), primaryColor(palette()), m_hover->progress());
 }
 
 QColor SubtleIconButton::backgroundColor() const {

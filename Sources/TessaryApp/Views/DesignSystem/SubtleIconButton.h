@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,12 @@ class SubtleIconButton : public QAbstractButton {
     Q_OBJECT
 
 public:
+    using Tint = std::function<QColor(const QPalette&)>;
+
     SubtleIconButton(QString systemName, QColor tint, std::optional<QColor> activeTint, bool isActive, qreal size,
+                     QString helpText, QWidget* parent = nullptr);
+    // The tint taken from the palette at each paint, so that it follows a change of appearance.
+    SubtleIconButton(QString systemName, Tint tint, std::optional<QColor> activeTint, bool isActive, qreal size,
                      QString helpText, QWidget* parent = nullptr);
 
     void setActive(bool active);
@@ -36,7 +42,7 @@ protected:
 
 private:
     std::string m_systemName;
-    QColor m_tint;
+    Tint m_tint;
     std::optional<QColor> m_activeTint;
     bool m_isActive;
     qreal m_size;

@@ -73,7 +73,7 @@ constexpr Entry kTable[] = {
     {"clock.badge.checkmark", "alarm_on"},
     {"clock.badge.checkmark.fill", "alarm_on"},
     {"clock.fill", "watch_later"},
-    {"command", "keyboard_command_key"},
+    {"command", "terminal"}, // the palette: this desktop has no Command key to picture
     {"cpu", "memory"},
     {"cpu.fill", "memory"},
     {"doc", "insert_drive_file"},

@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/FocusKind.h"
@@ -41,6 +42,7 @@ constexpr KeyedTitle keyedTitles[] = {
     {MenuCommand::findInMessage, "在当前邮件正文中查找"},
     {MenuCommand::addAccount, "添加邮箱账号…"},
     {MenuCommand::syncAll, "同步全部邮箱"},
+    {MenuCommand::quit, "退出 Tessary"},
     {MenuCommand::reply, "回复"},
     {MenuCommand::forward, "转发"},
     {MenuCommand::openInWindow, "在独立窗口打开当前邮件"},
@@ -133,6 +135,11 @@ void MainMenuBar::build() {
     // The platform's application menu has no counterpart here: its launch-at-login item lives in File.
     m_file->addSeparator();
     add(m_file, MenuCommand::launchAtLogin, {}, [this] { toggleLaunchAtLogin(m_viewModel, m_launchAtLogin); });
+    m_file->addSeparator();
+    // The tray's quit item, here as well: a desktop without a tray has no other. Its chord acts in
+    // this window only, so it never competes with the tray menu's own while that menu is open.
+    add(m_file, MenuCommand::quit, chord(Qt::CTRL | Qt::Key_Q), [this] { m_viewModel.desktop().quitApplication(); })
+        ->setShortcutContext(Qt::WindowShortcut);
     connect(m_file, &QMenu::aboutToShow, this, [this] {
         m_launchAtLogin.refreshStatus();
         refresh();
@@ -214,7 +221,7 @@ void MainMenuBar::build() {
     }
     connect(m_view, &QMenu::aboutToShow, this, [this, guide] {
         refresh();
-        guide->setText(t(guideTitleInView));
+        guide->setText(actionText(t(guideTitleInView)));
     });
 
     m_help = addMenu(QString());
@@ -224,7 +231,7 @@ void MainMenuBar::build() {
     m_help->addAction(guide);
     connect(m_help, &QMenu::aboutToShow, this, [this, guide] {
         refresh();
-        guide->setText(t(guideTitleInHelp));
+        guide->setText(actionText(t(guideTitleInHelp)));
     });
 
     for (QMenu* menu : {m_mail, m_go})
@@ -241,22 +248,22 @@ void MainMenuBar::scheduleRefresh() {
 }
 
 void MainMenuBar::refresh() {
-    m_file->setTitle(pick("文件", "File", "ファイル"));
-    m_mail->setTitle(t("邮件"));
-    m_go->setTitle(t("前往"));
-    m_view->setTitle(t("视图"));
-    m_help->setTitle(pick("帮助", "Help", "ヘルプ"));
+    m_file->setTitle(actionText(pick("文件", "File", "ファイル")));
+    m_mail->setTitle(actionText(t("邮件")));
+    m_go->setTitle(actionText(t("前往")));
+    m_view->setTitle(actionText(t("视图")));
+    m_help->setTitle(actionText(pick("帮助", "Help", "ヘルプ")));
 
-    for (const KeyedTitle& title : keyedTitles) action(title.command)->setText(t(title.key));
-    action(MenuCommand::launchAtLogin)->setText(launchAtLoginTitle());
+    for (const KeyedTitle& title : keyedTitles) action(title.command)->setText(actionText(t(title.key)));
+    action(MenuCommand::launchAtLogin)->setText(actionText(launchAtLoginTitle()));
     action(MenuCommand::launchAtLogin)
         ->setIcon(m_launchAtLogin.isEnabled() ? SystemSymbol::icon("checkmark", primaryColor(m_file->palette())) : QIcon());
-    action(MenuCommand::zenFocus)->setText(t(m_viewModel.isZenFocusMode() ? "退出沉浸专注阅读" : "进入沉浸专注阅读"));
-    if (!m_view->isVisible() && !m_help->isVisible()) shortcutGuideAction()->setText(t(guideTitleInView));
+    action(MenuCommand::zenFocus)->setText(actionText(t(m_viewModel.isZenFocusMode() ? "退出沉浸专注阅读" : "进入沉浸专注阅读")));
+    if (!m_view->isVisible() && !m_help->isVisible()) shortcutGuideAction()->setText(actionText(t(guideTitleInView)));
     for (const auto& [vibe, item] : m_themeActions) {
         const QString name = localizedTitle(vibe);
-        item->setText(L10n::shared().pick(QStringLiteral("氛围：") + name, QStringLiteral("Theme: ") + name,
-                                          QStringLiteral("テーマ：") + name));
+        item->setText(actionText(L10n::shared().pick(QStringLiteral("氛围：") + name, QStringLiteral("Theme: ") + name,
+                                                     QStringLiteral("テーマ：") + name)));
     }
     refreshEnabledStates();
 }

@@ -33,6 +33,7 @@ enum class MenuCommand {
     addAccount,
     syncAll,
     launchAtLogin,
+    quit,
     // Mail
     reply,
     forward,

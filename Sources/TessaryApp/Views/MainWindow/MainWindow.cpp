@@ -16,6 +16,8 @@
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/MainWindow/TopChromeBar.h"
 #include "Views/Reader/EMLPreviewSheet.h"
+#include "Views/Reader/ReaderBodyArea.h"
+#include "Views/Reader/ReaderPaneView.h"
 #include "Views/Sidebar/WelcomePage.h"
 
 #include <QEvent>
@@ -77,6 +79,9 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     m_lockOverlay = new PrivacyLockOverlay(viewModel, root);
     connect(&viewModel, &MailViewModel::presentationChanged, this,
             [this] { m_guide->present(m_viewModel.showingShortcutGuide()); });
+    // An overlay is shown before it fades in and hidden once it has faded out.
+    m_palette->installEventFilter(this);
+    m_guide->installEventFilter(this);
     m_guide->present(viewModel.showingShortcutGuide());
     connect(&viewModel, &MailViewModel::presentationChanged, this, &MainWindow::syncEMLPreview);
     // The lock held the keyboard; once it lifts, the open overlay takes it back.
@@ -106,6 +111,17 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     applyTint();
     refreshContent();
     syncEMLPreview();
+    coverMailBody();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_palette || watched == m_guide) && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        coverMailBody();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::coverMailBody() {
+    m_paneArea->reader()->body()->setCoveredByOverlay(!m_palette->isHidden() || !m_guide->isHidden());
 }
 
 MainWindow::~MainWindow() = default;

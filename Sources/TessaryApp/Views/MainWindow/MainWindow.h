@@ -56,9 +56,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshContent();
+    // The body's web view leaves the screen while the palette or the guide is up (it would draw
+    // over them) and comes back once they are gone.
+    void coverMailBody();
     void applyTint();
     void syncEMLPreview();
 

@@ -1,9 +1,10 @@
 #include "Views/MainWindow/PreferencesMenu.h"
 
+#include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/DesignSystem/KeyCaption.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -43,11 +44,9 @@ public:
     MenuBuilder(QMenu& menu, MailViewModel& viewModel) : m_menu(menu), m_model(&viewModel) {}
 
     // An entry that runs `action` on the view model when chosen; an empty symbol shows none.
-    // The key captions in `text` read as Linux chords; an "&" in it is shown, not a mnemonic.
+    // The key captions in `text` read as Linux chords.
     QAction* entry(QMenu& into, const QString& text, const char* symbol, ModelAction action) {
-        QString shown = linuxKeyCaption(text);
-        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* item = into.addAction(shown);
+        QAction* item = into.addAction(actionText(linuxKeyCaption(text)));
         if (symbol)
             item->setIcon(SystemSymbol::icon(symbol, primaryColor(m_menu.palette())));
         QPointer<MailViewModel> model = m_model;
@@ -67,7 +66,7 @@ public:
     // A submenu of every case of an enumeration; the current case carries a check mark.
     template <typename E>
     QMenu* choices(const QString& title, E current, std::function<QString(E)> label, std::function<void(MailViewModel&, E)> set) {
-        QMenu* submenu = m_menu.addMenu(title);
+        QMenu* submenu = m_menu.addMenu(actionText(title));
         for (E value : allCases<E>())
             entry(*submenu, label(value), value == current ? "checkmark" : nullptr,
                   [set, value](MailViewModel& model) { set(model, value); });
@@ -93,11 +92,11 @@ QCoro::Task<> armLockOnLaunch(QPointer<MailViewModel> model) {
 void addThemeSection(MenuBuilder& b) {
     MailViewModel& model = b.model();
     QMenu& menu = b.menu();
-    menu.addSection(t("主题与外观"));
+    menu.addSection(actionText(t("主题与外观")));
     b.entry(menu, t("打开主题与外观画廊（8 套预览）…"), "paintpalette.fill",
             [](MailViewModel& m) { m.openTool(WorkspaceToolPage::themes); });
 
-    QMenu* themes = menu.addMenu(pick("快速切换：", "Theme: ", "テーマ：") + localizedTitle(model.visualVibe()));
+    QMenu* themes = menu.addMenu(actionText(pick("快速切换：", "Theme: ", "テーマ：") + localizedTitle(model.visualVibe())));
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         const QString text = localizedTitle(vibe) + QStringLiteral(" · ") + localizedSubtitle(vibe);
         b.entry(*themes, text, vibe == model.visualVibe() ? "checkmark" : themeSymbol(vibe), [vibe](MailViewModel& m) {
@@ -111,7 +110,7 @@ void addThemeSection(MenuBuilder& b) {
     }
 
     QMenu* languages = menu.addMenu(SystemSymbol::icon("globe", primaryColor(menu.palette())),
-                                    pick("语言 / Language / 言語", "Language / 语言 / 言語", "言語 / Language / 语言"));
+                                    actionText(pick("语言 / Language / 言語", "Language / 语言 / 言語", "言語 / Language / 语言")));
     const AppLanguage currentLanguage = L10n::shared().preference();
     for (AppLanguage language : allCases<AppLanguage>()) {
         b.entry(*languages, displayName(language), language == currentLanguage ? "checkmark" : nullptr,
@@ -130,7 +129,7 @@ void addThemeSection(MenuBuilder& b) {
 void addAppearanceSection(MenuBuilder& b) {
     MailViewModel& model = b.model();
     QMenu& menu = b.menu();
-    menu.addSection(t("明暗外观与密度"));
+    menu.addSection(actionText(t("明暗外观与密度")));
     const auto appearanceLabel = [](AppAppearance a) {
         return L10n::shared().t(QString::fromUtf8(rawValue(a).data(), qsizetype(rawValue(a).size())));
     };
@@ -147,7 +146,7 @@ void addAppearanceSection(MenuBuilder& b) {
 void addFetchingSection(MenuBuilder& b) {
     MailViewModel& model = b.model();
     QMenu& menu = b.menu();
-    menu.addSection(t("自动收信与提醒"));
+    menu.addSection(actionText(t("自动收信与提醒")));
     b.choices<AutoSyncInterval>(pick("收信频率：", "Sync: ", "同期：") + localizedShortLabel(model.autoSyncInterval()),
                                 model.autoSyncInterval(), [](AutoSyncInterval v) { return localizedDisplayName(v); },
                                 [](MailViewModel& m, AutoSyncInterval v) { m.setAutoSyncInterval(v); });

@@ -108,6 +108,10 @@ bool PrivacyLockOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 void PrivacyLockOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // An opaque material: no sender, subject or body text of the window may read through.
+    QColor cover = VelinTheme::windowCanvas.resolve(palette());
+    cover.setAlphaF(1.0);
+    painter.fillRect(rect(), cover);
     painter.fillRect(rect(), materialFill(Material::ultraThin, palette()));
     // The card's shadow: black at 22 %, spread over about 28 px, 10 px down, as stacked rings.
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,4 +1,4 @@
-// What the main window shows while the privacy lock is on: everything behind a translucent fill,
+// What the main window shows while the privacy lock is on: everything behind an opaque cover,
 // and a card that names the unlock method and starts the unlock.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -236,11 +237,11 @@ void BatchActionBar::refreshNow() {
     m_labelMenu->clear();
     MailViewModel* vm = &m_viewModel;
     for (MailLabelColor color : allCases<MailLabelColor>()) {
-        QAction* item = m_labelMenu->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)), localizedName(color));
+        QAction* item = m_labelMenu->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)), actionText(localizedName(color)));
         connect(item, &QAction::triggered, this, [vm, color] { vm->batchSetLabelChecked(color); });
     }
     m_labelMenu->addSeparator();
-    QAction* clear = m_labelMenu->addAction(ListText::batchClearLabel.pick());
+    QAction* clear = m_labelMenu->addAction(actionText(ListText::batchClearLabel.pick()));
     connect(clear, &QAction::triggered, this, [vm] { vm->batchSetLabelChecked(std::nullopt); });
 }
 

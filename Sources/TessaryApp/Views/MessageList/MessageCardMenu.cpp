@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SnoozePreset.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -27,7 +28,7 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& shown, Q
     auto* menu = new QMenu(parent);
     const QColor iconColor = menuIconColor(parent ? parent->palette() : QPalette());
     const auto add = [](QMenu* into, const QString& text, std::function<void()> action) {
-        QAction* item = into->addAction(text);
+        QAction* item = into->addAction(actionText(text));
         QObject::connect(item, &QAction::triggered, into, [action = std::move(action)] { action(); });
         return item;
     };
@@ -39,7 +40,7 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& shown, Q
     add(menu, message.isRead ? ListText::menuMarkUnread.pick() : ListText::menuMarkRead.pick(), c.onToggleRead);
     add(menu, message.isStarred ? ListText::menuRemoveStar.pick() : ListText::menuAddStar.pick(), c.onToggleStar);
 
-    QMenu* labels = menu->addMenu(ListText::menuColorLabel.pick());
+    QMenu* labels = menu->addMenu(actionText(ListText::menuColorLabel.pick()));
     for (MailLabelColor label : allCases<MailLabelColor>()) {
         const bool current = message.colorLabel == label;
         QAction* item = add(labels, (current ? QStringLiteral("✓ ") : QString()) + localizedName(label),
@@ -51,7 +52,7 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& shown, Q
         add(labels, ListText::menuClearLabel.pick(), [c] { c.onSetLabel(std::nullopt); });
     }
 
-    QMenu* snooze = menu->addMenu(ListText::menuSnooze.pick());
+    QMenu* snooze = menu->addMenu(actionText(ListText::menuSnooze.pick()));
     for (SnoozePreset preset : allCases<SnoozePreset>())
         add(snooze, localizedTitle(preset), [c, preset] { c.onSnooze(targetDate(preset, Date::now())); });
     if (message.snoozeUntil) {
@@ -62,7 +63,7 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& shown, Q
     if (message.folderRole != FolderRole::archive && message.folderRole != FolderRole::trash)
         add(menu, ListText::menuArchive.pick(), c.onArchive);
     if (!row.moveTargetFolders.empty()) {
-        QMenu* move = menu->addMenu(ListText::menuMove.pick());
+        QMenu* move = menu->addMenu(actionText(ListText::menuMove.pick()));
         for (const MailFolder& folder : row.moveTargetFolders) {
             QAction* item = add(move, QString::fromStdString(folder.displayName), [c, folder] { c.onMoveToFolder(folder); });
             item->setIcon(SystemSymbol::icon(sfSymbol(folder.role), iconColor));
@@ -79,7 +80,7 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& shown, Q
     add(menu, ListText::menuCopySender.pick(), c.onCopySender);
     add(menu, ListText::menuExport.pick(), c.onExportEML);
     menu->addSeparator();
-    QMenu* block = menu->addMenu(ListText::menuBlock.pick());
+    QMenu* block = menu->addMenu(actionText(ListText::menuBlock.pick()));
     add(block, ListText::menuBlockSender.pick(), c.onBlockSender)->setProperty("destructive", true);
     add(block, ListText::menuBlockDomain.pick(), c.onBlockDomain)->setProperty("destructive", true);
     QAction* remove = add(menu,

@@ -377,8 +377,7 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     case CardArea::hoverEdit:
         return ListText::resumeDraftTip.pick();
     case CardArea::hoverStar:
-        return ListText::linuxChord(row.message.isStarred ? l10n.t(QStringLiteral("取消星标 (⌘⇧L)"))
-                                                          : l10n.t(QStringLiteral("添加星标 (⌘⇧L)")));
+        return row.message.isStarred ? l10n.t(QStringLiteral("取消星标 (⌘⇧L)")) : l10n.t(QStringLiteral("添加星标 (⌘⇧L)"));
     case CardArea::hoverArchive:
         return ListText::hoverArchiveTip.pick();
     case CardArea::hoverRead:

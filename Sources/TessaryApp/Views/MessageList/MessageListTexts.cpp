@@ -1,11 +1,12 @@
 #include "Views/MessageList/MessageListTexts.h"
 
+#include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 
 namespace tessary::ListText {
 
 QString Text::pick() const {
-    return linuxChord(L10n::shared().pick(QString::fromUtf8(zh), QString::fromUtf8(en), QString::fromUtf8(ja)));
+    return linuxKeyCaption(L10n::shared().pick(QString::fromUtf8(zh), QString::fromUtf8(en), QString::fromUtf8(ja)));
 }
 
 namespace {
@@ -19,13 +20,6 @@ QString compose(const Pieces::Language& language, std::int64_t number) {
 
 QString Pieces::with(std::int64_t number) const {
     return L10n::shared().pick(compose(zh, number), compose(en, number), compose(ja, number));
-}
-
-QString linuxChord(QString text) {
-    text.replace(QStringLiteral("⌘⇧"), QStringLiteral("Ctrl+Shift+"));
-    text.replace(QStringLiteral("⌘⌥"), QStringLiteral("Ctrl+Alt+"));
-    text.replace(QStringLiteral("⌘"), QStringLiteral("Ctrl+"));
-    return text;
 }
 
 const Text todoNoMatch = {"待办中没有符合当前搜索的邮件", "No To-Do items match your current filter", "現在の検索条件に一致する ToDo はありません"};

@@ -28,9 +28,6 @@ struct Pieces {
     QString with(std::int64_t number) const;
 };
 
-// "⌘⇧L" reads "Ctrl+Shift+L" here: the Command key is Ctrl, Shift and Option (Alt) are spelled out.
-QString linuxChord(QString text);
-
 extern const Text todoNoMatch;
 extern const Text noRemindersMatch;
 extern const Text viewAllTodos;

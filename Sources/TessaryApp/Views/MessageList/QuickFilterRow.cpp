@@ -2,6 +2,7 @@
 
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -196,7 +197,7 @@ void QuickFilterRow::openSortMenu() {
     const QColor ink = primaryColor(palette());
     for (MessageSortOrder order : allCases<MessageSortOrder>()) {
         QAction* item = m_menu->addAction(SystemSymbol::icon(order == current ? "checkmark" : sfSymbol(order), ink),
-                                          localizedTitle(order));
+                                          actionText(localizedTitle(order)));
         connect(item, &QAction::triggered, this, [this, order] { m_viewModel.setSortOrder(order); });
     }
     m_menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));

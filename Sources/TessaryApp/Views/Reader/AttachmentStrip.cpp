@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/ViewModelTasks.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/AttachmentIconStyle.h"
 #include "Views/DesignSystem/AttachmentImageCache.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -393,8 +394,8 @@ void AttachmentCardButton::leaveEvent(QEvent* event) {
 QMenu* AttachmentCardButton::makeContextMenu(QWidget* parent) {
     const L10n& l10n = L10n::shared();
     auto* menu = new QMenu(parent);
-    menu->addAction(l10n.t(u"用默认应用打开"_s), this, &AttachmentCardButton::openRequested);
-    menu->addAction(l10n.t(u"另存为…"_s), this, &AttachmentCardButton::saveRequested);
+    menu->addAction(actionText(l10n.t(u"用默认应用打开"_s)), this, &AttachmentCardButton::openRequested);
+    menu->addAction(actionText(l10n.t(u"另存为…"_s)), this, &AttachmentCardButton::saveRequested);
     return menu;
 }
 

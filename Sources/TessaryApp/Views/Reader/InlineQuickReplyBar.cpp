@@ -4,6 +4,7 @@
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -542,7 +543,7 @@ void InlineQuickReplyBar::rebuildSenderMenu() {
     const std::vector<MailAccount>& accounts = vm.accounts();
     for (std::size_t n = 0; n < accounts.size(); ++n) {
         const Uuid id = accounts[n].id;
-        QAction* action = m_senderMenu->addAction(items[qsizetype(n)].section(QLatin1Char('\t'), 1));
+        QAction* action = m_senderMenu->addAction(actionText(items[qsizetype(n)].section(QLatin1Char('\t'), 1)));
         action->setData(qs(id.string()));
         if (active && active->id == id) action->setIcon(SystemSymbol::icon("checkmark", primaryColor(palette())));
         connect(action, &QAction::triggered, this, [this, id] { chooseAccount(id); });

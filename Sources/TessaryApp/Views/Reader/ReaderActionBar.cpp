@@ -79,7 +79,7 @@ void ReaderActionBar::rebuild() {
     MailViewModel& viewModel = m_context.viewModel();
     MailViewModel* model = &viewModel;
     ReaderContext* context = &m_context;
-    const QColor secondary = secondaryLabel(palette());
+    const SubtleIconButton::Tint secondary = [](const QPalette& pal) { return secondaryLabel(pal); };
 
     auto* pills = new QHBoxLayout;
     pills->setSpacing(kPillSpacing);

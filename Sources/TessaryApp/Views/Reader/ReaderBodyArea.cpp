@@ -145,6 +145,17 @@ ReaderBodyArea::ReaderBodyArea(ReaderContext& context, QWidget* parent)
     // (The offscreen platform of the headless tests has no web engine.)
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         ensureWebView();
+    connect(&m_context.viewModel(), &MailViewModel::lockChanged, this, &ReaderBodyArea::applyCover);
+}
+
+void ReaderBodyArea::setCoveredByOverlay(bool covered) {
+    m_coveredByOverlay = covered;
+    applyCover();
+}
+
+void ReaderBodyArea::applyCover() {
+    if (m_webView)
+        m_webView->webView()->setVisible(!m_coveredByOverlay && !m_context.viewModel().isLocked());
 }
 
 void ReaderBodyArea::ensureWebView() {
@@ -168,6 +179,7 @@ void ReaderBodyArea::ensureWebView() {
     layout->addStretch(0);
     layout->addWidget(m_webView, 1);
     layout->addStretch(0);
+    applyCover();
 }
 
 bool ReaderBodyArea::eventFilter(QObject* watched, QEvent* event) {

@@ -22,6 +22,10 @@ public:
 
     ReaderBodyArea(ReaderContext& context, QWidget* parent = nullptr);
     void refresh();
+    // The web view is a surface of its own that draws over every widget laid above it (it keeps
+    // the page transparent): while an overlay of the window covers the body, or the privacy lock
+    // is on, it leaves the screen instead.
+    void setCoveredByOverlay(bool covered);
 
     Form form() const { return m_form; }
     // Made with the area (on the first HTML body on the offscreen platform) and kept.
@@ -38,6 +42,7 @@ protected:
 
 private:
     void ensureWebView();
+    void applyCover();
     void refreshHTML();
     void refreshPlainText();
 
@@ -54,6 +59,7 @@ private:
     ReaderButton* m_expander;
     QWidget* m_quoteBody;
     QLabel* m_quotedText;
+    bool m_coveredByOverlay = false;
 };
 
 } // namespace tessary

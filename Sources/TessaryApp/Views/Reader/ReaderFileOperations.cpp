@@ -4,6 +4,7 @@
 #include "Views/Reader/ReaderFileOperations.h"
 
 #include "MIME/QuotedEmailHTMLBuilder.h"
+#include "Platform/FileNames.h"
 #include "Platform/Files.h"
 #include "Platform/Text.h"
 #include "Platform/Uuid.h"
@@ -28,50 +29,29 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr std::size_t maximumNameBytes = 255;
-// An extension longer than this is cut with the rest rather than kept whole.
-constexpr std::size_t maximumKeptExtensionBytes = 32;
-
-// Types whose default handler runs what is in the file.
-constexpr std::array executableTypes = {
-    "application/x-executable",   "application/x-sharedlib",   "application/x-pie-executable",
-    "application/x-desktop",      "application/x-shellscript", "application/x-ms-dos-executable",
-    "application/x-msi",          "application/java-archive",  "application/vnd.microsoft.portable-executable",
+// Extensions (compared in any letter case) whose handler on this desktop runs or installs what is
+// in the file, and the Windows ones a compatibility layer would run.
+constexpr std::array executableExtensions = {
+    "desktop", "sh",  "run", "bin", "appimage", "jar", "deb", "rpm", "flatpakref", "flatpakrepo", "snap",
+    "bat",     "cmd", "vbs", "ps1", "lnk",      "exe", "msi",
 };
 
-bool isControlCharacter(char32_t c) {
-    const auto category = QChar::category(c);
-    return c == 0 || category == QChar::Other_Control || category == QChar::Other_Format;
-}
-
-// The longest prefix of whole code points that fits in `bytes`.
-std::string cutToBytes(std::string_view text, std::size_t bytes) {
-    std::string fitting;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        text::nextCodePoint(text, i);
-        if (i > bytes) break;
-        fitting.append(text.substr(start, i - start));
-    }
-    return fitting;
-}
-
-std::pair<std::string, std::string> splitExtension(const std::string& name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {name, {}};
-    return {name.substr(0, dot), name.substr(dot)};
-}
-
-// Cuts the stem so that stem, `suffix` and the extension fit one file name.
-std::string fitted(const std::string& name, std::string_view suffix) {
-    auto [stem, extension] = splitExtension(name);
-    if (extension.size() > maximumKeptExtensionBytes) {
-        stem += extension;
-        extension.clear();
-    }
-    const std::size_t room = maximumNameBytes - suffix.size() - extension.size();
-    return cutToBytes(stem, room) + std::string(suffix) + extension;
-}
+// Types, named or sniffed from the content, whose default handler runs or installs what is in the
+// file (script types inherit application/x-executable).
+constexpr std::array executableTypes = {
+    "application/x-executable",      "application/x-sharedlib",
+    "application/x-pie-executable",  "application/x-desktop",
+    "application/x-shellscript",     "application/x-ms-dos-executable",
+    "application/x-ms-ne-executable", "application/x-msdownload",
+    "application/x-msi",             "application/x-ms-shortcut",
+    "application/x-bat",             "application/x-msdos-program",
+    "text/vbscript",                 "application/java-archive",
+    "application/x-java-archive",    "application/vnd.microsoft.portable-executable",
+    "application/vnd.debian.binary-package", "application/x-rpm",
+    "application/vnd.appimage",      "application/x-iso9660-appimage",
+    "application/vnd.flatpak.ref",   "application/vnd.flatpak.repo",
+    "application/vnd.snap",
+};
 
 QString defaultApplicationByXdgMime(const QString& mimeType) {
     QProcess process;
@@ -107,20 +87,17 @@ DesktopHandoff& desktopHandoff() {
 }
 
 std::string plainFileName(std::string_view senderName) {
-    std::string name;
-    for (std::size_t i = 0; i < senderName.size();) {
-        const char32_t c = text::nextCodePoint(senderName, i);
-        if (isControlCharacter(c)) continue;
-        text::appendUtf8(name, c == U'/' || c == U'\\' ? U'_' : c);
-    }
-    name = text::trimmed(name);
-    // A leading dot hides the file (and ".", ".." name folders).
-    name = text::trimmed(name.substr(std::min(name.find_first_not_of('.'), name.size())));
-    if (name.empty()) name = "Tessary-Attachment";
-    return fitted(name, {});
+    std::string name(senderName);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), '\\', '_');
+    return files::plainFileName(name, "Tessary-Attachment");
 }
 
 bool runsCodeWhenOpened(const QString& fileName, const Bytes& data) {
+    const QString extension = QFileInfo(fileName).suffix();
+    for (const char* executable : executableExtensions) {
+        if (extension.compare(QLatin1String(executable), Qt::CaseInsensitive) == 0) return true;
+    }
     const QMimeDatabase database;
     const QByteArray content(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
     const QMimeType byName = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
@@ -135,15 +112,10 @@ bool runsCodeWhenOpened(const QString& fileName, const Bytes& data) {
 }
 
 std::string writeUnderFreeName(const std::filesystem::path& folder, const std::string& name, std::string_view data) {
-    for (int n = 1;; ++n) {
-        const std::string candidate = n == 1 ? name : fitted(name, " (" + std::to_string(n) + ")");
-        try {
-            files::writeNewFile(folder, candidate, data, 0644);
-            return candidate;
-        } catch (const std::system_error& error) {
-            if (error.code() != std::errc::file_exists || n >= 10000) throw;
-        }
-    }
+    auto nameFor = [&](int attempt) {
+        return attempt == 0 ? name : files::fittedFileName(name, " (" + std::to_string(attempt + 1) + ")");
+    };
+    return files::writeUnderFreeName(folder, nameFor, data, 0644);
 }
 
 QString browserPage(const std::string& subject, const std::string& htmlBody) {

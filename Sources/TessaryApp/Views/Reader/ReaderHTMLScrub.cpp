@@ -1,6 +1,9 @@
 // Fixed tables of pattern and replacement, applied in order over the whole text, case-insensitive,
-// with "." also matching line breaks.
+// with "." also matching line breaks; refresh and base tags go through the tag reader the mail
+// web view uses.
 #include "Views/Reader/ReaderHTMLScrub.h"
+
+#include "Content/HTMLNavigationTags.h"
 
 #include <QRegularExpression>
 
@@ -21,8 +24,6 @@ const Rule activeContentRules[] = {
     {uR"re(<iframe\b[^>]*>)re"_s, uR"re()re"_s},
     {uR"re(<object\b[^>]*>[\s\S]*?</object\s*>)re"_s, uR"re()re"_s},
     {uR"re(<embed\b[^>]*>)re"_s, uR"re()re"_s},
-    {uR"re(<meta\b[^>]*\bhttp-equiv\s*=\s*(?:"[^"]*refresh[^"]*"|'[^']*refresh[^']*'|refresh\b)[^>]*>)re"_s, uR"re()re"_s},
-    {uR"re(<base\b[^>]*>)re"_s, uR"re()re"_s},
     {uR"re(\s+on[a-z]+\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+))re"_s, uR"re()re"_s},
     {uR"re((href|src)\s*=\s*(?:"\s*javascript:[^"]*"|'\s*javascript:[^']*'))re"_s, uR"re(\1="#")re"_s},
 };
@@ -48,7 +49,9 @@ template <std::size_t N> QString applyRules(QString html, const Rule (&rules)[N]
 } // namespace
 
 QString sanitizeHTMLForExternalOrPrint(const QString& html) {
-    return applyRules(html, activeContentRules);
+    // Last, so that nothing a rule removes can join the text around it into a refresh tag.
+    const QString scrubbed = applyRules(html, activeContentRules);
+    return QString::fromStdString(HTMLNavigationTags::removeRefreshAndBase(scrubbed.toStdString()));
 }
 
 QString stripRemoteResourcesForPrint(const QString& html) {

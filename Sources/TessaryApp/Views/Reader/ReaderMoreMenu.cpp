@@ -7,6 +7,7 @@
 #include "ViewModels/DesignEnumerations.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SnoozePreset.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -65,7 +66,7 @@ public:
 
 private:
     QAction* item(QMenu& menu, const QString& text, const char* symbol, std::function<void()> action) {
-        QAction* added = menu.addAction(SystemSymbol::icon(symbol, m_iconColor), text);
+        QAction* added = menu.addAction(SystemSymbol::icon(symbol, m_iconColor), actionText(text));
         QObject::connect(added, &QAction::triggered, &m_menu, std::move(action));
         return added;
     }
@@ -74,11 +75,11 @@ private:
     }
     // A section's title: a line of its own that cannot be chosen.
     void heading(const QString& text) {
-        QAction* title = m_menu.addAction(text);
+        QAction* title = m_menu.addAction(actionText(text));
         title->setEnabled(false);
     }
     QMenu* submenu(const QString& title, const char* symbol) {
-        QMenu* sub = m_menu.addMenu(SystemSymbol::icon(symbol, m_iconColor), title);
+        QMenu* sub = m_menu.addMenu(SystemSymbol::icon(symbol, m_iconColor), actionText(title));
         return sub;
     }
 
@@ -117,13 +118,13 @@ private:
             // The current label works as a toggle: choosing it again takes it away.
             const std::optional<MailLabelColor> chosen = current ? std::nullopt : std::optional(color);
             QAction* added = labels->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)),
-                                               current ? u"✓ "_s + name : name);
+                                               actionText(current ? u"✓ "_s + name : name));
             QObject::connect(added, &QAction::triggered, labels,
                              [viewModel, message, chosen] { viewModel->setLabel(chosen, message); });
         }
         if (message.colorLabel) {
             labels->addSeparator();
-            QAction* clear = labels->addAction(T::clearLabel());
+            QAction* clear = labels->addAction(actionText(T::clearLabel()));
             QObject::connect(clear, &QAction::triggered, labels,
                              [viewModel, message] { viewModel->setLabel(std::nullopt, message); });
         }
@@ -134,14 +135,14 @@ private:
         MailViewModel* viewModel = &m_viewModel;
         const MailMessage message = m_message;
         for (SnoozePreset preset : allCases<SnoozePreset>()) {
-            QAction* added = snooze->addAction(localizedTitle(preset));
+            QAction* added = snooze->addAction(actionText(localizedTitle(preset)));
             QObject::connect(added, &QAction::triggered, snooze, [viewModel, message, preset] {
                 viewModel->snoozeMessage(message, targetDate(preset, Date::now()));
             });
         }
         if (message.snoozeUntil) {
             snooze->addSeparator();
-            QAction* clear = snooze->addAction(T::clearReminder());
+            QAction* clear = snooze->addAction(actionText(T::clearReminder()));
             QObject::connect(clear, &QAction::triggered, snooze,
                              [viewModel, message] { viewModel->snoozeMessage(message, std::nullopt); });
         }

@@ -151,7 +151,21 @@ void ReaderPaneView::build() {
     m_stack->addWidget(m_message);
 
     connect(m_context, &ReaderContext::refreshed, this, &ReaderPaneView::refresh);
+    connect(&vm, &MailViewModel::lockChanged, this, &ReaderPaneView::applyLockToSheets);
     refresh();
+}
+
+void ReaderPaneView::applyLockToSheets() {
+    const bool locked = m_context->viewModel().isLocked();
+    for (QDialog* sheet : {static_cast<QDialog*>(m_lightbox.data()), static_cast<QDialog*>(m_technicalInfo.data()),
+                           static_cast<QDialog*>(m_rawSource.data()), static_cast<QDialog*>(m_unsubscribeAlert.data())}) {
+        if (!sheet)
+            continue;
+        if (locked)
+            sheet->hide();
+        else if (!sheet->isVisible())
+            sheet->open();
+    }
 }
 
 bool ReaderPaneView::showsEmptyPane() const {
@@ -233,7 +247,8 @@ void ReaderPaneView::openSheet(QDialog* sheet, std::function<void()> onDismissed
         if (!sheet->property("closedByReader").toBool())
             onDismissed();
     });
-    sheet->open();
+    if (!m_context->viewModel().isLocked())
+        sheet->open();
 }
 
 void ReaderPaneView::closeSheet(QDialog* sheet) {
@@ -286,7 +301,8 @@ void ReaderPaneView::syncUnsubscribeAlert() {
         context->updateState([](ReaderViewState& s) { s.pendingUnsubscribe.reset(); });
     });
     m_unsubscribeAlert = alert;
-    alert->open();
+    if (!m_context->viewModel().isLocked())
+        alert->open();
 }
 
 void ReaderPaneView::confirmUnsubscribe() {

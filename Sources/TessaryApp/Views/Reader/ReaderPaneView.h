@@ -59,6 +59,9 @@ private:
     void syncSheets();
     void openSheet(QDialog* sheet, std::function<void()> onDismissed);
     void closeSheet(QDialog* sheet);
+    // The sheets and the alert show message content: they leave the screen while the privacy lock
+    // is on and come back when it lifts.
+    void applyLockToSheets();
     void syncUnsubscribeAlert();
     void confirmUnsubscribe();
 

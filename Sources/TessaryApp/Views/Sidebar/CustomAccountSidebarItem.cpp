@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Providers/ProviderCatalog.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/ProviderMonogram.h"
@@ -438,7 +439,7 @@ QMenu* CustomAccountSidebarItem::openHeaderMenu(const QPoint& globalPos) {
         m_menu->deleteLater();
     auto* menu = new QMenu(this);
     const auto add = [&](const char* key, const std::function<void()>& call) {
-        QAction* item = menu->addAction(t(key));
+        QAction* item = menu->addAction(actionText(t(key)));
         connect(item, &QAction::triggered, menu, [call] {
             if (call)
                 call();

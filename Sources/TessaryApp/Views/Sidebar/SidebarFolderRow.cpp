@@ -1,6 +1,7 @@
 #include "Views/Sidebar/SidebarFolderRow.h"
 
 #include "Localization/L10n.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -62,13 +63,13 @@ void SidebarFolderRow::fillMenu(QMenu& menu) const {
     const L10n& l10n = L10n::shared();
     // Each item exists only with its command; the commands are read when the menu opens.
     if (const auto onEmpty = m_inputs.onEmpty)
-        QObject::connect(menu.addAction(emptyItemText(QString::fromStdString(m_inputs.folder.displayName))),
+        QObject::connect(menu.addAction(actionText(emptyItemText(QString::fromStdString(m_inputs.folder.displayName)))),
                          &QAction::triggered, &menu, [onEmpty] { onEmpty(); });
     if (const auto onRename = m_inputs.onRename)
-        QObject::connect(menu.addAction(l10n.t(QStringLiteral("重命名文件夹…"))), &QAction::triggered, &menu,
+        QObject::connect(menu.addAction(actionText(l10n.t(QStringLiteral("重命名文件夹…")))), &QAction::triggered, &menu,
                          [onRename] { onRename(); });
     if (const auto onDelete = m_inputs.onDelete)
-        QObject::connect(menu.addAction(l10n.t(QStringLiteral("删除自定义文件夹"))), &QAction::triggered, &menu,
+        QObject::connect(menu.addAction(actionText(l10n.t(QStringLiteral("删除自定义文件夹")))), &QAction::triggered, &menu,
                          [onDelete] { onDelete(); });
 }
 

@@ -5,8 +5,8 @@
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Views/DesignSystem/KeyCaption.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -237,10 +237,10 @@ QMenu* SidebarView::openSyncMenu() {
     auto* menu = new QMenu(this);
     QPointer<MailViewModel> model(&m_viewModel);
     const QColor iconColor = primaryColor(palette());
-    menu->addSection(t("实时推送与收信频率"));
+    menu->addSection(actionText(t("实时推送与收信频率")));
     const bool pushOn = m_viewModel.enableIMAPIdlePush();
     QAction* idle = menu->addAction(SystemSymbol::icon(pushOn ? "checkmark" : "bolt.slash", iconColor),
-                                    t(pushOn ? "IMAP IDLE 实时秒推（开）" : "IMAP IDLE 实时秒推（关）"));
+                                    actionText(t(pushOn ? "IMAP IDLE 实时秒推（开）" : "IMAP IDLE 实时秒推（关）")));
     // The item names the state it is in; choosing it flips it.
     connect(idle, &QAction::triggered, menu, [model, pushOn] {
         if (model)
@@ -249,15 +249,15 @@ QMenu* SidebarView::openSyncMenu() {
     menu->addSeparator();
     for (AutoSyncInterval interval : allCases<AutoSyncInterval>()) {
         const bool current = interval == m_viewModel.autoSyncInterval();
-        QAction* item = current ? menu->addAction(SystemSymbol::icon("checkmark", iconColor), localizedDisplayName(interval))
-                                : menu->addAction(localizedDisplayName(interval));
+        QAction* item = current ? menu->addAction(SystemSymbol::icon("checkmark", iconColor), actionText(localizedDisplayName(interval)))
+                                : menu->addAction(actionText(localizedDisplayName(interval)));
         connect(item, &QAction::triggered, menu, [model, interval] {
             if (model)
                 model->setAutoSyncInterval(interval);
         });
     }
     menu->addSeparator();
-    connect(menu->addAction(linuxKeyCaption(t("立即同步全部邮箱 (⌘R)"))), &QAction::triggered, menu, [model] {
+    connect(menu->addAction(actionText(t("立即同步全部邮箱 (⌘R)"))), &QAction::triggered, menu, [model] {
         if (model)
             model->syncAllAccounts(false);
     });

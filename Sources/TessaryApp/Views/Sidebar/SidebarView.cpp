@@ -1,9 +1,10 @@
 #include "Views/Sidebar/SidebarView.h"
 
+#include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Views/DesignSystem/KeyCaption.h"
 #include "Views/DesignSystem/SlimScrollBar.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -221,20 +222,20 @@ void SidebarView::buildMailboxSection(QVBoxLayout* into) {
         if (spec.kind == Kind::unifiedInbox) {
             row->setMenuFiller([this](QMenu& menu) {
                 QPointer<MailViewModel> model(&m_viewModel);
-                connect(menu.addAction(t("将当前收件箱全部标为已读")), &QAction::triggered, &menu,
+                connect(menu.addAction(actionText(t("将当前收件箱全部标为已读"))), &QAction::triggered, &menu,
                         [model] { if (model) markMailboxRead(model, Kind::unifiedInbox, true); });
-                connect(menu.addAction(t("同步全部邮箱")), &QAction::triggered, &menu,
+                connect(menu.addAction(actionText(t("同步全部邮箱"))), &QAction::triggered, &menu,
                         [model] { if (model) model->syncAllAccounts(false); });
             });
         } else if (spec.kind == Kind::unread) {
             row->setMenuFiller([this](QMenu& menu) {
                 QPointer<MailViewModel> model(&m_viewModel);
-                connect(menu.addAction(t("全部标为已读")), &QAction::triggered, &menu,
+                connect(menu.addAction(actionText(t("全部标为已读"))), &QAction::triggered, &menu,
                         [model] { if (model) markMailboxRead(model, Kind::unread, false); });
             });
         } else if (spec.kind == Kind::unifiedTrash) {
             row->setMenuFiller([this](QMenu& menu) {
-                connect(menu.addAction(t("清空全部废纸篓…")), &QAction::triggered, this,
+                connect(menu.addAction(actionText(t("清空全部废纸篓…"))), &QAction::triggered, this,
                         [this] { openEmptyTrashAlert(std::nullopt); });
             });
         }
@@ -447,10 +448,10 @@ void SidebarView::refreshSavedSearches() {
         row->setAction([this, search] { m_viewModel.applySavedSearch(search); });
         row->setMenuFiller([this, search](QMenu& menu) {
             QPointer<MailViewModel> model(&m_viewModel);
-            connect(menu.addAction(t("应用此智能筛选")), &QAction::triggered, &menu,
+            connect(menu.addAction(actionText(t("应用此智能筛选"))), &QAction::triggered, &menu,
                     [model, search] { if (model) model->applySavedSearch(search); });
             menu.addSeparator();
-            connect(menu.addAction(t("删除智能筛选")), &QAction::triggered, &menu,
+            connect(menu.addAction(actionText(t("删除智能筛选"))), &QAction::triggered, &menu,
                     [model, search] { if (model) model->deleteSavedSearch(search); });
         });
     }

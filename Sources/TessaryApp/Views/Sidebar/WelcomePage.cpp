@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -371,7 +372,7 @@ void WelcomePage::retranslate() {
     const QColor text = palette().color(QPalette::WindowText);
     for (QAction* item : m_languageMenu->actions()) {
         const auto itemLanguage = AppLanguage(item->data().toInt());
-        item->setText(displayName(itemLanguage));
+        item->setText(actionText(displayName(itemLanguage)));
         item->setIcon(itemLanguage == l10n.preference() ? SystemSymbol::icon("checkmark", text) : QIcon());
     }
     placeLanguageButton();

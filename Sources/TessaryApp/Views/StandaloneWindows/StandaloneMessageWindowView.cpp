@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kMinimumWidth = 740;
 constexpr int kMinimumHeight = 560;
-// Opaque enough that no text reads through: the cover stands in for a blurring material.
-constexpr double kLockCoverOpacity = 0.94;
 
 // Covers a window's content while the privacy lock is on.
 class LockCover final : public QWidget {
@@ -31,8 +29,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        // Opaque: no text reads through (the body's web view leaves the screen besides).
         QColor fill = VelinTheme::windowCanvas.resolve(palette());
-        fill.setAlphaF(kLockCoverOpacity);
+        fill.setAlphaF(1.0);
         painter.fillRect(rect(), fill);
     }
 };

@@ -5,10 +5,14 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace tessary {
 
 // ⌘ is Ctrl, ⌥ Alt, ⌃ Meta and ⇧ Shift; a blank right after a sign is dropped, everything else
 // (other keys, " / " between alternatives, words) stays as written.
 QString linuxKeyCaption(const QString& caption);
+// Whether UTF-8 text holds any of the four signs.
+bool containsKeySign(std::string_view text);
 
 } // namespace tessary
