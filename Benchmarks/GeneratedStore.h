@@ -90,6 +90,8 @@ inline Workspace generateWorkspace(const std::filesystem::path& directory, int m
         }
     }
     ws.store->upsertMessages(batch);
+    // The store as it stands once a sync is over: every full-text row written.
+    ws.store->indexQueuedFullText();
     ws.store->checkpointWAL();
     return ws;
 }

@@ -50,6 +50,9 @@ void BM_UpsertHeaderBatch(benchmark::State& state) {
         state.ResumeTiming();
         ws.store->upsertMessages(batch);
     }
+    // Outside the timing, which has ended: the full-text rows the batches queued (upsertBatches
+    // times this work).
+    ws.store->indexQueuedFullText();
     state.SetItemsProcessed(state.iterations() * 500);
     state.counters["messages/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * 500), benchmark::Counter::kIsRate);
@@ -153,6 +156,10 @@ void upsertBatches(int batches = 10) {
     auto t = summary(times);
     std::printf("500-header batches (%d): best %.1f ms (%.0f messages/s), median %.1f ms (%.0f messages/s)\n",
                 batches, t.best, 500 / t.best * 1000, t.median, 500 / t.median * 1000);
+    // The full-text rows they queued, written after them as the store's indexer does.
+    const double indexing = milliseconds([&] { ws.store->indexQueuedFullText(); });
+    std::printf("their %d full-text rows, indexed after them: %.1f ms (%.1f ms per batch)\n", batches * 500,
+                indexing, indexing / batches);
 }
 
 void BM_UnifiedInbox200(benchmark::State& state) {

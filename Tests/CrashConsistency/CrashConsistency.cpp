@@ -418,10 +418,15 @@ int runChecker(int cycles, std::uint64_t seed) {
                               << row[2] << ", rows " << row[3] << "/" << row[4] << "\n";
                 }
             }
+            // A message has its full-text row, or waits in the queue for it (a batch's rows are
+            // written after the batch).
             auto fullText = db.rows("SELECT (SELECT COUNT(*) FROM messages),"
-                                    " (SELECT COUNT(*) FROM messages_fts),"
+                                    " (SELECT COUNT(*) FROM messages_fts) + (SELECT COUNT(*) FROM messages"
+                                    " WHERE rowid IN (SELECT message_rowid FROM messages_fts_pending)"
+                                    " AND id NOT IN (SELECT message_id FROM messages_fts)),"
                                     " (SELECT COUNT(*) FROM messages WHERE id NOT IN"
-                                    " (SELECT message_id FROM messages_fts));");
+                                    " (SELECT message_id FROM messages_fts) AND rowid NOT IN"
+                                    " (SELECT message_rowid FROM messages_fts_pending));");
             if (fullText[0][0] != fullText[0][1] || fullText[0][2] != "0") {
                 ++totals.fullTextMismatches;
                 std::cerr << "cycle " << cycle << ": " << fullText[0][0] << " messages, " << fullText[0][1]

@@ -1,6 +1,7 @@
 // The entry of the application's test programs: one QApplication for the whole run (a
-// QGuiApplication for suites that link no widget), and private settings, data and cache folders
-// so no test reads or writes the user's own.
+// QGuiApplication for suites that link no widget), and a private desktop: its own home, settings,
+// data and cache folders, so no test reads or writes the user's own, and no default application
+// installed on this machine answers a test's question for one.
 #ifdef TESSARY_TEST_WITHOUT_WIDGETS
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
@@ -9,31 +10,126 @@ using TestApplication = QGuiApplication;
 using TestApplication = QApplication;
 #endif
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+// The web engine frees some of its own objects through a sized delete of another type
+// (~WebContentsAdapter), inside the engine's library; this runtime's suppression files cannot name
+// that kind of report, so the application's programs, which start the engine, skip that one check.
+// The library's suites keep it.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace {
+
+// Keeps every library loaded so far mapped to the end of the process, so that the leak check at
+// exit names the module of each frame: the GL driver behind the web engine's shared context is
+// otherwise unloaded with the application, and its one-time allocations would be reported without
+// a name to suppress them by (Tests/Sanitizers/lsan.supp).
+void keepLoadedLibrariesForTheLeakReport() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
+#endif
+
+namespace {
+
+void setPath(const char* name, const QString& path) { ::setenv(name, QFile::encodeName(path).constData(), 1); }
+
+// The system's data folders as a test sees them: everything they hold (the MIME database, icons,
+// schemas) but their `applications`, where the desktop entries, mimeinfo.cache and mimeapps.list
+// that name this machine's default applications live.
+QString dataFoldersWithoutApplications(const QString& root) {
+    QString original = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS"));
+    if (original.isEmpty()) original = QStringLiteral("/usr/local/share:/usr/share");
+    QStringList mirrors;
+    for (const QString& folder : original.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString mirror = root + QStringLiteral("/%1").arg(mirrors.size());
+        QDir().mkpath(mirror);
+        const auto entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo& entry : entries)
+            if (entry.fileName() != QLatin1String("applications"))
+                QFile::link(entry.absoluteFilePath(), mirror + QLatin1Char('/') + entry.fileName());
+        mirrors << mirror;
+    }
+    return mirrors.join(QLatin1Char(':'));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 2;
+    setPath("HOME", home.path());
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         const QString path = home.filePath(QString::fromLatin1(name));
         QDir().mkpath(path);
-        ::setenv(name, path.toLocal8Bit().constData(), 1);
+        setPath(name, path);
     }
+    // The desktop's defaults come only from the test's own mimeapps.list and the desktop entries a
+    // test writes into its XDG_DATA_HOME: no system configuration folder, and the system data
+    // folders without their applications.
+    const QString configFolders = home.filePath(QStringLiteral("XDG_CONFIG_DIRS"));
+    QDir().mkpath(configFolders);
+    setPath("XDG_CONFIG_DIRS", configFolders);
+    setPath("XDG_DATA_DIRS", dataFoldersWithoutApplications(home.filePath(QStringLiteral("XDG_DATA_DIRS"))));
+    QFile defaults(home.filePath(QStringLiteral("XDG_CONFIG_HOME/mimeapps.list")));
+    if (!defaults.open(QIODevice::WriteOnly) || defaults.write("[Default Applications]\n") < 0) return 2;
+    defaults.close();
+    // xdg-mime and xdg-open ask the running desktop's own tools when they recognise one, and
+    // xdg-open falls back to $BROWSER.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "XDG_MENU_PREFIX",
+                             "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID",
+                             "MATE_DESKTOP_SESSION_ID", "BROWSER"})
+        ::unsetenv(name);
     const QString runtime = home.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ::setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
+    setPath("XDG_RUNTIME_DIR", runtime);
     ::unsetenv("TESSARY_STORAGE_DIR");
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // The application programs the tests start run the web engine too.
+    const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             (sanitizerOptions.isEmpty() ? QByteArray() : sanitizerOptions + ':') + "new_delete_type_mismatch=0", 1);
+#endif
 
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("TessaryTests"));
     TestApplication::setApplicationName(QStringLiteral("Tessary"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test cancelled winds down as in the running application: a cancelled sleep ends on a
+    // later turn of the event loop, where its coroutine returns and frees its frame.
+    QEventLoop windDown;
+    QTimer::singleShot(std::chrono::milliseconds(50), &windDown, &QEventLoop::quit);
+    windDown.exec();
+#if defined(__SANITIZE_ADDRESS__)
+    keepLoadedLibrariesForTheLeakReport();
+#endif
+    return result;
 }

@@ -2,6 +2,7 @@
 // processes and the values the test rigs publish (ports, CA files) in <rig dir>/<rig>/<rig>.env.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +134,26 @@ inline int waitForExit(pid_t pid, std::chrono::seconds timeout) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return -1;
+}
+
+// Runs `arguments[0]` (a path) with the rest as its arguments, no shell, standard input from the
+// null device, and returns its exit status (-1 when it cannot start or does not exit normally).
+inline int runProgram(std::vector<std::string> arguments) {
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    auto argv = nullTerminated(arguments);
+    pid_t pid = 0;
+    const int started = ::posix_spawn(&pid, arguments.front().c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A value a rig wrote with `KEY=value` into $TESSARY_RIG_DIR/<rig>/<rig>.env; nullopt when the rig

@@ -57,12 +57,28 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     using Kind = SidebarSelection::Kind;
     const Kind kind = m_selection.kind();
     const std::string search = m_searchQuery.toStdString();
+    // Another list starts again at one page; the same list keeps the older pages it was given.
+    const ListWindowKey windowKey = currentListWindowKey();
+    if (m_listWindowKey != windowKey) {
+        m_listWindowKey = windowKey;
+        m_listRowLimit = listLimit;
+    }
+    const int limit = m_listRowLimit;
+    // One row more than is shown tells whether the store holds older ones.
+    const auto keepShown = [limit](std::vector<MailMessage>& rows) {
+        const bool more = rows.size() > std::size_t(limit);
+        if (more) rows.resize(std::size_t(limit));
+        return more;
+    };
     std::vector<MailMessage> loaded;
+    bool moreStored = false;
     try {
         if (kind == Kind::todoReminders) {
             const MessageQuickFilter quick = m_quickFilter;
-            auto work = [store = m_store, accountId = m_accountFilterId, quick, search] {
-                std::vector<MailMessage> rows = store->fetchTodoAndLabeledMessages(accountId, listLimit);
+            auto work = [store = m_store, accountId = m_accountFilterId, quick, search, limit, keepShown] {
+                std::vector<MailMessage> rows = store->fetchTodoAndLabeledMessages(accountId, limit + 1);
+                // Judged before the filters below, which thin out the page, not the store.
+                const bool more = keepShown(rows);
                 const std::string query = text::lowercased(text::trimmed(search));
                 std::erase_if(rows, [&](const MailMessage& message) {
                     if (quick == MessageQuickFilter::unread && message.isRead) return true;
@@ -70,9 +86,9 @@ QCoro::Task<> MailViewModel::reloadMessages() {
                     if (quick == MessageQuickFilter::attachments && !message.hasAttachments) return true;
                     return !query.empty() && !matchesTodoSearch(message, query);
                 });
-                return rows;
+                return std::pair{std::move(rows), more};
             };
-            loaded = co_await onWorker(work);
+            std::tie(loaded, moreStored) = co_await onWorker(work);
         } else {
             MailStore::MessageQuery query;
             query.accountId = m_accountFilterId;
@@ -96,10 +112,11 @@ QCoro::Task<> MailViewModel::reloadMessages() {
             query.starredOnly = kind == Kind::starred || m_quickFilter == MessageQuickFilter::starred;
             query.attachmentsOnly = m_quickFilter == MessageQuickFilter::attachments;
             query.searchQuery = search; // as typed: the store reads its words and operators
-            query.limit = listLimit;
+            query.limit = limit + 1;
             query.includeBodies = false;
             auto work = [store = m_store, query] { return store->fetchMessages(query); };
             loaded = co_await onWorker(work);
+            moreStored = keepShown(loaded);
         }
     } catch (const std::exception& error) {
         // Shown even when a newer reload has started meanwhile.
@@ -109,6 +126,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     if (!self || m_reloadGeneration != generation) co_return;
 
     setMessages(std::move(loaded));
+    setHasOlderStoredMessages(moreStored);
     if (!m_messageMutationPatches.empty()) {
         PatchByMessageId patches = m_messageMutationPatches;
         for (const MailMessage& message : m_messages) {
@@ -205,14 +223,36 @@ std::optional<MailViewModel::PaginationTarget> MailViewModel::activeFolderForPag
     return std::nullopt;
 }
 
+MailViewModel::ListWindowKey MailViewModel::currentListWindowKey() const {
+    return ListWindowKey{.selection = m_selection,
+                         .quickFilter = m_quickFilter,
+                         .accountFilterId = m_accountFilterId,
+                         .searchQuery = m_searchQuery};
+}
+
 QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
+    if (m_isLoadingOlderMessages) co_return;
+    QPointer<MailViewModel> self(this);
+    // Rows the store already holds come first, in every view; the server is asked only past them.
+    if (m_hasOlderStoredMessages && m_listWindowKey == currentListWindowKey()) {
+        setIsLoadingOlderMessages(true);
+        const std::size_t shown = m_messages.size();
+        m_listRowLimit += listLimit;
+        co_await reloadMessages();
+        if (!self) co_return;
+        if (m_messages.size() > shown)
+            showBanner(QStringLiteral("已加载 ") + QString::number(m_messages.size() - shown) +
+                       QStringLiteral(" 封更早的历史邮件"));
+        setIsLoadingOlderMessages(false);
+        co_return;
+    }
     if (!m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
     const auto target = activeFolderForPagination();
-    if (!target || m_isLoadingOlderMessages) co_return;
-    QPointer<MailViewModel> self(this);
+    if (!target) co_return;
     setIsLoadingOlderMessages(true);
+    const ListWindowKey windowKey = currentListWindowKey();
     try {
         auto work = [engine = m_engine, folder = target->folder,
                                                        owner = target->account] {
@@ -220,6 +260,9 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         };
         const std::int64_t stored = co_await onWorker(work);
         if (!self) co_return;
+        // The list reaches down to the fetched rows (unless it shows something else by now).
+        if (m_listWindowKey == windowKey)
+            m_listRowLimit = int(std::max<std::int64_t>(m_listRowLimit, std::int64_t(m_messages.size()) + stored));
         co_await reloadAll(true);
         if (!self) co_return;
         if (stored > 0) {

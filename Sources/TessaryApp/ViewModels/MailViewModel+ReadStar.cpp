@@ -46,8 +46,11 @@ QCoro::Task<> MailViewModel::toggleRead(MailMessage message) {
         co_return;
     }
     if (!self) co_return;
+    // The engine is taken first: the view model may be gone once the refresh is done, and the
+    // change still goes to the server.
+    std::shared_ptr<MailSyncEngine> engine = m_engine;
     co_await refreshCountsAndRow(message.id, newRead, std::nullopt);
-    runDetached([engine = m_engine, message, newRead, owner = *owner, place] {
+    runDetached([engine, message, newRead, owner = *owner, place] {
         engine->pushRemoteRead(message, newRead, owner, place);
     });
 }
@@ -69,8 +72,11 @@ QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
         co_return;
     }
     if (!self) co_return;
+    // The engine is taken first: the view model may be gone once the refresh is done, and the
+    // change still goes to the server.
+    std::shared_ptr<MailSyncEngine> engine = m_engine;
     co_await refreshCountsAndRow(message.id, std::nullopt, newStarred);
-    runDetached([engine = m_engine, message, newStarred, owner = *owner, place] {
+    runDetached([engine, message, newStarred, owner = *owner, place] {
         engine->pushRemoteStarred(message, newStarred, owner, place);
     });
 }

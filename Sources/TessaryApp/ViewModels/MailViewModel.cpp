@@ -134,7 +134,12 @@ MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
 }
 
 // Releasing the view model cancels nothing: its coroutines hold it weakly and end on their own.
-MailViewModel::~MailViewModel() = default;
+MailViewModel::~MailViewModel() {
+    // The background loops sleep between their ticks: cancelled, they end on the next turn of the
+    // event loop instead of keeping their frames and timers for a view model that is gone.
+    cancelTask(m_autoSyncTask);
+    cancelTask(m_scheduledSendPollTask);
+}
 
 void MailViewModel::readPreferences() {
     const StoredPreferences stored;

@@ -150,6 +150,8 @@ private:
     TESSARY_STATE(HighlightByMessageId, primaryHighlightsByMessageId, setPrimaryHighlightsByMessageId, listChanged);
     TESSARY_STATE(std::int64_t, unreadInCurrentList, setUnreadInCurrentList, listChanged) = 0;
     TESSARY_STATE(bool, isLoadingOlderMessages, setIsLoadingOlderMessages, listChanged) = false;
+    // The store holds rows of the current list below the last one loaded.
+    TESSARY_STATE(bool, hasOlderStoredMessages, setHasOlderStoredMessages, listChanged) = false;
     TESSARY_STATE(bool, isSelectionMode, setIsSelectionMode, listChanged) = false;
     TESSARY_STATE(std::unordered_set<std::string>, checkedMessageIds, setCheckedMessageIds, listChanged);
     TESSARY_STATE(std::optional<std::string>, selectionAnchorId, setSelectionAnchorId, listChanged);
@@ -382,12 +384,14 @@ public:
     std::vector<MailMessage> orderedListMessages() const;
     // The header text of a section key of `groupedMessages`.
     QString localizedSectionTitle(const QString& key, std::int64_t count) const;
-    // The folder older mail can be paged into for the current selection.
+    // The folder older mail can be fetched into from the server for the current selection.
     struct PaginationTarget {
         MailFolder folder;
         MailAccount account;
     };
     std::optional<PaginationTarget> activeFolderForPagination() const;
+    // The next page of older rows of the list: from the store while it holds more, else (for a
+    // pageable folder) from the server.
     QCoro::Task<> loadOlderMessagesInCurrentFolder();
 
     // Search: the debounced reload behind the search field, the sender filter, the attachment
@@ -678,6 +682,19 @@ private:
 
     // List pipeline and reading
     QCoro::Task<> refreshRelatedThread(std::string messageId);
+    // What the list shows; another list starts again at one page of rows.
+    struct ListWindowKey {
+        SidebarSelection selection = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
+        MessageQuickFilter quickFilter = MessageQuickFilter::all;
+        std::optional<Uuid> accountFilterId;
+        QString searchQuery;
+        bool operator==(const ListWindowKey&) const = default;
+    };
+    ListWindowKey currentListWindowKey() const;
+    std::optional<ListWindowKey> m_listWindowKey;
+    // How many rows of the store's order the list loads: a page more for every store page of
+    // older mail.
+    int m_listRowLimit = 0;
 
     // Actions, compose and send
     struct AccountsAndFolders {

@@ -1,7 +1,7 @@
 // The view model's worker pool and cancellable task handles.
 #include "ViewModels/ViewModelTasks.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 namespace tessary {
 
@@ -43,7 +43,9 @@ QCoro::Task<bool> TaskHandle::sleepFor(std::chrono::milliseconds duration) const
     timer.setTimerType(Qt::PreciseTimer);
     state->sleeping = &timer;
     timer.start(duration);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // QCoro's timer awaiter, not the signal one: QTimer::timeout carries a private tag argument
+    // the signal awaiter would hand on as a null reference.
+    co_await timer;
     state->sleeping = nullptr;
     co_return !state->cancelled;
 }

@@ -6,12 +6,14 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -34,10 +36,35 @@ template <typename T> struct WorkerOutcome {
 template <> struct WorkerOutcome<void> {
     std::exception_ptr error;
 };
+
+// Awaits a worker's future and resumes from the awaiting thread's event loop, also when the work
+// has finished already: the caller of an operation always gets control back before the operation
+// goes on, whichever thread was faster.
+template <typename T> class LaterTurnAwaiter {
+public:
+    explicit LaterTurnAwaiter(QFuture<T> future) : m_future(std::move(future)) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        auto* watcher = new QFutureWatcher<T>;
+        QObject::connect(
+            watcher, &QFutureWatcherBase::finished, watcher,
+            [watcher, awaiting] {
+                watcher->deleteLater();
+                awaiting.resume();
+            },
+            Qt::QueuedConnection);
+        watcher->setFuture(m_future);
+    }
+    T await_resume() { return m_future.result(); }
+
+private:
+    QFuture<T> m_future;
+};
 } // namespace detail
 
 // Runs `work` on the worker pool; the coroutine that awaits the task resumes on the thread it was
-// on (the GUI thread) and receives the result, or the exception `work` threw, rethrown there.
+// on (the GUI thread), on a later turn of its event loop, and receives the result, or the exception
+// `work` threw, rethrown there.
 //
 // `work` must be a named object: `auto work = [store = m_store, id] { ... }; co_await onWorker(work);`.
 // GCC 12 relocates a lambda written inside a co_await expression bytewise within the coroutine
@@ -59,7 +86,7 @@ template <typename Work> auto onWorker(Work& work) -> QCoro::Task<std::invoke_re
         }
         return outcome;
     });
-    Outcome outcome = co_await future;
+    Outcome outcome = co_await detail::LaterTurnAwaiter<Outcome>(std::move(future));
     if (outcome.error) std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<Result>) co_return std::move(*outcome.value);
 }

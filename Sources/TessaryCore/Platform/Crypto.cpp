@@ -1,4 +1,4 @@
-// SHA-256, AES-256-GCM and random bytes over OpenSSL 3 EVP; Base64 by hand so the strict and
+// SHA-256, Ed25519 verification, AES-256-GCM and random bytes over OpenSSL 3 EVP; Base64 by hand so the strict and
 // lenient rules are exactly ours.
 #include "Platform/Crypto.h"
 
@@ -21,6 +21,16 @@ struct CipherContextDeleter {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+struct DigestContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
+struct KeyDeleter {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+
+constexpr std::size_t ed25519KeySize = 32;
+constexpr std::size_t ed25519SignatureSize = 64;
 
 constexpr char standardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char urlAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -151,6 +161,45 @@ std::string hexEncoded(const Bytes& data) {
         out.push_back(digits[b & 0x0F]);
     }
     return out;
+}
+
+struct Sha256::Context {
+    DigestContext digest{EVP_MD_CTX_new()};
+};
+
+Sha256::Sha256() : m_context(std::make_unique<Context>()) {
+    if (!m_context->digest || EVP_DigestInit_ex(m_context->digest.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+}
+
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::update(std::string_view data) {
+    if (EVP_DigestUpdate(m_context->digest.get(), data.data(), data.size()) != 1)
+        throw std::runtime_error("SHA-256 failed");
+}
+
+Bytes Sha256::finish() {
+    Bytes digest(32);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(m_context->digest.get(), digest.data(), &length) != 1 || length != 32)
+        throw std::runtime_error("SHA-256 failed");
+    return digest;
+}
+
+bool verifyEd25519(const Bytes& publicKey, std::string_view message, const Bytes& signature) {
+    if (publicKey.size() != ed25519KeySize || signature.size() != ed25519SignatureSize)
+        return false;
+    std::unique_ptr<EVP_PKEY, KeyDeleter> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
+    DigestContext context(EVP_MD_CTX_new());
+    // Ed25519 hashes the message itself: no digest is named, and the check is one call.
+    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
 Bytes randomBytes(std::size_t count) {

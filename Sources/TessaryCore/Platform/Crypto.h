@@ -1,8 +1,10 @@
-// SHA-256, AES-256-GCM (combined form), secure random bytes and Base64, over OpenSSL.
+// SHA-256 (whole or streamed), Ed25519 verification, AES-256-GCM (combined form), secure random
+// bytes and Base64, over OpenSSL.
 #pragma once
 
 #include "Platform/Bytes.h"
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,27 @@ Bytes sha256(const Bytes& data);
 Bytes sha256(std::string_view data);
 // Lower-case hexadecimal.
 std::string hexEncoded(const Bytes& data);
+
+// SHA-256 fed piece by piece, so data that never sits in memory whole can be hashed.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(Sha256&&) noexcept;
+    Sha256& operator=(Sha256&&) noexcept;
+
+    void update(std::string_view data);
+    // The 32-byte digest; the object takes no more data afterwards.
+    Bytes finish();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> m_context;
+};
+
+// Whether `signature` is a valid Ed25519 signature of `message` under `publicKey`, the key's 32 raw
+// bytes. A key or signature of the wrong size is simply not valid.
+bool verifyEd25519(const Bytes& publicKey, std::string_view message, const Bytes& signature);
 
 // Cryptographically secure random bytes; throws std::runtime_error if the generator fails.
 Bytes randomBytes(std::size_t count);

@@ -233,8 +233,7 @@ std::filesystem::path privateTemporarySubdirectory(std::string_view name) {
     return folder;
 }
 
-void writeNewFile(const std::filesystem::path& folder, std::string_view name, std::string_view contents,
-                  mode_t mode) {
+Descriptor createNewFile(const std::filesystem::path& folder, std::string_view name, mode_t mode) {
     requireSingleComponent(name);
     const std::string fileName(name);
     const auto path = folder / fileName;
@@ -245,9 +244,20 @@ void writeNewFile(const std::filesystem::path& folder, std::string_view name, st
                            mode));
     if (fd.get() < 0)
         throwErrno(errno, "cannot create " + path.string());
+    if (::fchmod(fd.get(), mode) != 0) {
+        const int error = errno;
+        fd.reset();
+        ::unlinkat(folderFd.get(), fileName.c_str(), 0);
+        throwErrno(error, "cannot set permissions of " + path.string());
+    }
+    return fd;
+}
+
+void writeNewFile(const std::filesystem::path& folder, std::string_view name, std::string_view contents,
+                  mode_t mode) {
+    Descriptor fd = createNewFile(folder, name, mode);
+    const auto path = folder / std::string(name);
     try {
-        if (::fchmod(fd.get(), mode) != 0)
-            throwErrno(errno, "cannot set permissions of " + path.string());
         writeAll(fd.get(), contents, "cannot write " + path.string());
         if (::fsync(fd.get()) != 0)
             throwErrno(errno, "cannot sync " + path.string());
@@ -255,7 +265,7 @@ void writeNewFile(const std::filesystem::path& folder, std::string_view name, st
             throwErrno(errno, "cannot close " + path.string());
     } catch (...) {
         fd.reset();
-        ::unlinkat(folderFd.get(), fileName.c_str(), 0);
+        ::unlink(path.c_str());
         throw;
     }
 }

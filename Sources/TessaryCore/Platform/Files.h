@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/Bytes.h"
+#include "Platform/Descriptor.h"
 
 #include <chrono>
 #include <filesystem>
@@ -59,8 +60,10 @@ std::filesystem::path makeUniqueTemporaryDirectory(std::string_view prefix);
 std::filesystem::path privateTemporarySubdirectory(std::string_view name);
 
 // Creates the file `name` (one path component) in `folder` with O_EXCL and O_NOFOLLOW, so neither
-// an existing file nor a link planted under that name is ever written through, writes `contents`
-// and fsyncs it. A failed write removes the part written.
+// an existing file nor a link planted under that name is ever written through, and returns it open
+// for writing with `mode`.
+Descriptor createNewFile(const std::filesystem::path& folder, std::string_view name, mode_t mode = 0600);
+// The same file, written with `contents` and fsynced. A failed write removes the part written.
 void writeNewFile(const std::filesystem::path& folder, std::string_view name, std::string_view contents,
                   mode_t mode = 0600);
 

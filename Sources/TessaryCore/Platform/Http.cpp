@@ -1,6 +1,10 @@
-// libcurl behind http::send, one easy handle per request.
+// libcurl behind http::send and http::download, one easy handle per transfer.
 #include "Platform/Http.h"
 
+#include "Platform/Cancellation.h"
+#include "Platform/Crypto.h"
+#include "Platform/Descriptor.h"
+#include "Platform/Files.h"
 #include "Platform/Text.h"
 #include "Platform/Url.h"
 
@@ -8,10 +12,17 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace tessary::http {
 
@@ -151,6 +162,147 @@ HttpError::Kind kindOf(CURLcode code) {
     }
 }
 
+// An absolute URL that the request's rules allow, as libcurl's URL handle.
+struct CheckedURL {
+    std::unique_ptr<CURLU, UrlDeleter> handle;
+    bool loopback = false;
+};
+
+CheckedURL checkedURL(const std::string& text, bool httpsOnly) {
+    const auto url = parsedAbsoluteURL(text);
+    if (!url || (url->scheme != "https" && url->scheme != "http"))
+        throw HttpError(HttpError::Kind::invalidURL, "invalid URL: " + text);
+    const std::string host = *url->host();
+    CheckedURL checked{.loopback = isLoopbackHost(host)};
+    if (url->scheme == "http" && httpsOnly)
+        throw HttpError(HttpError::Kind::insecureURL, "only https is allowed for " + host);
+    if (url->scheme == "http" && !checked.loopback)
+        throw HttpError(HttpError::Kind::insecureURL, "plain http is refused for " + host);
+    checked.handle = curlURL(*url);
+    if (!checked.handle)
+        throw HttpError(HttpError::Kind::invalidURL, "invalid URL: " + text);
+    return checked;
+}
+
+// One easy handle with what every request and download shares: the checked URL, the protocols it
+// may use, verification, the CA file, and no proxy to this machine.
+class Transfer {
+public:
+    Transfer(const std::string& url, bool httpsOnly, bool followRedirects)
+        : m_url(checkedURL(url, httpsOnly)), m_followsRedirects(followRedirects) {
+        ensureGlobalInit();
+        m_handle.reset(curl_easy_init());
+        if (!m_handle)
+            throw HttpError(HttpError::Kind::other, "cannot create an HTTP request");
+        CURL* curl = m_handle.get();
+        curl_easy_setopt(curl, CURLOPT_CURLU, m_url.handle.get());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, m_url.loopback && !httpsOnly ? "http,https" : "https");
+        if (followRedirects) {
+            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        } else {
+            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        }
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+        // A proxy from the environment never sits between us and our own machine.
+        if (m_url.loopback)
+            curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        if (const auto caFile = certificateAuthorityFile()) {
+            m_caFile = caFile->string();
+            curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
+        }
+    }
+
+    CURL* handle() const { return m_handle.get(); }
+
+    // The failure of a transfer that ended with `code`.
+    HttpError errorFor(CURLcode code) const {
+        // The first URL's scheme was checked above, so a protocol refused now came from a redirect.
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && m_followsRedirects)
+            return HttpError(HttpError::Kind::insecureURL, "a redirect to a URL that is not https was refused");
+        if (code == CURLE_TOO_MANY_REDIRECTS)
+            return HttpError(HttpError::Kind::other, "too many redirects");
+        std::string message = m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);
+        return HttpError(kindOf(code), message);
+    }
+
+private:
+    CheckedURL m_url;
+    bool m_followsRedirects;
+    std::unique_ptr<CURL, EasyDeleter> m_handle;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string m_caFile;
+};
+
+HttpError tooLarge(std::uint64_t limit) {
+    return HttpError(HttpError::Kind::responseTooLarge, "response body larger than " + std::to_string(limit) + " bytes");
+}
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A download's body on its way to the file and the hash.
+struct FileSink {
+    Descriptor file;
+    std::uint64_t limit;
+    CURL* curl;
+    const ProgressCallback& onProgress;
+    const std::stop_token& stop;
+    crypto::Sha256 hash;
+    ProgressThrottle throttle;
+    std::uint64_t written = 0;
+    bool exceeded = false;
+    int writeError = 0;
+    std::exception_ptr failure;
+};
+
+size_t writeToFile(char* data, size_t size, size_t count, void* target) {
+    auto* sink = static_cast<FileSink*>(target);
+    const size_t length = size * count;
+    if (sink->stop.stop_requested())
+        return 0;
+    if (length > sink->limit - sink->written) {
+        sink->exceeded = true;
+        return 0;
+    }
+    for (size_t done = 0; done < length;) {
+        const ssize_t n = ::write(sink->file.get(), data + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            sink->writeError = errno;
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
+    // Nothing may be thrown through libcurl: a failure of the hash or the caller's callback is
+    // kept and thrown once the transfer has stopped.
+    try {
+        sink->hash.update(std::string_view(data, length));
+        sink->written += length;
+        if (sink->onProgress) {
+            curl_off_t expected = -1;
+            curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+            const auto written = static_cast<std::int64_t>(sink->written);
+            if (sink->throttle.admit(monotonicSeconds(), written, expected))
+                sink->onProgress(written, expected);
+        }
+    } catch (...) {
+        sink->failure = std::current_exception();
+        return 0;
+    }
+    return length;
+}
+
+int checkStop(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<FileSink*>(target)->stop.stop_requested() ? 1 : 0;
+}
+
 } // namespace
 
 std::string toString(HttpError::Kind kind) {
@@ -220,32 +372,10 @@ bool isSecureOrLoopbackURL(std::string_view url) {
 }
 
 Response send(const Request& request) {
-    const auto url = parsedAbsoluteURL(request.url);
-    if (!url || (url->scheme != "https" && url->scheme != "http"))
-        throw HttpError(HttpError::Kind::invalidURL, "invalid URL: " + request.url);
-    const std::string host = *url->host();
-    const bool loopback = isLoopbackHost(host);
-    if (url->scheme == "http" && !loopback)
-        throw HttpError(HttpError::Kind::insecureURL, "plain http is refused for " + host);
-    auto target = curlURL(*url);
-    if (!target)
-        throw HttpError(HttpError::Kind::invalidURL, "invalid URL: " + request.url);
-
-    ensureGlobalInit();
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-    if (!handle)
-        throw HttpError(HttpError::Kind::other, "cannot create an HTTP request");
-    CURL* curl = handle.get();
+    Transfer transfer(request.url, request.httpsOnly, request.followRedirects);
+    CURL* curl = transfer.handle();
 
     Response response;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_CURLU, target.get());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopback ? "http,https" : "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
     BodySink body{response.body, request.maxBodyBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
@@ -254,13 +384,6 @@ Response send(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
-    // A proxy from the environment never sits between us and our own machine.
-    if (loopback)
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    const auto caFile = certificateAuthorityFile();
-    const std::string caFileText = caFile ? caFile->string() : std::string();
-    if (caFile)
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFileText.c_str());
 
     if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -283,14 +406,72 @@ Response send(const Request& request) {
 
     CURLcode code = curl_easy_perform(curl);
     if (body.exceeded || code == CURLE_FILESIZE_EXCEEDED)
-        throw HttpError(HttpError::Kind::responseTooLarge,
-                        "response body larger than " + std::to_string(request.maxBodyBytes) + " bytes");
-    if (code != CURLE_OK) {
-        std::string message = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
-        throw HttpError(kindOf(code), message);
-    }
+        throw tooLarge(request.maxBodyBytes);
+    if (code != CURLE_OK)
+        throw transfer.errorFor(code);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
+}
+
+bool ProgressThrottle::admit(double now, std::int64_t written, std::int64_t expected) {
+    const bool completes = expected >= 1 && written >= expected;
+    if (!completes && m_lastReport && now - *m_lastReport < m_interval)
+        return false;
+    m_lastReport = now;
+    return true;
+}
+
+DownloadResult download(const DownloadRequest& request) {
+    Transfer transfer(request.url, true, true);
+    CURL* curl = transfer.handle();
+
+    DownloadResult result;
+    result.file = request.folder / request.fileName;
+    FileSink sink{
+        .file = files::createNewFile(request.folder, request.fileName),
+        .limit = request.maxBytes,
+        .curl = curl,
+        .onProgress = request.onProgress,
+        .stop = request.stop,
+    };
+    try {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        // Large writes: fewer calls into the hash and the file for the same bytes.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::ceil(request.connectTimeoutSeconds * 1000)));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::lround(request.stallTimeoutSeconds)));
+        // Called about once a second even while nothing arrives: where a stop is noticed.
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
+
+        const CURLcode code = curl_easy_perform(curl);
+        if (request.stop.stop_requested() && code != CURLE_OK)
+            throw CancellationError();
+        if (sink.failure)
+            std::rethrow_exception(sink.failure);
+        if (sink.writeError != 0)
+            throw std::system_error(sink.writeError, std::generic_category(), "cannot write " + result.file.string());
+        if (sink.exceeded || code == CURLE_FILESIZE_EXCEEDED)
+            throw tooLarge(request.maxBytes);
+        if (code != CURLE_OK)
+            throw transfer.errorFor(code);
+        if (sink.file.close() != 0)
+            throw std::system_error(errno, std::generic_category(), "cannot close " + result.file.string());
+    } catch (...) {
+        sink.file.reset();
+        std::error_code ignored;
+        std::filesystem::remove(result.file, ignored);
+        throw;
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    result.bytes = static_cast<std::int64_t>(sink.written);
+    result.sha256 = sink.hash.finish();
+    return result;
 }
 
 } // namespace tessary::http

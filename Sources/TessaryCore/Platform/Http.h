@@ -1,13 +1,17 @@
-// HTTPS requests over libcurl. Peer and host-name verification are always on; plain http is
-// allowed only to a loopback host. URLs are read by Platform/Url.h; this adds the absolute
-// http(s) view a request needs.
+// HTTPS requests and streamed downloads over libcurl. Peer and host-name verification are always
+// on; plain http is allowed only to a loopback host, and never where https alone is asked for. URLs
+// are read by Platform/Url.h; this adds the absolute http(s) view a request needs.
 #pragma once
 
+#include "Platform/Bytes.h"
 #include "Platform/TessaryError.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +47,11 @@ struct Request {
     // A longer response body ends the request with HttpError responseTooLarge; a download sets
     // its own.
     std::size_t maxBodyBytes = smallAnswerMaxBytes;
+    // Refuses plain http even to this machine.
+    bool httpsOnly = false;
+    // Follows redirects (at most 10), each only to https; a redirect elsewhere ends the request
+    // with HttpError insecureURL.
+    bool followRedirects = false;
 };
 
 struct Response {
@@ -59,9 +68,61 @@ struct Response {
 void setCertificateAuthorityFile(std::optional<std::filesystem::path> path);
 std::optional<std::filesystem::path> certificateAuthorityFile();
 
-// Sends one request and returns whatever status the server answered with. Redirects are not
-// followed. Throws HttpError when there is no HTTP response.
+// Sends one request and returns whatever status the server answered with. Redirects are followed
+// only when the request asks for it. Throws HttpError when there is no HTTP response.
 Response send(const Request& request);
+
+// Bytes received so far and bytes announced (below 1 when the server announced no length).
+using ProgressCallback = std::function<void(std::int64_t written, std::int64_t expected)>;
+
+// Lets progress reports through at most once per interval: the first always, and the one that
+// completes a download of announced length whatever the time.
+class ProgressThrottle {
+public:
+    static constexpr double defaultIntervalSeconds = 0.08;
+    ProgressThrottle() = default;
+    explicit ProgressThrottle(double intervalSeconds) : m_interval(intervalSeconds) {}
+    // `now` in seconds on a monotonic clock; true when this report is to be delivered.
+    bool admit(double now, std::int64_t written, std::int64_t expected);
+
+private:
+    double m_interval = defaultIntervalSeconds;
+    std::optional<double> m_lastReport;
+};
+
+// A GET whose body streams into a new file and through SHA-256, so memory stays flat whatever the
+// size. Always https only, redirects followed while they stay https.
+struct DownloadRequest {
+    std::string url;
+    // The file `fileName` is created new (O_EXCL, O_NOFOLLOW, mode 0600) in `folder`, which should
+    // be private (files::makeUniqueTemporaryDirectory).
+    std::filesystem::path folder;
+    std::string fileName;
+    // A longer body ends the download with HttpError responseTooLarge.
+    std::uint64_t maxBytes = 0;
+    double connectTimeoutSeconds = 30;
+    // No byte for this long ends the download with HttpError timeout; there is no overall limit.
+    double stallTimeoutSeconds = 60;
+    // Throttled by ProgressThrottle; called on the calling thread, with nothing locked.
+    ProgressCallback onProgress;
+    // Stopping it ends the download with CancellationError (within about a second).
+    std::stop_token stop;
+};
+
+struct DownloadResult {
+    // Of the final response; an error status is returned, not thrown, with its body in the file.
+    long status = 0;
+    // Now the caller's, who moves or deletes it.
+    std::filesystem::path file;
+    std::int64_t bytes = 0;
+    // SHA-256 of the bytes written, 32 bytes.
+    Bytes sha256;
+};
+
+// Throws HttpError (no HTTP response, a refused URL or redirect, the size limit),
+// CancellationError, or std::system_error when the file cannot be written; after a throw no file
+// is left behind.
+DownloadResult download(const DownloadRequest& request);
 
 struct UrlParts {
     std::string scheme;  // lower case

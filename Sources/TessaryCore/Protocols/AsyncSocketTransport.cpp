@@ -318,11 +318,18 @@ namespace {
 // Loading the system's CA store costs tens of milliseconds per context, more than the rest of a
 // loopback connection: one configured context is shared by every transport with the same extra
 // CA file (a context is safe to share between threads once it is set up).
+//
+// The holder is never destroyed: transports on other threads may still take a context while the
+// process exits, and OpenSSL's own exit handler may already have run. Reached through a static
+// pointer, the contexts stay reachable to the end, not leaked.
 SSL_CTX* sharedClientContext(const std::optional<std::string>& extraCAFile) {
-    static std::mutex mutex;
-    static std::map<std::optional<std::string>, SSL_CTX*> contexts;
-    std::lock_guard lock(mutex);
-    SSL_CTX*& shared = contexts[extraCAFile];
+    struct Holder {
+        std::mutex mutex;
+        std::map<std::optional<std::string>, SSL_CTX*> contexts;
+    };
+    static Holder* const holder = new Holder;
+    std::lock_guard lock(holder->mutex);
+    SSL_CTX*& shared = holder->contexts[extraCAFile];
     if (!shared) {
         SSL_CTX* context = SSL_CTX_new(TLS_client_method());
         if (!context)

@@ -49,6 +49,13 @@ std::string sizeText(std::size_t bytes) {
 
 std::string upper(std::string_view line) { return text::asciiUppercased(line); }
 
+// The one check of a mailbox name for every command that names one: CR, LF and NUL cannot stand
+// in a quoted string and are left out, before CREATE and RENAME encode a new name too, so the
+// mailbox CREATE makes is the one SELECT, RENAME and MOVE reach under the same name.
+std::string mailboxName(std::string_view name) {
+    return text::removingCharacters(name, std::string_view("\r\n\0", 3));
+}
+
 } // namespace
 
 IMAPClient::IMAPClient(std::string host, std::int64_t port, SecurityMode security, double timeoutSeconds)
@@ -249,6 +256,10 @@ void IMAPClient::sendClientID() {
 
 void IMAPClient::logout() {
     Lock lock(m_mutex);
+    if (m_state == IMAPConnectionState::loggedOut) {
+        m_transport->close();
+        return;
+    }
     try {
         sendCommand(IMAPCommand("LOGOUT"));
     } catch (const IMAPError&) {
@@ -298,7 +309,7 @@ IMAPSelectStatus IMAPClient::examine(const std::string& mailbox) { return openMa
 IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std::string& mailbox) {
     Lock lock(m_mutex);
     IMAPCommand command(commandName);
-    command.quoted(mailbox);
+    command.quoted(mailboxName(mailbox));
     std::vector<IMAPResponseItem> responses;
     try {
         responses = sendCommand(command);
@@ -322,21 +333,21 @@ IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std
 
 std::string IMAPClient::createMailbox(const std::string& name) {
     Lock lock(m_mutex);
-    std::string encoded = ModifiedUTF7::encode(name);
+    std::string encoded = ModifiedUTF7::encode(mailboxName(name));
     sendCommand(IMAPCommand("CREATE").quoted(encoded));
     return encoded;
 }
 
 std::string IMAPClient::renameMailbox(const std::string& from, const std::string& to) {
     Lock lock(m_mutex);
-    std::string encoded = ModifiedUTF7::encode(to);
-    sendCommand(IMAPCommand("RENAME").quoted(from).quoted(encoded));
+    std::string encoded = ModifiedUTF7::encode(mailboxName(to));
+    sendCommand(IMAPCommand("RENAME").quoted(mailboxName(from)).quoted(encoded));
     return encoded;
 }
 
 void IMAPClient::deleteMailbox(const std::string& mailbox) {
     Lock lock(m_mutex);
-    sendCommand(IMAPCommand("DELETE").quoted(mailbox));
+    sendCommand(IMAPCommand("DELETE").quoted(mailboxName(mailbox)));
 }
 
 // ---- Messages ------------------------------------------------------------------------------
@@ -438,26 +449,29 @@ void IMAPClient::moveMessages(const std::vector<std::uint32_t>& uids, const std:
     if (list.empty())
         return;
     if (m_capabilities.count("MOVE")) {
-        sendCommand(IMAPCommand("UID MOVE " + list).quoted(to));
+        sendCommand(IMAPCommand("UID MOVE " + list).quoted(mailboxName(to)));
         return;
     }
     // COPY first: when it fails the source is untouched.
-    sendCommand(IMAPCommand("UID COPY " + list).quoted(to));
+    sendCommand(IMAPCommand("UID COPY " + list).quoted(mailboxName(to)));
     sendCommand(storeFlag(list, true, "\\Deleted"));
     expungeStep(list);
 }
 
-void IMAPClient::emptySelectedMailbox() {
+void IMAPClient::emptySelectedMailbox(std::uint32_t throughUID) {
     Lock lock(m_mutex);
-    sendCommand(IMAPCommand("STORE 1:* +FLAGS.SILENT (\\Deleted)"));
-    sendCommand(IMAPCommand("EXPUNGE"));
+    if (throughUID == 0)
+        return;
+    const std::string range = "1:" + std::to_string(throughUID);
+    sendCommand(storeFlag(range, true, "\\Deleted"));
+    expungeStep(range);
 }
 
 void IMAPClient::appendMessage(const std::string& to, const Bytes& rawData, const std::vector<std::string>& flags) {
     Lock lock(m_mutex);
     // Neither the mailbox nor the flags nor the message appear in an error.
     IMAPCommand command("APPEND");
-    command.redactedAs("APPEND").quoted(to).flagList(flags).literal(rawData);
+    command.redactedAs("APPEND").quoted(mailboxName(to)).flagList(flags).literal(rawData);
     sendCommand(command);
 }
 
@@ -497,7 +511,7 @@ bool IMAPClient::idleWait() {
         if (text::startsWith(line, "*")) {
             std::string lineUpper = upper(line);
             if (text::startsWith(lineUpper, "* BYE"))
-                return false;
+                return endAfterBye();
             if (IMAPResponseParser::isIdleChangeLine(lineUpper))
                 changeSeen = true;
         }
@@ -516,12 +530,20 @@ bool IMAPClient::idleWait() {
             return false;
         std::string lineUpper = upper(item.line);
         if (text::startsWith(lineUpper, "* BYE"))
-            return false;
+            return endAfterBye();
         if (text::startsWith(lineUpper, "* ") && IMAPResponseParser::isIdleChangeLine(lineUpper)) {
             sendDoneAndConsumeTaggedCompletion(tag);
             return true;
         }
     }
+}
+
+bool IMAPClient::endAfterBye() {
+    // The server has ended the session (RFC 3501 7.1.5) even when it keeps the socket open: no
+    // LOGOUT would be answered.
+    m_transport->close();
+    m_state = IMAPConnectionState::loggedOut;
+    return false;
 }
 
 void IMAPClient::sendDoneAndConsumeTaggedCompletion(const std::string& tag) {

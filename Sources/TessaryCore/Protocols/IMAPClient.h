@@ -96,14 +96,16 @@ public:
     virtual void deleteMessages(const std::vector<std::uint32_t>& uids);
     virtual void moveMessage(std::uint32_t uid, const std::string& to);
     virtual void moveMessages(const std::vector<std::uint32_t>& uids, const std::string& to);
-    virtual void emptySelectedMailbox();
+    // Deletes the messages with UIDs 1 to `throughUID` (none for 0): mail that arrived later stays.
+    virtual void emptySelectedMailbox(std::uint32_t throughUID);
     // APPEND with a synchronizing literal; `rawData` uses CR LF line ends. A flag that is not a
     // system flag or a keyword atom is refused (IMAPError) before anything is sent.
     virtual void appendMessage(const std::string& to, const Bytes& rawData, const std::vector<std::string>& flags);
 
     // One IDLE command: true when the server announced a change (IDLE has been ended with DONE),
-    // false when it ended the wait itself, on BYE, on a read timeout (the transport is then
-    // closed) or when `stop` is requested (the transport is closed to wake the read).
+    // false when it ended the wait itself, on BYE (the session is over: the transport is closed
+    // and logout() sends nothing), on a read timeout (the transport is then closed) or when
+    // `stop` is requested (the transport is closed to wake the read).
     virtual bool idleWaitForChange(std::stop_token stop = {});
 
     static std::string quote(std::string_view text) { return IMAPResponseParser::quote(text); }
@@ -138,6 +140,8 @@ private:
     void expungeStep(const std::string& list);
     void sendDoneAndConsumeTaggedCompletion(const std::string& tag);
     bool idleWait();
+    // After an untagged BYE: closed and logged out; returns false (no change seen).
+    bool endAfterBye();
 
     std::unique_ptr<MailTransport> m_transport;
     const SecurityMode m_security;

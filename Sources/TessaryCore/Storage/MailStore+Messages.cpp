@@ -16,9 +16,9 @@ using storerows::encodeAddressList;
 namespace {
 
 // A message arriving again keeps what only this device knows (label, snooze, note, sent receipt)
-// and a body it has downloaded. For `rows` messages at once; each row returns its id and the body
-// text of its full-text row as the row now stands: the stored text body when it is not empty, else
-// the snippet.
+// and a body it has downloaded. For `rows` messages at once; each row returns its id, the body
+// text of its full-text row as the row now stands (the stored text body when it is not empty, else
+// the snippet) and its row id.
 std::string upsertMessagesSQL(std::size_t rows) {
     return storerows::messageTableColumns.insert("messages", rows) +
            " ON CONFLICT(id) DO UPDATE SET folder_role = excluded.folder_role, subject = excluded.subject,"
@@ -36,7 +36,7 @@ std::string upsertMessagesSQL(std::size_t rows) {
            " snooze_until = COALESCE(messages.snooze_until, excluded.snooze_until),"
            " private_note = COALESCE(messages.private_note, excluded.private_note),"
            " read_receipt_sent = MAX(messages.read_receipt_sent, excluded.read_receipt_sent)"
-           " RETURNING id, COALESCE(NULLIF(text_body, ''), snippet);";
+           " RETURNING id, COALESCE(NULLIF(text_body, ''), snippet), rowid;";
 }
 
 // The most messages one upsert statement stores. A statement that fires triggers keeps a journal
@@ -124,14 +124,19 @@ MailStore::MessageWriter::Row MailStore::withLocalCopies(const MailMessage& msg,
 void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer) {
     // The rows come back in no set order, one per message: the ids of one call are distinct.
     std::unordered_map<std::string, std::string> storedBodies;
+    std::unordered_map<std::string, std::int64_t> rowIds;
     for (size_t first = 0; first < rows.size();) {
         size_t count = upsertRowsPerStatement(m_db);
         while (count > rows.size() - first)
             count /= 2;
         auto& insert = upsertStatement(count);
         bindUpsertRows(insert, rows.data() + first, count);
-        while (insert.nextRow())
-            storedBodies.emplace(insert.text(0), insert.text(1));
+        while (insert.nextRow()) {
+            if (writer.queuedFts)
+                rowIds.emplace(insert.text(0), insert.int64(2));
+            else
+                storedBodies.emplace(insert.text(0), insert.text(1));
+        }
         // Finished, so that the statement holds no read of the database between the writes.
         insert.reset();
         first += count;
@@ -143,6 +148,11 @@ void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, Messa
             deleteMessageRows(id, writer);
         if (msg.isBodyLoaded)
             replaceAttachments(msg.id, msg.attachments, writer);
+        if (writer.queuedFts) {
+            if (auto stored = rowIds.find(msg.id); stored != rowIds.end())
+                writer.queuedFts->push_back(stored->second);
+            continue;
+        }
         std::string body;
         if (msg.textBody && !msg.textBody->empty())
             body = *msg.textBody;
@@ -235,6 +245,10 @@ void MailStore::writeFTSRow(const std::string& id, const std::string& subject, c
     auto& remove =
         writer.get(writer.deleteFts, "DELETE FROM messages_fts WHERE " + ftsRowsWhere("= ?") + ";");
     remove.bind(1, id).run();
+    // Written here, so no longer waiting: the queue would write it again from the stored row.
+    auto& dequeue = writer.get(writer.dequeueFts, "DELETE FROM messages_fts_pending WHERE message_rowid ="
+                                                  " (SELECT rowid FROM messages WHERE id = ?);");
+    dequeue.bind(1, id).run();
     constexpr const auto& c = storerows::ftsColumns;
     auto& insert = writer.get(writer.insertFts, c.insert("messages_fts") + ";");
     insert.bind(c.parameter("message_id"), id)
@@ -327,7 +341,7 @@ void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
         return;
     sqlite::Transaction transaction(m_db);
     MessageWriter writer(m_db);
-    writer.deferredFts.emplace();
+    writer.queuedFts.emplace();
     std::set<std::string> touched;
     // Messages go in together while each is stored as it would be alone, in list order: one that
     // absorbs local copies, is a local copy itself (later messages may absorb it) or repeats an id
@@ -351,11 +365,115 @@ void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
         waiting.push_back(std::move(row));
     }
     storeWaiting();
-    writeDeferredFTSRows(writer);
+    // The full-text rows are written after the batch, from the stored rows: here only queued, in
+    // the batch's transaction, so that a crash loses neither.
+    Json queued = Json::array();
+    for (std::int64_t rowid : *writer.queuedFts)
+        queued.push_back(rowid);
+    auto queue = m_db.prepare(
+        "INSERT OR IGNORE INTO messages_fts_pending (message_rowid) SELECT value FROM json_each(?);");
+    queue.bind(1, json::writeCompact(queued)).run();
     for (const auto& folderId : touched)
         recountFolder(folderId, writer);
     indexPendingMessages();
     transaction.commit();
+    fullTextQueued();
+}
+
+bool MailStore::indexQueuedFullTextRows(int limit) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db.isOpen())
+        return false;
+    sqlite::Transaction transaction(m_db);
+    MessageWriter writer(m_db);
+    writer.deferredFts.emplace();
+    int read = 0;
+    std::int64_t last = 0;
+    {
+        // The texts as the upsert would have written them; a message deleted since has none.
+        auto queued = m_db.prepare(
+            "SELECT p.message_rowid, m.id, m.subject, m.from_name, m.from_address, m.to_json, m.cc_json,"
+            " COALESCE(NULLIF(m.text_body, ''), m.snippet) FROM messages_fts_pending p"
+            " LEFT JOIN messages m ON m.rowid = p.message_rowid ORDER BY p.message_rowid LIMIT ?;");
+        queued.bindInt(1, limit);
+        while (queued.nextRow()) {
+            ++read;
+            last = queued.int64(0);
+            if (queued.isNull(1))
+                continue;
+            std::string id = queued.text(1);
+            EmailAddress from{.name = queued.optionalText(3), .address = queued.text(4)};
+            (*writer.deferredFts)[id] = {
+                id, queued.text(2), storerows::ftsSender(from),
+                storerows::ftsRecipients(storerows::decodeAddressList(queued.optionalText(5)),
+                                         storerows::decodeAddressList(queued.optionalText(6))),
+                queued.text(7)};
+        }
+    }
+    if (read == 0)
+        return false;
+    writeDeferredFTSRows(writer);
+    auto dequeue = m_db.prepare("DELETE FROM messages_fts_pending WHERE message_rowid <= ?;");
+    dequeue.bindInt64(1, last).run();
+    transaction.commit();
+    return read == limit;
+}
+
+// Rows per transaction: the store's lock is held for each, so other operations wait at most one.
+constexpr int fullTextChunk = 1000;
+
+void MailStore::indexQueuedFullText() {
+    while (indexQueuedFullTextRows(fullTextChunk)) {
+    }
+}
+
+void MailStore::fullTextQueued() {
+    {
+        std::lock_guard lock(m_ftsQueueMutex);
+        m_ftsQueued = true;
+        m_ftsLastQueued = std::chrono::steady_clock::now();
+        if (!m_ftsIndexer.joinable())
+            m_ftsIndexer = std::jthread([this](std::stop_token stop) { runFullTextIndexer(std::move(stop)); });
+    }
+    m_ftsQueueChanged.notify_all();
+}
+
+void MailStore::runFullTextIndexer(std::stop_token stop) {
+    // Longer than the gap between a sync's batches, so that a sync is indexed after it.
+    constexpr auto pause = std::chrono::milliseconds(200);
+    std::unique_lock lock(m_ftsQueueMutex);
+    while (m_ftsQueueChanged.wait(lock, stop, [this] { return m_ftsQueued; })) {
+        while (!stop.stop_requested() && std::chrono::steady_clock::now() < m_ftsLastQueued + pause)
+            m_ftsQueueChanged.wait_until(lock, stop, m_ftsLastQueued + pause, [] { return false; });
+        if (stop.stop_requested())
+            return;
+        m_ftsQueued = false;
+        lock.unlock();
+        bool more = true;
+        while (more && !stop.stop_requested()) {
+            // Never waits for the store's lock: a holder may be closing the store, which waits for
+            // this thread.
+            if (!m_mutex.try_lock()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            std::lock_guard held(m_mutex, std::adopt_lock);
+            try {
+                more = indexQueuedFullTextRows(fullTextChunk);
+            } catch (const std::exception&) {
+                // Another writer holds the file: the rows stay queued for the next batch or open.
+                more = false;
+            }
+        }
+        lock.lock();
+    }
+}
+
+void MailStore::stopFullTextIndexer() noexcept {
+    if (m_ftsIndexer.joinable()) {
+        m_ftsIndexer.request_stop();
+        m_ftsIndexer.join();
+    }
 }
 
 void MailStore::restoreMessages(const std::vector<MailMessage>& messages) {

@@ -7,11 +7,23 @@
 #include "Storage/StorageLocationManager.h"
 #include "Storage/WALCheckpointer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <system_error>
 
 namespace tessary {
 
 namespace {
+
+// The database holds the mail: created owner-only before SQLite opens it, which gives its -wal
+// and -shm files the database file's mode (SQLite's own default is 0644 less the umask). An
+// existing file keeps its mode; a failure here is left to SQLite's open to report.
+void createOwnerOnlyIfMissing(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
 
 // Connection settings and every table in its original layout; later columns come from the
 // migrations below so that their physical order is the same on old and new databases.
@@ -83,15 +95,16 @@ CREATE TABLE IF NOT EXISTS messages (
 );
 
 CREATE INDEX IF NOT EXISTS idx_folders_account ON folders(account_id);
+-- Every secondary index of messages costs each stored row a write; each serves a list or a
+-- look-up that would otherwise read or sort every row. The list of every message newest first.
 CREATE INDEX IF NOT EXISTS idx_messages_date ON messages(date DESC);
-CREATE INDEX IF NOT EXISTS idx_messages_account_role ON messages(account_id, folder_role, date DESC);
+-- A folder's UIDs (the sync's lowest and highest, the flags of a range).
 CREATE INDEX IF NOT EXISTS idx_messages_folder_uid ON messages(folder_id, uid DESC);
-CREATE INDEX IF NOT EXISTS idx_messages_folder_read ON messages(folder_id, is_read);
 -- A folder's list, newest first, without sorting the whole folder.
 CREATE INDEX IF NOT EXISTS idx_messages_folder_date ON messages(folder_id, date DESC);
+-- A role's list across accounts (the unified inbox), newest first.
 CREATE INDEX IF NOT EXISTS idx_messages_role_date ON messages(folder_role, date DESC);
-CREATE INDEX IF NOT EXISTS idx_messages_unread_role ON messages(is_read, folder_role, date DESC);
-CREATE INDEX IF NOT EXISTS idx_messages_starred_date ON messages(is_starred, date DESC);
+-- The copies of a message (same account and Message-ID), which flags and counts look at.
 CREATE INDEX IF NOT EXISTS idx_messages_account_msgid ON messages(account_id, message_id_header);
 
 CREATE TABLE IF NOT EXISTS attachments (
@@ -113,6 +126,10 @@ CREATE VIRTUAL TABLE IF NOT EXISTS messages_fts USING fts5(
     recipients,
     body
 );
+
+-- The messages whose full-text rows a batch of upserts left to write, by row id: written in the
+-- batch's transaction, indexed after it (MailStore::indexQueuedFullText).
+CREATE TABLE IF NOT EXISTS messages_fts_pending (message_rowid INTEGER PRIMARY KEY);
 
 CREATE TABLE IF NOT EXISTS templates (
     id TEXT PRIMARY KEY,
@@ -208,6 +225,19 @@ const char* const rowSubsetIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_messages_todo ON messages(CASE WHEN snooze_until IS NOT NULL THEN 0 ELSE 1 END,"
     " COALESCE(snooze_until, 0), date DESC) WHERE snooze_until IS NOT NULL OR color_label IS NOT NULL"
     " OR (private_note IS NOT NULL AND private_note != '');",
+    // The starred rows newest first: the starred mail of every folder reads a page of them. Few
+    // messages are starred, so storing new mail hardly writes it.
+    "CREATE INDEX IF NOT EXISTS idx_messages_starred ON messages(date DESC) WHERE is_starred = 1;",
+};
+
+// Indexes earlier versions made that no list needs: the lists they served read the indexes above
+// or a partial one as fast, and every stored row paid for them. Dropped at each open (a no-op once
+// gone); a version that still makes them makes them again, and the tables are as they were.
+const char* const droppedIndexes[] = {
+    "idx_messages_account_role",
+    "idx_messages_folder_read",
+    "idx_messages_unread_role",
+    "idx_messages_starred_date",
 };
 
 // Once per database (user version below 2): archive copies of messages read elsewhere become
@@ -414,6 +444,7 @@ MailStore::MailStore(const std::filesystem::path& databasePath) {
     if (!parent.empty())
         files::createDirectories(parent);
     StorageLocationManager::removeStaleTemporaries(parent.empty() ? std::filesystem::path(".") : parent);
+    createOwnerOnlyIfMissing(databasePath);
     open(databasePath.string());
 }
 
@@ -427,6 +458,7 @@ MailStore::MailStore(InMemory kind) {
     // A scratch file nobody else can predict or reach, unlike a fixed name in /tmp.
     m_scratchDirectory = files::makeUniqueTemporaryDirectory("tessary-scratch");
     try {
+        createOwnerOnlyIfMissing(*m_scratchDirectory / "tessary_tmp.sqlite");
         open((*m_scratchDirectory / "tessary_tmp.sqlite").string());
     } catch (...) {
         std::error_code ignored;
@@ -452,6 +484,8 @@ void MailStore::open(const std::string& path) {
 }
 
 void MailStore::close() noexcept {
+    // First, as it takes the lock for each of its rounds.
+    stopFullTextIndexer();
     std::lock_guard lock(m_mutex);
     m_upsertStatements.clear();
     // Its connection goes first, so that this one is the file's last and removes the log.
@@ -472,6 +506,8 @@ void MailStore::initializeSchema() {
 
     for (const char* index : rowSubsetIndexes)
         m_db.execIgnoringErrors(index);
+    for (const char* index : droppedIndexes)
+        m_db.execIgnoringErrors(std::string("DROP INDEX IF EXISTS ") + index + ";");
     m_unreadDateIndexed = hasSchemaObject(m_db, "index", "idx_messages_unread_date");
 
     bool needsFix = true;
@@ -506,6 +542,9 @@ void MailStore::initializeSchema() {
     m_messageCountsKept = createMessageCounts();
     m_folderCountsKept = createFolderCounts();
     setFullTextMergeWidths(m_db);
+    // Rows a batch queued before the store was closed or the process ended.
+    if (m_db.prepare("SELECT 1 FROM messages_fts_pending LIMIT 1;").nextRow())
+        fullTextQueued();
 }
 
 bool MailStore::createMessageCounts() {

@@ -19,6 +19,8 @@
 #include "Storage/MailStoreError.h"
 #include "Storage/SQLiteDatabase.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,7 +29,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -95,6 +99,9 @@ public:
 
     // Checkpoints and closes; later operations fail. Idempotent, never throws.
     void close() noexcept;
+    // Writes the full-text rows that batches of upserts queued. The store does it by itself on a
+    // thread of its own once its writes pause for a moment; this does it now.
+    void indexQueuedFullText();
     const std::string& databasePath() const { return m_databasePath; }
 
     // Runs fn while holding the store's lock, so a sequence of operations does not interleave with
@@ -106,6 +113,8 @@ public:
 
     // Accounts, templates, folders.
     void upsertAccount(const MailAccount& account);
+    // upsertAccount for an account that is still stored: one removed meanwhile stays removed.
+    void updateAccount(const MailAccount& account);
     std::vector<MailAccount> fetchAccounts();
     void deleteAccount(const Uuid& id);
     void ensureBuiltInTemplatesSeeded();
@@ -241,6 +250,7 @@ private:
     };
 
     void open(const std::string& path);
+    void writeAccount(const MailAccount& account, bool onlyIfStored);
     // The condition selecting the full-text rows whose message_id satisfies `predicate`
     // ("= ?" or "IN (...)"), through the message_id index when the database has it.
     std::string ftsRowsWhere(const std::string& predicate) const;
@@ -256,6 +266,13 @@ private:
     bool createFolderCounts();
     // Adds queued messages to the search index, in one savepoint of the caller's transaction.
     void indexPendingMessages();
+    // Adds the queued rows to the full-text index in a transaction of its own, at most `limit` of
+    // them; whether more wait.
+    bool indexQueuedFullTextRows(int limit);
+    // Wakes the full-text indexer after a commit that queued rows (starting it the first time).
+    void fullTextQueued();
+    void runFullTextIndexer(std::stop_token stop);
+    void stopFullTextIndexer() noexcept;
     std::vector<MailMessage> listMessages(const MessageQuery& query, bool useSearchIndex);
     // A row's place in the order of message lists (newest first, then by row id).
     struct DatePlace {
@@ -295,9 +312,11 @@ private:
 
         sqlite::Database& db;
         std::optional<sqlite::Statement> localCopies, deleteFts, deleteMessage, deleteAttachments,
-            insertAttachment, insertFts, recount;
+            insertAttachment, insertFts, dequeueFts, recount;
         // Set in batches: full-text rows are then written together at the end, by message id.
         std::optional<std::map<std::string, FTSRow>> deferredFts;
+        // Set in batches of upserts: the stored messages' full-text rows are queued, by row id.
+        std::optional<std::vector<std::int64_t>> queuedFts;
     };
     void upsertMessageInternal(const MailMessage& message, bool recalculateCounts, MessageWriter& writer);
     // The message with what it takes over from the local copies it absorbs (uid 0, same folder and
@@ -354,6 +373,14 @@ private:
     std::map<std::size_t, sqlite::Statement> m_upsertStatements;
     // A file database's log checkpoints, away from the commits; stopped before the connection closes.
     std::unique_ptr<sqlite::WALCheckpointer> m_checkpointer;
+    // The queued full-text rows' indexer: woken by each commit that queues rows, it indexes them
+    // once no row has been queued for a moment (a sync's batches follow each other closer).
+    std::mutex m_ftsQueueMutex;
+    std::condition_variable_any m_ftsQueueChanged;
+    bool m_ftsQueued = false;
+    std::chrono::steady_clock::time_point m_ftsLastQueued;
+    // Last, so that it stops before anything above goes; stopped before the connection closes.
+    std::jthread m_ftsIndexer;
 };
 
 } // namespace tessary

@@ -207,7 +207,7 @@ MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount&
 std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAccount& account, std::int64_t maxMessages) {
     if (account.isDemo)
         return 0;
-    Operation operation(*this);
+    AccountOperation operation(*this, account.id);
     GateHold hold(*this, account);
     IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
     FolderOpening opening = openFolder(session.client(), m_store, folder);
@@ -236,7 +236,7 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
     std::optional<std::uint32_t> lowest = m_store.lowestUID(folder.id);
     if (!lowest || *lowest < 2)
         return 0;
-    Operation operation(*this);
+    AccountOperation operation(*this, account.id);
     GateHold hold(*this, account);
     IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
     IMAPSelectStatus status = session->examine(folder.imapName);

@@ -37,7 +37,7 @@ std::uint32_t serverCount(const std::string& user, const std::string& mailbox) {
 
 void emptyServerMailbox(const std::string& user, const std::string& mailbox) {
     auto client = DovecotRig::loggedIn(user);
-    if (client->select(mailbox).exists >= 1) client->emptySelectedMailbox();
+    if (client->select(mailbox).exists >= 1) client->emptySelectedMailbox(UINT32_MAX);
     client->logout();
 }
 

@@ -1,5 +1,6 @@
 // The list's load-older button against the Dovecot rig: an inbox of 80 messages of which the first
-// on-demand sync brought the newest 35 pages in 35 at a time, then reports the folder's start.
+// on-demand sync brought the newest 35 pages in 35 at a time, then reports the folder's start; and
+// an inbox whose store holds more than a page is paged from the store before the server.
 #include "DovecotRig.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
@@ -13,7 +14,9 @@
 #include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/MessageListModel.h"
 
+#include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -31,35 +34,45 @@ template <typename T> T finish(QCoro::Task<T> task) {
     return QCoro::waitFor(task);
 }
 
-TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
-    DovecotRig::doveadm({"expunge", "-u", user, "mailbox", "INBOX", "all"});
-    for (int i = 1; i <= serverMessages; ++i)
-        DovecotRig::deliver(user, "Paging " + std::to_string(i));
-
+// A started view model that records its banners, and the user's account with its inbox stored
+// as a first visit leaves them, without a full sync.
+struct PagingWorkspace {
     testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    MailViewModel model{desktop.services()};
     std::vector<QString> banners;
-    QObject::connect(&model, &MailViewModel::bannerChanged, &model, [&] {
-        if (const auto& notice = model.bannerNotice())
-            banners.push_back(notice->message);
-    });
-    finish(model.bootstrap());
-    ASSERT_TRUE(model.hasBootstrapped());
+    MailAccount account;
+    MailFolder inbox;
 
-    // The account and its inbox as a first visit leaves them, without a full sync.
-    const MailAccount account = testing::dovecotAccount(user);
-    MailViewModelProbe::secretStore(model)->savePassword(DovecotRig::password(user), account.id);
-    const MailFolder inbox{.id = MailFolder::identifier(account.id, "INBOX"),
+    explicit PagingWorkspace(const std::string& user) {
+        QObject::connect(&model, &MailViewModel::bannerChanged, &model, [this] {
+            if (const auto& notice = model.bannerNotice())
+                banners.push_back(notice->message);
+        });
+        finish(model.bootstrap());
+        EXPECT_TRUE(model.hasBootstrapped());
+        account = testing::dovecotAccount(user);
+        MailViewModelProbe::secretStore(model)->savePassword(DovecotRig::password(user), account.id);
+        inbox = MailFolder{.id = MailFolder::identifier(account.id, "INBOX"),
                            .accountId = account.id,
                            .imapName = "INBOX",
                            .displayName = "INBOX",
                            .delimiter = "/",
                            .role = FolderRole::inbox};
-    {
         MailStore seed(StorageLocationManager::activeDatabaseURL());
         seed.upsertAccount(account);
         seed.upsertFolders({inbox});
     }
+};
+
+TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
+    DovecotRig::doveadm({"expunge", "-u", user, "mailbox", "INBOX", "all"});
+    for (int i = 1; i <= serverMessages; ++i)
+        DovecotRig::deliver(user, "Paging " + std::to_string(i));
+
+    PagingWorkspace workspace(user);
+    MailViewModel& model = workspace.model;
+    std::vector<QString>& banners = workspace.banners;
+    const MailFolder& inbox = workspace.inbox;
     finish(model.reloadAll());
     model.setSelection(SidebarSelection::folder(inbox.id));
     finish(model.syncFolderOnDemand(inbox.id));
@@ -103,6 +116,57 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     for (const MessageListItem& item : body.model()->items())
         rows += item.kind == MessageListItem::Kind::message ? 1 : 0;
     EXPECT_EQ(rows, serverMessages);
+}
+
+// The newest 210 of 215 messages are stored: the list shows 200, the first request pages in the
+// other 10 from the store, the second fetches the last 5 from the server.
+TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
+    constexpr const char* pagedUser = "u149";
+    constexpr int delivered = 215;
+    constexpr int synced = 210;
+    DovecotRig::doveadm({"expunge", "-u", pagedUser, "mailbox", "INBOX", "all"});
+    // A day apart, so that the newest UIDs are the newest dates.
+    for (int i = 1; i <= delivered; ++i) {
+        const std::string subject = "Older " + std::to_string(i);
+        const QDateTime date = QDateTime(QDate(2024, 1, 1), QTime(10, 0), QTimeZone::utc()).addDays(i);
+        DovecotRig::doveadm({"save", "-u", pagedUser, "-m", "INBOX"},
+                            "From: Alice <alice@example.com>\r\nTo: Bob <bob@example.com>\r\nSubject: " + subject +
+                                "\r\nDate: " + date.toString(Qt::RFC2822Date).toStdString() + "\r\nMessage-ID: <older-" +
+                                std::to_string(i) + "@example.com>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello.\r\n");
+    }
+
+    PagingWorkspace workspace(pagedUser);
+    MailViewModel& model = workspace.model;
+    std::vector<QString>& banners = workspace.banners;
+    const MailFolder& inbox = workspace.inbox;
+    ASSERT_EQ(MailViewModelProbe::engine(model)->syncFolder(inbox, workspace.account, synced), synced);
+    finish(model.reloadAll());
+    model.setSelection(SidebarSelection::folder(inbox.id));
+    finish(model.reloadMessages());
+    const auto subjects = [&] {
+        std::vector<std::string> shown;
+        for (const MailMessage& message : model.messages())
+            shown.push_back(message.subject);
+        return shown;
+    };
+    const auto newestFirst = [](int count) {
+        std::vector<std::string> expected;
+        for (int i = delivered; i > delivered - count; --i)
+            expected.push_back("Older " + std::to_string(i));
+        return expected;
+    };
+    ASSERT_EQ(subjects(), newestFirst(200));
+
+    finish(model.loadOlderMessagesInCurrentFolder());
+    EXPECT_EQ(subjects(), newestFirst(synced));
+    ASSERT_FALSE(banners.empty());
+    EXPECT_EQ(banners.back(), QStringLiteral("已加载 10 封更早的历史邮件"));
+    finish(model.loadOlderMessagesInCurrentFolder());
+    EXPECT_EQ(subjects(), newestFirst(delivered));
+    EXPECT_EQ(banners.back(), QStringLiteral("已加载 5 封更早的历史邮件"));
+    finish(model.loadOlderMessagesInCurrentFolder());
+    EXPECT_EQ(banners.back(), QStringLiteral("已到达「INBOX」最早的邮件"));
+    EXPECT_EQ(model.messages().size(), std::size_t(delivered));
 }
 
 } // namespace

@@ -33,8 +33,11 @@
 #include <QVBoxLayout>
 
 #include "QtTestSupport.h"
+#include "ScreenshotChecks.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace tessary {
 namespace {
@@ -45,12 +48,13 @@ QString screenshotPath(const QString& name) {
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
-void save(QWidget& widget, const QString& name) {
+// Shows the widget, saves its picture and returns it for the test to check.
+QImage save(QWidget& widget, const QString& name) {
     widget.show();
     testing::spinFor(std::chrono::milliseconds(450)); // let entrance and hover transitions finish
     const QPixmap shot = widget.grab();
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(screenshotPath(name)));
+    EXPECT_TRUE(shot.save(screenshotPath(name)));
+    return shot.toImage();
 }
 
 // A plain canvas in the window colour, so the gallery shows the controls on the surface they
@@ -155,11 +159,15 @@ protected:
 };
 
 TEST_F(GalleryScreenshots, controlsInLightAndDark) {
-    for (const auto& [name, palette] : {std::pair{QStringLiteral("gallery-light"), ColorSchemeController::lightPalette()},
-                                        std::pair{QStringLiteral("gallery-dark"), ColorSchemeController::darkPalette()}}) {
+    for (const auto& [name, palette, dark] :
+         {std::tuple{QStringLiteral("gallery-light"), ColorSchemeController::lightPalette(), false},
+          std::tuple{QStringLiteral("gallery-dark"), ColorSchemeController::darkPalette(), true}}) {
         QApplication::setPalette(palette);
         auto widget = gallery();
-        save(*widget, name);
+        const QImage shot = save(*widget, name);
+        testing::expectDrawn(shot, name);
+        EXPECT_EQ(shot.deviceIndependentSize().width(), 640) << "the gallery's fixed width";
+        testing::expectScheme(shot, dark, name);
     }
 }
 
@@ -197,8 +205,19 @@ TEST_F(GalleryScreenshots, interactionStates) {
         field->lineEdit()->setFocus();
         QTest::keyClicks(field->lineEdit(), QStringLiteral("anna@"));
         testing::spinFor(std::chrono::milliseconds(150)); // mid-burst, still copied
-        const QPixmap shot = canvas.grab();
+        const QImage shot = canvas.grab().toImage();
         ASSERT_TRUE(shot.save(screenshotPath(name)));
+        testing::expectDrawn(shot, name, QSize(640, 170));
+        // The typed address shows in its field, the hovered pill looks otherwise than at rest.
+        const qreal scale = shot.devicePixelRatio();
+        const auto region = [&](QWidget* w) { return QRect(w->mapTo(&canvas, QPoint(0, 0)) * scale, w->size() * scale); };
+        field->lineEdit()->clear();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(hovered, &leave);
+        testing::spinFor(std::chrono::milliseconds(450));
+        const QImage rest = canvas.grab().toImage();
+        EXPECT_GT(testing::differingShare(shot, rest, region(field)), 0.01) << name.toStdString() << ": the typed text";
+        EXPECT_GT(testing::differingShare(shot, rest, region(hovered)), 0.01) << name.toStdString() << ": the hover";
     }
 }
 
@@ -215,7 +234,12 @@ TEST_F(GalleryScreenshots, inboxZeroOverTheListFill) {
         auto* layout = new QVBoxLayout(&host);
         layout->addWidget(new InboxZeroCelebrationView(accentTint(VisualVibe::aurora, scheme)));
         host.resize(380, 420);
-        save(host, name);
+        const QImage shot = save(host, name);
+        testing::expectDrawn(shot, name, QSize(380, 420));
+        // Something is drawn over the plain fill in the middle of the page.
+        const QSize size = shot.size();
+        EXPECT_GE(testing::colourCount(shot, QRect(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2)), 8)
+            << name.toStdString();
     }
 }
 
@@ -240,7 +264,19 @@ TEST_F(GalleryScreenshots, backdropsOfEveryTheme) {
             grid->addWidget(backdrop, index / 2, index % 2);
             ++index;
         }
-        save(sheet, scheme == ColorScheme::dark ? QStringLiteral("backdrops-dark") : QStringLiteral("backdrops-light"));
+        const QString name = scheme == ColorScheme::dark ? QStringLiteral("backdrops-dark") : QStringLiteral("backdrops-light");
+        const QImage shot = save(sheet, name);
+        testing::expectDrawn(shot, name);
+        // Every theme paints a backdrop of its own.
+        const qreal scale = shot.devicePixelRatio();
+        std::vector<QImage> backdrops;
+        for (auto* backdrop : sheet.findChildren<AmbientAuraBackdrop*>())
+            backdrops.push_back(shot.copy(QRect(backdrop->mapTo(&sheet, QPoint(0, 0)) * scale, backdrop->size() * scale)));
+        ASSERT_EQ(backdrops.size(), allCases<VisualVibe>().size());
+        for (std::size_t a = 0; a < backdrops.size(); ++a)
+            for (std::size_t b = a + 1; b < backdrops.size(); ++b)
+                EXPECT_GT(testing::differingShare(backdrops[a], backdrops[b]), 0.05)
+                    << name.toStdString() << ": backdrops " << a << " and " << b << " look alike";
     }
 }
 

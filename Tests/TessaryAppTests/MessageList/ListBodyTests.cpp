@@ -3,6 +3,7 @@
 // keyboard scrolling.
 #include "MessageListTestSupport.h"
 
+#include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageListTexts.h"
 
 #include <QPushButton>
@@ -70,6 +71,42 @@ TEST_F(MessageListBodyTest, LoadOlderButtonExistsOnlyForAPageableFolderWithoutFi
     ASSERT_TRUE(reloaded());
     settle();
     EXPECT_TRUE(hasLoadOlder());
+}
+
+// Past the first 200 rows the store still holds more: the button pages them in wherever they are,
+// in a unified view and under a search too, and goes once the store has no more to give there.
+TEST_F(MessageListBodyTest, LoadOlderButtonPagesStoredRowsInUnifiedViewsAndUnderASearch) {
+    seedAccount(230);
+    MailViewModel& m = started();
+    showBody();
+    ASSERT_EQ(m.messages().size(), 200u);
+    ASSERT_TRUE(hasLoadOlder());
+    const auto clickLoadOlder = [&] {
+        const auto& items = body->model()->items();
+        const auto found = std::find_if(items.begin(), items.end(), [](const MessageListItem& item) { return item.kind == Kind::loadOlder; });
+        ASSERT_NE(found, items.end());
+        const QModelIndex index = body->model()->index(int(found - items.begin()));
+        list().scrollTo(index);
+        QCoreApplication::processEvents();
+        const QPoint at = MessageCardDelegate::loadOlderButtonRect(list().visualRect(index)).center().toPoint();
+        QTest::mouseMove(viewport(), at);
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at);
+    };
+    clickLoadOlder();
+    ASSERT_TRUE(waitUntil([&] { return m.messages().size() == 230u && !m.isLoadingOlderMessages(); }));
+    settle();
+    EXPECT_FALSE(hasLoadOlder()); // the unified inbox has no server to ask
+
+    m.setSelection(SidebarSelection::folder(inbox.id));
+    m.setSearchQuery(QStringLiteral("Message"));
+    ASSERT_TRUE(reloaded());
+    settle();
+    ASSERT_EQ(m.messages().size(), 200u);
+    EXPECT_TRUE(hasLoadOlder());
+    clickLoadOlder();
+    ASSERT_TRUE(waitUntil([&] { return m.messages().size() == 230u && !m.isLoadingOlderMessages(); }));
+    settle();
+    EXPECT_FALSE(hasLoadOlder()); // the server pages a folder only without a search
 }
 
 TEST_F(MessageListBodyTest, SectionsHeadersAndDividers) {

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
+#include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -83,10 +84,13 @@ protected:
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
-    static void saveScreenshot(QWidget& widget, const QString& name) {
+    // Saves the widget's picture and returns it for the test to check.
+    static QImage saveScreenshot(QWidget& widget, const QString& name) {
         const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/reader");
         QDir().mkpath(folder);
-        EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        const QPixmap shot = widget.grab();
+        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        return shot.toImage();
     }
 
     MailAccount account;

@@ -5,6 +5,7 @@
 
 #include "Localization/MailDateFormatter.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
+#include "ScreenshotChecks.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
@@ -415,9 +416,21 @@ TEST_F(QuickReplyBarTest, ScreenshotsLightAndDarkInChineseAndEnglish) {
         select(pane, shot.shown->id);
         if (!shot.text.isEmpty()) type(bar, shot.text);
         spinFor(300ms);
-        saveScreenshot(bar, QStringLiteral("quickreply-%1").arg(QLatin1String(shot.name)));
-        saveScreenshot(*pane.window(), QStringLiteral("quickreply-pane-%1").arg(QLatin1String(shot.name)));
+        const QString name = QStringLiteral("quickreply-%1").arg(QLatin1String(shot.name));
+        const QImage picture = saveScreenshot(bar, name);
+        expectDrawn(picture, name);
+        expectScheme(picture, shot.dark, name);
+        const QString paneName = QStringLiteral("quickreply-pane-%1").arg(QLatin1String(shot.name));
+        expectDrawn(saveScreenshot(*pane.window(), paneName), paneName);
         bar.field()->clear();
+        if (!shot.text.isEmpty()) {
+            // The typed text is in the picture: the field looks otherwise once it is empty.
+            spinFor(300ms);
+            const QImage empty = bar.grab().toImage();
+            const qreal scale = picture.devicePixelRatio();
+            const QRect field(bar.field()->mapTo(&bar, QPoint(0, 0)) * scale, bar.field()->size() * scale);
+            EXPECT_GT(differingShare(picture, empty, field), 0.01) << name.toStdString();
+        }
     }
     QApplication::setPalette(original);
 }

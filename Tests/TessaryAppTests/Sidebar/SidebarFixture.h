@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,10 +34,13 @@
 
 namespace tessary::testing {
 
-inline void saveSidebarScreenshot(QWidget& widget, const QString& name) {
+// Saves the widget's picture and returns it for the test to check.
+inline QImage saveSidebarScreenshot(QWidget& widget, const QString& name) {
     const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/sidebar");
     QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    const QPixmap shot = widget.grab();
+    EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    return shot.toImage();
 }
 
 // Texts written as UTF-8 literals.

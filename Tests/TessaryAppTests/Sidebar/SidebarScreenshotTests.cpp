@@ -3,6 +3,8 @@
 // with its popover, saved searches and the footer.
 #include "SidebarFixture.h"
 
+#include "ScreenshotChecks.h"
+
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
 
@@ -54,9 +56,15 @@ TEST_F(SidebarScreenshots, ThemesLightAndDark) {
                  {VisualVibe::aurora, ColorScheme::light, "aurora-light"},
                  {VisualVibe::warmPaper, ColorScheme::light, "warmpaper-light"},
                  {VisualVibe::oceanMidnight, ColorScheme::dark, "ocean-dark"}};
+    QImage previous;
     for (const auto& look : looks) {
         openDemo(look.vibe, look.scheme);
-        saveSidebarScreenshot(*sidebar, QString::fromLatin1(look.name));
+        const QString name = QString::fromLatin1(look.name);
+        const QImage shot = saveSidebarScreenshot(*sidebar, name);
+        expectDrawn(shot, name, QSize(260, 1000));
+        expectScheme(shot, look.scheme == ColorScheme::dark, name);
+        if (!previous.isNull()) EXPECT_GT(differingShare(previous, shot), 0.05) << name.toStdString() << " looks as the one before";
+        previous = shot;
         sidebar.reset();
         model.reset();
     }
@@ -65,17 +73,20 @@ TEST_F(SidebarScreenshots, ThemesLightAndDark) {
 TEST_F(SidebarScreenshots, ErrorPopoverAndMenusInEnglish) {
     L10n::shared().setPreference(AppLanguage::en);
     openDemo(VisualVibe::swiss, ColorScheme::light);
-    saveSidebarScreenshot(*sidebar, QStringLiteral("swiss-light-en"));
+    const QImage english = saveSidebarScreenshot(*sidebar, QStringLiteral("swiss-light-en"));
+    expectDrawn(english, QStringLiteral("swiss-light-en"), QSize(260, 1000));
+    expectScheme(english, false, QStringLiteral("swiss-light-en"));
     CustomAccountSidebarItem* failing = sidebar->accountItems().at(2);
     ASSERT_EQ(failing->accessory(), CustomAccountSidebarItem::Accessory::errorButton);
     click(failing->errorButton());
     ASSERT_TRUE(waitUntil([&] { return failing->showingErrorPopover(); }));
-    saveSidebarScreenshot(*failing->errorPopover(), QStringLiteral("error-popover-en"));
-    failing->errorPopover()->close();
+    QWidget* popover = failing->errorPopover();
+    expectDrawn(saveSidebarScreenshot(*popover, QStringLiteral("error-popover-en")), QStringLiteral("error-popover-en"));
+    popover->close();
 
     QMenu* menu = sidebar->openSyncMenu();
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
-    saveSidebarScreenshot(*menu, QStringLiteral("sync-menu-en"));
+    expectDrawn(saveSidebarScreenshot(*menu, QStringLiteral("sync-menu-en")), QStringLiteral("sync-menu-en"));
     menu->close();
 }
 

@@ -63,6 +63,39 @@ TEST(ViewModelTasks, CapturedShortStringsAndEmptyContainersReachThePoolIntact) {
     EXPECT_EQ(*seen, "F::7|tag|0");
 }
 
+// Holds the GUI thread, once the work is on its way, until the pool has run it: the moment a fast
+// worker thread wins the race. The work's own copies die on both threads; only the GUI thread's
+// waits, and only while `holding` is set.
+struct FinishedBeforeTheAwait {
+    bool* holding;
+    QThread* gui;
+    FinishedBeforeTheAwait(bool* holding, QThread* gui) : holding(holding), gui(gui) {}
+    FinishedBeforeTheAwait(const FinishedBeforeTheAwait&) = default;
+    ~FinishedBeforeTheAwait() {
+        if (*holding && QThread::currentThread() == gui) viewModelWorkerPool().waitForDone();
+    }
+    int operator()() const { return 7; }
+};
+
+TEST(ViewModelTasks, AWorkerThatFinishedAtOnceResumesOnlyAfterTheCallerReturned) {
+    bool holding = false;
+    bool callerReturned = false;
+    std::optional<bool> resumedAfterTheCaller;
+    int value = 0;
+    FinishedBeforeTheAwait work(&holding, QThread::currentThread());
+    auto operation = [&]() -> QCoro::Task<> {
+        value = co_await onWorker(work);
+        resumedAfterTheCaller = callerReturned;
+    };
+    holding = true;
+    operation();
+    holding = false;
+    callerReturned = true;
+    ASSERT_TRUE(testing::waitUntil([&] { return resumedAfterTheCaller.has_value(); }));
+    EXPECT_TRUE(*resumedAfterTheCaller) << "the operation went on inside the call that started it";
+    EXPECT_EQ(value, 7);
+}
+
 TEST(ViewModelTasks, CancellingEndsASleepAtOnce) {
     TaskHandle handle;
     std::optional<bool> slept;

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 11> layerOrder = {
+constexpr std::array<std::string_view, 12> layerOrder = {
     "Platform", "Models", "Providers", "Storage", "MIME", "Content",
-    "Protocols", "Auth", "Demo", "Sync", "MCP",
+    "Protocols", "Auth", "Demo", "Sync", "MCP", "Update",
 };
 constexpr std::array<std::string_view, 3> layersWithoutStorage = {"MIME", "Content", "Protocols"};
 
@@ -74,6 +74,8 @@ TEST(Layering, TheRuleRefusesUpwardAndStorageIncludes) {
         {"Protocols", "Storage/SecretStore.h", false},
         {"Protocols", "Auth/OAuthError.h", false},
         {"Sync", "MCP/Anything.h", false},
+        {"Update", "Models/TessaryVersion.h", true},
+        {"MCP", "Update/AppcastRelease.h", false},
         {"Models", "Services/Old.h", false},
         {"Models", "Loose.h", false},
         {"Services", "Platform/Text.h", false},

@@ -1,5 +1,8 @@
 #include "Platform/Crypto.h"
 
+#include "TestSupport.h"
+#include "UpdateSigning.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -207,4 +210,39 @@ TEST(Crypto, Base64UrlDecode) {
     EXPECT_FALSE(base64UrlDecode("Z"));
     const Bytes random = randomBytes(33);
     EXPECT_EQ(base64UrlDecode(base64UrlEncode(random)), random);
+}
+
+TEST(Crypto, Sha256FedInPiecesEqualsTheWholeDigest) {
+    std::mt19937 generator(7);
+    std::string data(300000, '\0');
+    for (auto& c : data)
+        c = static_cast<char>(generator());
+    for (std::size_t piece : {1u, 63u, 64u, 65536u, 300000u}) {
+        Sha256 hash;
+        for (std::size_t at = 0; at < data.size(); at += piece)
+            hash.update(std::string_view(data).substr(at, piece));
+        EXPECT_EQ(hash.finish(), sha256(data)) << "pieces of " << piece;
+    }
+    EXPECT_EQ(hexEncoded(Sha256().finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(Crypto, Ed25519AcceptsOnlyTheKeysSignatureOfTheMessage) {
+    tessary::testing::TemporaryDirectory folder;
+    const Bytes key = *base64Decode(tessary::testing::updatePublicKey());
+    const std::string message = "4.3.0\n52\nabc\n";
+    const Bytes signature = *base64Decode(tessary::testing::opensslSignature(tessary::testing::updateSigningKey(),
+                                                                            message, folder.path()));
+    ASSERT_EQ(signature.size(), 64u);
+    EXPECT_TRUE(verifyEd25519(key, message, signature));
+
+    const Bytes otherSignature = *base64Decode(tessary::testing::opensslSignature(
+        tessary::testing::generateSigningKey(folder.path()), message, folder.path()));
+    EXPECT_FALSE(verifyEd25519(key, message, otherSignature)) << "another signer";
+    EXPECT_FALSE(verifyEd25519(key, "4.3.0\n52\nabd\n", signature)) << "another message";
+    Bytes flipped = signature;
+    flipped[10] ^= 1;
+    EXPECT_FALSE(verifyEd25519(key, message, flipped)) << "a changed signature";
+    EXPECT_FALSE(verifyEd25519(Bytes(key.begin(), key.end() - 1), message, signature)) << "a short key";
+    EXPECT_FALSE(verifyEd25519(key, message, Bytes(signature.begin(), signature.end() - 1))) << "a short signature";
+    EXPECT_FALSE(verifyEd25519(Bytes(32, 0), message, signature)) << "a key of zeros";
 }

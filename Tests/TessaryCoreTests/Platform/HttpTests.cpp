@@ -1,7 +1,9 @@
-// The absolute-URL view of requests, the plain-http refusal and the body limit of the HTTPS client.
+// The absolute-URL view of requests, the plain-http refusal, the body limit of the HTTPS client and
+// the progress throttle of downloads.
 #include "Platform/Http.h"
 
 #include "LoopbackPeer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -95,4 +97,58 @@ TEST(Http, ResponseBodyAboveTheRequestsLimitIsRefused) {
             EXPECT_STREQ(error.what(), "response body larger than 1000 bytes");
         }
     }
+}
+
+TEST(Http, ProgressThrottleLetsTheFinalReportThrough) {
+    struct Report {
+        double at;
+        std::int64_t written;
+        std::int64_t expected;
+        bool delivered;
+    };
+    struct Case {
+        const char* situation;
+        std::vector<Report> reports;
+    } cases[] = {
+        {"the first report always passes", {{1000.0, 10, 100, true}}},
+        {"a report 0.05 s after the last is held back",
+         {{0.0, 10, 100, true}, {0.05, 20, 100, false}, {0.079, 30, 100, false}, {0.08, 40, 100, true}}},
+        {"the report that completes a known size passes at once",
+         {{0.0, 10, 100, true}, {0.01, 99, 100, false}, {0.02, 100, 100, true}}},
+        {"the final report restarts the interval",
+         {{0.0, 10, 100, true}, {0.05, 100, 100, true}, {0.1, 100, 100, true}}},
+        {"without an announced size only time counts",
+         {{0.0, 10, -1, true}, {0.01, 100, -1, false}, {0.05, 200, 0, false}, {0.2, 300, -1, true}}},
+        {"held reports do not move the interval",
+         {{0.0, 1, 10, true}, {0.07, 2, 10, false}, {0.09, 3, 10, true}}},
+    };
+    for (const Case& c : cases) {
+        http::ProgressThrottle throttle;
+        for (const Report& r : c.reports)
+            EXPECT_EQ(throttle.admit(r.at, r.written, r.expected), r.delivered) << c.situation << " at " << r.at;
+    }
+}
+
+TEST(Http, HttpsOnlyRefusesPlainHttpEvenToThisMachine) {
+    LoopbackPeer server([](int fd) {
+        while (!LoopbackPeer::readLine(fd).empty()) {
+        }
+        LoopbackPeer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/appcast.json";
+    http::Request request{.url = url, .timeoutSeconds = 10, .httpsOnly = true};
+    auto refused = tessary::testing::thrownError<http::HttpError>([&] { http::send(request); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), http::HttpError::Kind::insecureURL);
+
+    tessary::testing::TemporaryDirectory folder;
+    auto refusedDownload = tessary::testing::thrownError<http::HttpError>([&] {
+        http::download({.url = url, .folder = folder.path(), .fileName = "package", .maxBytes = 100});
+    });
+    ASSERT_TRUE(refusedDownload);
+    EXPECT_EQ(refusedDownload->kind(), http::HttpError::Kind::insecureURL);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+    request.httpsOnly = false;
+    EXPECT_EQ(http::send(request).body, "ok") << "the same request without the rule reaches the server";
 }

@@ -312,6 +312,15 @@ TEST(IMAPClientTranscript, ReplyAboveTheCapEndsTheConnection) {
     EXPECT_EQ(stringFromBytes(withinCap.client->fetchFullMessage(1).value().rawData), "abc");
 }
 
+// A LOGOUT after the server's BYE would wait for an answer that never comes.
+TEST(IMAPClientTranscript, LogoutAfterAByeDuringIdleSendsNothing) {
+    auto session = connected(greeting + "+ idling\r\n* BYE Server shutting down\r\n");
+    EXPECT_FALSE(session.client->idleWaitForChange());
+    session.client->logout();
+    EXPECT_EQ(session.transport->sent(), "A0001 IDLE\r\n");
+    EXPECT_EQ(session.client->state(), IMAPConnectionState::loggedOut);
+}
+
 TEST(IMAPClientTranscript, IdleOutcomes) {
     struct Case {
         const char* situation;
@@ -319,21 +328,25 @@ TEST(IMAPClientTranscript, IdleOutcomes) {
         bool endsWithTimeout;
         bool result;
         std::string sent;
+        bool closed; // by the client, at the end of the wait
     } cases[] = {
         {"change after the continuation", "+ idling\r\n* OK still here\r\n* 5 EXISTS\r\n* 6 EXISTS\r\nA0001 OK Idle completed\r\n",
-         false, true, "A0001 IDLE\r\nDONE\r\n"},
-        {"expunge before the continuation", "* 3 EXPUNGE\r\n+ idling\r\nA0001 OK done\r\n", false, true, "A0001 IDLE\r\nDONE\r\n"},
-        {"flag change", "+ idling\r\n* 2 FETCH (FLAGS (\\Seen))\r\nA0001 OK done\r\n", false, true, "A0001 IDLE\r\nDONE\r\n"},
-        {"bye while waiting", "+ idling\r\n* BYE Server shutting down\r\n", false, false, "A0001 IDLE\r\n"},
-        {"bye before the continuation", "* BYE going\r\n", false, false, "A0001 IDLE\r\n"},
-        {"server ends idle itself", "+ idling\r\nA0001 OK Idle timed out\r\n", false, false, "A0001 IDLE\r\n"},
-        {"silence beyond the timeout", "+ idling\r\n* OK keep-alive\r\n", true, false, "A0001 IDLE\r\n"},
+         false, true, "A0001 IDLE\r\nDONE\r\n", false},
+        {"expunge before the continuation", "* 3 EXPUNGE\r\n+ idling\r\nA0001 OK done\r\n", false, true,
+         "A0001 IDLE\r\nDONE\r\n", false},
+        {"flag change", "+ idling\r\n* 2 FETCH (FLAGS (\\Seen))\r\nA0001 OK done\r\n", false, true,
+         "A0001 IDLE\r\nDONE\r\n", false},
+        // The server ended the session, whether or not it closes the socket.
+        {"bye while waiting", "+ idling\r\n* BYE Server shutting down\r\n", false, false, "A0001 IDLE\r\n", true},
+        {"bye before the continuation", "* BYE going\r\n", false, false, "A0001 IDLE\r\n", true},
+        {"server ends idle itself", "+ idling\r\nA0001 OK Idle timed out\r\n", false, false, "A0001 IDLE\r\n", false},
+        {"silence beyond the timeout", "+ idling\r\n* OK keep-alive\r\n", true, false, "A0001 IDLE\r\n", true},
     };
     for (const auto& c : cases) {
         auto session = connected(greeting + c.transcript, SecurityMode::none, c.endsWithTimeout);
         EXPECT_EQ(session.client->idleWaitForChange(), c.result) << c.situation;
         EXPECT_EQ(session.transport->sent(), c.sent) << c.situation;
-        EXPECT_EQ(session.transport->isClosed(), c.endsWithTimeout) << c.situation;
+        EXPECT_EQ(session.transport->isClosed(), c.closed) << c.situation;
     }
 
     auto refused = connected(greeting + "A0001 BAD Unknown command\r\n");

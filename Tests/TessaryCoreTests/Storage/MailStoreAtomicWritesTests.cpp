@@ -13,6 +13,8 @@ protected:
         store->upsertMessages({makeMessage(inbox, 1, "copied", "<copied@x>"),
                                makeMessage(archive, 1, "copied", "<copied@x>"),
                                makeMessage(inbox, 2, "single", "<single@x>")});
+        // Their full-text rows now, not by the store's indexer while an operation is compared.
+        store->indexQueuedFullText();
     }
 
     // Every row of the tables an operation may touch, as text.

@@ -108,6 +108,7 @@ TEST_F(StoreTest, DeletingAndMoving) {
     store->batchDeleteMessages({inbox.id + "::2", archive.id + "::1"});
     EXPECT_EQ(storedFolder(projects.id).totalCount, 1);
     EXPECT_EQ(storedFolder(archive.id).totalCount, 0);
+    store->indexQueuedFullText();
     EXPECT_EQ(querySqlite3(path, "SELECT count(*) FROM messages_fts;"), "1");
 }
 

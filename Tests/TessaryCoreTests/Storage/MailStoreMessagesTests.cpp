@@ -2,6 +2,9 @@
 // arrives, all-or-nothing batches, downloaded bodies and reconciliation with the server's flags.
 #include "MailStoreTestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 namespace tessary::testing {
 namespace {
 
@@ -91,13 +94,75 @@ TEST_F(StoreTest, HeaderOnlyRestoreKeepsTheDownloadedBodyAndLocalMarks) {
     EXPECT_TRUE(stored->isRead);
     EXPECT_TRUE(stored->isStarred);
     EXPECT_EQ(stored->colorLabel, MailLabelColor::blue);
-    // The full-text row still indexes the downloaded body.
+    // The full-text row, written after the batch, still indexes the downloaded body.
+    store->indexQueuedFullText();
     EXPECT_EQ(querySqlite3(path, "SELECT body FROM messages_fts WHERE message_id = '" + full.id + "';"),
               "the text body");
     EXPECT_EQ(querySqlite3(path, "SELECT sender || '|' || recipients FROM messages_fts WHERE message_id = '" +
                                      full.id + "';"),
               "Alice Example alice@example.com|Bob bob@example.com");
     EXPECT_EQ(ftsRowCount(path, full.id), "1");
+}
+
+// Waits (a bounded time) for the store's own indexer to write `rows` full-text rows.
+std::string awaitFullTextRows(const std::filesystem::path& path, const std::string& rows) {
+    std::string found;
+    for (int tries = 0; tries < 400 && (found = querySqlite3(path, "SELECT count(*) FROM messages_fts;")) != rows;
+         ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return found;
+}
+
+const char* const fullTextState = "SELECT (SELECT count(*) FROM messages) || ' ' || (SELECT count(*) FROM messages_fts)"
+                                  " || ' ' || (SELECT count(*) FROM messages_fts_pending);";
+
+// A batch's full-text rows are queued in its transaction and written after it, by the store itself:
+// a store closed (or a process ended) before that writes them once the file is opened again.
+TEST_F(StoreTest, ABatchQueuesItsFullTextRowsWithItsMessagesAndTheyAreWrittenAfterIt) {
+    std::vector<MailMessage> batch = {makeMessage(inbox, 1, "first"), makeMessage(inbox, 2, "second"),
+                                      makeMessage(archive, 3, "third")};
+    batch[1].textBody = "the text body";
+    store->runExclusive([&] {
+        store->upsertMessages(batch);
+        EXPECT_EQ(querySqlite3(path, fullTextState), "3 0 3");
+        store->close();
+    });
+    store = std::make_unique<MailStore>(path);
+    EXPECT_EQ(awaitFullTextRows(path, "3"), "3");
+    EXPECT_EQ(querySqlite3(path, fullTextState), "3 3 0");
+    EXPECT_EQ(querySqlite3(path, "SELECT subject || '|' || sender || '|' || recipients || '|' || body FROM messages_fts"
+                                 " WHERE message_id = '" + batch[1].id + "';"),
+              "second|Alice Example alice@example.com|Bob bob@example.com|the text body");
+    EXPECT_EQ(querySqlite3(path, "SELECT body FROM messages_fts WHERE message_id = '" + batch[2].id + "';"),
+              "snippet of third");
+
+    // Without a close, once writes pause.
+    store->upsertMessages({makeMessage(inbox, 4, "fourth")});
+    EXPECT_EQ(awaitFullTextRows(path, "4"), "4");
+}
+
+// Searches never read the queue's table: a message is found at once, and rows changed or deleted
+// while queued get the texts they have when they are written.
+TEST_F(StoreTest, QueuedFullTextRowsDoNotDelaySearchesAndFollowLaterChanges) {
+    store->runExclusive([&] {
+        store->upsertMessages({makeMessage(inbox, 1, "quarterly zebra"), makeMessage(inbox, 2, "deleted soon"),
+                               makeMessage(inbox, 3, "body comes later")});
+        EXPECT_EQ(querySqlite3(path, fullTextState), "3 0 3");
+        std::vector<MailMessage> found = store->fetchMessages({.searchQuery = "zebra", .limit = 10});
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].id, MailMessage::identifier(inbox.id, 1));
+        EXPECT_EQ(store->fetchMessages({.searchQuery = "from:alice@example", .limit = 10}).size(), 3u);
+
+        store->batchDeleteMessages({MailMessage::identifier(inbox.id, 2)});
+        store->updateMessageBody(MailMessage::identifier(inbox.id, 3), "body comes later",
+                                 {.name = "Alice Example", .address = "alice@example.com"}, {}, {}, "", "downloaded",
+                                 std::nullopt, false, {}, std::nullopt);
+        store->indexQueuedFullText();
+    });
+    EXPECT_EQ(querySqlite3(path, fullTextState), "2 2 0");
+    EXPECT_EQ(querySqlite3(path, "SELECT group_concat(subject || ':' || body, ',') FROM"
+                                 " (SELECT subject, body FROM messages_fts ORDER BY subject);"),
+              "body comes later:downloaded,quarterly zebra:snippet of quarterly zebra");
 }
 
 TEST_F(StoreTest, BatchIsAllOrNothing) {

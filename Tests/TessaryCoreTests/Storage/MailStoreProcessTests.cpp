@@ -106,6 +106,8 @@ TEST_F(TwoProcesses, ConcurrentWritersWaitForEachOtherAndLoseNothing) {
     ASSERT_EQ(waitForExit(child, std::chrono::seconds(120)), 0);
     EXPECT_EQ(store->totalMessageCount(), 1 + childMessages + parentMessages);
     EXPECT_EQ(store->fetchFolders()[0].totalCount, 1 + childMessages + parentMessages);
+    // The rows both writers queued, written by one of them.
+    store->indexQueuedFullText();
     EXPECT_EQ(querySqlite3(path, "SELECT count(*) FROM messages_fts;"),
               std::to_string(1 + childMessages + parentMessages));
 }

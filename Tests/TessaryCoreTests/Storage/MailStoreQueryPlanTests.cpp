@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace tessary::testing {
@@ -147,6 +148,67 @@ TEST_F(QueryPlanTest, TheToDoListReadsTheMarkedRowsInItsOrderAndDueSnoozesReadOn
     plans = recorder.plansOfStatementsHolding("FROM messages m");
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_TRUE(holds(plans[0], "SCAN m USING INDEX idx_messages_todo")) << plans[0];
+}
+
+// Each secondary index of messages, with a statement of the store that reads it: a list newest
+// first without sorting, or a look-up without reading every row.
+TEST_F(QueryPlanTest, EachIndexKeptServesAStatementOfTheStore) {
+    const std::string inboxId = makeFolder(makeAccount(1), "INBOX", FolderRole::inbox).id;
+    const std::string copyId = MailMessage::identifier(inboxId, 1);
+    struct Case {
+        const char* index;
+        std::function<void()> run;
+        const char* fragment;
+        const char* plan;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"every message newest first", [&] { store->fetchMessages({.limit = 50}); }, "FROM messages m",
+         "SCAN m USING INDEX idx_messages_date", true},
+        {"a folder newest first", [&] { store->fetchMessages({.folderId = inboxId, .limit = 50}); },
+         "FROM messages m", "SEARCH m USING INDEX idx_messages_folder_date (folder_id=?)", true},
+        {"a role across accounts newest first",
+         [&] { store->fetchMessages({.folderRole = FolderRole::inbox, .limit = 50}); }, "FROM messages m",
+         "SEARCH m USING INDEX idx_messages_role_date (folder_role=?)", true},
+        {"the starred mail of every folder", [&] { store->fetchMessages({.starredOnly = true, .limit = 50}); },
+         "FROM messages m", "SCAN m USING INDEX idx_messages_starred", true},
+        {"a folder's lowest UID", [&] { store->lowestUID(inboxId); }, "SELECT MIN(uid) FROM messages",
+         "SEARCH messages USING COVERING INDEX idx_messages_folder_uid (folder_id=? AND uid>?)", false},
+        {"a message's copies", [&] { store->setMessageRead(copyId, true); },
+         "WHERE account_id = ? AND message_id_header = ?",
+         "SEARCH messages USING COVERING INDEX idx_messages_account_msgid (account_id=? AND message_id_header=?)",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        recorder.clear();
+        c.run();
+        std::vector<std::string> plans = recorder.plansOfStatementsHolding(c.fragment);
+        ASSERT_FALSE(plans.empty());
+        EXPECT_TRUE(holds(plans[0], c.plan)) << plans[0];
+        if (c.listed)
+            EXPECT_FALSE(holds(plans[0], "USE TEMP B-TREE FOR ORDER BY")) << plans[0];
+    }
+}
+
+// Indexes of earlier versions that no statement needs go when such a database is opened, and its
+// tables are as they were.
+TEST_F(QueryPlanTest, IndexesNoStatementNeedsAreDroppedFromAnOlderDatabase) {
+    store.reset();
+    runSqlite3(path,
+               "CREATE INDEX idx_messages_account_role ON messages(account_id, folder_role, date DESC);"
+               " CREATE INDEX idx_messages_folder_read ON messages(folder_id, is_read);"
+               " CREATE INDEX idx_messages_unread_role ON messages(is_read, folder_role, date DESC);"
+               " CREATE INDEX idx_messages_starred_date ON messages(is_starred, date DESC);");
+    const std::string tables = "SELECT group_concat(name || ':' || sql, ';') FROM sqlite_master WHERE type = 'table';";
+    const std::string before = querySqlite3(path, tables);
+    store = std::make_unique<MailStore>(path);
+    EXPECT_EQ(querySqlite3(path, "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master"
+                                 " WHERE type = 'index' AND tbl_name = 'messages' AND sql IS NOT NULL ORDER BY name);"),
+              "idx_messages_account_msgid idx_messages_date idx_messages_folder_date idx_messages_folder_uid"
+              " idx_messages_role_date idx_messages_starred idx_messages_todo idx_messages_unread_date");
+    EXPECT_EQ(querySqlite3(path, tables), before);
+    EXPECT_EQ(store->fetchMessages({.limit = 100}).size(), 40u);
 }
 
 } // namespace

@@ -358,6 +358,7 @@ TEST_F(SearchIndexTest, BothFullTextIndexesMergeWideOnNewAndOlderDatabasesAndSta
         if (batch % 7 == 0)
             store->batchDeleteMessages({first[static_cast<size_t>(batch) % first.size()].id});
     }
+    store->indexQueuedFullText();
     EXPECT_EQ(querySqlite3(path, "INSERT INTO messages_fts(messages_fts, rank) VALUES('integrity-check', 1);"
                                  " SELECT (SELECT COUNT(*) FROM messages_fts) - (SELECT COUNT(*) FROM messages);"),
               "0");

@@ -52,7 +52,21 @@ QColor ReaderActionPill::borderColor() const {
     return m_isProminent ? QColor(Qt::transparent) : VelinTheme::hairline.resolve(palette());
 }
 
+void ReaderActionPill::setCompact(bool compact) {
+    if (compact == m_isCompact) return;
+    m_isCompact = compact;
+    setToolTip(compact ? text() : QString());
+    updateGeometry();
+    update();
+}
+
 QSize ReaderActionPill::sizeHint() const {
+    if (!m_isCompact) return titledSizeHint();
+    const qreal side = symbolWidth();
+    return QSize(int(std::ceil(side + 2 * kPaddingX)), titledSizeHint().height());
+}
+
+QSize ReaderActionPill::titledSizeHint() const {
     const QFontMetricsF metrics(titleFont());
     const qreal contentWidth = symbolWidth() + kSpacing + metrics.horizontalAdvance(text());
     const qreal contentHeight = std::max(metrics.height(), symbolWidth());
@@ -65,6 +79,10 @@ void ReaderActionPill::paintEvent(QPaintEvent*) {
     paintRoundedRect(painter, rect(), kCornerRadius, fillColor(), borderColor(), 1);
     const QColor content = contentColor();
     const qreal iconSide = symbolWidth();
+    if (m_isCompact) {
+        SystemSymbol::draw(painter, QRectF(rect()), m_systemName, kSymbolSize, content);
+        return;
+    }
     const QFontMetricsF metrics(titleFont());
     const qreal rowWidth = iconSide + kSpacing + metrics.horizontalAdvance(text());
     qreal x = (width() - rowWidth) / 2;

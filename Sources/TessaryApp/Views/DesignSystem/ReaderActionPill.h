@@ -21,6 +21,12 @@ public:
     QColor fillColor() const;
     QColor borderColor() const;
 
+    // Only the symbol, the title becoming the tooltip: for a bar too narrow for the titles.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_isCompact; }
+    // The size with the title shown.
+    QSize titledSizeHint() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -32,6 +38,7 @@ protected:
 private:
     std::string m_systemName;
     bool m_isProminent;
+    bool m_isCompact = false;
     AnimatedFlag* m_hover;
 };
 

@@ -40,6 +40,9 @@ constexpr double kSpinnerTurnMs = 900;
 
 PinnedSectionHeader::PinnedSectionHeader(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It lies over the scrolling viewport, a sibling: a see-through header is not painted again
+    // when the rows under it scroll, and they would show through it on screen.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PinnedSectionHeader::setContent(const QString& text, VisualVibe vibe) {
@@ -52,6 +55,7 @@ void PinnedSectionHeader::setContent(const QString& text, VisualVibe vibe) {
 
 void PinnedSectionHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.fillRect(rect(), listFill(m_vibe, colorScheme(palette())));
     MessageCardDelegate::paintSectionHeader(painter, QRectF(rect()), m_text, m_vibe, palette());
 }
 

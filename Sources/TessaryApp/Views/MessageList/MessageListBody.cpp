@@ -255,8 +255,10 @@ void MessageListBody::refreshNow() {
     } else {
         addRows(m_viewModel.visibleMessages(), 0);
     }
-    if (m_viewModel.activeFolderForPagination() && m_viewModel.searchQuery().isEmpty() &&
-        m_viewModel.quickFilter() == MessageQuickFilter::all) {
+    // Older rows the store holds page in under any filter; the server pages a folder's whole list.
+    if (m_viewModel.hasOlderStoredMessages() ||
+        (m_viewModel.activeFolderForPagination() && m_viewModel.searchQuery().isEmpty() &&
+         m_viewModel.quickFilter() == MessageQuickFilter::all)) {
         MessageListItem older;
         older.kind = MessageListItem::Kind::loadOlder;
         older.key = QStringLiteral("footer:loadOlder");

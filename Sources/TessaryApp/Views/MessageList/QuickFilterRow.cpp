@@ -26,6 +26,7 @@ namespace tessary {
 namespace {
 
 constexpr int kRowSpacing = 14;
+constexpr int kNarrowestSpacing = 4;
 constexpr qreal kTabTextSize = 12;
 constexpr double kTabSpringResponse = 0.24;
 constexpr double kTabSpringDamping = 0.84;
@@ -62,7 +63,10 @@ void FilterUnderline::paintEvent(QPaintEvent*) {
 
 // ---- QuickFilterTab
 
-QuickFilterTab::QuickFilterTab(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+QuickFilterTab::QuickFilterTab(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
 
 void QuickFilterTab::setSelected(bool selected) {
     if (selected == m_selected) return;
@@ -145,6 +149,7 @@ QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
       m_spring(new SpringMotion(kTabSpringResponse, kTabSpringDamping, 1.0, this)),
       m_ease(new QVariantAnimation(this)) {
     auto* row = new QHBoxLayout(this);
+    m_row = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kRowSpacing);
     for (MessageQuickFilter filter : allCases<MessageQuickFilter>()) {
@@ -219,7 +224,24 @@ void QuickFilterRow::placeUnderline(qreal progress) {
 
 void QuickFilterRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitSpacing();
     placeUnderline(1.0);
+}
+
+void QuickFilterRow::fitSpacing() {
+    int content = 0;
+    int shown = 0;
+    for (int i = 0; i < m_row->count(); ++i) {
+        QWidget* widget = m_row->itemAt(i)->widget();
+        if (!widget || widget->isHidden()) continue;
+        const QSize least = widget->minimumSizeHint();
+        content += least.isValid() ? least.width() : widget->sizeHint().width();
+        ++shown;
+    }
+    // The stretch takes no gap of its own.
+    const int gaps = std::max(shown - 1, 1);
+    const int spacing = std::clamp((width() - content) / gaps, kNarrowestSpacing, kRowSpacing);
+    if (spacing != m_row->spacing()) m_row->setSpacing(spacing);
 }
 
 void QuickFilterRow::refresh() {
@@ -246,6 +268,7 @@ void QuickFilterRow::refresh() {
     m_sort->setAccessibleName(m_sort->toolTip());
 
     m_count->setText(QString::number(visible.size()));
+    fitSpacing();
     QPalette countPalette = m_count->palette();
     countPalette.setColor(QPalette::WindowText, tertiaryLabel(palette()));
     m_count->setPalette(countPalette);

@@ -10,6 +10,7 @@
 
 #include <array>
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QVariantAnimation;
@@ -47,6 +48,8 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     QSize sizeHint() const override;
+    // A tab is never narrower than its title.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,12 +103,15 @@ protected:
 
 private:
     bool isUnderlineMoving() const;
+    // The gaps narrow in a column too narrow for the full ones, before any title is cut.
+    void fitSpacing();
     void chooseFilter(MessageQuickFilter filter);
     void openSortMenu();
     QRect underlineTarget() const;
     void placeUnderline(qreal progress);
 
     MailViewModel& m_viewModel;
+    QHBoxLayout* m_row;
     std::array<QuickFilterTab*, 4> m_tabs{};
     GlyphButton* m_markAllRead;
     SortMenuButton* m_sort;

@@ -11,6 +11,7 @@
 #include "Views/Reader/ReaderContext.h"
 #include "Views/Reader/ReaderControls.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -69,6 +70,23 @@ QString pick(const QString (&texts)[3]) {
     return L10n::shared().pick(texts[0], texts[1], texts[2]);
 }
 
+// A caption wrapped within its maximum width. The column around it asks its height for the
+// column's own width; the answer is for the narrower width the caption is laid out at.
+class WrappedCaption : public QLabel {
+public:
+    explicit WrappedCaption(QWidget* parent) : QLabel(parent) {}
+    QSize sizeHint() const override {
+        if (!wordWrap()) return QLabel::sizeHint();
+        const QMargins margins = contentsMargins();
+        const int line = QFontMetrics(font()).horizontalAdvance(text()) + 1 + margins.left() + margins.right();
+        const int width = std::min(maximumWidth(), line);
+        return {width, QLabel::heightForWidth(width)};
+    }
+    int heightForWidth(int width) const override {
+        return QLabel::heightForWidth(wordWrap() ? std::min(width, sizeHint().width()) : width);
+    }
+};
+
 // The round badge with the variant's symbol.
 class IconBadge : public QWidget {
 public:
@@ -124,7 +142,7 @@ EmptyReaderPane::EmptyReaderPane(ReaderContext& context, QWidget* parent)
       m_backdrop(new AmbientAuraBackdrop(context.viewModel().visualVibe(), context.activeAuraColor(), this)),
       m_badge(new IconBadge(this)),
       m_title(new QLabel(this)),
-      m_explanation(new QLabel(this)),
+      m_explanation(new WrappedCaption(this)),
       m_hints(new QWidget(this)),
       m_hintsHost(new QVBoxLayout) {
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -31,6 +31,7 @@ public:
     // The key and label texts of the hints, empty when none are shown.
     QStringList hintTexts() const;
     QLabel* titleLabel() const { return m_title; }
+    QLabel* explanationLabel() const { return m_explanation; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -11,6 +11,7 @@
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
+#include "Views/Reader/OneLineLabel.h"
 #include "Views/Reader/ReaderControls.h"
 #include "Views/Reader/SenderCardPopup.h"
 
@@ -93,6 +94,20 @@ ReaderButton* clearButton(const QColor& color, const QString& help, QWidget* par
     auto* button = new ReaderButton(QString(), look, parent);
     button->setToolTip(help);
     return button;
+}
+
+// An address that gives way with an ellipsis in a narrow reader, so its row never asks for more
+// than the reader has.
+OneLineLabel* addressLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new OneLineLabel(parent);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    label->setPalette(pal);
+    label->setFullText(text);
+    label->setToolTip(text);
+    return label;
 }
 
 QFont subjectFont(VisualVibe vibe) {
@@ -309,13 +324,13 @@ void MessageHeaderView::buildExpandedRows(const Snapshot& s, QVBoxLayout* rows, 
         const QString address = QString::fromStdString(s.account->emailAddress);
         if (s.accountLabel.compare(address, Qt::CaseInsensitive) != 0) {
             layout->addWidget(makeReaderLabel(QStringLiteral("·"), systemFont(11.5), quaternaryLabel(pal), row));
-            QLabel* addressLabel = makeReaderLabel(
+            OneLineLabel* accountAddress = addressLabel(
                 address,
                 systemFont(11.5, QFont::Normal,
                            s.vibe == VisualVibe::cyberMono ? FontDesign::monospaced : FontDesign::standard),
                 tertiaryLabel(pal), row);
-            addressLabel->setObjectName(QStringLiteral("accountAddress"));
-            layout->addWidget(addressLabel);
+            accountAddress->setObjectName(QStringLiteral("accountAddress"));
+            layout->addWidget(accountAddress);
         }
         layout->addStretch(1);
         layout->addWidget(makeReaderLabel(MailDateFormatter::fullDateTime(s.date), systemFont(11.5), tertiaryLabel(pal), row));
@@ -557,8 +572,9 @@ QWidget* MessageHeaderView::buildSenderRow(const Snapshot& s, QWidget* parent) {
     senderLine->addWidget(senderName);
     if (s.senderIsVIP)
         senderLine->addWidget(makeVIPBadge(row));
-    QLabel* senderAddress = makeReaderLabel(QStringLiteral("<") + QString::fromStdString(s.from.address) + QStringLiteral(">"),
-                                            systemFont(12), tertiaryLabel(pal), row, true);
+    OneLineLabel* senderAddress = addressLabel(QStringLiteral("<") + QString::fromStdString(s.from.address) + QStringLiteral(">"),
+                                               systemFont(12), tertiaryLabel(pal), row);
+    senderAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
     senderAddress->setObjectName(QStringLiteral("senderAddress"));
     senderLine->addWidget(senderAddress);
     senderLine->addStretch(1);

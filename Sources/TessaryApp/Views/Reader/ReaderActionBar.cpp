@@ -74,6 +74,7 @@ void ReaderActionBar::rebuild() {
         child->deleteLater();
     }
     m_star = nullptr;
+    m_pills.clear();
     const ReaderAnalysis* analysis = m_context.analysis();
     const MailMessage message = analysis->message;
     MailViewModel& viewModel = m_context.viewModel();
@@ -88,6 +89,7 @@ void ReaderActionBar::rebuild() {
         pill->setObjectName(QString::fromLatin1(symbol));
         connect(pill, &QAbstractButton::clicked, this, std::move(action));
         pills->addWidget(pill);
+        m_pills.push_back(pill);
     };
     if (message.folderRole == FolderRole::drafts) {
         addPill(T::resumeDraft(), "square.and.pencil", true, [model, message] { model->openDraft(message); });
@@ -104,6 +106,7 @@ void ReaderActionBar::rebuild() {
 
     auto* icons = new QHBoxLayout;
     icons->setSpacing(kIconSpacing);
+    m_icons = icons;
     auto addIcon = [&](const char* symbol, const QString& help, std::function<void()> action, bool active = false,
                        std::optional<QColor> activeTint = std::nullopt) {
         auto* button = new SubtleIconButton(QString::fromLatin1(symbol), secondary, activeTint, active, kIconButtonSize,
@@ -178,6 +181,27 @@ void ReaderActionBar::rebuild() {
         step("chevron.down", T::nextMessageHelp(), standalone.canGoNext, true);
     }
     m_row->addLayout(icons);
+    fitPills();
+}
+
+void ReaderActionBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitPills();
+}
+
+void ReaderActionBar::fitPills() {
+    if (!m_icons) return;
+    // Counted item by item: buttons made by a rebuild are not shown yet, and the layout would leave
+    // them out.
+    int needed = m_row->spacing() + kPillSpacing * std::max(int(m_pills.size()) - 1, 0) +
+                 kIconSpacing * std::max(m_icons->count() - 1, 0);
+    for (int i = 0; i < m_icons->count(); ++i) {
+        QLayoutItem* item = m_icons->itemAt(i);
+        needed += item->widget() ? item->widget()->sizeHint().width() : item->sizeHint().width();
+    }
+    for (const ReaderActionPill* pill : m_pills) needed += pill->titledSizeHint().width();
+    const bool compact = needed > width();
+    for (ReaderActionPill* pill : m_pills) pill->setCompact(compact);
 }
 
 } // namespace tessary

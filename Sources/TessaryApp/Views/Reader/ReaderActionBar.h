@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class QHBoxLayout;
 class QMenu;
@@ -13,6 +14,7 @@ class QMenu;
 namespace tessary {
 
 class AnimatedStarButton;
+class ReaderActionPill;
 class ReaderContext;
 
 class ReaderActionBar : public QWidget {
@@ -26,12 +28,19 @@ public:
     QWidget* moreButton() const { return m_moreButton; }
     QWidget* button(const std::string& symbolName) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
     void rebuild();
+    // The pills show their titles only where the whole bar fits with them.
+    void fitPills();
 
     ReaderContext& m_context;
     QHBoxLayout* m_row;
+    QHBoxLayout* m_icons = nullptr;
+    std::vector<ReaderActionPill*> m_pills;
     QMenu* m_moreMenu;
     QWidget* m_moreButton = nullptr;
     AnimatedStarButton* m_star = nullptr;
