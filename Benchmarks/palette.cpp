@@ -2,9 +2,9 @@
 // window having filtered, laid out and painted the new list, with the list's 200 loaded messages
 // and four accounts. Best and median over every keystroke of several typed queries.
 #include "BenchReport.h"
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/MainWindow/MainWindow.h"

@@ -2,8 +2,8 @@
 // having refreshed and painted, over a stored 50 KB HTML message (best, median and 99th percentile
 // of 300 keystrokes).
 #include "BenchReport.h"
+#include "Localization/L10n.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderFindBar.h"
 #include "Views/Reader/ReaderPaneView.h"

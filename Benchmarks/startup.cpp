@@ -6,9 +6,9 @@
 // are in the page cache (a warm start, as after the first launch of a session).
 #include "BenchReport.h"
 #include "GeneratedStore.h"
-#include "startup/PaintProbe.h"
+#include "Shell/TessaryProgram.h"
 #include "Views/MainWindow/MainWindow.h"
-#include "Views/Shell/TessaryProgram.h"
+#include "startup/PaintProbe.h"
 
 #include <QApplication>
 #include <QDir>

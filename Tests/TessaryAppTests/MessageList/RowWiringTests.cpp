@@ -1,9 +1,9 @@
 // What a row takes from the view model: the batch rule, the drag ids, the badge and origin, the
 // move targets, the draft callback and the dividers, over a view model whose lists are set by hand.
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "Providers/ProviderCatalog.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/MessageList/MessageCardMenu.h"

@@ -1,7 +1,7 @@
 // The language preference: stored values, system detection, resolution and change notification.
 #include "L10nTestSupport.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
 #include <QCoreApplication>
 #include <QEvent>
