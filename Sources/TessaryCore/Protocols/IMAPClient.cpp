@@ -482,7 +482,22 @@ void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>
             }
         }
         fill();
-        onBatch(sent.index, std::move(batch));
+        try {
+            onBatch(sent.index, std::move(batch));
+        } catch (...) {
+            // The commands still in flight are answered and read, so the next command finds the
+            // conversation where it expects it.
+            while (!inFlight.empty()) {
+                InFlight other = std::move(inFlight.front());
+                inFlight.pop_front();
+                if (!other.tag.empty() && !earlyCompletions.contains(other.tag))
+                    try {
+                        readCompletion(other.tag, other.command, isOtherInFlight);
+                    } catch (const IMAPError&) {
+                    }
+            }
+            throw;
+        }
     }
 }
 

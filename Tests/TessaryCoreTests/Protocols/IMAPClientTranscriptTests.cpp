@@ -445,3 +445,18 @@ TEST(IMAPClientTranscript, ACutInTheMiddleOfHeaderBatchesHasHandedOverTheEarlier
                  TransportError);
     EXPECT_EQ(first, std::vector<std::uint32_t>{1});
 }
+
+TEST(IMAPClientTranscript, AHeaderBatchHandlerThatThrowsLeavesTheConversationInStep) {
+    auto session = connected(greeting + headerReply(1) + "A0001 OK done\r\n" + headerReply(3) + "A0002 OK done\r\n" +
+                             "A0003 NO gone\r\n" + headerReply(7) + "A0004 OK done\r\n");
+    EXPECT_THROW(session.client->fetchHeaderBatches({{1}, {3}, {5}},
+                                                    [](std::size_t, IMAPClient::HeaderBatch) {
+                                                        throw std::runtime_error("the caller gave up");
+                                                    }),
+                 std::runtime_error);
+    // The next fetch gets its own answer, not the one to a batch abandoned in flight.
+    auto next = session.client->fetchHeaders({7});
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].uid, 7u);
+    EXPECT_TRUE(session.transport->allConsumed());
+}
