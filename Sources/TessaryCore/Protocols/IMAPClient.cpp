@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 namespace tessary {
 
@@ -30,6 +31,12 @@ std::string uidList(const std::vector<std::uint32_t>& uids) {
         list.append(std::to_string(uid));
     }
     return list;
+}
+
+std::string headerFetchCommand(const std::string& list) {
+    return "UID FETCH " + list
+           + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES "
+             "CONTENT-TYPE)])";
 }
 
 // UID STORE adding or removing one system flag, without the untagged FETCH echo.
@@ -142,6 +149,24 @@ IMAPResponseItem IMAPClient::readLogicalResponse(std::size_t& budget) {
 IMAPResponseItem IMAPClient::readLogicalResponse() {
     std::size_t budget = m_maxReplyBytes;
     return readLogicalResponse(budget);
+}
+
+std::vector<IMAPResponseItem> IMAPClient::readCompletion(const std::string& tag, const std::string& command,
+                                                         const std::function<bool(std::string_view)>& otherCompletion) {
+    std::size_t budget = m_maxReplyBytes;
+    std::vector<IMAPResponseItem> responses;
+    for (;;) {
+        IMAPResponseItem item = readLogicalResponse(budget);
+        recordCapabilities(item.line);
+        if (otherCompletion(item.line))
+            continue;
+        if (auto rest = IMAPResponseParser::taggedRest(item.line, tag)) {
+            if (IMAPResponseParser::isOK(*rest))
+                return responses;
+            throw IMAPError::commandFailed(command, std::string(*rest));
+        }
+        responses.push_back(std::move(item));
+    }
 }
 
 std::vector<IMAPResponseItem> IMAPClient::sendCommand(const IMAPCommand& command, const ContinuationHandler& onContinuation) {
@@ -385,10 +410,95 @@ std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::
     std::string list = uidList(uids);
     if (list.empty())
         return {};
-    auto responses = sendCommand(IMAPCommand(
-        "UID FETCH " + list
-        + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES CONTENT-TYPE)])"));
+    auto responses = sendCommand(IMAPCommand(headerFetchCommand(list)));
     return IMAPResponseParser::parseFetchResponses(std::move(responses), IMAPResponseParser::headerFieldsSection);
+}
+
+void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
+                                    const HeaderBatchHandler& onBatch) {
+    Lock lock(m_mutex);
+    struct InFlight {
+        std::size_t index;
+        std::string tag; // empty: nothing to send (no UID but 0)
+        std::string command;
+    };
+    std::deque<InFlight> inFlight;
+    std::size_t next = 0;
+    // The commands are short (a few hundred bytes), so a full window never blocks on a server
+    // that is busy writing its answers.
+    auto fill = [&] {
+        for (; next < batches.size() && inFlight.size() < headerPipelineDepth; ++next) {
+            std::string list = uidList(batches[next]);
+            if (list.empty()) {
+                inFlight.push_back({next, {}, {}});
+                continue;
+            }
+            std::string command = headerFetchCommand(list);
+            std::string tag = nextTag();
+            m_transport->writeLine(tag + " " + command);
+            inFlight.push_back({next, std::move(tag), std::move(command)});
+        }
+    };
+    fill();
+    // A server may finish pipelined commands out of order: a completion read early is kept for
+    // its turn (its untagged answers went to the batch read at the time, which stores them).
+    std::map<std::string, std::string, std::less<>> earlyCompletions;
+    auto isOtherInFlight = [&](std::string_view line) {
+        for (const auto& other : inFlight)
+            if (!other.tag.empty())
+                if (auto rest = IMAPResponseParser::taggedRest(line, other.tag)) {
+                    earlyCompletions.emplace(other.tag, std::string(*rest));
+                    return true;
+                }
+        return false;
+    };
+    while (!inFlight.empty()) {
+        InFlight sent = std::move(inFlight.front());
+        inFlight.pop_front();
+        HeaderBatch batch;
+        if (!sent.tag.empty()) {
+            std::vector<IMAPResponseItem> responses;
+            try {
+                if (auto early = earlyCompletions.find(sent.tag); early != earlyCompletions.end()) {
+                    if (!IMAPResponseParser::isOK(early->second))
+                        throw IMAPError::commandFailed(sent.command, early->second);
+                } else {
+                    responses = readCompletion(sent.tag, sent.command, isOtherInFlight);
+                }
+            } catch (const TransportError&) {
+                throw;
+            } catch (...) {
+                batch.error = std::current_exception();
+            }
+            // The server works on the next batches while this one is parsed and handed over.
+            fill();
+            if (!batch.error) {
+                try {
+                    batch.headers = IMAPResponseParser::parseFetchResponses(std::move(responses),
+                                                                            IMAPResponseParser::headerFieldsSection);
+                } catch (...) {
+                    batch.error = std::current_exception();
+                }
+            }
+        }
+        fill();
+        try {
+            onBatch(sent.index, std::move(batch));
+        } catch (...) {
+            // The commands still in flight are answered and read, so the next command finds the
+            // conversation where it expects it.
+            while (!inFlight.empty()) {
+                InFlight other = std::move(inFlight.front());
+                inFlight.pop_front();
+                if (!other.tag.empty() && !earlyCompletions.contains(other.tag))
+                    try {
+                        readCompletion(other.tag, other.command, isOtherInFlight);
+                    } catch (const IMAPError&) {
+                    }
+            }
+            throw;
+        }
+    }
 }
 
 std::optional<IMAPFetchedMessage> IMAPClient::fetchFullMessage(std::uint32_t uid) {

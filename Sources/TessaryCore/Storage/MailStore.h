@@ -240,6 +240,9 @@ public:
     void exportCleanSnapshot(const std::filesystem::path& destination);
     void checkpointWAL();
     void checkpointWALIfNeeded(std::int64_t truncateThresholdBytes) noexcept;
+    // The same checkpoint, left to the store's checkpoint thread: the caller (a sync) does not wait
+    // for the copy and its syncs. Does nothing for an in-memory store.
+    void checkpointWALIfNeededLater(std::int64_t truncateThresholdBytes) noexcept;
     CompactionResult vacuumAndCompact();
 
 private:

@@ -115,7 +115,7 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
         record.lastSyncDate = Date::now();
         record.lastError.reset();
         m_store.updateAccount(record);
-        m_store.checkpointWALIfNeeded(walTruncateThreshold);
+        m_store.checkpointWALIfNeededLater(walTruncateThreshold);
         return outcome;
     } catch (const std::exception& error) {
         if (session) {
@@ -181,7 +181,7 @@ SyncAccountOutcome MailSyncEngine::syncInboxFast(const MailAccount& account, std
     record.lastSyncDate = Date::now();
     record.lastError.reset();
     m_store.updateAccount(record);
-    m_store.checkpointWALIfNeeded(walTruncateThreshold);
+    m_store.checkpointWALIfNeededLater(walTruncateThreshold);
     return outcome;
 }
 
