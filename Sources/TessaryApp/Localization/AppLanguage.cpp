@@ -9,10 +9,13 @@
 #include <QPointer>
 #include <QThread>
 
+#include <array>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace tessary {
 namespace {
@@ -37,12 +40,24 @@ struct KeptLanguages {
     std::mutex mutex;
     std::optional<QStringList> kept;
     std::atomic<bool> stale{true};
+    // The variables the languages were resolved from when they were kept.
+    std::array<std::optional<std::string>, 4> environment;
     QPointer<QCoreApplication> watched;
     std::unique_ptr<LocaleChangeWatch> watch;
 };
 
-} // namespace
+// Qt resolves the system's languages from these variables each time it is asked.
+std::array<std::optional<std::string>, 4> localeEnvironment() {
+    std::array<std::optional<std::string>, 4> values;
+    std::size_t i = 0;
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name)) values[i] = value;
+        ++i;
+    }
+    return values;
+}
 
+} // namespace
 
 std::string_view rawValue(AppLanguage language) {
     switch (language) {
@@ -110,8 +125,11 @@ std::function<QStringList()> keptUntilLocaleChange(std::function<QStringList()> 
             state->watched = application;
             state->stale.store(true);
         }
-        if (state->stale.exchange(false) || !state->kept)
+        auto environment = localeEnvironment();
+        if (state->stale.exchange(false) || !state->kept || environment != state->environment) {
             state->kept = state->source();
+            state->environment = std::move(environment);
+        }
         return *state->kept;
     };
 }

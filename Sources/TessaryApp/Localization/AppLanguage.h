@@ -36,8 +36,8 @@ ResolvedLanguage resolvedLanguageForPreferredLanguages(const QStringList& prefer
 QStringList systemPreferredLanguages();
 ResolvedLanguage detectSystemLanguage();
 // `source` asked once and kept until the application receives a locale change (QEvent::LocaleChange,
-// how the platform reports a changed system language); asked on every call until an application
-// runs on the calling thread. The shared localizer reads the system's languages through it: they
+// how the platform reports a changed system language) or one of the locale variables changes;
+// asked on every call until an application runs on the calling thread. The shared localizer reads the system's languages through it: they
 // are looked up on every font and text, and Qt itself reads them again only on such a change.
 std::function<QStringList()> keptUntilLocaleChange(std::function<QStringList()> source);
 

@@ -114,6 +114,15 @@ TEST_F(LanguagePreference, KeptSystemLanguageFollowsALocaleChangeAndThePreferenc
     preferred = {};
     QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
     EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("Cancel"));
+
+    // Qt reads the locale variables each time it is asked: a changed one is asked again at once.
+    const int before = asked;
+    preferred = {QStringLiteral("ja-JP")};
+    const QByteArray language = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", "ja_JP");
+    EXPECT_EQ(l10n.resolvedLanguage(), ResolvedLanguage::japanese);
+    EXPECT_EQ(asked, before + 1);
+    if (language.isNull()) qunsetenv("LANGUAGE"); else qputenv("LANGUAGE", language);
 }
 
 TEST_F(LanguagePreference, ExplicitChoiceOverridesTheSystem) {
