@@ -1,6 +1,7 @@
 // Content helpers over large inputs: a 1 MB newsletter through the tracking-pixel inspector,
 // the unsubscribe detector and the embeddable-HTML extraction, the same with unclosed anchors
 // (the regex work limit's worst case), highlights of a long text, and Markdown of a long draft.
+#include "BenchReport.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Content/HTMLPrivacyInspector.h"
 #include "Content/MarkdownEmailRenderer.h"
@@ -97,4 +98,4 @@ BENCHMARK(BM_Markdown_LongDraft)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tessary::bench::runBenchmarks(argc, argv); }

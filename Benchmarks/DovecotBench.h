@@ -1,6 +1,6 @@
 // The Dovecot rig for the benchmarks: its published values (starting a private rig when none
 // runs) and the floor client, a minimal blocking OpenSSL client that sends raw IMAP lines and only
-// looks for their tagged completions.
+// reads until their tagged completions, so it costs no more than reading the bytes.
 #pragma once
 
 #include "Protocols/IMAPClient.h"
@@ -14,11 +14,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tessary::bench {
 
@@ -82,6 +85,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("raw connect failed");
+        // Whole socket reads, not a header and a body read per TLS record.
+        SSL_CTX_set_read_ahead(m_context, 1);
         m_ssl = SSL_new(m_context);
         SSL_set_fd(m_ssl, m_fd);
         SSL_set1_host(m_ssl, rig.host.c_str());
@@ -109,26 +114,36 @@ public:
     }
 
 private:
+    // The floor only reads: records go straight into one large buffer, and since the server sends
+    // nothing after the completion, only the last line of what has arrived is looked at, and only
+    // when a read ends a line.
     std::size_t readUntil(const std::string& lineStart) {
-        // The stream seen so far starts with a line break, so the first line is found too.
-        const std::string marker = "\n" + lineStart;
-        std::string tail = "\n";
         std::size_t total = 0;
-        char chunk[65536];
+        std::size_t filled = 0;
         for (;;) {
-            int count = SSL_read(m_ssl, chunk, sizeof chunk);
+            if (m_buffer.size() - filled < 16 * 1024) {
+                // Keep the unfinished last line (completion lines are short) and start over.
+                std::size_t kept = std::min<std::size_t>(filled, 1024);
+                std::memmove(m_buffer.data(), m_buffer.data() + filled - kept, kept);
+                filled = kept;
+            }
+            int count = SSL_read(m_ssl, m_buffer.data() + filled, static_cast<int>(m_buffer.size() - filled));
             if (count <= 0)
                 throw std::runtime_error("raw read failed");
             total += static_cast<std::size_t>(count);
-            tail.append(chunk, static_cast<std::size_t>(count));
-            std::size_t found = tail.rfind(marker);
-            if (found != std::string::npos && tail.find("\r\n", found + 1) != std::string::npos)
+            filled += static_cast<std::size_t>(count);
+            if (filled < 2 || m_buffer[filled - 2] != '\r' || m_buffer[filled - 1] != '\n')
+                continue;
+            const char* end = m_buffer.data() + filled - 2;
+            const void* newline = filled > 2 ? ::memrchr(m_buffer.data(), '\n', filled - 2) : nullptr;
+            const char* line = newline ? static_cast<const char*>(newline) + 1 : m_buffer.data();
+            if (static_cast<std::size_t>(end - line) >= lineStart.size() &&
+                std::memcmp(line, lineStart.data(), lineStart.size()) == 0)
                 return total;
-            if (tail.size() > 8192)
-                tail.erase(0, tail.size() - 4096); // completion lines are far shorter
         }
     }
 
+    std::vector<char> m_buffer = std::vector<char>(4 * 1024 * 1024);
     SSL_CTX* m_context = nullptr;
     SSL* m_ssl = nullptr;
     int m_fd = -1;

@@ -1,4 +1,5 @@
 // Costs of the platform helpers on mail-sized inputs.
+#include "BenchReport.h"
 #include "Platform/Crypto.h"
 #include "Platform/Date.h"
 #include "Platform/Json.h"
@@ -111,4 +112,4 @@ static void RegexNoMatchLargeBody(benchmark::State& state) {
         benchmark::DoNotOptimize(rare.matches(body));
 }
 BENCHMARK(RegexNoMatchLargeBody);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tessary::bench::runBenchmarks(argc, argv); }

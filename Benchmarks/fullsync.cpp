@@ -3,6 +3,7 @@
 // limit of 500, beside the floor of a raw client fetching the same header fields of the same
 // UIDs (the 500 newest of the inbox, the 300 newest of each role folder) over one connection.
 // Uses a running rig ($TESSARY_RIG_DIR/dovecot) or starts and stops one of its own.
+#include "BenchReport.h"
 #include "Protocols/AsyncSocketTransport.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/MailStore.h"
@@ -174,7 +175,7 @@ BENCHMARK(BM_FloorRawFetchOfTheSameUIDs)->Unit(benchmark::kMillisecond)->MinTime
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::BenchmarkSession session(argc, argv);
     bench::DovecotRigScope rig;
     g_login = rig.values();
     g_login.user = user;
@@ -189,8 +190,7 @@ int main(int argc, char** argv) {
             warm.command(std::string("x UID FETCH 1:* ") + bench::syncHeaderFields, "x ");
         }
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    session.run();
     if (g_syncRuns > 0 && g_floorRuns > 0) {
         double sync = g_syncSeconds / g_syncRuns * 1000, floor = g_floorSeconds / g_floorRuns * 1000;
         std::printf("first full sync, limit %d per folder (2,000 headers of 15,000 messages): %.1f ms; raw fetch "

@@ -2,6 +2,7 @@
 // the watched INBOX (the delivery) to the monitor's push callback, beside a bare client's IDLE
 // answering the same delivery (the floor) and the APPEND's own round trip. Uses a running rig or
 // starts and stops one of its own.
+#include "BenchReport.h"
 #include "Protocols/AsyncSocketTransport.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/MailStore.h"
@@ -189,11 +190,10 @@ BENCHMARK(BM_FloorAppendRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(50
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::BenchmarkSession session(argc, argv);
     bench::DovecotRigScope rig;
     g_rig = rig.values();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    session.run();
     if (g_pushRuns > 0 && g_floorRuns > 0 && g_appendRuns > 0)
         std::printf("IDLE push: delivery (APPEND start) to push callback %.2f ms; floor: a bare client's IDLE "
                     "%.2f ms; APPEND round trip alone %.2f ms\n",

@@ -1,15 +1,15 @@
 // Header sync speed against the Dovecot rig over TLS: the client fetching 10,000 headers in
 // batches of 50 UIDs, as a sync does, beside the floor of one raw "UID FETCH 1:*" of the same
-// fields read by a minimal OpenSSL client that only looks for the tagged completion.
+// fields read by a minimal OpenSSL client that only reads the bytes until the tagged completion.
 // Uses a running rig ($TESSARY_RIG_DIR/dovecot) or starts and stops one of its own.
 #include "Protocols/AsyncSocketTransport.h"
 #include "Protocols/IMAPClient.h"
 
+#include "BenchReport.h"
 #include "DovecotBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,14 +24,6 @@ namespace {
 constexpr std::size_t batchSize = 50;
 
 bench::DovecotRigValues g_rig;
-// Totals over every timed iteration, for the closing comparison line.
-struct Rate {
-    double messages = 0;
-    double seconds = 0;
-    double perSecond() const { return seconds > 0 ? messages / seconds : 0; }
-};
-Rate g_client;
-Rate g_floor;
 
 std::unique_ptr<IMAPClient> loggedInClient() {
     auto transport = std::make_unique<AsyncSocketTransport>(g_rig.host, g_rig.port, SecurityMode::implicitTLS, 60);
@@ -48,7 +40,6 @@ void BM_ClientHeadersInBatchesOf50(benchmark::State& state) {
     std::vector<std::uint32_t> uids = client->searchAllUIDs(0);
     std::size_t fetched = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         fetched = 0;
         for (std::size_t offset = 0; offset < uids.size(); offset += batchSize) {
             std::vector<std::uint32_t> batch(uids.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -57,9 +48,6 @@ void BM_ClientHeadersInBatchesOf50(benchmark::State& state) {
             fetched += headers.size();
             benchmark::DoNotOptimize(headers.data());
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_client.messages += static_cast<double>(fetched);
-        g_client.seconds += seconds;
     }
     if (fetched != g_rig.messages)
         state.SkipWithError("the client did not fetch every header");
@@ -67,16 +55,13 @@ void BM_ClientHeadersInBatchesOf50(benchmark::State& state) {
     client->logout();
 }
 
-// The floor: blocking OpenSSL, one command, bytes counted until the tagged completion.
+// The floor: blocking OpenSSL, one command, the reply read into one buffer until the tagged
+// completion; its CPU time is what reading the bytes costs.
 void BM_FloorRawUIDFetchAll(benchmark::State& state) {
     bench::RawIMAPClient raw(g_rig);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         bytes = raw.command(std::string("c UID FETCH 1:* ") + bench::syncHeaderFields, "c ");
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_floor.messages += static_cast<double>(g_rig.messages);
-        g_floor.seconds += seconds;
     }
     state.counters["messages/s"] =
         benchmark::Counter(static_cast<double>(g_rig.messages), benchmark::Counter::kIsIterationInvariantRate);
@@ -89,7 +74,7 @@ BENCHMARK(BM_FloorRawUIDFetchAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::BenchmarkSession session(argc, argv);
     bench::DovecotRigScope rig;
     g_rig = rig.values();
     {
@@ -99,11 +84,19 @@ int main(int argc, char** argv) {
         warm->fetchHeaders(uids);
         warm->logout();
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_client.perSecond() > 0 && g_floor.perSecond() > 0)
-        std::printf("imap headers over TLS: client %.0f messages/s (batches of %zu UIDs), raw UID FETCH 1:* floor %.0f "
-                    "messages/s, client/floor %.2f\n",
-                    g_client.perSecond(), batchSize, g_floor.perSecond(), g_client.perSecond() / g_floor.perSecond());
+    const bench::RepetitionReporter& reporter = session.run();
+    std::string clientName = reporter.named("BM_ClientHeadersInBatchesOf50");
+    std::string floorName = reporter.named("BM_FloorRawUIDFetchAll");
+    bench::BestAndMedian client = reporter.figures(clientName);
+    bench::BestAndMedian floor = reporter.figures(floorName);
+    if (client.runs > 0 && floor.runs > 0) {
+        bench::BestAndMedian floorCPU = reporter.cpuFigures(floorName);
+        std::printf("imap headers over TLS, %zu messages: client (batches of %zu UIDs) best %.1f ms, median %.1f ms; "
+                    "raw UID FETCH 1:* floor best %.1f ms, median %.1f ms (CPU median %.1f ms)\n",
+                    g_rig.messages, batchSize, client.best * 1e3, client.median * 1e3, floor.best * 1e3,
+                    floor.median * 1e3, floorCPU.median * 1e3);
+        std::printf("client time / floor time: best %.2fx, median %.2fx (%zu and %zu runs)\n", client.best / floor.best,
+                    client.median / floor.median, client.runs, floor.runs);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 // field to the updated, repainted column, less the field's debounce pause (best and median of
 // 20 keystrokes). The main window's own observer schedules the reload, as in the program. The
 // store's own query for the same text is timed beside it, as the floor of that figure.
+#include "BenchReport.h"
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
 #include "Storage/MailStore.h"
@@ -75,6 +76,7 @@ bool spinUntil(const std::function<bool()>& done) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tessary::bench::MachineLoad load;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());

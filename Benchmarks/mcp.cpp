@@ -3,6 +3,7 @@
 // that only answers initialize (the client's own start-up), and the best, median and 99th-percentile
 // latency over 100 calls each of list_messages, search_messages, the unread mail of every folder,
 // an is:unread search and list_todo_emails (about 1,600 messages carry a label, note or snooze time).
+#include "BenchReport.h"
 #include "MCP/TessaryMCPHandler.h"
 #include "Platform/Files.h"
 #include "Storage/InMemorySecretStore.h"
@@ -119,14 +120,12 @@ std::vector<double> launchRuns(const std::string& node, const std::string& sdkDi
 } // namespace
 
 int main() {
+    tessary::bench::MachineLoad load;
     std::filesystem::path directory = files::makeUniqueTemporaryDirectory("tessary-bench-mcp");
     {
         MailStore store(directory / "tessary.sqlite");
         fillStore(store);
         std::printf("store: %d messages over %d accounts\n", store.totalMessageCount(), accountCount);
-        double load[3] = {0, 0, 0};
-        if (::getloadavg(load, 3) == 3)
-            std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 
         InMemorySecretStore secrets;
         TessaryMCPHandler handler(store, secrets);

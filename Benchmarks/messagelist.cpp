@@ -3,6 +3,7 @@
 // return (it goes on to fill the reader with the first message, its thread and correspondence),
 // and scrolling through 200 cards one frame at a time, counting frames that take longer than
 // 16 ms. Best and median are printed.
+#include "BenchReport.h"
 #include "EventLoopTasks.h"
 #include "GeneratedStore.h"
 #include "MailViewModelProbe.h"
@@ -72,6 +73,7 @@ void report(const char* label, std::vector<double> values, const char* unit) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tessary::bench::MachineLoad load;
     QApplication app(argc, argv);
     QSettings().clear();
     QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);

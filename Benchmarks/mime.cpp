@@ -1,10 +1,15 @@
 // MIME throughput: our parser and GMime 3 on the same message sets (a generated corpus of mixed
 // shapes and sizes, HTML-only messages with one large inline image, large quoted-printable text
 // bodies), stripHTML and makeSnippet on a 1 MB newsletter, and building a message with a 5 MB
-// attachment. Every figure is repeated; the summary gives the best and the median run of each side
-// with their ratio, and the memory one parse adds above its loaded input.
+// attachment. Every figure is repeated; the summary says what work each side does, gives the best
+// and the median run of each side with their ratio, and the memory one parse adds above its loaded
+// input.
 #include "MIME/MIMEBuilder.h"
 #include "MIME/MIMEParser.h"
+#include "Platform/Crypto.h"
+#include "Platform/Uuid.h"
+
+#include "BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,23 +289,63 @@ void parseOneWithTessary(const Bytes& message) {
 }
 
 #ifdef TESSARY_HAVE_GMIME
-struct GMimeWalk {
-    std::vector<std::string> textParts;
-    std::vector<std::string> htmlParts;
-    std::vector<std::pair<std::string, std::string>> inlineImages; // content id, data URI
-    std::size_t decodedBytes = 0;
+// GMime's buffers are kept as they are: the comparison side copies nothing ours does not.
+struct ByteArrayUnref {
+    void operator()(GByteArray* array) const { g_byte_array_unref(array); }
+};
+using ByteArray = std::unique_ptr<GByteArray, ByteArrayUnref>;
+
+std::string_view viewOf(const GByteArray& array) { return {reinterpret_cast<const char*>(array.data), array.len}; }
+
+struct GMimeAttachment {
+    std::string id;
+    std::string contentId;
+    std::string mimeType;
+    ByteArray bytes;
 };
 
-std::string decodedContent(GMimePart* part) {
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
-    if (!content)
-        return {};
-    GByteArray* buffer = g_byte_array_new();
-    GMimeStream* decoded = g_mime_stream_mem_new_with_byte_array(buffer);
-    g_mime_data_wrapper_write_to_stream(content, decoded);
-    std::string out(reinterpret_cast<const char*>(buffer->data), buffer->len);
-    g_object_unref(decoded); // owns the byte array
-    return out;
+struct GMimeWalk {
+    std::vector<ByteArray> textParts;
+    std::vector<ByteArray> htmlParts;
+    std::vector<GMimeAttachment> attachments;
+};
+
+// The leaf decoded from its transfer encoding into one buffer.
+ByteArray decodedContent(GMimePart* part) {
+    ByteArray buffer(g_byte_array_new());
+    if (GMimeDataWrapper* content = g_mime_part_get_content(part)) {
+        GMimeStream* decoded = g_mime_stream_mem_new_with_byte_array(buffer.get());
+        g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(decoded), FALSE);
+        g_mime_data_wrapper_write_to_stream(content, decoded);
+        g_object_unref(decoded);
+    }
+    return buffer;
+}
+
+bool isUTF8Name(const char* charset) {
+    return !charset || g_ascii_strcasecmp(charset, "utf-8") == 0 || g_ascii_strcasecmp(charset, "utf8") == 0 ||
+           g_ascii_strcasecmp(charset, "us-ascii") == 0;
+}
+
+// As ours does: UTF-8 that is valid stays as decoded, everything else goes through a charset
+// conversion (GMime's filter, which is iconv).
+ByteArray utf8Text(ByteArray decoded, const char* charset) {
+    if (isUTF8Name(charset) && g_utf8_validate(reinterpret_cast<const char*>(decoded->data), decoded->len, nullptr))
+        return decoded;
+    GMimeFilter* filter = g_mime_filter_charset_new(charset ? charset : "utf-8", "utf-8");
+    if (!filter)
+        return decoded;
+    ByteArray converted(g_byte_array_new());
+    GMimeStream* out = g_mime_stream_mem_new_with_byte_array(converted.get());
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(out), FALSE);
+    GMimeStream* filtered = g_mime_stream_filter_new(out);
+    g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered), filter);
+    g_object_unref(filter);
+    g_mime_stream_write(filtered, reinterpret_cast<const char*>(decoded->data), decoded->len);
+    g_mime_stream_flush(filtered);
+    g_object_unref(filtered);
+    g_object_unref(out);
+    return converted;
 }
 
 void visitPart(GMimeObject*, GMimeObject* object, gpointer data) {
@@ -308,40 +354,97 @@ void visitPart(GMimeObject*, GMimeObject* object, gpointer data) {
         return;
     GMimePart* part = GMIME_PART(object);
     if (GMIME_IS_TEXT_PART(object) && !g_mime_part_is_attachment(part)) {
-        char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(object)); // decoded and converted to UTF-8
+        ByteArray text = utf8Text(decodedContent(part), g_mime_object_get_content_type_parameter(object, "charset"));
         bool html = g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", "html");
-        (html ? walk->htmlParts : walk->textParts).emplace_back(text ? text : "");
-        g_free(text);
+        (html ? walk->htmlParts : walk->textParts).push_back(std::move(text));
         return;
     }
     benchmark::DoNotOptimize(g_mime_part_get_filename(part));
-    std::string bytes = decodedContent(part);
-    walk->decodedBytes += bytes.size();
+    GMimeAttachment attachment{.id = Uuid::random().string(), .contentId = {}, .mimeType = {}, .bytes = decodedContent(part)};
     if (const char* contentId = g_mime_object_get_content_id(object)) {
-        GMimeContentType* type = g_mime_object_get_content_type(object);
-        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-        gchar* mimeType = g_mime_content_type_get_mime_type(type);
-        walk->inlineImages.emplace_back(contentId, std::string("data:") + mimeType + ";base64," + encoded);
+        gchar* mimeType = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(object));
+        attachment.contentId = contentId;
+        attachment.mimeType = mimeType;
         g_free(mimeType);
-        g_free(encoded);
     }
+    walk->attachments.push_back(std::move(attachment));
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
+// One part is the body as it is; more are joined into a new buffer, as ours does.
+struct Body {
+    std::string joined;
+    std::string_view view;
+};
+
+Body joinedBody(const std::vector<ByteArray>& parts, std::string_view separator) {
+    Body body;
+    if (parts.size() == 1) {
+        body.view = viewOf(*parts.front());
+        return body;
+    }
     for (std::size_t i = 0; i < parts.size(); ++i)
-        out.append(i ? separator : "").append(parts[i]);
+        body.joined.append(i ? separator : "").append(viewOf(*parts[i]));
+    body.view = body.joined;
+    return body;
+}
+
+// The HTML with every "cid:" reference to an image replaced by its data: URI, in one pass into a
+// buffer of the final size: each image encoded once, with our encoder, and repeats copied from the
+// first (GMime itself has no counterpart; this is the same work our parse does).
+std::string withInlineImages(std::string_view html, const std::vector<GMimeAttachment>& attachments) {
+    std::map<std::string_view, const GMimeAttachment*> images;
+    for (const GMimeAttachment& attachment : attachments)
+        if (!attachment.contentId.empty())
+            images.emplace(attachment.contentId, &attachment);
+    auto uriSize = [](const GMimeAttachment& image) { return 5 + image.mimeType.size() + 8 + (image.bytes->len + 2) / 3 * 4; };
+    struct Claim {
+        std::size_t start, end;
+        const GMimeAttachment* image;
+    };
+    std::vector<Claim> claims;
+    std::size_t size = html.size();
+    for (std::size_t at = html.find("cid:"); at != std::string_view::npos; at = html.find("cid:", at + 4)) {
+        std::size_t end = html.find_first_of("\"' \t\r\n>)", at + 4);
+        end = end == std::string_view::npos ? html.size() : end;
+        auto image = images.find(html.substr(at + 4, end - at - 4));
+        if (image == images.end())
+            continue;
+        claims.push_back({at, end, image->second});
+        size += uriSize(*image->second) - (end - at);
+    }
+    std::string out;
+    out.reserve(size);
+    std::map<const GMimeAttachment*, std::pair<std::size_t, std::size_t>> first;
+    std::size_t copied = 0;
+    for (const Claim& claim : claims) {
+        out.append(html.substr(copied, claim.start - copied));
+        if (auto written = first.find(claim.image); written != first.end()) {
+            out.append(out, written->second.first, written->second.second);
+        } else {
+            std::size_t at = out.size();
+            out.append("data:").append(claim.image->mimeType).append(";base64,");
+            crypto::appendBase64(out, viewOf(*claim.image->bytes));
+            first.emplace(claim.image, std::make_pair(at, out.size() - at));
+        }
+        copied = claim.end;
+    }
+    out.append(html.substr(copied));
     return out;
 }
 
-// What GMime is charged with, the same results as our parse gives: the MIME tree; the decoded
-// subject, From, To and Cc addresses, the parsed date and the message ids; every leaf decoded from
-// its transfer encoding; every text leaf converted from its charset to UTF-8 and joined into the
-// text and HTML bodies; every part with a Content-ID encoded as a Base64 data: URI and put in place
-// of its cid: references in the HTML. Our parse does all that and, with no GMime counterpart, also
-// makes the preview text (HTML to text) and gives every attachment a fresh UUID.
-void parseOneWithGMime(const std::string& raw) {
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
+bool isBlankText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+// What the GMime side is charged with, the same results as our parse gives (workDoneBySides says
+// it in the output): the MIME tree; the decoded subject, From, To and Cc addresses, the parsed date
+// and the message ids; every leaf decoded from its transfer encoding; text that is valid UTF-8
+// kept as it is, other text converted to UTF-8; the text and HTML bodies; every attachment with a
+// fresh id; cid: references replaced by data: URIs; and the preview text. The input is read where
+// it lies, as ours reads it.
+void parseOneWithGMime(GByteArray* raw) {
+    GMimeStream* stream = g_mime_stream_mem_new_with_byte_array(raw);
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream), FALSE);
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
     if (message) {
@@ -357,19 +460,34 @@ void parseOneWithGMime(const std::string& raw) {
             benchmark::DoNotOptimize(g_mime_object_get_header(GMIME_OBJECT(message), name));
         GMimeWalk walk;
         g_mime_message_foreach(message, visitPart, &walk);
-        std::string text = joined(walk.textParts, "\n\n");
-        std::string html = joined(walk.htmlParts, "\n");
-        for (const auto& [contentId, uri] : walk.inlineImages) {
-            std::string reference = "cid:" + contentId;
-            for (std::size_t at = html.find(reference); at != std::string::npos; at = html.find(reference, at + uri.size()))
-                html.replace(at, reference.size(), uri);
+        Body text = joinedBody(walk.textParts, "\n\n");
+        bool textPreview = !walk.textParts.empty() && !isBlankText(text.view);
+        std::string preview;
+        if (!walk.htmlParts.empty()) {
+            Body html = joinedBody(walk.htmlParts, "\n");
+            if (!textPreview)
+                preview = MIMEParser::stripHTML(html.view);
+            std::string rendered = withInlineImages(html.view, walk.attachments);
+            benchmark::DoNotOptimize(rendered);
         }
-        benchmark::DoNotOptimize(text);
-        benchmark::DoNotOptimize(html);
+        benchmark::DoNotOptimize(MIMEParser::makeSnippet(textPreview ? text.view : std::string_view(preview), MIMEParser::snippetLength));
         g_object_unref(message);
     }
     g_object_unref(parser);
     g_object_unref(stream);
+}
+
+// The loaded messages as GMime reads them, made once before any timing.
+const std::vector<ByteArray>& gmimeInput(const MessageSet& set) {
+    static std::map<const MessageSet*, std::vector<ByteArray>> inputs;
+    auto [it, made] = inputs.try_emplace(&set);
+    if (made)
+        for (const std::string& message : set.messages) {
+            ByteArray array(g_byte_array_sized_new(static_cast<guint>(message.size())));
+            g_byte_array_append(array.get(), reinterpret_cast<const guint8*>(message.data()), static_cast<guint>(message.size()));
+            it->second.push_back(std::move(array));
+        }
+    return it->second;
 }
 #endif
 
@@ -385,9 +503,10 @@ void registerParseBenchmarks() {
         })->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.3);
 #ifdef TESSARY_HAVE_GMIME
         benchmark::RegisterBenchmark(("parse/" + set.name + "/GMime").c_str(), [messages](benchmark::State& state) {
+            const std::vector<ByteArray>& input = gmimeInput(*messages);
             for (auto _ : state)
-                for (const std::string& message : messages->messages)
-                    parseOneWithGMime(message);
+                for (const ByteArray& message : input)
+                    parseOneWithGMime(message.get());
             state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * messages->bytes));
         })->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.3);
 #endif
@@ -469,7 +588,28 @@ long long peakAdded(const std::function<void()>& call) {
     return allocatedPeak.load() - before;
 }
 
+// Said in the output, so a ratio is read with what each side was charged for.
+void printWorkDoneBySides() {
+    std::printf("\nWork per message on each side (the same results, the same copies):\n"
+                "  both: the MIME tree read from the loaded message where it lies (no copy of the input); subject,\n"
+                "        From/To/Cc addresses, date and message ids decoded; every leaf decoded from its transfer\n"
+                "        encoding into one buffer that is kept (no further copy); text that is valid UTF-8 kept as\n"
+                "        decoded, other charsets converted to UTF-8; text and HTML bodies joined (one part kept as it\n"
+                "        is); a fresh id for every attachment; each cid: reference replaced by a data: URI in one pass\n"
+                "        (every image Base64-encoded once, repeats copied); the preview text (text body, or the HTML\n"
+                "        stripped) cut to %zu characters\n"
+                "  ours:  MIMEParser::parse does all of it\n"
+                "  GMime: g_mime_parser_construct_message and its getters for the headers, g_mime_data_wrapper for\n"
+                "         the transfer decoding, g_utf8_validate and GMime's charset filter (iconv) for other\n"
+                "         charsets; for what GMime has no call for (attachment ids, data: URIs, the preview) the\n"
+                "         harness uses the same code as ours (Uuid, crypto::appendBase64, stripHTML, makeSnippet)\n",
+                MIMEParser::snippetLength);
+}
+
 void printSummary(const SummaryReporter& reporter) {
+#ifdef TESSARY_HAVE_GMIME
+    printWorkDoneBySides();
+#endif
     std::printf("\nParse rates (best and median of the repetitions; ratio = Tessary throughput / GMime throughput)\n");
     std::printf("  %-26s %5s %9s %9s %9s %9s %8s %8s\n", "set", "MB", "ours best", "GMime best", "ours med", "GMime med",
                 "ratio b", "ratio m");
@@ -534,7 +674,7 @@ void printSummary(const SummaryReporter& reporter) {
             ours = measure([&](std::size_t i) { parseOneWithTessary(set.asBytes[i]); });
 #ifdef TESSARY_HAVE_GMIME
         if (ran("GMime"))
-            theirs = measure([&](std::size_t i) { parseOneWithGMime(set.messages[i]); });
+            theirs = measure([&](std::size_t i) { parseOneWithGMime(gmimeInput(set)[i].get()); });
 #endif
         if (!ran("Tessary") && !ran("GMime"))
             continue;
@@ -549,6 +689,7 @@ void printSummary(const SummaryReporter& reporter) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::MachineLoad load;
 #ifdef TESSARY_HAVE_GMIME
     g_mime_init();
 #endif

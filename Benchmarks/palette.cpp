@@ -1,9 +1,10 @@
 // The command palette's response to typing: from a key press in its search field to the main
 // window having filtered, laid out and painted the new list, with the list's 200 loaded messages
 // and four accounts. Best and median over every keystroke of several typed queries.
+#include "BenchReport.h"
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -57,6 +58,7 @@ void sendKey(QWidget* target, int key, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tessary::bench::MachineLoad load;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     L10n::shared().setPreference(AppLanguage::en);

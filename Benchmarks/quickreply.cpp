@@ -2,6 +2,7 @@
 // messages: every key press stores the message's draft in the view model. Measured from the key
 // press until the event loop has nothing left to do; beside it the draft change alone and the same
 // key press into a plain text field that stores nothing. Best, median and 99th percentile are printed.
+#include "BenchReport.h"
 #include "EventLoopTasks.h"
 #include "GeneratedStore.h"
 #include "MailViewModelProbe.h"
@@ -70,6 +71,7 @@ std::vector<double> typeInto(QWidget* editor) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tessary::bench::MachineLoad load;
     QApplication app(argc, argv);
     QSettings().clear();
     QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);

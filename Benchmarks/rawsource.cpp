@@ -2,6 +2,7 @@
 // source, cutting it to the shown 120,000 characters, building the sheet (what the GUI thread
 // spends before the sheet shows; the export runs on the worker pool) and the time until its text is
 // in (offscreen platform).
+#include "BenchReport.h"
 #include "Models/MailMessage.h"
 #include "Views/Reader/RawMIMECardSheet.h"
 
@@ -75,8 +76,7 @@ BENCHMARK(sheetUntilTextIsIn)->Arg(1)->Arg(10)->Arg(25)->Unit(benchmark::kMillis
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    tessary::bench::BenchmarkSession session(argc, argv);
+    session.run();
     return EXIT_SUCCESS;
 }

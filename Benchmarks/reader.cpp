@@ -2,6 +2,7 @@
 // view's finished load for a 50 KB and a 2 MB HTML body (the engine started first), stepping to the
 // next message through 50 stored messages, and typing into the private-note editor. Best, median
 // and 99th percentile of each are printed.
+#include "BenchReport.h"
 #include "Models/MailAccount.h"
 #include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
@@ -110,6 +111,7 @@ void run(QCoro::Task<> task) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tessary::bench::MachineLoad load;
     QTemporaryDir data;
     qputenv("TESSARY_STORAGE_DIR", data.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (data.path() + QStringLiteral("/config")).toUtf8());

@@ -1,8 +1,9 @@
 // Typing in the reader's find field: the time from a key press in the field to the reader pane
 // having refreshed and painted, over a stored 50 KB HTML message (best, median and 99th percentile
 // of 300 keystrokes).
+#include "BenchReport.h"
+#include "Localization/L10n.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderFindBar.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -34,6 +35,7 @@ std::string newsletterOfSize(std::size_t bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tessary::bench::MachineLoad load;
     QApplication app(argc, argv);
     // Settings of their own: the user's preferences are neither read nor changed.
     QApplication::setOrganizationName(QStringLiteral("TessaryBenchmarks"));

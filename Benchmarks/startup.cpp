@@ -4,10 +4,11 @@
 // the same run; then the resident memory of the program and of the processes it started (the web
 // engine's), printed apart. Each side runs in a fresh process, alternating, seven times; the files
 // are in the page cache (a warm start, as after the first launch of a session).
+#include "BenchReport.h"
 #include "GeneratedStore.h"
-#include "startup/PaintProbe.h"
+#include "Shell/TessaryProgram.h"
 #include "Views/MainWindow/MainWindow.h"
-#include "Views/Shell/TessaryProgram.h"
+#include "startup/PaintProbe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +75,7 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tessary::bench::MachineLoad load;
         if (argc > 1 && QByteArray(argv[1]) == "--child-program") {
         // Installed as the application object comes up, before the program builds its window.
         qAddPreRoutine(installProgramProbe);

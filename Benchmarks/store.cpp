@@ -1,6 +1,7 @@
 // The mail database at the size of a busy user: 100,000 messages over 4 accounts. Measures a
 // 500-message header batch, the unified inbox list, searches and the badge counts; each search is
 // timed through the search index and by the row-by-row scan on the same store.
+#include "BenchReport.h"
 #include "GeneratedStore.h"
 #include "Platform/Files.h"
 #include "Storage/MailStore.h"
@@ -190,12 +191,11 @@ BENCHMARK(BM_UnreadCounts)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::BenchmarkSession session(argc, argv);
     workspace();
     auto& ws = workspace();
     printDatabaseSize(ws.directory / "tessary.sqlite");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    session.run();
     compareSearches();
     compareUnreadCounts();
     upsertBatches();

@@ -3,6 +3,7 @@
 // sync of the newest 500), beside the floor of one raw "UID FETCH 1:*" of the same header fields
 // plus the bare logins the pages need; and one body load of a 100 KB message beside a bare
 // connect + TLS + login. Uses a running rig or starts and stops one of its own.
+#include "BenchReport.h"
 #include "Protocols/AsyncSocketTransport.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/MailStore.h"
@@ -216,12 +217,11 @@ void prepareBodyMailbox() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::BenchmarkSession session(argc, argv);
     bench::DovecotRigScope rig;
     g_rig = rig.values();
     prepareBodyMailbox();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    session.run();
     if (g_paging.runs > 0 && g_rawFetch.runs > 0 && g_bareLogin.runs > 0) {
         double floor = g_rawFetch.mean() + g_pagesPerRun * g_bareLogin.mean();
         std::printf("older mail: %zu inbox messages in %.0f pages of %lld: %.1f ms; floor raw UID FETCH 1:* %.1f ms + "

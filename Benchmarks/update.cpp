@@ -2,6 +2,7 @@
 // a 200 MB signed package fetched through update::downloadVerifiedPackage (streamed to disk and
 // through SHA-256) and by the curl program. Prints the best and median of each side, their
 // throughput ratio, and the peak resident memory one download adds.
+#include "BenchReport.h"
 #include "Platform/Crypto.h"
 #include "Platform/Files.h"
 #include "Platform/Http.h"
@@ -61,6 +62,7 @@ template <typename F> double seconds(F&& run) {
 } // namespace
 
 int main() {
+    tessary::bench::MachineLoad load;
     testing::TemporaryDirectory rigDir("tessary-bench-update");
     const std::string rig = TESSARY_SOURCE_DIR "/scripts/rigs/update-server";
     if (testing::runProgram({rig, "start", (rigDir.path() / "update").string()}) != 0) {

@@ -1,5 +1,6 @@
 // The mail web view: the time from a body being set to the page's finished load, for a 200 KB HTML
 // message (best and median of 25 runs), beside a 2 KB message as the engine's own floor.
+#include "BenchReport.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ void report(const char* label, qsizetype bytes, std::vector<double> milliseconds
 } // namespace
 
 int main(int argc, char** argv) {
+    tessary::bench::MachineLoad load;
     QApplication app(argc, argv);
     HTMLMailWebView view;
     view.resize(1000, 800);

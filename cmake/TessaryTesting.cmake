@@ -3,17 +3,18 @@ include(GoogleTest)
 
 set(TESSARY_RIG_DIR "${CMAKE_BINARY_DIR}/rigs")
 
-# tessary_add_test_suite(<name> DIR <folder> [QT_MAIN] [DISPLAY [WINDOW_MANAGER]] [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
+# tessary_add_test_suite(<name> DIR <folder> [QT_MAIN [WITHOUT_WIDGETS]] [DISPLAY [WINDOW_MANAGER]] [FIXTURES <rig>...] [LIBRARIES <lib>...] [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program from every .cpp in <folder>; each test case becomes a CTest test.
 # QT_MAIN gives the program a QApplication (Tests/Support/QtTestMain.cpp) with private settings
-# and data folders, for suites that run the application's code.
+# and data folders, for suites that run the application's code; WITHOUT_WIDGETS makes it a
+# QGuiApplication, for suites of the floors that link no widget.
 # DISPLAY runs each test on a display of its own (Xvfb, the xcb platform) inside a private session bus;
 # WINDOW_MANAGER adds a window manager on that display (scripts/rigs/with-window-manager).
 # Tests run with TZ=UTC and a C.UTF-8 locale unless a test pins its own; LANGUAGE goes, as Qt reads
 # the interface languages from it whatever the locale. QT_MAIN programs also get a private home
 # and XDG folders in which no default application of the machine is seen (QtTestMain.cpp).
 function(tessary_add_test_suite name)
-  cmake_parse_arguments(ARG "QT_MAIN;DISPLAY;WINDOW_MANAGER" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;WITHOUT_WIDGETS;DISPLAY;WINDOW_MANAGER" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE suite_sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT suite_sources)
     return()
@@ -22,6 +23,10 @@ function(tessary_add_test_suite name)
     add_executable(${name} ${suite_sources} "${CMAKE_SOURCE_DIR}/Tests/Support/QtTestMain.cpp")
     target_link_libraries(${name} PRIVATE TessaryCore GTest::gmock GTest::gtest ${ARG_LIBRARIES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    if(ARG_WITHOUT_WIDGETS)
+      target_compile_definitions(${name} PRIVATE TESSARY_TEST_WITHOUT_WIDGETS)
+      target_link_libraries(${name} PRIVATE Qt6::Gui)
+    endif()
   else()
     add_executable(${name} ${suite_sources})
     target_link_libraries(${name} PRIVATE TessaryCore GTest::gmock GTest::gtest_main ${ARG_LIBRARIES})

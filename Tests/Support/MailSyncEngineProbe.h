@@ -13,6 +13,7 @@ namespace tessary {
 
 struct MailSyncEngineProbe {
     using Session = MailSyncEngine::IMAPSession;
+    using SMTPSession = MailSyncEngine::SMTPSession;
     using GateHold = MailSyncEngine::GateHold;
     using Operation = MailSyncEngine::Operation;
 
@@ -38,7 +39,7 @@ struct MailSyncEngineProbe {
                            double timeout = MailSyncEngine::serverTimeout) {
         return engine.connectAndAuthenticateIMAP(account, overrideSecret, timeout);
     }
-    static std::unique_ptr<SMTPClient> connectSMTP(MailSyncEngine& engine, const MailAccount& account,
+    static MailSyncEngine::SMTPSession connectSMTP(MailSyncEngine& engine, const MailAccount& account,
                                                    const std::optional<std::string>& overrideSecret = std::nullopt) {
         return engine.connectAndAuthenticateSMTPWithRetry(account, overrideSecret, MailSyncEngine::serverTimeout);
     }

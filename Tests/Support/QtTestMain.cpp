@@ -1,7 +1,14 @@
-// The entry of the application's test programs: one QApplication for the whole run, and a private
-// desktop: its own home, settings, data and cache folders, so no test reads or writes the user's
-// own, and no default application installed on this machine answers a test's question for one.
+// The entry of the application's test programs: one QApplication for the whole run (a
+// QGuiApplication for suites that link no widget), and a private desktop: its own home, settings,
+// data and cache folders, so no test reads or writes the user's own, and no default application
+// installed on this machine answers a test's question for one.
+#ifdef TESSARY_TEST_WITHOUT_WIDGETS
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -112,9 +119,9 @@ int main(int argc, char** argv) {
 #endif
 
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("TessaryTests"));
-    QApplication::setApplicationName(QStringLiteral("Tessary"));
+    TestApplication app(argc, argv);
+    TestApplication::setOrganizationName(QStringLiteral("TessaryTests"));
+    TestApplication::setApplicationName(QStringLiteral("Tessary"));
     const int result = RUN_ALL_TESTS();
     // Work a test cancelled winds down as in the running application: a cancelled sleep ends on a
     // later turn of the event loop, where its coroutine returns and frees its frame.

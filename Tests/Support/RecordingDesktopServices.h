@@ -1,7 +1,7 @@
 // Desktop services for view-model tests: every call is recorded, nothing reaches the desktop.
 #pragma once
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/DesktopServices.h"
 
 #include <QString>

@@ -6,6 +6,7 @@
 #include "Demo/DemoDataSeeder.h"
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
+#include "Sync/MailSyncEngine.h"
 
 #include <QPointer>
 
@@ -57,8 +58,12 @@ QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
-    auto remove = [store, secrets = m_secretStore, id = account.id] {
-        store->deleteAccount(id);
+    auto remove = [store, engine = m_engine, secrets = m_secretStore, id = account.id] {
+        // The engine first ends the account's syncs, so none writes its rows back afterwards.
+        if (engine)
+            engine->removeAccount(id);
+        else
+            store->deleteAccount(id);
         // The account is gone either way; a vault that cannot be written keeps a stale secret.
         try {
             secrets->deletePassword(id);

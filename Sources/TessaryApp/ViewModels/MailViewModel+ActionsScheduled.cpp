@@ -2,10 +2,10 @@
 // every 20 s to send the due messages and raise the due reminders.
 #include "ViewModels/MailViewModel.h"
 
+#include "Localization/MailDateFormatter.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "Sync/SyncError.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 
 #include <QPointer>
 

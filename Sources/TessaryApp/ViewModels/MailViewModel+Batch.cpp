@@ -2,7 +2,7 @@
 // of one account, and deleting or archiving the checked rows with an undo window.
 #include "ViewModels/MailViewModel.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 

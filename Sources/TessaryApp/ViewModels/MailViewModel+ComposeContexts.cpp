@@ -2,12 +2,12 @@
 // stored drafts and unsent messages reopened after a cancelled or failed send.
 #include "ViewModels/MailViewModel.h"
 
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
 #include "MIME/MIMEBuilder.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
-#include "Services/L10n.h"
 #include "ViewModels/ExportFileNames.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 
 #include <QPointer>
 

@@ -105,16 +105,21 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
     if (folder) {
         const auto owner = account(folder->accountId);
         if (!owner) co_return; // only folders of known accounts are offered
+        std::optional<QString> failure;
         try {
             auto work = [engine, target = *folder, owner = *owner] { engine->emptyFolder(target, owner); };
             co_await onWorker(work);
         } catch (const std::exception& error) {
-            if (self) showBanner(QStringLiteral("清空失败：") + QString::fromUtf8(error.what()), true);
-            co_return;
+            failure = QString::fromUtf8(error.what());
         }
         if (!self) co_return;
+        // A server that refused still leaves the folder empty here: the list shows that.
         co_await reloadAll(false);
         if (!self) co_return;
+        if (failure) {
+            showBanner(QStringLiteral("清空失败：") + *failure, true);
+            co_return;
+        }
         showBanner(QStringLiteral("已清空「") + QString::fromStdString(owner->displayName) + QStringLiteral(" · ") +
                    QString::fromStdString(folder->displayName) + QStringLiteral("」"));
         co_return;
@@ -127,18 +132,23 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
             if (candidate.role == FolderRole::trash) trashFolders.emplace_back(candidate, each);
         }
     }
+    std::optional<QString> failure;
     for (const auto& [trash, owner] : trashFolders) {
         try {
             auto work = [engine, trash, owner] { engine->emptyFolder(trash, owner); };
             co_await onWorker(work);
         } catch (const std::exception& error) {
-            if (self) showBanner(QStringLiteral("清空失败：") + QString::fromUtf8(error.what()), true);
-            co_return;
+            failure = QString::fromUtf8(error.what());
         }
         if (!self) co_return;
+        if (failure) break;
     }
     co_await reloadAll(false);
     if (!self) co_return;
+    if (failure) {
+        showBanner(QStringLiteral("清空失败：") + *failure, true);
+        co_return;
+    }
     showBanner(trashFolders.empty() ? QStringLiteral("废纸篓为空") : QStringLiteral("已清空全部废纸篓"));
 }
 

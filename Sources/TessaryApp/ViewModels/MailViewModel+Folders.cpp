@@ -85,8 +85,41 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
     std::optional<MailFolder> renamed = co_await attemptUserCall(rename, failurePrefix, CallOwner::engine);
     if (!renamed) co_return;
 
-    // The folder's id follows its IMAP name: the open folder stays open under the new one.
-    if (m_selection == SidebarSelection::folder(folder.id)) setSelection(SidebarSelection::folder(renamed->id));
+    // Ids follow the IMAP names, of the folder and of the folders under it, and a message's id
+    // its folder's: the open folder and the open message stay open under their new ids.
+    std::vector<std::pair<std::string, std::string>> renamedIds;
+    if (const auto folders = m_foldersByAccount.find(folder.accountId); folders != m_foldersByAccount.end()) {
+        for (const MailFolder& each : folders->second) {
+            if (const auto name = MailSyncEngine::imapNameAfterRename(each, folder, renamed->imapName))
+                renamedIds.emplace_back(each.id, MailFolder::identifier(each.accountId, *name));
+        }
+    }
+    if (renamedIds.empty()) renamedIds.emplace_back(folder.id, renamed->id);
+    if (const auto selected = m_selection.folderId(); selected && m_selection.kind() == SidebarSelection::Kind::folder) {
+        for (const auto& [oldId, newId] : renamedIds) {
+            if (*selected == oldId) setSelection(SidebarSelection::folder(newId));
+        }
+    }
+    const auto followRename = [&renamedIds](const std::string& messageId) -> std::optional<std::string> {
+        for (const auto& [oldId, newId] : renamedIds) {
+            if (messageId.starts_with(oldId + "::")) return newId + messageId.substr(oldId.size());
+        }
+        return std::nullopt;
+    };
+    if (m_selectedMessageId) {
+        if (const auto newId = followRename(*m_selectedMessageId)) {
+            if (m_selectedMessageDetail && m_selectedMessageDetail->id == *m_selectedMessageId) {
+                MailMessage detail = *m_selectedMessageDetail;
+                for (const auto& [oldId, newFolderId] : renamedIds) {
+                    if (detail.folderId == oldId) detail.folderId = newFolderId;
+                }
+                detail.id = *newId;
+                for (MailAttachment& attachment : detail.attachments) attachment.messageId = *newId;
+                setSelectedMessageDetail(std::move(detail));
+            }
+            setSelectedMessageId(newId);
+        }
+    }
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
     showBanner(QStringLiteral("已将文件夹重命名为「") + text(renamed->displayName) + QStringLiteral("」"));

@@ -2,10 +2,10 @@
 // only, never sent to a server.
 #include "ViewModels/MailViewModel.h"
 
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
 #include "Platform/Text.h"
-#include "Services/L10n.h"
 #include "Storage/MailStore.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 
 #include <QPointer>
 

@@ -2,11 +2,11 @@
 // order, the sections and their header texts, the rows' highlights and the unread count.
 #include "ViewModels/MailViewModel.h"
 
+#include "Localization/L10n.h"
 #include "Platform/Text.h"
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
 #include "Storage/MailStore.h"
-#include "Views/DesignSystem/DesignEnumerations.h"
+#include "ViewModels/DesignEnumerations.h"
+#include "ViewModels/LocalizedNames.h"
 
 #include <QDateTime>
 

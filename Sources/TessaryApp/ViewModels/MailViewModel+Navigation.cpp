@@ -1,5 +1,5 @@
 // Banners, navigation between mailboxes and tool pages, and the focus triggers.
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QClipboard>

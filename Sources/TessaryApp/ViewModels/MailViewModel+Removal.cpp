@@ -2,7 +2,7 @@
 // Only the newest removal can be undone; a newer one sends the older one's server change at once.
 #include "ViewModels/MailViewModel.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 

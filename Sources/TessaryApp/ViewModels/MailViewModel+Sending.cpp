@@ -2,7 +2,7 @@
 // down, then goes out through the engine; undo reopens it, a failure reopens it with the error.
 #include "ViewModels/MailViewModel.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "Sync/SyncError.h"

@@ -3,8 +3,8 @@
 // for the store work already under way, and on failure puts the previous directory back.
 #include "ViewModels/MailViewModel.h"
 
+#include "Localization/L10n.h"
 #include "Platform/Format.h"
-#include "Services/L10n.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"

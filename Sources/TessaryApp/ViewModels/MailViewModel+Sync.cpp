@@ -1,5 +1,5 @@
 // Sync orchestration: one sync per account at a time, new-mail banners and the reload after it.
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/MailViewModel.h"
 

@@ -4,7 +4,7 @@
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
-#include "Views/DesignSystem/ThemePalette.h"
+#include "ViewModels/DisplayColors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

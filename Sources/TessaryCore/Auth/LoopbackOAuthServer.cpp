@@ -27,6 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long the listeners rest after an accept failed for want of a descriptor.
+constexpr std::chrono::milliseconds acceptBackoff{200};
+
 const char* const pageStart = "<!DOCTYPE html><html><head><meta charset=\"utf-8\">";
 
 std::string successPage() {
@@ -296,20 +299,31 @@ void LoopbackOAuthServer::run() {
         }
     };
 
+    // Set while the process has no descriptor to spare: the listeners stay readable with the
+    // pending connection, so polling them would only spin; they wait, the open connections go on.
+    std::optional<Clock::time_point> acceptPausedUntil;
     for (;;) {
         {
             std::lock_guard guard(m_lock);
             if (m_stopped)
                 break;
         }
+        auto now = Clock::now();
+        if (acceptPausedUntil && now >= *acceptPausedUntil)
+            acceptPausedUntil.reset();
         std::vector<pollfd> fds;
         fds.push_back({m_wakeRead, POLLIN, 0});
-        fds.push_back({m_listener, POLLIN, 0});
-        if (m_ipv6Listener >= 0)
-            fds.push_back({m_ipv6Listener, POLLIN, 0});
+        if (!acceptPausedUntil) {
+            fds.push_back({m_listener, POLLIN, 0});
+            if (m_ipv6Listener >= 0)
+                fds.push_back({m_ipv6Listener, POLLIN, 0});
+        }
         const std::size_t firstConnection = fds.size();
-        auto now = Clock::now();
         int timeout = -1;
+        if (acceptPausedUntil)
+            timeout = static_cast<int>(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(*acceptPausedUntil - now).count()) +
+                      1;
         for (const auto& connection : connections) {
             fds.push_back({connection.fd, static_cast<short>(connection.replying ? POLLOUT : POLLIN), 0});
             auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(connection.deadline - now).count();
@@ -328,8 +342,12 @@ void LoopbackOAuthServer::run() {
                 continue;
             for (;;) {
                 int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0)
+                if (fd < 0) {
+                    // The connection stays queued and is accepted once descriptors are free.
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                        acceptPausedUntil = Clock::now() + acceptBackoff;
                     break;
+                }
                 Connection connection;
                 connection.fd = fd;
                 connection.deadline = Clock::now() + std::chrono::milliseconds(connectionIdleMilliseconds);

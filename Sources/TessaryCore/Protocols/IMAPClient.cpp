@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 namespace tessary {
 
@@ -32,6 +33,12 @@ std::string uidList(const std::vector<std::uint32_t>& uids) {
     return list;
 }
 
+std::string headerFetchCommand(const std::string& list) {
+    return "UID FETCH " + list
+           + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES "
+             "CONTENT-TYPE)])";
+}
+
 // UID STORE adding or removing one system flag, without the untagged FETCH echo.
 IMAPCommand storeFlag(const std::string& list, bool add, std::string flag) {
     IMAPCommand command("UID STORE " + list);
@@ -48,6 +55,13 @@ std::string sizeText(std::size_t bytes) {
 }
 
 std::string upper(std::string_view line) { return text::asciiUppercased(line); }
+
+// The one check of a mailbox name for every command that names one: CR, LF and NUL cannot stand
+// in a quoted string and are left out, before CREATE and RENAME encode a new name too, so the
+// mailbox CREATE makes is the one SELECT, RENAME and MOVE reach under the same name.
+std::string mailboxName(std::string_view name) {
+    return text::removingCharacters(name, std::string_view("\r\n\0", 3));
+}
 
 } // namespace
 
@@ -135,6 +149,24 @@ IMAPResponseItem IMAPClient::readLogicalResponse(std::size_t& budget) {
 IMAPResponseItem IMAPClient::readLogicalResponse() {
     std::size_t budget = m_maxReplyBytes;
     return readLogicalResponse(budget);
+}
+
+std::vector<IMAPResponseItem> IMAPClient::readCompletion(const std::string& tag, const std::string& command,
+                                                         const std::function<bool(std::string_view)>& otherCompletion) {
+    std::size_t budget = m_maxReplyBytes;
+    std::vector<IMAPResponseItem> responses;
+    for (;;) {
+        IMAPResponseItem item = readLogicalResponse(budget);
+        recordCapabilities(item.line);
+        if (otherCompletion(item.line))
+            continue;
+        if (auto rest = IMAPResponseParser::taggedRest(item.line, tag)) {
+            if (IMAPResponseParser::isOK(*rest))
+                return responses;
+            throw IMAPError::commandFailed(command, std::string(*rest));
+        }
+        responses.push_back(std::move(item));
+    }
 }
 
 std::vector<IMAPResponseItem> IMAPClient::sendCommand(const IMAPCommand& command, const ContinuationHandler& onContinuation) {
@@ -249,6 +281,10 @@ void IMAPClient::sendClientID() {
 
 void IMAPClient::logout() {
     Lock lock(m_mutex);
+    if (m_state == IMAPConnectionState::loggedOut) {
+        m_transport->close();
+        return;
+    }
     try {
         sendCommand(IMAPCommand("LOGOUT"));
     } catch (const IMAPError&) {
@@ -298,7 +334,7 @@ IMAPSelectStatus IMAPClient::examine(const std::string& mailbox) { return openMa
 IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std::string& mailbox) {
     Lock lock(m_mutex);
     IMAPCommand command(commandName);
-    command.quoted(mailbox);
+    command.quoted(mailboxName(mailbox));
     std::vector<IMAPResponseItem> responses;
     try {
         responses = sendCommand(command);
@@ -322,21 +358,21 @@ IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std
 
 std::string IMAPClient::createMailbox(const std::string& name) {
     Lock lock(m_mutex);
-    std::string encoded = ModifiedUTF7::encode(name);
+    std::string encoded = ModifiedUTF7::encode(mailboxName(name));
     sendCommand(IMAPCommand("CREATE").quoted(encoded));
     return encoded;
 }
 
 std::string IMAPClient::renameMailbox(const std::string& from, const std::string& to) {
     Lock lock(m_mutex);
-    std::string encoded = ModifiedUTF7::encode(to);
-    sendCommand(IMAPCommand("RENAME").quoted(from).quoted(encoded));
+    std::string encoded = ModifiedUTF7::encode(mailboxName(to));
+    sendCommand(IMAPCommand("RENAME").quoted(mailboxName(from)).quoted(encoded));
     return encoded;
 }
 
 void IMAPClient::deleteMailbox(const std::string& mailbox) {
     Lock lock(m_mutex);
-    sendCommand(IMAPCommand("DELETE").quoted(mailbox));
+    sendCommand(IMAPCommand("DELETE").quoted(mailboxName(mailbox)));
 }
 
 // ---- Messages ------------------------------------------------------------------------------
@@ -374,10 +410,95 @@ std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::
     std::string list = uidList(uids);
     if (list.empty())
         return {};
-    auto responses = sendCommand(IMAPCommand(
-        "UID FETCH " + list
-        + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES CONTENT-TYPE)])"));
+    auto responses = sendCommand(IMAPCommand(headerFetchCommand(list)));
     return IMAPResponseParser::parseFetchResponses(std::move(responses), IMAPResponseParser::headerFieldsSection);
+}
+
+void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
+                                    const HeaderBatchHandler& onBatch) {
+    Lock lock(m_mutex);
+    struct InFlight {
+        std::size_t index;
+        std::string tag; // empty: nothing to send (no UID but 0)
+        std::string command;
+    };
+    std::deque<InFlight> inFlight;
+    std::size_t next = 0;
+    // The commands are short (a few hundred bytes), so a full window never blocks on a server
+    // that is busy writing its answers.
+    auto fill = [&] {
+        for (; next < batches.size() && inFlight.size() < headerPipelineDepth; ++next) {
+            std::string list = uidList(batches[next]);
+            if (list.empty()) {
+                inFlight.push_back({next, {}, {}});
+                continue;
+            }
+            std::string command = headerFetchCommand(list);
+            std::string tag = nextTag();
+            m_transport->writeLine(tag + " " + command);
+            inFlight.push_back({next, std::move(tag), std::move(command)});
+        }
+    };
+    fill();
+    // A server may finish pipelined commands out of order: a completion read early is kept for
+    // its turn (its untagged answers went to the batch read at the time, which stores them).
+    std::map<std::string, std::string, std::less<>> earlyCompletions;
+    auto isOtherInFlight = [&](std::string_view line) {
+        for (const auto& other : inFlight)
+            if (!other.tag.empty())
+                if (auto rest = IMAPResponseParser::taggedRest(line, other.tag)) {
+                    earlyCompletions.emplace(other.tag, std::string(*rest));
+                    return true;
+                }
+        return false;
+    };
+    while (!inFlight.empty()) {
+        InFlight sent = std::move(inFlight.front());
+        inFlight.pop_front();
+        HeaderBatch batch;
+        if (!sent.tag.empty()) {
+            std::vector<IMAPResponseItem> responses;
+            try {
+                if (auto early = earlyCompletions.find(sent.tag); early != earlyCompletions.end()) {
+                    if (!IMAPResponseParser::isOK(early->second))
+                        throw IMAPError::commandFailed(sent.command, early->second);
+                } else {
+                    responses = readCompletion(sent.tag, sent.command, isOtherInFlight);
+                }
+            } catch (const TransportError&) {
+                throw;
+            } catch (...) {
+                batch.error = std::current_exception();
+            }
+            // The server works on the next batches while this one is parsed and handed over.
+            fill();
+            if (!batch.error) {
+                try {
+                    batch.headers = IMAPResponseParser::parseFetchResponses(std::move(responses),
+                                                                            IMAPResponseParser::headerFieldsSection);
+                } catch (...) {
+                    batch.error = std::current_exception();
+                }
+            }
+        }
+        fill();
+        try {
+            onBatch(sent.index, std::move(batch));
+        } catch (...) {
+            // The commands still in flight are answered and read, so the next command finds the
+            // conversation where it expects it.
+            while (!inFlight.empty()) {
+                InFlight other = std::move(inFlight.front());
+                inFlight.pop_front();
+                if (!other.tag.empty() && !earlyCompletions.contains(other.tag))
+                    try {
+                        readCompletion(other.tag, other.command, isOtherInFlight);
+                    } catch (const IMAPError&) {
+                    }
+            }
+            throw;
+        }
+    }
 }
 
 std::optional<IMAPFetchedMessage> IMAPClient::fetchFullMessage(std::uint32_t uid) {
@@ -438,26 +559,29 @@ void IMAPClient::moveMessages(const std::vector<std::uint32_t>& uids, const std:
     if (list.empty())
         return;
     if (m_capabilities.count("MOVE")) {
-        sendCommand(IMAPCommand("UID MOVE " + list).quoted(to));
+        sendCommand(IMAPCommand("UID MOVE " + list).quoted(mailboxName(to)));
         return;
     }
     // COPY first: when it fails the source is untouched.
-    sendCommand(IMAPCommand("UID COPY " + list).quoted(to));
+    sendCommand(IMAPCommand("UID COPY " + list).quoted(mailboxName(to)));
     sendCommand(storeFlag(list, true, "\\Deleted"));
     expungeStep(list);
 }
 
-void IMAPClient::emptySelectedMailbox() {
+void IMAPClient::emptySelectedMailbox(std::uint32_t throughUID) {
     Lock lock(m_mutex);
-    sendCommand(IMAPCommand("STORE 1:* +FLAGS.SILENT (\\Deleted)"));
-    sendCommand(IMAPCommand("EXPUNGE"));
+    if (throughUID == 0)
+        return;
+    const std::string range = "1:" + std::to_string(throughUID);
+    sendCommand(storeFlag(range, true, "\\Deleted"));
+    expungeStep(range);
 }
 
 void IMAPClient::appendMessage(const std::string& to, const Bytes& rawData, const std::vector<std::string>& flags) {
     Lock lock(m_mutex);
     // Neither the mailbox nor the flags nor the message appear in an error.
     IMAPCommand command("APPEND");
-    command.redactedAs("APPEND").quoted(to).flagList(flags).literal(rawData);
+    command.redactedAs("APPEND").quoted(mailboxName(to)).flagList(flags).literal(rawData);
     sendCommand(command);
 }
 
@@ -497,7 +621,7 @@ bool IMAPClient::idleWait() {
         if (text::startsWith(line, "*")) {
             std::string lineUpper = upper(line);
             if (text::startsWith(lineUpper, "* BYE"))
-                return false;
+                return endAfterBye();
             if (IMAPResponseParser::isIdleChangeLine(lineUpper))
                 changeSeen = true;
         }
@@ -516,12 +640,20 @@ bool IMAPClient::idleWait() {
             return false;
         std::string lineUpper = upper(item.line);
         if (text::startsWith(lineUpper, "* BYE"))
-            return false;
+            return endAfterBye();
         if (text::startsWith(lineUpper, "* ") && IMAPResponseParser::isIdleChangeLine(lineUpper)) {
             sendDoneAndConsumeTaggedCompletion(tag);
             return true;
         }
     }
+}
+
+bool IMAPClient::endAfterBye() {
+    // The server has ended the session (RFC 3501 7.1.5) even when it keeps the socket open: no
+    // LOGOUT would be answered.
+    m_transport->close();
+    m_state = IMAPConnectionState::loggedOut;
+    return false;
 }
 
 void IMAPClient::sendDoneAndConsumeTaggedCompletion(const std::string& tag) {

@@ -1,6 +1,7 @@
 // The IMAP4rev1 client: one object per connection, one blocking operation per protocol task.
 // It writes one command, reads to that command's tagged completion, and only then writes the
-// next; replies are framed here (lines plus literals) and parsed by IMAPResponseParser.
+// next (header batches alone keep a few FETCHes in flight); replies are framed here (lines plus
+// literals) and parsed by IMAPResponseParser.
 #pragma once
 
 #include "Models/MailAccount.h"
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,6 +89,19 @@ public:
     virtual std::vector<std::uint32_t> searchOlderUIDs(std::uint32_t beforeUID);
     virtual std::map<std::uint32_t, IMAPFlagState> fetchFlags(std::uint32_t from, std::uint32_t to);
     virtual std::vector<IMAPFetchedMessage> fetchHeaders(const std::vector<std::uint32_t>& uids);
+    // The headers of each batch, one FETCH per batch as fetchHeaders sends it, with up to
+    // headerPipelineDepth of them in flight: the next batch's command goes out before the answer to
+    // the one before is read, so the server never waits for a round trip. `onBatch` gets the
+    // batches in order, each with its headers or with the error its FETCH ended in (the server
+    // refused it, or its reply broke the limits); a TransportError ends the call.
+    struct HeaderBatch {
+        std::vector<IMAPFetchedMessage> headers;
+        std::exception_ptr error;
+    };
+    using HeaderBatchHandler = std::function<void(std::size_t index, HeaderBatch batch)>;
+    static constexpr std::size_t headerPipelineDepth = 8;
+    virtual void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
+                                    const HeaderBatchHandler& onBatch);
     virtual std::optional<IMAPFetchedMessage> fetchFullMessage(std::uint32_t uid);
     virtual void setSeen(std::uint32_t uid, bool isRead);
     virtual void setSeen(const std::vector<std::uint32_t>& uids, bool isRead);
@@ -96,14 +111,16 @@ public:
     virtual void deleteMessages(const std::vector<std::uint32_t>& uids);
     virtual void moveMessage(std::uint32_t uid, const std::string& to);
     virtual void moveMessages(const std::vector<std::uint32_t>& uids, const std::string& to);
-    virtual void emptySelectedMailbox();
+    // Deletes the messages with UIDs 1 to `throughUID` (none for 0): mail that arrived later stays.
+    virtual void emptySelectedMailbox(std::uint32_t throughUID);
     // APPEND with a synchronizing literal; `rawData` uses CR LF line ends. A flag that is not a
     // system flag or a keyword atom is refused (IMAPError) before anything is sent.
     virtual void appendMessage(const std::string& to, const Bytes& rawData, const std::vector<std::string>& flags);
 
     // One IDLE command: true when the server announced a change (IDLE has been ended with DONE),
-    // false when it ended the wait itself, on BYE, on a read timeout (the transport is then
-    // closed) or when `stop` is requested (the transport is closed to wake the read).
+    // false when it ended the wait itself, on BYE (the session is over: the transport is closed
+    // and logout() sends nothing), on a read timeout (the transport is then closed) or when
+    // `stop` is requested (the transport is closed to wake the read).
     virtual bool idleWaitForChange(std::stop_token stop = {});
 
     static std::string quote(std::string_view text) { return IMAPResponseParser::quote(text); }
@@ -128,6 +145,11 @@ private:
     std::string nextTag();
     // Writes the command (its literals after each go-ahead) and reads to its tagged completion.
     std::vector<IMAPResponseItem> sendCommand(const IMAPCommand& command, const ContinuationHandler& onContinuation = {});
+    // Reads to the tagged completion of `tag`, which was written already, and throws as
+    // sendCommand does; lines `otherCompletion` takes (those of other commands in flight) are
+    // left out.
+    std::vector<IMAPResponseItem> readCompletion(const std::string& tag, const std::string& command,
+                                                 const std::function<bool(std::string_view)>& otherCompletion);
     // One response, charged against `budget` (bytes still allowed for the reply it belongs to).
     IMAPResponseItem readLogicalResponse(std::size_t& budget);
     // One response with a budget of its own.
@@ -138,6 +160,8 @@ private:
     void expungeStep(const std::string& list);
     void sendDoneAndConsumeTaggedCompletion(const std::string& tag);
     bool idleWait();
+    // After an untagged BYE: closed and logged out; returns false (no change seen).
+    bool endAfterBye();
 
     std::unique_ptr<MailTransport> m_transport;
     const SecurityMode m_security;

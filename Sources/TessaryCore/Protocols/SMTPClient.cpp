@@ -359,4 +359,9 @@ void SMTPClient::quit() noexcept {
     m_transport->close();
 }
 
+void SMTPClient::closeImmediately() noexcept {
+    // No lock: this must get through while another thread is blocked in a read.
+    m_transport->close();
+}
+
 } // namespace tessary

@@ -84,6 +84,9 @@ public:
                         const Bytes& data);
     // QUIT (its reply and failures ignored), then close; never fails.
     virtual void quit() noexcept;
+    // Closes the transport without a word; never fails, callable from any thread (it interrupts
+    // a blocked read).
+    virtual void closeImmediately() noexcept;
 
     // CR LF line breaks only (bare CR and bare LF become CR LF) and a second dot before every
     // line that starts with one (RFC 5321 section 4.5.2).

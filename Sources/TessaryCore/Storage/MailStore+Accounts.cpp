@@ -59,11 +59,25 @@ SecurityMode readSecurity(const std::string& raw) {
 
 } // namespace
 
-void MailStore::upsertAccount(const MailAccount& account) {
+void MailStore::upsertAccount(const MailAccount& account) { writeAccount(account, false); }
+
+void MailStore::updateAccount(const MailAccount& account) { writeAccount(account, true); }
+
+void MailStore::writeAccount(const MailAccount& account, bool onlyIfStored) {
     std::lock_guard lock(m_mutex);
     constexpr const auto& c = storerows::accountColumns;
+    std::string insert = c.insert("accounts");
+    if (onlyIfStored) {
+        // One statement, so that a removal by the other process cannot slip in between a check
+        // and the write: INSERT ... SELECT the values WHERE the row is there (then the upsert
+        // updates it), else nothing.
+        const std::string values = " VALUES (";
+        const std::size_t at = insert.find(values);
+        insert = insert.substr(0, at) + " SELECT " + insert.substr(at + values.size(), insert.size() - at - values.size() - 1) +
+                 " WHERE EXISTS (SELECT 1 FROM accounts WHERE id = ?" + std::to_string(c.parameter("id")) + ")";
+    }
     auto statement = m_db.prepare(
-        c.insert("accounts") +
+        insert +
         " ON CONFLICT(id) DO UPDATE SET display_name = excluded.display_name,"
         " email_address = excluded.email_address, username = excluded.username,"
         " provider_id = excluded.provider_id, imap_host = excluded.imap_host, imap_port = excluded.imap_port,"

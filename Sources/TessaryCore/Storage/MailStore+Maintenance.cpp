@@ -145,6 +145,13 @@ void MailStore::checkpointWALIfNeeded(std::int64_t truncateThresholdBytes) noexc
     sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, mode, nullptr, nullptr);
 }
 
+void MailStore::checkpointWALIfNeededLater(std::int64_t truncateThresholdBytes) noexcept {
+    std::lock_guard lock(m_mutex);
+    if (m_databasePath == ":memory:" || !m_db.isOpen() || !m_checkpointer)
+        return;
+    m_checkpointer->request(fileSize(m_databasePath + "-wal") >= truncateThresholdBytes);
+}
+
 MailStore::CompactionResult MailStore::vacuumAndCompact() {
     std::lock_guard lock(m_mutex);
     auto measure = [this] {

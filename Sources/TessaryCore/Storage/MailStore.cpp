@@ -7,11 +7,23 @@
 #include "Storage/StorageLocationManager.h"
 #include "Storage/WALCheckpointer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <system_error>
 
 namespace tessary {
 
 namespace {
+
+// The database holds the mail: created owner-only before SQLite opens it, which gives its -wal
+// and -shm files the database file's mode (SQLite's own default is 0644 less the umask). An
+// existing file keeps its mode; a failure here is left to SQLite's open to report.
+void createOwnerOnlyIfMissing(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
 
 // Connection settings and every table in its original layout; later columns come from the
 // migrations below so that their physical order is the same on old and new databases.
@@ -432,6 +444,7 @@ MailStore::MailStore(const std::filesystem::path& databasePath) {
     if (!parent.empty())
         files::createDirectories(parent);
     StorageLocationManager::removeStaleTemporaries(parent.empty() ? std::filesystem::path(".") : parent);
+    createOwnerOnlyIfMissing(databasePath);
     open(databasePath.string());
 }
 
@@ -445,6 +458,7 @@ MailStore::MailStore(InMemory kind) {
     // A scratch file nobody else can predict or reach, unlike a fixed name in /tmp.
     m_scratchDirectory = files::makeUniqueTemporaryDirectory("tessary-scratch");
     try {
+        createOwnerOnlyIfMissing(*m_scratchDirectory / "tessary_tmp.sqlite");
         open((*m_scratchDirectory / "tessary_tmp.sqlite").string());
     } catch (...) {
         std::error_code ignored;

@@ -113,6 +113,8 @@ public:
 
     // Accounts, templates, folders.
     void upsertAccount(const MailAccount& account);
+    // upsertAccount for an account that is still stored: one removed meanwhile stays removed.
+    void updateAccount(const MailAccount& account);
     std::vector<MailAccount> fetchAccounts();
     void deleteAccount(const Uuid& id);
     void ensureBuiltInTemplatesSeeded();
@@ -238,6 +240,9 @@ public:
     void exportCleanSnapshot(const std::filesystem::path& destination);
     void checkpointWAL();
     void checkpointWALIfNeeded(std::int64_t truncateThresholdBytes) noexcept;
+    // The same checkpoint, left to the store's checkpoint thread: the caller (a sync) does not wait
+    // for the copy and its syncs. Does nothing for an in-memory store.
+    void checkpointWALIfNeededLater(std::int64_t truncateThresholdBytes) noexcept;
     CompactionResult vacuumAndCompact();
 
 private:
@@ -248,6 +253,7 @@ private:
     };
 
     void open(const std::string& path);
+    void writeAccount(const MailAccount& account, bool onlyIfStored);
     // The condition selecting the full-text rows whose message_id satisfies `predicate`
     // ("= ?" or "IN (...)"), through the message_id index when the database has it.
     std::string ftsRowsWhere(const std::string& predicate) const;

@@ -44,6 +44,9 @@ void StorageLocationManager::migrateData(const fs::path& from, const fs::path& t
                 removeIgnoringErrors(snapshot);
                 throw;
             }
+            // Owner-only like the database it replaces, whatever mode SQLite gave the snapshot;
+            // its -wal and -shm take that mode when the store opens it.
+            setPrivatePermissionsIgnoringErrors(snapshot);
             // Stale log files in the target would be paired with the new file.
             removeIgnoringErrors(to / "tessary.sqlite-wal");
             removeIgnoringErrors(to / "tessary.sqlite-shm");

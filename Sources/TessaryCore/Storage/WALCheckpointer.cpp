@@ -69,23 +69,34 @@ int WALCheckpointer::committed(void* self, sqlite3* db, const char* schema, int 
     return SQLITE_OK;
 }
 
+void WALCheckpointer::request(bool truncate) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_requested = true;
+        m_truncateRequested = m_truncateRequested || truncate;
+    }
+    m_changed.notify_all();
+}
+
 void WALCheckpointer::run(std::stop_token stop) {
     while (true) {
+        bool truncate = false;
         {
             std::unique_lock lock(m_mutex);
             if (!m_changed.wait(lock, stop, [this] { return m_requested && !m_busy; }))
                 break;
             m_requested = false;
+            truncate = std::exchange(m_truncateRequested, false);
             m_busy = true;
         }
-        checkpoint();
+        checkpoint(truncate);
         end();
     }
     if (m_connection)
         sqlite3_close_v2(m_connection);
 }
 
-void WALCheckpointer::checkpoint() {
+void WALCheckpointer::checkpoint(bool truncate) {
     if (!m_connection) {
         // The database exists: it is never created from here.
         if (sqlite3_open_v2(m_path.c_str(), &m_connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -98,7 +109,8 @@ void WALCheckpointer::checkpoint() {
         sqlite3_exec(m_connection, "PRAGMA schema_version;", nullptr, nullptr, nullptr);
     }
     // A failure (another process checkpointing the file) leaves the log for the next round.
-    sqlite3_wal_checkpoint_v2(m_connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_wal_checkpoint_v2(m_connection, nullptr, truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
+                              nullptr, nullptr);
 }
 
 } // namespace tessary::sqlite

@@ -44,13 +44,18 @@ public:
         WALCheckpointer* m_checkpointer;
     };
 
+    // Asks the thread for a round now, one that also resets the log to zero length when
+    // `truncate` is set (it gives up at once, leaving that to a later request, while another
+    // connection reads or writes). Never waits.
+    void request(bool truncate);
+
 private:
     static int committed(void* self, sqlite3* db, const char* schema, int pages);
     void run(std::stop_token stop);
     // Waits until no round runs and none is paused, and marks one as running.
     void begin(std::unique_lock<std::mutex>& lock);
     void end();
-    void checkpoint();
+    void checkpoint(bool truncate);
 
     Database& m_db;
     const std::string m_path;
@@ -59,6 +64,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable_any m_changed;
     bool m_requested = false;
+    bool m_truncateRequested = false;
     // A round or a pause under way.
     bool m_busy = false;
     sqlite3* m_connection = nullptr;

@@ -79,7 +79,7 @@ std::vector<const MailFolder*> visitOrder(const std::vector<MailFolder>& folders
 } // namespace
 
 SyncAccountOutcome MailSyncEngine::syncAccount(const MailAccount& account, std::int64_t maxMessagesPerFolder) {
-    Operation operation(*this);
+    AccountOperation operation(*this, account.id);
     return m_activeSyncs.run(account.id, [&] { return performSyncAccount(account, maxMessagesPerFolder); });
 }
 
@@ -88,7 +88,7 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
     if (account.isDemo) {
         record.lastSyncDate = Date::now();
         record.lastError.reset();
-        m_store.upsertAccount(record);
+        m_store.updateAccount(record);
         return {};
     }
     GateHold gate(*this, account);
@@ -114,8 +114,8 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
         applyRulesToNewMail(outcome.newUnreadInboxMessages, record, folders, isMicrosoftIMAPAccount(account));
         record.lastSyncDate = Date::now();
         record.lastError.reset();
-        m_store.upsertAccount(record);
-        m_store.checkpointWALIfNeeded(walTruncateThreshold);
+        m_store.updateAccount(record);
+        m_store.checkpointWALIfNeededLater(walTruncateThreshold);
         return outcome;
     } catch (const std::exception& error) {
         if (session) {
@@ -126,7 +126,7 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
         }
         record.lastError = error.what();
         try {
-            m_store.upsertAccount(record);
+            m_store.updateAccount(record);
         } catch (...) {
         }
         throw;
@@ -151,7 +151,7 @@ void MailSyncEngine::applyRulesToNewMail(std::vector<MailMessage>& newUnread, co
 }
 
 SyncAccountOutcome MailSyncEngine::syncInboxFast(const MailAccount& account, std::int64_t maxMessages) {
-    Operation operation(*this);
+    AccountOperation operation(*this, account.id);
     if (account.isDemo)
         return {};
     if (auto running = m_activeSyncs.joinIfRunning(account.id))
@@ -180,8 +180,8 @@ SyncAccountOutcome MailSyncEngine::syncInboxFast(const MailAccount& account, std
     applyRulesToNewMail(outcome.newUnreadInboxMessages, record, folders, isMicrosoftIMAPAccount(account));
     record.lastSyncDate = Date::now();
     record.lastError.reset();
-    m_store.upsertAccount(record);
-    m_store.checkpointWALIfNeeded(walTruncateThreshold);
+    m_store.updateAccount(record);
+    m_store.checkpointWALIfNeededLater(walTruncateThreshold);
     return outcome;
 }
 

@@ -58,13 +58,17 @@ ConnectionTestResult MailSyncEngine::testConnection(const MailAccount& account, 
         }
     };
     auto smtpCheck = [&]() -> CheckResult {
-        std::unique_ptr<SMTPClient> client = makeSMTPClient(account, connectionTestTimeout);
         try {
-            connectAndAuthenticateSMTP(*client, account, overrideFrom(secret));
-            client->quit();
+            SMTPSession session(*this, makeSMTPClient(account, connectionTestTimeout));
+            try {
+                connectAndAuthenticateSMTP(session.client(), account, overrideFrom(secret));
+            } catch (...) {
+                session.quit();
+                throw;
+            }
+            session.quit();
             return {true, std::string(oauth ? "SMTP XOAUTH2" : "SMTP") + " 发信服务认证成功", 0};
         } catch (const std::exception& error) {
-            client->quit();
             return {false, error.what(), 0};
         }
     };

@@ -32,9 +32,12 @@ bool saysNotConnected(const std::exception& error) {
 
 // --- Sessions and live clients.
 
-MailSyncEngine::IMAPSession::IMAPSession(MailSyncEngine& engine, std::unique_ptr<IMAPClient> client)
+MailSyncEngine::IMAPSession::IMAPSession(MailSyncEngine& engine, std::unique_ptr<IMAPClient> client,
+                                         std::optional<Uuid> accountId)
     : m_engine(&engine), m_client(std::move(client)) {
-    m_engine->registerLiveClient(m_client.get());
+    IMAPClient* live = m_client.get();
+    m_engine->registerLiveConnection(live, LiveConnection{.accountId = std::move(accountId),
+                                                          .close = [live] { live->closeImmediately(); }});
 }
 
 MailSyncEngine::IMAPSession::IMAPSession(IMAPSession&& other) noexcept
@@ -57,22 +60,44 @@ void MailSyncEngine::IMAPSession::closeImmediately() {
 }
 
 void MailSyncEngine::IMAPSession::end() {
-    m_engine->unregisterLiveClient(m_client.get());
+    m_engine->unregisterLiveConnection(m_client.get());
     m_client.reset();
 }
 
-void MailSyncEngine::registerLiveClient(IMAPClient* client) {
-    std::lock_guard lock(m_mutex);
-    if (m_shutdown.stop_requested()) {
-        client->closeImmediately();
-        throw CancellationError();
-    }
-    m_liveClients.insert(client);
+MailSyncEngine::SMTPSession::SMTPSession(MailSyncEngine& engine, std::unique_ptr<SMTPClient> client)
+    : m_engine(&engine), m_client(std::move(client)) {
+    SMTPClient* live = m_client.get();
+    m_engine->registerLiveConnection(live, LiveConnection{.close = [live] { live->closeImmediately(); }});
 }
 
-void MailSyncEngine::unregisterLiveClient(IMAPClient* client) {
+MailSyncEngine::SMTPSession::SMTPSession(SMTPSession&& other) noexcept
+    : m_engine(other.m_engine), m_client(std::move(other.m_client)) {}
+
+MailSyncEngine::SMTPSession::~SMTPSession() { end(&SMTPClient::closeImmediately); }
+
+void MailSyncEngine::SMTPSession::quit() { end(&SMTPClient::quit); }
+
+void MailSyncEngine::SMTPSession::end(void (SMTPClient::*close)() noexcept) {
+    if (!m_client)
+        return;
+    (m_client.get()->*close)();
+    m_engine->unregisterLiveConnection(m_client.get());
+    m_client.reset();
+}
+
+void MailSyncEngine::registerLiveConnection(const void* key, LiveConnection connection) {
     std::lock_guard lock(m_mutex);
-    m_liveClients.erase(client);
+    if (m_shutdown.stop_requested()
+        || (connection.accountId && m_cancelledAccounts.contains(*connection.accountId))) {
+        connection.close();
+        throw CancellationError();
+    }
+    m_liveConnections.insert_or_assign(key, std::move(connection));
+}
+
+void MailSyncEngine::unregisterLiveConnection(const void* key) {
+    std::lock_guard lock(m_mutex);
+    m_liveConnections.erase(key);
 }
 
 std::unique_ptr<IMAPClient> MailSyncEngine::makeIMAPClient(const MailAccount& account, double timeoutSeconds) {
@@ -148,7 +173,7 @@ MailSyncEngine::IMAPSession MailSyncEngine::connectAndAuthenticateIMAP(const Mai
                                                                        const std::optional<std::string>& overrideSecret,
                                                                        double timeoutSeconds) {
     try {
-        IMAPSession session(*this, makeIMAPClient(account, timeoutSeconds));
+        IMAPSession session(*this, makeIMAPClient(account, timeoutSeconds), account.id);
         session->connect();
         authenticateIMAP(session.client(), account, overrideSecret);
         return session;
@@ -170,7 +195,7 @@ MailSyncEngine::IMAPSession MailSyncEngine::connectAndAuthenticateIMAP(const Mai
         if (reconnectPauses[attempt].count() > 0)
             pauseOrCancel(reconnectPauses[attempt]);
         try {
-            IMAPSession session(*this, makeIMAPClient(account, timeoutSeconds));
+            IMAPSession session(*this, makeIMAPClient(account, timeoutSeconds), account.id);
             session->connect();
             session->authenticateXOAuth2(attempt == 0 && tokenUser ? *tokenUser : username, token,
                                          account.requiresIMAPID);
@@ -184,16 +209,17 @@ MailSyncEngine::IMAPSession MailSyncEngine::connectAndAuthenticateIMAP(const Mai
     throw CancellationError(); // not reached: the last attempt returns or throws
 }
 
-std::unique_ptr<SMTPClient> MailSyncEngine::connectAndAuthenticateSMTPWithRetry(
+MailSyncEngine::SMTPSession MailSyncEngine::connectAndAuthenticateSMTPWithRetry(
     const MailAccount& account, const std::optional<std::string>& overrideSecret, double timeoutSeconds) {
     {
-        std::unique_ptr<SMTPClient> client = makeSMTPClient(account, timeoutSeconds);
+        SMTPSession session(*this, makeSMTPClient(account, timeoutSeconds));
         try {
-            connectAndAuthenticateSMTP(*client, account, overrideSecret);
-            return client;
+            connectAndAuthenticateSMTP(session.client(), account, overrideSecret);
+            return session;
         } catch (const std::exception& error) {
-            client->quit();
-            if (account.authMethod != AuthMethod::oauth2 || overrideSecret || !isRetryableXOAuth2Error(error))
+            session.quit();
+            if (account.authMethod != AuthMethod::oauth2 || overrideSecret || !isRetryableXOAuth2Error(error)
+                || dynamic_cast<const CancellationError*>(&error))
                 throw;
         }
     }
@@ -203,14 +229,14 @@ std::unique_ptr<SMTPClient> MailSyncEngine::connectAndAuthenticateSMTPWithRetry(
     if (auto tokenUser = OAuthService::tokenUserEmail(account, m_secretStore);
         tokenUser && !text::caseInsensitiveEquals(*tokenUser, username))
         username = *tokenUser;
-    std::unique_ptr<SMTPClient> client = makeSMTPClient(account, timeoutSeconds);
+    SMTPSession session(*this, makeSMTPClient(account, timeoutSeconds));
     try {
-        client->connectAndAuthenticateXOAuth2(username, token);
+        session->connectAndAuthenticateXOAuth2(username, token);
     } catch (...) {
-        client->quit();
+        session.quit();
         throw;
     }
-    return client;
+    return session;
 }
 
 } // namespace tessary

@@ -2,7 +2,6 @@
 // incremental tests, header batches, folder record), the on-demand folder sync and older mail.
 #include "Sync/MailSyncEngine.h"
 
-#include "Protocols/TransportError.h"
 #include "Storage/MailStore.h"
 
 #include <algorithm>
@@ -121,31 +120,30 @@ struct FetchedBatches {
     std::uint32_t maxFetchedUID = 0;
 };
 
-// Header batches of 50: a transport failure ends everything, any other costs its batch only.
+// Header batches of 50, pipelined: a transport failure ends everything, any other costs its
+// batch only.
 template <typename OnRecord>
 FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
                               const MailFolder& folder, OnRecord&& onRecord,
                               MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&)) {
+    std::vector<std::vector<std::uint32_t>> batches;
+    for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
+        batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
+                             uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), start + headerBatchSize)));
     FetchedBatches result;
-    for (std::size_t start = 0; start < uids.size(); start += headerBatchSize) {
-        std::vector<std::uint32_t> batch(uids.begin() + static_cast<std::ptrdiff_t>(start),
-                                         uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), start + headerBatchSize)));
-        std::vector<IMAPFetchedMessage> headers;
-        try {
-            headers = client.fetchHeaders(batch);
-        } catch (const TransportError&) {
-            throw;
-        } catch (...) {
+    result.records.reserve(uids.size());
+    client.fetchHeaderBatches(batches, [&](std::size_t, IMAPClient::HeaderBatch batch) {
+        if (batch.error) {
             result.batchFailed = true;
-            continue;
+            return;
         }
-        for (const auto& header : headers) {
+        for (const auto& header : batch.headers) {
             MailMessage message = record(header, accountId, folder);
             result.maxFetchedUID = std::max(result.maxFetchedUID, header.uid);
             onRecord(header, message);
             result.records.push_back(std::move(message));
         }
-    }
+    });
     return result;
 }
 
@@ -207,7 +205,7 @@ MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount&
 std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAccount& account, std::int64_t maxMessages) {
     if (account.isDemo)
         return 0;
-    Operation operation(*this);
+    AccountOperation operation(*this, account.id);
     GateHold hold(*this, account);
     IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
     FolderOpening opening = openFolder(session.client(), m_store, folder);
@@ -236,7 +234,7 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
     std::optional<std::uint32_t> lowest = m_store.lowestUID(folder.id);
     if (!lowest || *lowest < 2)
         return 0;
-    Operation operation(*this);
+    AccountOperation operation(*this, account.id);
     GateHold hold(*this, account);
     IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
     IMAPSelectStatus status = session->examine(folder.imapName);

@@ -111,15 +111,15 @@ void MailSyncEngine::sendSingleMessage(const OutgoingMessage& message, const Mai
     if (account.isDemo) {
         messageId = "<" + text::asciiLowercased(Uuid::random().string()) + "@" + std::string(demoMessageIdDomain) + ">";
     } else {
-        std::unique_ptr<SMTPClient> smtp = connectAndAuthenticateSMTPWithRetry(account, std::nullopt, serverTimeout);
+        SMTPSession smtp = connectAndAuthenticateSMTPWithRetry(account, std::nullopt, serverTimeout);
         Bytes raw;
         try {
             raw = smtp->send(sender, outgoing);
         } catch (...) {
-            smtp->quit();
+            smtp.quit();
             throw;
         }
-        smtp->quit();
+        smtp.quit();
         messageId = builtMessageId(raw);
 
         if (!providerAutoSavesSent(account)) {

@@ -56,8 +56,8 @@ MailSyncEngine::~MailSyncEngine() {
     for (auto& client : idle)
         client->closeImmediately();
     std::unique_lock lock(m_mutex);
-    for (IMAPClient* client : m_liveClients)
-        client->closeImmediately();
+    for (auto& [key, connection] : m_liveConnections)
+        connection.close();
     m_operationsChanged.wait(lock, [this] { return m_operationsInFlight == 0; });
 }
 
@@ -88,6 +88,46 @@ MailSyncEngine::Operation::~Operation() {
     std::lock_guard lock(m_engine.m_mutex);
     if (--m_engine.m_operationsInFlight == 0)
         m_engine.m_operationsChanged.notify_all();
+}
+
+MailSyncEngine::AccountOperation::AccountOperation(MailSyncEngine& engine, const Uuid& accountId)
+    : m_operation(engine), m_engine(engine), m_accountId(accountId) {
+    std::lock_guard lock(m_engine.m_mutex);
+    if (m_engine.m_cancelledAccounts.contains(accountId))
+        throw CancellationError();
+    ++m_engine.m_accountOperations[accountId];
+}
+
+MailSyncEngine::AccountOperation::~AccountOperation() {
+    std::lock_guard lock(m_engine.m_mutex);
+    auto found = m_engine.m_accountOperations.find(m_accountId);
+    if (--found->second == 0) {
+        m_engine.m_accountOperations.erase(found);
+        m_engine.m_operationsChanged.notify_all();
+    }
+}
+
+void MailSyncEngine::removeAccount(const Uuid& accountId) {
+    Operation operation(*this);
+    {
+        std::unique_lock lock(m_mutex);
+        m_cancelledAccounts.insert(accountId);
+        // Closing interrupts what the syncs wait for; they unwind and return. Under the lock: a
+        // session unregisters its client under it before deleting it.
+        for (auto& [key, connection] : m_liveConnections)
+            if (connection.accountId == accountId)
+                connection.close();
+        m_operationsChanged.wait(lock, [&] { return !m_accountOperations.contains(accountId); });
+    }
+    try {
+        m_store.deleteAccount(accountId);
+    } catch (...) {
+        std::lock_guard lock(m_mutex);
+        m_cancelledAccounts.erase(accountId);
+        throw;
+    }
+    std::lock_guard lock(m_mutex);
+    m_cancelledAccounts.erase(accountId);
 }
 
 // --- The gate.

@@ -187,13 +187,20 @@ public:
     void pushRemoteMove(const std::vector<MailMessage>& messages, const MailFolder& to, const MailAccount& account,
                         const FoldersById& foldersById) noexcept;
 
-    // Folder management. Emptying clears the store first and tries the server quietly; creating,
-    // deleting and renaming change the server first and the store only after it agreed. A blank
-    // name throws SyncError::folderNotFound before anything else.
+    // Folder management. Emptying clears the store first, then deletes on the server the UIDs the
+    // store knew (up to the folder's highest UID, same UIDVALIDITY only) and throws what the server
+    // step failed with; the store stays empty. Creating, deleting and renaming change the server
+    // first and the store only after it agreed. A blank name throws SyncError::folderNotFound
+    // before anything else.
     void emptyFolder(const MailFolder& folder, const MailAccount& account);
     MailFolder createFolder(const std::string& displayName, const MailAccount& account);
     void deleteFolder(const MailFolder& folder, const MailAccount& account);
+    // Renaming carries the stored folders under the old name along (their ids and mail).
     MailFolder renameFolder(const MailFolder& folder, const std::string& newDisplayName, const MailAccount& account);
+    // The IMAP name `folder` has once `renamedFolder` is called `newImapName`: that name for the
+    // folder itself, the new name with the rest of the path for a folder under it, else nullopt.
+    static std::optional<std::string> imapNameAfterRename(const MailFolder& folder, const MailFolder& renamedFolder,
+                                                          const std::string& newImapName);
 
     // Runs the rules (in the order given) over one account's messages; returns the ids of the
     // messages a mark-read, archive, move or delete action ran on. `callerHoldsGate`: the caller
@@ -213,6 +220,11 @@ public:
     // The stored inbox only, over one connection; joins a running full sync, and runs one when the
     // account has no inbox stored yet.
     SyncAccountOutcome syncInboxFast(const MailAccount& account, std::int64_t maxMessages);
+
+    // Removes the account from the store once its syncs (full, inbox, folder and older-mail loads)
+    // have been cancelled (their connections closed) and have returned; until the rows are gone
+    // no new one starts. Throws the store's error.
+    void removeAccount(const Uuid& accountId);
 
 private:
     enum class ServerChange { read, star, remove };
@@ -257,8 +269,10 @@ private:
     friend struct MailSyncEngineProbe; // tests
 
     class Operation;
+    class AccountOperation;
     class GateHold;
     class IMAPSession;
+    class SMTPSession;
     class IdleMonitor;
 
     // --- Clock, shutdown and pauses.
@@ -306,9 +320,9 @@ private:
     // A connected, signed-in client; OAuth sign-ins a fresh token may cure are retried.
     IMAPSession connectAndAuthenticateIMAP(const MailAccount& account, const std::optional<std::string>& overrideSecret,
                                            double timeoutSeconds);
-    std::unique_ptr<SMTPClient> connectAndAuthenticateSMTPWithRetry(const MailAccount& account,
-                                                                    const std::optional<std::string>& overrideSecret,
-                                                                    double timeoutSeconds);
+    SMTPSession connectAndAuthenticateSMTPWithRetry(const MailAccount& account,
+                                                    const std::optional<std::string>& overrideSecret,
+                                                    double timeoutSeconds);
     std::unique_ptr<IMAPClient> makeIMAPClient(const MailAccount& account, double timeoutSeconds);
     std::unique_ptr<SMTPClient> makeSMTPClient(const MailAccount& account, double timeoutSeconds);
 
@@ -321,10 +335,14 @@ private:
     MailFolder folderOfRole(const MailAccount& account, FolderRole role, const std::string& imapName,
                             const std::string& displayName);
 
-    // Live clients are closed when the engine shuts down; registering after that closes the client
-    // and throws CancellationError.
-    void registerLiveClient(IMAPClient* client);
-    void unregisterLiveClient(IMAPClient* client);
+    // Live connections are closed when the engine shuts down, and an account's when its work is
+    // cancelled; registering after that closes the connection and throws CancellationError.
+    struct LiveConnection {
+        std::optional<Uuid> accountId;
+        std::function<void()> close;
+    };
+    void registerLiveConnection(const void* key, LiveConnection connection);
+    void unregisterLiveConnection(const void* key);
 
     MailStore& m_store;
     SecretStore& m_secretStore;
@@ -340,7 +358,10 @@ private:
     std::size_t m_operationsInFlight = 0;
     std::unordered_map<Uuid, std::shared_ptr<IMAPClient>> m_activeIdleClients;
     std::unordered_set<Uuid> m_preemptedIdleAccounts;
-    std::unordered_set<IMAPClient*> m_liveClients;
+    std::unordered_map<const void*, LiveConnection> m_liveConnections;
+    // Account-scoped operations under way, and the accounts whose work is being cancelled.
+    std::unordered_map<Uuid, std::size_t> m_accountOperations;
+    std::unordered_set<Uuid> m_cancelledAccounts;
 };
 
 // Counts one public operation as under way for the engine's destructor; throws CancellationError
@@ -354,6 +375,21 @@ public:
 
 private:
     MailSyncEngine& m_engine;
+};
+
+// An Operation that belongs to one account's syncs: removeAccount waits for it; throws
+// CancellationError while the account's work is being cancelled.
+class MailSyncEngine::AccountOperation {
+public:
+    AccountOperation(MailSyncEngine& engine, const Uuid& accountId);
+    ~AccountOperation();
+    AccountOperation(const AccountOperation&) = delete;
+    AccountOperation& operator=(const AccountOperation&) = delete;
+
+private:
+    Operation m_operation;
+    MailSyncEngine& m_engine;
+    const Uuid m_accountId;
 };
 
 // The hold of a gated operation: for a Microsoft-hosted account it takes the gate and preempts the
@@ -375,7 +411,9 @@ private:
 // scope otherwise (an error path) closes it without a word.
 class MailSyncEngine::IMAPSession {
 public:
-    IMAPSession(MailSyncEngine& engine, std::unique_ptr<IMAPClient> client);
+    // With an account, cancelling that account's work closes the client too.
+    IMAPSession(MailSyncEngine& engine, std::unique_ptr<IMAPClient> client,
+                std::optional<Uuid> accountId = std::nullopt);
     IMAPSession(IMAPSession&& other) noexcept;
     IMAPSession& operator=(IMAPSession&&) = delete;
     ~IMAPSession();
@@ -395,6 +433,28 @@ private:
 
     MailSyncEngine* m_engine;
     std::shared_ptr<IMAPClient> m_client;
+};
+
+// A connected SMTP client for one send, closed by the engine's shutdown like the IMAP sessions.
+// quit() ends it politely; going out of scope otherwise closes it without a word.
+class MailSyncEngine::SMTPSession {
+public:
+    SMTPSession(MailSyncEngine& engine, std::unique_ptr<SMTPClient> client);
+    SMTPSession(SMTPSession&& other) noexcept;
+    SMTPSession& operator=(SMTPSession&&) = delete;
+    ~SMTPSession();
+
+    SMTPClient& client() { return *m_client; }
+    SMTPClient* operator->() { return m_client.get(); }
+    // QUIT (failures ignored), then close.
+    void quit();
+
+private:
+    // Closes the client in the given way and unregisters it; nothing once ended.
+    void end(void (SMTPClient::*close)() noexcept);
+
+    MailSyncEngine* m_engine;
+    std::unique_ptr<SMTPClient> m_client;
 };
 
 } // namespace tessary

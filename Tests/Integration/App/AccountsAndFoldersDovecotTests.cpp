@@ -1,6 +1,7 @@
 // The view model's account, folder and rule operations against the Dovecot rig: a saved account's
 // first sync and its watcher, removal, custom folders on the server and running the rules.
 #include "DovecotRig.h"
+#include "Protocols/IMAPError.h"
 #include "Protocols/ModifiedUTF7.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
@@ -131,6 +132,48 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     EXPECT_FALSE(model.folder(renamedId));
 }
 
+// The server renames the folders under a renamed one; the ids here follow, so the open folder
+// under it and its open message stay open (not the list's first message).
+TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnderTheirNewIds) {
+    {
+        auto client = DovecotRig::loggedIn("u151");
+        for (const char* leftover : {"Kiste/Inner", "Kiste", "Box/Inner", "Box"}) {
+            try {
+                client->deleteMailbox(leftover);
+            } catch (const IMAPError&) {
+            }
+        }
+        client->createMailbox("Box");
+        client->createMailbox("Box/Inner");
+        client->logout();
+    }
+    testing::appendMessages("u151", "Box/Inner", "inner", 2);
+    const MailAccount account = saveAccountOf("u151");
+    const std::string innerId = MailFolder::identifier(account.id, "Box/Inner");
+    ASSERT_TRUE(model.folder(innerId));
+    model.setSelection(SidebarSelection::folder(innerId));
+    finish(model.reloadMessages());
+    ASSERT_EQ(model.messages().size(), 2u);
+    const MailMessage older = model.messages().back(); // the list shows the newest first
+    finish(model.selectMessage(older.id, false));
+    ASSERT_EQ(model.selectedMessageId(), older.id);
+
+    finish(model.renameCustomFolder(*model.folder(MailFolder::identifier(account.id, "Box")), QStringLiteral("Kiste"),
+                                    account));
+
+    EXPECT_EQ(banners.back(), QStringLiteral("已将文件夹重命名为「Kiste」"));
+    const std::string movedInner = MailFolder::identifier(account.id, "Kiste/Inner");
+    EXPECT_EQ(model.selection(), SidebarSelection::folder(movedInner));
+    EXPECT_TRUE(model.folder(movedInner));
+    EXPECT_FALSE(model.folder(innerId));
+    const std::string movedMessage = movedInner + "::" + std::to_string(older.uid);
+    EXPECT_EQ(model.selectedMessageId(), movedMessage);
+    ASSERT_TRUE(model.selectedMessageDetail());
+    EXPECT_EQ(model.selectedMessageDetail()->id, movedMessage);
+    EXPECT_EQ(model.selectedMessageDetail()->subject, older.subject);
+    EXPECT_EQ(model.messages().size(), 2u);
+}
+
 TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing) {
     const MailAccount account = saveAccountOf("u118");
     {
@@ -147,6 +190,34 @@ TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing
     EXPECT_GT(banners[0].size(), QStringLiteral("新建文件夹失败：").size());
     EXPECT_EQ(model.foldersByAccount(), foldersBefore);
     EXPECT_FALSE(model.folder(MailFolder::identifier(account.id, "Taken")));
+}
+
+TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTheEmptiedFolder) {
+    DovecotRig::doveadm({"expunge", "-u", "u154", "mailbox", "*", "all"});
+    testing::appendMessages("u154", "Trash", "binned", 2);
+    MailAccount account = saveAccountOf("u154");
+    const auto trashOf = [&]() -> std::optional<MailFolder> {
+        for (const MailFolder& folder : model.foldersByAccount().at(account.id))
+            if (folder.role == FolderRole::trash) return folder;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(trashOf());
+    ASSERT_EQ(trashOf()->totalCount, 2);
+    account.imapPort = 1; // nothing listens there
+    finish(model.saveAccount(account, std::nullopt));
+    banners.clear();
+
+    finish(model.emptyTrash(trashOf()));
+
+    ASSERT_FALSE(banners.empty());
+    EXPECT_TRUE(banners.back().startsWith(QStringLiteral("清空失败："))) << banners.back().toStdString();
+    EXPECT_TRUE(std::ranges::none_of(banners, [](const QString& banner) { return banner.startsWith(QStringLiteral("已清空")); }));
+    ASSERT_TRUE(model.bannerNotice());
+    EXPECT_TRUE(model.bannerNotice()->isError);
+    EXPECT_EQ(trashOf()->totalCount, 0); // reloaded: the local folder is empty all the same
+    auto client = DovecotRig::loggedIn("u154");
+    EXPECT_EQ(client->examine("Trash").exists, 2);
+    client->logout();
 }
 
 TEST_F(ViewModelOnDovecot, RunningTheRulesActsOnTheMatchingInboxMailAndCountsIt) {

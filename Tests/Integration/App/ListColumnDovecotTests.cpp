@@ -2,9 +2,9 @@
 // under an account filter empties that account's Trash on its server and leaves the other
 // account's Trash alone; without a filter every account's Trash is emptied.
 #include "DovecotRig.h"
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MessageList/ListBanners.h"
@@ -37,7 +37,7 @@ std::uint32_t serverCount(const std::string& user, const std::string& mailbox) {
 
 void emptyServerMailbox(const std::string& user, const std::string& mailbox) {
     auto client = DovecotRig::loggedIn(user);
-    if (client->select(mailbox).exists >= 1) client->emptySelectedMailbox();
+    if (client->select(mailbox).exists >= 1) client->emptySelectedMailbox(UINT32_MAX);
     client->logout();
 }
 

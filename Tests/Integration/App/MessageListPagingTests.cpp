@@ -121,7 +121,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
 // The newest 210 of 215 messages are stored: the list shows 200, the first request pages in the
 // other 10 from the store, the second fetches the last 5 from the server.
 TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
-    constexpr const char* pagedUser = "u153";
+    constexpr const char* pagedUser = "u149";
     constexpr int delivered = 215;
     constexpr int synced = 210;
     DovecotRig::doveadm({"expunge", "-u", pagedUser, "mailbox", "INBOX", "all"});

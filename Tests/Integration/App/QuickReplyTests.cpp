@@ -4,11 +4,11 @@
 // of the SMTP connection holds a send open for as long as a test needs.
 #include "OutgoingRig.h"
 
+#include "Localization/L10n.h"
+#include "MIME/MIMEParser.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "MIME/MIMEParser.h"
-#include "Services/L10n.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 #include "Views/Reader/ReaderPaneView.h"
 

@@ -3,10 +3,10 @@
 // the SMTP rig when the banner's send button is clicked.
 #include "OutgoingRig.h"
 
+#include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Views/Reader/MessageHeaderView.h"
 #include "Views/Reader/ReaderBodyArea.h"
 #include "Views/Reader/ReaderPaneView.h"

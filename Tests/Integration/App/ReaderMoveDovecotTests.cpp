@@ -1,9 +1,9 @@
 // The reader's move menu against the Dovecot rig: the chosen folder receives the message on the
 // server once the undo window is over, and the menu never offers the message's own folder.
 #include "DovecotRig.h"
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"

@@ -3,10 +3,10 @@
 // scheduled-send dispatcher. The countdown's second and the dispatcher's pause are shortened.
 #include "OutgoingRig.h"
 
+#include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "MailViewModelProbe.h"
-#include "Services/L10n.h"
 #include "Storage/SQLiteDatabase.h"
 
 #include <QSettings>

@@ -2,11 +2,11 @@
 // with its spinner, IDLE push and the green dot, a wrong password and its error popover, custom
 // folders and emptying the Trash reaching the server, and renames that must not reach it.
 #include "DovecotRig.h"
+#include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "Protocols/ModifiedUTF7.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/MailStore.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"

@@ -1,11 +1,11 @@
 // Moving the data directory while a sync against the Dovecot rig is under way: the copy is taken
 // only once the sync has stored what it fetched.
+#include "EngineRig.h"
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
-#include "EngineRig.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
 

@@ -1,9 +1,9 @@
 // The view model's syncs and background watchers against the Dovecot rig: new-mail banners and
 // notifications, folder syncs on demand, the IDLE watcher's push and the sync after a wake.
+#include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/InMemorySecretStore.h"
 #include "SyncRig.h"
 

@@ -148,6 +148,31 @@ TEST(IMAPDovecot, MailboxLifecycleWithEncodedNames) {
     client->logout();
 }
 
+// CR and LF cannot stand in a quoted name: every command leaves them out, CREATE and RENAME's new
+// name too, so one typed name reaches one mailbox.
+TEST(IMAPDovecot, ANameWithALineBreakNamesTheSameMailboxForCreateSelectMoveAndRename) {
+    DovecotRig::doveadm({"expunge", "-u", "u155", "mailbox", "*", "all"});
+    auto client = DovecotRig::loggedIn("u155");
+    for (const char* leftover : {"LineBreak", "Renamed", "Line&AA0ACg-Break", "Re&AAo-named"}) {
+        try {
+            client->deleteMailbox(leftover);
+        } catch (const IMAPError&) {
+        }
+    }
+    DovecotRig::deliver("u155", "moved");
+
+    EXPECT_EQ(client->createMailbox("Line\r\nBreak"), "LineBreak");
+    EXPECT_EQ(client->select("Line\r\nBreak").exists, 0);
+    client->select("INBOX");
+    client->moveMessages(client->searchAllUIDs(0), "Line\r\nBreak");
+    EXPECT_EQ(client->select("LineBreak").exists, 1);
+
+    EXPECT_EQ(client->renameMailbox("Line\r\nBreak", "Re\nnamed"), "Renamed");
+    EXPECT_EQ(client->select("Renamed").exists, 1);
+    client->deleteMailbox("Renamed");
+    client->logout();
+}
+
 TEST(IMAPDovecot, SelectSearchFetchAndFlags) {
     for (const char* subject : {"first", "second", "third"})
         DovecotRig::deliver("u07", subject);
@@ -264,7 +289,7 @@ TEST(IMAPDovecot, AppendEmptyAndLargeLiterals) {
     EXPECT_TRUE(big->isRead());
     EXPECT_EQ(client->fetchFlags(1, 2), (std::map<std::uint32_t, IMAPFlagState>{{1, {true, false}}, {2, {false, false}}}));
 
-    client->emptySelectedMailbox();
+    client->emptySelectedMailbox(UINT32_MAX);
     EXPECT_EQ(client->select("Drafts").exists, 0);
     client->logout();
 }

@@ -1,8 +1,10 @@
 // Creating, renaming, deleting and emptying folders against Dovecot: the server first for the
-// first three, the store first for emptying; demo accounts only in the store. Users u60 to u64.
+// first three, the store first for emptying; demo accounts only in the store. Users u60 to u64
+// and u152 to u153, u156.
 #include "EngineRig.h"
 
 #include "Protocols/IMAPError.h"
+#include "Protocols/TransportError.h"
 #include "Sync/SyncError.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,16 @@ std::optional<MailFolder> storedFolder(EngineRig& rig, const std::string& id) {
         if (folder.id == id)
             return folder;
     return std::nullopt;
+}
+
+// The account's Trash as a sync of the newest `window` of the given mail, delivered first, stored it.
+MailFolder syncedTrash(EngineRig& rig, const MailAccount& account, const std::vector<std::string>& subjects,
+                       std::int64_t window = 500) {
+    MailFolder trash = rig.folder(account, "Trash", FolderRole::trash);
+    for (const auto& subject : subjects)
+        DovecotRig::deliver(account.username, subject, "Trash");
+    rig.engine.syncFolder(trash, account, window);
+    return *storedFolder(rig, trash.id);
 }
 
 } // namespace
@@ -60,6 +72,51 @@ TEST(SyncFolderManagement, CreateRenameAndDeleteReachTheServer) {
     EXPECT_TRUE(rig.store.fetchMessages(MailStore::MessageQuery{.folderId = moved.id}).empty());
 }
 
+// The server moves the mailboxes under a renamed one along; the stored folders under it follow
+// with their mail, and a folder that only shares the name's beginning stays where it is.
+TEST(SyncFolderManagement, RenamingAFolderRenamesTheStoredFoldersUnderIt) {
+    EngineRig rig;
+    EngineRig::resetUser("u156");
+    for (const char* leftover : {"Moved/Child/Leaf", "Moved/Child", "Moved", "Parent/Child/Leaf", "Parent/Child",
+                                 "Parent", "ParentX"})
+        EngineRig::removeMailbox("u156", leftover);
+    MailAccount account = rig.account("u156");
+    MailFolder parent = rig.engine.createFolder("Parent", account);
+    {
+        auto client = DovecotRig::loggedIn("u156");
+        client->createMailbox("Parent/Child");
+        client->createMailbox("Parent/Child/Leaf");
+        client->createMailbox("ParentX");
+        client->logout();
+    }
+    MailFolder child = rig.folder(account, "Parent/Child", FolderRole::custom);
+    MailFolder leaf = rig.folder(account, "Parent/Child/Leaf", FolderRole::custom);
+    MailFolder lookalike = rig.folder(account, "ParentX", FolderRole::custom);
+    MailMessage inChild = rig.deliver(account, child, {"in child"})[0];
+    MailMessage inLeaf = rig.deliver(account, leaf, {"in leaf"})[0];
+
+    MailFolder moved = rig.engine.renameFolder(parent, "Moved", account);
+
+    EXPECT_EQ(moved.id, MailFolder::identifier(account.id, "Moved"));
+    EXPECT_TRUE(EngineRig::isListed("u156", "Moved/Child/Leaf"));
+    for (const auto& [before, after] : {std::pair{child, std::string("Moved/Child")},
+                                        std::pair{leaf, std::string("Moved/Child/Leaf")}}) {
+        SCOPED_TRACE(after);
+        EXPECT_FALSE(storedFolder(rig, before.id));
+        auto now = storedFolder(rig, MailFolder::identifier(account.id, after));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->imapName, after);
+        EXPECT_EQ(now->displayName, after);
+        EXPECT_EQ(now->uidValidity, before.uidValidity);
+    }
+    auto childMail = rig.store.fetchMessages(MailStore::MessageQuery{.folderId = MailFolder::identifier(account.id, "Moved/Child")});
+    ASSERT_EQ(childMail.size(), 1u);
+    EXPECT_EQ(childMail[0].id, MailFolder::identifier(account.id, "Moved/Child") + "::" + std::to_string(inChild.uid));
+    EXPECT_FALSE(rig.stored(inChild.id));
+    EXPECT_TRUE(rig.stored(MailFolder::identifier(account.id, "Moved/Child/Leaf") + "::" + std::to_string(inLeaf.uid)));
+    EXPECT_EQ(storedFolder(rig, lookalike.id), lookalike);
+}
+
 TEST(SyncFolderManagement, BlankNamesAreRefusedBeforeAnyTraffic) {
     EngineRig rig;
     MailAccount account = rig.account("u61");
@@ -91,24 +148,59 @@ TEST(SyncFolderManagement, ARefusedDeleteKeepsTheFolderAndItsMail) {
     EXPECT_TRUE(rig.stored(message.id));
 }
 
-TEST(SyncFolderManagement, EmptyingClearsTheStoreFirstAndTheServerWhenItCan) {
+TEST(SyncFolderManagement, EmptyingClearsTheStoreFirstAndReportsAServerItCannotReach) {
     EngineRig rig;
     EngineRig::resetUser("u63");
     MailAccount account = rig.account("u63");
-    MailFolder trash = rig.folder(account, "Trash", FolderRole::trash);
-    rig.deliver(account, trash, {"gone-1", "gone-2"});
+    MailFolder trash = syncedTrash(rig, account, {"left-on-server"});
+    const auto stored = rig.store.fetchMessages(MailStore::MessageQuery{.folderId = trash.id});
+    ASSERT_EQ(stored.size(), 1u);
 
-    rig.engine.emptyFolder(trash, account);
-    EXPECT_TRUE(EngineRig::serverUIDs("u63", "Trash").empty());
-    EXPECT_EQ(storedFolder(rig, trash.id)->totalCount, 0);
-
-    // The server out of reach: the store is emptied all the same and nothing is reported.
-    auto messages = rig.deliver(account, trash, {"left-on-server"});
     MailAccount unreachable = account;
     unreachable.imapPort = 1; // nothing listens there
-    EXPECT_NO_THROW(rig.engine.emptyFolder(trash, unreachable));
-    EXPECT_FALSE(rig.stored(messages[0].id));
+    EXPECT_THROW(rig.engine.emptyFolder(trash, unreachable), TransportError);
+    EXPECT_FALSE(rig.stored(stored[0].id));
+    EXPECT_EQ(storedFolder(rig, trash.id)->totalCount, 0);
     EXPECT_EQ(EngineRig::serverUIDs("u63", "Trash").size(), 1u);
+}
+
+// Mail that arrived after the last sync was never shown: emptying the folder leaves it on the
+// server, with or without UID EXPUNGE. Older mail beyond the synced window goes with the rest.
+TEST(SyncFolderManagement, EmptyingKeepsTheMailThatArrivedAfterTheLastSync) {
+    struct Case {
+        const char* name;
+        bool uidPlus;
+    };
+    for (const Case& c : {Case{"with UIDPLUS", true}, Case{"plain EXPUNGE", false}}) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        EngineRig::resetUser("u152");
+        MailAccount account = c.uidPlus ? rig.account("u152") : rig.limitedAccount("u152");
+        MailFolder trash = syncedTrash(rig, account, {"old-1", "old-2", "old-3"}, 2);
+        DovecotRig::deliver("u152", "arrived-after-sync", "Trash");
+
+        rig.engine.emptyFolder(trash, account);
+
+        EXPECT_EQ(EngineRig::serverSubjects("u152", "Trash"), std::vector<std::string>{"arrived-after-sync"});
+        EXPECT_TRUE(rig.store.fetchMessages(MailStore::MessageQuery{.folderId = trash.id}).empty());
+    }
+}
+
+TEST(SyncFolderManagement, EmptyingAfterTheUIDValidityChangedDeletesNothingOnTheServer) {
+    EngineRig rig;
+    EngineRig::resetUser("u153");
+    MailAccount account = rig.account("u153");
+    MailFolder trash = syncedTrash(rig, account, {"kept-1", "kept-2"});
+    // UIDs learned under another generation name other messages now.
+    MailFolder otherGeneration = trash;
+    otherGeneration.uidValidity += 7;
+    rig.store.upsertFolders({otherGeneration});
+    ASSERT_EQ(storedFolder(rig, trash.id)->highestUID, otherGeneration.highestUID);
+
+    rig.engine.emptyFolder(otherGeneration, account);
+
+    EXPECT_EQ(EngineRig::serverSubjects("u153", "Trash"), (std::vector<std::string>{"kept-1", "kept-2"}));
+    EXPECT_TRUE(rig.store.fetchMessages(MailStore::MessageQuery{.folderId = trash.id}).empty());
 }
 
 TEST(SyncFolderManagement, DemoAccountsChangeOnlyTheStore) {

@@ -59,28 +59,55 @@ TEST_F(FolderPass, InboxFirstSyncArrivalsAndAnUnchangedInbox) {
     client.logout();
 }
 
-// A client whose second header FETCH the server refuses.
-class SecondBatchRefused final : public IMAPClient {
+// The rig's transport, with the second header FETCH spoilt on its way out so that the server
+// refuses it (BAD); it keeps the conversation's order, "C: " before each command written and
+// "S: " before the status of each tagged completion read.
+class SecondBatchSpoilt final : public MailTransport {
 public:
-    using IMAPClient::IMAPClient;
-    std::vector<IMAPFetchedMessage> fetchHeaders(const std::vector<std::uint32_t>& uids) override {
-        if (++m_batches == 2)
-            throw IMAPError::commandFailed("UID FETCH", "NO [SERVERBUG] try again");
-        return IMAPClient::fetchHeaders(uids);
+    explicit SecondBatchSpoilt(std::unique_ptr<MailTransport> inner) : m_inner(std::move(inner)) {}
+    void connect() override { m_inner->connect(); }
+    std::string readLine() override {
+        std::string line = m_inner->readLine();
+        if (line.starts_with("A"))
+            m_conversation.push_back("S: " + line.substr(line.find(' ') + 1, 3));
+        return line;
     }
+    Bytes readExact(std::size_t count) override { return m_inner->readExact(count); }
+    using MailTransport::write;
+    void write(std::string_view bytes) override {
+        std::string command(bytes);
+        if (command.find("HEADER.FIELDS") != std::string::npos) {
+            m_conversation.push_back("C: FETCH");
+            if (++m_fetches == 2)
+                command.replace(command.find("UID FETCH ") + 10, 0, "x");
+        }
+        m_inner->write(command);
+    }
+    void upgradeToTLS() override { m_inner->upgradeToTLS(); }
+    void close() noexcept override { m_inner->close(); }
+
+    std::vector<std::string> m_conversation;
 
 private:
-    int m_batches = 0;
+    std::unique_ptr<MailTransport> m_inner;
+    int m_fetches = 0;
 };
 
 TEST_F(FolderPass, ARefusedBatchCostsOnlyItselfAndKeepsTheHighestUID) {
     MailAccount account = accountOf("u21"); // its other test never connects
     appendMessages("u21", "INBOX", "batch", 120);
     MailFolder inbox = folderOf(account, "INBOX", FolderRole::inbox);
-    SecondBatchRefused client(DovecotRig::transport(SecurityMode::implicitTLS), SecurityMode::implicitTLS);
+    auto transport = std::make_unique<SecondBatchSpoilt>(DovecotRig::transport(SecurityMode::implicitTLS));
+    SecondBatchSpoilt& wire = *transport;
+    IMAPClient client(std::move(transport), SecurityMode::implicitTLS);
     client.connect();
     client.login("u21", DovecotRig::password("u21"), false);
     inbox = Probe::folderPass(*engine, client, account, inbox, 500, nullptr);
+    // The three FETCHes went out before the first answer came back; the spoilt one alone failed.
+    // The server refuses it as soon as it reads it, so its completion may come first.
+    std::vector<std::string> fetches(wire.m_conversation.end() - 6, wire.m_conversation.end());
+    std::sort(fetches.begin() + 3, fetches.end());
+    EXPECT_EQ(fetches, (std::vector<std::string>{"C: FETCH", "C: FETCH", "C: FETCH", "S: BAD", "S: OK ", "S: OK "}));
     auto stored = storedMessages(inbox);
     EXPECT_EQ(stored.size(), 70u); // batches one and three
     EXPECT_FALSE(subjects(stored).contains("batch-51"));

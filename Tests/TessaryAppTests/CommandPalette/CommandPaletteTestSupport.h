@@ -2,10 +2,10 @@
 // builders for the accounts and loaded messages the palette reads.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/CommandPalette/CommandPaletteItem.h"
 #include "Views/DesignSystem/ThemePalette.h"

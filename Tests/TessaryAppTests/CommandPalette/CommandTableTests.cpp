@@ -2,7 +2,7 @@
 // an entry changes in the view model.
 #include "CommandPaletteTestSupport.h"
 
-#include "Services/LocalizedNames.h"
+#include "ViewModels/LocalizedNames.h"
 
 namespace tessary::testing {
 namespace {

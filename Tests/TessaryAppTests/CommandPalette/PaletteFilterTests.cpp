@@ -2,7 +2,7 @@
 // message row reads.
 #include "CommandPaletteTestSupport.h"
 
-#include "Views/DesignSystem/MailDateFormatter.h"
+#include "Localization/MailDateFormatter.h"
 #include "Views/DesignSystem/ThemePalette.h"
 
 namespace tessary::testing {

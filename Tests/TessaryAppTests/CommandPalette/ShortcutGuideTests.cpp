@@ -2,7 +2,7 @@
 // following a change while open), the Linux key captions, and its three ways to close.
 #include "CommandPaletteTestSupport.h"
 
-#include "Services/KeyCaption.h"
+#include "Localization/KeyCaption.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
 // The star button's burst and the highlight pill's copy and search, driven by real clicks.
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/AnimatedStarButton.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/SmartHighlightPill.h"

@@ -1,6 +1,6 @@
 // The font designs: installed families with the Noto CJK face of the interface language behind
 // them, sized in logical pixels like the geometry around them.
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
 
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 // A gallery of the design system's controls and surfaces in light and dark, written as PNG
 // under build/screenshots/design/ for a look by eye.
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/AnimatedStarButton.h"
 #include "Views/DesignSystem/CleanAccordionCard.h"

@@ -1,6 +1,6 @@
 // The page header, the ambient backdrop and the inbox-zero view: theme-driven looks, the aura
 // animation rule and the endless float of the badge.
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/DesignFonts.h"

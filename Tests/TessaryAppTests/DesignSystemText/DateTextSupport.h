@@ -1,9 +1,9 @@
 // Pinning the process's time zone for a test, and moments written as local clock readings.
 #pragma once
 
+#include "Localization/LocalTime.h"
 #include "Platform/Date.h"
 #include "ScopedTimeZone.h"
-#include "Views/DesignSystem/LocalTime.h"
 
 #include <QDateTime>
 #include <QString>

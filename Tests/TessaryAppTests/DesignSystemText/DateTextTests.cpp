@@ -2,9 +2,9 @@
 // around midnight and across clock changes.
 #include "DateTextSupport.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
+#include "ViewModels/LocalizedNames.h"
 #include "Views/DesignSystem/SnoozePreset.h"
 
 #include <gtest/gtest.h>

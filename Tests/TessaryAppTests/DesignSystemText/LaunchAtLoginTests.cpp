@@ -3,9 +3,9 @@
 #include "QtTestSupport.h"
 #include "TestSupport.h"
 
+#include "Desktop/LaunchAtLoginService.h"
+#include "Desktop/XdgAutostartEntry.h"
 #include "Platform/Files.h"
-#include "Platform/XdgAutostartEntry.h"
-#include "Services/LaunchAtLoginService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Notifications and the launcher count on a private session bus, where this test plays the
 // notification service and the launcher: what is sent, and a click mapped back to its message.
-#include "Platform/FreedesktopNotifications.h"
-#include "Services/L10n.h"
+#include "Desktop/FreedesktopNotifications.h"
+#include "Localization/L10n.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/MailViewModel.h"

@@ -4,12 +4,12 @@
 // engine's own surface) shows where something should cover it.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "ScreenPixels.h"
+#include "Shell/MessageReaderWindowManager.h"
+#include "Shell/StandaloneWindows.h"
 #include "StoredWorkspace.h"
-#include "Services/L10n.h"
-#include "Services/MessageReaderWindowManager.h"
-#include "Services/StandaloneWindows.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/MainWindow/MainWindow.h"

@@ -2,10 +2,10 @@
 // gestures the tests drive it with.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/TopChromeBar.h"

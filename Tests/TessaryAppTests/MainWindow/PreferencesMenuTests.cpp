@@ -3,7 +3,7 @@
 // confirm with a banner, and the lock entries reach the privacy lock.
 #include "MainWindowTestSupport.h"
 
-#include "Services/LocalizedNames.h"
+#include "ViewModels/LocalizedNames.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/MainWindow/BottomNotices.h"
 

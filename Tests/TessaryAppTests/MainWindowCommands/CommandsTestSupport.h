@@ -3,10 +3,10 @@
 #pragma once
 
 #include "Demo/DemoDataSeeder.h"
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"

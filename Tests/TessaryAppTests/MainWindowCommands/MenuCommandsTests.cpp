@@ -3,8 +3,7 @@
 // guide's one action and the uniqueness of every shortcut in the application.
 #include "CommandsTestSupport.h"
 
-
-#include "Services/LaunchAtLoginService.h"
+#include "Desktop/LaunchAtLoginService.h"
 
 #include <QDialog>
 #include <QLineEdit>

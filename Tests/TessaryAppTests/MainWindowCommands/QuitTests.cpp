@@ -1,10 +1,10 @@
 // Quitting from the main window: File holds the tray's quit item with Ctrl+Q, and on a desktop
 // without a tray closing the main window quits (a hidden window could never come back), both
 // through the delegate's quit steps; with a tray a close still only hides the window.
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/AppDelegate.h"
-#include "Services/L10n.h"
+#include "Shell/AppDelegate.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/MainMenuBar.h"
 #include "Views/MainWindow/MainWindow.h"

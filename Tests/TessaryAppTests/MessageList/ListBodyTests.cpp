@@ -258,6 +258,43 @@ TEST_F(MessageListBodyTest, AReloadKeepsRowsHoverAndScroll) {
     EXPECT_EQ(list().pointer().hoveredKey, hovered);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(MessageListBodyTest, ARefreshRepaintsTheListOnlyWhenARowChanged) {
+    seedAccount(5);
+    MailViewModel& m = started();
+    showBody();
+    settle();
+    PaintCounter paints(viewport());
+    // The counts and a reload of the same mail tell the list to refresh; its rows are as they were.
+    emit m.countsChanged();
+    settle();
+    ASSERT_TRUE(reloaded());
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 0);
+
+    // A row that changes is painted again.
+    MailMessage starred = m.orderedListMessages().front();
+    starred.isStarred = !starred.isStarred;
+    seed->upsertMessages({starred});
+    ASSERT_TRUE(reloaded());
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return paints.count > 0; }));
+}
+
 TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMovement) {
     seedAccount(60);
     MailViewModel& m = started();

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Demo/DemoDataSeeder.h"
+#include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
-#include "Services/L10n.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/MessageListModel.h"

@@ -1,16 +1,19 @@
 // What a row takes from the view model: the batch rule, the drag ids, the badge and origin, the
 // move targets, the draft callback and the dividers, over a view model whose lists are set by hand.
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "Providers/ProviderCatalog.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/MessageList/MessageCardMenu.h"
+#include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageCardRow.h"
+#include "Views/MessageList/MessageListModel.h"
 #include "Views/MessageList/MessageRowWiring.h"
 
 #include <QMenu>
+#include <QStyleOptionViewItem>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -261,6 +264,74 @@ TEST_F(MessageListRowWiring, ToggleCheckWithShiftExtendsTheRange) {
 
 namespace tessary::testing {
 namespace {
+
+// A row keeps its measured height across a new list only while nothing the height comes from
+// changed: each change below makes the card taller or shorter, and the kept row must show it.
+TEST(MessageListCardHeights, AKeptRowIsMeasuredAgainWhenItsContentOrWidthChanges) {
+    const MailAccount account = makeAccount(1);
+    const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+    MessageListItem base;
+    base.kind = MessageListItem::Kind::message;
+    base.key = QStringLiteral("m1");
+    base.row.message = makeMessage(inbox, 1, "Quarterly report");
+    base.row.account = account;
+    base.row.previewLines = 3;
+    base.preview = QStringLiteral("Short.");
+    const QString longPreview = QStringLiteral("The figures for the quarter are in, and the team would like everyone to "
+                                               "read them before the meeting on Thursday morning at nine.");
+    const MessageListPointer pointer;
+    MessageCardDelegate delegate(pointer);
+    const auto heightAt = [&](const MessageListModel& model, int width) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, 10);
+        return delegate.sizeHint(option, model.index(0)).height();
+    };
+    const auto freshHeight = [&](const MessageListItem& item, int width) {
+        MessageListModel fresh;
+        fresh.apply({item});
+        return heightAt(fresh, width);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(MessageListItem&)> change;
+    };
+    const Case cases[] = {
+        {"a longer preview", [&](MessageListItem& item) { item.preview = longPreview; }},
+        {"no preview", [](MessageListItem& item) { item.preview.clear(); }},
+        {"a search shows the chip", [](MessageListItem& item) { item.row.searchQuery = QStringLiteral("report"); }},
+        {"compact density", [](MessageListItem& item) { item.row.density = ListDensity::compact; }},
+        {"no preview lines", [](MessageListItem& item) { item.row.previewLines = 0; }},
+        {"a smart highlight pill",
+         [](MessageListItem& item) {
+             item.row.primarySmartHighlight = SmartHighlight(SmartHighlightKind::verificationCode, "Code", "424242");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageListModel model;
+        model.apply({base});
+        const int before = heightAt(model, 360);
+        MessageListItem changed = base;
+        c.change(changed);
+        ASSERT_TRUE(model.apply({changed}));
+        EXPECT_EQ(model.lastApplyStats().changed, 1); // the same row, kept
+        const int expected = freshHeight(changed, 360);
+        ASSERT_NE(expected, before); // the change does change the height
+        EXPECT_EQ(heightAt(model, 360), expected);
+    }
+
+    // The same row at another width: a long preview wraps onto more lines in a narrow column.
+    MessageListModel model;
+    MessageListItem wrapped = base;
+    wrapped.preview = longPreview;
+    model.apply({wrapped});
+    const int wide = heightAt(model, 560);
+    const int narrow = freshHeight(wrapped, 240);
+    ASSERT_NE(narrow, wide);
+    EXPECT_EQ(heightAt(model, 240), narrow);
+    EXPECT_EQ(heightAt(model, 560), wide);
+}
 
 // The parts of a card that exist only under their condition, laid out for a 360-point row.
 TEST(MessageListCardBands, EachPartExistsOnlyUnderItsCondition) {

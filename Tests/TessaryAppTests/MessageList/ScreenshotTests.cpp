@@ -2,7 +2,7 @@
 // for a look by eye; and the batch bar, the empty state and a drag preview.
 #include "MessageListTestSupport.h"
 
-#include "Services/LocalizedNames.h"
+#include "ViewModels/LocalizedNames.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/MessageList/BatchActionBar.h"

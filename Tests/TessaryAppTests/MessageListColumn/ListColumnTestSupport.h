@@ -3,14 +3,14 @@
 // view model starts up as the program starts it; the tests drive the column with real clicks.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
-#include "Services/L10n.h"
+#include "Views/DesignSystem/InboxZeroCelebrationView.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/PaneArea.h"
-#include "Views/DesignSystem/InboxZeroCelebrationView.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/BatchActionBar.h"
+#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/MessageListView.h"
 

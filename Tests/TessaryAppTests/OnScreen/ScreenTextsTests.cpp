@@ -2,7 +2,7 @@
 // named as this desktop names them, and "&" in menus shown as written.
 #include "StoredWorkspace.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/TopChromeBar.h"
 #include "Views/Reader/ReaderActionBar.h"

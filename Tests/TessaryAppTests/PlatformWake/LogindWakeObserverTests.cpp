@@ -1,5 +1,5 @@
 // The wake observer against a private message bus on which the test stands in for logind.
-#include "Platform/LogindWakeObserver.h"
+#include "Desktop/LogindWakeObserver.h"
 #include "QtTestSupport.h"
 
 #include <QDBusConnection>

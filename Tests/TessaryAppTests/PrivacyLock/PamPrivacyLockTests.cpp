@@ -1,8 +1,8 @@
 // The privacy lock's password check through real PAM, with service files of the test's own:
 // permitted, denied, a password checked by a module that asks through our dialog, cancelled,
 // no usable service, and the label of the unlock method.
-#include "Platform/PamPrivacyLock.h"
-#include "Services/L10n.h"
+#include "Desktop/PamPrivacyLock.h"
+#include "Localization/L10n.h"
 
 #include "QtTestSupport.h"
 

@@ -1,9 +1,9 @@
 // The lock card over a real window: shown while locked, the button and Return unlock through the
 // view model, a real failure shows its text while a cancel shows none, and the texts follow the
 // language at once.
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"

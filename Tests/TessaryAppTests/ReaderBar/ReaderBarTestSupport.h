@@ -2,10 +2,10 @@
 // and the gestures the reader bar's tests drive its widgets with.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderContext.h"
 

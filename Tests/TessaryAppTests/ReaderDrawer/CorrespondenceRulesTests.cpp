@@ -3,8 +3,8 @@
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 
-#include "Services/L10n.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
 #include "Views/Reader/CorrespondenceHistoryDrawer.h"
 #include "Views/Reader/CorrespondenceHistoryRow.h"
 

@@ -2,11 +2,11 @@
 // profile): a meta refresh of the sender's, in any spelling, must not take it anywhere. A recording
 // server on 127.0.0.1 stands for the sender's site.
 #include "CapturingDesktop.h"
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "RecordingHTTPServer.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderFileOperations.h"
 

@@ -1,7 +1,7 @@
 // The printed form of a message: header lines, separator and body, and what the privacy
 // preferences take out of an HTML body; printed to a PDF file.
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
-#include "Services/L10n.h"
 #include "Views/Reader/MessagePrinter.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 // Saving and opening attachments and opening a message in the browser, against the real desktop
 // hand-over (xdg-open, xdg-mime) with a capturing default application.
 #include "CapturingDesktop.h"
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderFileOperations.h"
 

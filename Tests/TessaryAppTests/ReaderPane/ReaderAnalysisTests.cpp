@@ -4,12 +4,12 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ThemePalette.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderAnalysis.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/DesignSystem/ThemePalette.h"
 
 #include <QBuffer>
 #include <QClipboard>

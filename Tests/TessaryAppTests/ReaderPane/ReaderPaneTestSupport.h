@@ -6,7 +6,7 @@
 #include "QtTestSupport.h"
 #include "StoredWorkspace.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/MessageHeaderView.h"
 #include "Views/Reader/ReaderPaneView.h"

@@ -4,7 +4,7 @@
 #include "PanelsTestSupport.h"
 
 #include "../ReaderFiles/CapturingDesktop.h"
-#include "Views/DesignSystem/LocalTime.h"
+#include "Localization/LocalTime.h"
 #include "Views/Reader/CalendarInviteCard.h"
 #include "Views/Reader/ReaderFileOperations.h"
 

@@ -3,10 +3,10 @@
 // the focus command reaching only the bar of the active window, and screenshots.
 #include "../ReaderPane/ReaderPaneTestSupport.h"
 
+#include "Localization/MailDateFormatter.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "ScreenshotChecks.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 

@@ -3,10 +3,10 @@
 // its two forms, reply and forward, and the ways it goes away.
 #include "ReaderSheetsTestSupport.h"
 
+#include "Localization/MailDateFormatter.h"
 #include "Platform/Files.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/CalendarInviteCard.h"
 #include "Views/Reader/EMLPreviewSheet.h"

@@ -1,7 +1,10 @@
 // The language preference: stored values, system detection, resolution and change notification.
 #include "L10nTestSupport.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,37 @@ TEST_F(LanguagePreference, SystemLanguageIsReadAgainOnEveryCall) {
     EXPECT_EQ(l10n.resolvedLanguage(), ResolvedLanguage::chinese);
     EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("取消"));
     preferred = {};
+    EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("Cancel"));
+}
+
+// The shared localizer's source: the system's languages are asked once and again after the
+// application hears of a locale change; a change of the preference shows at once either way.
+TEST_F(LanguagePreference, KeptSystemLanguageFollowsALocaleChangeAndThePreference) {
+    QStringList preferred{QStringLiteral("ja-JP")};
+    int asked = 0;
+    L10n l10n(keptUntilLocaleChange([&] {
+        ++asked;
+        return preferred;
+    }));
+    EXPECT_EQ(l10n.resolvedLanguage(), ResolvedLanguage::japanese);
+    EXPECT_EQ(l10n.resolvedLanguage(), ResolvedLanguage::japanese);
+    EXPECT_EQ(asked, 1);
+
+    preferred = {QStringLiteral("zh-Hans-CN")};
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    EXPECT_EQ(l10n.resolvedLanguage(), ResolvedLanguage::chinese);
+    EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("取消"));
+
+    l10n.setPreference(AppLanguage::en);
+    EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("Cancel"));
+    l10n.setPreference(AppLanguage::ja);
+    EXPECT_EQ(l10n.resolvedLanguage(), ResolvedLanguage::japanese);
+    l10n.setPreference(AppLanguage::system);
+    EXPECT_EQ(l10n.resolvedLanguage(), ResolvedLanguage::chinese);
+
+    preferred = {};
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
     EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("Cancel"));
 }
 

@@ -1,8 +1,8 @@
 // The names of enumerations in the three languages, following the language in effect.
 #include "L10nTestSupport.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "Localization/L10n.h"
+#include "ViewModels/LocalizedNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Looking texts up: Chinese unchanged, table hits, and keys that are not in the table.
 #include "L10nTestSupport.h"
 
-#include "Services/KeyCaption.h"
-#include "Services/L10n.h"
+#include "Localization/KeyCaption.h"
+#include "Localization/L10n.h"
 
 #include <gtest/gtest.h>
 

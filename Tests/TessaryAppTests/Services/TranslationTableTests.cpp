@@ -2,10 +2,10 @@
 // English and Japanese texts that other screens state for the same keys.
 #include "L10nTestSupport.h"
 
-#include "Services/KeyCaption.h"
-#include "Services/L10n.h"
-#include "Services/PlaceholderKeys.h"
-#include "Services/TranslationTable.h"
+#include "Localization/KeyCaption.h"
+#include "Localization/L10n.h"
+#include "Localization/PlaceholderKeys.h"
+#include "Localization/TranslationTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The delegate keeps the program alive with its window hidden: closing hides unless quitting,
 // the window comes back intact, and URLs that arrive before start-up wait in order.
-#include "Services/AppDelegate.h"
+#include "Shell/AppDelegate.h"
 
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/ApplicationStartup.h"
+#include "Shell/ApplicationStartup.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QApplication>

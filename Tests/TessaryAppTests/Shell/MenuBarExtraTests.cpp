@@ -1,12 +1,12 @@
 // The tray icon and its menu: the header and icon follow the unread count, the language and
 // launch-at-login items act and report, quitting really quits.
-#include "Views/Shell/MenuBarExtra.h"
+#include "Shell/MenuBarExtra.h"
 
+#include "Desktop/LaunchAtLoginService.h"
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/AppDelegate.h"
-#include "Services/L10n.h"
-#include "Services/LaunchAtLoginService.h"
+#include "Shell/AppDelegate.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QAction>

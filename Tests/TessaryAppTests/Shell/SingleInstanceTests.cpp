@@ -1,6 +1,6 @@
 // One instance per user: the socket folder must be private, a later launch hands its URLs over
 // in order, and only the same user's processes are heard.
-#include "Platform/SingleInstance.h"
+#include "Desktop/SingleInstance.h"
 
 #include "QtTestSupport.h"
 

@@ -2,9 +2,9 @@
 // two buttons reach the view model, and its looks in light and dark are kept as screenshots.
 #include "Views/Sidebar/WelcomePage.h"
 
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 

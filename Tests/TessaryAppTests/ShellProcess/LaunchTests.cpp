@@ -1,7 +1,7 @@
 // The built program as the user meets it, on a display of its own: a hidden start shows no
 // window, a second launch brings the running one forward and hands over its URLs in order, and
 // SIGTERM ends it through its quit steps.
-#include "Platform/SingleInstance.h"
+#include "Desktop/SingleInstance.h"
 
 #include "ProgramUnderTest.h"
 #include "QtTestSupport.h"

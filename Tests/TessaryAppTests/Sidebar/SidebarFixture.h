@@ -3,19 +3,19 @@
 // folder, and the real gestures the tests drive it with.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "StoredWorkspace.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
 #include "Views/Sidebar/SidebarControls.h"
 #include "Views/Sidebar/SidebarDialogs.h"
 #include "Views/Sidebar/SidebarFolderRow.h"
 #include "Views/Sidebar/SidebarNavRow.h"
 #include "Views/Sidebar/SidebarView.h"
-#include "Views/DesignSystem/VelinTheme.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,12 +2,12 @@
 // window managers, and a main window shown and active beside them.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
+#include "Shell/ComposeWindowManager.h"
+#include "Shell/MessageReaderWindowManager.h"
+#include "Shell/StandaloneWindows.h"
 #include "StoredWorkspace.h"
-#include "Services/ComposeWindowManager.h"
-#include "Services/L10n.h"
-#include "Services/MessageReaderWindowManager.h"
-#include "Services/StandaloneWindows.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"

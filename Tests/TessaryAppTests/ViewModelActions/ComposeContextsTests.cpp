@@ -1,7 +1,7 @@
 // What compose windows start from: replies, forwards, attachments, templates, contacts, drafts.
+#include "Localization/L10n.h"
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QSettings>

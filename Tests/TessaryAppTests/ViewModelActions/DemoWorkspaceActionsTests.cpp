@@ -2,16 +2,15 @@
 // accounts never reach a server): selection, read and star changes, removals with undo, batches,
 // drops, receipts, the standalone reader, the .eml preview and blocking senders (read by the real
 // address parser, the stored rule checked with the real rule matcher).
+#include "Demo/DemoDataSeeder.h"
+#include "Localization/L10n.h"
 #include "MIME/MIMEHeaderDecoding.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/MailStore.h"
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
-#include "Demo/DemoDataSeeder.h"
 #include "ViewModels/MailViewModel.h"
-#include "Services/L10n.h"
 
 #include <QFile>
 #include <QSettings>

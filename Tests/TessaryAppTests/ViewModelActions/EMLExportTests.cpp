@@ -1,11 +1,11 @@
 // .eml files named after subjects: the single export's suggestion, the batch names in any time
 // zone, the forwarded attachment; and a batch export that never replaces a file and reports a
 // failed write.
+#include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QSettings>

@@ -1,7 +1,7 @@
 // The list column's derived state: conversations, sort orders, sections and their titles,
 // row highlights and the unread count.
+#include "Localization/L10n.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QDateTime>

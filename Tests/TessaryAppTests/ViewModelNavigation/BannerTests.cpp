@@ -1,7 +1,7 @@
 // The transient banner: one at a time, each removed by its own timer, translated on the way in.
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // Scheduling, cancelling and the dispatcher's passes over due jobs and due snooze reminders.
 #include "SendingWorkspace.h"
 
+#include "Localization/MailDateFormatter.h"
 #include "Sync/SyncError.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 
 namespace tessary::testing {
 namespace {

@@ -3,11 +3,11 @@
 // that sends gets a refused port.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/SQLiteDatabase.h"
 

@@ -1,8 +1,8 @@
 // The view model's preferences: read-back rules, what construction does not do, and assignments
 // that store every time, notify only a change and run their effect every time.
 #include "RecordingDesktopServices.h"
+#include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/DesignSystem/ThemePalette.h"
 
 #include <QGuiApplication>
 #include <QPalette>

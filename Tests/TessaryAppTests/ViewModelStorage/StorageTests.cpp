@@ -1,10 +1,10 @@
 // The data directory seen through the view model: moving it with and without the data, refusals,
 // putting the previous directory back after a failure, compaction, the cloud-folder paths that do
 // not exist here, the automatic-backup switch and the figures.
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"

@@ -2,11 +2,11 @@
 // a test needs: a closed port, or a peer whose greeting says the mailbox is not connected yet.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "LoopbackPeer.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "Services/L10n.h"
 #include "Storage/InMemorySecretStore.h"
 
 #include <QSettings>

@@ -2,8 +2,8 @@
 // the account, loading and clearing the demo accounts, and the labels of accounts.
 #include "WorkspaceFixture.h"
 
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
-#include "Services/L10n.h"
 
 #include <filesystem>
 

@@ -8,16 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace tessary;
 
@@ -290,4 +296,83 @@ TEST(OAuthLoopbackServer, TriggeredStopTokenEndsTheWaitAndClosesThePort) {
     });
     EXPECT_THROW(server.waitForCode(30, source.get_token()), CancellationError);
     EXPECT_EQ(connectToLoopback(port), -1);
+}
+
+namespace {
+
+// Takes every descriptor the process may still open (under a lowered soft limit) and gives them
+// and the limit back when it goes.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted() {
+        ::getrlimit(RLIMIT_NOFILE, &m_previous);
+        int highest = 2;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        rlimit lowered = m_previous;
+        lowered.rlim_cur = std::min<rlim_t>(m_previous.rlim_cur, static_cast<rlim_t>(highest) + 64);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+        m_exhausted = errno == EMFILE;
+    }
+    ~DescriptorsExhausted() { release(); }
+    DescriptorsExhausted(const DescriptorsExhausted&) = delete;
+    DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
+
+    bool exhausted() const { return m_exhausted; }
+    void release() {
+        for (int fd : m_taken)
+            ::close(fd);
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_previous);
+    }
+
+private:
+    rlimit m_previous{};
+    std::vector<int> m_taken;
+    bool m_exhausted = false;
+};
+
+// CPU seconds the whole process has used so far.
+double processCPUSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+} // namespace
+
+// Without a descriptor to accept it, the browser's redirect waits in the listener's queue: the
+// server rests instead of spinning on the listener, and serves the redirect once descriptors are
+// free again.
+TEST(OAuthLoopbackServer, WithoutAFreeDescriptorTheServerRestsAndLaterServesThePendingRedirect) {
+    LoopbackOAuthServer server(kState);
+    const std::uint16_t port = server.start();
+    int browser = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(browser, 0);
+    std::optional<DescriptorsExhausted> full;
+    full.emplace();
+    ASSERT_TRUE(full->exhausted());
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    ASSERT_EQ(::connect(browser, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    sendAll(browser, get("/callback?code=held&state=" + kState));
+
+    // A spinning server burns a whole core meanwhile; a resting one next to nothing.
+    const double cpuBefore = processCPUSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpu = processCPUSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    full.reset();
+
+    EXPECT_LT(cpu, 0.25 * wall) << cpu << " s of CPU in " << wall << " s";
+    EXPECT_EQ(server.waitForCode(30).code, "held");
+    const std::string reply = readAll(browser);
+    ::close(browser);
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
 }

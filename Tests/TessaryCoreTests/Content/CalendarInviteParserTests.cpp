@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace tessary {
 namespace {
 
@@ -32,7 +35,17 @@ TEST_P(InviteStartDates, ReadsStart) {
     EXPECT_EQ(info->isAllDay, c.allDay);
 }
 
-// The suite runs with TZ=UTC, so floating times and all-day dates read as UTC here.
+// Floating times and all-day dates read in the device's zone: the program pins it to UTC before
+// any test runs (the date library takes the zone at its first use), whatever zone it was started in.
+class DeviceZoneInUTC : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const deviceZone = ::testing::AddGlobalTestEnvironment(new DeviceZoneInUTC);
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, InviteStartDates,
     ::testing::Values(

@@ -354,6 +354,8 @@ TEST_F(SeederFixture, RemovalTakesExactlyTheDemoAccounts) {
         if (account.isDemo)
             demo.push_back(account);
     ASSERT_EQ(demo.size(), 4u);
+    // The full-text rows of a batch are written after it; the removal must take them too.
+    store.indexQueuedFullText();
     ASSERT_GT(countRows("SELECT COUNT(*) FROM messages_fts;"), 9);
 
     // Rules and scheduled sends do not hang off accounts: they stay.

@@ -1,14 +1,14 @@
 // The library's layers, lowest first: a file may include its own layer and the layers below it,
 // and MIME, Content and Protocols nothing of Storage. Every quoted include under
 // Sources/TessaryCore is checked against this one table.
+#include "QuotedIncludes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,24 +53,8 @@ std::optional<std::string> violation(std::string_view includingLayer, std::strin
     return std::nullopt;
 }
 
-struct IncludeLine {
-    std::string file;
-    int line;
-    std::string included;
-};
-
-std::vector<IncludeLine> quotedIncludes(const std::filesystem::path& file) {
-    static const std::regex includePattern(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<IncludeLine> found;
-    std::ifstream in(file);
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
-        std::smatch match;
-        if (std::regex_search(text, match, includePattern))
-            found.push_back({file.string(), number, match[1].str()});
-    }
-    return found;
-}
+using tessary::testing::IncludeLine;
+using tessary::testing::quotedIncludes;
 
 TEST(Layering, TheRuleRefusesUpwardAndStorageIncludes) {
     struct Case {

@@ -312,6 +312,15 @@ TEST(IMAPClientTranscript, ReplyAboveTheCapEndsTheConnection) {
     EXPECT_EQ(stringFromBytes(withinCap.client->fetchFullMessage(1).value().rawData), "abc");
 }
 
+// A LOGOUT after the server's BYE would wait for an answer that never comes.
+TEST(IMAPClientTranscript, LogoutAfterAByeDuringIdleSendsNothing) {
+    auto session = connected(greeting + "+ idling\r\n* BYE Server shutting down\r\n");
+    EXPECT_FALSE(session.client->idleWaitForChange());
+    session.client->logout();
+    EXPECT_EQ(session.transport->sent(), "A0001 IDLE\r\n");
+    EXPECT_EQ(session.client->state(), IMAPConnectionState::loggedOut);
+}
+
 TEST(IMAPClientTranscript, IdleOutcomes) {
     struct Case {
         const char* situation;
@@ -319,25 +328,135 @@ TEST(IMAPClientTranscript, IdleOutcomes) {
         bool endsWithTimeout;
         bool result;
         std::string sent;
+        bool closed; // by the client, at the end of the wait
     } cases[] = {
         {"change after the continuation", "+ idling\r\n* OK still here\r\n* 5 EXISTS\r\n* 6 EXISTS\r\nA0001 OK Idle completed\r\n",
-         false, true, "A0001 IDLE\r\nDONE\r\n"},
-        {"expunge before the continuation", "* 3 EXPUNGE\r\n+ idling\r\nA0001 OK done\r\n", false, true, "A0001 IDLE\r\nDONE\r\n"},
-        {"flag change", "+ idling\r\n* 2 FETCH (FLAGS (\\Seen))\r\nA0001 OK done\r\n", false, true, "A0001 IDLE\r\nDONE\r\n"},
-        {"bye while waiting", "+ idling\r\n* BYE Server shutting down\r\n", false, false, "A0001 IDLE\r\n"},
-        {"bye before the continuation", "* BYE going\r\n", false, false, "A0001 IDLE\r\n"},
-        {"server ends idle itself", "+ idling\r\nA0001 OK Idle timed out\r\n", false, false, "A0001 IDLE\r\n"},
-        {"silence beyond the timeout", "+ idling\r\n* OK keep-alive\r\n", true, false, "A0001 IDLE\r\n"},
+         false, true, "A0001 IDLE\r\nDONE\r\n", false},
+        {"expunge before the continuation", "* 3 EXPUNGE\r\n+ idling\r\nA0001 OK done\r\n", false, true,
+         "A0001 IDLE\r\nDONE\r\n", false},
+        {"flag change", "+ idling\r\n* 2 FETCH (FLAGS (\\Seen))\r\nA0001 OK done\r\n", false, true,
+         "A0001 IDLE\r\nDONE\r\n", false},
+        // The server ended the session, whether or not it closes the socket.
+        {"bye while waiting", "+ idling\r\n* BYE Server shutting down\r\n", false, false, "A0001 IDLE\r\n", true},
+        {"bye before the continuation", "* BYE going\r\n", false, false, "A0001 IDLE\r\n", true},
+        {"server ends idle itself", "+ idling\r\nA0001 OK Idle timed out\r\n", false, false, "A0001 IDLE\r\n", false},
+        {"silence beyond the timeout", "+ idling\r\n* OK keep-alive\r\n", true, false, "A0001 IDLE\r\n", true},
     };
     for (const auto& c : cases) {
         auto session = connected(greeting + c.transcript, SecurityMode::none, c.endsWithTimeout);
         EXPECT_EQ(session.client->idleWaitForChange(), c.result) << c.situation;
         EXPECT_EQ(session.transport->sent(), c.sent) << c.situation;
-        EXPECT_EQ(session.transport->isClosed(), c.endsWithTimeout) << c.situation;
+        EXPECT_EQ(session.transport->isClosed(), c.closed) << c.situation;
     }
 
     auto refused = connected(greeting + "A0001 BAD Unknown command\r\n");
     auto error = imapErrorOf([&] { refused.client->idleWaitForChange(); });
     EXPECT_EQ(error.command(), "IDLE");
     EXPECT_EQ(error.response(), "BAD Unknown command");
+}
+
+namespace {
+
+std::string headerFetch(const std::string& tag, const std::string& list) {
+    return tag + " UID FETCH " + list +
+           " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO "
+           "REFERENCES CONTENT-TYPE)])\r\n";
+}
+
+std::string headerReply(std::uint32_t uid) {
+    std::string block = "Subject: m" + std::to_string(uid) + "\r\n\r\n";
+    return "* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) +
+           " FLAGS (\\Seen) RFC822.SIZE 99 BODY[HEADER.FIELDS (SUBJECT)] {" + std::to_string(block.size()) + "}\r\n" +
+           block + ")\r\n";
+}
+
+struct DeliveredBatch {
+    std::size_t index;
+    std::vector<std::uint32_t> uids;
+    bool failed;
+    bool operator==(const DeliveredBatch&) const = default;
+};
+
+std::vector<DeliveredBatch> fetchBatches(IMAPClient& client, const std::vector<std::vector<std::uint32_t>>& batches) {
+    std::vector<DeliveredBatch> delivered;
+    client.fetchHeaderBatches(batches, [&](std::size_t index, IMAPClient::HeaderBatch batch) {
+        std::vector<std::uint32_t> uids;
+        for (const auto& header : batch.headers)
+            uids.push_back(header.uid);
+        delivered.push_back({index, uids, batch.error != nullptr});
+    });
+    return delivered;
+}
+
+} // namespace
+
+TEST(IMAPClientTranscript, HeaderBatchesAreSentAheadOfTheAnswersAndARefusedOneCostsItself) {
+    auto session = connected(greeting + headerReply(1) + "A0001 OK done\r\n" + "A0002 NO [SERVERBUG] try again\r\n" +
+                             headerReply(5) + headerReply(6) + "A0003 OK done\r\n");
+    auto delivered = fetchBatches(*session.client, {{1, 2}, {3, 4}, {0}, {5, 6}});
+    EXPECT_EQ(delivered, (std::vector<DeliveredBatch>{{0, {1}, false}, {1, {}, true}, {2, {}, false}, {3, {5, 6}, false}}));
+    // Every command is on the wire before the first answer is read; the UID-0 batch sends nothing.
+    EXPECT_EQ(session.transport->conversation(),
+              "S: * OK [CAPABILITY IMAP4rev1 IDLE] ready\n"
+              "C: " + headerFetch("A0001", "1,2") + "C: " + headerFetch("A0002", "3,4") + "C: " +
+                  headerFetch("A0003", "5,6") +
+                  "S: * 1 FETCH (UID 1 FLAGS (\\Seen) RFC822.SIZE 99 BODY[HEADER.FIELDS (SUBJECT)] {15}\n"
+                  "S: )\n"
+                  "S: A0001 OK done\n"
+                  "S: A0002 NO [SERVERBUG] try again\n"
+                  "S: * 5 FETCH (UID 5 FLAGS (\\Seen) RFC822.SIZE 99 BODY[HEADER.FIELDS (SUBJECT)] {15}\n"
+                  "S: )\n"
+                  "S: * 6 FETCH (UID 6 FLAGS (\\Seen) RFC822.SIZE 99 BODY[HEADER.FIELDS (SUBJECT)] {15}\n"
+                  "S: )\n"
+                  "S: A0003 OK done\n");
+    EXPECT_TRUE(session.transport->allConsumed());
+}
+
+TEST(IMAPClientTranscript, HeaderBatchesKeepAFewInFlightAndTakeCompletionsOutOfOrder) {
+    // Ten batches: eight go out at once, the ninth when the first is answered. The server ends the
+    // second command before the first.
+    std::string transcript = greeting + "A0002 OK early\r\n" + headerReply(1) + "A0001 OK done\r\n";
+    for (int tag = 3; tag <= 10; ++tag)
+        transcript += headerReply(static_cast<std::uint32_t>(tag)) + "A000" + std::to_string(tag % 10) + " OK\r\n";
+    transcript.replace(transcript.find("A0000 OK"), 8, "A0010 OK");
+    std::vector<std::vector<std::uint32_t>> batches;
+    for (std::uint32_t uid = 1; uid <= 10; ++uid)
+        batches.push_back({uid});
+    auto session = connected(transcript);
+    auto delivered = fetchBatches(*session.client, batches);
+    ASSERT_EQ(delivered.size(), 10u);
+    EXPECT_EQ(delivered[0], (DeliveredBatch{0, {1}, false}));
+    EXPECT_EQ(delivered[1], (DeliveredBatch{1, {}, false}));
+    EXPECT_EQ(delivered[9], (DeliveredBatch{9, {10}, false}));
+    const std::string& conversation = session.transport->conversation();
+    EXPECT_LT(conversation.find("C: A0008 "), conversation.find("S: A0002 OK early"));
+    EXPECT_GT(conversation.find("C: A0009 "), conversation.find("S: A0001 OK done"));
+    EXPECT_TRUE(session.transport->allConsumed());
+}
+
+TEST(IMAPClientTranscript, ACutInTheMiddleOfHeaderBatchesHasHandedOverTheEarlierOnes) {
+    std::vector<std::uint32_t> first;
+    auto session = connected(greeting + headerReply(1) + "A0001 OK done\r\n" + "* 3 FETCH (UID 3");
+    EXPECT_THROW(session.client->fetchHeaderBatches({{1}, {3}, {5}},
+                                                    [&](std::size_t, IMAPClient::HeaderBatch batch) {
+                                                        for (const auto& header : batch.headers)
+                                                            first.push_back(header.uid);
+                                                    }),
+                 TransportError);
+    EXPECT_EQ(first, std::vector<std::uint32_t>{1});
+}
+
+TEST(IMAPClientTranscript, AHeaderBatchHandlerThatThrowsLeavesTheConversationInStep) {
+    auto session = connected(greeting + headerReply(1) + "A0001 OK done\r\n" + headerReply(3) + "A0002 OK done\r\n" +
+                             "A0003 NO gone\r\n" + headerReply(7) + "A0004 OK done\r\n");
+    EXPECT_THROW(session.client->fetchHeaderBatches({{1}, {3}, {5}},
+                                                    [](std::size_t, IMAPClient::HeaderBatch) {
+                                                        throw std::runtime_error("the caller gave up");
+                                                    }),
+                 std::runtime_error);
+    // The next fetch gets its own answer, not the one to a batch abandoned in flight.
+    auto next = session.client->fetchHeaders({7});
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].uid, 7u);
+    EXPECT_TRUE(session.transport->allConsumed());
 }

@@ -25,6 +25,7 @@ public:
         std::size_t end = lf > m_position && m_incoming[lf - 1] == '\r' ? lf - 1 : lf;
         std::string line = m_incoming.substr(m_position, end - m_position);
         m_position = lf + 1;
+        m_conversation += "S: " + line + "\n";
         return line;
     }
     Bytes readExact(std::size_t count) override {
@@ -42,6 +43,7 @@ public:
     void write(std::string_view bytes) override {
         requireOpen();
         m_sent.append(bytes);
+        m_conversation += "C: " + std::string(bytes);
     }
     void upgradeToTLS() override {
         requireOpen();
@@ -53,6 +55,9 @@ public:
     }
 
     const std::string& sent() const { return m_sent; }
+    // Both directions in the order they happened: "C: " before what the client wrote, "S: "
+    // before each line it read.
+    const std::string& conversation() const { return m_conversation; }
     bool isClosed() const { return m_closed; }
     int upgrades() const { return m_upgrades; }
     bool allConsumed() const { return m_position == m_incoming.size(); }
@@ -72,6 +77,7 @@ private:
     std::size_t m_position = 0;
     bool m_endsWithTimeout;
     std::string m_sent;
+    std::string m_conversation;
     bool m_connected = false;
     bool m_closed = false;
     int m_upgrades = 0;

@@ -31,6 +31,24 @@ TEST_F(StoreTest, AccountUpsertKeepsTheFirstCreationDate) {
     EXPECT_EQ(accounts[1].lastSyncDate, Date::fromSecondsSince1970(1234.5));
 }
 
+// A sync that ends after its account was removed (here or by the other process) records its
+// outcome on the account only while it exists; its folders and messages cannot land either.
+TEST_F(StoreTest, ALateSyncOfARemovedAccountWritesNothing) {
+    MailAccount synced = account;
+    synced.lastError = "连接已关闭";
+    store->updateAccount(synced);
+    ASSERT_EQ(store->fetchAccounts().at(0).lastError, synced.lastError);
+
+    store->deleteAccount(account.id);
+    store->updateAccount(synced);
+    EXPECT_THROW(store->upsertFolders({makeFolder(account, "Late", FolderRole::custom)}), MailStoreError);
+    EXPECT_THROW(store->upsertMessages({makeMessage(inbox, 9, "late")}), MailStoreError);
+
+    EXPECT_TRUE(store->fetchAccounts().empty());
+    EXPECT_TRUE(store->fetchFolders(account.id).empty());
+    EXPECT_TRUE(store->fetchMessages(MailStore::MessageQuery{.accountId = account.id}).empty());
+}
+
 TEST_F(StoreTest, DeletingAnAccountCascadesButKeepsRulesAndScheduledSends) {
     store->upsertMessage(makeMessage(inbox, 1, "Hello", "<a@x>"));
     MailRule rule;

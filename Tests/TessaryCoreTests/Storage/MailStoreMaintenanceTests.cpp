@@ -155,6 +155,22 @@ TEST_F(StoreTest, CheckpointsAndCompaction) {
     EXPECT_EQ(none.afterBytes, 0);
 }
 
+TEST_F(StoreTest, ACheckpointLeftForLaterEmptiesTheLogOnTheStoresThread) {
+    for (std::uint32_t uid = 1; uid <= 20; ++uid)
+        store->upsertMessage(makeMessage(inbox, uid, "message " + std::to_string(uid)));
+    const std::string wal = path.string() + "-wal";
+    ASSERT_GT(sizeOf(wal), 0);
+    // Over the threshold: the thread copies the log back and resets it, after the call returned.
+    store->checkpointWALIfNeededLater(1);
+    for (int tries = 0; tries < 500 && sizeOf(wal) != 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(sizeOf(wal), 0);
+    EXPECT_EQ(store->totalMessageCount(), 20);
+
+    MailStore memory(MailStore::InMemory{});
+    memory.checkpointWALIfNeededLater(0);
+}
+
 TEST_F(StoreTest, TheLogIsCopiedBackAndStartedAgainWhileMailKeepsArriving) {
     const auto wal = path.string() + "-wal";
     std::uint32_t uid = 1;

@@ -1,6 +1,7 @@
 // Opening and closing the mail database, the schema, the column migrations of an older layout
 // and the one-time data fix, checked against real files made with the sqlite3 command line.
 #include "MailStoreTestSupport.h"
+#include "StorageFileTestSupport.h"
 
 #include <sys/stat.h>
 
@@ -240,6 +241,19 @@ TEST(MailStoreSchema, ScratchStoreUsesAPrivateUniqueFile) {
     }
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+// The database holds the mail: owner-only in a folder others may read, whatever the umask.
+TEST(MailStoreSchema, TheDatabaseAndItsWriteAheadFilesAreCreatedOwnerOnly) {
+    TemporaryDirectory directory{"tessary-modes"};
+    const std::filesystem::path folder = directory / "chosen";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    ScopedUmask umask(022);
+    MailStore store(folder / "tessary.sqlite");
+    store.upsertAccount(makeAccount(1)); // a write, so the log and the index exist
+    for (const char* name : {"tessary.sqlite", "tessary.sqlite-wal", "tessary.sqlite-shm"})
+        EXPECT_EQ(modeOf(folder / name), 0600u) << name;
 }
 
 TEST(MailStoreSchema, RowsWithUnreadableValuesFallBack) {

@@ -29,6 +29,15 @@ inline unsigned modeOf(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
+// The process umask for one test (files' modes depend on it), the previous one put back after.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+    mode_t previous;
+};
+
 // A private HOME (without a cloud-drive folder) and XDG data folder for one test, with
 // TESSARY_STORAGE_DIR unset; `config` is a configuration file path inside it.
 struct IsolatedHome {

@@ -167,6 +167,7 @@ TEST(DataDirectoryMove, WithoutCopyingOnlyTheConfigurationChanges) {
 
 TEST(DataDirectoryMove, OpenStoreSnapshotCarriesTheLogAndReplacesStaleFiles) {
     IsolatedHome env;
+    tessary::testing::ScopedUmask umask(022);
     fs::path from = env.temp / "from";
     fs::path to = env.temp / "to";
     MailStore store(from / "tessary.sqlite");
@@ -181,6 +182,7 @@ TEST(DataDirectoryMove, OpenStoreSnapshotCarriesTheLogAndReplacesStaleFiles) {
     EXPECT_FALSE(fs::exists(to / "tessary.sqlite-wal"));
     EXPECT_FALSE(fs::exists(to / "tessary.sqlite-shm"));
     EXPECT_EQ(StorageLocationManager::activeDataDirectory(env.config), to);
+    EXPECT_EQ(modeOf(to / "tessary.sqlite"), 0600u);
 
     // The old store stays usable; the new file holds everything committed.
     EXPECT_EQ(accountNames(store), std::vector<std::string>{"moved"});
@@ -191,6 +193,7 @@ TEST(DataDirectoryMove, OpenStoreSnapshotCarriesTheLogAndReplacesStaleFiles) {
 
 TEST(DataDirectoryMove, ClosedDatabaseIsCopiedWithWhatIsStillInItsLog) {
     IsolatedHome env;
+    tessary::testing::ScopedUmask umask(022);
     fs::path from = env.temp / "from";
     fs::path to = env.temp / "to";
     {
@@ -205,6 +208,7 @@ TEST(DataDirectoryMove, ClosedDatabaseIsCopiedWithWhatIsStillInItsLog) {
     EXPECT_FALSE(fs::exists(to / "tessary.sqlite-wal"));
     std::vector<std::string> names = namesIn(to);
     EXPECT_EQ(names, std::vector<std::string>{"tessary.sqlite"}) << "no temporary file is left behind";
+    EXPECT_EQ(modeOf(to / "tessary.sqlite"), 0600u);
     MailStore moved(to / "tessary.sqlite");
     std::vector<std::string> accounts = accountNames(moved);
     std::sort(accounts.begin(), accounts.end());
@@ -419,6 +423,7 @@ TEST(CloudBackup, SnapshotIncludesRowsStillInTheLog) {
 
 TEST(CloudBackup, RestoreReplacesDatabaseAndVaultAndDropsTheForeignLog) {
     IsolatedHome env;
+    tessary::testing::ScopedUmask umask(022);
     fs::path base = env.temp / "cloud";
     fs::path source = env.temp / "source";
     fs::path target = env.temp / "target";
@@ -443,6 +448,7 @@ TEST(CloudBackup, RestoreReplacesDatabaseAndVaultAndDropsTheForeignLog) {
     EXPECT_FALSE(fs::exists(target / "tessary.sqlite-shm"));
     EXPECT_EQ(modeOf(target / "vault.enc"), 0600u);
     EXPECT_EQ(modeOf(target / ".vault.key"), 0600u);
+    EXPECT_EQ(modeOf(target / "tessary.sqlite"), 0600u);
     EXPECT_EQ(namesIn(target), (std::vector<std::string>{".vault.key", ".vault.lock", "tessary.sqlite", "vault.enc"}));
     MailStore restored(target / "tessary.sqlite");
     EXPECT_EQ(accountNames(restored), std::vector<std::string>{"restored account"});

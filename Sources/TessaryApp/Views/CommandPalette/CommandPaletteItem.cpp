@@ -2,14 +2,14 @@
 // that toggles name what choosing them will do now and counts show the current numbers.
 #include "Views/CommandPalette/CommandPaletteItem.h"
 
+#include "Localization/AppLanguage.h"
+#include "Localization/KeyCaption.h"
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
 #include "Models/MailAccount.h"
 #include "Models/MailMessage.h"
-#include "Services/AppLanguage.h"
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
-#include "Services/KeyCaption.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 

@@ -2,7 +2,7 @@
 // changes (state changes coalesce into one rebuild per event-loop turn); row widgets are reused.
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"

@@ -1,6 +1,6 @@
 #include "Views/DesignSystem/AnimatedStarButton.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
 #include "Views/DesignSystem/SystemSymbol.h"

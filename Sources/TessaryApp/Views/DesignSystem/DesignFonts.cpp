@@ -2,7 +2,7 @@
 // the installed rounded family; serif and monospaced use DejaVu, whose CJK companions are Noto.
 #include "Views/DesignSystem/DesignFonts.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
 #include <QApplication>
 #include <QScreen>

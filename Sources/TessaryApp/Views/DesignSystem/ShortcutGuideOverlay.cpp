@@ -2,11 +2,11 @@
 // table on plain ones. Titles follow the language preference while the guide is open.
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 
-#include "Services/L10n.h"
+#include "Localization/KeyCaption.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"
-#include "Services/KeyCaption.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 

@@ -1,7 +1,7 @@
 // Snooze targets by the local calendar: every step has a fallback, so a target always exists.
 #include "Views/DesignSystem/SnoozePreset.h"
 
-#include "Views/DesignSystem/LocalTime.h"
+#include "Localization/LocalTime.h"
 
 namespace tessary {
 

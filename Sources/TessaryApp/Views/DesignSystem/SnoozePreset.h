@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Platform/Date.h"
-#include "Views/DesignSystem/DesignEnumerations.h"
+#include "ViewModels/DesignEnumerations.h"
 
 namespace tessary {
 

@@ -1,9 +1,6 @@
 // Palette tables: constant sRGB components, looked up by theme and by one test on the scheme.
 #include "Views/DesignSystem/ThemePalette.h"
 
-#include "Models/MailAccount.h"
-#include "Models/MailMessage.h"
-
 #include <cstddef>
 
 namespace tessary {
@@ -69,24 +66,6 @@ constexpr PaletteRow listFillRows[] = {
     {{0.988, 0.95, 0.908}, {0.18, 0.132, 0.104}}, // amberSunset
     {{0.925, 0.952, 0.985}, {0.072, 0.112, 0.185}}, // oceanMidnight
 };
-constexpr Rgb accountColors[] = {
-    {0.06, 0.52, 0.99}, // blue
-    {0.16, 0.78, 0.42}, // green
-    {0.98, 0.58, 0.10}, // orange
-    {0.68, 0.34, 0.94}, // purple
-    {0.96, 0.28, 0.26}, // red
-    {0.14, 0.70, 0.82}, // teal
-    {0.96, 0.24, 0.44}, // pink
-    {0.37, 0.36, 0.90}, // indigo
-};
-constexpr Rgb labelColors[] = {
-    {0.92, 0.32, 0.30}, // red
-    {0.95, 0.58, 0.16}, // orange
-    {0.22, 0.72, 0.45}, // green
-    {0.22, 0.55, 0.94}, // blue
-    {0.64, 0.38, 0.88}, // purple
-};
-
 QColor colorOf(Rgb rgb) {
     if (rgb.r < 0) return QColor(Qt::white);
     return QColor::fromRgbF(float(rgb.r), float(rgb.g), float(rgb.b));
@@ -122,8 +101,5 @@ FontDesign listFontDesign(VisualVibe vibe) {
     }
     return FontDesign::standard;
 }
-
-QColor swiftUIColor(AccountColor color) { return colorOf(accountColors[static_cast<std::size_t>(color)]); }
-QColor swiftUIColor(MailLabelColor label) { return colorOf(labelColors[static_cast<std::size_t>(label)]); }
 
 } // namespace tessary

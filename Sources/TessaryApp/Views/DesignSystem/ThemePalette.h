@@ -1,16 +1,14 @@
 // The theme palettes of the eight visual themes, the font design each theme gives to display
-// titles, and the fixed display colours of accounts and colour labels.
+// titles; the fixed display colours of accounts and colour labels come with it.
 #pragma once
 
+#include "ViewModels/DisplayColors.h"
 #include "ViewModels/ViewModelEnumerations.h"
 #include "Views/DesignSystem/DesignFonts.h"
 
 #include <QColor>
 
 namespace tessary {
-
-enum class AccountColor;
-enum class MailLabelColor;
 
 // Each lookup takes the dark column exactly for ColorScheme::dark.
 QColor accentTint(VisualVibe vibe, ColorScheme scheme);   // icons, highlights, selected elements
@@ -21,9 +19,5 @@ QColor listFill(VisualVibe vibe, ColorScheme scheme);     // the message list an
 
 // The design of the message list's display texts and of the page header's title.
 FontDesign listFontDesign(VisualVibe vibe);
-
-// The display colour of an account or a colour label, the same in light and dark.
-QColor swiftUIColor(AccountColor color);
-QColor swiftUIColor(MailLabelColor label);
 
 } // namespace tessary

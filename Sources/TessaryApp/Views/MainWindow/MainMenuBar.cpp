@@ -1,9 +1,9 @@
 #include "Views/MainWindow/MainMenuBar.h"
 
-#include "Services/L10n.h"
-#include "Services/LaunchAtLoginService.h"
-#include "Services/LaunchAtLoginToggle.h"
-#include "Services/LocalizedNames.h"
+#include "Desktop/LaunchAtLoginService.h"
+#include "Desktop/LaunchAtLoginToggle.h"
+#include "Localization/L10n.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"

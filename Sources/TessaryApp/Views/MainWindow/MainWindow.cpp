@@ -1,6 +1,6 @@
 #include "Views/MainWindow/MainWindow.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ColorSchemeController.h"

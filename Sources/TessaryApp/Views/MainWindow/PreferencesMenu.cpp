@@ -1,9 +1,9 @@
 #include "Views/MainWindow/PreferencesMenu.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "Localization/KeyCaption.h"
+#include "Localization/L10n.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
-#include "Services/KeyCaption.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"

@@ -1,7 +1,7 @@
 // The lock card: symbol, title, the hint naming the unlock method, the last error, the button.
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"

@@ -1,6 +1,6 @@
 #include "Views/MainWindow/ScreenshotCapture.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QCoroTimer>

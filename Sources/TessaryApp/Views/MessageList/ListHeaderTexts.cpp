@@ -1,6 +1,6 @@
 #include "Views/MessageList/ListHeaderTexts.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
 namespace tessary::headertext {
 

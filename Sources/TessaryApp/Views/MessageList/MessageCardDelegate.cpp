@@ -92,10 +92,11 @@ QSize MessageCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     case MessageListItem::Kind::message:
         break;
     }
-    if (item.measured.width != width) {
-        const MessageCardContent content = messageCardContent(item.row, false, item.preview);
+    MessageCardHeightInputs inputs = messageCardHeightInputs(item.row, item.preview);
+    if (item.measured.width != width || !(item.measured.inputs == inputs)) {
+        item.measured.height = messageCardHeight(inputs, cardRect(QRect(0, 0, width, 10)).width());
         item.measured.width = width;
-        item.measured.height = messageCardHeight(item.row, content, cardRect(QRect(0, 0, width, 10)).width());
+        item.measured.inputs = std::move(inputs);
     }
     return QSize(width, int(item.measured.height));
 }

@@ -1,7 +1,7 @@
 #include "Views/MessageList/MessageCardMenu.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "Localization/L10n.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SnoozePreset.h"

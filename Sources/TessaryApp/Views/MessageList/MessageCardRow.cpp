@@ -1,13 +1,13 @@
 #include "Views/MessageList/MessageCardRow.h"
 
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
 #include "MIME/HTMLText.h"
 #include "Providers/ProviderCatalog.h"
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "ViewModels/LocalizedNames.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HighlightedSearchText.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
 #include "Views/DesignSystem/SmartHighlightPill.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -109,36 +109,39 @@ FontDesign monoOrDefault(VisualVibe vibe) {
 QFont titleFont(const MessageRowInputs& row) {
     return systemFont(kTitleFont, row.message.isRead ? QFont::Medium : QFont::DemiBold, listFontDesign(row.vibe));
 }
-QFont secondFont(const MessageRowInputs& row) {
-    return systemFont(kSecondFont, row.message.isRead ? QFont::Normal : QFont::Medium, listFontDesign(row.vibe));
+QFont secondFont(bool isRead, VisualVibe vibe) {
+    return systemFont(kSecondFont, isRead ? QFont::Normal : QFont::Medium, listFontDesign(vibe));
 }
-QFont previewFont(const MessageRowInputs& row) { return systemFont(kPreviewFont, QFont::Normal, monoOrDefault(row.vibe)); }
+QFont secondFont(const MessageRowInputs& row) { return secondFont(row.message.isRead, row.vibe); }
+QFont previewFont(VisualVibe vibe) { return systemFont(kPreviewFont, QFont::Normal, monoOrDefault(vibe)); }
+QFont previewFont(const MessageRowInputs& row) { return previewFont(row.vibe); }
 QFont capsuleFont() { return systemFont(kCapsuleFont, QFont::DemiBold, FontDesign::rounded); }
 QFont dateFont() { return systemFont(kDateFont); }
 QFont badgeFont(const MessageRowInputs& row) { return systemFont(kBadgeFont, QFont::Medium, monoOrDefault(row.vibe)); }
 QFont chipFont() { return systemFont(kChipFont, QFont::Medium); }
 QFont editFont() { return systemFont(kEditFont, QFont::DemiBold); }
 
-double insetV(const MessageRowInputs& row) {
-    return row.density == ListDensity::compact ? kInsetVCompact : kInsetVComfortable;
+double insetV(ListDensity density) { return density == ListDensity::compact ? kInsetVCompact : kInsetVComfortable; }
+double insetV(const MessageRowInputs& row) { return insetV(row.density); }
+double columnSpacing(ListDensity density) {
+    return density == ListDensity::compact ? kColumnSpacingCompact : kColumnSpacingComfortable;
 }
-double columnSpacing(const MessageRowInputs& row) {
-    return row.density == ListDensity::compact ? kColumnSpacingCompact : kColumnSpacingComfortable;
-}
+double columnSpacing(const MessageRowInputs& row) { return columnSpacing(row.density); }
 
 QString dateText(const MailMessage& message) { return MailDateFormatter::shortRelative(message.date); }
 
 double symbolSide(double size) { return QFontMetricsF(SystemSymbol::font(size)).height(); }
 
-QSizeF leadingSize(const MessageRowInputs& row) {
-    if (row.isSelectionMode)
+QSizeF leadingSize(bool isSelectionMode, bool showAvatar, ListDensity density) {
+    if (isSelectionMode)
         return kTickFrame;
-    if (row.showAvatar)
+    if (showAvatar)
         return {kUnreadDotFrame.width() + kAvatarStackSpacing + kAvatarSize,
                 std::max(kUnreadDotTop + kUnreadDotFrame.height(), kAvatarTop + kAvatarSize)};
-    const double spacing = row.density == ListDensity::compact ? kMarkerSpacingCompact : kMarkerSpacingComfortable;
+    const double spacing = density == ListDensity::compact ? kMarkerSpacingCompact : kMarkerSpacingComfortable;
     return {kMarkerColumnWidth, kMarkerColumnTop + 2 * kMarkerFrame.height() + spacing};
 }
+QSizeF leadingSize(const MessageRowInputs& row) { return leadingSize(row.isSelectionMode, row.showAvatar, row.density); }
 
 // The compact pill drawn by the shared pill itself, kept per highlight and palette.
 QPixmap pillPixmap(const SmartHighlight& highlight, const QPalette& palette) {
@@ -282,6 +285,11 @@ const char* hoverSymbol(const MessageRowInputs& row, CardArea area) {
     }
 }
 
+// While a search is in effect, outside selection mode.
+bool showsCorrespondenceChip(const MessageRowInputs& row) {
+    return !row.searchQuery.trimmed().isEmpty() && !row.isSelectionMode;
+}
+
 } // namespace
 
 double cardCornerRadius(VisualVibe vibe) {
@@ -334,7 +342,7 @@ MessageCardContent messageCardContent(const MessageRowInputs& row, bool isHovere
     content.titleText = row.subjectFirst ? subject : content.senderText;
     content.secondLineText = row.subjectFirst ? content.senderText : subject;
     content.previewText = std::move(previewText);
-    content.showsChip = !row.searchQuery.trimmed().isEmpty() && !row.isSelectionMode;
+    content.showsChip = showsCorrespondenceChip(row);
     content.chipText = row.threadCount >= 2 ? ListText::chipThread.with(row.threadCount)
                                             : ListText::chipCorrespondence.pick();
     content.showsHoverActions = isHovered && !row.isSelectionMode;
@@ -389,19 +397,38 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     }
 }
 
-double messageCardHeight(const MessageRowInputs& row, const MessageCardContent& content, double rowWidth) {
-    const QSizeF leading = leadingSize(row);
+MessageCardHeightInputs messageCardHeightInputs(const MessageRowInputs& row, const QString& previewText) {
+    return {.isSelectionMode = row.isSelectionMode,
+            .showAvatar = row.showAvatar,
+            .density = row.density,
+            .isRead = row.message.isRead,
+            .vibe = row.vibe,
+            .previewLines = row.previewLines,
+            .previewText = previewText,
+            .showsChip = showsCorrespondenceChip(row),
+            .smartHighlight = row.primarySmartHighlight};
+}
+
+double messageCardHeight(const MessageCardHeightInputs& inputs, double rowWidth) {
+    const QSizeF leading = leadingSize(inputs.isSelectionMode, inputs.showAvatar, inputs.density);
     const double columnWidth = rowWidth - 2 * kInsetH - leading.width() - kLeadingSpacing;
-    const double spacing = columnSpacing(row);
-    double column = kTitleRowHeight + spacing + std::ceil(QFontMetricsF(secondFont(row)).height());
-    if (row.previewLines > 0 && !content.previewText.isEmpty()) {
-        column += spacing + previewExtent(content.previewText, previewFont(row), columnWidth, row.previewLines).height;
+    const double spacing = columnSpacing(inputs.density);
+    double column = kTitleRowHeight + spacing + std::ceil(QFontMetricsF(secondFont(inputs.isRead, inputs.vibe)).height());
+    if (inputs.previewLines > 0 && !inputs.previewText.isEmpty()) {
+        column += spacing +
+                  previewExtent(inputs.previewText, previewFont(inputs.vibe), columnWidth, inputs.previewLines).height;
     }
-    if (content.showsChip)
+    if (inputs.showsChip)
         column += spacing + kChipTop + QFontMetricsF(chipFont()).height() + 2 * kChipInsetV;
-    if (row.primarySmartHighlight)
-        column += spacing + kPillTop + pillSize(*row.primarySmartHighlight, QPalette()).height();
-    return std::ceil(std::max(leading.height(), column) + 2 * insetV(row));
+    if (inputs.smartHighlight)
+        column += spacing + kPillTop + pillSize(*inputs.smartHighlight, QPalette()).height();
+    return std::ceil(std::max(leading.height(), column) + 2 * insetV(inputs.density));
+}
+
+double messageCardHeight(const MessageRowInputs& row, const MessageCardContent& content, double rowWidth) {
+    MessageCardHeightInputs inputs = messageCardHeightInputs(row, content.previewText);
+    inputs.showsChip = content.showsChip;
+    return messageCardHeight(inputs, rowWidth);
 }
 
 MessageCardGeometry layoutMessageCard(const MessageRowInputs& row, const MessageCardContent& content,

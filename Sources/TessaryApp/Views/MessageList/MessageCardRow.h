@@ -88,7 +88,26 @@ struct MessageCardGeometry {
     CardArea hitTest(const QPointF& point) const;
 };
 
+// Everything a card's height is computed from besides the row's width and the fonts in effect:
+// two rows with equal inputs are equally tall at one width, so a measured height is kept by them.
+struct MessageCardHeightInputs {
+    bool isSelectionMode = false;
+    bool showAvatar = false;
+    ListDensity density = ListDensity::comfortable;
+    bool isRead = false;
+    VisualVibe vibe = VisualVibe::aurora;
+    int previewLines = 1;
+    QString previewText;
+    bool showsChip = false;
+    std::optional<SmartHighlight> smartHighlight;
+
+    bool operator==(const MessageCardHeightInputs&) const = default;
+};
+// `previewText` as for messageCardContent.
+MessageCardHeightInputs messageCardHeightInputs(const MessageRowInputs& row, const QString& previewText);
+
 // The row's height for a row of this width (the card and its insets).
+double messageCardHeight(const MessageCardHeightInputs& inputs, double rowWidth);
 double messageCardHeight(const MessageRowInputs& row, const MessageCardContent& content, double rowWidth);
 MessageCardGeometry layoutMessageCard(const MessageRowInputs& row, const MessageCardContent& content,
                                       const QRectF& rowRect);

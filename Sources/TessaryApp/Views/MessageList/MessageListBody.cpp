@@ -1,6 +1,6 @@
 #include "Views/MessageList/MessageListBody.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -275,12 +275,16 @@ void MessageListBody::refreshNow() {
     items.push_back(std::move(padding));
 
     m_previews = std::move(previews);
-    if (m_model->apply(std::move(items)) && m_model->lastApplyStats().removed > 0)
+    const bool changed = m_model->apply(std::move(items));
+    if (changed && m_model->lastApplyStats().removed > 0)
         m_list->forgetDepartedRows();
+    const bool wasShown = m_stack->currentWidget() == m_list;
     m_stack->setCurrentWidget(m_list);
     if (relayout || m_model->lastApplyStats().changed > 0)
         m_list->relayoutRows(relayout);
-    m_list->viewport()->update();
+    // A refresh that changes no row (the reader or the counts moved on) paints nothing again.
+    if (changed || relayout || !wasShown)
+        m_list->viewport()->update();
     m_list->updatePinnedHeader();
     if (m_scrollQueued) {
         m_scrollQueued = false;

@@ -1,7 +1,7 @@
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "Localization/L10n.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"

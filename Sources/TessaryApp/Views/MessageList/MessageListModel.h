@@ -4,7 +4,7 @@
 // current row survive every reload.
 #pragma once
 
-#include "Views/MessageList/MessageRowWiring.h"
+#include "Views/MessageList/MessageCardRow.h"
 
 #include <QAbstractListModel>
 #include <QString>
@@ -27,9 +27,11 @@ struct MessageListItem {
     QString preview;
     // The load-older button
     bool isLoadingOlder = false;
-    // The height last measured, for the width it was measured at (not part of the value).
+    // The height last measured, for the width and the inputs it was measured from (not part of
+    // the value). A changed row keeps it and measures again only when its inputs differ.
     struct MeasuredHeight {
         double width = -1;
+        MessageCardHeightInputs inputs;
         double height = 0;
         bool operator==(const MeasuredHeight&) const { return true; }
     };

@@ -1,7 +1,7 @@
 #include "Views/MessageList/MessageListTexts.h"
 
-#include "Services/KeyCaption.h"
-#include "Services/L10n.h"
+#include "Localization/KeyCaption.h"
+#include "Localization/L10n.h"
 
 namespace tessary::ListText {
 

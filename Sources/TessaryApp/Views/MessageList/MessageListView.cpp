@@ -1,6 +1,6 @@
 #include "Views/MessageList/MessageListView.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -11,9 +11,9 @@
 #include "Views/MessageList/BatchActionBar.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"
+#include "Views/MessageList/ListHeaderTexts.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListBody.h"
-#include "Views/MessageList/ListHeaderTexts.h"
 #include "Views/MessageList/QuickFilterRow.h"
 
 #include <QDialog>

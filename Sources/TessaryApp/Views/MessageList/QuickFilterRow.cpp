@@ -1,6 +1,6 @@
 #include "Views/MessageList/QuickFilterRow.h"
 
-#include "Services/LocalizedNames.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"

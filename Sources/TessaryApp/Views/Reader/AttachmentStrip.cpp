@@ -1,6 +1,6 @@
 #include "Views/Reader/AttachmentStrip.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/AttachmentIconStyle.h"

@@ -1,11 +1,11 @@
 #include "Views/Reader/CorrespondenceHistoryRow.h"
 
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
 #include "MIME/HTMLText.h"
-#include "Services/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HighlightedSearchText.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/ListHeaderControls.h"

@@ -1,11 +1,11 @@
 #include "Views/Reader/EMLPreviewSheet.h"
 
 #include "Content/CalendarInviteParser.h"
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/CalendarInviteCard.h"

@@ -1,6 +1,6 @@
 #include "Views/Reader/ImageAttachmentLightboxSheet.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/AttachmentIconStyle.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"

@@ -1,8 +1,8 @@
 #include "Views/Reader/InlineQuickReplyBar.h"
 
+#include "Localization/L10n.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"

@@ -1,7 +1,7 @@
 #include "Views/Reader/LatestReplyTranslationPanel.h"
 
 #include "Content/QuotedReplySplitter.h"
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"

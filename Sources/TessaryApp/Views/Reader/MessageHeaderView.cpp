@@ -1,10 +1,10 @@
 #include "Views/Reader/MessageHeaderView.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
 #include "Views/DesignSystem/SmartHighlightPill.h"
 #include "Views/DesignSystem/SystemSymbol.h"

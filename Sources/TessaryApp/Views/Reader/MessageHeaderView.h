@@ -7,9 +7,9 @@
 #include "Content/HTMLPrivacyInspector.h"
 #include "Content/SmartContentExtractor.h"
 #include "Content/UnsubscribeDetector.h"
+#include "Localization/AppLanguage.h"
 #include "Models/MailAccount.h"
 #include "Models/MailMessage.h"
-#include "Services/AppLanguage.h"
 #include "ViewModels/ViewModelEnumerations.h"
 
 #include <QColor>

@@ -1,9 +1,9 @@
 #include "Views/Reader/MessagePrinter.h"
 
 #include "Content/HTMLPrivacyInspector.h"
+#include "Localization/MailDateFormatter.h"
 #include "MIME/HTMLText.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/Reader/ReaderHTMLScrub.h"
 
 #include <QPrintDialog>

@@ -1,7 +1,7 @@
 #include "Views/Reader/MessageTechnicalInfoSheet.h"
 
+#include "Localization/L10n.h"
 #include "Platform/Format.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/VelinTheme.h"

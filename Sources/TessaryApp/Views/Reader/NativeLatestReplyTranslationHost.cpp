@@ -1,6 +1,6 @@
 #include "Views/Reader/NativeLatestReplyTranslationHost.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/Reader/LatestReplyTranslationPanel.h"
 #include "Views/Reader/ReaderContext.h"
 

@@ -1,8 +1,8 @@
 #include "Views/Reader/RawMIMECardSheet.h"
 
+#include "Localization/L10n.h"
 #include "MIME/MIMEBuilder.h"
 #include "Platform/Text.h"
-#include "Services/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/DesignFonts.h"

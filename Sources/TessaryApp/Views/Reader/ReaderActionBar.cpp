@@ -1,6 +1,6 @@
 #include "Views/Reader/ReaderActionBar.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/AnimatedStarButton.h"
 #include "Views/DesignSystem/DesignFonts.h"

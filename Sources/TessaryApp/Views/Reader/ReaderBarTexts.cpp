@@ -1,6 +1,6 @@
 #include "Views/Reader/ReaderBarTexts.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 
 namespace tessary::ReaderBarTexts {
 

@@ -1,6 +1,6 @@
 #include "Views/Reader/ReaderContext.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/AttachmentImageCache.h"
 #include "Views/DesignSystem/ThemePalette.h"

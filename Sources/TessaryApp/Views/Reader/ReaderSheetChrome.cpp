@@ -1,6 +1,6 @@
 #include "Views/Reader/ReaderSheetChrome.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"

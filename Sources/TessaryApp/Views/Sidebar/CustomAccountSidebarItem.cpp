@@ -1,7 +1,7 @@
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
 
+#include "Localization/L10n.h"
 #include "Providers/ProviderCatalog.h"
-#include "Services/L10n.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"

@@ -1,6 +1,6 @@
 #include "Views/Sidebar/SidebarDialogs.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
 
 #include <QHBoxLayout>

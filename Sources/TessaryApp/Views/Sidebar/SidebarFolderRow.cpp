@@ -1,6 +1,6 @@
 #include "Views/Sidebar/SidebarFolderRow.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"

@@ -1,12 +1,12 @@
 // The sidebar's tools section, its sync footer with the sync menu, and the column's backdrop.
 #include "Views/Sidebar/SidebarView.h"
 
-#include "Services/L10n.h"
-#include "Services/LocalizedNames.h"
+#include "Localization/L10n.h"
+#include "Localization/MailDateFormatter.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Views/DesignSystem/MailDateFormatter.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"

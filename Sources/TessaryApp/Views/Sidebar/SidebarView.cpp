@@ -1,10 +1,10 @@
 #include "Views/Sidebar/SidebarView.h"
 
-#include "Services/L10n.h"
+#include "Localization/KeyCaption.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Services/KeyCaption.h"
 #include "Views/DesignSystem/SlimScrollBar.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"

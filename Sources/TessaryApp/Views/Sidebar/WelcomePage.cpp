@@ -1,13 +1,13 @@
 #include "Views/Sidebar/WelcomePage.h"
 
-#include "Services/L10n.h"
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
+#include "Views/DesignSystem/TessaryLogoMark.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/Shell/TessaryLogoMark.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -4,7 +4,7 @@
 // text follows the language preference as it changes.
 #pragma once
 
-#include "Services/AppLanguage.h"
+#include "Localization/AppLanguage.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,0 +1,66 @@
+// The one text localizer: the language preference and the lookup of Chinese source texts.
+//
+// Text goes in and out as QString: the callers are views and the view model, which hold QString
+// already, and a view's fixed text is a literal. A std::string overload serves code that builds a
+// text from library values (UTF-8) before it crosses into Qt.
+#pragma once
+
+#include "Localization/AppLanguage.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+class L10n : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tessary::AppLanguage preference READ preference WRITE setPreference NOTIFY preferenceChanged)
+
+public:
+    // The instance the application uses, created on first use and kept until the process ends.
+    static L10n& shared();
+
+    // Reads "tessary.appLanguage" from the default QSettings; the preferred languages come from
+    // the given source (the system's, kept until a locale change, for the shared instance).
+    explicit L10n(std::function<QStringList()> preferredLanguages = keptUntilLocaleChange(systemPreferredLanguages),
+                  QObject* parent = nullptr);
+
+    AppLanguage preference() const { return m_preference; }
+    // Writes the raw value on every assignment; notifies only on a change.
+    void setPreference(AppLanguage preference);
+
+    // Resolved again on every call, asking the source: with `system`, a changed system language
+    // shows at the next call (for the shared instance, the next after the locale change event).
+    ResolvedLanguage resolvedLanguage() const;
+
+    // The key itself while Chinese is in effect or when the table has no row for it; key chords
+    // in it read as this desktop names them (linuxKeyCaption).
+    QString t(const QString& key) const;
+    std::string t(std::string_view key) const;
+
+    // One of three variants of a text built where it is used, by the language in effect.
+    QString pick(const QString& chinese, const QString& english, const QString& japanese) const;
+    // The variant of a given language.
+    static QString pick(ResolvedLanguage language, const QString& chinese, const QString& english,
+                        const QString& japanese);
+
+    // Whether the translation table has been built in this process (it is not while only Chinese
+    // has been looked up).
+    static bool isTranslationTableBuilt();
+
+signals:
+    void preferenceChanged(tessary::AppLanguage preference);
+
+private:
+    std::function<QStringList()> m_preferredLanguages;
+    AppLanguage m_preference = AppLanguage::system;
+};
+
+} // namespace tessary
+
+Q_DECLARE_METATYPE(tessary::AppLanguage)

@@ -1,0 +1,54 @@
+#include "Shell/FileChoosers.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace tessary {
+namespace {
+
+std::optional<QString> run(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+} // namespace
+
+std::optional<QString> chooseFileToOpen(QWidget* parent, const QString& title, const QStringList& extensions) {
+    QFileDialog dialog(parent, title, documentsFolder());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!extensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString& extension : extensions) patterns.append(QStringLiteral("*.") + extension);
+        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+    }
+    return run(dialog);
+}
+
+std::optional<QString> chooseSaveLocation(QWidget* parent, const QString& suggestedName) {
+    QFileDialog dialog(parent, QString(), documentsFolder());
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(suggestedName);
+    return run(dialog);
+}
+
+std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& buttonText) {
+    QFileDialog dialog(parent, title, documentsFolder());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, buttonText);
+    return run(dialog);
+}
+
+} // namespace tessary

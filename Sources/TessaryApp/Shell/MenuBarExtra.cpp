@@ -1,0 +1,182 @@
+#include "Shell/MenuBarExtra.h"
+
+#include "Desktop/LaunchAtLoginService.h"
+#include "Desktop/LaunchAtLoginToggle.h"
+#include "Localization/L10n.h"
+#include "Shell/AppDelegate.h"
+#include "ViewModels/MailViewModel.h"
+#include "Views/DesignSystem/ActionText.h"
+#include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/SystemSymbol.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+namespace tessary {
+namespace {
+
+constexpr int trayIconSide = 64;
+
+QString tr3(const QString& chinese, const QString& english, const QString& japanese) {
+    return L10n::shared().pick(chinese, english, japanese);
+}
+
+} // namespace
+
+MenuBarExtra::MenuBarExtra(MailViewModel& viewModel, AppDelegate& delegate, LaunchAtLoginService& launchAtLogin,
+                           QObject* parent)
+    : QObject(parent), m_viewModel(viewModel), m_delegate(delegate), m_launchAtLogin(launchAtLogin) {
+    build();
+    connect(&m_viewModel, &MailViewModel::countsChanged, this, &MenuBarExtra::refresh);
+    connect(&L10n::shared(), &L10n::preferenceChanged, this, &MenuBarExtra::refresh);
+    connect(&m_launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &MenuBarExtra::refresh);
+    qApp->installEventFilter(this);
+    refresh();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(this);
+        m_tray->setContextMenu(m_menu);
+        refreshLabel();
+        // A click on the icon itself opens the window; the menu stays on the context click.
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) m_delegate.showMainWindow();
+        });
+        m_tray->show();
+    }
+}
+
+MenuBarExtra::~MenuBarExtra() { delete m_menu; }
+
+QString MenuBarExtra::headerText(ResolvedLanguage language, std::int64_t unread) {
+    const QString count = QString::number(unread);
+    if (unread < 1)
+        return L10n::pick(language, QStringLiteral("Tessary · 后台运行中"), QStringLiteral("Tessary · Running in Background"),
+                          QStringLiteral("Tessary · バックグラウンド実行中"));
+    return L10n::pick(language, QStringLiteral("Tessary · ") + count + QStringLiteral(" 封未读邮件"),
+                      QStringLiteral("Tessary · ") + count + QStringLiteral(" Unread"),
+                      QStringLiteral("Tessary · 未読 ") + count + QStringLiteral(" 件"));
+}
+
+QString MenuBarExtra::languageMenuTitle(ResolvedLanguage language) {
+    return L10n::pick(language, QStringLiteral("语言 / Language / 言語"), QStringLiteral("Language / 语言 / 言語"),
+                      QStringLiteral("言語 / Language / 语言"));
+}
+
+std::string_view MenuBarExtra::labelSymbol(std::int64_t unread) {
+    return unread > 0 ? "envelope.badge.fill" : "envelope.fill";
+}
+
+std::optional<QString> MenuBarExtra::labelCount(std::int64_t unread) {
+    if (unread <= 0) return std::nullopt;
+    return QString::number(std::min<std::int64_t>(unread, 99));
+}
+
+QImage MenuBarExtra::renderLabel(std::int64_t unread, int side, const QColor& color) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const std::optional<QString> count = labelCount(unread);
+    // A tray icon is square: the number sits on a badge over the symbol's corner instead of
+    // beside it, where the host would shrink it away.
+    SystemSymbol::draw(painter, QRectF(0, 0, side, side), labelSymbol(unread), side * 0.78, color);
+    if (count) {
+        QFont font = systemFont(side * 0.42, QFont::DemiBold);
+        const QFontMetricsF metrics(font);
+        const qreal height = side * 0.56;
+        const qreal width = std::max(height, metrics.horizontalAdvance(*count) + side * 0.2);
+        const QRectF badge(side - width, side - height, width, height);
+        QPainterPath capsule;
+        capsule.addRoundedRect(badge, height / 2, height / 2);
+        painter.fillPath(capsule, QColor(0xE5, 0x3B, 0x30));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, *count);
+    }
+    painter.end();
+    return image;
+}
+
+void MenuBarExtra::build() {
+    m_menu = new QMenu();
+    m_header = m_menu->addAction(QString());
+    m_header->setEnabled(false);
+    QFont headline = m_menu->font();
+    headline.setBold(true);
+    m_header->setFont(headline);
+    m_menu->addSeparator();
+    m_open = m_menu->addAction(QString(), this, [this] { m_delegate.showMainWindow(); });
+    m_compose = m_menu->addAction(QString(), this, [this] {
+        m_delegate.showMainWindow();
+        m_viewModel.openCompose();
+    });
+    m_sync = m_menu->addAction(QString(), this, [this] { m_viewModel.syncAllAccounts(false); });
+    m_languageMenu = m_menu->addMenu(QString());
+    for (AppLanguage language : allCases<AppLanguage>()) {
+        QAction* item = m_languageMenu->addAction(QString(), this, [this, language] { chooseLanguage(language); });
+        item->setData(int(language));
+    }
+    m_launchAtLoginItem = m_menu->addAction(QString(), this, &MenuBarExtra::toggleLaunchAtLogin);
+    m_menu->addSeparator();
+    m_quit = m_menu->addAction(QString(), this, [this] { m_delegate.quit(); });
+    m_quit->setShortcut(QKeySequence::Quit);
+    // The entry may have been switched off in the desktop's own settings meanwhile.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_launchAtLogin.refreshStatus(); });
+}
+
+void MenuBarExtra::refresh() {
+    const L10n& l10n = L10n::shared();
+    const ResolvedLanguage language = l10n.resolvedLanguage();
+    const QString header = headerText(language, m_viewModel.totalUnread());
+    m_header->setText(actionText(header));
+    m_open->setText(actionText(l10n.t(QStringLiteral("打开 Tessary 主窗口"))));
+    m_compose->setText(actionText(l10n.t(QStringLiteral("撰写新邮件"))));
+    m_sync->setText(actionText(l10n.t(QStringLiteral("立即同步全部邮箱"))));
+    m_languageMenu->setTitle(actionText(languageMenuTitle(language)));
+    const QColor text = m_menu->palette().color(QPalette::WindowText);
+    for (QAction* item : m_languageMenu->actions()) {
+        const auto itemLanguage = AppLanguage(item->data().toInt());
+        item->setText(actionText(displayName(itemLanguage)));
+        item->setIcon(itemLanguage == l10n.preference() ? SystemSymbol::icon("checkmark", text) : QIcon());
+    }
+    m_launchAtLoginItem->setText(actionText(launchAtLoginTitle()));
+    m_launchAtLoginItem->setIcon(m_launchAtLogin.isEnabled() ? SystemSymbol::icon("checkmark", text) : QIcon());
+    m_quit->setText(actionText(l10n.t(QStringLiteral("退出 Tessary"))));
+    refreshLabel();
+    if (m_tray) m_tray->setToolTip(header);
+}
+
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
+    // The icon is drawn in the desktop's text colour.
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+void MenuBarExtra::refreshLabel() {
+    const QColor color = QApplication::palette().color(QPalette::WindowText);
+    m_label = renderLabel(m_viewModel.totalUnread(), trayIconSide, color);
+    if (m_tray) m_tray->setIcon(QIcon(QPixmap::fromImage(m_label)));
+}
+
+void MenuBarExtra::chooseLanguage(AppLanguage language) {
+    L10n& l10n = L10n::shared();
+    l10n.setPreference(language);
+    // Named after the change, so "follow the system" is named in the language it resolves to.
+    const QString name = displayName(language);
+    m_viewModel.showBanner(tr3(QStringLiteral("已切换语言："), QStringLiteral("Language: "),
+                               QStringLiteral("言語を変更しました：")) +
+                           name);
+}
+
+void MenuBarExtra::toggleLaunchAtLogin() {
+    tessary::toggleLaunchAtLogin(m_viewModel, m_launchAtLogin);
+    refresh();
+}
+
+} // namespace tessary

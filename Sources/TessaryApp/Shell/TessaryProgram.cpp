@@ -1,0 +1,144 @@
+#include "Shell/TessaryProgram.h"
+
+#include "Desktop/FreedesktopNotifications.h"
+#include "Desktop/LaunchAtLoginService.h"
+#include "Desktop/LogindWakeObserver.h"
+#include "Desktop/PamPrivacyLock.h"
+#include "Desktop/QuitSignals.h"
+#include "Desktop/SingleInstance.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/ApplicationStartup.h"
+#include "Shell/FileChoosers.h"
+#include "Shell/MenuBarExtra.h"
+#include "Shell/StandaloneWindows.h"
+#include "ViewModels/MailViewModel.h"
+#include "ViewModels/ViewModelTasks.h"
+#include "Views/DesignSystem/TessaryLogoMark.h"
+#include "Views/MainWindow/MainWindow.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace tessary {
+namespace {
+
+// mailto: links and files (.eml) named on the command line, in order; file names are made
+// absolute here, since a running instance has a working folder of its own.
+QList<QUrl> openedURLs(const QStringList& arguments) {
+    QList<QUrl> urls;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-'))) continue;
+        const QUrl url = QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile);
+        if (url.isValid()) urls.append(url);
+    }
+    return urls;
+}
+
+// Work the view model cancelled as it went (its background loops) ends on later turns of the event
+// loop: a cancelled sleep on the next one, a call on the worker pool once it hands its result back.
+// There the coroutines see the model gone and free their frames. A quit waits two seconds at most.
+void windDownCancelledWork() {
+    const QDeadlineTimer deadline(std::chrono::seconds(2));
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (!viewModelWorkerPool().waitForDone(20) && !deadline.hasExpired());
+    // The results the last calls handed back, and what they resumed.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The windows, the view model and the desktop's hooks, from the first event to the quit; all of
+// them are gone when this returns.
+int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleInstance& instance) {
+    AppDelegate delegate;
+    DesktopServices services;
+    services.notifications = std::make_shared<FreedesktopNotifications>();
+    services.privacyLock = std::make_shared<PamPrivacyLock>();
+    services.activateApplication = [&delegate] { delegate.showMainWindow(); };
+    services.quitApplication = [&delegate] { delegate.quit(); };
+    services.isApplicationActive = [&delegate] { return delegate.isApplicationActive(); };
+    services.isMainWindowVisible = [&delegate] { return delegate.isMainWindowVisible(); };
+    services.wake = std::make_shared<LogindWakeObserver>();
+    // The panels are modal to the window the user is working in.
+    services.chooseFileToOpen = [](const QString& title, const QStringList& extensions) {
+        return chooseFileToOpen(QApplication::activeWindow(), title, extensions);
+    };
+    services.chooseSaveLocation = [](const QString& suggestedName) {
+        return chooseSaveLocation(QApplication::activeWindow(), suggestedName);
+    };
+    services.chooseFolder = [](const QString& title, const QString& buttonText) {
+        return chooseFolder(QApplication::activeWindow(), title, buttonText);
+    };
+    // Reader and compose windows of their own; the managers live in the view model's services.
+    const StandaloneWindows standaloneWindows = StandaloneWindows::install(services);
+    MailViewModel viewModel(services);
+    standaloneWindows.attach(viewModel);
+
+    MainWindow window(viewModel);
+    window.setWindowTitle(QStringLiteral("Tessary"));
+    window.resize(1260, 780);
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&delegate](const QList<QUrl>& forwarded) {
+        delegate.showMainWindow();
+        delegate.openURLs(forwarded);
+    });
+    QuitSignals quitSignals([&delegate] { delegate.quit(); });
+    MenuBarExtra tray(viewModel, delegate, LaunchAtLoginService::shared());
+    // Closing the window only hides it while the tray icon is there to bring it back.
+    delegate.isSystemTrayAvailable = [&tray] { return tray.trayIcon() && QSystemTrayIcon::isSystemTrayAvailable(); };
+
+    const bool startHidden = LaunchAtLoginService::shouldStartHiddenOnBoot(arguments);
+    if (!startHidden) window.show();
+    delegate.applicationDidFinishLaunching(startHidden);
+    delegate.openURLs(urls);
+    // Once the event loop runs, as the window's content comes up.
+    QTimer::singleShot(0, &viewModel, [&] { runStartupTask(delegate, viewModel, window); });
+    return QApplication::exec();
+}
+
+} // namespace
+
+int runTessaryProgram(int argc, char** argv) {
+    // The web engine cannot sandbox its renderers for root and then ends the whole program.
+    // Started as root (a container, a fresh machine's first run), the mail pages (no scripts run
+    // in them) render without the sandbox, and the user is told so.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("Tessary: running as root, so the web engine renders mail without its sandbox\n", stderr);
+    }
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tessary"));
+    QApplication::setApplicationName(QStringLiteral("Tessary"));
+    QApplication::setDesktopFileName(QStringLiteral("com.tessary.Tessary"));
+    QApplication::setWindowIcon(TessaryLogoMark::applicationIcon());
+
+    const QStringList arguments = QApplication::arguments();
+    const QList<QUrl> urls = openedURLs(arguments);
+
+    SingleInstance instance;
+    switch (instance.claim(urls)) {
+    case SingleInstance::Role::forwarded:
+        return 0;
+    case SingleInstance::Role::failed:
+        std::fprintf(stderr, "Tessary: running without the single-instance socket: %s\n",
+                     qPrintable(instance.lastError()));
+        break;
+    case SingleInstance::Role::primary:
+        break;
+    }
+
+    const int status = runMainWindow(arguments, urls, instance);
+    windDownCancelledWork();
+    return status;
+}
+
+} // namespace tessary

@@ -1,0 +1,191 @@
+// The application's floors, lowest first: a file may include its own floor, the floors of a lower
+// rank and the library; floors of one rank do not include each other. Every folder under
+// Sources/TessaryApp that holds code is a floor, and every quoted include is checked against
+// this one table.
+#include "QuotedIncludes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Floor {
+    std::string_view folder;
+    int rank;
+};
+constexpr std::array<Floor, 11> floors = {{
+    {"Localization", 0},
+    {"ViewModels", 1},
+    {"Views/DesignSystem", 2},
+    {"Desktop", 2},
+    {"Views/MessageList", 3},
+    {"Views/CommandPalette", 3},
+    {"Views/Sidebar", 4},
+    {"Views/Reader", 4},
+    {"Views/MainWindow", 5},
+    {"Views/StandaloneWindows", 5},
+    {"Shell", 6},
+}};
+
+// The library's layers, all below every floor.
+constexpr std::array<std::string_view, 11> libraryLayers = {
+    "Platform", "Models", "Providers", "Storage", "MIME", "Content",
+    "Protocols", "Auth", "Demo", "Sync", "MCP",
+};
+// Quoted includes that name no folder: files generated into the build tree.
+constexpr std::array<std::string_view, 1> generatedHeaders = {"TessaryBuildConfig.h"};
+// Folders that hold no code: the parent of the panes and the installed data files.
+constexpr std::array<std::string_view, 2> foldersWithoutCode = {"Views", "Resources"};
+
+template <typename Table, typename Value> bool contains(const Table& table, const Value& value) {
+    return std::find(table.begin(), table.end(), value) != table.end();
+}
+
+std::optional<int> rankOf(std::string_view folder) {
+    for (const Floor& floor : floors)
+        if (floor.folder == folder) return floor.rank;
+    return std::nullopt;
+}
+
+// The floor folder a path relative to Sources/TessaryApp names: "Views/<pane>" or its first folder.
+std::string_view floorFolderOf(std::string_view path) {
+    const auto slash = path.find('/');
+    if (slash == std::string_view::npos) return {};
+    if (path.substr(0, slash) != "Views") return path.substr(0, slash);
+    const auto second = path.find('/', slash + 1);
+    if (second == std::string_view::npos) return path.substr(0, slash);
+    return path.substr(0, second);
+}
+
+// Why a file of floor `including` may not include `included`, or nothing when it may.
+std::optional<std::string> violation(std::string_view including, std::string_view included) {
+    if (contains(generatedHeaders, included)) return std::nullopt;
+    const auto from = rankOf(including);
+    if (!from) return "is in a folder that is not a floor";
+    if (included.find('/') == std::string_view::npos) return "names no floor or layer folder";
+    if (contains(libraryLayers, included.substr(0, included.find('/')))) return std::nullopt;
+    const std::string_view includedFloor = floorFolderOf(included);
+    const auto to = rankOf(includedFloor);
+    if (!to) return "points into a folder that is not a floor";
+    if (includedFloor == including) return std::nullopt;
+    if (*to > *from) return "points up the floor order";
+    if (*to == *from) return "points sideways into a floor of the same rank";
+    return std::nullopt;
+}
+
+// Why a folder (relative to Sources/TessaryApp) may not stand there, or nothing when it may.
+std::optional<std::string> folderViolation(std::string_view folder, bool holdsCode) {
+    if (contains(libraryLayers, folder)) return "bears the name of a library layer";
+    if (rankOf(folder)) return std::nullopt;
+    if (contains(foldersWithoutCode, folder))
+        return holdsCode ? std::optional<std::string>("holds code but is not a floor") : std::nullopt;
+    return "is not a floor";
+}
+
+using tessary::testing::IncludeLine;
+using tessary::testing::quotedIncludes;
+
+bool isCode(const std::filesystem::path& file) {
+    return file.extension() == ".h" || file.extension() == ".cpp";
+}
+
+const std::filesystem::path& applicationRoot() {
+    static const std::filesystem::path root = std::filesystem::path(TESSARY_SOURCE_DIR) / "Sources" / "TessaryApp";
+    return root;
+}
+
+TEST(FloorLayering, TheRuleRefusesUpwardSidewaysAndUnknownIncludes) {
+    struct Case {
+        std::string_view floor;
+        std::string_view included;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"ViewModels", "Localization/L10n.h", true},
+        {"ViewModels", "ViewModels/DesktopServices.h", true},
+        {"Localization", "Platform/Date.h", true},
+        {"ViewModels", "Storage/MailStore.h", true},
+        {"Desktop", "TessaryBuildConfig.h", true},
+        {"Views/Reader", "Views/MessageList/ListHeaderControls.h", true},
+        {"Views/MainWindow", "Desktop/LaunchAtLoginToggle.h", true},
+        {"Shell", "Views/MainWindow/MainWindow.h", true},
+        {"Localization", "ViewModels/MailViewModel.h", false},
+        {"ViewModels", "Views/DesignSystem/ThemePalette.h", false},
+        {"ViewModels", "Desktop/SingleInstance.h", false},
+        {"Views/DesignSystem", "Desktop/SingleInstance.h", false},
+        {"Desktop", "Views/DesignSystem/SystemSymbol.h", false},
+        {"Views/MessageList", "Views/CommandPalette/CommandPaletteItem.h", false},
+        {"Views/Reader", "Views/Sidebar/SidebarView.h", false},
+        {"Views/MainWindow", "Views/StandaloneWindows/ComposeViewPlaceholder.h", false},
+        {"Views/Sidebar", "Shell/AppDelegate.h", false},
+        {"ViewModels", "Services/L10n.h", false},
+        {"ViewModels", "Views/Shell/TessaryLogoMark.h", false},
+        {"ViewModels", "Loose.h", false},
+        {"Services", "Localization/L10n.h", false},
+        {"Views", "Localization/L10n.h", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!violation(c.floor, c.included).has_value(), c.allowed) << c.floor << " -> " << c.included;
+}
+
+TEST(FloorLayering, TheRuleRefusesFoldersThatAreNoFloor) {
+    struct Case {
+        std::string_view folder;
+        bool holdsCode;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"Shell", true, true},
+        {"Views/Reader", true, true},
+        {"Views", false, true},
+        {"Resources", false, true},
+        {"Views", true, false},
+        {"Resources", true, false},
+        {"Services", true, false},
+        {"Views/Shell", true, false},
+        {"Platform", true, false},
+        {"Platform", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!folderViolation(c.folder, c.holdsCode).has_value(), c.allowed) << c.folder;
+}
+
+TEST(FloorLayering, EveryFolderOfTheApplicationIsAFloor) {
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(applicationRoot())) {
+        if (!entry.is_directory()) continue;
+        const bool holdsCode = std::any_of(std::filesystem::directory_iterator(entry.path()),
+                                           std::filesystem::directory_iterator(),
+                                           [](const auto& file) { return file.is_regular_file() && isCode(file.path()); });
+        const std::string folder = entry.path().lexically_relative(applicationRoot()).generic_string();
+        ++checked;
+        if (auto why = folderViolation(folder, holdsCode)) ADD_FAILURE() << entry.path().string() << " " << *why;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(applicationRoot()))
+        if (entry.is_regular_file() && isCode(entry.path()))
+            ADD_FAILURE() << entry.path().string() << " stands outside every floor";
+    EXPECT_GE(checked, floors.size());
+}
+
+TEST(FloorLayering, EveryIncludeOfTheApplicationKeepsTheOrder) {
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(applicationRoot())) {
+        if (!entry.is_regular_file() || !isCode(entry.path())) continue;
+        const std::string relative = entry.path().lexically_relative(applicationRoot()).generic_string();
+        const std::string folder = std::filesystem::path(relative).parent_path().generic_string();
+        for (const IncludeLine& include : quotedIncludes(entry.path())) {
+            ++checked;
+            if (auto why = violation(folder, include.included))
+                ADD_FAILURE() << include.file << ":" << include.line << ": \"" << include.included << "\" " << *why;
+        }
+    }
+    EXPECT_GT(checked, 500u);
+}
+
+} // namespace
