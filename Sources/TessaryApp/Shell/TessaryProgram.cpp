@@ -12,15 +12,18 @@
 #include "Shell/MenuBarExtra.h"
 #include "Shell/StandaloneWindows.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/TessaryLogoMark.h"
 #include "Views/MainWindow/MainWindow.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
 
 #include <unistd.h>
@@ -41,37 +44,21 @@ QList<QUrl> openedURLs(const QStringList& arguments) {
     return urls;
 }
 
-} // namespace
+// Work the view model cancelled as it went (its background loops) ends on later turns of the event
+// loop: a cancelled sleep on the next one, a call on the worker pool once it hands its result back.
+// There the coroutines see the model gone and free their frames. A quit waits two seconds at most.
+void windDownCancelledWork() {
+    const QDeadlineTimer deadline(std::chrono::seconds(2));
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (!viewModelWorkerPool().waitForDone(20) && !deadline.hasExpired());
+    // The results the last calls handed back, and what they resumed.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
 
-int runTessaryProgram(int argc, char** argv) {
-    // The web engine cannot sandbox its renderers for root and then ends the whole program.
-    // Started as root (a container, a fresh machine's first run), the mail pages (no scripts run
-    // in them) render without the sandbox, and the user is told so.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        std::fputs("Tessary: running as root, so the web engine renders mail without its sandbox\n", stderr);
-    }
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tessary"));
-    QApplication::setApplicationName(QStringLiteral("Tessary"));
-    QApplication::setDesktopFileName(QStringLiteral("com.tessary.Tessary"));
-    QApplication::setWindowIcon(TessaryLogoMark::applicationIcon());
-
-    const QStringList arguments = QApplication::arguments();
-    const QList<QUrl> urls = openedURLs(arguments);
-
-    SingleInstance instance;
-    switch (instance.claim(urls)) {
-    case SingleInstance::Role::forwarded:
-        return 0;
-    case SingleInstance::Role::failed:
-        std::fprintf(stderr, "Tessary: running without the single-instance socket: %s\n",
-                     qPrintable(instance.lastError()));
-        break;
-    case SingleInstance::Role::primary:
-        break;
-    }
-
+// The windows, the view model and the desktop's hooks, from the first event to the quit; all of
+// them are gone when this returns.
+int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleInstance& instance) {
     AppDelegate delegate;
     DesktopServices services;
     services.notifications = std::make_shared<FreedesktopNotifications>();
@@ -116,6 +103,42 @@ int runTessaryProgram(int argc, char** argv) {
     // Once the event loop runs, as the window's content comes up.
     QTimer::singleShot(0, &viewModel, [&] { runStartupTask(delegate, viewModel, window); });
     return QApplication::exec();
+}
+
+} // namespace
+
+int runTessaryProgram(int argc, char** argv) {
+    // The web engine cannot sandbox its renderers for root and then ends the whole program.
+    // Started as root (a container, a fresh machine's first run), the mail pages (no scripts run
+    // in them) render without the sandbox, and the user is told so.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("Tessary: running as root, so the web engine renders mail without its sandbox\n", stderr);
+    }
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tessary"));
+    QApplication::setApplicationName(QStringLiteral("Tessary"));
+    QApplication::setDesktopFileName(QStringLiteral("com.tessary.Tessary"));
+    QApplication::setWindowIcon(TessaryLogoMark::applicationIcon());
+
+    const QStringList arguments = QApplication::arguments();
+    const QList<QUrl> urls = openedURLs(arguments);
+
+    SingleInstance instance;
+    switch (instance.claim(urls)) {
+    case SingleInstance::Role::forwarded:
+        return 0;
+    case SingleInstance::Role::failed:
+        std::fprintf(stderr, "Tessary: running without the single-instance socket: %s\n",
+                     qPrintable(instance.lastError()));
+        break;
+    case SingleInstance::Role::primary:
+        break;
+    }
+
+    const int status = runMainWindow(arguments, urls, instance);
+    windDownCancelledWork();
+    return status;
 }
 
 } // namespace tessary

@@ -133,12 +133,17 @@ MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
     }
 }
 
-// Releasing the view model cancels nothing: its coroutines hold it weakly and end on their own.
+// The coroutines hold the view model weakly and end on their own once it is gone; those asleep on a
+// timer (the background loops between their ticks, the search debounce, the undo window) are
+// cancelled so they end on the next turn of the event loop instead of keeping their frames.
 MailViewModel::~MailViewModel() {
-    // The background loops sleep between their ticks: cancelled, they end on the next turn of the
-    // event loop instead of keeping their frames and timers for a view model that is gone.
     cancelTask(m_autoSyncTask);
     cancelTask(m_scheduledSendPollTask);
+    cancelTask(m_searchDebounceTask);
+    // A change still in its undo window goes to the server now, as when a later change replaces
+    // it, and its timer ends with the rest.
+    if (m_pendingRemoteMutationFlush) runDetached(std::exchange(m_pendingRemoteMutationFlush, nullptr));
+    cancelTask(m_pendingRemoteMutationTask);
 }
 
 void MailViewModel::readPreferences() {

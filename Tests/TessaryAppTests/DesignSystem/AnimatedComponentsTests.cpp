@@ -29,11 +29,19 @@ protected:
         QApplication::setPalette(QPalette());
         L10n::shared().setPreference(AppLanguage::system);
     }
+    // A burst lasts 380 ms of wall time from the click. The first paint loads the symbol font,
+    // which a slow (sanitizer) build takes longer for than that: it is done before the click, so
+    // the waits below watch the burst and not the font being loaded.
+    static void showPainted(QWidget& widget) {
+        widget.show();
+        widget.grab();
+        QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(AnimatedComponentsTest, starringBurstsAndUnstarringDoesNot) {
     AnimatedStarButton star(false, 24);
-    star.show();
+    showPainted(star);
     int actions = 0;
     QObject::connect(&star, &AnimatedStarButton::action, [&] {
         ++actions;
@@ -60,7 +68,7 @@ TEST_F(AnimatedComponentsTest, starringBurstsAndUnstarringDoesNot) {
 
 TEST_F(AnimatedComponentsTest, secondStarringRestartsTheBurstFromZero) {
     AnimatedStarButton star(false, 24);
-    star.show();
+    showPainted(star);
     QObject::connect(&star, &AnimatedStarButton::action, [&] { star.setStarred(!star.isStarred()); });
     QTest::mouseClick(&star, Qt::LeftButton);
     EXPECT_TRUE(testing::waitUntil([&] { return star.burstPhase() > 0.2; }));

@@ -3,6 +3,7 @@
 // SIGTERM ends it through its quit steps.
 #include "Desktop/SingleInstance.h"
 
+#include "ProgramUnderTest.h"
 #include "QtTestSupport.h"
 
 #include <QDir>
@@ -20,10 +21,10 @@
 namespace tessary {
 namespace {
 
+using testing::program;
+using testing::programEnvironment;
 using testing::spinFor;
 using testing::waitUntil;
-
-const QString program = QStringLiteral(TESSARY_BINARY_DIR "/Sources/TessaryApp/Tessary");
 
 QString socketPath() { return SingleInstance(SingleInstance::socketDirectory().value_or(QString())).socketPath(); }
 
@@ -53,7 +54,7 @@ WindowState tessaryWindows() {
 class RunningProgram {
 public:
     explicit RunningProgram(const QStringList& arguments,
-                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                            const QProcessEnvironment& environment = programEnvironment()) {
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.setProcessEnvironment(environment);
         m_process.start(program, arguments);
@@ -74,6 +75,7 @@ private:
 int runToEnd(const QStringList& arguments, const QString& workingDirectory = {}) {
     QProcess launch;
     launch.setProcessChannelMode(QProcess::ForwardedChannels);
+    launch.setProcessEnvironment(programEnvironment());
     if (!workingDirectory.isEmpty()) launch.setWorkingDirectory(workingDirectory);
     launch.start(program, arguments);
     if (!launch.waitForFinished(60000)) {
@@ -116,7 +118,7 @@ TEST(ProgramLaunch, StartedAsRootItRunsWithoutTheWebEnginesSandbox) {
     if (::geteuid() != 0) GTEST_SKIP() << "only a root start needs this";
     // The web engine ends a root process whose renderers would be sandboxed; the test rig turns
     // the sandbox off for every suite, a user's `make run` as root does not.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = programEnvironment();
     environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     RunningProgram primary({}, environment);
     ASSERT_TRUE(primary.process().waitForStarted());
@@ -140,6 +142,7 @@ TEST(ProgramLaunch, ForwardsMailtoLinksAndFilesInOrderWithFilesMadeAbsolute) {
     // The launch blocks until we answer, so it runs while the event loop here spins.
     QProcess launch;
     launch.setProcessChannelMode(QProcess::ForwardedChannels);
+    launch.setProcessEnvironment(programEnvironment());
     launch.setWorkingDirectory(folder.path());
     launch.start(program, {QStringLiteral("mailto:first@example.org"), QStringLiteral("saved mail.eml"),
                            QStringLiteral("--minimized"), QStringLiteral("mailto:third@example.org?subject=Hello")});

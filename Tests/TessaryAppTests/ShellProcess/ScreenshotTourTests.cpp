@@ -3,6 +3,8 @@
 // none, says why on standard error and ends with a failure status.
 #include "Views/MainWindow/ScreenshotCapture.h"
 
+#include "ProgramUnderTest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,7 +17,7 @@
 namespace tessary {
 namespace {
 
-const QString program = QStringLiteral(TESSARY_BINARY_DIR "/Sources/TessaryApp/Tessary");
+using testing::program;
 
 struct Ending {
     int exitCode = -1;
@@ -24,7 +26,7 @@ struct Ending {
 
 Ending runTour(const QString& folder) {
     QProcess tour;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = testing::programEnvironment();
     environment.insert(QStringLiteral("TESSARY_SNAPSHOT_DIR"), folder);
     tour.setProcessEnvironment(environment);
     tour.setProcessChannelMode(QProcess::SeparateChannels);
