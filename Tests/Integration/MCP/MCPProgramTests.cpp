@@ -104,9 +104,14 @@ TEST(MCPProgram, ALinePastSixteenMiBIsRefusedUnheldAndTheNextLineIsAnswered) {
     process->write(padded("1", 100 * mebibyte) + "\n");
     EXPECT_EQ(process->readLine(), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
     EXPECT_EQ(process->request(R"({"id":2,"method":"ping"})"), R"({"jsonrpc":"2.0","id":2,"result":{}})");
-    // Far less than the line: what the program keeps of it is the limit and the read buffer.
+    // Far less than the line: what the program keeps of it is the limit and the read buffer. Under
+    // AddressSanitizer freed buffers stay resident in its quarantine, so the figure says nothing there.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(process->peakResidentBytes(), before + 48 * mebibyte)
         << before / mebibyte << " MiB before the line";
+#else
+    (void)before;
+#endif
 
     EXPECT_EQ(process->request(padded("3", 16 * mebibyte) + "\r"), R"({"jsonrpc":"2.0","id":3,"result":{}})");
     EXPECT_EQ(process->request(padded("4", 16 * mebibyte + 1)),
