@@ -38,7 +38,7 @@ inline void runSqlite3(const std::filesystem::path& database, const std::string&
 // The output of one query through the sqlite3 command line.
 inline std::string querySqlite3(const std::filesystem::path& database, const std::string& sql) {
     std::string command =
-        "sqlite3 " + shellQuoted(database.string()) + " " + shellQuoted(sql) + " 2>/dev/null";
+        "sqlite3 -cmd '.timeout 5000' " + shellQuoted(database.string()) + " " + shellQuoted(sql) + " 2>/dev/null";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];
