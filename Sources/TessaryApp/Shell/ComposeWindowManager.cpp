@@ -2,7 +2,7 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
-#include "Views/StandaloneWindows/ComposeViewPlaceholder.h"
+#include "Views/Compose/ComposeViewPlaceholder.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>

@@ -19,7 +19,7 @@ struct Floor {
     std::string_view folder;
     int rank;
 };
-constexpr std::array<Floor, 11> floors = {{
+constexpr std::array<Floor, 12> floors = {{
     {"Localization", 0},
     {"ViewModels", 1},
     {"Views/DesignSystem", 2},
@@ -30,6 +30,7 @@ constexpr std::array<Floor, 11> floors = {{
     {"Views/Reader", 4},
     {"Views/MainWindow", 5},
     {"Views/StandaloneWindows", 5},
+    {"Views/Compose", 5},
     {"Shell", 6},
 }};
 

@@ -3,7 +3,7 @@
 #include "StandaloneWindowsTestSupport.h"
 
 #include "Views/DesignSystem/ColorSchemeController.h"
-#include "Views/StandaloneWindows/ComposeViewPlaceholder.h"
+#include "Views/Compose/ComposeViewPlaceholder.h"
 
 namespace tessary::testing {
 namespace {

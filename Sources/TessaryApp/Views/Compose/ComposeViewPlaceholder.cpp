@@ -1,4 +1,4 @@
-#include "Views/StandaloneWindows/ComposeViewPlaceholder.h"
+#include "Views/Compose/ComposeViewPlaceholder.h"
 
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ThemePalette.h"
