@@ -6,6 +6,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/ApplicationStartup.h"
 #include "Shell/MenuBarExtra.h"
 #include "UpdatePackages.h"
 #include "ViewModels/AppUpdateService.h"
@@ -18,8 +19,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -205,6 +208,31 @@ TEST_F(UpdateSurfacesTest, ABuildWithoutAFeedShowsNoUpdateRowOrBanner) {
         EXPECT_FALSE(row->isVisible()) << row->text().toStdString();
     testing::spinFor(std::chrono::milliseconds(100));
     EXPECT_EQ(ui.service.checksStarted(), 0);
+}
+
+// Start-up hands the service the shell's own quit: the application really ends (the event loop
+// returns) and its quit steps run, which keep a send still in its undo window as a draft.
+TEST(UpdateQuit, TheUpdatesQuitRequestIsTheShellsQuitWithItsSteps) {
+    testing::RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    AppDelegate delegate;
+    QMainWindow window;
+    delegate.applicationDidFinishLaunching(true);
+    AppUpdateService::Environment environment = testing::testEnvironment("https://127.0.0.1:9/appcast.json", nullptr);
+    environment.firstCheckDelay = std::chrono::hours(1);
+    AppUpdateService service(environment);
+    runStartupTask(delegate, model, window, &service);
+    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped() && bool(service.onRequestQuit); }));
+    int quitSteps = 0;
+    delegate.onWillTerminate = [&, steps = delegate.onWillTerminate] {
+        ++quitSteps;
+        steps();
+    };
+    QTimer::singleShot(0, &service, [&] { service.onRequestQuit(); });
+    // Returns only once the request has quit the application.
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(delegate.forceQuit);
+    EXPECT_EQ(quitSteps, 1);
 }
 
 } // namespace
