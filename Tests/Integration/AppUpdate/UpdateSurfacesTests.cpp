@@ -156,6 +156,9 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
     EXPECT_FALSE(ui.tray.checkForUpdatesAction()->isVisible());
     EXPECT_FALSE(ui.fileCheck().isVisible());
     EXPECT_EQ(ui.tray.currentLabel(), trayIconFor(true));
+    EXPECT_NE(ui.tray.currentLabel(), trayIconFor(false)) << "the staged icon is not the mail icon";
+    EXPECT_EQ(MenuBarExtra::labelSymbol(5, true), "arrow.down.circle.fill");
+    EXPECT_EQ(MenuBarExtra::labelSymbol(5, false), "envelope.badge.fill");
     // The check's own status line came as a plain banner of the window.
     ASSERT_TRUE(ui.model.bannerNotice());
     EXPECT_EQ(ui.model.bannerNotice()->message, QStringLiteral("Downloading Tessary v99.1.0 in background…"));
@@ -229,7 +232,8 @@ TEST(UpdateQuit, TheUpdatesQuitRequestIsTheShellsQuitWithItsSteps) {
         steps();
     };
     QTimer::singleShot(0, &service, [&] { service.onRequestQuit(); });
-    // Returns only once the request has quit the application.
+    // A request that does not quit ends the loop with another status instead of hanging.
+    QTimer::singleShot(std::chrono::seconds(10), qApp, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(delegate.forceQuit);
     EXPECT_EQ(quitSteps, 1);
