@@ -108,8 +108,8 @@ QCoro::Task<bool> AppUpdateService::downloadAndStageUpdate(AppcastRelease releas
     if (m_isDownloading) co_return false;
     QPointer<AppUpdateService> self(this);
     // Refusals that need no network; the signature is checked on the worker, before any byte.
-    if (!http::parseURL(release.downloadUrl) || http::parseURL(release.downloadUrl)->scheme != "https" ||
-        !update::isPlainVersionName(release.version)) {
+    const auto url = http::parseURL(release.downloadUrl);
+    if (!url || url->scheme != "https" || !update::isPlainVersionName(release.version)) {
         failStaging(updatetexts::urlRefused(), false);
         co_return false;
     }
