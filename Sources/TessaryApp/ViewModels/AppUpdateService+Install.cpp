@@ -152,10 +152,11 @@ QCoro::Task<bool> AppUpdateService::downloadAndStageUpdate(AppcastRelease releas
         std::optional<QString> failure;
         bool clearStaged = false;
     };
-    auto download = [release, publicKey, onProgress]() -> Downloaded {
+    auto download = [release, publicKey, onProgress, stop = m_stop.get_token()]() -> Downloaded {
         const fs::path folder = files::makeUniqueTemporaryDirectory("tessary-dl");
         try {
-            return {.package = update::downloadVerifiedPackage(release, publicKey, folder, {.onProgress = onProgress})};
+            return {.package = update::downloadVerifiedPackage(release, publicKey, folder,
+                                                                    {.onProgress = onProgress, .stop = stop})};
         } catch (const UpdateError& error) {
             std::error_code ignored;
             fs::remove_all(folder, ignored);

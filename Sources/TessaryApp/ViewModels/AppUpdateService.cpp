@@ -35,6 +35,7 @@ AppUpdateService::AppUpdateService(Environment environment, QObject* parent)
     : QObject(parent), m_environment(std::move(environment)) {}
 
 AppUpdateService::~AppUpdateService() {
+    m_stop.request_stop();
     if (m_timerFd >= 0) ::close(m_timerFd);
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QSocketNotifier;
 
@@ -143,6 +144,8 @@ private:
     QSocketNotifier* m_timerNotifier = nullptr;
     std::shared_ptr<void> m_wakeRegistration;
     int m_checksStarted = 0;
+    // Stops a download still running when the service goes (the application quits).
+    std::stop_source m_stop;
 };
 
 } // namespace tessary

@@ -240,6 +240,29 @@ TEST_F(InstallInPlaceTest, TheApplyScriptSwapsOrRollsBackAndRelaunches) {
     }
 }
 
+TEST_F(AppUpdateServiceTest, TheProgressLineByStage) {
+    struct Case {
+        const char* stage;
+        double progress;
+        std::int64_t downloaded;
+        std::int64_t total;
+        const char* line;
+    };
+    for (const Case& c : {
+             Case{"downloading", 0.4, 41943040, 104857600, "40% (40.0 / 100.0 MB)"},
+             Case{"downloading", 0.5, 5000, -1, "50%"},
+             Case{"downloading", 0.005, 0, 0, "1%"},
+             Case{"verifying", 0.94, 0, 0, "Verifying SHA-256… 94%"},
+             Case{"extracting", 0.97, 0, 0, "Preparing update package… 97%"},
+             Case{"extracting", 1.7, 0, 0, "Preparing update package… 100%"},
+             Case{"ready", 1, 0, 0, ""},
+             Case{"", 0, 0, 0, ""},
+         })
+        EXPECT_EQ(AppUpdateService::formattedProgressDetail(QString::fromUtf8(c.stage), c.progress, c.downloaded, c.total),
+                  QString::fromUtf8(c.line))
+            << c.stage << " " << c.progress;
+}
+
 TEST(InstallFolder, InPlaceOnlyForAMarkedFolderOfItsOwn) {
     TemporaryDirectory work;
     const fs::path marked = work.path() / "marked";
