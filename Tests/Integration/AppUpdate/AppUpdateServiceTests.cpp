@@ -263,6 +263,39 @@ TEST_F(AppUpdateServiceTest, TheProgressLineByStage) {
             << c.stage << " " << c.progress;
 }
 
+// The script waits 15 s for the application to end; one that keeps running is left as it was: no
+// swap, no second instance, the staged copy kept. Later installs in this process do nothing.
+TEST_F(InstallInPlaceTest, AnApplicationThatDoesNotQuitIsLeftAlone) {
+    const PublishedRelease published = testing::publishRelease(rig, work.path(), launchLog);
+    AppUpdateService service(environment(published));
+    int quitRequests = 0;
+    service.onRequestQuit = [&] { ++quitRequests; };
+    checkAndSettle(service);
+    ASSERT_TRUE(service.isReadyToRestart());
+    // Named after the process it waits for, so tests running beside this one have others.
+    const std::string name = "tessary-apply-update-" + std::to_string(application->pid()) + ".sh";
+    auto scripts = [&] {
+        std::vector<fs::path> found;
+        std::error_code error; // folders of other tests come and go meanwhile
+        for (fs::directory_iterator entry(files::privateTemporaryDirectory(), error), end; !error && entry != end;
+             entry.increment(error))
+            if (fs::exists(entry->path() / name, error)) found.push_back(entry->path() / name);
+        return found;
+    };
+    ASSERT_TRUE(scripts().empty());
+    service.downloadAndInstallUpdate();
+    service.downloadAndInstallUpdate();
+    EXPECT_EQ(quitRequests, 1);
+    ASSERT_EQ(scripts().size(), 1u);
+    // The script deletes itself once it gives up.
+    ASSERT_TRUE(waitUntil([&] { return scripts().empty(); }, std::chrono::seconds(40)));
+    testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(testing::launches(launchLog).empty());
+    EXPECT_EQ(files::readFile(install / "share" / "tessary" / "version.txt"), "4.2.0\n");
+    EXPECT_TRUE(QFileInfo::exists(*service.stagedAppPath()));
+    EXPECT_TRUE(service.isApplyingUpdate());
+}
+
 TEST(InstallFolder, InPlaceOnlyForAMarkedFolderOfItsOwn) {
     TemporaryDirectory work;
     const fs::path marked = work.path() / "marked";
