@@ -53,6 +53,12 @@ BannerShot shoot(const UpdateBanner& banner) {
             banner.iconSymbol()};
 }
 
+// The banner once it has redrawn for the latest change (it redraws once per event-loop turn).
+BannerShot shootSettled(const UpdateBanner& banner) {
+    testing::spinFor(std::chrono::milliseconds(30));
+    return shoot(banner);
+}
+
 class UpdateSurfacesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,7 +118,7 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
         testing::publishRelease(rig, work.path(), launchLog, {.notes = std::string("Faster sync")});
     Surfaces ui(inPlace(published.feedURL), desktop);
     UpdateBanner& banner = *ui.window.updateBanner();
-    EXPECT_FALSE(shoot(banner).shown) << "no release known yet";
+    EXPECT_FALSE(shootSettled(banner).shown) << "no release known yet";
     EXPECT_TRUE(ui.tray.checkForUpdatesAction()->isVisible());
     EXPECT_EQ(ui.tray.checkForUpdatesAction()->text(), QStringLiteral("Check for Updates…"));
     EXPECT_FALSE(ui.tray.restartToUpdateAction()->isVisible());
@@ -121,7 +127,8 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
     EXPECT_EQ(ui.tray.currentLabel(), trayIconFor(false));
 
     std::vector<BannerShot> shots;
-    QObject::connect(&ui.service, &AppUpdateService::stateChanged, &banner, [&] { shots.push_back(shoot(banner)); });
+    // What the banner shows each time it redraws.
+    QObject::connect(&banner, &UpdateBanner::refreshed, &banner, [&] { shots.push_back(shoot(banner)); });
     ui.tray.checkForUpdatesAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return ui.service.isReadyToRestart(); }, std::chrono::seconds(30)));
 
@@ -141,7 +148,7 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
     EXPECT_TRUE(downloading.action.endsWith(u'%'));
     EXPECT_FALSE(downloading.actionEnabled);
     EXPECT_TRUE(downloading.progressShown);
-    const BannerShot ready = shoot(banner);
+    const BannerShot ready = shootSettled(banner);
     EXPECT_EQ(ready.state, UpdateBanner::State::ready);
     EXPECT_EQ(ready.title, QStringLiteral("Tessary v99.1.0 ready — restart to update"));
     EXPECT_EQ(ready.action, QStringLiteral("Restart to Update"));
@@ -166,11 +173,13 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
 
     BannerShot applying;
     ui.service.onRequestQuit = [&] {
-        applying = shoot(banner);
-        application.quit();
+        QTimer::singleShot(0, &banner, [&] {
+            applying = shoot(banner);
+            application.quit();
+        });
     };
     QTest::mouseClick(banner.actionButton(), Qt::LeftButton);
-    ASSERT_EQ(application.quits(), 1);
+    ASSERT_TRUE(waitUntil([&] { return application.quits() == 1; }));
     EXPECT_EQ(applying.action, QStringLiteral("Restarting…"));
     EXPECT_FALSE(applying.actionEnabled);
     ASSERT_TRUE(waitUntil([&] { return testing::launches(launchLog).size() == 1; }, std::chrono::seconds(30)));
@@ -183,7 +192,7 @@ TEST_F(UpdateSurfacesTest, AFailedUpdateShowsItsTextWithRetryAndClosingHidesItUn
     UpdateBanner& banner = *ui.window.updateBanner();
     ui.fileCheck().trigger();
     ASSERT_TRUE(waitUntil([&] { return ui.service.lastUpdateError().has_value() && !ui.service.isDownloading(); }));
-    const BannerShot failed = shoot(banner);
+    const BannerShot failed = shootSettled(banner);
     EXPECT_TRUE(failed.shown);
     EXPECT_EQ(failed.state, UpdateBanner::State::failed);
     EXPECT_EQ(failed.title, QStringLiteral("SHA-256 verification failed — update aborted"));
@@ -195,7 +204,7 @@ TEST_F(UpdateSurfacesTest, AFailedUpdateShowsItsTextWithRetryAndClosingHidesItUn
     EXPECT_EQ(ui.tray.currentLabel(), trayIconFor(false));
 
     QTest::mouseClick(banner.closeButton(), Qt::LeftButton);
-    EXPECT_FALSE(shoot(banner).shown);
+    EXPECT_FALSE(shootSettled(banner).shown);
     ui.fileCheck().trigger();
     ASSERT_TRUE(waitUntil([&] { return shoot(banner).shown; }));
     ASSERT_TRUE(waitUntil([&] { return !ui.service.isChecking() && !ui.service.isDownloading(); }));
@@ -206,7 +215,7 @@ TEST_F(UpdateSurfacesTest, ABuildWithoutAFeedShowsNoUpdateRowOrBanner) {
     Surfaces ui(testing::testEnvironment("", &alerts), desktop);
     ui.service.startAutomaticChecks();
     ui.bar().refresh();
-    EXPECT_FALSE(shoot(*ui.window.updateBanner()).shown);
+    EXPECT_FALSE(shootSettled(*ui.window.updateBanner()).shown);
     for (QAction* row : {ui.tray.checkForUpdatesAction(), ui.tray.restartToUpdateAction(), &ui.fileCheck(), &ui.fileRestart()})
         EXPECT_FALSE(row->isVisible()) << row->text().toStdString();
     testing::spinFor(std::chrono::milliseconds(100));

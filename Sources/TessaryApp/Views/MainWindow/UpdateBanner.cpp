@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,8 +86,9 @@ UpdateBanner::UpdateBanner(AppUpdateService& service, QWidget* parent) : QWidget
     column->addLayout(row);
     m_strip = new ProgressStrip(service, this);
     column->addWidget(m_strip);
-    connect(&service, &AppUpdateService::stateChanged, this, &UpdateBanner::refresh);
-    connect(&L10n::shared(), &L10n::preferenceChanged, this, &UpdateBanner::refresh);
+    m_close->setIcon(SystemSymbol::icon("xmark", secondaryLabel(palette()), 11));
+    connect(&service, &AppUpdateService::stateChanged, this, &UpdateBanner::scheduleRefresh);
+    connect(&L10n::shared(), &L10n::preferenceChanged, this, &UpdateBanner::scheduleRefresh);
     refresh();
 }
 
@@ -143,12 +145,28 @@ QColor UpdateBanner::stateColor() const {
     return accentColor(palette());
 }
 
+void UpdateBanner::scheduleRefresh() {
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
 void UpdateBanner::refresh() {
     setVisible(wantsToShow());
-    if (!wantsToShow()) return;
+    if (!wantsToShow()) {
+        emit refreshed();
+        return;
+    }
     const State current = state();
     const QColor color = stateColor();
-    m_icon->setPixmap(SystemSymbol::icon(iconSymbol().toStdString(), color, kIconSide).pixmap(kIconSide, kIconSide));
+    if (iconSymbol() != m_drawnSymbol || color.rgba() != m_drawnColor) {
+        m_drawnSymbol = iconSymbol();
+        m_drawnColor = color.rgba();
+        m_icon->setPixmap(SystemSymbol::icon(m_drawnSymbol.toStdString(), color, kIconSide).pixmap(kIconSide, kIconSide));
+    }
     m_title->setText(title());
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, current == State::failed ? kFailedRed : primaryColor(palette()));
@@ -166,10 +184,10 @@ void UpdateBanner::refresh() {
                       : current == State::ready ? std::optional<QColor>(kReadyGreen)
                                                 : std::nullopt);
     m_action->updateGeometry();
-    m_close->setIcon(SystemSymbol::icon("xmark", secondaryLabel(palette()), 11));
     m_strip->setVisible(downloading);
     m_strip->update();
     update();
+    emit refreshed();
 }
 
 void UpdateBanner::paintEvent(QPaintEvent*) {

@@ -34,10 +34,16 @@ public:
     QProgressBar* progressBar() const { return m_progress; }
     QLabel* titleLabel() const { return m_title; }
 
+signals:
+    // After each redraw for the service's state.
+    void refreshed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A burst of state changes (one progress report sets several fields) redraws once.
+    void scheduleRefresh();
     void refresh();
     QColor stateColor() const;
 
@@ -49,6 +55,10 @@ private:
     CapsuleTextButton* m_action;
     QToolButton* m_close;
     QWidget* m_strip;
+    bool m_refreshQueued = false;
+    // What the icons were last drawn for; drawing a symbol is not free.
+    QString m_drawnSymbol;
+    QRgb m_drawnColor = 0;
 };
 
 } // namespace tessary
