@@ -156,6 +156,7 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
         };
         summary = co_await onWorker(work);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -182,7 +183,7 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
     try {
         auto work = [store = m_store] { return store->vacuumAndCompact(); };
         result = co_await onWorker(work);
-    } catch (const std::exception& error) {
+    } catch (const TessaryError& error) {
         failure = describe(error);
     }
     if (!self) co_return;
@@ -330,6 +331,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         };
         previousConfig = co_await onWorker(work);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -346,6 +348,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         auto open = [] { return openActiveDataDirectory(); };
         opened = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -390,6 +393,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         auto open = [] { return openActiveDataDirectory(); };
         if (self) opened = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
