@@ -3,10 +3,12 @@
 #include "Sync/MailSyncEngine.h"
 
 #include "Storage/MailStore.h"
+#include "Sync/HeaderWriter.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace tessary {
 
@@ -115,35 +117,44 @@ void refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpenin
 }
 
 struct FetchedBatches {
-    std::vector<MailMessage> records;
+    std::size_t stored = 0;
     bool batchFailed = false;
     std::uint32_t maxFetchedUID = 0;
 };
 
-// Header batches of 50, pipelined: a transport failure ends everything, any other costs its
-// batch only.
+// Header batches of 50, pipelined, each handed to the writer as it is parsed: a transport failure
+// ends everything, a store failure the rest of the folder, any other costs its batch only.
 template <typename OnRecord>
 FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
-                              const MailFolder& folder, OnRecord&& onRecord,
+                              const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
                               MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&)) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
         batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
                              uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), start + headerBatchSize)));
     FetchedBatches result;
-    result.records.reserve(uids.size());
     client.fetchHeaderBatches(batches, [&](std::size_t, IMAPClient::HeaderBatch batch) {
         if (batch.error) {
             result.batchFailed = true;
             return;
         }
+        // A server answering several pipelined FETCHes at once puts their headers in one batch:
+        // handed over in parts, the first ones are stored while the rest are parsed.
+        std::vector<MailMessage> records;
         for (const auto& header : batch.headers) {
             MailMessage message = record(header, accountId, folder);
             result.maxFetchedUID = std::max(result.maxFetchedUID, header.uid);
             onRecord(header, message);
-            result.records.push_back(std::move(message));
+            records.push_back(std::move(message));
+            if (records.size() == headerBatchSize) {
+                result.stored += records.size();
+                writer.hand(std::exchange(records, {}));
+            }
         }
+        result.stored += records.size();
+        writer.hand(std::move(records));
     });
+    writer.finish();
     return result;
 }
 
@@ -189,15 +200,16 @@ MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount&
         // first after a UIDVALIDITY change report none.
         const bool reportsNewMail = copy.role == FolderRole::inbox && oldHighestUID != 0
                                     && bothKnownAndEqual(status.uidValidity, copy.uidValidity) && newUnread;
-        fetched = fetchInBatches(
-            client, missing, account.id, copy,
-            [&](const IMAPFetchedMessage& header, const MailMessage& message) {
-                if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
-                    newUnread->push_back(message);
-            },
-            &MailSyncEngine::headerRecord);
-        if (!fetched.records.empty())
-            m_store.upsertMessages(fetched.records);
+        if (!missing.empty()) {
+            HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+            fetched = fetchInBatches(
+                client, missing, account.id, copy, writer,
+                [&](const IMAPFetchedMessage& header, const MailMessage& message) {
+                    if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
+                        newUnread->push_back(message);
+                },
+                &MailSyncEngine::headerRecord);
+        }
     }
     return storeFolderRecord(m_store, opening, oldHighestUID, fetched);
 }
@@ -218,14 +230,16 @@ std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAcco
                               ? oldHighestUID
                               : 0;
     std::vector<std::uint32_t> candidates = newest(session->searchAllUIDs(after), maxMessages);
-    FetchedBatches fetched = fetchInBatches(
-        session.client(), candidates, account.id, opening.folder, [](const IMAPFetchedMessage&, const MailMessage&) {},
-        &MailSyncEngine::headerRecord);
-    if (!fetched.records.empty())
-        m_store.upsertMessages(fetched.records);
+    FetchedBatches fetched;
+    if (!candidates.empty()) {
+        HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+        fetched = fetchInBatches(
+            session.client(), candidates, account.id, opening.folder, writer,
+            [](const IMAPFetchedMessage&, const MailMessage&) {}, &MailSyncEngine::headerRecord);
+    }
     storeFolderRecord(m_store, opening, oldHighestUID, fetched);
     session.logout();
-    return static_cast<std::int64_t>(fetched.records.size());
+    return static_cast<std::int64_t>(fetched.stored);
 }
 
 std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const MailAccount& account, std::int64_t pageSize) {
