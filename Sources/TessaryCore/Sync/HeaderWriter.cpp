@@ -4,6 +4,7 @@
 #include "Storage/MailStore.h"
 
 #include <iterator>
+#include <optional>
 
 namespace tessary {
 
@@ -36,40 +37,52 @@ void HeaderWriter::hand(std::vector<MailMessage> records) {
 
 void HeaderWriter::finish() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_error || (m_queue.empty() && !m_writing); });
+    m_finishing = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_error || m_done; });
     if (m_error)
         std::rethrow_exception(m_error);
 }
 
 void HeaderWriter::run() {
+    // One transaction for the whole pass, begun with the first batch: a failure or a stop leaves
+    // none of it stored.
+    std::optional<MailStore::MessageBatch> batch;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_closed || !m_queue.empty(); });
-        if (m_queue.empty())
+        m_changed.wait(lock, [this] { return m_closed || m_finishing || !m_queue.empty(); });
+        if (m_closed)
             return;
-        std::vector<MailMessage> records = std::move(m_queue.front());
-        m_queue.pop_front();
-        for (; !m_queue.empty(); m_queue.pop_front())
-            std::move(m_queue.front().begin(), m_queue.front().end(), std::back_inserter(records));
-        m_writing = true;
+        std::vector<std::vector<MailMessage>> taken(std::make_move_iterator(m_queue.begin()),
+                                                    std::make_move_iterator(m_queue.end()));
+        m_queue.clear();
+        const bool last = taken.empty(); // finishing, and nothing more to store
         lock.unlock();
         m_changed.notify_all();
         std::exception_ptr error;
         try {
             if (m_cancelled && m_cancelled())
                 throw CancellationError();
-            m_store.upsertMessages(records);
+            if (!batch && !last)
+                batch.emplace(m_store);
+            for (const auto& records : taken)
+                batch->add(records);
+            if (last && batch)
+                batch->commit();
         } catch (...) {
             error = std::current_exception();
         }
+        if (error || last)
+            batch.reset(); // rolled back unless committed, and the store's lock given up
         lock.lock();
-        m_writing = false;
         if (error) {
             m_error = error;
             m_queue.clear();
         }
+        if (last)
+            m_done = true;
         m_changed.notify_all();
-        if (error)
+        if (error || last)
             return;
     }
 }

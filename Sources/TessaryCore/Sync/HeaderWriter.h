@@ -17,23 +17,27 @@ namespace tessary {
 
 class MailStore;
 
-// One writer fed by one reader. Batches are stored in the order they are handed over, those
-// waiting when a write starts in one upsert. The hand-off holds a few batches only: a store slower
-// than the server holds the reader back rather than the whole folder in memory.
+// One writer fed by one reader. Batches are stored in the order they are handed over, all in one
+// transaction that finish() commits: a failure part-way, a cancellation or a reader that gives up
+// (the writer destroyed before finish()) leaves none of them stored. The hand-off holds a few
+// batches only: a store slower than the server holds the reader back rather than the whole folder
+// in memory.
 class HeaderWriter {
 public:
     static constexpr std::size_t queuedBatches = 4;
 
-    // `cancelled` is asked before each write: once it says so, nothing more is written.
+    // `cancelled` is asked before each write and before the commit: once it says so, the
+    // transaction is rolled back.
     HeaderWriter(MailStore& store, std::function<bool()> cancelled);
-    // Drops what waits and waits for the write under way (the pass failed or was cancelled).
+    // Drops what waits, waits for the write under way and rolls the transaction back, unless
+    // finish() committed it.
     ~HeaderWriter();
     HeaderWriter(const HeaderWriter&) = delete;
     HeaderWriter& operator=(const HeaderWriter&) = delete;
 
     // Waits for room; throws the error that stopped the writer (a store failure, a cancellation).
     void hand(std::vector<MailMessage> records);
-    // Waits until every batch handed over is stored; throws the error that stopped the writer.
+    // Commits every batch handed over; throws the error that stopped the writer.
     void finish();
 
 private:
@@ -45,7 +49,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<MailMessage>> m_queue;
-    bool m_writing = false;
+    bool m_finishing = false; // every batch is handed over
+    bool m_done = false;      // and committed
     bool m_closed = false;
     std::exception_ptr m_error;
     std::thread m_thread; // last: it starts once the rest is set up

@@ -6,6 +6,7 @@
 #include "Sync/HeaderWriter.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -119,24 +120,57 @@ void refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpenin
 struct FetchedBatches {
     std::size_t stored = 0;
     bool batchFailed = false;
+    std::exception_ptr firstFailure; // the error of the first batch that failed
     std::uint32_t maxFetchedUID = 0;
 };
 
+enum class AfterAFailedBatch { goOn, storeNoMore };
+
 // Header batches of 50, pipelined, each handed to the writer as it is parsed: a transport failure
-// ends everything, a store failure the rest of the folder, any other costs its batch only.
+// or a store failure ends the call with nothing of it stored (the writer's one transaction), any
+// other costs its batch only, or with `storeNoMore` the batches after it too.
 template <typename OnRecord>
 FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
                               const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
-                              MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&)) {
+                              MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
+                              AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
         batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
                              uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), start + headerBatchSize)));
     FetchedBatches result;
-    client.fetchHeaderBatches(batches, [&](std::size_t, IMAPClient::HeaderBatch batch) {
+    // A server answering pipelined FETCHes together may put a later batch's headers in an earlier
+    // one. Where nothing may follow a failed batch, each header waits for its own batch's turn.
+    const bool storesNoMore = afterFailure == AfterAFailedBatch::storeNoMore;
+    std::unordered_map<std::uint32_t, std::size_t> batchOfUID;
+    std::map<std::size_t, std::vector<IMAPFetchedMessage>> waitingForTheirTurn;
+    if (storesNoMore)
+        for (std::size_t index = 0; index < batches.size(); ++index)
+            for (std::uint32_t uid : batches[index])
+                batchOfUID.emplace(uid, index);
+    client.fetchHeaderBatches(batches, [&](std::size_t index, IMAPClient::HeaderBatch batch) {
         if (batch.error) {
+            if (!result.batchFailed)
+                result.firstFailure = batch.error;
             result.batchFailed = true;
             return;
+        }
+        if (storesNoMore) {
+            if (result.batchFailed)
+                return;
+            std::vector<IMAPFetchedMessage> due;
+            if (auto waiting = waitingForTheirTurn.find(index); waiting != waitingForTheirTurn.end()) {
+                due = std::move(waiting->second);
+                waitingForTheirTurn.erase(waiting);
+            }
+            for (auto& header : batch.headers) {
+                auto owner = batchOfUID.find(header.uid);
+                if (owner != batchOfUID.end() && owner->second > index)
+                    waitingForTheirTurn[owner->second].push_back(std::move(header));
+                else
+                    due.push_back(std::move(header));
+            }
+            batch.headers = std::move(due);
         }
         // A server answering several pipelined FETCHes at once puts their headers in one batch:
         // handed over in parts, the first ones are stored while the rest are parsed.
@@ -262,11 +296,20 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
         session.logout();
         return 0;
     }
-    std::vector<IMAPFetchedMessage> headers = session->fetchHeaders(page);
+    // Newest first, and nothing after a batch that failed: what goes in stays next to the mail
+    // stored before, so the next page starts right below it instead of leaving a gap.
+    std::reverse(page.begin(), page.end());
+    FetchedBatches fetched;
+    {
+        HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+        fetched = fetchInBatches(
+            session.client(), page, account.id, folder, writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
+            &MailSyncEngine::headerRecord, AfterAFailedBatch::storeNoMore);
+    }
     session.logout();
-    std::vector<MailMessage> records = parseHeaderBatch(headers, account.id, folder);
-    m_store.upsertMessages(records);
-    return static_cast<std::int64_t>(records.size());
+    if (fetched.firstFailure)
+        std::rethrow_exception(fetched.firstFailure);
+    return static_cast<std::int64_t>(fetched.stored);
 }
 
 } // namespace tessary

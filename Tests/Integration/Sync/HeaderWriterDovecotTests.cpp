@@ -86,11 +86,9 @@ TEST_F(HeaderWriting, AStoreFailurePartWayStopsThePassAndKeepsTheHighestUID) {
         EXPECT_NO_THROW(client->examine("INBOX"));
         client.logout();
     }
-    // Nothing from the refused row's batch on is stored, and the folder's highest UID is the old
-    // one, so the next pass looks at the whole window again.
-    std::vector<std::uint32_t> stored = uidsInInsertOrder("messages");
-    EXPECT_LT(stored.size(), 120u);
-    EXPECT_EQ(stored, uidsFrom1To(static_cast<std::uint32_t>(stored.size())));
+    // The folder's headers go in together or not at all, and its highest UID is the old one, so
+    // the next pass looks at the whole window again.
+    EXPECT_TRUE(uidsInInsertOrder("messages").empty());
     EXPECT_EQ(storedFolder(inbox).highestUID, 0u);
 
     other.exec("DROP TRIGGER refuse_one;");
@@ -101,7 +99,8 @@ TEST_F(HeaderWriting, AStoreFailurePartWayStopsThePassAndKeepsTheHighestUID) {
 
 TEST_F(HeaderWriting, RemovingTheAccountStopsTheFetchAndTheWriter) {
     auto [account, inbox] = filledInbox("u139", 400);
-    // Every row stored is noted outside the account's rows, so what was written survives the removal.
+    // Every row stored is noted outside the account's rows, so what was committed survives the
+    // removal.
     other.exec("CREATE TABLE written(uid INTEGER);"
                "CREATE TRIGGER note_written AFTER INSERT ON messages BEGIN INSERT INTO written VALUES (NEW.uid); END;");
     // Another writer holds the database: the pass's first write waits, the hand-off fills up and
@@ -115,17 +114,19 @@ TEST_F(HeaderWriting, RemovingTheAccountStopsTheFetchAndTheWriter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     other.exec("COMMIT;");
 
-    // The pass ends with the removal's cancellation or its closed connection (or, when the first
-    // write took every batch, as usual) before the removal goes on: no row of the account is left,
-    // and what was written is a run of the first UIDs.
+    // The pass ends with the removal's cancellation or its closed connection, its writes rolled
+    // back, before the removal goes on: nothing of the account was written or is left.
+    bool stopped = false;
     try {
         sync.get();
     } catch (const CancellationError&) {
+        stopped = true;
     } catch (const TransportError&) {
+        stopped = true;
     }
+    EXPECT_TRUE(stopped);
     removal.get();
-    std::vector<std::uint32_t> written = uidsInInsertOrder("written");
-    EXPECT_EQ(written, uidsFrom1To(static_cast<std::uint32_t>(written.size())));
+    EXPECT_TRUE(uidsInInsertOrder("written").empty());
     EXPECT_TRUE(store.fetchMessages(MailStore::MessageQuery{.folderId = inbox.id}).empty());
     auto rows = other.prepare("SELECT COUNT(*) FROM messages;");
     ASSERT_TRUE(rows.nextRow());

@@ -1,5 +1,6 @@
 // The writer of a folder pass's header batches against a real store on a file, which a second
-// connection holds so that batches queue up behind the first write.
+// connection holds so that batches queue up behind the first write, and that sees only what the
+// writer committed.
 #include "Sync/HeaderWriter.h"
 
 #include "Platform/Cancellation.h"
@@ -62,14 +63,12 @@ TEST_F(HeaderWriterFixture, BatchesThatQueueUpAreStoredInTheOrderHandedOver) {
     EXPECT_EQ(uidsInInsertOrder(), uidsFrom1To(batches * batchSize));
 }
 
-TEST_F(HeaderWriterFixture, OnceCancelledNothingBeyondTheWriteUnderWayIsStored) {
+TEST_F(HeaderWriterFixture, OnceCancelledNothingIsStored) {
     std::atomic<bool> cancelled = false;
     HeaderWriter writer(store, [&] { return cancelled.load(); });
     EXPECT_THROW(handAllWhileHeld(writer, [&] { cancelled = true; }), CancellationError);
-    std::vector<std::uint32_t> stored = uidsInInsertOrder();
-    EXPECT_FALSE(stored.empty());                        // the write under way went in
-    EXPECT_LT(stored.size(), batches * batchSize);       // the batches waiting behind it did not
-    EXPECT_EQ(stored, uidsFrom1To(stored.size()));
+    // The batches that waited were never written, and the transaction was rolled back.
+    EXPECT_TRUE(uidsInInsertOrder().empty());
     EXPECT_THROW(writer.hand(batch(batches)), CancellationError);
 }
 
@@ -78,7 +77,7 @@ TEST_F(HeaderWriterFixture, AStoreFailureStopsTheWriterAndReachesTheReader) {
                " BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     HeaderWriter writer(store, {});
     EXPECT_THROW(handAllWhileHeld(writer, [] {}), MailStoreError);
-    EXPECT_TRUE(uidsInInsertOrder().empty()); // the first write failed, nothing after it ran
+    EXPECT_TRUE(uidsInInsertOrder().empty()); // the first write failed and was rolled back
     EXPECT_THROW(writer.hand(batch(batches)), MailStoreError);
     EXPECT_TRUE(uidsInInsertOrder().empty());
 }
