@@ -45,8 +45,8 @@ void HeaderWriter::finish() {
 }
 
 void HeaderWriter::run() {
-    // One transaction for the whole pass, begun with the first batch: a failure or a stop leaves
-    // none of it stored.
+    // A transaction runs while batches keep coming; the writer commits it once it has caught up
+    // with the reader, so the store's lock is never held while waiting on the server.
     std::optional<MailStore::MessageBatch> batch;
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -67,13 +67,21 @@ void HeaderWriter::run() {
                 batch.emplace(m_store);
             for (const auto& records : taken)
                 batch->add(records);
-            if (last && batch)
+            bool caughtUp = false;
+            {
+                std::lock_guard check(m_mutex);
+                caughtUp = m_queue.empty();
+            }
+            if (batch && (last || caughtUp)) {
+                if (m_cancelled && m_cancelled())
+                    throw CancellationError();
                 batch->commit();
+                batch.reset();
+            }
         } catch (...) {
             error = std::current_exception();
+            batch.reset(); // rolled back, and the store's lock given up
         }
-        if (error || last)
-            batch.reset(); // rolled back unless committed, and the store's lock given up
         lock.lock();
         if (error) {
             m_error = error;

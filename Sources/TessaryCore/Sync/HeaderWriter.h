@@ -17,17 +17,18 @@ namespace tessary {
 
 class MailStore;
 
-// One writer fed by one reader. Batches are stored in the order they are handed over, all in one
-// transaction that finish() commits: a failure part-way, a cancellation or a reader that gives up
-// (the writer destroyed before finish()) leaves none of them stored. The hand-off holds a few
-// batches only: a store slower than the server holds the reader back rather than the whole folder
-// in memory.
+// One writer fed by one reader. Batches are stored in the order they are handed over, in one
+// transaction for as long as the reader keeps ahead of the writer (committed when the writer has
+// caught up, and by finish()): a failure, a cancellation or a reader that gives up (the writer
+// destroyed before finish()) stores nothing more and rolls back what is not committed yet. The
+// hand-off holds a few batches only: a store slower than the server holds the reader back rather
+// than the whole folder in memory.
 class HeaderWriter {
 public:
     static constexpr std::size_t queuedBatches = 4;
 
-    // `cancelled` is asked before each write and before the commit: once it says so, the
-    // transaction is rolled back.
+    // `cancelled` is asked before each write and each commit: once it says so, what is not
+    // committed yet is rolled back.
     HeaderWriter(MailStore& store, std::function<bool()> cancelled);
     // Drops what waits, waits for the write under way and rolls the transaction back, unless
     // finish() committed it.
@@ -37,7 +38,7 @@ public:
 
     // Waits for room; throws the error that stopped the writer (a store failure, a cancellation).
     void hand(std::vector<MailMessage> records);
-    // Commits every batch handed over; throws the error that stopped the writer.
+    // Waits until every batch handed over is committed; throws the error that stopped the writer.
     void finish();
 
 private:

@@ -127,7 +127,7 @@ struct FetchedBatches {
 enum class AfterAFailedBatch { goOn, storeNoMore };
 
 // Header batches of 50, pipelined, each handed to the writer as it is parsed: a transport failure
-// or a store failure ends the call with nothing of it stored (the writer's one transaction), any
+// or a store failure ends the call (what the writer has not committed yet is rolled back), any
 // other costs its batch only, or with `storeNoMore` the batches after it too.
 template <typename OnRecord>
 FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,

@@ -86,9 +86,11 @@ TEST_F(HeaderWriting, AStoreFailurePartWayStopsThePassAndKeepsTheHighestUID) {
         EXPECT_NO_THROW(client->examine("INBOX"));
         client.logout();
     }
-    // The folder's headers go in together or not at all, and its highest UID is the old one, so
+    // Nothing from the refused row on is stored, and the folder's highest UID is the old one, so
     // the next pass looks at the whole window again.
-    EXPECT_TRUE(uidsInInsertOrder("messages").empty());
+    std::vector<std::uint32_t> stored = uidsInInsertOrder("messages");
+    EXPECT_LT(stored.size(), 120u);
+    EXPECT_EQ(stored, uidsFrom1To(stored.size()));
     EXPECT_EQ(storedFolder(inbox).highestUID, 0u);
 
     other.exec("DROP TRIGGER refuse_one;");
@@ -114,8 +116,8 @@ TEST_F(HeaderWriting, RemovingTheAccountStopsTheFetchAndTheWriter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     other.exec("COMMIT;");
 
-    // The pass ends with the removal's cancellation or its closed connection, its writes rolled
-    // back, before the removal goes on: nothing of the account was written or is left.
+    // The pass ends with the removal's cancellation or its closed connection before the removal
+    // goes on: what was committed is a run of the first UIDs, and no row of the account is left.
     bool stopped = false;
     try {
         sync.get();
@@ -126,7 +128,8 @@ TEST_F(HeaderWriting, RemovingTheAccountStopsTheFetchAndTheWriter) {
     }
     EXPECT_TRUE(stopped);
     removal.get();
-    EXPECT_TRUE(uidsInInsertOrder("written").empty());
+    std::vector<std::uint32_t> written = uidsInInsertOrder("written");
+    EXPECT_EQ(written, uidsFrom1To(written.size()));
     EXPECT_TRUE(store.fetchMessages(MailStore::MessageQuery{.folderId = inbox.id}).empty());
     auto rows = other.prepare("SELECT COUNT(*) FROM messages;");
     ASSERT_TRUE(rows.nextRow());
