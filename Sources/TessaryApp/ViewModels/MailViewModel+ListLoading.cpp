@@ -6,6 +6,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -16,8 +17,6 @@ namespace {
 constexpr int listLimit = 200;
 constexpr int relatedThreadLimit = 25;
 constexpr std::int64_t olderMessagesPageSize = 35;
-
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 bool contains(const std::string& haystack, const std::string& lowerNeedle) {
     return text::lowercased(haystack).find(lowerNeedle) != std::string::npos;
@@ -119,9 +118,9 @@ QCoro::Task<> MailViewModel::reloadMessages() {
             loaded = co_await onWorker(work);
             moreStored = keepShown(loaded);
         }
-    } catch (const std::exception& error) {
+    } catch (const TessaryError& error) {
         // Shown even when a newer reload has started meanwhile.
-        if (self) showBanner(describe(error), true);
+        if (self) showBanner(failureText(error), true);
         co_return;
     }
     if (!self || m_reloadGeneration != generation) co_return;
@@ -272,9 +271,13 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
             showBanner(QStringLiteral("已到达「") + QString::fromStdString(target->folder.displayName) +
                        QStringLiteral("」最早的邮件"));
         }
-    } catch (const std::exception& error) {
+    } catch (const TessaryError& error) {
         if (!self) co_return;
-        showBanner(QStringLiteral("加载更早邮件失败：") + describe(error), true);
+        showBanner(QStringLiteral("加载更早邮件失败：") + failureText(error), true);
+    } catch (const std::exception& error) {
+        // Last resort: whatever ended the load, the list leaves its loading state below.
+        if (!self) co_return;
+        showBanner(QStringLiteral("加载更早邮件失败：") + QString::fromUtf8(error.what()), true);
     }
     setIsLoadingOlderMessages(false);
 }

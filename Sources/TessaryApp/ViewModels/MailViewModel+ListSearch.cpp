@@ -5,6 +5,7 @@
 
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -105,8 +106,8 @@ QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
         if (!self) co_return;
         setSavedSearches(std::move(saved));
         showBanner(QStringLiteral("已保存智能筛选「") + trimmedName + QStringLiteral("」"));
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存智能筛选失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("保存智能筛选失败：") + failureText(error), true);
     }
 }
 
@@ -130,8 +131,8 @@ QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
         if (!self) co_return;
         setSavedSearches(std::move(saved));
         showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) + QStringLiteral("」"));
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("移除失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("移除失败：") + failureText(error), true);
     }
 }
 

@@ -155,6 +155,7 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
         };
         summary = co_await onWorker(work);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -181,7 +182,7 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
     try {
         auto work = [store = m_store] { return store->vacuumAndCompact(); };
         result = co_await onWorker(work);
-    } catch (const std::exception& error) {
+    } catch (const TessaryError& error) {
         failure = describe(error);
     }
     if (!self) co_return;
@@ -329,6 +330,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         };
         previousConfig = co_await onWorker(work);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -345,6 +347,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         auto open = [] { return openActiveDataDirectory(); };
         opened = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -389,6 +392,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         auto open = [] { return openActiveDataDirectory(); };
         if (self) opened = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;

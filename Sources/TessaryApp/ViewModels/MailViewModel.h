@@ -718,6 +718,8 @@ private:
     void applyStoredFlag(const std::vector<std::string>& ids, StoredFlag flag, bool value, FlagReach reach);
     // Marks the checked rows read or unread, or stars or unstars them.
     QCoro::Task<> batchFlagChecked(StoredFlag flag, bool value);
+    // Marks `targets` read (their ids, or every row when `reach` says so).
+    QCoro::Task<> markRead(std::vector<MailMessage> targets, FlagReach reach, QString failurePrefix, QString banner);
     std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
     void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
     // What follows a removal the store has taken: the undo record, the rows leave the list (the
@@ -728,6 +730,32 @@ private:
                                         std::function<void()> push);
     // The stored copy of each message for the undo record, the row itself where the store has none.
     QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
+    // A change the user makes to messages, local first (MailViewModel+LocalChanges.cpp).
+    struct LocalRemoval {
+        UndoableAction undo;
+        std::unordered_set<std::string> ids;
+        std::optional<std::string> nextSelection;
+    };
+    struct LocalChange {
+        // The store write, on the worker pool; what it throws is the failure.
+        std::function<void()> write;
+        // A refused write shows this and the error's description, and changes nothing else.
+        QString failurePrefix;
+        // Once the store holds the change, on the GUI thread: the rows, the open message and the
+        // patches take it on (through the helpers above).
+        std::function<void()> patchRows;
+        // Then what follows on the store's side: the counts, or the lists that depend on the change.
+        std::function<QCoro::Task<>()> follow;
+        // A removal: the undo record, the rows leave the list and the push waits out the undo window.
+        std::optional<LocalRemoval> removal;
+        // The banner after the change; none when empty.
+        QString banner;
+        // The change on the server, run detached.
+        std::function<void()> push;
+    };
+    // The one recipe of every local change: the store write, then the rows and counts, the undo
+    // record, the banner and the push; a refused write shows its error banner and stops there.
+    QCoro::Task<> runLocalChange(LocalChange change);
 
     // Sending and scheduled sends
     QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);
