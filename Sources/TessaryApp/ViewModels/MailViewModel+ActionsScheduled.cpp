@@ -6,6 +6,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "Sync/SyncError.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 
@@ -224,7 +225,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
                 setSelectedMessageDetail(std::move(detail));
             }
             recordMutationPatch(reminder.id, [](MessageMutationPatch& patch) { patch.snoozeUntil.emplace(std::nullopt); });
-            if (m_enableNewMailNotifications) m_desktop.notifications->notifySnoozeReminder(reminder);
+            if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->notifySnoozeReminder(reminder);
             announced.push_back(reminder);
         }
         if (!announced.empty()) {

@@ -5,6 +5,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,7 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
     const auto engine = m_engine;
 
     bool markedRead = false;
-    if (m_autoMarkReadDelay != AutoMarkReadDelay::manual && !message.isRead) {
+    if (m_preferences->autoMarkReadDelay() != AutoMarkReadDelay::manual && !message.isRead) {
         if (store) {
             try {
                 auto work = [store, id = message.id] { store->setMessageRead(id, true); };

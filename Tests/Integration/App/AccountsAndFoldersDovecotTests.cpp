@@ -10,6 +10,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QObject>
 
@@ -76,7 +77,7 @@ private:
 
 TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth) {
     testing::appendMessages("u116", "INBOX", "welcome", 3);
-    model.setEnableIMAPIdlePush(true);
+    model.preferences().setEnableIMAPIdlePush(true);
 
     const MailAccount account = saveAccountOf("u116");
     ASSERT_FALSE(banners.empty());

@@ -4,6 +4,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -239,9 +240,9 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     // Titles and subtitles show live state; any of it may change while the palette is open.
     for (auto signal : {&MailViewModel::navigationChanged, &MailViewModel::accountsChanged,
                         &MailViewModel::listChanged, &MailViewModel::readerChanged,
-                        &MailViewModel::workspaceDataChanged, &MailViewModel::countsChanged,
-                        &MailViewModel::preferencesChanged})
+                        &MailViewModel::workspaceDataChanged, &MailViewModel::countsChanged})
         connect(&viewModel, signal, this, &CommandPaletteOverlay::scheduleRefresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &CommandPaletteOverlay::scheduleRefresh);
     applyColors();
     followFlag();

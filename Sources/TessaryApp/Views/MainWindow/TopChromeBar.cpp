@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -186,7 +187,7 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
     connect(&viewModel, &MailViewModel::accountsChanged, this, &TopChromeBar::refresh);
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &TopChromeBar::refresh);
     connect(&viewModel, &MailViewModel::navigationChanged, this, &TopChromeBar::refresh);
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, qOverload<>(&QWidget::update));
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, qOverload<>(&QWidget::update));
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &TopChromeBar::refresh);
     refresh();
 }
@@ -224,7 +225,7 @@ void TopChromeBar::toggleSidebar() {
 
 void TopChromeBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), chromeFill(m_viewModel.visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), chromeFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
 }
 
 void TopChromeBar::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -122,7 +123,7 @@ void MessageListEmptyState::refresh() {
             caption = ListText::syncHint.pick();
         }
     }
-    m_title->setFont(systemFont(kEmptyTitleFont, QFont::DemiBold, listFontDesign(m_viewModel.visualVibe())));
+    m_title->setFont(systemFont(kEmptyTitleFont, QFont::DemiBold, listFontDesign(m_viewModel.preferences().visualVibe())));
     m_title->setText(title);
     m_caption->setText(caption);
     m_caption->setWordWrap(todo);
@@ -155,7 +156,7 @@ void MessageListEmptyState::act() {
 
 void MessageListEmptyState::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), listFill(m_viewModel.visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
 }
 
 MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
@@ -174,7 +175,7 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel, &MailViewModel::readerChanged, this, refresh);
     connect(&viewModel, &MailViewModel::navigationChanged, this, refresh);
     connect(&viewModel, &MailViewModel::accountsChanged, this, refresh);
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, refresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, refresh);
     connect(&viewModel, &MailViewModel::countsChanged, this, refresh);
     // Texts of another language measure differently.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { scheduleRefresh(true); });
@@ -239,7 +240,7 @@ void MessageListBody::refreshNow() {
             items.push_back(std::move(item));
         }
     };
-    if (m_viewModel.groupListByDate()) {
+    if (m_viewModel.preferences().groupListByDate()) {
         int index = 0;
         for (const MessageSection& section : m_viewModel.groupedMessages()) {
             MessageListItem header;
@@ -247,7 +248,7 @@ void MessageListBody::refreshNow() {
             header.key = QStringLiteral("section:") + section.title;
             header.section = index;
             header.headerText = m_viewModel.localizedSectionTitle(section.title, std::int64_t(section.items.size()));
-            header.row.vibe = m_viewModel.visualVibe();
+            header.row.vibe = m_viewModel.preferences().visualVibe();
             items.push_back(std::move(header));
             addRows(section.items, index);
             ++index;

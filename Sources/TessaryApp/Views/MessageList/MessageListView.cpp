@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
@@ -183,8 +184,9 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     connect(m_celebration, &InboxZeroCelebrationView::showAll, this, &MessageListView::showAll);
 
     for (auto changed : {&MailViewModel::navigationChanged, &MailViewModel::accountsChanged, &MailViewModel::listChanged,
-                         &MailViewModel::countsChanged, &MailViewModel::preferencesChanged})
+                         &MailViewModel::countsChanged})
         connect(&viewModel, changed, this, &MessageListView::scheduleRefresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel, &MailViewModel::focusSearchTriggered, this, &MessageListView::focusSearchField);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListView::scheduleRefresh);
     refresh();
@@ -337,7 +339,7 @@ void MessageListView::presentSaveSearchAlert() {
 
 void MessageListView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), listFill(m_viewModel.visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
 }
 
 void MessageListView::changeEvent(QEvent* event) {
