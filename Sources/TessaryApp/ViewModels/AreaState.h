@@ -4,7 +4,8 @@
 // `TESSARY_AREA_STATE(int, count, setCount, changed) = 0;`.
 #pragma once
 
-#include <type_traits>
+#include <QObject>
+
 #include <utility>
 
 namespace tessary {

@@ -4,6 +4,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -238,11 +239,11 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     });
     connect(&viewModel, &MailViewModel::presentationChanged, this, &CommandPaletteOverlay::followFlag);
     // Titles and subtitles show live state; any of it may change while the palette is open.
-    for (auto signal : {&MailViewModel::navigationChanged, &MailViewModel::accountsChanged,
+    for (auto signal : {&MailViewModel::accountsChanged,
                         &MailViewModel::listChanged, &MailViewModel::readerChanged,
                         &MailViewModel::workspaceDataChanged, &MailViewModel::countsChanged})
         connect(&viewModel, signal, this, &CommandPaletteOverlay::scheduleRefresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
+    connect(&viewModel.navigation(), &Navigation::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &CommandPaletteOverlay::scheduleRefresh);
     applyColors();
     followFlag();
