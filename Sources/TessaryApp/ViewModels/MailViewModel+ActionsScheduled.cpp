@@ -1,11 +1,13 @@
 // Scheduled sends and snooze reminders: the queue kept in the store, and the dispatcher that wakes
 // every 20 s to send the due messages and raise the due reminders.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Localization/MailDateFormatter.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "Sync/SyncError.h"
+#include "ViewModels/FailureText.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
@@ -67,8 +69,8 @@ QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
             return store->fetchScheduledSends();
         };
         queue = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("取消定时发送失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("取消定时发送失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -90,13 +92,16 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
         std::vector<ScheduledSendJob> queue = co_await onWorker(work);
         if (!self) co_return;
         setScheduledSends(std::move(queue));
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("发送失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("发送失败：") + failureText(error), true);
         co_return; // nothing sent; the job stays queued
     }
     try {
         co_await sendOutgoingMessage(job.draft);
+    } catch (const TessaryError& error) {
+        failure = failureText(error);
     } catch (const std::exception& error) {
+        // Last resort: whatever ended the send, the message is kept as a draft below.
         failure = QString::fromUtf8(error.what());
     }
     if (!self) co_return;
@@ -172,7 +177,10 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             std::optional<QString> failure;
             try {
                 co_await sendOutgoingMessage(job.draft);
+            } catch (const TessaryError& error) {
+                failure = failureText(error);
             } catch (const std::exception& error) {
+                // Last resort: whatever ended the send, the message is kept as a draft below.
                 failure = QString::fromUtf8(error.what());
             }
             if (!self) co_return;
@@ -219,10 +227,10 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
                 row->snoozeUntil.reset();
                 setMessages(std::move(rows));
             }
-            if (m_selectedMessageDetail && m_selectedMessageDetail->id == reminder.id) {
-                MailMessage detail = *m_selectedMessageDetail;
+            if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == reminder.id) {
+                MailMessage detail = *m_reader->selectedMessageDetail();
                 detail.snoozeUntil.reset();
-                setSelectedMessageDetail(std::move(detail));
+                m_reader->setSelectedMessageDetail(std::move(detail));
             }
             recordMutationPatch(reminder.id, [](MessageMutationPatch& patch) { patch.snoozeUntil.emplace(std::nullopt); });
             if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->notifySnoozeReminder(reminder);

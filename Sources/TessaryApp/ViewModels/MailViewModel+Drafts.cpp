@@ -5,6 +5,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -14,8 +15,6 @@ namespace tessary {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
-
 } // namespace
 
 QCoro::Task<> MailViewModel::saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
@@ -30,8 +29,8 @@ QCoro::Task<> MailViewModel::saveDraft(OutgoingMessage message, std::optional<st
             engine->saveLocalDraft(message, sender, existingDraftId);
         };
         co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存草稿失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("保存草稿失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -92,8 +91,8 @@ QCoro::Task<> MailViewModel::saveSignature(MailSignature signature) {
             return store->fetchSignatures(signature.accountId);
         };
         refetched = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存签名档失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("保存签名档失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -114,8 +113,8 @@ QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
             return store->fetchSignatures(accountId);
         };
         refetched = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("删除签名档失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("删除签名档失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -137,8 +136,8 @@ QCoro::Task<> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
             return store->fetchTemplates();
         };
         refetched = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存模板失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("保存模板失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -157,8 +156,8 @@ QCoro::Task<> MailViewModel::deleteTemplate(MailTemplate mailTemplate) {
             return store->fetchTemplates();
         };
         refetched = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("删除模板失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("删除模板失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;

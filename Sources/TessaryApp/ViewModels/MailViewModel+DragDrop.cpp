@@ -5,6 +5,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -110,8 +111,8 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         try {
             auto work = [engine, target = *folder, owner = *owner] { engine->emptyFolder(target, owner); };
             co_await onWorker(work);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+        } catch (const TessaryError& error) {
+            failure = failureText(error);
         }
         if (!self) co_return;
         // A server that refused still leaves the folder empty here: the list shows that.
@@ -138,8 +139,8 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         try {
             auto work = [engine, trash, owner] { engine->emptyFolder(trash, owner); };
             co_await onWorker(work);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+        } catch (const TessaryError& error) {
+            failure = failureText(error);
         }
         if (!self) co_return;
         if (failure) break;

@@ -2,6 +2,7 @@
 // only, never sent to a server.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
@@ -31,10 +32,10 @@ void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<
         (*row).*field = value;
         setMessages(std::move(rows));
     }
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == messageId) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         detail.*field = value;
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
     recordMutationPatch(messageId, [&](MessageMutationPatch& patch) { patch.*patchField = value; });
 }
@@ -56,40 +57,34 @@ QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailM
     if (!m_store) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    try {
-        auto work = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("设置标签失败：") + QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyAnnotation(message.id, &MailMessage::colorLabel, &MessageMutationPatch::colorLabel, label);
-    co_await followAnnotationChange();
-    if (!self) co_return;
-    showBanner(label ? QStringLiteral("已标记为「") + labelName(*label) + QStringLiteral("」")
-                     : QStringLiteral("已清除颜色标签"));
+    LocalChange change{
+        .write = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); },
+        .failurePrefix = QStringLiteral("设置标签失败："),
+        .patchRows = [this, id = message.id, label] {
+            applyAnnotation(id, &MailMessage::colorLabel, &MessageMutationPatch::colorLabel, label);
+        },
+        .follow = [this] { return followAnnotationChange(); },
+        .banner = label ? QStringLiteral("已标记为「") + labelName(*label) + QStringLiteral("」")
+                        : QStringLiteral("已清除颜色标签"),
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Date> until) {
     if (!m_store) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    try {
-        auto work = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("设置稍后提醒失败：") + QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyAnnotation(message.id, &MailMessage::snoozeUntil, &MessageMutationPatch::snoozeUntil, until);
-    co_await followAnnotationChange();
-    if (!self) co_return;
-    showBanner(until ? QStringLiteral("已设为稍后提醒（") + MailDateFormatter::fullDateTime(*until) + QStringLiteral("）")
-                     : QStringLiteral("已清除待办提醒"));
+    LocalChange change{
+        .write = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); },
+        .failurePrefix = QStringLiteral("设置稍后提醒失败："),
+        .patchRows = [this, id = message.id, until] {
+            applyAnnotation(id, &MailMessage::snoozeUntil, &MessageMutationPatch::snoozeUntil, until);
+        },
+        .follow = [this] { return followAnnotationChange(); },
+        .banner = until ? QStringLiteral("已设为稍后提醒（") + MailDateFormatter::fullDateTime(*until) + QStringLiteral("）")
+                        : QStringLiteral("已清除待办提醒"),
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage message) {
@@ -101,19 +96,16 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
         std::string trimmed = text::trimmed(note->toStdString());
         if (!trimmed.empty()) normalized = std::move(trimmed);
     }
-    QPointer<MailViewModel> self(this);
-    try {
-        auto work = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存备注失败：") + QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyAnnotation(message.id, &MailMessage::privateNote, &MessageMutationPatch::privateNote, normalized);
-    co_await followAnnotationChange();
-    if (!self) co_return;
-    showBanner(normalized ? QStringLiteral("已保存邮件私人备注") : QStringLiteral("已清除邮件备注"));
+    LocalChange change{
+        .write = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); },
+        .failurePrefix = QStringLiteral("保存备注失败："),
+        .patchRows = [this, id = message.id, normalized] {
+            applyAnnotation(id, &MailMessage::privateNote, &MessageMutationPatch::privateNote, normalized);
+        },
+        .follow = [this] { return followAnnotationChange(); },
+        .banner = normalized ? QStringLiteral("已保存邮件私人备注") : QStringLiteral("已清除邮件备注"),
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> label) {
@@ -125,34 +117,32 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
         if (m_checkedMessageIds.contains(row.id)) ids.push_back(row.id);
     }
     if (ids.empty()) co_return;
-    QPointer<MailViewModel> self(this);
-    try {
-        auto work = [store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("批量标记标签失败：") + QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
-    for (const std::string& id : idSet) recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.colorLabel = label; });
-    std::vector<MailMessage> rows = m_messages;
-    for (MailMessage& row : rows) {
-        if (idSet.contains(row.id)) row.colorLabel = label;
-    }
-    setMessages(std::move(rows));
-    if (m_selectedMessageDetail && idSet.contains(m_selectedMessageDetail->id)) {
-        MailMessage detail = *m_selectedMessageDetail;
-        detail.colorLabel = label;
-        setSelectedMessageDetail(std::move(detail));
-    }
-    setCheckedMessageIds({});
-    setIsSelectionMode(false);
-    co_await followAnnotationChange();
-    if (!self) co_return;
-    showBanner(label ? QStringLiteral("已将选中的 ") + QString::number(ids.size()) + QStringLiteral(" 封邮件标记为「") +
-                           labelName(*label) + QStringLiteral("」")
-                     : QStringLiteral("已清除选中邮件的颜色标签"));
+    LocalChange change{
+        .write = [store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); },
+        .failurePrefix = QStringLiteral("批量标记标签失败："),
+        .patchRows = [this, ids, label] {
+            const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
+            for (const std::string& id : idSet)
+                recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.colorLabel = label; });
+            std::vector<MailMessage> rows = m_messages;
+            for (MailMessage& row : rows) {
+                if (idSet.contains(row.id)) row.colorLabel = label;
+            }
+            setMessages(std::move(rows));
+            if (m_reader->selectedMessageDetail() && idSet.contains(m_reader->selectedMessageDetail()->id)) {
+                MailMessage detail = *m_reader->selectedMessageDetail();
+                detail.colorLabel = label;
+                m_reader->setSelectedMessageDetail(std::move(detail));
+            }
+            setCheckedMessageIds({});
+            setIsSelectionMode(false);
+        },
+        .follow = [this] { return followAnnotationChange(); },
+        .banner = label ? QStringLiteral("已将选中的 ") + QString::number(ids.size()) + QStringLiteral(" 封邮件标记为「") +
+                              labelName(*label) + QStringLiteral("」")
+                        : QStringLiteral("已清除选中邮件的颜色标签"),
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 } // namespace tessary

@@ -2,9 +2,11 @@
 // message search and the way back, correspondence, and saved searches.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -70,8 +72,8 @@ void MailViewModel::searchRelatedCorrespondence(const QString& term) {
 }
 
 void MailViewModel::openCorrespondence(const MailMessage& message) {
-    setCorrespondenceHighlightedQuery(trimmedText(m_navigation->searchQuery()));
-    if (m_selectedMessageId == message.id) {
+    m_reader->setCorrespondenceHighlightedQuery(trimmedText(m_navigation->searchQuery()));
+    if (m_reader->selectedMessageId() == message.id) {
         raiseExpandCorrespondenceTrigger();
         return;
     }
@@ -105,8 +107,8 @@ QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
         if (!self) co_return;
         setSavedSearches(std::move(saved));
         showBanner(QStringLiteral("已保存智能筛选「") + trimmedName + QStringLiteral("」"));
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存智能筛选失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("保存智能筛选失败：") + failureText(error), true);
     }
 }
 
@@ -130,8 +132,8 @@ QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
         if (!self) co_return;
         setSavedSearches(std::move(saved));
         showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) + QStringLiteral("」"));
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("移除失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("移除失败：") + failureText(error), true);
     }
 }
 

@@ -1,8 +1,10 @@
 // Answering a sender's read-receipt request: sending the receipt or dismissing the request.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -29,8 +31,8 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     try {
         auto work = [engine = m_engine, message, owner = *owner] { engine->sendReadReceipt(message, owner); };
         co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("发送已读回执失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("发送已读回执失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -39,10 +41,10 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     markAnswered(visible, message.id);
     setMessages(std::move(rows));
     setVisibleMessages(std::move(visible));
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         detail.readReceiptSent = true;
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
     recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
     const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
@@ -66,10 +68,10 @@ QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {
     markAnswered(visible, message.id);
     setMessages(std::move(rows));
     setVisibleMessages(std::move(visible));
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         detail.readReceiptSent = true;
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
     recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
 }

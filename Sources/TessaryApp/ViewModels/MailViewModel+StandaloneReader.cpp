@@ -1,10 +1,12 @@
 // Messages read in windows of their own, and .eml files previewed without importing them.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "MIME/MIMEParser.h"
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QFile>
@@ -53,8 +55,8 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
         return shown;
     };
 
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id && m_selectedMessageDetail->isBodyLoaded)
-        co_return asShown(*m_selectedMessageDetail);
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id && m_reader->selectedMessageDetail()->isBodyLoaded)
+        co_return asShown(*m_reader->selectedMessageDetail());
 
     if ((message.isBodyLoaded || owner->isDemo) && store) {
         try {
@@ -72,8 +74,8 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
             return engine->loadMessageDetail(id, owner, place);
         };
         loaded = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("独立窗口正文加载失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("独立窗口正文加载失败：") + failureText(error), true);
         co_return asShown(message);
     }
     if (!self || !loaded) co_return asShown(message);
@@ -95,9 +97,9 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
         setMessages(std::move(rows));
         rebuildMessageDerivedCaches();
     }
-    if (m_selectedMessageId == message.id) {
-        setSelectedMessageHighlights(computeHighlights(*loaded));
-        setSelectedMessageDetail(*loaded);
+    if (m_reader->selectedMessageId() == message.id) {
+        m_reader->setSelectedMessageHighlights(computeHighlights(*loaded));
+        m_reader->setSelectedMessageDetail(*loaded);
     }
     co_return std::move(*loaded);
 }

@@ -3,6 +3,7 @@
 // for the store work already under way, and on failure puts the previous directory back.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Localization/L10n.h"
 #include "Platform/Format.h"
@@ -164,6 +165,7 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
         };
         summary = co_await onWorker(work);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -190,7 +192,7 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
     try {
         auto work = [store = m_store] { return store->vacuumAndCompact(); };
         result = co_await onWorker(work);
-    } catch (const std::exception& error) {
+    } catch (const TessaryError& error) {
         failure = describe(error);
     }
     if (!self) co_return;
@@ -265,8 +267,8 @@ void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
     m_secretStore = std::move(opened.secretStore);
     m_engine = std::move(opened.engine);
     m_storage->setActiveStorageDirectory(std::move(opened.directory));
-    setSelectedMessageId(std::nullopt);
-    setSelectedMessageDetail(std::nullopt);
+    m_reader->setSelectedMessageId(std::nullopt);
+    m_reader->setSelectedMessageDetail(std::nullopt);
     setMessageMutationPatches({});
     m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     m_navigation->setAccountFilterId(std::nullopt);
@@ -338,6 +340,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         };
         previousConfig = co_await onWorker(work);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -354,6 +357,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         auto open = [] { return openActiveDataDirectory(); };
         opened = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -398,6 +402,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         auto open = [] { return openActiveDataDirectory(); };
         if (self) opened = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;

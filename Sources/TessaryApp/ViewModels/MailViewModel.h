@@ -47,6 +47,7 @@ class MailStore;
 class MailSyncEngine;
 class Navigation;
 class PreferencesArea;
+class ReaderArea;
 class SecretStore;
 class StorageArea;
 
@@ -71,7 +72,6 @@ using FolderIndex = std::unordered_map<std::string, MailFolder>;
 using CountByMessageId = std::unordered_map<std::string, std::int64_t>;
 using HighlightByMessageId = std::unordered_map<std::string, SmartHighlight>;
 using PatchByMessageId = std::unordered_map<std::string, MessageMutationPatch>;
-using TextByMessageId = std::unordered_map<std::string, QString>;
 using SignaturesByAccount = std::unordered_map<Uuid, std::vector<MailSignature>>;
 
 // A stored property the views may observe: a getter, a setter that stores every assignment and
@@ -112,14 +112,12 @@ signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
     void accountsChanged();
     void listChanged();
-    void readerChanged();
     void workspaceDataChanged();
     void countsChanged();
     void syncStateChanged();
     void presentationChanged();
     void bannerChanged();
     void lockChanged();
-    void quickReplyDraftsChanged();
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
@@ -131,9 +129,12 @@ signals:
 public:
     Navigation& navigation() { return *m_navigation; }
     const Navigation& navigation() const { return *m_navigation; }
+    ReaderArea& reader() { return *m_reader; }
+    const ReaderArea& reader() const { return *m_reader; }
 
 private:
     std::unique_ptr<Navigation> m_navigation;
+    std::unique_ptr<ReaderArea> m_reader;
     // ---- Observable state --------------------------------------------------------------------
 
     // accountsChanged
@@ -158,17 +159,6 @@ private:
     TESSARY_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, listChanged);
     TESSARY_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, listChanged);
     TESSARY_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, listChanged);
-
-    // readerChanged
-    TESSARY_STATE(std::optional<std::string>, selectedMessageId, setSelectedMessageId, readerChanged);
-    TESSARY_STATE(std::optional<MailMessage>, selectedMessageDetail, setSelectedMessageDetail, readerChanged);
-    TESSARY_STATE(std::vector<SmartHighlight>, selectedMessageHighlights, setSelectedMessageHighlights, readerChanged);
-    TESSARY_STATE(std::vector<MailMessage>, relatedThreadMessages, setRelatedThreadMessages, readerChanged);
-    TESSARY_STATE(std::vector<MailMessage>, relatedCorrespondenceMessages, setRelatedCorrespondenceMessages, readerChanged);
-    TESSARY_STATE(bool, isLoadingDetail, setIsLoadingDetail, readerChanged) = false;
-    // Its own signal: the quick-reply bar is its only reader, and a draft changes on every key press.
-    TESSARY_STATE(TextByMessageId, quickReplyDrafts, setQuickReplyDrafts, quickReplyDraftsChanged);
-    TESSARY_STATE(QString, correspondenceHighlightedQuery, setCorrespondenceHighlightedQuery, readerChanged);
 
     // workspaceDataChanged
     TESSARY_STATE(std::vector<MailTemplate>, templates, setTemplates, workspaceDataChanged);
@@ -677,6 +667,8 @@ private:
     void applyStoredFlag(const std::vector<std::string>& ids, StoredFlag flag, bool value, FlagReach reach);
     // Marks the checked rows read or unread, or stars or unstars them.
     QCoro::Task<> batchFlagChecked(StoredFlag flag, bool value);
+    // Marks `targets` read (their ids, or every row when `reach` says so).
+    QCoro::Task<> markRead(std::vector<MailMessage> targets, FlagReach reach, QString failurePrefix, QString banner);
     std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
     void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
     // What follows a removal the store has taken: the undo record, the rows leave the list (the
@@ -687,6 +679,32 @@ private:
                                         std::function<void()> push);
     // The stored copy of each message for the undo record, the row itself where the store has none.
     QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
+    // A change the user makes to messages, local first (MailViewModel+LocalChanges.cpp).
+    struct LocalRemoval {
+        UndoableAction undo;
+        std::unordered_set<std::string> ids;
+        std::optional<std::string> nextSelection;
+    };
+    struct LocalChange {
+        // The store write, on the worker pool; what it throws is the failure.
+        std::function<void()> write;
+        // A refused write shows this and the error's description, and changes nothing else.
+        QString failurePrefix;
+        // Once the store holds the change, on the GUI thread: the rows, the open message and the
+        // patches take it on (through the helpers above).
+        std::function<void()> patchRows;
+        // Then what follows on the store's side: the counts, or the lists that depend on the change.
+        std::function<QCoro::Task<>()> follow;
+        // A removal: the undo record, the rows leave the list and the push waits out the undo window.
+        std::optional<LocalRemoval> removal;
+        // The banner after the change; none when empty.
+        QString banner;
+        // The change on the server, run detached.
+        std::function<void()> push;
+    };
+    // The one recipe of every local change: the store write, then the rows and counts, the undo
+    // record, the banner and the push; a refused write shows its error banner and stops there.
+    QCoro::Task<> runLocalChange(LocalChange change);
 
     // Sending and scheduled sends
     QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);

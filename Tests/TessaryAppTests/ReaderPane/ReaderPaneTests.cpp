@@ -4,7 +4,9 @@
 #include "ReaderPaneTestSupport.h"
 #include "ViewModels/PreferencesArea.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderBodyArea.h"
@@ -104,7 +106,7 @@ TEST_F(ReaderPaneTest, SavingABlankNoteRemovesTheNote) {
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, QStringLiteral("  "));
     click(button(pane.header(), "noteSave"));
-    ASSERT_TRUE(waitUntil([&] { return model->selectedMessageDetail() && !model->selectedMessageDetail()->privateNote; }));
+    ASSERT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail() && !model->reader().selectedMessageDetail()->privateNote; }));
     ASSERT_TRUE(waitUntil([&] {
         return !pane.header()->row(QStringLiteral("noteCard")) && !pane.header()->row(QStringLiteral("noteEditor"));
     }));
@@ -270,7 +272,7 @@ TEST_F(ReaderPaneTest, ACountFinishingAfterAnotherMessageIsShownIsDropped) {
     // The count runs on the worker pool and resumes on the event loop: the next message is shown
     // before it can come back.
     QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->rect().center());
-    model->setSelectedMessageDetail(second);
+    MailViewModelProbe::setSelectedMessageDetail(*model, second);
     pane.context().refreshNow();
     spinFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(pane.context().state().senderHistoryCount);

@@ -4,6 +4,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -170,7 +171,7 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
 
     const auto refresh = [this] { scheduleRefresh(); };
     connect(&viewModel, &MailViewModel::listChanged, this, refresh);
-    connect(&viewModel, &MailViewModel::readerChanged, this, refresh);
+    connect(&viewModel.reader(), &ReaderArea::changed, this, refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, refresh);
     connect(&viewModel, &MailViewModel::accountsChanged, this, refresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, refresh);

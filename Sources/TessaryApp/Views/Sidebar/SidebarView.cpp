@@ -159,7 +159,6 @@ SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
                         &MailViewModel::workspaceDataChanged})
         connect(&viewModel, signal, this, &SidebarView::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &SidebarView::scheduleRefresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &SidebarView::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &SidebarView::scheduleRefresh);
     // The sync time ages while nothing else changes.
     auto* clock = new QTimer(this);
