@@ -1,8 +1,9 @@
 #include "Shell/ComposeWindowManager.h"
 
 #include "ViewModels/MailViewModel.h"
-#include "Views/DesignSystem/ColorSchemeController.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeViewPlaceholder.h"
+#include "Views/DesignSystem/ColorSchemeController.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -78,7 +79,7 @@ void ComposeWindowManager::create(const ComposeContext& context, MailViewModel& 
     layout->addWidget(content);
 
     // The scheme asked for now stays with the window while it is open.
-    switch (viewModel.appearance()) {
+    switch (viewModel.preferences().appearance()) {
     case AppAppearance::light: window->setPalette(ColorSchemeController::lightPalette()); break;
     case AppAppearance::dark: window->setPalette(ColorSchemeController::darkPalette()); break;
     case AppAppearance::system: break;

@@ -2,6 +2,7 @@
 // the sidebar shows for accounts.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/StorageArea.h"
 #include "ViewModels/UserCall.h"
 
 #include "Demo/DemoDataSeeder.h"
@@ -44,7 +45,7 @@ QCoro::Task<> MailViewModel::saveAccount(MailAccount account, std::optional<QStr
     showBanner(QStringLiteral("已保存邮箱账号「") + displayName(account) + QStringLiteral("」"));
 
     co_await syncAccount(account, false, true);
-    if (!self || m_store != store || !m_autoBackupToICloud) co_return;
+    if (!self || m_store != store || !m_storage->autoBackupToICloud()) co_return;
 
     auto probeDrive = [] { return StorageLocationManager::isICloudDriveAvailable(); };
     const bool driveAvailable = co_await onWorker(probeDrive);

@@ -8,6 +8,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "Sync/SyncError.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 
@@ -232,7 +233,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
                 m_reader->setSelectedMessageDetail(std::move(detail));
             }
             recordMutationPatch(reminder.id, [](MessageMutationPatch& patch) { patch.snoozeUntil.emplace(std::nullopt); });
-            if (m_enableNewMailNotifications) m_desktop.notifications->notifySnoozeReminder(reminder);
+            if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->notifySnoozeReminder(reminder);
             announced.push_back(reminder);
         }
         if (!announced.empty()) {

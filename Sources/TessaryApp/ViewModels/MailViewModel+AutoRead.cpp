@@ -6,6 +6,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 
@@ -20,7 +21,7 @@ QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage message
                                                              std::optional<MailFolder> folder) {
     cancelTask(m_delayedMarkReadTask);
     if (message.isRead) co_return;
-    switch (m_autoMarkReadDelay) {
+    switch (m_preferences->autoMarkReadDelay()) {
     case AutoMarkReadDelay::manual:
         co_return;
     case AutoMarkReadDelay::immediate:
@@ -44,7 +45,7 @@ QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage message
             self->m_reader->selectedMessageDetail()->isRead)
             co_return;
         co_await self->commitAutoMarkRead(std::move(message), std::move(account), std::move(folder));
-    }(this, handle, std::chrono::seconds(rawValue(m_autoMarkReadDelay)), std::move(message), std::move(account),
+    }(this, handle, std::chrono::seconds(rawValue(m_preferences->autoMarkReadDelay())), std::move(message), std::move(account),
       std::move(folder));
 }
 

@@ -1,6 +1,8 @@
 // The background loops: automatic sync, IDLE watchers and the wake-from-sleep sync.
 #include "ViewModels/MailViewModel.h"
 
+#include "ViewModels/PreferencesArea.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -35,7 +37,7 @@ std::chrono::milliseconds MailViewModel::backgroundDelay(std::chrono::millisecon
 
 void MailViewModel::restartAutoSyncScheduler() {
     cancelTask(m_autoSyncTask);
-    const auto period = autoSyncPeriod(m_autoSyncInterval);
+    const auto period = autoSyncPeriod(m_preferences->autoSyncInterval());
     if (!period) return;
     TaskHandle handle;
     m_autoSyncTask = handle;
@@ -61,7 +63,7 @@ void MailViewModel::restartIMAPIdleWatchers() {
     // Destroying a watcher stops it.
     m_idleTasksByAccount.clear();
     setIdleConnectedAccountIds({});
-    if (!m_enableIMAPIdlePush || !m_engine) return;
+    if (!m_preferences->enableIMAPIdlePush() || !m_engine) return;
     QPointer<MailViewModel> self(this);
     for (const MailAccount& watched : accountsForBackgroundWork()) {
         const Uuid id = watched.id;
@@ -106,7 +108,7 @@ void MailViewModel::installWakeObserver() {
 QCoro::Task<> MailViewModel::syncAfterWake() {
     QPointer<MailViewModel> self(this);
     // Decided when the computer wakes, not after the pause.
-    if (m_autoSyncInterval == AutoSyncInterval::manual || accountsForBackgroundWork().empty()) co_return;
+    if (m_preferences->autoSyncInterval() == AutoSyncInterval::manual || accountsForBackgroundWork().empty()) co_return;
     // Gives the network a moment to come back; nothing cancels this pause.
     const TaskHandle pause;
     co_await pause.sleepFor(backgroundDelay(wakeSyncDelay));

@@ -7,6 +7,7 @@
 #include "Storage/MailStore.h"
 #include "ViewModels/DesignEnumerations.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QDateTime>
 
@@ -83,7 +84,7 @@ std::vector<MessageSection> dateSections(const std::vector<MailMessage>& rows, b
 void MailViewModel::rebuildMessageDerivedCaches() {
     std::vector<MailMessage> base;
     CountByMessageId threadCounts;
-    if (!m_groupByConversation) {
+    if (!m_preferences->groupByConversation()) {
         base = m_messages;
     } else {
         std::unordered_map<std::string, std::pair<std::size_t, std::int64_t>> conversations; // row, size
@@ -106,7 +107,7 @@ void MailViewModel::rebuildMessageDerivedCaches() {
     }
 
     std::vector<MessageSection> sections;
-    switch (m_sortOrder) {
+    switch (m_preferences->sortOrder()) {
     case MessageSortOrder::newest:
         sections = dateSections(base, false);
         break;
@@ -162,7 +163,7 @@ void MailViewModel::rebuildMessageDerivedCaches() {
 }
 
 std::vector<MailMessage> MailViewModel::orderedListMessages() const {
-    if (!m_groupListByDate) return m_visibleMessages;
+    if (!m_preferences->groupListByDate()) return m_visibleMessages;
     std::vector<MailMessage> ordered;
     for (const MessageSection& section : m_groupedMessages) ordered.insert(ordered.end(), section.items.begin(), section.items.end());
     return ordered;

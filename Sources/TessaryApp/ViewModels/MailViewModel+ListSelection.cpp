@@ -8,6 +8,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 
@@ -153,7 +154,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         Local local = co_await onWorker(work);
         if (!self || !isCurrent()) co_return;
         MailMessage shown = local.full;
-        if (autoMarkRead && m_autoMarkReadDelay == AutoMarkReadDelay::immediate && canAutoMarkReadMainWindow() &&
+        if (autoMarkRead && m_preferences->autoMarkReadDelay() == AutoMarkReadDelay::immediate && canAutoMarkReadMainWindow() &&
             !m_manualReadOverrideIds.contains(id))
             shown.isRead = true; // shown read before the mark is committed
         m_reader->setIsLoadingDetail(false);

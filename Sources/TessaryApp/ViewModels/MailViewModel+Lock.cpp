@@ -2,6 +2,8 @@
 // owner has authenticated.
 #include "ViewModels/MailViewModel.h"
 
+#include "ViewModels/PreferencesArea.h"
+
 #include <QPointer>
 
 namespace tessary {
@@ -29,13 +31,13 @@ QCoro::Task<> MailViewModel::unlockAppWithBiometrics() {
 
 QCoro::Task<> MailViewModel::toggleAppLockEnabled() {
     QPointer<MailViewModel> self(this);
-    const bool wasEnabled = m_isAppLockEnabled;
+    const bool wasEnabled = m_preferences->isAppLockEnabled();
     const QString reason = wasEnabled ? QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）")
                                       : QStringLiteral("开启 Tessary 隐私锁（需要验证身份）");
     const PrivacyLockService::Outcome outcome = co_await m_desktop.privacyLock->authenticate(reason);
     if (!self) co_return;
     if (outcome.success) {
-        setIsAppLockEnabled(!wasEnabled);
+        m_preferences->setIsAppLockEnabled(!wasEnabled);
         if (wasEnabled) {
             setIsLocked(false);
             showBanner(QStringLiteral("已关闭应用隐私锁"));

@@ -5,6 +5,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 
@@ -81,7 +82,7 @@ QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::opt
         if (copy.isRead != wasRead)
             setUnreadInCurrentList(copy.isRead ? std::max<std::int64_t>(0, m_unreadInCurrentList - 1)
                                                : m_unreadInCurrentList + 1);
-        if (m_sortOrder == MessageSortOrder::unreadFirst || m_groupByConversation) {
+        if (m_preferences->sortOrder() == MessageSortOrder::unreadFirst || m_preferences->groupByConversation()) {
             rebuildMessageDerivedCaches();
         } else {
             std::vector<MailMessage> visible = m_visibleMessages;
@@ -128,7 +129,7 @@ QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() {
         setUnifiedInboxUnread(counts.inbox);
         setTotalUnread(counts.totalUnread);
         setTotalStarred(counts.starred);
-        m_desktop.notifications->updateDockBadge(counts.inbox, m_showDockUnreadBadge);
+        m_desktop.notifications->updateDockBadge(counts.inbox, m_preferences->showDockUnreadBadge());
     } catch (const std::exception&) {
         if (!self) co_return;
     }

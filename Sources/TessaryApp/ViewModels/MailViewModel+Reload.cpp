@@ -4,6 +4,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -172,7 +173,7 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
     setTodoReminderCount(reads.todoCount.value.value_or(0));
     setTotalAttachmentCount(reads.attachmentCount.value.value_or(0));
     // The badge counts the inboxes only, not every unread message.
-    m_desktop.notifications->updateDockBadge(counts.inbox, m_showDockUnreadBadge);
+    m_desktop.notifications->updateDockBadge(counts.inbox, m_preferences->showDockUnreadBadge());
 
     co_await reloadMessages();
     if (!self) co_return;

@@ -7,6 +7,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "Sync/SyncError.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -35,13 +36,13 @@ QCoro::Task<> MailViewModel::scheduleSendWithUndo(OutgoingMessage message, std::
     const auto sender = account(message.fromAccountId);
     if (!sender) throw SyncError::folderNotFound();
     QPointer<MailViewModel> self(this);
-    if (m_undoSendDelay == UndoSendDelay::off) {
+    if (m_preferences->undoSendDelay() == UndoSendDelay::off) {
         co_await sendOutgoingMessage(message); // an error reaches the compose window; the draft stays
         if (!self) co_return;
         co_await deleteDraftIfNeeded(std::move(existingDraftId));
         co_return;
     }
-    const int seconds = rawValue(m_undoSendDelay);
+    const int seconds = rawValue(m_preferences->undoSendDelay());
 
     // A send still in its window goes out now; it fails like any send (banner, reopened window).
     if (m_pendingSendPayload) {

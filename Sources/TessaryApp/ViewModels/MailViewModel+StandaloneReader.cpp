@@ -7,6 +7,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
     const auto engine = m_engine;
 
     bool markedRead = false;
-    if (m_autoMarkReadDelay != AutoMarkReadDelay::manual && !message.isRead) {
+    if (m_preferences->autoMarkReadDelay() != AutoMarkReadDelay::manual && !message.isRead) {
         if (store) {
             try {
                 auto work = [store, id = message.id] { store->setMessageRead(id, true); };

@@ -4,6 +4,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -44,7 +45,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     m_isBootstrapping = true;
 
     // Lock before any mail is loaded, also when the store then fails to open.
-    if (m_isAppLockEnabled && m_lockOnLaunch) setIsLocked(true);
+    if (m_preferences->isAppLockEnabled() && m_preferences->lockOnLaunch()) setIsLocked(true);
 
     std::shared_ptr<MailStore> store;
     QString failure;
@@ -69,7 +70,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     if (!self) co_return;
     setHasBootstrapped(true);
 
-    if (m_enableNewMailNotifications) m_desktop.notifications->requestAuthorizationIfNeeded();
+    if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->requestAuthorizationIfNeeded();
     m_desktop.notifications->installClickHandler([self](const QString& messageId) {
         if (!self) return;
         QMetaObject::invokeMethod(
@@ -86,7 +87,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     const bool hasSyncableAccount = std::any_of(m_accounts.begin(), m_accounts.end(), [](const MailAccount& account) {
         return account.isEnabled && !account.isDemo;
     });
-    if (m_autoSyncInterval != AutoSyncInterval::manual && hasSyncableAccount) {
+    if (m_preferences->autoSyncInterval() != AutoSyncInterval::manual && hasSyncableAccount) {
         // Not stored and never cancelled; the view model as context object makes the hold weak.
         QTimer::singleShot(startupSyncDelay, Qt::PreciseTimer, this, [this] { syncAllAccounts(true); });
     }

@@ -10,6 +10,7 @@
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/StorageArea.h"
 
 #include <QPointer>
 
@@ -80,12 +81,12 @@ MailViewModel::OpenedDataDirectory MailViewModel::openActiveDataDirectory() {
 // ---- Figures and the automatic-backup switch ------------------------------------------------
 
 bool MailViewModel::isUsingCustomStorage() const {
-    return standardizedPath(m_activeStorageDirectory) !=
+    return standardizedPath(m_storage->activeStorageDirectory()) !=
            standardizedPath(StorageLocationManager::defaultApplicationSupportDirectory());
 }
 
 bool MailViewModel::isUsingICloudAsLiveDirectory() const {
-    return standardizedPath(m_activeStorageDirectory) == standardizedPath(StorageLocationManager::iCloudTessaryDirectory());
+    return standardizedPath(m_storage->activeStorageDirectory()) == standardizedPath(StorageLocationManager::iCloudTessaryDirectory());
 }
 
 void MailViewModel::refreshStorageStats() {
@@ -111,16 +112,24 @@ void MailViewModel::refreshStorageStats() {
         };
         const Figures figures = co_await onWorker(work);
         if (!self) co_return;
-        self->setActiveStorageDirectory(figures.directory);
-        if (figures.usage) self->setStorageUsageBytes(*figures.usage);
-        self->setICloudBackupSummary(figures.summary);
+        self->m_storage->setActiveStorageDirectory(figures.directory);
+        if (figures.usage) self->m_storage->setStorageUsageBytes(*figures.usage);
+        self->m_storage->setICloudBackupSummary(figures.summary);
     }(QPointer<MailViewModel>(this));
 }
 
-void MailViewModel::setAutoBackupToICloud(bool enabled) {
-    const bool changed = m_autoBackupToICloud != enabled;
+StorageArea::StorageArea() : m_activeStorageDirectory(StorageLocationManager::activeDataDirectory()) {
+    try {
+        m_autoBackupToICloud = StorageLocationManager::loadConfig().autoBackupToICloud;
+    } catch (const std::exception&) {
+        m_autoBackupToICloud = false;
+    }
+}
+
+void StorageArea::setAutoBackupToICloud(bool enabled) {
+    const bool differs = m_autoBackupToICloud != enabled;
     m_autoBackupToICloud = enabled;
-    if (changed) emit storageChanged();
+    if (differs) emit changed();
     const std::uint64_t write = ++nextAutoBackupWrite;
     // A failed write is not reported: the switch keeps its value for this run.
     [](std::uint64_t write, bool enabled) -> QCoro::Task<> {
@@ -143,14 +152,14 @@ void MailViewModel::setAutoBackupToICloud(bool enabled) {
 
 QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     QPointer<MailViewModel> self(this);
-    if (!m_store || m_isBusyStorageOperation) co_return;
+    if (!m_store || m_storage->isBusyStorageOperation()) co_return;
     auto work = beginStoreWork();
     if (!work) co_return;
-    setIsBusyStorageOperation(true);
+    m_storage->setIsBusyStorageOperation(true);
     std::optional<ICloudBackupSummary> summary;
     QString failure;
     try {
-        auto work = [store = m_store, source = m_activeStorageDirectory] {
+        auto work = [store = m_store, source = m_storage->activeStorageDirectory()] {
             std::lock_guard lock(configFileMutex());
             return StorageLocationManager::backupToICloud(*store, source);
         };
@@ -161,7 +170,7 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     }
     if (!self) co_return;
     if (summary) {
-        setICloudBackupSummary(summary);
+        m_storage->setICloudBackupSummary(summary);
         if (!silent) {
             showBanner(QStringLiteral("已备份 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号、") +
                        QString::number(summary->messageCount) + QStringLiteral(" 封邮件与模板至 iCloud 云盘"));
@@ -169,15 +178,15 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     } else if (!silent) {
         showBanner(QStringLiteral("iCloud 备份失败：") + failure, true);
     }
-    setIsBusyStorageOperation(false);
+    m_storage->setIsBusyStorageOperation(false);
 }
 
 QCoro::Task<> MailViewModel::compactLocalDatabase() {
     QPointer<MailViewModel> self(this);
-    if (!m_store || m_isBusyStorageOperation) co_return;
+    if (!m_store || m_storage->isBusyStorageOperation()) co_return;
     auto work = beginStoreWork();
     if (!work) co_return;
-    setIsBusyStorageOperation(true);
+    m_storage->setIsBusyStorageOperation(true);
     std::optional<MailStore::CompactionResult> result;
     QString failure;
     try {
@@ -212,7 +221,7 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
                              QStringLiteral("データベース最適化失敗：") + failure),
                    true);
     }
-    setIsBusyStorageOperation(false);
+    m_storage->setIsBusyStorageOperation(false);
 }
 
 // ---- Closing, opening and replacing the data directory ---------------------------------------
@@ -257,7 +266,7 @@ void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
     m_store = std::move(opened.store);
     m_secretStore = std::move(opened.secretStore);
     m_engine = std::move(opened.engine);
-    setActiveStorageDirectory(std::move(opened.directory));
+    m_storage->setActiveStorageDirectory(std::move(opened.directory));
     m_reader->setSelectedMessageId(std::nullopt);
     m_reader->setSelectedMessageDetail(std::nullopt);
     setMessageMutationPatches({});
@@ -274,7 +283,7 @@ void MailViewModel::restartBackgroundLoops() {
 QCoro::Task<bool> MailViewModel::reopenPreviousDataDirectory(TessaryStorageConfig previousConfig) {
     QPointer<MailViewModel> self(this);
     if (m_store) co_return false;
-    previousConfig.autoBackupToICloud = m_autoBackupToICloud;
+    previousConfig.autoBackupToICloud = m_storage->autoBackupToICloud();
     try {
         auto work = [previousConfig] {
             {
@@ -288,7 +297,7 @@ QCoro::Task<bool> MailViewModel::reopenPreviousDataDirectory(TessaryStorageConfi
         // The vault in use is still the previous directory's.
         m_engine = makeSyncEngine(store, m_secretStore);
         m_store = std::move(store);
-        setActiveStorageDirectory(std::move(directory));
+        m_storage->setActiveStorageDirectory(std::move(directory));
         co_return true;
     } catch (const std::exception&) {
         co_return false;
@@ -297,7 +306,7 @@ QCoro::Task<bool> MailViewModel::reopenPreviousDataDirectory(TessaryStorageConfi
 
 QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrateExisting) {
     QPointer<MailViewModel> self(this);
-    if (m_isBusyStorageOperation) co_return;
+    if (m_storage->isBusyStorageOperation()) co_return;
     if (storageDirectoryFromEnvironment()) {
         // The store would reopen in the variable's directory while the configuration names the new one.
         showBanner(L10n::shared().pick(QStringLiteral("数据目录由环境变量 TESSARY_STORAGE_DIR 指定，无法在应用内切换"),
@@ -306,8 +315,8 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
                    true);
         co_return;
     }
-    setIsBusyStorageOperation(true);
-    const fs::path source = m_activeStorageDirectory;
+    m_storage->setIsBusyStorageOperation(true);
+    const fs::path source = m_storage->activeStorageDirectory();
     stopBackgroundSyncTasks();
     co_await drainStoreWork();
     if (!self) co_return;
@@ -317,7 +326,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         m_storeWork.resumeAccepting();
         restartBackgroundLoops();
         showBanner(text, true);
-        setIsBusyStorageOperation(false);
+        m_storage->setIsBusyStorageOperation(false);
     };
 
     std::optional<TessaryStorageConfig> previousConfig;
@@ -365,13 +374,13 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     if (!self) co_return;
     restartBackgroundLoops();
     showBanner(migrateExisting ? QStringLiteral("已迁移全部数据并切换保存目录") : QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
-    setIsBusyStorageOperation(false);
+    m_storage->setIsBusyStorageOperation(false);
 }
 
 QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     QPointer<MailViewModel> self(this);
-    if (m_isBusyStorageOperation) co_return;
-    setIsBusyStorageOperation(true);
+    if (m_storage->isBusyStorageOperation()) co_return;
+    m_storage->setIsBusyStorageOperation(true);
     stopBackgroundSyncTasks();
     co_await drainStoreWork();
     if (!self) co_return;
@@ -388,7 +397,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     std::optional<OpenedDataDirectory> opened;
     QString failure;
     try {
-        auto restore = [directory = m_activeStorageDirectory] { return StorageLocationManager::restoreFromICloud(directory); };
+        auto restore = [directory = m_storage->activeStorageDirectory()] { return StorageLocationManager::restoreFromICloud(directory); };
         summary = co_await onWorker(restore);
         auto open = [] { return openActiveDataDirectory(); };
         if (self) opened = co_await onWorker(open);
@@ -406,7 +415,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         restartBackgroundLoops();
         showBanner(QStringLiteral("已从 iCloud 恢复 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号与 ") +
                    QString::number(summary->messageCount) + QStringLiteral(" 封邮件"));
-        setIsBusyStorageOperation(false);
+        m_storage->setIsBusyStorageOperation(false);
         co_return;
     }
 
@@ -418,7 +427,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     restartBackgroundLoops();
     const bool previousDataBack = restored && !summary;
     showBanner(QStringLiteral("从 iCloud 恢复失败：") + failure + (previousDataBack ? restoredSuffix() : QString()), true);
-    setIsBusyStorageOperation(false);
+    m_storage->setIsBusyStorageOperation(false);
 }
 
 } // namespace tessary

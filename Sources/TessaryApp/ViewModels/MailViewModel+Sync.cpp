@@ -4,6 +4,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
 
@@ -68,7 +69,7 @@ void MailViewModel::endAccountSync(const Uuid& accountId) {
 void MailViewModel::announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages) {
     if (messages.empty()) return;
     const QString name = utf8(account.displayName);
-    if (m_enableNewMailNotifications) m_desktop.notifications->notifyNewMail(messages, name);
+    if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->notifyNewMail(messages, name);
     showBanner(newMailBanner(name, messages.size()));
 }
 

@@ -46,8 +46,10 @@ namespace tessary {
 class MailStore;
 class MailSyncEngine;
 class Navigation;
+class PreferencesArea;
 class ReaderArea;
 class SecretStore;
+class StorageArea;
 
 // One section of the message list.
 struct MessageSection {
@@ -83,16 +85,6 @@ public:                                                                         
 private:                                                                                                   \
     Type m_##name
 
-// A user preference: read once at construction, stored under its "tessary." key on every
-// assignment, then its effect runs (MailViewModel+Preferences.cpp).
-#define TESSARY_PREFERENCE(Type, name, setter)                                                                \
-public:                                                                                                    \
-    const Type& name() const { return m_##name; }                                                          \
-    void setter(Type value);                                                                               \
-                                                                                                           \
-private:                                                                                                   \
-    Type m_##name
-
 class MailViewModel : public QObject {
     Q_OBJECT
 
@@ -105,6 +97,17 @@ public:
     MailViewModel(const MailViewModel&) = delete;
     MailViewModel& operator=(const MailViewModel&) = delete;
 
+    // ---- Areas: preferences, lock, storage, presentation, workspace, accounts, sending
+    // Each area owns its state and its `changed()` signal; views include the headers of those they read.
+    PreferencesArea& preferences() { return *m_preferences; }
+    const PreferencesArea& preferences() const { return *m_preferences; }
+    StorageArea& storage() { return *m_storage; }
+    const StorageArea& storage() const { return *m_storage; }
+
+private:
+    std::unique_ptr<PreferencesArea> m_preferences;
+    std::unique_ptr<StorageArea> m_storage;
+
 signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
     void accountsChanged();
@@ -114,9 +117,7 @@ signals:
     void syncStateChanged();
     void presentationChanged();
     void bannerChanged();
-    void preferencesChanged();
     void lockChanged();
-    void storageChanged();
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
@@ -200,19 +201,6 @@ private:
     bool m_isLocked = false;
     TESSARY_STATE(std::optional<QString>, lockErrorMessage, setLockErrorMessage, lockChanged);
 
-    // storageChanged
-    TESSARY_STATE(std::filesystem::path, activeStorageDirectory, setActiveStorageDirectory, storageChanged);
-    TESSARY_STATE(std::int64_t, storageUsageBytes, setStorageUsageBytes, storageChanged) = 0;
-public:
-    bool autoBackupToICloud() const { return m_autoBackupToICloud; }
-    // Every assignment is also written to the storage configuration file.
-    void setAutoBackupToICloud(bool enabled);
-
-private:
-    bool m_autoBackupToICloud = false;
-    TESSARY_STATE(std::optional<ICloudBackupSummary>, iCloudBackupSummary, setICloudBackupSummary, storageChanged);
-    TESSARY_STATE(bool, isBusyStorageOperation, setIsBusyStorageOperation, storageChanged) = false;
-
     // Triggers
 public:
     std::int64_t focusInEmailFindTrigger() const { return m_focusInEmailFindTrigger; }
@@ -232,33 +220,6 @@ private:
     std::int64_t m_focusSearchTrigger = 0;
     std::int64_t m_keyboardScrollTrigger = 0;
     std::int64_t m_expandCorrespondenceTrigger = 0;
-
-    // ---- Preferences (preferencesChanged) ------------------------------------------------------
-
-    TESSARY_PREFERENCE(ListDensity, listDensity, setListDensity);
-    TESSARY_PREFERENCE(int, listPreviewLines, setListPreviewLines);
-    TESSARY_PREFERENCE(bool, groupListByDate, setGroupListByDate);
-    TESSARY_PREFERENCE(bool, showListAvatars, setShowListAvatars);
-    TESSARY_PREFERENCE(bool, showListSmartHighlights, setShowListSmartHighlights);
-    TESSARY_PREFERENCE(bool, showListAccountBadge, setShowListAccountBadge);
-    TESSARY_PREFERENCE(bool, listSubjectFirst, setListSubjectFirst);
-    TESSARY_PREFERENCE(bool, groupByConversation, setGroupByConversation);
-    TESSARY_PREFERENCE(MessageSortOrder, sortOrder, setSortOrder);
-    TESSARY_PREFERENCE(AppAppearance, appearance, setAppearance);
-    TESSARY_PREFERENCE(VisualVibe, visualVibe, setVisualVibe);
-    TESSARY_PREFERENCE(bool, autoLoadRemoteImages, setAutoLoadRemoteImages);
-    TESSARY_PREFERENCE(bool, stripTrackingPixels, setStripTrackingPixels);
-    TESSARY_PREFERENCE(bool, enableIMAPIdlePush, setEnableIMAPIdlePush);
-    TESSARY_PREFERENCE(bool, preferRichTextCompose, setPreferRichTextCompose);
-    // Changes only through toggleAppLockEnabled() (privacy lock).
-    TESSARY_PREFERENCE(bool, isAppLockEnabled, setIsAppLockEnabled);
-    TESSARY_PREFERENCE(bool, lockOnLaunch, setLockOnLaunch);
-    TESSARY_PREFERENCE(AutoMarkReadDelay, autoMarkReadDelay, setAutoMarkReadDelay);
-    TESSARY_PREFERENCE(double, readerFontScale, setReaderFontScale);
-    TESSARY_PREFERENCE(UndoSendDelay, undoSendDelay, setUndoSendDelay);
-    TESSARY_PREFERENCE(AutoSyncInterval, autoSyncInterval, setAutoSyncInterval);
-    TESSARY_PREFERENCE(bool, enableNewMailNotifications, setEnableNewMailNotifications);
-    TESSARY_PREFERENCE(bool, showDockUnreadBadge, setShowDockUnreadBadge);
 
 public:
     // ---- Derived members ---------------------------------------------------------------------
@@ -561,8 +522,6 @@ private:
         slot = std::move(value);
         emit (this->*changed)();
     }
-    // Reads the stored preferences in declaration order (construction only).
-    void readPreferences();
 
     DesktopServices m_desktop;
 
@@ -765,6 +724,5 @@ private:
 };
 
 #undef TESSARY_STATE
-#undef TESSARY_PREFERENCE
 
 } // namespace tessary

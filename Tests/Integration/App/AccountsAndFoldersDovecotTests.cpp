@@ -12,6 +12,7 @@
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include <QObject>
@@ -79,7 +80,7 @@ private:
 
 TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth) {
     testing::appendMessages("u116", "INBOX", "welcome", 3);
-    model.setEnableIMAPIdlePush(true);
+    model.preferences().setEnableIMAPIdlePush(true);
 
     const MailAccount account = saveAccountOf("u116");
     ASSERT_FALSE(banners.empty());

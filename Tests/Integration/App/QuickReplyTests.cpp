@@ -3,6 +3,7 @@
 // reply keeps its text, and text typed while a send is awaited outlives that send. A gate in front
 // of the SMTP connection holds a send open for as long as a test needs.
 #include "OutgoingRig.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
@@ -227,7 +228,7 @@ TEST_F(QuickReplyOverRigs, ARefusedReplyKeepsItsTextOrReopensAfterTheCountdown) 
     InlineQuickReplyBar& bar = show(original);
 
     // Sent at once, the refusal reaches the bar: its banner, and the text stays for another try.
-    model->setUndoSendDelay(UndoSendDelay::off);
+    model->preferences().setUndoSendDelay(UndoSendDelay::off);
     type(bar, QStringLiteral("Will this arrive?"));
     send(bar);
     ASSERT_TRUE(waitUntil([&] { return banner().startsWith(QStringLiteral("快速回复失败：")); }));
@@ -239,7 +240,7 @@ TEST_F(QuickReplyOverRigs, ARefusedReplyKeepsItsTextOrReopensAfterTheCountdown) 
     EXPECT_TRUE(desktop.openedComposers.empty());
 
     // Behind the countdown the bar is emptied first; the refusal then reopens the reply to edit.
-    model->setUndoSendDelay(UndoSendDelay::fiveSeconds);
+    model->preferences().setUndoSendDelay(UndoSendDelay::fiveSeconds);
     send(bar);
     ASSERT_TRUE(waitUntil([&] { return !desktop.openedComposers.empty(); }));
     EXPECT_EQ(bar.field()->toPlainText(), QString());
@@ -252,7 +253,7 @@ TEST_F(QuickReplyOverRigs, TextTypedWhileTheSendIsAwaitedOutlivesIt) {
     const MailAccount account = rigAccount("u142");
     const MailMessage original = deliver(account, "u142", "asker@rcpt.test", "Typing on");
     InlineQuickReplyBar& bar = show(original);
-    model->setUndoSendDelay(UndoSendDelay::off);
+    model->preferences().setUndoSendDelay(UndoSendDelay::off);
 
     gate->close();
     type(bar, QStringLiteral("First thought."));
@@ -282,7 +283,7 @@ TEST_F(QuickReplyOverRigs, MovingOnDuringASendClearsOnlyTheSentMessagesDraft) {
     const MailMessage first = deliver(account, "u143", "asker@rcpt.test", "First question");
     const MailMessage second = deliver(account, "u143", "asker@rcpt.test", "Second question");
     InlineQuickReplyBar& bar = show(first);
-    model->setUndoSendDelay(UndoSendDelay::off);
+    model->preferences().setUndoSendDelay(UndoSendDelay::off);
 
     gate->close();
     type(bar, QStringLiteral("Answer one"));

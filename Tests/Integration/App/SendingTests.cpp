@@ -2,6 +2,7 @@
 // countdown, undo, send now, a send flushed by the next one, quitting inside the window, and the
 // scheduled-send dispatcher. The countdown's second and the dispatcher's pause are shortened.
 #include "OutgoingRig.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
@@ -133,7 +134,7 @@ TEST_F(SendingViewModel, TheCountdownShowsEverySecondThenSendsAndDeletesTheDraft
 
 TEST_F(SendingViewModel, UndoInsideTheWindowLeavesTheServerUntouchedAndReopensTheMessage) {
     MailViewModelProbe::setSendTiming(*model, 200ms, 50ms);
-    model->setUndoSendDelay(UndoSendDelay::tenSeconds);
+    model->preferences().setUndoSendDelay(UndoSendDelay::tenSeconds);
     const MailAccount account = sender("u157");
     OutgoingMessage outgoing = message(account, "Taken back");
     outgoing.bcc = {EmailAddress{.address = "hidden@rcpt.test"}};
@@ -205,7 +206,7 @@ TEST_F(SendingViewModel, AFlushedSendThatFailsShowsTheErrorAndReopensTheMessage)
 }
 
 TEST_F(SendingViewModel, WithoutADelayARefusalReachesTheCallerAndTheDraftStays) {
-    model->setUndoSendDelay(UndoSendDelay::off);
+    model->preferences().setUndoSendDelay(UndoSendDelay::off);
     const MailAccount account = sender("u159");
     const OutgoingMessage refused = message(account, "Straight out", "reject-me@rcpt.test");
     const std::string draftId = storedDraft(account, refused);

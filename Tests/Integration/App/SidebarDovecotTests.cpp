@@ -10,6 +10,7 @@
 #include "Storage/MailStore.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
 #include "Views/Sidebar/SidebarControls.h"
@@ -185,7 +186,7 @@ TEST_F(SidebarOnDovecot, IdlePushTurnsTheDotGreenAndOffAgain) {
     click(sidebar->syncStatusButton());
     ASSERT_TRUE(waitUntil([&] { return sidebar->syncMenu() && sidebar->syncMenu()->isVisible(); }));
     choose(sidebar->syncMenu(), QStringLiteral("IMAP IDLE 实时秒推（关）"));
-    EXPECT_TRUE(model->enableIMAPIdlePush());
+    EXPECT_TRUE(model->preferences().enableIMAPIdlePush());
     ASSERT_TRUE(waitUntil([&] { return model->idleConnectedAccountIds().contains(account.id); }, 60s));
     settle();
     SyncStatusButton* status = sidebar->syncStatusButton();

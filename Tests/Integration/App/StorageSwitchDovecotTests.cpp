@@ -8,6 +8,7 @@
 #include "Storage/MailStore.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/StorageArea.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -183,7 +184,7 @@ TEST(StorageSwitchDovecot, TheCopyWaitsForTheSyncUnderWay) {
     auto switching = model.switchStorageDirectory(target, true);
     testing::spinFor(300ms);
     // The server still holds the sync's answer: no copy may have been taken yet.
-    EXPECT_TRUE(model.isBusyStorageOperation());
+    EXPECT_TRUE(model.storage().isBusyStorageOperation());
     EXPECT_FALSE(fs::exists(target / "tessary.sqlite"));
 
     proxy.release();
@@ -191,7 +192,7 @@ TEST(StorageSwitchDovecot, TheCopyWaitsForTheSyncUnderWay) {
     ASSERT_TRUE(finish(std::move(switching)));
     ASSERT_TRUE(model.bannerNotice());
     EXPECT_EQ(model.bannerNotice()->message, QStringLiteral("已迁移全部数据并切换保存目录"));
-    EXPECT_EQ(model.activeStorageDirectory(), target);
+    EXPECT_EQ(model.storage().activeStorageDirectory(), target);
     EXPECT_EQ(inboxMessagesIn(target, account), 12u);
     // The view model reads its mail from the new directory.
     EXPECT_EQ(model.accounts().size(), 1u);

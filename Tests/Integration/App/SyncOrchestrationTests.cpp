@@ -6,6 +6,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/InMemorySecretStore.h"
 #include "SyncRig.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QCoroTask>
 #include <QSettings>
@@ -85,7 +86,7 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         L10n::shared().setPreference(c.language);
-        model->setEnableNewMailNotifications(c.notificationsOn);
+        model->preferences().setEnableNewMailNotifications(c.notificationsOn);
         model->setBannerNotice(std::nullopt);
         const std::size_t notified = desktop.notifications->newMail.size();
         const std::size_t before = reloads();
@@ -183,7 +184,7 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
     const MailAccount work = addAccount("u102");
     syncBaseline("u102", work);
 
-    model->setEnableIMAPIdlePush(true);
+    model->preferences().setEnableIMAPIdlePush(true);
     ASSERT_TRUE(testing::waitUntil([&] { return model->idleConnectedAccountIds().contains(work.id); }));
 
     const std::string subject = unique("pushed");
@@ -195,7 +196,7 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
     EXPECT_EQ(desktop.notifications->newMail.back().messageIds.size(), 1u);
     ASSERT_TRUE(testing::waitUntil([&] { return model->syncingAccountIds().empty(); }));
 
-    model->setEnableIMAPIdlePush(false);
+    model->preferences().setEnableIMAPIdlePush(false);
     EXPECT_TRUE(model->idleConnectedAccountIds().empty());
     testing::spinFor(300ms);
     EXPECT_TRUE(model->idleConnectedAccountIds().empty());
@@ -204,7 +205,7 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
 TEST_F(SyncOrchestrationDovecot, APushForAnAccountRemovedSinceTheWatchBeganDoesNothing) {
     const MailAccount work = addAccount("u103");
     syncBaseline("u103", work);
-    model->setEnableIMAPIdlePush(true);
+    model->preferences().setEnableIMAPIdlePush(true);
     ASSERT_TRUE(testing::waitUntil([&] { return model->idleConnectedAccountIds().contains(work.id); }));
 
     // Gone from the view model's lists; the watcher keeps running until the next restart.

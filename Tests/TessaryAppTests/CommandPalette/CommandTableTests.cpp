@@ -1,6 +1,7 @@
 // The command table: what it lists in which order, the state its titles show, and what choosing
 // an entry changes in the view model.
 #include "CommandPaletteTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
@@ -72,7 +73,7 @@ TEST_F(CommandPaletteTest, ShortcutCaptionsAreLinuxChords) {
 }
 
 TEST_F(CommandPaletteTest, AutoSyncCycleWrapsAndAnnouncesEveryInterval) {
-    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
     EXPECT_EQ(find(table(), "autosync-cycle")->title, QStringLiteral("Cycle Auto-Sync Interval (Current: Every 3m)"));
     const AutoSyncInterval expected[] = {AutoSyncInterval::fiveMinutes, AutoSyncInterval::fifteenMinutes,
                                          AutoSyncInterval::manual, AutoSyncInterval::oneMinute,
@@ -80,7 +81,7 @@ TEST_F(CommandPaletteTest, AutoSyncCycleWrapsAndAnnouncesEveryInterval) {
     for (AutoSyncInterval next : expected) {
         model->setBannerNotice(std::nullopt);
         choose("autosync-cycle");
-        EXPECT_EQ(model->autoSyncInterval(), next);
+        EXPECT_EQ(model->preferences().autoSyncInterval(), next);
         ASSERT_TRUE(model->bannerNotice());
         EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("Auto-sync: ") + localizedDisplayName(next));
         EXPECT_FALSE(model->bannerNotice()->isError);
@@ -89,11 +90,11 @@ TEST_F(CommandPaletteTest, AutoSyncCycleWrapsAndAnnouncesEveryInterval) {
 }
 
 TEST_F(CommandPaletteTest, AppearanceCycleGoesRoundTheThreeAppearances) {
-    model->setAppearance(AppAppearance::system);
+    model->preferences().setAppearance(AppAppearance::system);
     EXPECT_EQ(find(table(), "theme-cycle")->title, QStringLiteral("Cycle Appearance (Current: Follow System)"));
     for (AppAppearance next : {AppAppearance::light, AppAppearance::dark, AppAppearance::system}) {
         choose("theme-cycle");
-        EXPECT_EQ(model->appearance(), next);
+        EXPECT_EQ(model->preferences().appearance(), next);
     }
     EXPECT_FALSE(model->bannerNotice());
 }
@@ -104,16 +105,16 @@ TEST_F(CommandPaletteTest, TitlesFollowTheStateTheyDescribe) {
     model->setTodoReminderCount(7);
     EXPECT_EQ(find(table(), "goto-todo-reminders")->title, QStringLiteral("Reminders & Labels (7)"));
 
-    model->setGroupByConversation(false);
+    model->preferences().setGroupByConversation(false);
     EXPECT_EQ(find(table(), "toggle-conversation-group")->title, QStringLiteral("Enable Conversation Grouping"));
     choose("toggle-conversation-group");
-    EXPECT_TRUE(model->groupByConversation());
+    EXPECT_TRUE(model->preferences().groupByConversation());
     EXPECT_EQ(find(table(), "toggle-conversation-group")->title, QStringLiteral("Disable Conversation Grouping"));
 
-    model->setListDensity(ListDensity::comfortable);
+    model->preferences().setListDensity(ListDensity::comfortable);
     EXPECT_EQ(find(table(), "density")->title, QStringLiteral("Switch to Compact Density"));
     choose("density");
-    EXPECT_EQ(model->listDensity(), ListDensity::compact);
+    EXPECT_EQ(model->preferences().listDensity(), ListDensity::compact);
     EXPECT_EQ(find(table(), "density")->title, QStringLiteral("Switch to Comfortable Density"));
 
     choose("zen-focus");
@@ -124,7 +125,7 @@ TEST_F(CommandPaletteTest, TitlesFollowTheStateTheyDescribe) {
     L10n::shared().setPreference(AppLanguage::zhHans);
     EXPECT_EQ(find(table(), "scheduled-sends")->title, QStringLiteral("查看定时发送队列 (0)"));
     EXPECT_EQ(find(table(), "sync")->subtitle, QStringLiteral("立即拉取所有已接入账号的最新邮件（当前：") +
-                                                   localizedShortLabel(model->autoSyncInterval()) + QStringLiteral("）"));
+                                                   localizedShortLabel(model->preferences().autoSyncInterval()) + QStringLiteral("）"));
 }
 
 // Exactly the current language (the system row included) and the current theme are marked.
@@ -142,7 +143,7 @@ TEST_F(CommandPaletteTest, OnlyTheCurrentLanguageAndThemeAreMarkedActive) {
     };
     for (const Case& c : cases) {
         L10n::shared().setPreference(c.preference);
-        model->setVisualVibe(VisualVibe::inkBamboo);
+        model->preferences().setVisualVibe(VisualVibe::inkBamboo);
         const QString marker = c.marker.isEmpty() ? L10n::shared().pick(QStringLiteral("（当前使用中）"), QStringLiteral(" (Active)"),
                                                                          QStringLiteral("（使用中）"))
                                                   : c.marker;
@@ -178,7 +179,7 @@ TEST_F(CommandPaletteTest, ThemeRowsSetTheThemeAndShareTheAuraTint) {
         EXPECT_EQ(row->title, QStringLiteral("Theme: ") + localizedTitle(vibe));
     }
     choose("vibe-" + utf8(rawValue(VisualVibe::cyberMono)));
-    EXPECT_EQ(model->visualVibe(), VisualVibe::cyberMono);
+    EXPECT_EQ(model->preferences().visualVibe(), VisualVibe::cyberMono);
 }
 
 TEST_F(CommandPaletteTest, ArchiveWithNothingInTheReaderChangesNothing) {

@@ -2,6 +2,7 @@
 // highlight, Return and clicks running an entry after the palette has closed, the ways it closes
 // without running anything, and the lock overlay above it.
 #include "CommandPaletteTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/ReaderArea.h"
@@ -120,16 +121,16 @@ TEST_F(PaletteOverlayTest, ReturnClosesThePaletteBeforeTheEntryRuns) {
 
 TEST_F(PaletteOverlayTest, ReturnRunsTheEntryOnceAndAReturnAfterClosingRunsNothing) {
     CommandPaletteOverlay& palette = openPalette();
-    model->setListDensity(ListDensity::comfortable);
+    model->preferences().setListDensity(ListDensity::comfortable);
     type(QStringLiteral("density"));
     press(Qt::Key_Down); // past the end of the one-entry list and back to it
     press(Qt::Key_Return);
-    EXPECT_EQ(model->listDensity(), ListDensity::compact);
+    EXPECT_EQ(model->preferences().listDensity(), ListDensity::compact);
     ASSERT_TRUE(closed(palette));
     QTest::keyClick(window.get(), Qt::Key_Return);
     if (QWidget* focused = QApplication::focusWidget()) QTest::keyClick(focused, Qt::Key_Return);
     spinFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(model->listDensity(), ListDensity::compact);
+    EXPECT_EQ(model->preferences().listDensity(), ListDensity::compact);
     EXPECT_FALSE(model->showingCommandPalette());
 }
 
@@ -163,7 +164,7 @@ TEST_F(PaletteOverlayTest, ReturnWithNoMatchKeepsThePaletteOpen) {
 }
 
 TEST_F(PaletteOverlayTest, EscapeAndTheBackdropCloseWithoutRunningAnything) {
-    model->setListDensity(ListDensity::comfortable);
+    model->preferences().setListDensity(ListDensity::comfortable);
     CommandPaletteOverlay* palette = &openPalette();
     type(QStringLiteral("density"));
     press(Qt::Key_Escape);
@@ -177,7 +178,7 @@ TEST_F(PaletteOverlayTest, EscapeAndTheBackdropCloseWithoutRunningAnything) {
     EXPECT_TRUE(model->showingCommandPalette());
     QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(20, palette->height() - 20));
     EXPECT_TRUE(closed(*palette));
-    EXPECT_EQ(model->listDensity(), ListDensity::comfortable);
+    EXPECT_EQ(model->preferences().listDensity(), ListDensity::comfortable);
 }
 
 TEST_F(PaletteOverlayTest, AClickRunsTheClickedRowWhateverIsHighlighted) {

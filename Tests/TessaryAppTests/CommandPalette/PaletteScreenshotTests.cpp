@@ -1,6 +1,7 @@
 // The palette and the shortcut guide over the demo workspace, in light and dark, kept under
 // build/screenshots/commandpalette for a look by eye.
 #include "CommandPaletteTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Demo/DemoDataSeeder.h"
 #include "Storage/MailStore.h"
@@ -41,8 +42,8 @@ protected:
         model->setHasBootstrapped(true);
         model->setAccounts(accounts);
         model->setMessages(messages);
-        model->setVisualVibe(vibe);
-        model->setAppearance(appearance);
+        model->preferences().setVisualVibe(vibe);
+        model->preferences().setAppearance(appearance);
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);
         window->show();

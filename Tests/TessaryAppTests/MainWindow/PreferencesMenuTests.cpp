@@ -2,6 +2,7 @@
 // state they are in and flip it, choices mark the current case, theme and language entries
 // confirm with a banner, and the lock entries reach the privacy lock.
 #include "MainWindowTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/Navigation.h"
@@ -23,12 +24,12 @@ TEST_F(MainWindowTest, SwitchesShowTheirStateAndFlipIt) {
         std::function<bool(const MailViewModel&)> value;
     };
     const Case cases[] = {
-        {"按同主题会话折叠（开）", "按同主题会话折叠（关）", [](const MailViewModel& m) { return m.groupByConversation(); }},
-        {"IMAP IDLE 实时推送（开）", "IMAP IDLE 实时推送（关）", [](const MailViewModel& m) { return m.enableIMAPIdlePush(); }},
-        {"新邮件系统通知（开）", "新邮件系统通知（关）", [](const MailViewModel& m) { return m.enableNewMailNotifications(); }},
-        {"启动器未读角标（开）", "启动器未读角标（关）", [](const MailViewModel& m) { return m.showDockUnreadBadge(); }},
-        {"自动加载邮件图片（开）", "自动加载邮件图片（关）", [](const MailViewModel& m) { return m.autoLoadRemoteImages(); }},
-        {"屏蔽隐藏追踪像素（开）", "屏蔽隐藏追踪像素（关）", [](const MailViewModel& m) { return m.stripTrackingPixels(); }},
+        {"按同主题会话折叠（开）", "按同主题会话折叠（关）", [](const MailViewModel& m) { return m.preferences().groupByConversation(); }},
+        {"IMAP IDLE 实时推送（开）", "IMAP IDLE 实时推送（关）", [](const MailViewModel& m) { return m.preferences().enableIMAPIdlePush(); }},
+        {"新邮件系统通知（开）", "新邮件系统通知（关）", [](const MailViewModel& m) { return m.preferences().enableNewMailNotifications(); }},
+        {"启动器未读角标（开）", "启动器未读角标（关）", [](const MailViewModel& m) { return m.preferences().showDockUnreadBadge(); }},
+        {"自动加载邮件图片（开）", "自动加载邮件图片（关）", [](const MailViewModel& m) { return m.preferences().autoLoadRemoteImages(); }},
+        {"屏蔽隐藏追踪像素（开）", "屏蔽隐藏追踪像素（关）", [](const MailViewModel& m) { return m.preferences().stripTrackingPixels(); }},
     };
     for (const Case& c : cases) {
         for (int round = 0; round < 2; ++round) {
@@ -55,10 +56,10 @@ TEST_F(MainWindowTest, ChoicesMarkTheCurrentCaseAndSetIt) {
     ASSERT_NE(sync, nullptr);
     ASSERT_EQ(sync->actions().size(), 5);
     for (QAction* item : sync->actions())
-        EXPECT_EQ(!item->icon().isNull(), item->text() == localizedDisplayName(model->autoSyncInterval()))
+        EXPECT_EQ(!item->icon().isNull(), item->text() == localizedDisplayName(model->preferences().autoSyncInterval()))
             << item->text().toStdString();
     click(sync, action(sync, localizedDisplayName(AutoSyncInterval::fifteenMinutes)));
-    EXPECT_EQ(model->autoSyncInterval(), AutoSyncInterval::fifteenMinutes);
+    EXPECT_EQ(model->preferences().autoSyncInterval(), AutoSyncInterval::fifteenMinutes);
     EXPECT_FALSE(model->bannerNotice().has_value()); // choices show no banner
 
     menu = openPreferences();
@@ -67,38 +68,38 @@ TEST_F(MainWindowTest, ChoicesMarkTheCurrentCaseAndSetIt) {
     QMenu* appearance = click(menu, actionStartingWith(menu, QStringLiteral("外观：")));
     ASSERT_NE(appearance, nullptr);
     click(appearance, action(appearance, QStringLiteral("深色")));
-    EXPECT_EQ(model->appearance(), AppAppearance::dark);
+    EXPECT_EQ(model->preferences().appearance(), AppAppearance::dark);
     EXPECT_EQ(window->colorSchemeController()->colorScheme(), ColorScheme::dark);
 
     menu = openPreferences();
     QMenu* undo = click(menu, actionStartingWith(menu, QStringLiteral("撤销发送延迟：")));
     ASSERT_NE(undo, nullptr);
     click(undo, action(undo, localizedDisplayName(UndoSendDelay::tenSeconds)));
-    EXPECT_EQ(model->undoSendDelay(), UndoSendDelay::tenSeconds);
+    EXPECT_EQ(model->preferences().undoSendDelay(), UndoSendDelay::tenSeconds);
 
     menu = openPreferences();
     QMenu* read = click(menu, actionStartingWith(menu, QStringLiteral("自动标为已读：")));
     ASSERT_NE(read, nullptr);
     click(read, action(read, localizedDisplayName(AutoMarkReadDelay::manual)));
-    EXPECT_EQ(model->autoMarkReadDelay(), AutoMarkReadDelay::manual);
+    EXPECT_EQ(model->preferences().autoMarkReadDelay(), AutoMarkReadDelay::manual);
 
     menu = openPreferences();
     QMenu* density = click(menu, actionStartingWith(menu, QStringLiteral("列表密度：")));
     ASSERT_NE(density, nullptr);
     click(density, action(density, localizedTitle(ListDensity::compact)));
-    EXPECT_EQ(model->listDensity(), ListDensity::compact);
+    EXPECT_EQ(model->preferences().listDensity(), ListDensity::compact);
 }
 
 TEST_F(MainWindowTest, ThemeEntriesSwitchAndConfirm) {
     open();
     QMenu* menu = openPreferences();
-    const QString currentTitle = QStringLiteral("快速切换：") + localizedTitle(model->visualVibe());
+    const QString currentTitle = QStringLiteral("快速切换：") + localizedTitle(model->preferences().visualVibe());
     QMenu* themes = click(menu, action(menu, currentTitle));
     ASSERT_NE(themes, nullptr);
     ASSERT_EQ(themes->actions().size(), 8);
     const VisualVibe chosen = VisualVibe::oceanMidnight;
     click(themes, action(themes, localizedTitle(chosen) + QStringLiteral(" · ") + localizedSubtitle(chosen)));
-    EXPECT_EQ(model->visualVibe(), chosen);
+    EXPECT_EQ(model->preferences().visualVibe(), chosen);
     ASSERT_TRUE(model->bannerNotice().has_value());
     EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已切换主题风格：") + localizedTitle(chosen) +
                                                   QStringLiteral("（") + localizedSubtitle(chosen) + QStringLiteral("）"));
@@ -154,17 +155,17 @@ TEST_F(MainWindowTest, LockEntriesAndPageEntries) {
     EXPECT_TRUE(model->showingShortcutGuide());
 
     // With the lock on, lock at launch flips without asking anyone.
-    model->setIsAppLockEnabled(true);
-    model->setLockOnLaunch(false);
+    model->preferences().setIsAppLockEnabled(true);
+    model->preferences().setLockOnLaunch(false);
     menu = openPreferences();
     click(menu, action(menu, QStringLiteral("启动时自动锁定（关）")));
-    EXPECT_TRUE(model->lockOnLaunch());
+    EXPECT_TRUE(model->preferences().lockOnLaunch());
     menu = openPreferences();
     click(menu, action(menu, QStringLiteral("启动时自动锁定（开）")));
-    EXPECT_FALSE(model->lockOnLaunch());
+    EXPECT_FALSE(model->preferences().lockOnLaunch());
 
     // Lock now locks even with the lock preference off.
-    model->setIsAppLockEnabled(false);
+    model->preferences().setIsAppLockEnabled(false);
     menu = openPreferences();
     click(menu, action(menu, QStringLiteral("立即锁定 Tessary (Ctrl+Meta+L)")));
     EXPECT_TRUE(model->isLocked());
@@ -173,24 +174,24 @@ TEST_F(MainWindowTest, LockEntriesAndPageEntries) {
 TEST_F(MainWindowTest, LockAtLaunchAsksFirstWhileTheLockIsOff) {
     open();
     // lockOnLaunch stored as on while the lock itself is off reads as off.
-    model->setLockOnLaunch(true);
-    model->setIsAppLockEnabled(false);
+    model->preferences().setLockOnLaunch(true);
+    model->preferences().setIsAppLockEnabled(false);
     QMenu* menu = openPreferences();
     click(menu, action(menu, QStringLiteral("启动时自动锁定（关）")));
-    EXPECT_TRUE(waitUntil([&] { return model->isAppLockEnabled(); }));
+    EXPECT_TRUE(waitUntil([&] { return model->preferences().isAppLockEnabled(); }));
     EXPECT_EQ(desktop.lock->reasons.size(), 1u);
-    EXPECT_TRUE(model->lockOnLaunch());
+    EXPECT_TRUE(model->preferences().lockOnLaunch());
 }
 
 TEST_F(MainWindowTest, LockAtLaunchStaysOffWhenAuthenticationFails) {
     open();
-    model->setLockOnLaunch(false);
+    model->preferences().setLockOnLaunch(false);
     desktop.lock->answers.push_back(PrivacyLockService::Outcome{false, QStringLiteral("认证失败")});
     QMenu* menu = openPreferences();
     click(menu, action(menu, QStringLiteral("启动时自动锁定（关）")));
     EXPECT_TRUE(waitUntil([&] { return desktop.lock->reasons.size() == 1 && model->bannerNotice().has_value(); }));
-    EXPECT_FALSE(model->isAppLockEnabled());
-    EXPECT_FALSE(model->lockOnLaunch());
+    EXPECT_FALSE(model->preferences().isAppLockEnabled());
+    EXPECT_FALSE(model->preferences().lockOnLaunch());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The main window over the demo workspace, kept as screenshots under build/screenshots/mainwindow
 // for a look by eye: two themes in light and dark, the welcome state, the notices and the menu.
 #include "MainWindowTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Demo/DemoDataSeeder.h"
 #include "Storage/MailStore.h"
@@ -33,8 +34,8 @@ protected:
         EXPECT_FALSE(accounts.empty());
         model->setHasBootstrapped(true);
         model->setAccounts(accounts);
-        model->setVisualVibe(vibe);
-        model->setAppearance(appearance);
+        model->preferences().setVisualVibe(vibe);
+        model->preferences().setAppearance(appearance);
         MainWindow& w = show();
         EXPECT_EQ(w.contentState(), MainWindow::ContentState::panes);
         return w;

@@ -2,6 +2,7 @@
 // they hand back to a focused text, the reader window's navigation, the enabled states, the
 // guide's one action and the uniqueness of every shortcut in the application.
 #include "CommandsTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "MailViewModelProbe.h"
@@ -242,11 +243,11 @@ TEST_F(MenuCommands, GoAndViewChordsRunTheirCalls) {
     menu().action(MenuCommand::themeGallery)->trigger();
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
 
-    model->setReaderFontScale(1.25);
+    model->preferences().setReaderFontScale(1.25);
     press(Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_DOUBLE_EQ(model->readerFontScale(), 1.35);
+    EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.35);
     press(Qt::Key_0, Qt::ControlModifier);
-    EXPECT_DOUBLE_EQ(model->readerFontScale(), 1.0);
+    EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.0);
 
     press(Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(model->showingCommandPalette());
@@ -254,7 +255,7 @@ TEST_F(MenuCommands, GoAndViewChordsRunTheirCalls) {
     EXPECT_FALSE(model->showingCommandPalette());
 
     menu().themeAction(VisualVibe::cyberMono)->trigger();
-    EXPECT_EQ(model->visualVibe(), VisualVibe::cyberMono);
+    EXPECT_EQ(model->preferences().visualVibe(), VisualVibe::cyberMono);
 
     press(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_TRUE(model->isLocked());

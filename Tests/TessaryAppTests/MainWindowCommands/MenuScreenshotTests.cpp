@@ -1,6 +1,7 @@
 // The menu bar and its menus as screenshots under build/screenshots/commands, for a look by eye:
 // the window with its menu bar in light and dark, and each menu open in Chinese and English.
 #include "CommandsTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "ScreenshotChecks.h"
 
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(MenuScreenshots, MenuBarAndMenus) {
     showMessage(0);
-    model->setAppearance(AppAppearance::light);
+    model->preferences().setAppearance(AppAppearance::light);
     spinFor(200ms);
     const QImage light = save(*window, QStringLiteral("window-light"));
     expectDrawn(light, QStringLiteral("window-light"));
@@ -57,7 +58,7 @@ TEST_F(MenuScreenshots, MenuBarAndMenus) {
     const auto chinese = saveMenus(QStringLiteral("zh"));
 
     L10n::shared().setPreference(AppLanguage::en);
-    model->setAppearance(AppAppearance::dark);
+    model->preferences().setAppearance(AppAppearance::dark);
     spinFor(200ms);
     const QImage dark = save(*window, QStringLiteral("window-dark"));
     expectDrawn(dark, QStringLiteral("window-dark"));

@@ -2,6 +2,7 @@
 // display preferences as they were afterwards, the demo mailboxes for an empty workspace, and the
 // refusal under the privacy lock.
 #include "CommandsTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "ViewModels/Navigation.h"
 #include "Views/MainWindow/ScreenshotCapture.h"
@@ -30,11 +31,11 @@ std::optional<int> capture(const QString& folder, MailViewModel& model, QWidget&
 class ScreenshotCapture : public CommandsTest {};
 
 TEST_F(ScreenshotCapture, WritesTheSixPicturesAndPutsThePreferencesBack) {
-    model->setAppearance(AppAppearance::dark);
-    model->setVisualVibe(VisualVibe::cyberMono);
-    model->setListDensity(ListDensity::compact);
-    model->setListPreviewLines(3);
-    model->setShowListAvatars(true);
+    model->preferences().setAppearance(AppAppearance::dark);
+    model->preferences().setVisualVibe(VisualVibe::cyberMono);
+    model->preferences().setListDensity(ListDensity::compact);
+    model->preferences().setListPreviewLines(3);
+    model->preferences().setShowListAvatars(true);
     const std::int64_t unread = model->totalUnread();
 
     QTemporaryDir root;
@@ -47,11 +48,11 @@ TEST_F(ScreenshotCapture, WritesTheSixPicturesAndPutsThePreferencesBack) {
         EXPECT_EQ(picture.width(), 1320 * window->devicePixelRatio()) << file;
     }
     EXPECT_EQ(window->size(), QSize(1320, 820));
-    EXPECT_EQ(model->appearance(), AppAppearance::dark);
-    EXPECT_EQ(model->visualVibe(), VisualVibe::cyberMono);
-    EXPECT_EQ(model->listDensity(), ListDensity::compact);
-    EXPECT_EQ(model->listPreviewLines(), 3);
-    EXPECT_TRUE(model->showListAvatars());
+    EXPECT_EQ(model->preferences().appearance(), AppAppearance::dark);
+    EXPECT_EQ(model->preferences().visualVibe(), VisualVibe::cyberMono);
+    EXPECT_EQ(model->preferences().listDensity(), ListDensity::compact);
+    EXPECT_EQ(model->preferences().listPreviewLines(), 3);
+    EXPECT_TRUE(model->preferences().showListAvatars());
     // The stored values, too.
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.listPreviewLines")).toInt(), 3);
     // The tour ends on the MCP page and marked nothing read.
@@ -86,14 +87,14 @@ TEST_F(ScreenshotCapture, RefusesWhileThePrivacyLockIsOn) {
         bool locked;
     } cases[] = {{"switched on", true, false}, {"locked now", false, true}};
     for (const auto& c : cases) {
-        model->setIsAppLockEnabled(c.enabled);
+        model->preferences().setIsAppLockEnabled(c.enabled);
         model->setIsLocked(c.locked);
         const std::optional<int> status = capture(folder, *model, *window);
         ASSERT_TRUE(status.has_value()) << c.name;
         EXPECT_NE(*status, 0) << c.name;
         EXPECT_FALSE(QDir(folder).exists()) << c.name;
         EXPECT_EQ(model->isLocked(), c.locked) << c.name;
-        EXPECT_EQ(model->isAppLockEnabled(), c.enabled) << c.name;
+        EXPECT_EQ(model->preferences().isAppLockEnabled(), c.enabled) << c.name;
     }
 }
 

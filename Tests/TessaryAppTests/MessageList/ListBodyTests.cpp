@@ -2,6 +2,7 @@
 // empty state and its one action), updates by difference that keep hover and scroll, and
 // keyboard scrolling.
 #include "MessageListTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
@@ -116,7 +117,7 @@ TEST_F(MessageListBodyTest, SectionsHeadersAndDividers) {
     seedAccount(6);
     MailViewModel& m = started();
     showBody();
-    ASSERT_TRUE(m.groupListByDate());
+    ASSERT_TRUE(m.preferences().groupListByDate());
     const auto& items = body->model()->items();
     // One header per section, each followed by its rows; the last row of a section has no divider.
     std::size_t headers = 0;
@@ -135,7 +136,7 @@ TEST_F(MessageListBodyTest, SectionsHeadersAndDividers) {
     EXPECT_EQ(headers, m.groupedMessages().size());
     EXPECT_TRUE(list().pinnedHeader()->isVisible());
 
-    m.setGroupListByDate(false);
+    m.preferences().setGroupListByDate(false);
     settle();
     for (const MessageListItem& item : body->model()->items())
         EXPECT_NE(item.kind, Kind::sectionHeader);

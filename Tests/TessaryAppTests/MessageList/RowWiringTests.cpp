@@ -6,9 +6,10 @@
 #include "Providers/ProviderCatalog.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
-#include "Views/MessageList/MessageCardMenu.h"
 #include "Views/MessageList/MessageCardDelegate.h"
+#include "Views/MessageList/MessageCardMenu.h"
 #include "Views/MessageList/MessageCardRow.h"
 #include "Views/MessageList/MessageListModel.h"
 #include "Views/MessageList/MessageRowWiring.h"
@@ -28,7 +29,7 @@ protected:
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::zhHans);
         model = std::make_unique<MailViewModel>(desktop.services());
-        model->setGroupListByDate(false);
+        model->preferences().setGroupListByDate(false);
         account = makeAccount(1);
         inbox = makeFolder(account, "INBOX", FolderRole::inbox, "Inbox");
         archive = makeFolder(account, "Archive", FolderRole::archive, "Archive");
@@ -104,7 +105,7 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     model->setPrimaryHighlightsByMessageId({{rows[0].id, code}});
     EXPECT_EQ(inputs(0).threadCount, 3);
     EXPECT_FALSE(inputs(0).primarySmartHighlight.has_value()); // pills are off by default
-    model->setShowListSmartHighlights(true);
+    model->preferences().setShowListSmartHighlights(true);
     EXPECT_EQ(inputs(0).primarySmartHighlight, code);
 
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inbox.id));
@@ -113,7 +114,7 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     EXPECT_FALSE(inputs(0).showAccountOrigin);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
     EXPECT_TRUE(inputs(0).showAccountOrigin);
-    model->setShowListAccountBadge(false);
+    model->preferences().setShowListAccountBadge(false);
     EXPECT_FALSE(inputs(0).showAccountOrigin);
 
     // A message of an account the list does not know: no account, no badge, blue.
@@ -169,7 +170,7 @@ TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
     EXPECT_EQ(divider(0, 1).opacity, 0); // the next row is selected
     EXPECT_EQ(divider(1, 2).opacity, 0); // this row is selected
     EXPECT_EQ(divider(2, 3).opacity, 1);
-    model->setShowListAvatars(true);
+    model->preferences().setShowListAvatars(true);
     EXPECT_EQ(divider(2, 3).leadingInset, 54);
 }
 

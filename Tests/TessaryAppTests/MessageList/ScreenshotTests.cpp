@@ -1,6 +1,7 @@
 // The cards in every theme and density, light and dark, kept under build/screenshots/messagelist
 // for a look by eye; and the batch bar, the empty state and a drag preview.
 #include "MessageListTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
@@ -22,7 +23,7 @@ protected:
         palette.setColor(QPalette::Highlight, accentTint(vibe, scheme));
         QApplication::setPalette(palette);
         widget.setPalette(palette);
-        model->setVisualVibe(vibe);
+        model->preferences().setVisualVibe(vibe);
     }
     static QString name(VisualVibe vibe, ListDensity density, ColorScheme scheme, const char* extra = "") {
         static const char* const names[] = {"swiss",     "aurora",      "warmPaper",   "cyberMono",
@@ -44,11 +45,11 @@ TEST_F(MessageListScreenshots, CardsInEveryThemeAndDensity) {
         for (ListDensity density : allCases<ListDensity>()) {
             for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
                 themed(*body, vibe, scheme);
-                m.setListDensity(density);
+                m.preferences().setListDensity(density);
                 // Avatars and pills in the compact screenshots, the marker column in the others.
-                m.setShowListAvatars(density == ListDensity::compact);
-                m.setShowListSmartHighlights(density == ListDensity::compact);
-                m.setListPreviewLines(density == ListDensity::compact ? 1 : 2);
+                m.preferences().setShowListAvatars(density == ListDensity::compact);
+                m.preferences().setShowListSmartHighlights(density == ListDensity::compact);
+                m.preferences().setListPreviewLines(density == ListDensity::compact ? 1 : 2);
                 settle();
                 // The pointer over the third card shows the hover actions.
                 QTest::mouseMove(viewport(), pointOf(rows[2].id, CardArea::card));

@@ -2,6 +2,7 @@
 // whole beside a count of three digits, and the pinned section header covers what scrolls under it
 // on the screen itself.
 #include "ListColumnTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -104,7 +105,7 @@ TEST_F(ColumnGeometry, ThePinnedSectionHeaderHidesTheRowScrolledUnderItOnScreen)
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
     QImage alone(header->size(), QImage::Format_RGB32);
-    alone.fill(listFill(model->visualVibe(), colorScheme(header->palette())));
+    alone.fill(listFill(model->preferences().visualVibe(), colorScheme(header->palette())));
     header->render(&alone);
     ASSERT_EQ(shown.size(), alone.size());
     int differing = 0;

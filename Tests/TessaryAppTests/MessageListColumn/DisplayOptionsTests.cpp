@@ -2,6 +2,7 @@
 // once, the reset leaves the read-on-select choice, the mark-all action exists only while the
 // list holds unread mail, and a language change while it is open re-labels everything.
 #include "ListColumnTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "Views/MessageList/ListHeaderControls.h"
@@ -44,28 +45,28 @@ TEST_F(DisplayOptions, ControlsWriteTheirPreferencesAndResetLeavesAutoRead) {
     choose(popover->autoReadPicker(), 3);
     for (int i = 0; i < Popover::switchCount; ++i) click(popover->switchButton(Popover::Switch(i)));
 
-    EXPECT_EQ(model->listDensity(), ListDensity::compact);
-    EXPECT_EQ(model->listPreviewLines(), 0);
+    EXPECT_EQ(model->preferences().listDensity(), ListDensity::compact);
+    EXPECT_EQ(model->preferences().listPreviewLines(), 0);
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.listPreviewLines")).toInt(), 0);
-    EXPECT_TRUE(model->listSubjectFirst());
-    EXPECT_EQ(model->autoMarkReadDelay(), AutoMarkReadDelay::manual);
-    EXPECT_FALSE(model->groupListByDate());
-    EXPECT_TRUE(model->groupByConversation());
-    EXPECT_TRUE(model->showListAvatars());
-    EXPECT_TRUE(model->showListSmartHighlights());
-    EXPECT_FALSE(model->showListAccountBadge());
+    EXPECT_TRUE(model->preferences().listSubjectFirst());
+    EXPECT_EQ(model->preferences().autoMarkReadDelay(), AutoMarkReadDelay::manual);
+    EXPECT_FALSE(model->preferences().groupListByDate());
+    EXPECT_TRUE(model->preferences().groupByConversation());
+    EXPECT_TRUE(model->preferences().showListAvatars());
+    EXPECT_TRUE(model->preferences().showListSmartHighlights());
+    EXPECT_FALSE(model->preferences().showListAccountBadge());
     EXPECT_EQ(popover->previewPicker()->segments()[popover->previewPicker()->selectedIndex()], QStringLiteral("关"));
 
     click(popover->resetButton());
-    EXPECT_EQ(model->listDensity(), ListDensity::comfortable);
-    EXPECT_EQ(model->listPreviewLines(), 1);
-    EXPECT_FALSE(model->listSubjectFirst());
-    EXPECT_TRUE(model->groupListByDate());
-    EXPECT_FALSE(model->groupByConversation());
-    EXPECT_FALSE(model->showListAvatars());
-    EXPECT_FALSE(model->showListSmartHighlights());
-    EXPECT_TRUE(model->showListAccountBadge());
-    EXPECT_EQ(model->autoMarkReadDelay(), AutoMarkReadDelay::manual);
+    EXPECT_EQ(model->preferences().listDensity(), ListDensity::comfortable);
+    EXPECT_EQ(model->preferences().listPreviewLines(), 1);
+    EXPECT_FALSE(model->preferences().listSubjectFirst());
+    EXPECT_TRUE(model->preferences().groupListByDate());
+    EXPECT_FALSE(model->preferences().groupByConversation());
+    EXPECT_FALSE(model->preferences().showListAvatars());
+    EXPECT_FALSE(model->preferences().showListSmartHighlights());
+    EXPECT_TRUE(model->preferences().showListAccountBadge());
+    EXPECT_EQ(model->preferences().autoMarkReadDelay(), AutoMarkReadDelay::manual);
     settle();
     // The controls follow the stored values; the popover stays open through all of it.
     EXPECT_TRUE(popover->isVisible());

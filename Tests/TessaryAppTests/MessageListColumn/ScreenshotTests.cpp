@@ -3,6 +3,7 @@
 // match count, the trash bar, multi-select mode, the celebration and the display options, in
 // light and dark and two themes.
 #include "ListColumnTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "Views/MessageList/ListToolbar.h"
@@ -27,8 +28,8 @@ TEST_P(ListScreenshots, MainStates) {
     const Look& look = GetParam();
     L10n::shared().setPreference(look.language);
     MessageListView& column = open();
-    model->setVisualVibe(look.vibe);
-    model->setAppearance(look.appearance);
+    model->preferences().setVisualVibe(look.vibe);
+    model->preferences().setAppearance(look.appearance);
     settle();
     const QString prefix = QString::fromUtf8(look.name) + QLatin1Char('-');
 
@@ -39,14 +40,14 @@ TEST_P(ListScreenshots, MainStates) {
 
     MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox"));
     click(column.quickFilterRow()->tab(MessageQuickFilter::unread));
-    model->setSortOrder(MessageSortOrder::senderAsc);
+    model->preferences().setSortOrder(MessageSortOrder::senderAsc);
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kAccounts * kInboxPerAccount / 2); }));
     spinFor(std::chrono::milliseconds(400)); // the underline's slide
     saveListScreenshot(column, prefix + QStringLiteral("search"));
 
     MailViewModelProbe::setSearchQuery(*model, QString());
     MailViewModelProbe::setQuickFilter(*model, MessageQuickFilter::all);
-    model->setSortOrder(MessageSortOrder::newest);
+    model->preferences().setSortOrder(MessageSortOrder::newest);
     MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     model->reloadMessages();

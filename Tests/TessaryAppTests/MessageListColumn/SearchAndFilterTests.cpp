@@ -1,6 +1,7 @@
 // The header driven with real clicks over the started view model: the search field and its
 // chips, the quick-filter tabs, the sort menu, the account pills and the match-count reset.
 #include "ListColumnTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
@@ -143,7 +144,7 @@ TEST_F(ListColumnTest, SortingRearrangesTheLoadedMailWithoutAskingTheStore) {
     EXPECT_EQ(largest->text(), QStringLiteral("邮件大小"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(largest).center());
 
-    EXPECT_EQ(model->sortOrder(), MessageSortOrder::largestFirst);
+    EXPECT_EQ(model->preferences().sortOrder(), MessageSortOrder::largestFirst);
     EXPECT_EQ(model->visibleMessages().front().size, 1000 * kInboxPerAccount);
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(generation(), before);
@@ -174,7 +175,7 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     QTest::keyClicks(column.toolbar()->searchBox()->field(), QStringLiteral("Inbox"));
     settle();
     click(column.toolbar()->searchBox()->clearButton());
-    model->setSortOrder(MessageSortOrder::oldest);
+    model->preferences().setSortOrder(MessageSortOrder::oldest);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     model->reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return !model->messages().empty() && model->messages().front().folderRole == FolderRole::trash; }));
@@ -194,7 +195,7 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     EXPECT_FALSE(model->navigation().accountFilterId().has_value());
     EXPECT_TRUE(model->navigation().searchQuery().isEmpty());
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
-    EXPECT_EQ(model->sortOrder(), MessageSortOrder::oldest);
+    EXPECT_EQ(model->preferences().sortOrder(), MessageSortOrder::oldest);
 }
 
 TEST_F(ListColumnTest, ClearingFromOutsideTheFieldKeepsTheChipsHidden) {

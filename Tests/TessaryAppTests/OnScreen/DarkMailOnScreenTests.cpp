@@ -1,6 +1,7 @@
 // The reader on the real screen (Xvfb with a window manager): the web engine draws the mail on a
 // surface of its own, so only a screenshot of the whole display shows what a person sees.
 #include "../ReaderPane/ReaderPaneTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
@@ -45,7 +46,7 @@ TEST_F(ReaderPaneTest, DarkNewsletterIsShownOnLightPaperInTheDarkAppearance) {
 <p>Readers asked about slugs: a ring of coarse grit keeps them off young lettuce.</p></div>)";
     const QPalette original = QApplication::palette();
     ReaderPaneView& pane = open({newsletter}, {1100, 820});
-    model->setVisualVibe(VisualVibe::oceanMidnight);
+    model->preferences().setVisualVibe(VisualVibe::oceanMidnight);
     QApplication::setPalette(ColorSchemeController::darkPalette());
     select(pane, newsletter.id);
     ASSERT_EQ(pane.body()->form(), ReaderBodyArea::Form::html);

@@ -1,6 +1,7 @@
 // The reader's action bar and its more menu, driven with clicks.
 #include "ReaderBarTestSupport.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -170,21 +171,21 @@ TEST_F(ReaderActionBarTest, PaperSwitchNamesTheOtherModeAndStaysExplicit) {
 }
 
 TEST_F(ReaderActionBarTest, ZoomStepsFromTheUpperBound) {
-    model->setReaderFontScale(1.35);
+    model->preferences().setReaderFontScale(1.35);
     ReaderActionBar& actions = bar(message(inbox));
     QMenu* menu = more(actions);
     EXPECT_EQ(menu->actions().first()->text(), u"正文字号（当前 135%）"_s);
     choose(menu, action(menu, u"放大字号 (Ctrl++)"_s));
-    EXPECT_DOUBLE_EQ(model->readerFontScale(), 1.35);
+    EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.35);
     const double expected[] = {1.25, 1.15, 1.05, 0.95, 0.85, 0.85};
     for (double scale : expected) {
         menu = more(actions);
         choose(menu, action(menu, u"缩小字号 (Ctrl+-)"_s));
-        EXPECT_DOUBLE_EQ(model->readerFontScale(), scale);
+        EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), scale);
     }
     menu = more(actions);
     choose(menu, action(menu, u"重置默认字号 (Ctrl+0)"_s));
-    EXPECT_DOUBLE_EQ(model->readerFontScale(), 1.0);
+    EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.0);
     EXPECT_DOUBLE_EQ(ReaderMoreMenu::steppedFontScale(1.0 + 0.1 + 0.1 + 0.1 + 0.1), 1.35);
     EXPECT_DOUBLE_EQ(ReaderMoreMenu::steppedFontScale(0.85 + 0.1), 0.95);
 }

@@ -2,6 +2,7 @@
 // and the translation panel, driven with real key presses and clicks.
 #include "MailViewModelProbe.h"
 #include "ReaderBarTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/LatestReplyTranslationPanel.h"
 #include "Views/Reader/NativeLatestReplyTranslationHost.h"
@@ -65,7 +66,7 @@ TEST_F(ReaderRows, FindBarRaisesItsCounterOncePerRequest) {
 }
 
 TEST_F(ReaderRows, RemoteImageBannerLoadsThisMessagesImagesOnly) {
-    model->setAutoLoadRemoteImages(false);
+    model->preferences().setAutoLoadRemoteImages(false);
     MailMessage shown = message(inbox);
     shown.htmlBody = "<p>Hi</p><IMG SRC=\"https://cdn.example/a.png\">";
     RemoteImageBanner& banner = show<RemoteImageBanner>(shown);

@@ -4,6 +4,7 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
@@ -226,12 +227,12 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
 
 TEST_F(ReaderContextTest, RenderKeyAndHTMLFollowTheTrackerPreference) {
     MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
-    model->setStripTrackingPixels(true);
+    model->preferences().setStripTrackingPixels(true);
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_EQ(context->analysis()->messageKey, QString::fromStdString(message(1).id) + QStringLiteral("|true"));
     EXPECT_FALSE(context->analysis()->content->htmlToRender.contains(QLatin1String("pixel.gif")));
-    model->setStripTrackingPixels(false);
+    model->preferences().setStripTrackingPixels(false);
     context->refreshNow();
     EXPECT_EQ(context->analysis()->messageKey, QString::fromStdString(message(1).id) + QStringLiteral("|false"));
     EXPECT_TRUE(context->analysis()->content->htmlToRender.contains(QLatin1String("pixel.gif")));

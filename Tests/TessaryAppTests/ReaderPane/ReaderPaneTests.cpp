@@ -2,6 +2,7 @@
 // and actions (notes, chips, details, sender card, tracker badge, unsubscribe, receipts), the
 // body forms and the find command reaching only the reader of the active window.
 #include "ReaderPaneTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
@@ -147,7 +148,7 @@ TEST_F(ReaderPaneTest, TrackerBadgeNamesTheFirstThreeHostsInItsTooltip) {
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->toolTip(), QStringLiteral("已拦截 5 个追踪像素（a.example, b.example, c.example）"));
     EXPECT_EQ(badge->findChild<QLabel*>(QStringLiteral("trackerText"))->text(), QStringLiteral("已防追踪 (5)"));
-    model->setStripTrackingPixels(false);
+    model->preferences().setStripTrackingPixels(false);
     L10n::shared().setPreference(AppLanguage::en);
     ASSERT_TRUE(waitUntil([&] {
         QWidget* now = pane.header()->row(QStringLiteral("senderRow"))->findChild<QWidget*>(QStringLiteral("trackerBadge"));

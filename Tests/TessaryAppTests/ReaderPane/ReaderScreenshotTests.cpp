@@ -1,5 +1,6 @@
 // Screenshots of the reader in three themes with an HTML, a plain-text and a Chinese message.
 #include "ReaderPaneTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
@@ -55,7 +56,7 @@ is 1Z999AA10123456784.</p><img src="https://pixel.tracker.example/open.gif" widt
     };
     const QPalette original = QApplication::palette();
     for (const Theme& theme : themes) {
-        model->setVisualVibe(theme.vibe);
+        model->preferences().setVisualVibe(theme.vibe);
         QApplication::setPalette(theme.dark ? ColorSchemeController::darkPalette() : ColorSchemeController::lightPalette());
         for (const auto& [name, shown] : {std::pair{"html", &html}, std::pair{"plain", &plain}, std::pair{"cjk", &cjk}}) {
             select(pane, shown->id);

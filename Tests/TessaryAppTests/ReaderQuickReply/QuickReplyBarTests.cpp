@@ -2,6 +2,7 @@
 // reply it builds, drafts kept per message, sending and failing, the sender menu, the pop-out,
 // the focus command reaching only the bar of the active window, and screenshots.
 #include "../ReaderPane/ReaderPaneTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/MailDateFormatter.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
@@ -239,7 +240,7 @@ TEST_F(QuickReplyBarTest, AFailedSendShowsTheErrorAndKeepsTheText) {
     ReaderPaneView& pane = openInFront({m});
     // Without an undo window the send is awaited and its failure reaches the bar (nothing listens on
     // the account's SMTP port).
-    model->setUndoSendDelay(UndoSendDelay::off);
+    model->preferences().setUndoSendDelay(UndoSendDelay::off);
     select(pane, m.id);
     InlineQuickReplyBar& bar = barOf(pane);
     type(bar, QStringLiteral("Paid today"));

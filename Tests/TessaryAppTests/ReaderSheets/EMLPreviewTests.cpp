@@ -2,6 +2,7 @@
 // file, the main window shows the sheet): header, invitation, attachments with saving, the body in
 // its two forms, reply and forward, and the ways it goes away.
 #include "ReaderSheetsTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/MailDateFormatter.h"
 #include "Platform/Files.h"
@@ -112,8 +113,8 @@ TEST_F(EMLPreviewTest, ShowsTheHeaderTheRegularAttachmentsAndTheHTMLBody) {
     EXPECT_FALSE(web->collapseQuotedHistory());
     EXPECT_EQ(web->forceLightPaper(), std::nullopt);
     EXPECT_TRUE(web->allowRemoteImages());
-    model->setAutoLoadRemoteImages(false);
-    model->setReaderFontScale(1.2);
+    model->preferences().setAutoLoadRemoteImages(false);
+    model->preferences().setReaderFontScale(1.2);
     EXPECT_TRUE(waitUntil([&] { return !web->allowRemoteImages() && web->fontScale() == 1.2; }));
 
     EXPECT_TRUE(button(sheet, "emlPreviewReply")->isVisible());
@@ -210,14 +211,14 @@ TEST_F(EMLPreviewTest, WithoutHTMLTheTextOrTheSnippetShowsAtTheReaderTextSize) {
         MailMessage m = message(1, "Subject");
         m.htmlBody = c.html;
         m.textBody = c.text;
-        model->setReaderFontScale(1.0);
+        model->preferences().setReaderFontScale(1.0);
         EMLPreviewSheet sheet(m, *model);
         ASSERT_EQ(sheet.webView(), nullptr);
         ASSERT_NE(sheet.plainBody(), nullptr);
         EXPECT_EQ(sheet.plainBody()->toPlainText(), c.shown);
         EXPECT_TRUE(sheet.plainBody()->isReadOnly());
         EXPECT_DOUBLE_EQ(sheet.plainBody()->font().pointSizeF(), systemFont(14).pointSizeF());
-        model->setReaderFontScale(1.3);
+        model->preferences().setReaderFontScale(1.3);
         EXPECT_TRUE(waitUntil([&] { return sheet.plainBody()->font().pointSizeF() == systemFont(14 * 1.3).pointSizeF(); }));
     }
 }

@@ -3,6 +3,7 @@
 // with its popover, saved searches and the footer.
 #include "MailViewModelProbe.h"
 #include "SidebarFixture.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "ScreenshotChecks.h"
 
@@ -19,8 +20,8 @@ protected:
         ASSERT_TRUE(finish([&] { return m.loadDemoWorkspace(); }));
         seed->upsertSavedSearch({.id = fixedUuid(70), .name = "发票", .query = "invoice", .icon = "magnifyingglass.circle.fill"});
         ASSERT_TRUE(reload());
-        m.setVisualVibe(vibe);
-        m.setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+        m.preferences().setVisualVibe(vibe);
+        m.preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
         sidebar = std::make_unique<SidebarView>(m);
         QPalette colors = scheme == ColorScheme::dark ? ColorSchemeController::darkPalette()
                                                       : ColorSchemeController::lightPalette();

@@ -2,6 +2,7 @@
 // section's header and commands, the tools, the sync footer and its menu, and the folder dialogs.
 #include "MailViewModelProbe.h"
 #include "SidebarFixture.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Models/MailRule.h"
 #include "Models/SavedSearchView.h"
@@ -160,7 +161,7 @@ TEST_F(SidebarSections, FooterStatusAndDotTable) {
     for (const FooterCase& c : cases) {
         model->setSyncingAccountIds(c.syncing ? std::unordered_set<Uuid>{account.id} : std::unordered_set<Uuid>{});
         model->setIdleConnectedAccountIds(c.idleLive ? std::unordered_set<Uuid>{account.id} : std::unordered_set<Uuid>{});
-        model->setAutoSyncInterval(c.interval);
+        model->preferences().setAutoSyncInterval(c.interval);
         settle();
         SyncStatusButton* status = sidebar->syncStatusButton();
         EXPECT_EQ(status->showsSpinner(), c.syncing) << c.name;
@@ -185,25 +186,25 @@ TEST_F(SidebarSections, LatestSyncDateIsTheNewestOfAllAccounts) {
 
 TEST_F(SidebarSections, SyncMenuSwitchesPushAndInterval) {
     open();
-    model->setEnableIMAPIdlePush(false);
-    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    model->preferences().setEnableIMAPIdlePush(false);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::manual);
     QMenu* menu = sidebar->openSyncMenu();
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     EXPECT_EQ(menuTexts(menu), (texts({"IMAP IDLE 实时秒推（关）", "仅手动收信", "每 1 分钟",
                                            "每 3 分钟（推荐）", "每 5 分钟", "每 15 分钟", "立即同步全部邮箱 (Ctrl+R)"})));
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("实时推送与收信频率")) << "the section's title";
     choose(menu, QStringLiteral("每 5 分钟"));
-    EXPECT_EQ(model->autoSyncInterval(), AutoSyncInterval::fiveMinutes);
+    EXPECT_EQ(model->preferences().autoSyncInterval(), AutoSyncInterval::fiveMinutes);
 
     menu = sidebar->openSyncMenu();
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     choose(menu, QStringLiteral("IMAP IDLE 实时秒推（关）"));
-    EXPECT_TRUE(model->enableIMAPIdlePush());
+    EXPECT_TRUE(model->preferences().enableIMAPIdlePush());
     menu = sidebar->openSyncMenu();
     EXPECT_TRUE(menuTexts(menu).contains(QStringLiteral("IMAP IDLE 实时秒推（开）")));
     menu->close();
-    model->setEnableIMAPIdlePush(false);
-    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    model->preferences().setEnableIMAPIdlePush(false);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::manual);
 }
 
 TEST_F(SidebarSections, NewFolderDialogOpensEmptyEveryTimeAndABlankNameCreatesNothing) {

@@ -1,6 +1,7 @@
 // Standalone compose windows: one per context, the cascade, the close guard, the lock, the
 // colour scheme a window opens with, and unsent messages handed back while locked.
 #include "StandaloneWindowsTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/Compose/ComposeViewPlaceholder.h"
@@ -185,7 +186,7 @@ TEST_F(ComposeWindows, AnUnsentMessageHandedBackWhileLockedWaitsHiddenForTheUnlo
 
 TEST_F(ComposeWindows, AWindowKeepsTheSchemeItOpenedWith) {
     seedInbox(1);
-    model->setAppearance(AppAppearance::light);
+    model->preferences().setAppearance(AppAppearance::light);
     showMainWindow();
     const Uuid light = openWindow(context(QStringLiteral("Light")));
     const QColor lightWindow = ColorSchemeController::lightPalette().color(QPalette::Window);
@@ -194,7 +195,7 @@ TEST_F(ComposeWindows, AWindowKeepsTheSchemeItOpenedWith) {
     EXPECT_EQ(composers().window(light)->palette().color(QPalette::Window), lightWindow);
     saveWindowScreenshot(*composers().window(light), QStringLiteral("compose-light"));
 
-    model->setAppearance(AppAppearance::dark);
+    model->preferences().setAppearance(AppAppearance::dark);
     EXPECT_TRUE(waitUntil([&] { return mainWindow->palette().color(QPalette::Window) == darkWindow; }));
     EXPECT_EQ(composers().window(light)->palette().color(QPalette::Window), lightWindow);
     const Uuid dark = openWindow(context(QStringLiteral("Dark")));

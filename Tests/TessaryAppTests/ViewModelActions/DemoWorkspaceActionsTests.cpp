@@ -11,6 +11,7 @@
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include <QFile>
@@ -88,7 +89,7 @@ protected:
 };
 
 TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOnce) {
-    model->setAutoMarkReadDelay(AutoMarkReadDelay::immediate);
+    model->preferences().setAutoMarkReadDelay(AutoMarkReadDelay::immediate);
     const auto unread = std::find_if(model->visibleMessages().begin(), model->visibleMessages().end(),
                                      [](const MailMessage& m) { return !m.isRead; });
     ASSERT_NE(unread, model->visibleMessages().end());

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -57,7 +58,7 @@ TEST_F(ListOrdering, ConversationsCollapseWithoutCaseFoldingAndNeverAcrossAccoun
     auto blank = message("5", "Re:", daysAgo(0.05), a);
     auto blank2 = message("6", "", daysAgo(0.06), a);
     model.setMessages({newest, older, lower, other, blank, blank2});
-    model.setGroupByConversation(true);
+    model.preferences().setGroupByConversation(true);
 
     EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"1", "3", "4", "5", "6"}));
     EXPECT_EQ(model.threadCountByMessageId(), (CountByMessageId{{"1", 2}}));
@@ -66,7 +67,7 @@ TEST_F(ListOrdering, ConversationsCollapseWithoutCaseFoldingAndNeverAcrossAccoun
     EXPECT_EQ(model.unreadInCurrentList(), 1);
     EXPECT_TRUE(model.messages()[0].isRead); // the loaded rows stay as loaded
 
-    model.setGroupByConversation(false);
+    model.preferences().setGroupByConversation(false);
     EXPECT_EQ(model.visibleMessages().size(), 6u);
     EXPECT_TRUE(model.threadCountByMessageId().empty());
 }
@@ -83,7 +84,7 @@ TEST_F(ListOrdering, SortOrdersAndTheirSections) {
                                                                    QStringLiteral("本周"), QStringLiteral("更早")}));
     EXPECT_EQ(ids(model.groupedMessages()[2].items), (std::vector<std::string>{"f", "w"})); // tomorrow is "this week"
 
-    model.setSortOrder(MessageSortOrder::oldest);
+    model.preferences().setSortOrder(MessageSortOrder::oldest);
     EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"e", "w", "y", "t", "f"}));
     EXPECT_EQ(model.groupedMessages().front().title, QStringLiteral("更早"));
 
@@ -93,7 +94,7 @@ TEST_F(ListOrdering, SortOrdersAndTheirSections) {
     model.rebuildMessageDerivedCaches();
     EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"p", "q"}));
 
-    model.setSortOrder(MessageSortOrder::unreadFirst);
+    model.preferences().setSortOrder(MessageSortOrder::unreadFirst);
     EXPECT_EQ(keys(model.groupedMessages()), (std::vector<QString>{QStringLiteral("__read__")}));
     model.setMessages({});
     model.rebuildMessageDerivedCaches();
@@ -135,7 +136,7 @@ TEST_F(ListOrdering, SenderOrderFoldsCaseAndPutsTheNewerFirst) {
     auto first = message("4", "s", daysAgo(1));
     first.from = EmailAddress{"Aaron", "q@example.com"};
     model.setMessages({older, newer, bare, first});
-    model.setSortOrder(MessageSortOrder::senderAsc);
+    model.preferences().setSortOrder(MessageSortOrder::senderAsc);
     EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"4", "2", "1", "3"}));
     EXPECT_EQ(keys(model.groupedMessages()), (std::vector<QString>{QStringLiteral("__sender_asc__")}));
 
@@ -146,7 +147,7 @@ TEST_F(ListOrdering, SenderOrderFoldsCaseAndPutsTheNewerFirst) {
     auto bigNew = message("n", "s", daysAgo(2));
     bigNew.size = 99;
     model.setMessages({small, bigOld, bigNew});
-    model.setSortOrder(MessageSortOrder::largestFirst);
+    model.preferences().setSortOrder(MessageSortOrder::largestFirst);
     EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"n", "b", "s"}));
 }
 
@@ -173,9 +174,9 @@ TEST_F(ListOrdering, SectionTitlesAndOrderedRows) {
     EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("__read__"), 3), QStringLiteral("已读邮件 (3)"));
 
     model.setMessages({message("old", "x", daysAgo(9)), message("new", "y", daysAgo(0.001))});
-    model.setSortOrder(MessageSortOrder::oldest);
+    model.preferences().setSortOrder(MessageSortOrder::oldest);
     EXPECT_EQ(ids(model.orderedListMessages()), (std::vector<std::string>{"old", "new"}));
-    model.setGroupListByDate(false);
+    model.preferences().setGroupListByDate(false);
     EXPECT_EQ(ids(model.orderedListMessages()), ids(model.visibleMessages()));
 }
 

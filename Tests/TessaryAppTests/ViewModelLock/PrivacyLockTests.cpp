@@ -3,6 +3,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QSettings>
 
@@ -45,7 +46,7 @@ TEST(PrivacyLock, LockingNowIgnoresThePreferenceAndLockingAgainOnlyClearsTheText
     RecordingDesktop desktop;
     desktop.lock->answers = {Outcome{false, QStringLiteral("密码错误")}};
     MailViewModel model(desktop.services());
-    ASSERT_FALSE(model.isAppLockEnabled());
+    ASSERT_FALSE(model.preferences().isAppLockEnabled());
 
     model.lockAppNow();
     EXPECT_TRUE(model.isLocked());
@@ -149,7 +150,7 @@ TEST(PrivacyLock, SwitchingThePreference) {
 
         ASSERT_TRUE(finish(model.toggleAppLockEnabled()));
         EXPECT_EQ(desktop.lock->reasons, std::vector<QString>{c.reason});
-        EXPECT_EQ(model.isAppLockEnabled(), c.enabledAfter);
+        EXPECT_EQ(model.preferences().isAppLockEnabled(), c.enabledAfter);
         EXPECT_EQ(QSettings().value(QStringLiteral("tessary.appLockEnabled")).toBool(), c.enabledAfter);
         EXPECT_EQ(model.isLocked(), c.lockedAfter);
         if (c.banner) {

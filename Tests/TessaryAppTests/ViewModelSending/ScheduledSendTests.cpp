@@ -1,5 +1,6 @@
 // Scheduling, cancelling and the dispatcher's passes over due jobs and due snooze reminders.
 #include "SendingWorkspace.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/MailDateFormatter.h"
 #include "Sync/SyncError.h"
@@ -154,7 +155,7 @@ TEST_F(SnoozeReminders, TwoDueInOnePassGiveOneBannerWithTheirCount) {
 
 TEST_F(SnoozeReminders, WithNotificationsOffOneDueReminderIsAnnouncedByItsSubjectOnly) {
     const auto due = dueMessages({"Call back"});
-    model->setEnableNewMailNotifications(false);
+    model->preferences().setEnableNewMailNotifications(false);
     EXPECT_FALSE(finish([&] { return model->selectMessage(due[0].id, false); }));
     ASSERT_TRUE(model->reader().selectedMessageDetail() && model->reader().selectedMessageDetail()->snoozeUntil);
     model->startScheduledSendDispatcher();

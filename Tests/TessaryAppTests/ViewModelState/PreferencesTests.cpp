@@ -5,6 +5,7 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -30,29 +31,29 @@ protected:
 TEST_F(Preferences, FreshInstallationHasTheDefaultsAndWritesNoKey) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
-    EXPECT_EQ(model.listDensity(), ListDensity::comfortable);
-    EXPECT_EQ(model.listPreviewLines(), 1);
-    EXPECT_TRUE(model.groupListByDate());
-    EXPECT_FALSE(model.showListAvatars());
-    EXPECT_FALSE(model.showListSmartHighlights());
-    EXPECT_TRUE(model.showListAccountBadge());
-    EXPECT_FALSE(model.listSubjectFirst());
-    EXPECT_FALSE(model.groupByConversation());
-    EXPECT_EQ(model.sortOrder(), MessageSortOrder::newest);
-    EXPECT_EQ(model.appearance(), AppAppearance::system);
-    EXPECT_EQ(model.visualVibe(), VisualVibe::aurora);
-    EXPECT_TRUE(model.autoLoadRemoteImages());
-    EXPECT_TRUE(model.stripTrackingPixels());
-    EXPECT_TRUE(model.enableIMAPIdlePush());
-    EXPECT_TRUE(model.preferRichTextCompose());
-    EXPECT_FALSE(model.isAppLockEnabled());
-    EXPECT_FALSE(model.lockOnLaunch());
-    EXPECT_EQ(model.autoMarkReadDelay(), AutoMarkReadDelay::immediate);
-    EXPECT_DOUBLE_EQ(model.readerFontScale(), 1.0);
-    EXPECT_EQ(model.undoSendDelay(), UndoSendDelay::fiveSeconds);
-    EXPECT_EQ(model.autoSyncInterval(), AutoSyncInterval::threeMinutes);
-    EXPECT_TRUE(model.enableNewMailNotifications());
-    EXPECT_FALSE(model.showDockUnreadBadge());
+    EXPECT_EQ(model.preferences().listDensity(), ListDensity::comfortable);
+    EXPECT_EQ(model.preferences().listPreviewLines(), 1);
+    EXPECT_TRUE(model.preferences().groupListByDate());
+    EXPECT_FALSE(model.preferences().showListAvatars());
+    EXPECT_FALSE(model.preferences().showListSmartHighlights());
+    EXPECT_TRUE(model.preferences().showListAccountBadge());
+    EXPECT_FALSE(model.preferences().listSubjectFirst());
+    EXPECT_FALSE(model.preferences().groupByConversation());
+    EXPECT_EQ(model.preferences().sortOrder(), MessageSortOrder::newest);
+    EXPECT_EQ(model.preferences().appearance(), AppAppearance::system);
+    EXPECT_EQ(model.preferences().visualVibe(), VisualVibe::aurora);
+    EXPECT_TRUE(model.preferences().autoLoadRemoteImages());
+    EXPECT_TRUE(model.preferences().stripTrackingPixels());
+    EXPECT_TRUE(model.preferences().enableIMAPIdlePush());
+    EXPECT_TRUE(model.preferences().preferRichTextCompose());
+    EXPECT_FALSE(model.preferences().isAppLockEnabled());
+    EXPECT_FALSE(model.preferences().lockOnLaunch());
+    EXPECT_EQ(model.preferences().autoMarkReadDelay(), AutoMarkReadDelay::immediate);
+    EXPECT_DOUBLE_EQ(model.preferences().readerFontScale(), 1.0);
+    EXPECT_EQ(model.preferences().undoSendDelay(), UndoSendDelay::fiveSeconds);
+    EXPECT_EQ(model.preferences().autoSyncInterval(), AutoSyncInterval::threeMinutes);
+    EXPECT_TRUE(model.preferences().enableNewMailNotifications());
+    EXPECT_FALSE(model.preferences().showDockUnreadBadge());
 
     EXPECT_TRUE(QSettings().allKeys().isEmpty());
     EXPECT_EQ(desktop.notifications->authorizationRequests, 0);
@@ -70,31 +71,31 @@ TEST_F(Preferences, StoredValuesReadBackByTheirRules) {
         const char* what;
     };
     const std::vector<Case> cases = {
-        {"tessary.listPreviewLines", 7, [](auto& m) { return m.listPreviewLines() == 3; }, "7 lines read as 3"},
-        {"tessary.listPreviewLines", -2, [](auto& m) { return m.listPreviewLines() == 0; }, "-2 lines read as 0"},
-        {"tessary.listPreviewLines", 2, [](auto& m) { return m.listPreviewLines() == 2; }, "2 lines kept"},
-        {"tessary.readerFontScale", 1.4, [](auto& m) { return m.readerFontScale() == 1.0; }, "1.4 is out of range"},
-        {"tessary.readerFontScale", 0.85, [](auto& m) { return m.readerFontScale() == 0.85; }, "0.85 kept"},
-        {"tessary.readerFontScale", 1.35, [](auto& m) { return m.readerFontScale() == 1.35; }, "1.35 kept"},
-        {"tessary.autoSyncInterval", 120, [](auto& m) { return m.autoSyncInterval() == AutoSyncInterval::threeMinutes; }, "120 s"},
-        {"tessary.autoSyncInterval", 0, [](auto& m) { return m.autoSyncInterval() == AutoSyncInterval::manual; }, "0 s"},
-        {"tessary.autoSyncInterval", 900, [](auto& m) { return m.autoSyncInterval() == AutoSyncInterval::fifteenMinutes; }, "900 s"},
-        {"tessary.undoSendDelay", 7, [](auto& m) { return m.undoSendDelay() == UndoSendDelay::fiveSeconds; }, "7 s"},
-        {"tessary.undoSendDelay", 0, [](auto& m) { return m.undoSendDelay() == UndoSendDelay::off; }, "0 s"},
-        {"tessary.autoMarkReadDelay", 3, [](auto& m) { return m.autoMarkReadDelay() == AutoMarkReadDelay::immediate; }, "3 s"},
-        {"tessary.autoMarkReadDelay", -1, [](auto& m) { return m.autoMarkReadDelay() == AutoMarkReadDelay::manual; }, "-1"},
-        {"tessary.autoMarkReadDelay", QStringLiteral("soon"), [](auto& m) { return m.autoMarkReadDelay() == AutoMarkReadDelay::immediate; }, "not a number"},
-        {"tessary.sortOrder", QStringLiteral("Oldest first"), [](auto& m) { return m.sortOrder() == MessageSortOrder::newest; }, "an English title"},
-        {"tessary.sortOrder", QString::fromUtf8(rawValue(MessageSortOrder::oldest).data()), [](auto& m) { return m.sortOrder() == MessageSortOrder::oldest; }, "the raw value"},
-        {"tessary.visualVibe", QStringLiteral("neon"), [](auto& m) { return m.visualVibe() == VisualVibe::aurora; }, "no theme"},
-        {"tessary.listDensity", QStringLiteral("compact"), [](auto& m) { return m.listDensity() == ListDensity::comfortable; }, "English name"},
-        {"tessary.listDensity", QStringLiteral("紧凑"), [](auto& m) { return m.listDensity() == ListDensity::compact; }, "紧凑"},
-        {"tessary.appearance", QStringLiteral("深色"), [](auto& m) { return m.appearance() == AppAppearance::dark; }, "深色"},
-        {"tessary.appearance", QStringLiteral("dark"), [](auto& m) { return m.appearance() == AppAppearance::system; }, "English name"},
-        {"tessary.appLockEnabled", true, [](auto& m) { return m.isAppLockEnabled(); }, "lock key differs from the name"},
-        {"tessary.enableNotifications", false, [](auto& m) { return !m.enableNewMailNotifications(); }, "notifications key"},
-        {"tessary.showDockBadge", true, [](auto& m) { return m.showDockUnreadBadge(); }, "badge key"},
-        {"tessary.groupListByDate", false, [](auto& m) { return !m.groupListByDate(); }, "a stored Boolean"},
+        {"tessary.listPreviewLines", 7, [](auto& m) { return m.preferences().listPreviewLines() == 3; }, "7 lines read as 3"},
+        {"tessary.listPreviewLines", -2, [](auto& m) { return m.preferences().listPreviewLines() == 0; }, "-2 lines read as 0"},
+        {"tessary.listPreviewLines", 2, [](auto& m) { return m.preferences().listPreviewLines() == 2; }, "2 lines kept"},
+        {"tessary.readerFontScale", 1.4, [](auto& m) { return m.preferences().readerFontScale() == 1.0; }, "1.4 is out of range"},
+        {"tessary.readerFontScale", 0.85, [](auto& m) { return m.preferences().readerFontScale() == 0.85; }, "0.85 kept"},
+        {"tessary.readerFontScale", 1.35, [](auto& m) { return m.preferences().readerFontScale() == 1.35; }, "1.35 kept"},
+        {"tessary.autoSyncInterval", 120, [](auto& m) { return m.preferences().autoSyncInterval() == AutoSyncInterval::threeMinutes; }, "120 s"},
+        {"tessary.autoSyncInterval", 0, [](auto& m) { return m.preferences().autoSyncInterval() == AutoSyncInterval::manual; }, "0 s"},
+        {"tessary.autoSyncInterval", 900, [](auto& m) { return m.preferences().autoSyncInterval() == AutoSyncInterval::fifteenMinutes; }, "900 s"},
+        {"tessary.undoSendDelay", 7, [](auto& m) { return m.preferences().undoSendDelay() == UndoSendDelay::fiveSeconds; }, "7 s"},
+        {"tessary.undoSendDelay", 0, [](auto& m) { return m.preferences().undoSendDelay() == UndoSendDelay::off; }, "0 s"},
+        {"tessary.autoMarkReadDelay", 3, [](auto& m) { return m.preferences().autoMarkReadDelay() == AutoMarkReadDelay::immediate; }, "3 s"},
+        {"tessary.autoMarkReadDelay", -1, [](auto& m) { return m.preferences().autoMarkReadDelay() == AutoMarkReadDelay::manual; }, "-1"},
+        {"tessary.autoMarkReadDelay", QStringLiteral("soon"), [](auto& m) { return m.preferences().autoMarkReadDelay() == AutoMarkReadDelay::immediate; }, "not a number"},
+        {"tessary.sortOrder", QStringLiteral("Oldest first"), [](auto& m) { return m.preferences().sortOrder() == MessageSortOrder::newest; }, "an English title"},
+        {"tessary.sortOrder", QString::fromUtf8(rawValue(MessageSortOrder::oldest).data()), [](auto& m) { return m.preferences().sortOrder() == MessageSortOrder::oldest; }, "the raw value"},
+        {"tessary.visualVibe", QStringLiteral("neon"), [](auto& m) { return m.preferences().visualVibe() == VisualVibe::aurora; }, "no theme"},
+        {"tessary.listDensity", QStringLiteral("compact"), [](auto& m) { return m.preferences().listDensity() == ListDensity::comfortable; }, "English name"},
+        {"tessary.listDensity", QStringLiteral("紧凑"), [](auto& m) { return m.preferences().listDensity() == ListDensity::compact; }, "紧凑"},
+        {"tessary.appearance", QStringLiteral("深色"), [](auto& m) { return m.preferences().appearance() == AppAppearance::dark; }, "深色"},
+        {"tessary.appearance", QStringLiteral("dark"), [](auto& m) { return m.preferences().appearance() == AppAppearance::system; }, "English name"},
+        {"tessary.appLockEnabled", true, [](auto& m) { return m.preferences().isAppLockEnabled(); }, "lock key differs from the name"},
+        {"tessary.enableNotifications", false, [](auto& m) { return !m.preferences().enableNewMailNotifications(); }, "notifications key"},
+        {"tessary.showDockBadge", true, [](auto& m) { return m.preferences().showDockUnreadBadge(); }, "badge key"},
+        {"tessary.groupListByDate", false, [](auto& m) { return !m.preferences().groupListByDate(); }, "a stored Boolean"},
     };
     for (const Case& c : cases) {
         QSettings().clear();
@@ -108,12 +109,12 @@ TEST_F(Preferences, StoredValuesReadBackByTheirRules) {
 TEST_F(Preferences, AssignmentsStoreTheRawFormAndNotifyOnlyChanges) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
-    QSignalSpy changes(&model, &MailViewModel::preferencesChanged);
+    QSignalSpy changes(&model.preferences(), &PreferencesArea::changed);
 
-    model.setSortOrder(MessageSortOrder::oldest);
-    model.setAutoMarkReadDelay(AutoMarkReadDelay::manual);
-    model.setListPreviewLines(9); // written as assigned, limited only when read back
-    model.setReaderFontScale(2.0);
+    model.preferences().setSortOrder(MessageSortOrder::oldest);
+    model.preferences().setAutoMarkReadDelay(AutoMarkReadDelay::manual);
+    model.preferences().setListPreviewLines(9); // written as assigned, limited only when read back
+    model.preferences().setReaderFontScale(2.0);
     EXPECT_EQ(changes.count(), 4);
     const QSettings settings;
     EXPECT_EQ(settings.value(QStringLiteral("tessary.sortOrder")).toString().toStdString(), rawValue(MessageSortOrder::oldest));
@@ -122,30 +123,30 @@ TEST_F(Preferences, AssignmentsStoreTheRawFormAndNotifyOnlyChanges) {
 
     // An equal assignment still writes the key but tells nobody.
     QSettings().remove(QStringLiteral("tessary.lockOnLaunch"));
-    model.setLockOnLaunch(false);
+    model.preferences().setLockOnLaunch(false);
     EXPECT_EQ(changes.count(), 4);
     EXPECT_TRUE(QSettings().contains(QStringLiteral("tessary.lockOnLaunch")));
 
     RecordingDesktop again;
     const MailViewModel reread(again.services());
-    EXPECT_EQ(reread.sortOrder(), MessageSortOrder::oldest);
-    EXPECT_EQ(reread.listPreviewLines(), 3);
-    EXPECT_DOUBLE_EQ(reread.readerFontScale(), 1.0);
+    EXPECT_EQ(reread.preferences().sortOrder(), MessageSortOrder::oldest);
+    EXPECT_EQ(reread.preferences().listPreviewLines(), 3);
+    EXPECT_DOUBLE_EQ(reread.preferences().readerFontScale(), 1.0);
 }
 
 TEST_F(Preferences, EffectsRunOnEveryAssignment) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
 
-    model.setEnableNewMailNotifications(false);
+    model.preferences().setEnableNewMailNotifications(false);
     EXPECT_EQ(desktop.notifications->authorizationRequests, 0);
-    model.setEnableNewMailNotifications(true);
-    model.setEnableNewMailNotifications(true);
+    model.preferences().setEnableNewMailNotifications(true);
+    model.preferences().setEnableNewMailNotifications(true);
     EXPECT_EQ(desktop.notifications->authorizationRequests, 2);
 
     model.setUnifiedInboxUnread(1200);
-    model.setShowDockUnreadBadge(true);
-    model.setShowDockUnreadBadge(false);
+    model.preferences().setShowDockUnreadBadge(true);
+    model.preferences().setShowDockUnreadBadge(false);
     ASSERT_EQ(desktop.notifications->badges.size(), 2u);
     EXPECT_EQ(desktop.notifications->badges[0].unreadCount, 1200);
     EXPECT_TRUE(desktop.notifications->badges[0].enabled);

@@ -12,6 +12,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/StorageArea.h"
 
 #include <QTemporaryDir>
 
@@ -86,8 +87,8 @@ TEST(StorageSwitch, WithMigrationTheTargetHoldsTheDataAndTheVault) {
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(target, true)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已迁移全部数据并切换保存目录"));
     EXPECT_FALSE(bannerIsError(*f.model));
-    EXPECT_FALSE(f.model->isBusyStorageOperation());
-    EXPECT_EQ(f.model->activeStorageDirectory(), target);
+    EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
+    EXPECT_EQ(f.model->storage().activeStorageDirectory(), target);
     EXPECT_TRUE(f.model->isUsingCustomStorage());
     EXPECT_EQ(configuredDirectory(), target.string());
 
@@ -108,7 +109,7 @@ TEST(StorageSwitch, WithoutMigrationTheTargetStartsEmptyAndTheOldFilesStay) {
 
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(target, false)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
-    EXPECT_EQ(f.model->activeStorageDirectory(), target);
+    EXPECT_EQ(f.model->storage().activeStorageDirectory(), target);
     EXPECT_TRUE(fs::exists(target / "tessary.sqlite"));
     EXPECT_TRUE(accountsIn(target).empty());
     EXPECT_EQ(accountsIn(defaultDirectory()).size(), 1u);
@@ -137,7 +138,7 @@ TEST(StorageSwitch, ASecondOperationWhileOneRunsDoesNothing) {
     Fixture f;
     seedDirectory(defaultDirectory());
     auto first = f.model->switchStorageDirectory(f.path("first"), true);
-    ASSERT_TRUE(f.model->isBusyStorageOperation());
+    ASSERT_TRUE(f.model->storage().isBusyStorageOperation());
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("second"), true)));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
@@ -167,7 +168,7 @@ TEST(StorageSwitch, RefusedWhileTheEnvironmentNamesTheDirectory) {
         ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("elsewhere"), true)));
         EXPECT_EQ(bannerText(*f.model), c.banner);
         EXPECT_TRUE(bannerIsError(*f.model));
-        EXPECT_FALSE(f.model->isBusyStorageOperation());
+        EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
         EXPECT_EQ(configuredDirectory(), std::nullopt);
         EXPECT_FALSE(fs::exists(f.path("elsewhere")));
     }
@@ -180,7 +181,7 @@ TEST(StorageSwitch, AFailedMigrationKeepsTheStoreInUse) {
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("live"), true)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("切换目录失败：选择的目录与当前数据目录相同"));
     EXPECT_TRUE(bannerIsError(*f.model));
-    EXPECT_FALSE(f.model->isBusyStorageOperation());
+    EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
     EXPECT_FALSE(bannerIsError(*f.model));
     EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("数据库已"))) << bannerText(*f.model).toStdString();
@@ -210,10 +211,10 @@ TEST(StorageSwitch, ATargetThatCannotBeOpenedPutsThePreviousDirectoryBack) {
         EXPECT_TRUE(bannerIsError(*f.model));
         EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("切换目录失败："))) << bannerText(*f.model).toStdString();
         EXPECT_TRUE(bannerText(*f.model).endsWith(c.suffix)) << bannerText(*f.model).toStdString();
-        EXPECT_FALSE(f.model->isBusyStorageOperation());
+        EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
         // The configuration names the previous directory again and its store is open and usable.
         EXPECT_EQ(configuredDirectory(), live.string());
-        EXPECT_EQ(f.model->activeStorageDirectory(), live);
+        EXPECT_EQ(f.model->storage().activeStorageDirectory(), live);
         ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
         EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
         // A later switch still copies the previous directory's data and vault.
@@ -262,7 +263,7 @@ TEST(StorageCompaction, BackupAndCompactionNeedAStore) {
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
     ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
     EXPECT_FALSE(f.model->bannerNotice());
-    EXPECT_FALSE(f.model->isBusyStorageOperation());
+    EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
 }
 
 TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
@@ -274,7 +275,7 @@ TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
 
     ASSERT_TRUE(finish(f.model->backupNowToICloud(true)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
-    EXPECT_EQ(f.model->iCloudBackupSummary(), std::nullopt);
+    EXPECT_EQ(f.model->storage().iCloudBackupSummary(), std::nullopt);
 
     ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
     EXPECT_TRUE(bannerIsError(*f.model));
@@ -285,7 +286,7 @@ TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
     EXPECT_TRUE(bannerIsError(*f.model));
     EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("从 iCloud 恢复失败："))) << bannerText(*f.model).toStdString();
     EXPECT_TRUE(bannerText(*f.model).endsWith(QStringLiteral("；已恢复原来的数据目录"))) << bannerText(*f.model).toStdString();
-    EXPECT_FALSE(f.model->isBusyStorageOperation());
+    EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
 }
@@ -302,14 +303,14 @@ TEST(StorageCloud, BackupAndRestoreThroughAFolderMadeByHand) {
 
     ASSERT_TRUE(finish(f.model->backupNowToICloud(true)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
-    ASSERT_TRUE(f.model->iCloudBackupSummary());
-    EXPECT_EQ(f.model->iCloudBackupSummary()->accountCount, 1);
+    ASSERT_TRUE(f.model->storage().iCloudBackupSummary());
+    EXPECT_EQ(f.model->storage().iCloudBackupSummary()->accountCount, 1);
 
     seedDirectory(live, 2);
     ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
     EXPECT_FALSE(bannerIsError(*f.model));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已备份 2 个邮箱账号、0 封邮件与模板至 iCloud 云盘"));
-    const ICloudBackupSummary backedUp = *f.model->iCloudBackupSummary();
+    const ICloudBackupSummary backedUp = *f.model->storage().iCloudBackupSummary();
 
     // Whatever came after the backup is replaced by it; the reader starts over.
     MailStore(live / "tessary.sqlite").upsertAccount(testing::makeAccount(3));
@@ -320,8 +321,8 @@ TEST(StorageCloud, BackupAndRestoreThroughAFolderMadeByHand) {
     EXPECT_EQ(accountsIn(live).size(), 2u);
     EXPECT_EQ(LocalEncryptedSecretStore(live, false).loadPassword(kept.id), "secret-1");
     EXPECT_EQ(f.model->reader().selectedMessageId(), std::nullopt);
-    EXPECT_EQ(f.model->iCloudBackupSummary(), backedUp);
-    EXPECT_FALSE(f.model->isBusyStorageOperation());
+    EXPECT_EQ(f.model->storage().iCloudBackupSummary(), backedUp);
+    EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
 }
 
 TEST(StorageSettings, EveryAutoBackupAssignmentRewritesTheConfiguration) {
@@ -329,7 +330,7 @@ TEST(StorageSettings, EveryAutoBackupAssignmentRewritesTheConfiguration) {
     f.openEmptyStore();
     const auto flagInFile = [] { return StorageLocationManager::loadConfig().autoBackupToICloud; };
 
-    f.model->setAutoBackupToICloud(true);
+    f.model->storage().setAutoBackupToICloud(true);
     ASSERT_TRUE(waitUntil(flagInFile));
     // The rest of the file is kept.
     EXPECT_EQ(configuredDirectory(), f.path("live").string());
@@ -337,27 +338,27 @@ TEST(StorageSettings, EveryAutoBackupAssignmentRewritesTheConfiguration) {
     TessaryStorageConfig edited = StorageLocationManager::loadConfig();
     edited.autoBackupToICloud = false;
     StorageLocationManager::saveConfig(edited);
-    f.model->setAutoBackupToICloud(true);
+    f.model->storage().setAutoBackupToICloud(true);
     EXPECT_TRUE(waitUntil(flagInFile));
 
-    f.model->setAutoBackupToICloud(false);
-    f.model->setAutoBackupToICloud(true);
-    f.model->setAutoBackupToICloud(false);
+    f.model->storage().setAutoBackupToICloud(false);
+    f.model->storage().setAutoBackupToICloud(true);
+    f.model->storage().setAutoBackupToICloud(false);
     EXPECT_TRUE(waitUntil([&] { return !flagInFile(); }));
     testing::spinFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(flagInFile());
-    EXPECT_FALSE(f.model->autoBackupToICloud());
-    EXPECT_EQ(MailViewModel(f.desktop.services()).autoBackupToICloud(), false);
+    EXPECT_FALSE(f.model->storage().autoBackupToICloud());
+    EXPECT_EQ(MailViewModel(f.desktop.services()).storage().autoBackupToICloud(), false);
 }
 
 TEST(StorageSettings, FiguresDescribeTheDataDirectory) {
     Fixture f;
-    ASSERT_EQ(f.model->storageUsageBytes(), 0);
+    ASSERT_EQ(f.model->storage().storageUsageBytes(), 0);
     f.openEmptyStore();
     f.model->refreshStorageStats();
-    ASSERT_TRUE(waitUntil([&] { return f.model->storageUsageBytes() > 0; }));
-    EXPECT_EQ(f.model->activeStorageDirectory(), f.path("live"));
-    EXPECT_EQ(f.model->iCloudBackupSummary(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return f.model->storage().storageUsageBytes() > 0; }));
+    EXPECT_EQ(f.model->storage().activeStorageDirectory(), f.path("live"));
+    EXPECT_EQ(f.model->storage().iCloudBackupSummary(), std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The work the view model does unasked: the automatic sync loop, the IDLE watchers and the sync
 // after a wake, how preference assignments restart them, and stopping them all.
 #include "SyncTestSupport.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QCoroTask>
 
@@ -20,21 +21,21 @@ protected:
 };
 
 TEST_F(BackgroundLoops, EveryAssignmentOfTheIntervalRestartsTheLoop) {
-    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::manual);
     EXPECT_FALSE(MailViewModelProbe::autoSyncTask(*model));
 
-    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
     ASSERT_TRUE(MailViewModelProbe::autoSyncTask(*model));
     const TaskHandle first = *MailViewModelProbe::autoSyncTask(*model);
 
     // The same value again: a new loop replaces the old one.
-    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
     ASSERT_TRUE(MailViewModelProbe::autoSyncTask(*model));
     EXPECT_TRUE(first.isCancelled());
     EXPECT_FALSE(*MailViewModelProbe::autoSyncTask(*model) == first);
 
     const TaskHandle second = *MailViewModelProbe::autoSyncTask(*model);
-    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::manual);
     EXPECT_TRUE(second.isCancelled());
     EXPECT_FALSE(MailViewModelProbe::autoSyncTask(*model));
 }
@@ -44,22 +45,22 @@ TEST_F(BackgroundLoops, WatchersRunForEligibleAccountsWhilePushIsOnAndAnEngineEx
     addAccount("Off", closedPort(), false);
     addAccount("Demo", closedPort(), true, true);
 
-    model->setEnableIMAPIdlePush(true);
+    model->preferences().setEnableIMAPIdlePush(true);
     EXPECT_EQ(MailViewModelProbe::watchedAccountIds(*model), std::unordered_set<Uuid>{work.id});
 
     // The same value again restarts them: the connected set starts over.
     model->setIdleConnectedAccountIds({work.id});
-    model->setEnableIMAPIdlePush(true);
+    model->preferences().setEnableIMAPIdlePush(true);
     EXPECT_TRUE(model->idleConnectedAccountIds().empty());
     EXPECT_EQ(MailViewModelProbe::watchedAccountIds(*model), std::unordered_set<Uuid>{work.id});
 
     model->setIdleConnectedAccountIds({work.id});
-    model->setEnableIMAPIdlePush(false);
+    model->preferences().setEnableIMAPIdlePush(false);
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
     EXPECT_TRUE(model->idleConnectedAccountIds().empty());
 
     MailViewModelProbe::install(*model, nullptr, nullptr, nullptr);
-    model->setEnableIMAPIdlePush(true);
+    model->preferences().setEnableIMAPIdlePush(true);
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
 }
 
@@ -67,7 +68,7 @@ TEST_F(BackgroundLoops, ATickIsSkippedWholeWhileAnySyncIsUnderWay) {
     const MailAccount work = addAccount("Work", closedPort());
     // Another account's sync is enough to skip the tick for every account.
     model->setSyncingAccountIds({Uuid::random()});
-    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
     testing::spinFor(400ms);
     EXPECT_EQ(reloads(), 0u);
     EXPECT_FALSE(stored(work).lastError);
@@ -77,13 +78,13 @@ TEST_F(BackgroundLoops, ATickIsSkippedWholeWhileAnySyncIsUnderWay) {
     // The loop's sync is silent: the failure is recorded by the engine, no banner shows it.
     EXPECT_TRUE(stored(work).lastError);
     EXPECT_FALSE(model->bannerNotice());
-    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::manual);
 }
 
 TEST_F(BackgroundLoops, TheLoopNeverSyncsDemoOrDisabledAccounts) {
     const MailAccount demo = addAccount("Demo", closedPort(), true, true);
     const MailAccount off = addAccount("Off", closedPort(), false);
-    model->setAutoSyncInterval(AutoSyncInterval::oneMinute);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::oneMinute);
     testing::spinFor(400ms);
     EXPECT_TRUE(MailViewModelProbe::autoSyncTask(*model));
     EXPECT_EQ(reloads(), 0u);
@@ -98,20 +99,20 @@ TEST_F(BackgroundLoops, AWakeSyncsEligibleAccountsOnlyWhileAutomaticSyncIsOn) {
 
     // No eligible account: nothing to do.
     addAccount("Demo", closedPort(), true, true);
-    model->setAutoSyncInterval(AutoSyncInterval::threeMinutes);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
     model->stopBackgroundSyncTasks();
     desktop.wake->wake();
     testing::spinFor(200ms);
     EXPECT_EQ(reloads(), 0u);
 
     const MailAccount work = addAccount("Work", closedPort());
-    model->setAutoSyncInterval(AutoSyncInterval::manual);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::manual);
     desktop.wake->wake();
     testing::spinFor(200ms);
     EXPECT_EQ(reloads(), 0u);
 
     // With the loop stopped, a wake still syncs.
-    model->setAutoSyncInterval(AutoSyncInterval::fifteenMinutes);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::fifteenMinutes);
     model->stopBackgroundSyncTasks();
     desktop.wake->wake();
     ASSERT_TRUE(testing::waitUntil([&] { return reloads() == 1; }));
@@ -121,8 +122,8 @@ TEST_F(BackgroundLoops, AWakeSyncsEligibleAccountsOnlyWhileAutomaticSyncIsOn) {
 
 TEST_F(BackgroundLoops, StoppingEndsLoopWatchersAndDispatcher) {
     addAccount("Work", closedPort());
-    model->setAutoSyncInterval(AutoSyncInterval::fiveMinutes);
-    model->setEnableIMAPIdlePush(true);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::fiveMinutes);
+    model->preferences().setEnableIMAPIdlePush(true);
     const TaskHandle dispatcher;
     MailViewModelProbe::scheduledSendPollTask(*model) = dispatcher;
     const TaskHandle loop = *MailViewModelProbe::autoSyncTask(*model);
@@ -139,8 +140,8 @@ TEST_F(BackgroundLoops, StoppingEndsLoopWatchersAndDispatcher) {
 
 TEST_F(BackgroundLoops, ReleasingTheViewModelLeavesNothingBehindThatTouchesIt) {
     addAccount("Work", closedPort());
-    model->setAutoSyncInterval(AutoSyncInterval::oneMinute);
-    model->setEnableIMAPIdlePush(true);
+    model->preferences().setAutoSyncInterval(AutoSyncInterval::oneMinute);
+    model->preferences().setEnableIMAPIdlePush(true);
     MailViewModelProbe::installWakeObserver(*model);
     model.reset();
     desktop.wake->wake();

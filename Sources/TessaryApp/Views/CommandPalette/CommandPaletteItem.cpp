@@ -11,6 +11,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -142,7 +143,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
                  green = systemColor(AccountColor::green), indigo = systemColor(AccountColor::indigo),
                  pink = systemColor(AccountColor::pink), orange = systemColor(AccountColor::orange),
                  red = systemColor(AccountColor::red), purple = systemColor(AccountColor::purple);
-    const QString syncLabel = localizedShortLabel(vm.autoSyncInterval());
+    const QString syncLabel = localizedShortLabel(vm.preferences().autoSyncInterval());
 
     std::vector<CommandPaletteItem> items;
     items.reserve(kFixedCommandCount + allCases<AppLanguage>().size() + allCases<VisualVibe>().size() +
@@ -170,8 +171,8 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         pick({{"切换自动收信频率（当前：", "）"}, {"Cycle Auto-Sync Interval (Current: ", ")"}, {"自動同期頻度を切替（現在：", "）"}},
              syncLabel),
         [&vm] {
-            const AutoSyncInterval next = nextCase(vm.autoSyncInterval());
-            vm.setAutoSyncInterval(next);
+            const AutoSyncInterval next = nextCase(vm.preferences().autoSyncInterval());
+            vm.preferences().setAutoSyncInterval(next);
             const QString name = localizedDisplayName(next);
             vm.showBanner(L10n::shared().pick(QStringLiteral("自动收信已切换为：") + name,
                                               QStringLiteral("Auto-sync: ") + name, QStringLiteral("自動同期：") + name));
@@ -200,10 +201,10 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(openLocalEml, "open-local-eml", "doc.richtext", teal, caption("⌘O"), key("打开本地 .eml 邮件文件…"),
         [&vm] { vm.openLocalEMLFile(); });
     add(toggleConversationGroup, "toggle-conversation-group", "bubble.left.and.bubble.right.fill", indigo, none,
-        vm.groupByConversation()
+        vm.preferences().groupByConversation()
             ? pick({{"关闭会话折叠列表模式"}, {"Disable Conversation Grouping"}, {"スレッド表示をオフにする"}})
             : pick({{"开启会话折叠列表模式"}, {"Enable Conversation Grouping"}, {"スレッド表示をオンにする"}}),
-        [&vm] { vm.setGroupByConversation(!vm.groupByConversation()); });
+        [&vm] { vm.preferences().setGroupByConversation(!vm.preferences().groupByConversation()); });
     add(gotoTodoReminders, "goto-todo-reminders", "bell.badge.fill", orange, caption("⌘6"),
         pick({{"查看待办提醒与颜色标签 (", ")"}, {"Reminders & Labels (", ")"}, {"リマインダーとラベル (", ")"}},
              QString::number(vm.todoReminderCount())),
@@ -211,10 +212,10 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(privacyLockNow, "privacy-lock-now", "lock.shield.fill", red, caption("⌘⌃L"), key("立即隐私锁定"),
         [&vm] { vm.lockAppNow(); }, vm.desktop().privacyLock->biometryLabel());
     add(toggleImapIdle, "toggle-imap-idle", "bolt.horizontal.circle.fill", green, none,
-        vm.enableIMAPIdlePush()
+        vm.preferences().enableIMAPIdlePush()
             ? pick({{"关闭 IMAP IDLE 实时秒推"}, {"Disable IMAP IDLE Push"}, {"IMAP IDLE リアルタイム通知をオフ"}})
             : pick({{"开启 IMAP IDLE 实时秒推"}, {"Enable IMAP IDLE Push"}, {"IMAP IDLE リアルタイム通知をオン"}}),
-        [&vm] { vm.setEnableIMAPIdlePush(!vm.enableIMAPIdlePush()); });
+        [&vm] { vm.preferences().setEnableIMAPIdlePush(!vm.preferences().enableIMAPIdlePush()); });
     add(templatesMgr, "templates-mgr", "doc.text.fill", orange, none,
         pick({{"管理邮件发送模板"}, {"Manage Email Templates"}, {"メールテンプレートを管理"}}),
         [&vm] { vm.openTool(WorkspaceToolPage::templates); });
@@ -238,17 +239,17 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(shortcutGuide, "shortcut-guide", "keyboard", secondary, caption("?"), key("快捷键速查指南"),
         [&vm] { vm.setShowingShortcutGuide(true); });
     add(density, "density", "list.bullet", secondary, none,
-        vm.listDensity() == ListDensity::compact
+        vm.preferences().listDensity() == ListDensity::compact
             ? pick({{"切换为舒适列表密度"}, {"Switch to Comfortable Density"}, {"ゆったり表示に切替"}})
             : pick({{"切换为紧凑列表密度"}, {"Switch to Compact Density"}, {"コンパクト表示に切替"}}),
         [&vm] {
-            vm.setListDensity(vm.listDensity() == ListDensity::comfortable ? ListDensity::compact
+            vm.preferences().setListDensity(vm.preferences().listDensity() == ListDensity::comfortable ? ListDensity::compact
                                                                             : ListDensity::comfortable);
         });
     add(themeCycle, "theme-cycle", "circle.lefthalf.filled", purple, none,
         pick({{"切换明暗外观（当前：", "）"}, {"Cycle Appearance (Current: ", ")"}, {"外観モードを切替（現在：", "）"}},
-             l10n.t(QString::fromUtf8(rawValue(vm.appearance())))),
-        [&vm] { vm.setAppearance(nextCase(vm.appearance())); });
+             l10n.t(QString::fromUtf8(rawValue(vm.preferences().appearance())))),
+        [&vm] { vm.preferences().setAppearance(nextCase(vm.preferences().appearance())); });
     // The three mailboxes assign the selection themselves: multi-select stays as it is.
     add(navInbox, "nav-inbox", "tray.2", accent, caption("⌘1"),
         pick({{"前往：统一收件箱"}, {"Go to Unified Inbox"}, {"移動：統合受信トレイ"}}),
@@ -278,11 +279,11 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         items.push_back(CommandPaletteItem{
             .id = QStringLiteral("vibe-") + QString::fromUtf8(rawValue(vibe)),
             .title = pick({{"切换氛围："}, {"Theme: "}, {"テーマ："}}, localizedTitle(vibe)),
-            .subtitle = localizedSubtitle(vibe) + (vibe == vm.visualVibe() ? activeMarker() : QString()),
+            .subtitle = localizedSubtitle(vibe) + (vibe == vm.preferences().visualVibe() ? activeMarker() : QString()),
             .icon = std::string(symbol(vibe)),
             .tint = aura,
             .shortcut = std::nullopt,
-            .action = [&vm, vibe] { vm.setVisualVibe(vibe); },
+            .action = [&vm, vibe] { vm.preferences().setVisualVibe(vibe); },
         });
     }
     for (const MailAccount& account : vm.accounts()) {

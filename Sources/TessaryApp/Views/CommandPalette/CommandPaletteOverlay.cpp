@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -241,9 +242,9 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     // Titles and subtitles show live state; any of it may change while the palette is open.
     for (auto signal : {&MailViewModel::accountsChanged,
                         &MailViewModel::listChanged,
-                        &MailViewModel::workspaceDataChanged, &MailViewModel::countsChanged,
-                        &MailViewModel::preferencesChanged})
+                        &MailViewModel::workspaceDataChanged, &MailViewModel::countsChanged})
         connect(&viewModel, signal, this, &CommandPaletteOverlay::scheduleRefresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &CommandPaletteOverlay::scheduleRefresh);

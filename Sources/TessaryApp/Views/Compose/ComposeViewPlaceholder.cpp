@@ -1,6 +1,7 @@
 #include "Views/Compose/ComposeViewPlaceholder.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -16,12 +17,12 @@ ComposeViewPlaceholder::ComposeViewPlaceholder(MailViewModel& viewModel, Compose
       m_context(std::move(context)),
       m_onRegisterCloseGuard(std::move(onRegisterCloseGuard)),
       m_onCloseWindow(std::move(onCloseWindow)) {
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, qOverload<>(&QWidget::update));
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ComposeViewPlaceholder::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), paperFill(m_viewModel.visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), paperFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
 }
 
 } // namespace tessary

@@ -7,6 +7,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -222,14 +223,14 @@ void MainMenuBar::build() {
     add(m_view, MenuCommand::lockNow, chord(Qt::CTRL | Qt::META | Qt::Key_L), [&model] { model.lockAppNow(); });
     m_view->addSeparator();
     add(m_view, MenuCommand::textLarger, chord(Qt::CTRL | Qt::Key_Equal),
-        [&model] { model.setReaderFontScale(steppedReaderFontScale(model.readerFontScale(), 0.1)); });
+        [&model] { model.preferences().setReaderFontScale(steppedReaderFontScale(model.preferences().readerFontScale(), 0.1)); });
     add(m_view, MenuCommand::textSmaller, chord(Qt::CTRL | Qt::Key_Minus),
-        [&model] { model.setReaderFontScale(steppedReaderFontScale(model.readerFontScale(), -0.1)); });
-    add(m_view, MenuCommand::textReset, chord(Qt::CTRL | Qt::Key_0), [&model] { model.setReaderFontScale(1.0); });
+        [&model] { model.preferences().setReaderFontScale(steppedReaderFontScale(model.preferences().readerFontScale(), -0.1)); });
+    add(m_view, MenuCommand::textReset, chord(Qt::CTRL | Qt::Key_0), [&model] { model.preferences().setReaderFontScale(1.0); });
     m_view->addSeparator();
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         QAction* item = m_view->addAction(QString());
-        connect(item, &QAction::triggered, this, [&model, vibe] { model.setVisualVibe(vibe); });
+        connect(item, &QAction::triggered, this, [&model, vibe] { model.preferences().setVisualVibe(vibe); });
         m_themeActions[vibe] = item;
     }
     connect(m_view, &QMenu::aboutToShow, this, [this, guide] {

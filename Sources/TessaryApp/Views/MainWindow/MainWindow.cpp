@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -103,14 +104,14 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
 
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &MainWindow::refreshContent);
     connect(&viewModel, &MailViewModel::accountsChanged, this, &MainWindow::refreshContent);
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, [this] {
-        m_colorScheme->setAppearance(m_viewModel.appearance());
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, [this] {
+        m_colorScheme->setAppearance(m_viewModel.preferences().appearance());
         applyTint();
     });
     connect(m_colorScheme, &ColorSchemeController::colorSchemeChanged, this, &MainWindow::applyTint);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { update(); });
 
-    m_colorScheme->setAppearance(viewModel.appearance());
+    m_colorScheme->setAppearance(viewModel.preferences().appearance());
     applyTint();
     refreshContent();
     syncEMLPreview();
@@ -171,7 +172,7 @@ void MainWindow::applyTint() {
     // The accent of every control in the window is the theme's tint for the scheme in force.
     QPalette tinted = palette();
     const ColorScheme scheme = m_colorScheme->colorScheme();
-    tinted.setColor(QPalette::Highlight, accentTint(m_viewModel.visualVibe(), scheme));
+    tinted.setColor(QPalette::Highlight, accentTint(m_viewModel.preferences().visualVibe(), scheme));
     m_applyingTint = true;
     setPalette(tinted);
     m_applyingTint = false;

@@ -1,6 +1,7 @@
 #include "Views/MainWindow/PanePlaceholders.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -10,7 +11,7 @@ namespace tessary {
 
 PanePlaceholder::PanePlaceholder(Role role, MailViewModel& viewModel, QWidget* parent)
     : QWidget(parent), m_role(role), m_viewModel(viewModel) {
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, qOverload<>(&QWidget::update));
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, qOverload<>(&QWidget::update));
     if (role == Role::list) {
         setFocusPolicy(Qt::StrongFocus);
         connect(&viewModel, &MailViewModel::focusSearchTriggered, this, [this] { setFocus(Qt::OtherFocusReason); });
@@ -19,7 +20,7 @@ PanePlaceholder::PanePlaceholder(Role role, MailViewModel& viewModel, QWidget* p
 
 void PanePlaceholder::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const VisualVibe vibe = m_viewModel.visualVibe();
+    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
     const ColorScheme scheme = colorScheme(palette());
     QColor fill;
     switch (m_role) {

@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -85,8 +86,8 @@ QCoro::Task<> armLockOnLaunch(QPointer<MailViewModel> model) {
     co_await model->toggleAppLockEnabled();
     if (!model)
         co_return;
-    if (model->isAppLockEnabled())
-        model->setLockOnLaunch(true);
+    if (model->preferences().isAppLockEnabled())
+        model->preferences().setLockOnLaunch(true);
 }
 
 void addThemeSection(MenuBuilder& b) {
@@ -96,11 +97,11 @@ void addThemeSection(MenuBuilder& b) {
     b.entry(menu, t("打开主题与外观画廊（8 套预览）…"), "paintpalette.fill",
             [](MailViewModel& m) { m.openTool(WorkspaceToolPage::themes); });
 
-    QMenu* themes = menu.addMenu(actionText(pick("快速切换：", "Theme: ", "テーマ：") + localizedTitle(model.visualVibe())));
+    QMenu* themes = menu.addMenu(actionText(pick("快速切换：", "Theme: ", "テーマ：") + localizedTitle(model.preferences().visualVibe())));
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         const QString text = localizedTitle(vibe) + QStringLiteral(" · ") + localizedSubtitle(vibe);
-        b.entry(*themes, text, vibe == model.visualVibe() ? "checkmark" : themeSymbol(vibe), [vibe](MailViewModel& m) {
-            m.setVisualVibe(vibe);
+        b.entry(*themes, text, vibe == model.preferences().visualVibe() ? "checkmark" : themeSymbol(vibe), [vibe](MailViewModel& m) {
+            m.preferences().setVisualVibe(vibe);
             const QString title = localizedTitle(vibe);
             const QString message = L10n::shared().pick(
                 QStringLiteral("已切换主题风格：") + title + QStringLiteral("（") + localizedSubtitle(vibe) + QStringLiteral("）"),
@@ -133,41 +134,41 @@ void addAppearanceSection(MenuBuilder& b) {
     const auto appearanceLabel = [](AppAppearance a) {
         return L10n::shared().t(QString::fromUtf8(rawValue(a).data(), qsizetype(rawValue(a).size())));
     };
-    b.choices<AppAppearance>(pick("外观：", "Appearance: ", "外観：") + appearanceLabel(model.appearance()),
-                             model.appearance(), appearanceLabel,
-                             [](MailViewModel& m, AppAppearance a) { m.setAppearance(a); });
-    b.choices<ListDensity>(pick("列表密度：", "Density: ", "密度：") + localizedTitle(model.listDensity()),
-                           model.listDensity(), [](ListDensity d) { return localizedTitle(d); },
-                           [](MailViewModel& m, ListDensity d) { m.setListDensity(d); });
+    b.choices<AppAppearance>(pick("外观：", "Appearance: ", "外観：") + appearanceLabel(model.preferences().appearance()),
+                             model.preferences().appearance(), appearanceLabel,
+                             [](MailViewModel& m, AppAppearance a) { m.preferences().setAppearance(a); });
+    b.choices<ListDensity>(pick("列表密度：", "Density: ", "密度：") + localizedTitle(model.preferences().listDensity()),
+                           model.preferences().listDensity(), [](ListDensity d) { return localizedTitle(d); },
+                           [](MailViewModel& m, ListDensity d) { m.preferences().setListDensity(d); });
     b.toggle(menu, "按同主题会话折叠（开）", "按同主题会话折叠（关）", "bubble.left.and.bubble.right",
-             model.groupByConversation(), [](MailViewModel& m) { m.setGroupByConversation(!m.groupByConversation()); });
+             model.preferences().groupByConversation(), [](MailViewModel& m) { m.preferences().setGroupByConversation(!m.preferences().groupByConversation()); });
 }
 
 void addFetchingSection(MenuBuilder& b) {
     MailViewModel& model = b.model();
     QMenu& menu = b.menu();
     menu.addSection(actionText(t("自动收信与提醒")));
-    b.choices<AutoSyncInterval>(pick("收信频率：", "Sync: ", "同期：") + localizedShortLabel(model.autoSyncInterval()),
-                                model.autoSyncInterval(), [](AutoSyncInterval v) { return localizedDisplayName(v); },
-                                [](MailViewModel& m, AutoSyncInterval v) { m.setAutoSyncInterval(v); });
-    b.toggle(menu, "IMAP IDLE 实时推送（开）", "IMAP IDLE 实时推送（关）", "bolt.slash", model.enableIMAPIdlePush(),
-             [](MailViewModel& m) { m.setEnableIMAPIdlePush(!m.enableIMAPIdlePush()); });
-    b.toggle(menu, "新邮件系统通知（开）", "新邮件系统通知（关）", "bell.slash", model.enableNewMailNotifications(),
-             [](MailViewModel& m) { m.setEnableNewMailNotifications(!m.enableNewMailNotifications()); });
+    b.choices<AutoSyncInterval>(pick("收信频率：", "Sync: ", "同期：") + localizedShortLabel(model.preferences().autoSyncInterval()),
+                                model.preferences().autoSyncInterval(), [](AutoSyncInterval v) { return localizedDisplayName(v); },
+                                [](MailViewModel& m, AutoSyncInterval v) { m.preferences().setAutoSyncInterval(v); });
+    b.toggle(menu, "IMAP IDLE 实时推送（开）", "IMAP IDLE 实时推送（关）", "bolt.slash", model.preferences().enableIMAPIdlePush(),
+             [](MailViewModel& m) { m.preferences().setEnableIMAPIdlePush(!m.preferences().enableIMAPIdlePush()); });
+    b.toggle(menu, "新邮件系统通知（开）", "新邮件系统通知（关）", "bell.slash", model.preferences().enableNewMailNotifications(),
+             [](MailViewModel& m) { m.preferences().setEnableNewMailNotifications(!m.preferences().enableNewMailNotifications()); });
     // The unread count is shown on the launcher's icon here.
-    b.toggle(menu, "启动器未读角标（开）", "启动器未读角标（关）", "app.badge", model.showDockUnreadBadge(),
-             [](MailViewModel& m) { m.setShowDockUnreadBadge(!m.showDockUnreadBadge()); });
-    b.toggle(menu, "自动加载邮件图片（开）", "自动加载邮件图片（关）", "eye.slash", model.autoLoadRemoteImages(),
-             [](MailViewModel& m) { m.setAutoLoadRemoteImages(!m.autoLoadRemoteImages()); });
-    b.toggle(menu, "屏蔽隐藏追踪像素（开）", "屏蔽隐藏追踪像素（关）", "shield.slash", model.stripTrackingPixels(),
-             [](MailViewModel& m) { m.setStripTrackingPixels(!m.stripTrackingPixels()); });
-    b.choices<UndoSendDelay>(pick("撤销发送延迟：", "Undo Send: ", "送信取消：") + localizedShortLabel(model.undoSendDelay()),
-                             model.undoSendDelay(), [](UndoSendDelay v) { return localizedDisplayName(v); },
-                             [](MailViewModel& m, UndoSendDelay v) { m.setUndoSendDelay(v); });
+    b.toggle(menu, "启动器未读角标（开）", "启动器未读角标（关）", "app.badge", model.preferences().showDockUnreadBadge(),
+             [](MailViewModel& m) { m.preferences().setShowDockUnreadBadge(!m.preferences().showDockUnreadBadge()); });
+    b.toggle(menu, "自动加载邮件图片（开）", "自动加载邮件图片（关）", "eye.slash", model.preferences().autoLoadRemoteImages(),
+             [](MailViewModel& m) { m.preferences().setAutoLoadRemoteImages(!m.preferences().autoLoadRemoteImages()); });
+    b.toggle(menu, "屏蔽隐藏追踪像素（开）", "屏蔽隐藏追踪像素（关）", "shield.slash", model.preferences().stripTrackingPixels(),
+             [](MailViewModel& m) { m.preferences().setStripTrackingPixels(!m.preferences().stripTrackingPixels()); });
+    b.choices<UndoSendDelay>(pick("撤销发送延迟：", "Undo Send: ", "送信取消：") + localizedShortLabel(model.preferences().undoSendDelay()),
+                             model.preferences().undoSendDelay(), [](UndoSendDelay v) { return localizedDisplayName(v); },
+                             [](MailViewModel& m, UndoSendDelay v) { m.preferences().setUndoSendDelay(v); });
     b.choices<AutoMarkReadDelay>(
-        pick("自动标为已读：", "Auto Mark Read: ", "自動既読：") + localizedShortLabel(model.autoMarkReadDelay()),
-        model.autoMarkReadDelay(), [](AutoMarkReadDelay v) { return localizedDisplayName(v); },
-        [](MailViewModel& m, AutoMarkReadDelay v) { m.setAutoMarkReadDelay(v); });
+        pick("自动标为已读：", "Auto Mark Read: ", "自動既読：") + localizedShortLabel(model.preferences().autoMarkReadDelay()),
+        model.preferences().autoMarkReadDelay(), [](AutoMarkReadDelay v) { return localizedDisplayName(v); },
+        [](MailViewModel& m, AutoMarkReadDelay v) { m.preferences().setAutoMarkReadDelay(v); });
 }
 
 void addLockAndToolEntries(MenuBuilder& b) {
@@ -175,11 +176,11 @@ void addLockAndToolEntries(MenuBuilder& b) {
     QMenu& menu = b.menu();
     menu.addSeparator();
     b.entry(menu, t("立即锁定 Tessary (⌘⌃L)"), "lock.fill", [](MailViewModel& m) { m.lockAppNow(); });
-    const bool lockAtLaunch = model.isAppLockEnabled() && model.lockOnLaunch();
+    const bool lockAtLaunch = model.preferences().isAppLockEnabled() && model.preferences().lockOnLaunch();
     b.entry(menu, t(lockAtLaunch ? "启动时自动锁定（开）" : "启动时自动锁定（关）"),
             lockAtLaunch ? "lock.shield.fill" : "lock.open", [](MailViewModel& m) {
-                if (m.isAppLockEnabled())
-                    m.setLockOnLaunch(!m.lockOnLaunch());
+                if (m.preferences().isAppLockEnabled())
+                    m.preferences().setLockOnLaunch(!m.preferences().lockOnLaunch());
                 else {
                     const QPointer<MailViewModel> model(&m);
                     armLockOnLaunch(model);

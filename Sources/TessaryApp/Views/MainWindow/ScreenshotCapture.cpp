@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -60,7 +61,7 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
                                       ScreenshotCaptureTiming timing) {
     QPointer<MailViewModel> model(&viewModel);
     QPointer<QWidget> target(&window);
-    if (viewModel.isAppLockEnabled() || viewModel.isLocked()) {
+    if (viewModel.preferences().isAppLockEnabled() || viewModel.isLocked()) {
         const QString refusal = L10n::shared().pick(
             QStringLiteral("Tessary：隐私锁已开启，不进行截图。"),
             QStringLiteral("Tessary: the privacy lock is on; no screenshots are taken."),
@@ -71,15 +72,15 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
 
     QDir().mkpath(outputDir);
     const QDir folder(outputDir);
-    const AppAppearance appearance = viewModel.appearance();
-    const VisualVibe vibe = viewModel.visualVibe();
-    const ListDensity density = viewModel.listDensity();
-    const int previewLines = viewModel.listPreviewLines();
-    const bool avatars = viewModel.showListAvatars();
+    const AppAppearance appearance = viewModel.preferences().appearance();
+    const VisualVibe vibe = viewModel.preferences().visualVibe();
+    const ListDensity density = viewModel.preferences().listDensity();
+    const int previewLines = viewModel.preferences().listPreviewLines();
+    const bool avatars = viewModel.preferences().showListAvatars();
 
-    viewModel.setListDensity(ListDensity::comfortable);
-    viewModel.setListPreviewLines(1);
-    viewModel.setShowListAvatars(false);
+    viewModel.preferences().setListDensity(ListDensity::comfortable);
+    viewModel.preferences().setListPreviewLines(1);
+    viewModel.preferences().setShowListAvatars(false);
     if (viewModel.accounts().empty()) {
         co_await viewModel.loadDemoWorkspace();
         if (!model) co_return 1;
@@ -100,8 +101,8 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
     };
     const SidebarSelection inbox = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
     for (std::size_t index = 0; index < std::size(shots); ++index) {
-        viewModel.setAppearance(shots[index].appearance);
-        viewModel.setVisualVibe(shots[index].vibe);
+        viewModel.preferences().setAppearance(shots[index].appearance);
+        viewModel.preferences().setVisualVibe(shots[index].vibe);
         switch (index) {
         case 0:
             co_await viewModel.navigation().show(inbox, Navigation::AccountFilter::keep, Navigation::Checked::keep);
@@ -122,11 +123,11 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
         if (!model || !target) co_return 1;
     }
 
-    viewModel.setAppearance(appearance);
-    viewModel.setVisualVibe(vibe);
-    viewModel.setListDensity(density);
-    viewModel.setListPreviewLines(previewLines);
-    viewModel.setShowListAvatars(avatars);
+    viewModel.preferences().setAppearance(appearance);
+    viewModel.preferences().setVisualVibe(vibe);
+    viewModel.preferences().setListDensity(density);
+    viewModel.preferences().setListPreviewLines(previewLines);
+    viewModel.preferences().setShowListAvatars(avatars);
     co_return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -187,7 +188,7 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
     connect(&viewModel, &MailViewModel::accountsChanged, this, &TopChromeBar::refresh);
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &TopChromeBar::refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &TopChromeBar::refresh);
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, qOverload<>(&QWidget::update));
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, qOverload<>(&QWidget::update));
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &TopChromeBar::refresh);
     refresh();
 }
@@ -225,7 +226,7 @@ void TopChromeBar::toggleSidebar() {
 
 void TopChromeBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), chromeFill(m_viewModel.visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), chromeFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
 }
 
 void TopChromeBar::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageCardList.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -403,7 +404,7 @@ void MessageCardList::keyPressEvent(QKeyEvent* event) {
 void MessageCardList::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(viewport());
-        painter.fillRect(event->rect(), listFill(m_viewModel.visualVibe(), colorScheme(palette())));
+        painter.fillRect(event->rect(), listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
     }
     QListView::paintEvent(event);
 }

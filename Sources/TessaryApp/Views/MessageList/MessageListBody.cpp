@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -124,7 +125,7 @@ void MessageListEmptyState::refresh() {
             caption = ListText::syncHint.pick();
         }
     }
-    m_title->setFont(systemFont(kEmptyTitleFont, QFont::DemiBold, listFontDesign(m_viewModel.visualVibe())));
+    m_title->setFont(systemFont(kEmptyTitleFont, QFont::DemiBold, listFontDesign(m_viewModel.preferences().visualVibe())));
     m_title->setText(title);
     m_caption->setText(caption);
     m_caption->setWordWrap(todo);
@@ -154,7 +155,7 @@ void MessageListEmptyState::act() {
 
 void MessageListEmptyState::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), listFill(m_viewModel.visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
 }
 
 MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
@@ -173,7 +174,7 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel.reader(), &ReaderArea::changed, this, refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, refresh);
     connect(&viewModel, &MailViewModel::accountsChanged, this, refresh);
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, refresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, refresh);
     connect(&viewModel, &MailViewModel::countsChanged, this, refresh);
     // Texts of another language measure differently.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { scheduleRefresh(true); });
@@ -238,7 +239,7 @@ void MessageListBody::refreshNow() {
             items.push_back(std::move(item));
         }
     };
-    if (m_viewModel.groupListByDate()) {
+    if (m_viewModel.preferences().groupListByDate()) {
         int index = 0;
         for (const MessageSection& section : m_viewModel.groupedMessages()) {
             MessageListItem header;
@@ -246,7 +247,7 @@ void MessageListBody::refreshNow() {
             header.key = QStringLiteral("section:") + section.title;
             header.section = index;
             header.headerText = m_viewModel.localizedSectionTitle(section.title, std::int64_t(section.items.size()));
-            header.row.vibe = m_viewModel.visualVibe();
+            header.row.vibe = m_viewModel.preferences().visualVibe();
             items.push_back(std::move(header));
             addRows(section.items, index);
             ++index;

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -208,28 +209,28 @@ MessageListDisplayOptionsPopover::MessageListDisplayOptionsPopover(MailViewModel
 
     // Each control writes its preference at once.
     connect(m_density, &SegmentedPicker::activated, this, [this](int index) {
-        m_viewModel.setListDensity(allCases<ListDensity>()[size_t(index)]);
+        m_viewModel.preferences().setListDensity(allCases<ListDensity>()[size_t(index)]);
     });
-    connect(m_preview, &SegmentedPicker::activated, this, [this](int index) { m_viewModel.setListPreviewLines(index); });
+    connect(m_preview, &SegmentedPicker::activated, this, [this](int index) { m_viewModel.preferences().setListPreviewLines(index); });
     connect(m_primaryLine, &SegmentedPicker::activated, this,
-            [this](int index) { m_viewModel.setListSubjectFirst(index == 1); });
+            [this](int index) { m_viewModel.preferences().setListSubjectFirst(index == 1); });
     connect(m_autoRead, &SegmentedPicker::activated, this, [this](int index) {
-        m_viewModel.setAutoMarkReadDelay(allCases<AutoMarkReadDelay>()[size_t(index)]);
+        m_viewModel.preferences().setAutoMarkReadDelay(allCases<AutoMarkReadDelay>()[size_t(index)]);
     });
     connect(m_switches[groupByDate], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.setGroupListByDate(on); });
+            [this](bool on) { m_viewModel.preferences().setGroupListByDate(on); });
     connect(m_switches[foldConversations], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.setGroupByConversation(on); });
+            [this](bool on) { m_viewModel.preferences().setGroupByConversation(on); });
     connect(m_switches[senderAvatars], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.setShowListAvatars(on); });
+            [this](bool on) { m_viewModel.preferences().setShowListAvatars(on); });
     connect(m_switches[smartPills], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.setShowListSmartHighlights(on); });
+            [this](bool on) { m_viewModel.preferences().setShowListSmartHighlights(on); });
     connect(m_switches[accountBadge], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.setShowListAccountBadge(on); });
+            [this](bool on) { m_viewModel.preferences().setShowListAccountBadge(on); });
     connect(m_reset, &QAbstractButton::clicked, this, &MessageListDisplayOptionsPopover::resetDefaults);
     connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_viewModel.markAllVisibleUnreadAsRead(); });
 
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     connect(&viewModel, &MailViewModel::listChanged, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     refresh();
@@ -246,14 +247,14 @@ void MessageListDisplayOptionsPopover::scheduleRefresh() {
 
 void MessageListDisplayOptionsPopover::resetDefaults() {
     // The read-on-select choice is left as it is.
-    m_viewModel.setListDensity(ListDensity::comfortable);
-    m_viewModel.setListPreviewLines(1);
-    m_viewModel.setGroupListByDate(true);
-    m_viewModel.setGroupByConversation(false);
-    m_viewModel.setShowListAvatars(false);
-    m_viewModel.setShowListSmartHighlights(false);
-    m_viewModel.setShowListAccountBadge(true);
-    m_viewModel.setListSubjectFirst(false);
+    m_viewModel.preferences().setListDensity(ListDensity::comfortable);
+    m_viewModel.preferences().setListPreviewLines(1);
+    m_viewModel.preferences().setGroupListByDate(true);
+    m_viewModel.preferences().setGroupByConversation(false);
+    m_viewModel.preferences().setShowListAvatars(false);
+    m_viewModel.preferences().setShowListSmartHighlights(false);
+    m_viewModel.preferences().setShowListAccountBadge(true);
+    m_viewModel.preferences().setListSubjectFirst(false);
 }
 
 void MessageListDisplayOptionsPopover::refresh() {
@@ -266,25 +267,25 @@ void MessageListDisplayOptionsPopover::refresh() {
     QStringList densities;
     for (ListDensity density : allCases<ListDensity>()) densities << localizedTitle(density);
     m_density->setSegments(densities);
-    m_density->setSelectedIndex(m_viewModel.listDensity() == ListDensity::comfortable ? 0 : 1);
+    m_density->setSelectedIndex(m_viewModel.preferences().listDensity() == ListDensity::comfortable ? 0 : 1);
     m_density->setAccessibleName(m_densityCaption->text());
 
     m_previewCaption->setText(headertext::previewCaption());
     m_preview->setSegments({headertext::previewSegment(0), headertext::previewSegment(1), headertext::previewSegment(2),
                             headertext::previewSegment(3)});
-    m_preview->setSelectedIndex(std::clamp(m_viewModel.listPreviewLines(), 0, 3));
+    m_preview->setSelectedIndex(std::clamp(m_viewModel.preferences().listPreviewLines(), 0, 3));
     m_preview->setAccessibleName(m_previewCaption->text());
 
     m_primaryLineCaption->setText(headertext::primaryLineCaption());
     m_primaryLine->setSegments({headertext::senderFirst(), headertext::subjectFirst()});
-    m_primaryLine->setSelectedIndex(m_viewModel.listSubjectFirst() ? 1 : 0);
+    m_primaryLine->setSelectedIndex(m_viewModel.preferences().listSubjectFirst() ? 1 : 0);
     m_primaryLine->setAccessibleName(m_primaryLineCaption->text());
 
     m_autoReadCaption->setText(headertext::autoReadCaption());
     QStringList delays;
     int delayIndex = 0;
     for (AutoMarkReadDelay delay : allCases<AutoMarkReadDelay>()) {
-        if (delay == m_viewModel.autoMarkReadDelay()) delayIndex = int(delays.size());
+        if (delay == m_viewModel.preferences().autoMarkReadDelay()) delayIndex = int(delays.size());
         delays << localizedShortLabel(delay);
     }
     m_autoRead->setSegments(delays);
@@ -297,9 +298,9 @@ void MessageListDisplayOptionsPopover::refresh() {
     const QString switchTexts[switchCount] = {headertext::groupByDateSwitch(), headertext::foldConversationsSwitch(),
                                               headertext::senderAvatarsSwitch(), headertext::smartPillsSwitch(),
                                               headertext::accountBadgeSwitch()};
-    const bool switchValues[switchCount] = {m_viewModel.groupListByDate(), m_viewModel.groupByConversation(),
-                                            m_viewModel.showListAvatars(), m_viewModel.showListSmartHighlights(),
-                                            m_viewModel.showListAccountBadge()};
+    const bool switchValues[switchCount] = {m_viewModel.preferences().groupListByDate(), m_viewModel.preferences().groupByConversation(),
+                                            m_viewModel.preferences().showListAvatars(), m_viewModel.preferences().showListSmartHighlights(),
+                                            m_viewModel.preferences().showListAccountBadge()};
     for (int i = 0; i < switchCount; ++i) {
         m_switchLabels[i]->setText(switchTexts[i]);
         setLabelColor(m_switchLabels[i], primaryColor(p));

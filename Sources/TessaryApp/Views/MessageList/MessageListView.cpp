@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
@@ -184,8 +185,9 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     connect(m_celebration, &InboxZeroCelebrationView::showAll, this, &MessageListView::showAll);
 
     for (auto changed : {&MailViewModel::accountsChanged, &MailViewModel::listChanged,
-                         &MailViewModel::countsChanged, &MailViewModel::preferencesChanged})
+                         &MailViewModel::countsChanged})
         connect(&viewModel, changed, this, &MessageListView::scheduleRefresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel, &MailViewModel::focusSearchTriggered, this, &MessageListView::focusSearchField);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListView::scheduleRefresh);
@@ -336,7 +338,7 @@ void MessageListView::presentSaveSearchAlert() {
 
 void MessageListView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), listFill(m_viewModel.visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
 }
 
 void MessageListView::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/MessageDragPayload.h"
 
@@ -43,7 +44,7 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mail
     row.account = viewModel.account(message.accountId);
     if (row.account)
         row.accountBadgeLabel = viewModel.disambiguatedLabel(*row.account);
-    if (viewModel.showListSmartHighlights()) {
+    if (viewModel.preferences().showListSmartHighlights()) {
         const auto& highlights = viewModel.primaryHighlightsByMessageId();
         if (const auto found = highlights.find(message.id); found != highlights.end())
             row.primarySmartHighlight = found->second;
@@ -56,12 +57,12 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mail
     row.isSelectionMode = viewModel.isSelectionMode();
     row.isChecked = viewModel.checkedMessageIds().contains(message.id);
     row.bulkSelectedCount = bulkCount(viewModel, message);
-    row.showAccountOrigin = isUnifiedMailbox(viewModel.navigation().selection()) && viewModel.showListAccountBadge();
-    row.density = viewModel.listDensity();
-    row.previewLines = viewModel.listPreviewLines();
-    row.showAvatar = viewModel.showListAvatars();
-    row.subjectFirst = viewModel.listSubjectFirst();
-    row.vibe = viewModel.visualVibe();
+    row.showAccountOrigin = isUnifiedMailbox(viewModel.navigation().selection()) && viewModel.preferences().showListAccountBadge();
+    row.density = viewModel.preferences().listDensity();
+    row.previewLines = viewModel.preferences().listPreviewLines();
+    row.showAvatar = viewModel.preferences().showListAvatars();
+    row.subjectFirst = viewModel.preferences().listSubjectFirst();
+    row.vibe = viewModel.preferences().visualVibe();
     const auto& folders = viewModel.foldersByAccount();
     if (const auto found = folders.find(message.accountId); found != folders.end()) {
         for (const MailFolder& folder : found->second)
@@ -79,7 +80,7 @@ MessageRowDivider makeMessageRowDivider(const MailViewModel& viewModel, const Ma
                                         const std::optional<std::string>& nextInSection) {
     MessageRowDivider divider;
     divider.present = nextInSection.has_value();
-    divider.leadingInset = viewModel.showListAvatars() ? 54 : 34;
+    divider.leadingInset = viewModel.preferences().showListAvatars() ? 54 : 34;
     const auto& selected = viewModel.reader().selectedMessageId();
     const bool besideSelection = selected && (*selected == message.id || (nextInSection && *selected == *nextInSection));
     divider.opacity = besideSelection ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -198,12 +199,12 @@ void QuickFilterRow::openSortMenu() {
         m_menu->setAttribute(Qt::WA_WindowPropagation); // the theme's palette and fonts
     }
     m_menu->clear();
-    const MessageSortOrder current = m_viewModel.sortOrder();
+    const MessageSortOrder current = m_viewModel.preferences().sortOrder();
     const QColor ink = primaryColor(palette());
     for (MessageSortOrder order : allCases<MessageSortOrder>()) {
         QAction* item = m_menu->addAction(SystemSymbol::icon(order == current ? "checkmark" : sfSymbol(order), ink),
                                           actionText(localizedTitle(order)));
-        connect(item, &QAction::triggered, this, [this, order] { m_viewModel.setSortOrder(order); });
+        connect(item, &QAction::triggered, this, [this, order] { m_viewModel.preferences().setSortOrder(order); });
     }
     m_menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
 }
@@ -262,7 +263,7 @@ void QuickFilterRow::refresh() {
     m_markAllRead->setToolTip(headertext::markAllReadTooltip());
     m_markAllRead->setAccessibleName(m_markAllRead->toolTip());
 
-    const MessageSortOrder order = m_viewModel.sortOrder();
+    const MessageSortOrder order = m_viewModel.preferences().sortOrder();
     m_sort->setOrder(order);
     m_sort->setToolTip(headertext::sortTooltipPrefix() + localizedTitle(order));
     m_sort->setAccessibleName(m_sort->toolTip());

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SlimScrollBar.h"
@@ -418,7 +419,7 @@ void CorrespondenceHistoryDrawer::refresh() {
                       .threadMessages = *analysis->thread,
                       .correspondenceMessages = *analysis->correspondence,
                       .originColor = analysis->accountColor,
-                      .vibe = m_context.viewModel().visualVibe(),
+                      .vibe = m_context.viewModel().preferences().visualVibe(),
                       .defaultExpanded = m_context.isStandaloneWindow() && analysis->thread->size() >= 2,
                       .searchQuery = analysis->highlightQuery};
     m_isShown = true;

@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
@@ -104,7 +105,7 @@ EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, 
     column->addWidget(buildBody(), 1);
 
     connect(&viewModel, &MailViewModel::accountsChanged, this, &EMLPreviewSheet::refresh);
-    connect(&viewModel, &MailViewModel::preferencesChanged, this, &EMLPreviewSheet::refresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &EMLPreviewSheet::refresh);
     // The date follows the interface language.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &EMLPreviewSheet::refresh);
     inheritWindowPalette(this);
@@ -229,7 +230,7 @@ void EMLPreviewSheet::applyPlainText() {
     pal.setColor(QPalette::Base, VelinTheme::paperSurface.resolve(palette()));
     pal.setColor(QPalette::Text, primaryColor(palette()));
     m_plainBody->setPalette(pal);
-    const QFont font = systemFont(14 * m_viewModel.readerFontScale());
+    const QFont font = systemFont(14 * m_viewModel.preferences().readerFontScale());
     if (m_plainBody->font() == font && m_plainBody->property("linesSpaced").toBool())
         return;
     m_plainBody->setFont(font);
@@ -254,8 +255,8 @@ void EMLPreviewSheet::refresh() {
         m_recipients->setPalette(pal);
     }
     if (m_webView) {
-        m_webView->setAllowRemoteImages(m_viewModel.autoLoadRemoteImages());
-        m_webView->setFontScale(m_viewModel.readerFontScale());
+        m_webView->setAllowRemoteImages(m_viewModel.preferences().autoLoadRemoteImages());
+        m_webView->setFontScale(m_viewModel.preferences().readerFontScale());
         m_webView->setColorScheme(colorScheme(palette()));
     }
     applyPlainText();

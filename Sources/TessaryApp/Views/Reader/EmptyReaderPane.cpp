@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -139,7 +140,7 @@ EmptyReaderPane::Variant EmptyReaderPane::variant(bool isTodo, bool isNoMatch) {
 EmptyReaderPane::EmptyReaderPane(ReaderContext& context, QWidget* parent)
     : QWidget(parent),
       m_context(context),
-      m_backdrop(new AmbientAuraBackdrop(context.viewModel().visualVibe(), context.activeAuraColor(), this)),
+      m_backdrop(new AmbientAuraBackdrop(context.viewModel().preferences().visualVibe(), context.activeAuraColor(), this)),
       m_badge(new IconBadge(this)),
       m_title(new QLabel(this)),
       m_explanation(new WrappedCaption(this)),
@@ -192,7 +193,7 @@ void EmptyReaderPane::refresh() {
     m_variant = variant(m_context.isTodoSelection(), m_context.isNoMatchSearch());
     const QPalette& pal = palette();
     const QColor aura = m_context.activeAuraColor();
-    m_backdrop->setVibe(vm.visualVibe());
+    m_backdrop->setVibe(vm.preferences().visualVibe());
     m_backdrop->setAuraColor(aura);
 
     static const char* const symbols[] = {"bell.badge", "magnifyingglass", "envelope.open"};
@@ -201,7 +202,7 @@ void EmptyReaderPane::refresh() {
 
     const VariantTexts& texts = textsOf(m_variant);
     m_title->setText(pick(texts.title));
-    m_title->setFont(systemFont(15.5, QFont::DemiBold, listFontDesign(vm.visualVibe())));
+    m_title->setFont(systemFont(15.5, QFont::DemiBold, listFontDesign(vm.preferences().visualVibe())));
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, secondaryLabel(pal));
     m_title->setPalette(titlePalette);

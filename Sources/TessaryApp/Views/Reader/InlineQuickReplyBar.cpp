@@ -4,6 +4,7 @@
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -629,7 +630,7 @@ QCoro::Task<> InlineQuickReplyBar::sendNow() {
 
 void InlineQuickReplyBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), chromeFill(m_context.viewModel().visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), chromeFill(m_context.viewModel().preferences().visualVibe(), colorScheme(palette())));
 }
 
 void InlineQuickReplyBar::changeEvent(QEvent* event) {

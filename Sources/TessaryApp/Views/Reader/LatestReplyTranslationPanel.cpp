@@ -3,6 +3,7 @@
 #include "Content/QuotedReplySplitter.h"
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -174,7 +175,7 @@ void LatestReplyTranslationPanel::refresh() {
     m_translated->setVisible(!state.isTranslatingLatest && hasTranslation);
     if (hasTranslation) {
         m_translated->setText(*state.translatedLatestText);
-        m_translated->setFont(systemFont(14 * m_context.viewModel().readerFontScale()));
+        m_translated->setFont(systemFont(14 * m_context.viewModel().preferences().readerFontScale()));
     }
     m_failureRow->setVisible(!state.isTranslatingLatest && !hasTranslation && state.translationErrorText.has_value());
     if (state.translationErrorText) m_status->setText(*state.translationErrorText);

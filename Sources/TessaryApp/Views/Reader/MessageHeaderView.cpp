@@ -4,14 +4,15 @@
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
 #include "Views/DesignSystem/SmartHighlightPill.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/Reader/ReaderContext.h"
 #include "Views/Reader/OneLineLabel.h"
+#include "Views/Reader/ReaderContext.h"
 #include "Views/Reader/ReaderControls.h"
 #include "Views/Reader/SenderCardPopup.h"
 
@@ -222,13 +223,13 @@ MessageHeaderView::Snapshot MessageHeaderView::snapshot() const {
     if (a.account)
         s.accountLabel = vm.disambiguatedLabel(*a.account);
     s.accountColor = a.accountColor.rgba();
-    s.vibe = vm.visualVibe();
+    s.vibe = vm.preferences().visualVibe();
     s.language = L10n::shared().resolvedLanguage();
     s.scheme = m_context.colorScheme();
     s.highlights = a.highlights;
     if (const auto& report = a.content->privacyReport)
         s.trackers = HTMLPrivacyReport{.blockedCount = report->blockedCount, .blockedDomains = report->blockedDomains};
-    s.stripTrackingPixels = vm.stripTrackingPixels();
+    s.stripTrackingPixels = vm.preferences().stripTrackingPixels();
     s.unsubscribe = a.content->unsubscribe;
     s.collapsed = state.isHeaderCollapsed;
     s.showDetails = state.showRecipientDetails;

@@ -4,6 +4,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "MIME/HTMLText.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/Reader/ReaderHTMLScrub.h"
 
 #include <QPrintDialog>
@@ -115,8 +116,8 @@ void print(const MailMessage& message, Privacy privacy, QPrinter& printer) {
 }
 
 void printCurrentMessage(MailViewModel& viewModel, const MailMessage& message, QWidget* parent) {
-    const Privacy privacy{.stripTrackingPixels = viewModel.stripTrackingPixels(),
-                          .autoLoadRemoteImages = viewModel.autoLoadRemoteImages()};
+    const Privacy privacy{.stripTrackingPixels = viewModel.preferences().stripTrackingPixels(),
+                          .autoLoadRemoteImages = viewModel.preferences().autoLoadRemoteImages()};
     QPrinter printer;
     printer.setDocName(QString::fromStdString(message.subject));
     QPrintDialog dialog(&printer, parent);

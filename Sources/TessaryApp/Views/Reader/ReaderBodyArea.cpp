@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -228,7 +229,7 @@ void ReaderBodyArea::refreshHTML() {
     assign(view.messageKey(), analysis.messageKey, &HTMLMailWebView::setMessageKey);
     assign(view.htmlContent(), analysis.content->htmlToRender, &HTMLMailWebView::setHtmlContent);
     assign(view.allowRemoteImages(), analysis.remoteImagesAllowed, &HTMLMailWebView::setAllowRemoteImages);
-    assign(view.fontScale(), vm.readerFontScale(), &HTMLMailWebView::setFontScale);
+    assign(view.fontScale(), vm.preferences().readerFontScale(), &HTMLMailWebView::setFontScale);
     assign(view.forceLightPaper(), state.perMessageForceLightPaper, &HTMLMailWebView::setForceLightPaper);
     assign(view.colorScheme(), m_context.colorScheme(), &HTMLMailWebView::setColorScheme);
     assign(view.collapseQuotedHistory(), state.collapseQuotedHistory && analysis.content->hasQuotedHistory,
@@ -246,11 +247,11 @@ void ReaderBodyArea::refreshPlainText() {
     const MailViewModel& vm = m_context.viewModel();
     const MailMessage& message = analysis.message;
     const SplitReplyContent& split = analysis.content->replySplit;
-    const double scale = vm.readerFontScale();
+    const double scale = vm.preferences().readerFontScale();
     const QPalette& pal = palette();
 
     std::string body = !split.latestReply.empty() ? split.latestReply : message.textBody.value_or(message.snippet);
-    const FontDesign design = vm.visualVibe() == VisualVibe::warmPaper ? FontDesign::serif : FontDesign::standard;
+    const FontDesign design = vm.preferences().visualVibe() == VisualVibe::warmPaper ? FontDesign::serif : FontDesign::standard;
     const QFont bodyFont = systemFont(kBodyPoints * scale, QFont::Normal, design);
     const QString bodyHTML = spacedParagraphs(QString::fromStdString(body), QFontMetricsF(bodyFont).height() + kBodyLineSpacing);
     if (m_plainText->text() != bodyHTML)

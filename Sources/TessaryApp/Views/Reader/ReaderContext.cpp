@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/AttachmentImageCache.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -21,9 +22,10 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
-    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged, &MailViewModel::preferencesChanged,
+    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged,
                         &MailViewModel::workspaceDataChanged, &MailViewModel::lockChanged})
         connect(&viewModel, signal, this, schedule);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, schedule);
     connect(&viewModel.navigation(), &Navigation::changed, this, schedule);
     connect(&viewModel.reader(), &ReaderArea::changed, this, schedule);
     connect(&viewModel, &MailViewModel::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
@@ -146,10 +148,10 @@ void ReaderContext::refreshNow() {
         analysis.message = *shown;
         analysis.account = vm.account(shown->accountId);
         analysis.accountColor = swiftUIColor(analysis.account ? analysis.account->color : AccountColor::blue);
-        analysis.remoteImagesAllowed = vm.autoLoadRemoteImages() || m_state.perMessageAllowRemoteImages;
+        analysis.remoteImagesAllowed = vm.preferences().autoLoadRemoteImages() || m_state.perMessageAllowRemoteImages;
         // A large body is analysed on the worker pool; the loading view stands in until the result
         // for this message is in (a late one for another message is dropped by the cache).
-        const bool strip = vm.stripTrackingPixels();
+        const bool strip = vm.preferences().stripTrackingPixels();
         const std::size_t bodyBytes =
             (shown->htmlBody ? shown->htmlBody->size() : 0) + (shown->textBody ? shown->textBody->size() : 0);
         const ReaderContentAnalysis* content = nullptr;
@@ -168,7 +170,7 @@ void ReaderContext::refreshNow() {
         analysis.highlightQuery =
             vm.reader().correspondenceHighlightedQuery().isEmpty() ? vm.navigation().searchQuery() : vm.reader().correspondenceHighlightedQuery();
         analysis.messageKey = QString::fromStdString(shown->id) + QLatin1Char('|') +
-                              QLatin1String(vm.stripTrackingPixels() ? "true" : "false");
+                              QLatin1String(vm.preferences().stripTrackingPixels() ? "true" : "false");
         analysis.lightPaperInEffect = m_state.perMessageForceLightPaper.value_or(analysis.content->isLightDesigned);
         analysis.isLoading = (standalone ? m_standalone.isLoading : vm.reader().isLoadingDetail()) || analysing;
         analysis.thread = m_standalone.threadMessages ? &*m_standalone.threadMessages : &vm.reader().relatedThreadMessages();

@@ -7,6 +7,7 @@
 #include "ViewModels/DesignEnumerations.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SnoozePreset.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -85,14 +86,14 @@ private:
 
     void addTextSizeSection() {
         MailViewModel* viewModel = &m_viewModel;
-        heading(T::fontSizeHeader(int(std::lround(m_viewModel.readerFontScale() * 100))));
+        heading(T::fontSizeHeader(int(std::lround(m_viewModel.preferences().readerFontScale() * 100))));
         item(T::zoomIn(), "textformat.size.larger", [viewModel] {
-            viewModel->setReaderFontScale(steppedFontScale(viewModel->readerFontScale() + kFontScaleStep));
+            viewModel->preferences().setReaderFontScale(steppedFontScale(viewModel->preferences().readerFontScale() + kFontScaleStep));
         });
         item(T::zoomOut(), "textformat.size.smaller", [viewModel] {
-            viewModel->setReaderFontScale(steppedFontScale(viewModel->readerFontScale() - kFontScaleStep));
+            viewModel->preferences().setReaderFontScale(steppedFontScale(viewModel->preferences().readerFontScale() - kFontScaleStep));
         });
-        item(T::resetSize(), "arrow.counterclockwise", [viewModel] { viewModel->setReaderFontScale(1.0); });
+        item(T::resetSize(), "arrow.counterclockwise", [viewModel] { viewModel->preferences().setReaderFontScale(1.0); });
     }
 
     void addRenderingSection() {

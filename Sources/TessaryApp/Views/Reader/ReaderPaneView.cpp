@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -85,7 +86,7 @@ void ReaderPaneView::build() {
     if (m_slots.actionBar) {
         m_actionBarFrame = framed(m_slots.actionBar, QMargins(20, 8, 20, 8),
                                   [context](const QPalette& p) {
-                                      return chromeFill(context->viewModel().visualVibe(), colorScheme(p));
+                                      return chromeFill(context->viewModel().preferences().visualVibe(), colorScheme(p));
                                   },
                                   m_message);
         column->addWidget(m_actionBarFrame);
@@ -101,7 +102,7 @@ void ReaderPaneView::build() {
 
     // The reading area: the backdrop behind the reading row, which holds the focus-mode chevrons
     // and between them the centred reading column.
-    m_backdrop = new AmbientAuraBackdrop(vm.visualVibe(), QColor(), m_message);
+    m_backdrop = new AmbientAuraBackdrop(vm.preferences().visualVibe(), QColor(), m_message);
     auto* row = new QHBoxLayout(m_backdrop);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -200,7 +201,7 @@ void ReaderPaneView::refresh() {
     }
     if (m_actionBarFrame)
         m_actionBarFrame->update();
-    m_backdrop->setVibe(m_context->viewModel().visualVibe());
+    m_backdrop->setVibe(m_context->viewModel().preferences().visualVibe());
     m_backdrop->setAuraColor(analysis->accountColor);
     m_header->refresh();
     m_body->refresh();

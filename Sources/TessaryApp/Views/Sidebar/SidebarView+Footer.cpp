@@ -6,6 +6,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -212,7 +213,7 @@ void SidebarView::refreshFooter() {
     QColor dot = withOpacity(secondaryLabel(palette()), kManualDotOpacity);
     if (idleLive)
         dot = systemGreen(scheme);
-    else if (model.autoSyncInterval() != AutoSyncInterval::manual)
+    else if (model.preferences().autoSyncInterval() != AutoSyncInterval::manual)
         dot = withOpacity(systemGreen(scheme), kAutoSyncDotOpacity);
 
     const QString synced = MailDateFormatter::relativeSyncTime(latestSyncDate());
@@ -222,7 +223,7 @@ void SidebarView::refreshFooter() {
                                      QStringLiteral("IDLE 受信中 · ")) +
                  synced;
     else
-        status = synced + QStringLiteral(" · ") + localizedShortLabel(model.autoSyncInterval());
+        status = synced + QStringLiteral(" · ") + localizedShortLabel(model.preferences().autoSyncInterval());
     const bool syncing = !model.syncingAccountIds().empty();
     m_syncButton->setStatus(syncing, dot, syncing ? t("正在收信…") : status);
     m_syncButton->setToolTip(t("点击调整自动收信频率或立即同步"));
@@ -239,22 +240,22 @@ QMenu* SidebarView::openSyncMenu() {
     QPointer<MailViewModel> model(&m_viewModel);
     const QColor iconColor = primaryColor(palette());
     menu->addSection(actionText(t("实时推送与收信频率")));
-    const bool pushOn = m_viewModel.enableIMAPIdlePush();
+    const bool pushOn = m_viewModel.preferences().enableIMAPIdlePush();
     QAction* idle = menu->addAction(SystemSymbol::icon(pushOn ? "checkmark" : "bolt.slash", iconColor),
                                     actionText(t(pushOn ? "IMAP IDLE 实时秒推（开）" : "IMAP IDLE 实时秒推（关）")));
     // The item names the state it is in; choosing it flips it.
     connect(idle, &QAction::triggered, menu, [model, pushOn] {
         if (model)
-            model->setEnableIMAPIdlePush(!pushOn);
+            model->preferences().setEnableIMAPIdlePush(!pushOn);
     });
     menu->addSeparator();
     for (AutoSyncInterval interval : allCases<AutoSyncInterval>()) {
-        const bool current = interval == m_viewModel.autoSyncInterval();
+        const bool current = interval == m_viewModel.preferences().autoSyncInterval();
         QAction* item = current ? menu->addAction(SystemSymbol::icon("checkmark", iconColor), actionText(localizedDisplayName(interval)))
                                 : menu->addAction(actionText(localizedDisplayName(interval)));
         connect(item, &QAction::triggered, menu, [model, interval] {
             if (model)
-                model->setAutoSyncInterval(interval);
+                model->preferences().setAutoSyncInterval(interval);
         });
     }
     menu->addSeparator();
@@ -271,7 +272,7 @@ QMenu* SidebarView::openSyncMenu() {
 
 void SidebarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const VisualVibe vibe = m_viewModel.visualVibe();
+    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
     const ColorScheme scheme = colorScheme(palette());
     painter.fillRect(rect(), sidebarFill(vibe, scheme));
     if (vibe == VisualVibe::aurora) {

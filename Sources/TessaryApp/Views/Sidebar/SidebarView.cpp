@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SlimScrollBar.h"
@@ -155,8 +156,9 @@ SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
 
     connect(&viewModel.navigation(), &Navigation::changed, this, &SidebarView::scheduleRefresh);
     for (auto signal : {&MailViewModel::accountsChanged, &MailViewModel::countsChanged, &MailViewModel::syncStateChanged,
-                        &MailViewModel::workspaceDataChanged, &MailViewModel::preferencesChanged})
+                        &MailViewModel::workspaceDataChanged})
         connect(&viewModel, signal, this, &SidebarView::scheduleRefresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &SidebarView::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &SidebarView::scheduleRefresh);
     // The sync time ages while nothing else changes.
     auto* clock = new QTimer(this);

@@ -1,6 +1,7 @@
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -62,8 +63,9 @@ StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, M
     m_lockCover = new LockCover(this);
     m_lockCover->setVisible(viewModel.isLocked());
 
-    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::lockChanged, &MailViewModel::preferencesChanged})
+    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::lockChanged})
         connect(&viewModel, signal, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
 
     m_hooks.onUpdateCurrentMessageId(m_currentMessage.id);
@@ -220,7 +222,7 @@ void StandaloneMessageWindowView::refresh() {
 
 void StandaloneMessageWindowView::applyTint() {
     // Only the tint is ours; every other role follows the application's palette.
-    const QColor tint = accentTint(m_viewModel.visualVibe(), colorScheme(QApplication::palette()));
+    const QColor tint = accentTint(m_viewModel.preferences().visualVibe(), colorScheme(QApplication::palette()));
     if (palette().color(QPalette::Highlight) == tint && testAttribute(Qt::WA_SetPalette)) return;
     QPalette tinted;
     tinted.setResolveMask(0);
