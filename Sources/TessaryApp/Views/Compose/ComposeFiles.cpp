@@ -68,8 +68,12 @@ Bytes bytesOf(const QByteArray& bytes) {
 }
 
 QString mimeTypeForFileName(const QString& fileName) {
+    // Only the extension speaks: the database also knows whole names such as "README".
+    const QString extension = QFileInfo(fileName).suffix();
+    if (extension.isEmpty()) return QStringLiteral("application/octet-stream");
     static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        database.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return QStringLiteral("application/octet-stream");
     return type.name();
 }
