@@ -41,14 +41,6 @@ protected:
         for (const OutgoingAttachment& attachment : state.attachments()) found.push_back(attachment.filename);
         return found;
     }
-    bool finish(QCoro::Task<> task) {
-        auto done = std::make_shared<bool>(false);
-        [](QCoro::Task<> running, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-            co_await std::move(running);
-            *flag = true;
-        }(std::move(task), done);
-        return waitUntil([&] { return *done; });
-    }
 
     QTemporaryDir folder;
 };
@@ -121,36 +113,6 @@ TEST_F(ComposeAttachmentTest, ADropTakesItsLocalRegularFilesAndNothingElse) {
     EXPECT_EQ(state.attachments()[1].mimeType, "application/octet-stream");
 }
 
-// Puts `bytes` on the display's clipboard from another process, as another program would.
-class ClipboardOwner {
-public:
-    ClipboardOwner(const QString& mimeType, const QByteArray& bytes) {
-        m_file.setFileName(m_folder.filePath(QStringLiteral("clip")));
-        m_file.open(QIODevice::WriteOnly);
-        m_file.write(bytes);
-        m_file.close();
-        m_xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                 QStringLiteral("-t"), mimeType, QStringLiteral("-i"),
-                                                 m_file.fileName()});
-        started = m_xclip.waitForStarted();
-        offered = waitUntil([&] {
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-            return data && data->hasFormat(mimeType);
-        });
-    }
-    ~ClipboardOwner() {
-        m_xclip.kill();
-        m_xclip.waitForFinished();
-    }
-    bool started = false;
-    bool offered = false;
-
-private:
-    QTemporaryDir m_folder;
-    QFile m_file;
-    QProcess m_xclip;
-};
-
 TEST_F(ComposeAttachmentTest, TheClipboardsScreenshotIsAttachedAsItsOwnPNGOrTheHintShows) {
     L10n::shared().setPreference(AppLanguage::en);
     ComposeAttachmentActions actions(state, *model);
@@ -205,7 +167,7 @@ TEST_F(ComposeAttachmentTest, ChipsFollowTheListAndRemoveExactlyTheirAttachment)
     for (const char* name : {"a.pdf", "b.txt", "c.zip"})
         three.push_back(OutgoingAttachment{.id = Uuid::random(), .filename = name, .mimeType = "application/pdf",
                                            .data = Bytes(1536, 1)});
-    auto* strip = show(new ComposeAttachmentStrip(state));
+    auto* strip = show(new ComposeAttachmentStrip(state), false);
     EXPECT_FALSE(strip->isVisible());
     state.setAttachments(three);
     ASSERT_EQ(strip->chips().size(), 3u);

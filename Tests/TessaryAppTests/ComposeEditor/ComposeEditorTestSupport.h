@@ -13,6 +13,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QImageWriter>
 #include <QLocale>
@@ -49,6 +54,46 @@ inline bool isPNG(const Bytes& data) {
     return data.size() > sizeof magic && std::equal(std::begin(magic), std::end(magic), data.begin());
 }
 
+// Puts `bytes` on the display's clipboard from another process, as another program would.
+class ClipboardOwner {
+public:
+    ClipboardOwner(const QString& mimeType, const QByteArray& bytes) {
+        m_file.setFileName(m_folder.filePath(QStringLiteral("clip")));
+        m_file.open(QIODevice::WriteOnly);
+        m_file.write(bytes);
+        m_file.close();
+        m_xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                 QStringLiteral("-t"), mimeType, QStringLiteral("-i"),
+                                                 m_file.fileName()});
+        started = m_xclip.waitForStarted();
+        offered = waitUntil([&] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            return data && data->hasFormat(mimeType);
+        });
+    }
+    ~ClipboardOwner() {
+        m_xclip.kill();
+        m_xclip.waitForFinished();
+    }
+    bool started = false;
+    bool offered = false;
+
+private:
+    QTemporaryDir m_folder;
+    QFile m_file;
+    QProcess m_xclip;
+};
+
+// Runs a task of the window to its end.
+inline bool finish(QCoro::Task<> task) {
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<> running, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        co_await std::move(running);
+        *flag = true;
+    }(std::move(task), done);
+    return waitUntil([&] { return *done; });
+}
+
 class ComposeEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,12 +110,14 @@ protected:
         L10n::shared().setPreference(AppLanguage::zhHans);
     }
 
-    // Shows `widget` in the test's window and waits until the window is on screen.
-    template <typename Widget> Widget* show(Widget* widget) {
+    // Shows `widget` in the test's window and waits until both are on screen (the widget only
+    // when it is meant to be shown at once).
+    template <typename Widget> Widget* show(Widget* widget, bool shownAtOnce = true) {
         layout->addWidget(widget);
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (shownAtOnce) EXPECT_TRUE(waitUntil([&] { return widget->isVisible(); }));
         return widget;
     }
 

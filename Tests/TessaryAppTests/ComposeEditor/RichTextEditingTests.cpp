@@ -150,36 +150,6 @@ TEST_F(RichTextEditingTest, CtrlBIAndUStyleTheSelection) {
     EXPECT_EQ(state.bodyText(), QStringLiteral("word"));
 }
 
-// Puts `bytes` on the display's clipboard from another process, as another program would.
-class ClipboardOwner {
-public:
-    ClipboardOwner(const QString& mimeType, const QByteArray& bytes) {
-        m_file.setFileName(m_folder.filePath(QStringLiteral("clip")));
-        m_file.open(QIODevice::WriteOnly);
-        m_file.write(bytes);
-        m_file.close();
-        m_xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                 QStringLiteral("-t"), mimeType, QStringLiteral("-i"),
-                                                 m_file.fileName()});
-        started = m_xclip.waitForStarted();
-        offered = waitUntil([&] {
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-            return data && data->hasFormat(mimeType);
-        });
-    }
-    ~ClipboardOwner() {
-        m_xclip.kill();
-        m_xclip.waitForFinished();
-    }
-    bool started = false;
-    bool offered = false;
-
-private:
-    QTemporaryDir m_folder;
-    QFile m_file;
-    QProcess m_xclip;
-};
-
 TEST_F(RichTextEditingTest, APictureOnTheClipboardIsPastedInline) {
     RichTextComposeEditor* editor = showRichEditor(QStringLiteral("see:"));
     placeCursorAtEnd(editor);
