@@ -3,6 +3,7 @@
 // of the whole body on the GUI thread (plain text, mail HTML, the pictures as parts). Best, median
 // and 99th percentile are printed.
 #include "BenchReport.h"
+#include "EventLoopTasks.h"
 
 #include "Views/Compose/RichTextComposeEditor.h"
 
@@ -27,20 +28,8 @@ constexpr int pictureSide = 260; // noise of this size encodes to about 200 KB o
 constexpr int keyPresses = 300;
 constexpr int exports = 60;
 
-void settle() {
-    for (int pass = 0; pass < 4; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
-
-void report(const char* label, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::printf("%-58s best %7.2f ms   median %7.2f ms   p99 %7.2f ms   (n=%zu)\n", label, values.front(),
-                values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 99 / 100)],
-                values.size());
-    std::fflush(stdout);
-}
+using bench::reportPercentiles;
+using bench::settle;
 
 QImage noise(quint32 seed) {
     QImage image(pictureSide, pictureSide, QImage::Format_RGB32);
@@ -118,7 +107,7 @@ int main(int argc, char** argv) {
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
             settle();
         }
-        report("rich body: key press to glyph painted", times);
+        reportPercentiles("rich body: key press to glyph painted", times);
     }
 
     // The auto-save tick's export on the GUI thread (the pictures were encoded when inserted).
@@ -134,7 +123,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        report("rich body: export for an auto-save tick", times);
+        reportPercentiles("rich body: export for an auto-save tick", times);
     }
     return 0;
 }
