@@ -25,25 +25,15 @@ class RichTextEditorController;
 // The three recipient rows. `ComposeSheet::RecipientField` names this same type.
 enum class RecipientField { to, cc, bcc };
 
-#define TESSARY_COMPOSE_FIELD(Type, name, setter)                                                                  \
+// A field with its getter and a setter that signals only on a change; the optional last
+// argument names the finer signal the setter emits before `changed()`.
+#define TESSARY_COMPOSE_FIELD(Type, name, setter, ...)                                                             \
 public:                                                                                                            \
     const Type& name() const { return m_##name; }                                                                  \
     void setter(Type value) {                                                                                      \
         if (m_##name == value) return;                                                                             \
         m_##name = std::move(value);                                                                               \
-        emit changed();                                                                                            \
-    }                                                                                                              \
-                                                                                                                   \
-private:                                                                                                           \
-    Type m_##name
-
-#define TESSARY_COMPOSE_FIELD_NOTIFY(Type, name, setter, finer)                                                    \
-public:                                                                                                            \
-    const Type& name() const { return m_##name; }                                                                  \
-    void setter(Type value) {                                                                                      \
-        if (m_##name == value) return;                                                                             \
-        m_##name = std::move(value);                                                                               \
-        emit finer();                                                                                              \
+        __VA_OPT__(emit __VA_ARGS__();)                                                                            \
         emit changed();                                                                                            \
     }                                                                                                              \
                                                                                                                    \
@@ -95,14 +85,14 @@ public:
 private:
     RichTextEditorController* m_richController = nullptr;
 
-    TESSARY_COMPOSE_FIELD_NOTIFY(Uuid, selectedAccountId, setSelectedAccountId, accountChanged) = Uuid::random();
-    TESSARY_COMPOSE_FIELD_NOTIFY(QString, toText, setToText, recipientsChanged);
-    TESSARY_COMPOSE_FIELD_NOTIFY(QString, ccText, setCcText, recipientsChanged);
-    TESSARY_COMPOSE_FIELD_NOTIFY(QString, bccText, setBccText, recipientsChanged);
+    TESSARY_COMPOSE_FIELD(Uuid, selectedAccountId, setSelectedAccountId, accountChanged) = Uuid::random();
+    TESSARY_COMPOSE_FIELD(QString, toText, setToText, recipientsChanged);
+    TESSARY_COMPOSE_FIELD(QString, ccText, setCcText, recipientsChanged);
+    TESSARY_COMPOSE_FIELD(QString, bccText, setBccText, recipientsChanged);
     TESSARY_COMPOSE_FIELD(bool, showCcBcc, setShowCcBcc) = false;
     TESSARY_COMPOSE_FIELD(QString, subject, setSubject);
-    TESSARY_COMPOSE_FIELD_NOTIFY(QString, bodyText, setBodyText, bodyChanged);
-    TESSARY_COMPOSE_FIELD_NOTIFY(std::vector<OutgoingAttachment>, attachments, setAttachments, attachmentsChanged);
+    TESSARY_COMPOSE_FIELD(QString, bodyText, setBodyText, bodyChanged);
+    TESSARY_COMPOSE_FIELD(std::vector<OutgoingAttachment>, attachments, setAttachments, attachmentsChanged);
     TESSARY_COMPOSE_FIELD(bool, isSending, setIsSending) = false;
     TESSARY_COMPOSE_FIELD(std::optional<QString>, errorMessage, setErrorMessage);
     TESSARY_COMPOSE_FIELD(bool, showingSaveTemplatePopover, setShowingSaveTemplatePopover) = false;
@@ -124,7 +114,7 @@ private:
     TESSARY_COMPOSE_FIELD(MailPriority, mailPriority, setMailPriority) = MailPriority::normal;
     TESSARY_COMPOSE_FIELD(bool, requestReadReceipt, setRequestReadReceipt) = false;
     TESSARY_COMPOSE_FIELD(bool, sendIndividually, setSendIndividually) = false;
-    TESSARY_COMPOSE_FIELD_NOTIFY(QString, appliedSignatureBlock, setAppliedSignatureBlock, bodyChanged);
+    TESSARY_COMPOSE_FIELD(QString, appliedSignatureBlock, setAppliedSignatureBlock, bodyChanged);
     TESSARY_COMPOSE_FIELD(std::optional<std::string>, activeDraftId, setActiveDraftId);
     TESSARY_COMPOSE_FIELD(std::optional<Date>, lastAutoSavedAt, setLastAutoSavedAt);
     TESSARY_COMPOSE_FIELD(QString, lastAutoSavedFingerprint, setLastAutoSavedFingerprint);
@@ -140,6 +130,5 @@ private:
 };
 
 #undef TESSARY_COMPOSE_FIELD
-#undef TESSARY_COMPOSE_FIELD_NOTIFY
 
 } // namespace tessary
