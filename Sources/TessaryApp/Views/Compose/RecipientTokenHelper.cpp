@@ -2,6 +2,10 @@
 
 #include "MIME/MIMEHeaderDecoding.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace tessary::RecipientTokenHelper {
 namespace {
 
@@ -135,6 +139,65 @@ std::vector<EmailAddress> parseRecipients(const QString& rawText) {
             addresses.push_back(std::move(address));
     }
     return addresses;
+}
+
+QString writeDraft(const QString& rawText, const QString& value) {
+    QStringList tokens = split(rawText).committed;
+    const Split typed = split(value);
+    if (typed.committed.isEmpty() && !containsSeparator(value)) return join(tokens, value);
+    for (const QString& token : typed.committed) {
+        if (!tokens.contains(token)) tokens.append(token);
+    }
+    return join(tokens, typed.draft);
+}
+
+QString commitDraft(const QString& rawText) {
+    Split parts = split(rawText);
+    const QString draft = trimmedBlank(parts.draft);
+    if (draft.isEmpty()) return rawText;
+    if (!parts.committed.contains(draft)) parts.committed.append(draft);
+    return join(parts.committed, {});
+}
+
+QString removeToken(const QString& rawText, qsizetype index) {
+    Split parts = split(rawText);
+    if (index < 0 || index >= parts.committed.size()) return rawText;
+    parts.committed.removeAt(index);
+    return join(parts.committed, parts.draft);
+}
+
+QString contactToken(const EmailAddress& contact) {
+    const QString address = QString::fromStdString(contact.address);
+    if (!contact.name || contact.name->empty()) return address;
+    const QString name = QString::fromStdString(*contact.name);
+    // A name holding a separator would split the token; quoted, it stays one.
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return isSeparator(c) || c == u'"'; }))
+        return QString::fromStdString(contact.formattedRFC5322());
+    return name + QStringLiteral(" <") + address + u'>';
+}
+
+std::vector<EmailAddress> autocompleteSuggestions(const std::vector<EmailAddress>& contacts, const QString& rawText,
+                                                  std::size_t limit) {
+    const QStringList cut = pieces(rawText);
+    const QString query = trimmedBlank(cut.last()).toLower();
+    if (query.isEmpty()) return {};
+    QSet<QString> excluded;
+    for (qsizetype i = 0; i + 1 < cut.size(); ++i) excluded.insert(trimmedBlank(cut.at(i)).toLower());
+    std::vector<EmailAddress> taken;
+    for (const EmailAddress& contact : contacts) {
+        if (taken.size() >= limit) break;
+        const QString address = QString::fromStdString(contact.address).toLower();
+        if (excluded.contains(address)) continue;
+        const QString name = QString::fromStdString(contact.name.value_or(std::string())).toLower();
+        if (address.contains(query) || name.contains(query)) taken.push_back(contact);
+    }
+    return taken;
+}
+
+QString applyAutocompleteContact(const QString& rawText, const EmailAddress& contact) {
+    QStringList tokens = split(rawText).committed;
+    tokens.append(contactToken(contact));
+    return join(tokens, {});
 }
 
 } // namespace tessary::RecipientTokenHelper
