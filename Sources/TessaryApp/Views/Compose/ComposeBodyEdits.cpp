@@ -32,16 +32,6 @@ void replaceRange(QTextDocument& document, int start, int length, const QString&
     cursor.insertText(text, format);
 }
 
-// Inserts the text line by line: each line break starts a plain paragraph, so a block added
-// after a list or a heading does not join it.
-void insertPlain(QTextCursor& cursor, const QString& text, const QTextCharFormat& plainStyle) {
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0) cursor.insertBlock(QTextBlockFormat(), plainStyle);
-        if (!lines.at(i).isEmpty()) cursor.insertText(lines.at(i), plainStyle);
-    }
-}
-
 QRegularExpression placeholderPattern(const QString& name) {
     return QRegularExpression(QStringLiteral("\\{\\{\\s*") + QRegularExpression::escape(name) +
                                   QStringLiteral("\\s*\\}\\}"),
@@ -49,6 +39,15 @@ QRegularExpression placeholderPattern(const QString& name) {
 }
 
 } // namespace
+
+// Line by line, so that a block added after a list or a heading does not join it.
+void insertPlain(QTextCursor& cursor, const QString& text, const QTextCharFormat& plainStyle) {
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) cursor.insertBlock(QTextBlockFormat(), plainStyle);
+        if (!lines.at(i).isEmpty()) cursor.insertText(lines.at(i), plainStyle);
+    }
+}
 
 QString signatureBlock(const QString& signatureText) {
     const QString trimmed = RecipientTokenHelper::trimmedBlank(signatureText);

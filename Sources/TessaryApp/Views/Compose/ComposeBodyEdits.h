@@ -9,6 +9,7 @@
 
 #include <map>
 
+class QTextCursor;
 class QTextDocument;
 
 namespace tessary::ComposeBodyEdits {
@@ -28,6 +29,8 @@ QString fillVariables(const std::map<QString, QString>& values, const QString& t
 void replaceLastOrAppend(QTextDocument& document, const QString& before, const QString& after,
                          const QTextCharFormat& plainStyle);
 bool replaceLast(QTextDocument& document, const QString& before, const QString& after);
+// Inserts the text at the cursor in `plainStyle`, each line break starting a plain paragraph.
+void insertPlain(QTextCursor& cursor, const QString& text, const QTextCharFormat& plainStyle);
 void fillVariables(QTextDocument& document, const std::map<QString, QString>& values);
 
 } // namespace tessary::ComposeBodyEdits

@@ -20,14 +20,6 @@ QTextDocument* editedDocument(const ComposeSheetState& state, const RichBody& ri
 
 bool isBlank(const QString& text) { return RecipientTokenHelper::trimmedBlank(text).isEmpty(); }
 
-void insertPlainLines(QTextCursor& cursor, const QString& text, const QTextCharFormat& style) {
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0) cursor.insertBlock(QTextBlockFormat(), style);
-        if (!lines.at(i).isEmpty()) cursor.insertText(lines.at(i), style);
-    }
-}
-
 // Writes `text` and a blank line above the document's content, which keeps its own formats;
 // with nothing but blanks in the document, `text` replaces it.
 void prependPlain(QTextDocument& document, const QString& text, bool replaceAll, const QTextCharFormat& style) {
@@ -37,7 +29,7 @@ void prependPlain(QTextDocument& document, const QString& text, bool replaceAll,
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
         cursor.setBlockFormat(QTextBlockFormat());
-        insertPlainLines(cursor, text, style);
+        ComposeBodyEdits::insertPlain(cursor, text, style);
     } else {
         cursor.movePosition(QTextCursor::Start);
         // Split before the first paragraph so it keeps its block format; the new first
@@ -45,7 +37,7 @@ void prependPlain(QTextDocument& document, const QString& text, bool replaceAll,
         cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
         cursor.movePosition(QTextCursor::Start);
         cursor.setBlockFormat(QTextBlockFormat());
-        insertPlainLines(cursor, text + u'\n', style);
+        ComposeBodyEdits::insertPlain(cursor, text + u'\n', style);
     }
     cursor.endEditBlock();
 }

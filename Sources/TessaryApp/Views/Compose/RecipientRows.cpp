@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/Compose/ComposeChipStrip.h"
 #include "Views/Compose/RecipientTokenField.h"
 #include "Views/Compose/RecipientTokenHelper.h"
 
@@ -48,17 +49,10 @@ QString suggestionText(const EmailAddress& contact) {
 RecipientSuggestionStrip::RecipientSuggestionStrip(QWidget* parent) : QWidget(parent) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(kInputColumn, 0, kRowInset, kStripTrailingSpace);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_content = new QWidget(m_scroll);
-    m_line = new QHBoxLayout(m_content);
-    m_line->setContentsMargins(0, 0, 0, 0);
-    m_line->setSpacing(kStripSpacing);
-    m_line->addStretch();
-    m_scroll->setWidget(m_content);
+    const ComposeChipStrip strip = makeComposeChipStrip(this, kStripSpacing);
+    m_scroll = strip.area;
+    m_content = strip.area->widget();
+    m_line = strip.line;
     outer->addWidget(m_scroll);
     setVisible(false);
 }
