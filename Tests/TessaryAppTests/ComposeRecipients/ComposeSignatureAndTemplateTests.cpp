@@ -4,6 +4,7 @@
 #include "ComposeRecipientsTestSupport.h"
 
 #include "Views/Compose/AccountSignaturePopoverButton.h"
+#include "Views/Compose/ComposeFormBlock.h"
 #include "Views/Compose/ComposePopover.h"
 #include "Views/Compose/ComposeTemplateControls.h"
 #include "Views/Compose/TemplateVariableBar.h"
@@ -251,6 +252,39 @@ TEST_F(VariableBarTest, TypedValuesFillEveryOccurrenceAndTheBarGoesWithTheLastPl
     typeText(bar.input(u("客户")), u("陈总"));
     QTest::mouseClick(bar.applyAllButton(), Qt::LeftButton);
     EXPECT_EQ(state.bodyText(), u("关于 $1 \\ Atlas 与 $1 \\ Atlas，致 陈总"));
+    EXPECT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
+}
+
+TEST_F(VariableBarTest, APlaceholderTypedIntoTheSubjectShowsTheBarAndDeletingItHidesIt) {
+    started();
+    state.setUseRichTextEditor(false);
+    ComposeFormBlock& form = show(std::make_unique<ComposeFormBlock>(state, *model, nullptr, [this] {
+        return ComposeSheetEdits::RichBody{.document = &document};
+    }));
+    TemplateVariableBar& bar = *form.variableBar();
+    EXPECT_FALSE(bar.isVisible());
+    QLineEdit* subject = form.subjectRow()->field();
+    QTest::mouseClick(subject, Qt::LeftButton);
+    typeText(subject, u("Plan {{ 季度 }}"));
+    ASSERT_TRUE(waitUntil([&] { return bar.isVisible(); }));
+    EXPECT_EQ(state.subject(), u("Plan {{ 季度 }}"));
+    EXPECT_EQ(bar.names(), QStringList{u("季度")});
+    EXPECT_EQ(bar.header()->text(), u("待填模板变量（1 项，填写一次同步替换主题与正文）"));
+    QTest::mouseClick(bar.input(u("季度")), Qt::LeftButton);
+    typeText(bar.input(u("季度")), u("Q3"));
+
+    QTest::mouseClick(subject, Qt::LeftButton);
+    QTest::keyClick(subject, Qt::Key_End);
+    for (int i = 0; i < 2; ++i) QTest::keyClick(subject, Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
+    EXPECT_EQ(state.templateVariableInputs().value(u("季度")), u("Q3"));
+
+    // Back again, the placeholder shows what was typed for it.
+    typeText(subject, u("}}"));
+    ASSERT_TRUE(waitUntil([&] { return bar.isVisible(); }));
+    EXPECT_EQ(bar.input(u("季度"))->text(), u("Q3"));
+    QTest::mouseClick(bar.fillButton(u("季度")), Qt::LeftButton);
+    EXPECT_EQ(state.subject(), u("Plan Q3"));
     EXPECT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
 }
 

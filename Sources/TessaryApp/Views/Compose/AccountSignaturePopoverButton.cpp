@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/Compose/ComposeChipStrip.h"
+#include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/ComposePopover.h"
 #include "Views/Compose/RecipientTokenHelper.h"
 #include "Views/DesignSystem/SystemSymbol.h"

@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/Compose/ComposeChipStrip.h"
+#include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/RecipientTokenField.h"
 #include "Views/Compose/RecipientTokenHelper.h"
 
@@ -17,26 +17,14 @@
 namespace tessary {
 namespace {
 
-constexpr int kRowInset = 18;
-constexpr int kLabelWidth = 54;
-constexpr int kItemSpacing = 10;
-constexpr int kInputColumn = kRowInset + kLabelWidth + kItemSpacing;
+using composeform::inputColumn;
+using composeform::itemSpacing;
+using composeform::labelWidth;
+using composeform::rowInset;
 constexpr int kLabelDrop = 3;
 constexpr int kRowPadding = 6;
 constexpr int kStripSpacing = 6;
 constexpr int kStripTrailingSpace = 8;
-
-QWidget* insetDivider(QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(kInputColumn, 0, 0, 0);
-    auto* rule = new QFrame(holder);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    rule->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 0.25);"));
-    line->addWidget(rule);
-    return holder;
-}
 
 QString suggestionText(const EmailAddress& contact) {
     const QString address = QString::fromStdString(contact.address);
@@ -48,7 +36,7 @@ QString suggestionText(const EmailAddress& contact) {
 
 RecipientSuggestionStrip::RecipientSuggestionStrip(QWidget* parent) : QWidget(parent) {
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(kInputColumn, 0, kRowInset, kStripTrailingSpace);
+    outer->setContentsMargins(inputColumn, 0, rowInset, kStripTrailingSpace);
     const ComposeChipStrip strip = makeComposeChipStrip(this, kStripSpacing);
     m_scroll = strip.area;
     m_content = strip.area->widget();
@@ -106,13 +94,13 @@ RecipientRows::RecipientRows(ComposeSheetState& state, MailViewModel& viewModel,
 RecipientRows::Row RecipientRows::makeRow(RecipientField field, const QString& label, const QString& placeholder,
                                           bool withDivider) {
     Row made;
-    if (withDivider) made.divider = insetDivider(this);
+    if (withDivider) made.divider = makeComposeDivider(this, inputColumn);
     made.row = new QWidget(this);
     auto* line = new QHBoxLayout(made.row);
-    line->setContentsMargins(kRowInset, kRowPadding, kRowInset, kRowPadding);
-    line->setSpacing(kItemSpacing);
+    line->setContentsMargins(rowInset, kRowPadding, rowInset, kRowPadding);
+    line->setSpacing(itemSpacing);
     auto* title = new QLabel(label, made.row);
-    title->setFixedWidth(kLabelWidth);
+    title->setFixedWidth(labelWidth);
     title->setAlignment(Qt::AlignRight | Qt::AlignTop);
     title->setContentsMargins(0, kLabelDrop, 0, 0);
     title->setForegroundRole(QPalette::PlaceholderText);

@@ -1,7 +1,7 @@
 #include "Views/Compose/TemplateVariableBar.h"
 
 #include "Localization/L10n.h"
-#include "Views/Compose/ComposeChipStrip.h"
+#include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/RecipientTokenHelper.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 
@@ -15,9 +15,9 @@
 namespace tessary {
 namespace {
 
-constexpr int kRowInset = 18;
-constexpr int kLabelWidth = 54;
-constexpr int kItemSpacing = 10;
+using composeform::itemSpacing;
+using composeform::labelWidth;
+using composeform::rowInset;
 constexpr int kRowPadding = 8;
 constexpr int kInputWidth = 120;
 constexpr int kChipSpacing = 8;
@@ -43,10 +43,10 @@ QString chipStyle(bool highlighted) {
 
 ComposeSubjectRow::ComposeSubjectRow(ComposeSheetState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(kRowInset, kRowPadding, kRowInset, kRowPadding);
-    line->setSpacing(kItemSpacing);
+    line->setContentsMargins(rowInset, kRowPadding, rowInset, kRowPadding);
+    line->setSpacing(itemSpacing);
     auto* label = new QLabel(L10n::shared().t(QStringLiteral("主题")), this);
-    label->setFixedWidth(kLabelWidth);
+    label->setFixedWidth(labelWidth);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setForegroundRole(QPalette::PlaceholderText);
     line->addWidget(label);
@@ -70,7 +70,7 @@ TemplateVariableBar::TemplateVariableBar(ComposeSheetState& state, RichBodySourc
     setObjectName(QStringLiteral("templateVariableBar"));
     setStyleSheet(QStringLiteral("QFrame#templateVariableBar { background: rgba(255, 149, 0, 0.05); }"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kRowInset, kRowPadding, kRowInset, kRowPadding);
+    column->setContentsMargins(rowInset, kRowPadding, rowInset, kRowPadding);
 
     auto* top = new QHBoxLayout;
     auto* wand = new QLabel(this);
