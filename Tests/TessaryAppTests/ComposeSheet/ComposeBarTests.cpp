@@ -76,7 +76,7 @@ TEST_F(ComposeBar, SendAndScheduleNeedAToTextAndAnAccountAndSaveNeedsAChange) {
     EXPECT_FALSE(child<QPushButton>("composeSchedule")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("composeSaveDraft")->isEnabled());
     EXPECT_TRUE(child<QWidget>("composeProviderBadge"));
-    type("composeTo", QStringLiteral("not an address"));
+    composed.state().setToText(QStringLiteral("not an address"));
     EXPECT_TRUE(child<QPushButton>("composeSend")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("composeSchedule")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("composeSaveDraft")->isEnabled());

@@ -23,7 +23,7 @@ TEST_F(ComposeDrafts, TheAutomaticSaveStoresOnlyWhatChangedSinceTheLastOne) {
     EXPECT_TRUE(draftsOf(account).empty()) << "untouched";
     EXPECT_FALSE(child<QWidget>("composeAutoSaveNote")->isVisible());
 
-    type("composeSubject", QStringLiteral(" one"));
+    typeSubject(QStringLiteral(" one"));
     finish([&] { return composed.autoSaveTick(); });
     ASSERT_EQ(draftsOf(account).size(), 1u);
     const auto first = composed.state().activeDraftId();
@@ -36,7 +36,7 @@ TEST_F(ComposeDrafts, TheAutomaticSaveStoresOnlyWhatChangedSinceTheLastOne) {
     finish([&] { return composed.autoSaveTick(); });
     EXPECT_EQ(composed.state().activeDraftId(), first) << "only options changed";
 
-    type("composeSubject", QStringLiteral(" two"));
+    typeSubject(QStringLiteral(" two"));
     composed.state().setIsSending(true);
     finish([&] { return composed.autoSaveTick(); });
     EXPECT_EQ(composed.state().activeDraftId(), first) << "while sending";
@@ -54,7 +54,7 @@ TEST_F(ComposeDrafts, TheTimerSavesByItselfOnceThereIsAChange) {
     composed.setAutoSaveInterval(100ms);
     spinFor(350ms);
     EXPECT_TRUE(draftsOf(account).empty());
-    type("composeSubject", QStringLiteral("!"));
+    typeSubject(QStringLiteral("!"));
     ASSERT_TRUE(waitUntil([&] { return composed.state().lastAutoSavedAt().has_value(); }, 10s));
     EXPECT_EQ(draftsOf(account).size(), 1u);
 }
@@ -76,7 +76,7 @@ TEST_F(ComposeDrafts, LeavingTheWindowDuringAnAutomaticSaveLeavesNoStaleDraft) {
         SCOPED_TRACE(c.name);
         closes = 0;
         ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Race")));
-        type("composeSubject", QStringLiteral(" run"));
+        typeSubject(QStringLiteral(" run"));
         bool autoSaved = false;
         auto autoSave = [&]() -> QCoro::Task<> {
             co_await composed.autoSaveTick();
@@ -102,7 +102,7 @@ TEST_F(ComposeDrafts, LeavingTheWindowDuringAnAutomaticSaveLeavesNoStaleDraft) {
 TEST_F(ComposeDrafts, AFailedDraftSaveKeepsTheWindowAndItsText) {
     const MailAccount account = sender("u324");
     ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Keep me")));
-    type("composeSubject", QStringLiteral("!"));
+    typeSubject(QStringLiteral("!"));
     execute("CREATE TRIGGER no_drafts BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     child<QPushButton>("composeSaveDraft")->click();
     ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() && model->bannerNotice()->isError; }, 10s));

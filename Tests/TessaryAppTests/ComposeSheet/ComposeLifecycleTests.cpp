@@ -33,8 +33,8 @@ TEST_F(ComposeLifecycle, TheContextsRecipientsBecomeFinishedTokensAndCcShowsItsR
         ComposeSheet& composed = open(made);
         EXPECT_EQ(composed.state().toText(), c.toText);
         EXPECT_EQ(composed.state().showCcBcc(), c.showCcBcc);
-        EXPECT_EQ(child<QLineEdit>("composeTo")->text(), c.toText);
-        EXPECT_EQ(child<QWidget>("composeCc")->isVisible(), c.showCcBcc);
+        EXPECT_EQ(recipientRow(RecipientField::cc)->isVisible(), c.showCcBcc);
+        EXPECT_EQ(recipientRow(RecipientField::bcc)->isVisible(), c.showCcBcc);
     }
 }
 
@@ -51,8 +51,8 @@ TEST_F(ComposeLifecycle, OnlyContentEditsCountAsUnsavedChanges) {
              Case{"untouched", [](ComposeSheet&) {}, false},
              Case{"typed and deleted again",
                   [this](ComposeSheet&) {
-                      type("composeSubject", QStringLiteral("x"));
-                      QTest::keyClick(child<QWidget>("composeSubject"), Qt::Key_Backspace);
+                      typeSubject(QStringLiteral("x"));
+                      QTest::keyClick(subjectField(), Qt::Key_Backspace);
                   },
                   false},
              Case{"send options, alias, schedule and editor mode",
@@ -71,7 +71,7 @@ TEST_F(ComposeLifecycle, OnlyContentEditsCountAsUnsavedChanges) {
                       s.state().setBodyText(body.remove(s.state().appliedSignatureBlock()));
                   },
                   false},
-             Case{"a typed subject", [this](ComposeSheet&) { type("composeSubject", QStringLiteral("Hi")); }, true},
+             Case{"a typed subject", [this](ComposeSheet&) { typeSubject(QStringLiteral("Hi")); }, true},
              Case{"a typed Bcc", [](ComposeSheet& s) { s.state().setBccText(QStringLiteral("z@x.test, ")); }, true},
              Case{"an attachment", [](ComposeSheet& s) { s.state().setAttachments({outgoingAttachment("a.txt", "text/plain", "a")}); }, true},
          }) {
@@ -108,7 +108,7 @@ TEST_F(ComposeLifecycle, EscAndTheCloseButtonAskWithUnsavedChangesAndCloseWithou
         SCOPED_TRACE(viaEscape ? "Esc" : "close button");
         auto closeRequest = [&] {
             if (viaEscape) {
-                QTest::keyClick(child<QWidget>("composeSubject"), Qt::Key_Escape);
+                QTest::keyClick(subjectField(), Qt::Key_Escape);
             } else {
                 child<QToolButton>("composeClose")->click();
             }
@@ -120,7 +120,7 @@ TEST_F(ComposeLifecycle, EscAndTheCloseButtonAskWithUnsavedChangesAndCloseWithou
 
         closes = 0;
         open(context(QStringLiteral("ann@x.test")));
-        type("composeSubject", QStringLiteral("Changed"));
+        typeSubject(QStringLiteral("Changed"));
         closeRequest();
         EXPECT_EQ(closes, 0);
         ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
@@ -137,11 +137,11 @@ TEST_F(ComposeLifecycle, ACloseDuringASendKeepsTheWindowUntilTheSendIsOver) {
         closes = 0;
         ComposeSheet& composed = open(context(refused ? QStringLiteral("reject-me@rcpt.test") : QStringLiteral("friend@rcpt.test"),
                                               QStringLiteral("In flight"), QStringLiteral("Words")));
-        type("composeSubject", QStringLiteral("!"));
+        typeSubject(QStringLiteral("!"));
         composed.runPreSendChecks();
         ASSERT_TRUE(composed.state().isSending());
         child<QToolButton>("composeClose")->click();
-        QTest::keyClick(child<QWidget>("composeSubject"), Qt::Key_Escape);
+        QTest::keyClick(subjectField(), Qt::Key_Escape);
         EXPECT_FALSE(closeGuard());
         EXPECT_EQ(closes, 0);
         EXPECT_FALSE(composed.state().showingCloseGuard());

@@ -2,7 +2,10 @@
 // it (read by Python's email package), and a window without an account.
 #include "ComposeSheetFixture.h"
 
+#include <QImage>
 #include <QPushButton>
+
+#include "Views/Compose/RichTextComposeEditor.h"
 
 #include <algorithm>
 
@@ -16,7 +19,7 @@ TEST_F(ComposeSending, TheChecksRaiseOneAlertAtATimeInOrderThenSend) {
     ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral(" \n"),
                                           QStringLiteral("Dear {{name}}, see the attached file")));
     composed.state().setUseRichTextEditor(false);
-    QTest::keyClick(child<QWidget>("composeSubject"), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(subjectField(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
     EXPECT_EQ(alertTitle(), QStringLiteral("仍有未填写的模板变量"));
     EXPECT_TRUE(alert()->informativeText().contains(QStringLiteral("{{name}}")));
@@ -101,7 +104,8 @@ TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch
         {"Markdown with bold", true, QStringLiteral("a **bold** word"), false, true, "a **bold** word", true, {"a.txt", "b.txt"}},
         {"reply quoted, empty user text", true, QString(), true, false, "> earlier words", true, {"quoted.png"}},
         {"reply with the quote off", true, QStringLiteral("mine"), false, true, "mine", false, {"a.txt", "b.txt"}},
-        {"rich, quoted, attachments", false, QStringLiteral("rich text"), true, true, "rich text\n\n> earlier words", true,
+        // The picture's own line break stays in the rich editor's text.
+        {"rich, quoted, attachments", false, QStringLiteral("rich text"), true, true, "rich text\n\n\n> earlier words", true,
          {"a.txt", "b.txt", "inline.png", "quoted.png"}},
     };
     int n = 0;
@@ -118,14 +122,11 @@ TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch
         composed.state().setUseRichTextEditor(!c.markdown);
         composed.state().setIncludeQuotedOriginal(c.quote);
         if (!c.markdown) {
-            composed.setRichBodyExporter([] {
-                OutgoingAttachment image = outgoingAttachment("inline.png", "image/png", "inline-bytes");
-                image.isInline = true;
-                image.contentId = "inline@local";
-                return ComposeBodyExport{.plainText = QStringLiteral("rich text"),
-                                         .htmlBody = QStringLiteral("<p>rich <img src=\"cid:inline@local\"></p>"),
-                                         .inlineAttachments = {image}};
-            });
+            RichTextEditorController* controller = composed.state().richController();
+            ASSERT_TRUE(controller && controller->textView);
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            controller->insertInlineImage(picture, QStringLiteral("inline.png"));
         }
         std::vector<std::string> built;
         for (const OutgoingAttachment& attachment : composed.buildOutgoingDraft({}, {}, {}).attachments)

@@ -11,12 +11,16 @@
 #include "Storage/SQLiteDatabase.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Compose/ComposeSheet.h"
+#include "Views/Compose/RecipientRows.h"
+#include "Views/Compose/RecipientTokenField.h"
+#include "Views/Compose/TemplateVariableBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -123,10 +127,13 @@ protected:
             }
         ADD_FAILURE() << "no button " << buttonText.toStdString();
     }
-    void type(const char* field, const QString& text) {
-        auto* edit = child<QWidget>(field);
-        ASSERT_TRUE(edit);
+    QLineEdit* subjectField() const { return sheet->findChild<ComposeSubjectRow*>()->field(); }
+    QWidget* recipientRow(RecipientField field) const { return sheet->findChild<RecipientRows*>()->field(field); }
+    // Typed into the subject, as a person does.
+    void typeSubject(const QString& text) {
+        QLineEdit* edit = subjectField();
         edit->setFocus();
+        edit->end(false);
         QTest::keyClicks(edit, text);
     }
     // Runs a coroutine of the sheet to its end.

@@ -13,12 +13,24 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/Compose/AccountSignaturePopoverButton.h"
+#include "Views/Compose/ComposeAttachments.h"
+#include "Views/Compose/ComposeEditorCanvas.h"
+#include "Views/Compose/ComposeFormBlock.h"
+#include "Views/Compose/ComposeFormatToolbar.h"
+#include "Views/Compose/ComposeSheetEdits.h"
+#include "Views/Compose/ComposeTemplateControls.h"
+#include "Views/Compose/ComposeUserBody.h"
+#include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/Compose/RichTextComposeEditor.h"
 #include "Views/Compose/SchedulePresets.h"
 #include "Views/DesignSystem/ProviderMonogram.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QCoroSignal>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -51,6 +63,7 @@ constexpr int kSchedulePopoverWidth = 280;
 constexpr qint64 kSizeWarningBytes = 20LL * 1024 * 1024;
 constexpr double kScheduleLead = 3600;
 constexpr double kEarliestScheduleLead = 60;
+constexpr int kDropInset = 6;
 
 QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
 QString pick(const char* chinese, const char* english, const char* japanese) {
@@ -81,24 +94,28 @@ void paintBackground(QWidget* widget, const ThemeToken& token) {
     widget->setPalette(palette);
 }
 
-// A token the address check refuses: not one bare or named address.
-std::optional<QString> firstInvalidToken(const QString& text) {
-    QString normalised = text;
-    normalised.replace(QStringLiteral("；"), QStringLiteral(",")).replace(QLatin1Char(';'), QLatin1Char(','))
-        .replace(QStringLiteral("，"), QStringLiteral(","));
-    const QStringList tokens = normalised.split(QLatin1Char(','));
-    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
-        const QString token = tokens[i].trimmed();
-        if (token.isEmpty()) continue;
-        const auto parsed = MIMEParser::parseAddressList(utf8(token));
-        if (parsed.size() != 1) return token;
-        const std::string& address = parsed.front().address;
-        const auto at = address.find('@');
-        if (at == 0 || at == std::string::npos || at + 1 == address.size() || address.find('@', at + 1) != std::string::npos)
-            return token;
+// Over the whole window while files hover: a dashed accent frame with the drop hint in its middle;
+// every mouse event passes through it.
+class DropHighlight final : public QWidget {
+public:
+    explicit DropHighlight(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* centre = new QVBoxLayout(this);
+        centre->addStretch(1);
+        centre->addWidget(new ComposeDropHint(this), 0, Qt::AlignCenter);
+        centre->addStretch(1);
     }
-    return std::nullopt;
-}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = accentColor(palette());
+        painter.setPen(QPen(accent, 2, Qt::DashLine));
+        painter.setBrush(withOpacity(accent, 0.08));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(kDropInset, kDropInset, -kDropInset, -kDropInset), 12, 12);
+    }
+};
 
 } // namespace
 
@@ -123,29 +140,17 @@ ComposeSheet::ComposeSheet(MailViewModel& viewModel, ComposeContext context,
     stack->addWidget(header);
     stack->addWidget(divider(this));
 
-    auto* form = new QWidget(this);
+    m_attachmentActions = new ComposeAttachmentActions(m_state, m_viewModel, this);
+    auto* form = new ComposeFormBlock(m_state, m_viewModel, buildSenderRow(), [this] { return richBody(); }, this);
     form->setObjectName(QStringLiteral("composeForm"));
     paintBackground(form, VelinTheme::paperSurface);
-    auto* formRows = new QVBoxLayout(form);
-    formRows->setSpacing(0);
-    formRows->addWidget(buildSenderRow());
-    formRows->addWidget(buildRecipientRow(RecipientField::to, t("收件人")));
-    m_ccRow = buildRecipientRow(RecipientField::cc, t("抄送"));
-    m_bccRow = buildRecipientRow(RecipientField::bcc, t("密送"));
-    formRows->addWidget(m_ccRow);
-    formRows->addWidget(m_bccRow);
-    m_subjectEdit = new QLineEdit(form);
-    m_subjectEdit->setObjectName(QStringLiteral("composeSubject"));
-    m_subjectEdit->setPlaceholderText(t("主题"));
-    connect(m_subjectEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_state.setSubject(text); });
-    formRows->addWidget(m_subjectEdit);
     stack->addWidget(form);
 
     m_attachmentDivider = divider(this);
-    m_attachmentStrip = new QLabel(this);
-    m_attachmentStrip->setObjectName(QStringLiteral("composeAttachmentStrip"));
     stack->addWidget(m_attachmentDivider);
-    stack->addWidget(m_attachmentStrip);
+    auto* strip = new ComposeAttachmentStrip(m_state, this);
+    paintBackground(strip, VelinTheme::windowCanvas);
+    stack->addWidget(strip);
 
     m_errorLine = new QLabel(this);
     m_errorLine->setObjectName(QStringLiteral("composeErrorLine"));
@@ -154,34 +159,20 @@ ComposeSheet::ComposeSheet(MailViewModel& viewModel, ComposeContext context,
     stack->addWidget(m_errorLine);
 
     stack->addWidget(divider(this));
-    auto* toolbar = new QWidget(this);
-    toolbar->setObjectName(QStringLiteral("composeToolbar"));
+    auto* toolbar = new ComposeFormatToolbar(
+        m_state, m_viewModel, [this] { m_attachmentActions->pickInlineImageForRichEditor(); }, this);
     paintBackground(toolbar, VelinTheme::windowCanvas);
-    toolbar->setMinimumHeight(28);
     stack->addWidget(toolbar);
     stack->addWidget(divider(this));
 
-    m_bodyEdit = new QTextEdit(this);
-    m_bodyEdit->setObjectName(QStringLiteral("composeBody"));
-    m_bodyEdit->setAcceptRichText(false);
-    connect(m_bodyEdit, &QTextEdit::textChanged, this, [this] {
-        if (!m_refreshing) m_state.setBodyText(m_bodyEdit->toPlainText());
-    });
-    if (m_context.quotedBlockHTML) {
-        m_editorSplit = new QSplitter(Qt::Vertical, this);
-        m_editorSplit->setObjectName(QStringLiteral("composeEditorSplit"));
-        m_editorSplit->addWidget(m_bodyEdit);
-        auto* quote = new QTextBrowser(m_editorSplit);
-        quote->setObjectName(QStringLiteral("composeQuote"));
-        quote->setHtml(*m_context.quotedBlockHTML);
-        m_editorSplit->addWidget(quote);
-        stack->addWidget(m_editorSplit, 1);
-    } else {
-        stack->addWidget(m_bodyEdit, 1);
-    }
+    m_canvas = new ComposeEditorCanvas(m_state, m_viewModel, m_context, this);
+    stack->addWidget(m_canvas, 1);
     stack->addWidget(divider(this));
     stack->addWidget(buildBottomBar());
     buildSchedulePopover();
+    m_dropHighlight = new DropHighlight(this);
+    m_dropHighlight->hide();
+    setAcceptDrops(true);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -194,7 +185,7 @@ ComposeSheet::ComposeSheet(MailViewModel& viewModel, ComposeContext context,
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
     paste->setContext(Qt::WindowShortcut);
     connect(paste, &QShortcut::activated, this, [this] {
-        if (m_pasteButton->isEnabled()) m_pasteButton->click();
+        if (m_pasteButton->isEnabled()) m_attachmentActions->pasteScreenshotFromClipboard();
     });
 
     m_autoSaveTimer = new QTimer(this);
@@ -232,8 +223,10 @@ void ComposeSheet::setAutoSaveInterval(std::chrono::milliseconds interval) {
     if (m_autoSaveTimer->isActive()) m_autoSaveTimer->start(m_autoSaveInterval);
 }
 
-void ComposeSheet::setRichBodyExporter(std::function<ComposeBodyExport()> exporter) {
-    m_richBodyExporter = std::move(exporter);
+ComposeSheetEdits::RichBody ComposeSheet::richBody() const {
+    RichTextEditorController* controller = m_state.richController();
+    if (!m_state.useRichTextEditor() || !controller || !controller->textView) return {};
+    return ComposeSheetEdits::RichBody{.document = controller->textView->document(), .plainStyle = plainBodyCharFormat()};
 }
 
 Date ComposeSheet::now() const { return m_now(); }
@@ -266,6 +259,8 @@ void ComposeSheet::setUp() {
     m_state.setSelectedFromAlias({});
     if (!m_context.existingDraftId && !m_state.bodyText().contains(QStringLiteral("\n--\n")))
         applyCustomSignatureText(m_viewModel.signature(m_state.selectedAccountId()).trimmed());
+    if (m_state.useRichTextEditor())
+        if (RichTextEditorController* controller = m_state.richController()) controller->setPlainText(m_state.bodyText());
     if (const auto found = m_viewModel.account(m_state.selectedAccountId()))
         m_state.setLastAppliedTemplateSenderName(qs(found->preferredSignOffName()));
     m_state.setInitialComposeSnapshot(m_state.currentComposeSnapshot());
@@ -278,39 +273,23 @@ void ComposeSheet::setUp() {
 void ComposeSheet::accountDidChange() {
     if (!m_state.hasInitializedAccount()) return;
     m_state.setSelectedFromAlias({});
+    const QString signature = m_viewModel.signature(m_state.selectedAccountId()).trimmed();
     if (const auto found = m_viewModel.account(m_state.selectedAccountId())) {
         const QString newName = qs(found->preferredSignOffName());
-        const auto& last = m_state.lastAppliedTemplateSenderName();
+        const auto last = m_state.lastAppliedTemplateSenderName();
         if (last && !last->isEmpty() && *last != newName) {
-            // The signature block is about to be swapped whole: a name inside it is not the one the
-            // body was signed with.
-            QString body = m_state.bodyText();
-            const QString& block = m_state.appliedSignatureBlock();
-            const qsizetype blockAt = block.isEmpty() ? -1 : body.lastIndexOf(block);
-            const qsizetype searchEnd = blockAt >= 0 ? blockAt : body.size();
-            const qsizetype at = searchEnd >= last->size() ? body.lastIndexOf(*last, searchEnd - last->size()) : -1;
-            if (at >= 0) {
-                body.replace(at, last->size(), newName);
-                m_state.setBodyText(body);
-            }
+            // The old signature block goes first: a name inside it is not the one the body was
+            // signed with, and the new block comes back below.
+            ComposeSheetEdits::applyCustomSignatureText(m_state, richBody(), QString());
+            ComposeSheetEdits::replaceSenderName(m_state, richBody(), *last, newName);
         }
         m_state.setLastAppliedTemplateSenderName(newName);
     }
-    applyCustomSignatureText(m_viewModel.signature(m_state.selectedAccountId()).trimmed());
+    applyCustomSignatureText(signature);
 }
 
 void ComposeSheet::applyCustomSignatureText(const QString& text) {
-    const QString trimmed = text.trimmed();
-    const QString block = trimmed.isEmpty() ? QString() : QStringLiteral("\n\n--\n") + trimmed;
-    QString body = m_state.bodyText();
-    const QString& old = m_state.appliedSignatureBlock();
-    if (!old.isEmpty()) {
-        const qsizetype at = body.lastIndexOf(old);
-        if (at >= 0) body.remove(at, old.size());
-    }
-    if (!block.isEmpty()) body += block;
-    m_state.setAppliedSignatureBlock(block);
-    m_state.setBodyText(body);
+    ComposeSheetEdits::applyCustomSignatureText(m_state, richBody(), text.trimmed());
 }
 
 bool ComposeSheet::closeGuard() {
@@ -345,31 +324,17 @@ bool ComposeSheet::canSend() const {
 // MARK: - Building the message
 
 std::vector<EmailAddress> ComposeSheet::parseRecipientList(const QString& text) {
-    QString normalised = text;
-    normalised.replace(QLatin1Char(';'), QLatin1Char(',')).replace(QStringLiteral("，"), QStringLiteral(","));
-    return MIMEParser::parseAddressList(utf8(normalised));
-}
-
-ComposeBodyExport ComposeSheet::exportBody() const {
-    if (m_richBodyExporter) return m_richBodyExporter();
-    return ComposeBodyExport{.plainText = m_state.bodyText()};
+    return RecipientTokenHelper::parseRecipients(text);
 }
 
 OutgoingMessage ComposeSheet::buildOutgoingDraft(std::vector<EmailAddress> to, std::vector<EmailAddress> cc,
                                                  std::vector<EmailAddress> bcc) const {
     std::vector<OutgoingAttachment> attachments = m_state.attachments();
-    QString userText;
+    ComposeUserBody user = composeUserBody(m_state);
+    for (OutgoingAttachment& image : user.inlineAttachments) attachments.push_back(std::move(image));
+    const QString& userText = user.plainText;
     std::optional<std::string> userHTML;
-    if (m_state.useRichTextEditor()) {
-        ComposeBodyExport payload = exportBody();
-        userText = payload.plainText.isEmpty() ? m_state.bodyText() : payload.plainText;
-        if (!payload.htmlBody.isEmpty()) userHTML = utf8(payload.htmlBody);
-        for (OutgoingAttachment& image : payload.inlineAttachments) attachments.push_back(std::move(image));
-    } else {
-        userText = m_state.bodyText();
-        if (MarkdownEmailRenderer::containsMarkdownFormatting(utf8(userText)))
-            userHTML = MarkdownEmailRenderer::renderHTML(utf8(userText));
-    }
+    if (user.html) userHTML = utf8(*user.html);
 
     std::string textBody = utf8(userText);
     std::optional<std::string> htmlBody = userHTML;
@@ -424,7 +389,7 @@ QString ComposeSheet::autoSaveFingerprint() const {
 void ComposeSheet::runPreSendChecks() {
     std::vector<std::string> texts{utf8(m_state.subject()), utf8(m_state.bodyText())};
     if (!MailTemplate::extractPlaceholders(texts).empty()) {
-        m_state.setShowingUnfilledTemplateAlert(true);
+        openUnfilledTemplateAlert(this, m_state, [this] { continueAfterPlaceholders(); });
         return;
     }
     continueAfterPlaceholders();
@@ -455,14 +420,15 @@ QCoro::Task<> ComposeSheet::settleAutoSave() {
 
 QCoro::Task<> ComposeSheet::sendNow() {
     m_state.setErrorMessage(std::nullopt);
-    for (const QString* text : {&m_state.toText(), &m_state.ccText(), &m_state.bccText()}) {
-        if (const auto token = firstInvalidToken(*text)) {
-            m_state.setErrorMessage(L10n::shared().pick(
-                QStringLiteral("收件人地址格式不正确：「") + *token + QStringLiteral("」，请修正后再发送"),
-                QStringLiteral("Invalid recipient address: \"") + *token + QStringLiteral("\". Please fix it before sending."),
-                QStringLiteral("宛先メールアドレスの形式が正しくありません：「") + *token + QStringLiteral("」")));
-            co_return;
-        }
+    const QStringList invalid =
+        RecipientTokenHelper::findInvalidTokens({m_state.toText(), m_state.ccText(), m_state.bccText()});
+    if (!invalid.isEmpty()) {
+        const QString& token = invalid.front();
+        m_state.setErrorMessage(L10n::shared().pick(
+            QStringLiteral("收件人地址格式不正确：「") + token + QStringLiteral("」，请修正后再发送"),
+            QStringLiteral("Invalid recipient address: \"") + token + QStringLiteral("\". Please fix it before sending."),
+            QStringLiteral("宛先メールアドレスの形式が正しくありません：「") + token + QStringLiteral("」")));
+        co_return;
     }
     if (parseRecipientList(m_state.toText()).empty()) {
         m_state.setErrorMessage(t("请输入有效的收件人邮箱地址"));
@@ -562,17 +528,7 @@ void ComposeSheet::buildHeader(QHBoxLayout* row) {
     row->addWidget(title);
     row->addStretch(1);
 
-    auto* templates = new QToolButton(this);
-    templates->setObjectName(QStringLiteral("composeTemplatesMenu"));
-    templates->setText(t("套用模板"));
-    templates->setPopupMode(QToolButton::InstantPopup);
-    templates->setMenu(new QMenu(templates));
-    row->addWidget(templates);
-
-    m_saveTemplateButton = new QPushButton(t("存为模板"), this);
-    m_saveTemplateButton->setObjectName(QStringLiteral("composeSaveTemplate"));
-    connect(m_saveTemplateButton, &QPushButton::clicked, this, [this] { m_state.setShowingSaveTemplatePopover(true); });
-    row->addWidget(m_saveTemplateButton);
+    row->addWidget(new ComposeTemplateControls(m_state, m_viewModel, [this] { return richBody(); }, this));
 
     m_closeButton = new QToolButton(this);
     m_closeButton->setObjectName(QStringLiteral("composeClose"));
@@ -619,30 +575,7 @@ QWidget* ComposeSheet::buildSenderRow() {
     m_replyToNote->setFont(small);
     m_replyToNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(m_replyToNote, 1);
-    line->addStretch(0);
-    return row;
-}
-
-QWidget* ComposeSheet::buildRecipientRow(RecipientField field, const QString& caption) {
-    auto* row = new QWidget(this);
-    auto* line = new QHBoxLayout(row);
-    auto* label = new QLabel(caption, row);
-    label->setFixedWidth(kSenderCaptionWidth);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(label);
-    auto* edit = new QLineEdit(row);
-    static const char* const names[] = {"composeTo", "composeCc", "composeBcc"};
-    edit->setObjectName(QString::fromLatin1(names[static_cast<int>(field)]));
-    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) { m_state.setRecipientText(field, text); });
-    line->addWidget(edit, 1);
-    if (field == RecipientField::to) {
-        auto* toggle = new QToolButton(row);
-        toggle->setObjectName(QStringLiteral("composeCcBccToggle"));
-        toggle->setText(QStringLiteral("Cc/Bcc"));
-        connect(toggle, &QToolButton::clicked, this, [this] { m_state.setShowCcBcc(!m_state.showCcBcc()); });
-        line->addWidget(toggle);
-    }
-    (field == RecipientField::to ? m_toEdit : field == RecipientField::cc ? m_ccEdit : m_bccEdit) = edit;
+    m_senderLine = line;
     return row;
 }
 
@@ -658,11 +591,13 @@ QWidget* ComposeSheet::buildBottomBar() {
 
     m_attachButton = new QPushButton(bar);
     m_attachButton->setObjectName(QStringLiteral("composeAttach"));
+    connect(m_attachButton, &QPushButton::clicked, this, [this] { m_attachmentActions->pickAttachments(); });
     row->addWidget(m_attachButton);
 
     m_pasteButton = new QPushButton(t("粘贴截图"), bar);
     m_pasteButton->setObjectName(QStringLiteral("composePasteScreenshot"));
     m_pasteButton->setToolTip(t("将剪贴板中的截图直接附加为 PNG 图片 (⌘⇧V)"));
+    connect(m_pasteButton, &QPushButton::clicked, this, [this] { m_attachmentActions->pasteScreenshotFromClipboard(); });
     row->addWidget(m_pasteButton);
 
     m_optionsButton = new QToolButton(bar);
@@ -823,26 +758,13 @@ void ComposeSheet::refresh() {
         m_badge->setObjectName(QStringLiteral("composeProviderBadge"));
         m_headerRow->insertWidget(0, m_badge);
     }
-    m_saveTemplateButton->setEnabled(!m_state.subject().isEmpty() || !isBlank(m_state.bodyText()));
 
     refreshSenderRow();
-    auto sync = [](QLineEdit* edit, const QString& text) {
-        if (edit->text() != text) edit->setText(text);
-    };
-    sync(m_toEdit, m_state.toText());
-    sync(m_ccEdit, m_state.ccText());
-    sync(m_bccEdit, m_state.bccText());
-    sync(m_subjectEdit, m_state.subject());
-    m_ccRow->setVisible(m_state.showCcBcc());
-    m_bccRow->setVisible(m_state.showCcBcc());
-    if (m_bodyEdit->toPlainText() != m_state.bodyText()) m_bodyEdit->setPlainText(m_state.bodyText());
-
     const bool hasAttachments = !m_state.attachments().empty();
     m_attachmentDivider->setVisible(hasAttachments);
-    m_attachmentStrip->setVisible(hasAttachments);
-    QStringList names;
-    for (const auto& attachment : m_state.attachments()) names << qs(attachment.filename);
-    m_attachmentStrip->setText(names.join(QStringLiteral("  ")));
+    m_dropHighlight->setGeometry(rect());
+    m_dropHighlight->setVisible(m_state.isDropTargeted());
+    if (m_state.isDropTargeted()) m_dropHighlight->raise();
     m_errorLine->setVisible(m_state.errorMessage().has_value());
     m_errorLine->setText(m_state.errorMessage().value_or(QString()));
 
@@ -880,6 +802,19 @@ void ComposeSheet::refreshSenderRow() {
     const bool hasReplyTo = account && account->replyToAddress && !account->replyToAddress->empty();
     m_replyToNote->setVisible(hasReplyTo);
     m_replyToNote->setText(hasReplyTo ? pick("回复至：", "Reply-To: ", "返信先：") + qs(*account->replyToAddress) : QString());
+
+    const std::optional<Uuid> signatureAccount = account ? std::optional(account->id) : std::nullopt;
+    if (signatureAccount != m_signatureAccountId) {
+        delete m_signatureButton;
+        m_signatureButton = nullptr;
+        m_signatureAccountId = signatureAccount;
+        if (account) {
+            m_signatureButton = new AccountSignaturePopoverButton(
+                *account, m_viewModel, [this](const QString& text) { applyCustomSignatureText(text); },
+                m_accountPicker->parentWidget());
+            m_senderLine->addWidget(m_signatureButton);
+        }
+    }
 }
 
 void ComposeSheet::refreshBottomBar() {
@@ -927,18 +862,25 @@ void ComposeSheet::refreshBottomBar() {
     }
 }
 
-void ComposeSheet::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (!m_state.isDropTargeted()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor accent = accentColor(palette());
-    QColor fill = accent;
-    fill.setAlphaF(0.08);
-    QPen pen(accent, 2, Qt::DashLine);
-    painter.setPen(pen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect().adjusted(6, 6, -6, -6), 12, 12);
+void ComposeSheet::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_dropHighlight->setGeometry(rect());
+}
+
+void ComposeSheet::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ComposeAttachmentActions::acceptsDrag(*event->mimeData())) return;
+    event->acceptProposedAction();
+    m_state.setIsDropTargeted(true);
+}
+
+void ComposeSheet::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    m_state.setIsDropTargeted(false);
+}
+
+void ComposeSheet::dropEvent(QDropEvent* event) {
+    m_state.setIsDropTargeted(false);
+    if (m_attachmentActions->handleDrop(*event->mimeData())) event->acceptProposedAction();
 }
 
 // MARK: - Alerts
@@ -969,27 +911,6 @@ void ComposeSheet::syncAlerts() {
         std::function<QMessageBox*()> make;
     };
     const Alert alerts[] = {
-        {m_unfilledAlert, m_state.showingUnfilledTemplateAlert(),
-         [this] {
-             const auto names = MailTemplate::extractPlaceholders({utf8(m_state.subject()), utf8(m_state.bodyText())});
-             QStringList written;
-             for (const std::string& name : names) written << QStringLiteral("{{") + qs(name) + QStringLiteral("}}");
-             const QString list = written.join(QStringLiteral("、"));
-             QMessageBox* box = makeAlert(
-                 pick("仍有未填写的模板变量", "Unfilled Template Variables", "未入力のテンプレート変数があります"),
-                 L10n::shared().pick(QStringLiteral("邮件主题或正文中仍包含未替换的变量：") + list +
-                                         QStringLiteral("。可在主题下方直接填入并一次性同步替换。"),
-                                     QStringLiteral("The message still contains unfilled placeholders: ") + list + QStringLiteral("."),
-                                     QStringLiteral("件名または本文に未置換の変数が残っています：") + list));
-             const auto clear = &ComposeSheetState::setShowingUnfilledTemplateAlert;
-             addAlertButton(box, pick("返回填写", "Go Back & Fill", "戻って入力"), QMessageBox::RejectRole, clear, [this] {
-                 const auto left = MailTemplate::extractPlaceholders({utf8(m_state.subject()), utf8(m_state.bodyText())});
-                 m_state.setHighlightedTemplateVar(left.empty() ? std::nullopt : std::optional(qs(left.front())));
-             });
-             addAlertButton(box, pick("忽略并发送", "Send Anyway", "このまま送信"), QMessageBox::DestructiveRole, clear,
-                            [this] { continueAfterPlaceholders(); });
-             return box;
-         }},
         {m_closeGuardAlert, m_state.showingCloseGuard(),
          [this] {
              QMessageBox* box = makeAlert(t("是否将当前内容保存为草稿？"), t("保存后可随时在侧边栏「草稿箱」中重新打开继续编写。"));
@@ -1016,7 +937,7 @@ void ComposeSheet::syncAlerts() {
                                      QStringLiteral("Your message mentions \"") + cue + QStringLiteral("\" but has no attachments. Send anyway?"),
                                      QStringLiteral("本文に「") + cue + QStringLiteral("」とありますが、添付ファイルがありません。このまま送信しますか？")));
              const auto clear = &ComposeSheetState::setShowingMissingAttachmentAlert;
-             addAlertButton(box, t("添加附件"), QMessageBox::ActionRole, clear, [this] { m_attachButton->click(); });
+             addAlertButton(box, t("添加附件"), QMessageBox::ActionRole, clear, [this] { m_attachmentActions->pickAttachments(); });
              addAlertButton(box, t("仍然发送"), QMessageBox::DestructiveRole, clear, [this] { sendNow(); });
              addAlertButton(box, t("取消"), QMessageBox::RejectRole, clear);
              return box;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ViewModels/ViewModelRecords.h"
+#include "Views/Compose/ComposeSheetEdits.h"
 #include "Views/Compose/ComposeSheetState.h"
 
 #include <QCoroTask>
@@ -30,16 +31,11 @@ class QHBoxLayout;
 namespace tessary {
 
 class MailViewModel;
+class AccountSignaturePopoverButton;
+class ComposeAttachmentActions;
+class ComposeEditorCanvas;
 class ProviderBadgeIcon;
 struct MailAccount;
-
-// The body as it goes out: the text, the HTML (absent for plain text) and the images the HTML
-// references by "cid:".
-struct ComposeBodyExport {
-    QString plainText;
-    QString htmlBody;
-    std::vector<OutgoingAttachment> inlineAttachments;
-};
 
 class ComposeSheet final : public QWidget {
     Q_OBJECT
@@ -95,18 +91,19 @@ public:
     // The clock the schedule and the auto-save note read; the system's unless a test fixes it.
     void setClock(std::function<Date()> now);
     void setAutoSaveInterval(std::chrono::milliseconds interval);
-    // How the rich editor exports its body; the sheet's own plain editor until one is given.
-    void setRichBodyExporter(std::function<ComposeBodyExport()> exporter);
+    ComposeEditorCanvas* canvas() const { return m_canvas; }
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader(QHBoxLayout* row);
     QWidget* buildSenderRow();
-    QWidget* buildRecipientRow(RecipientField field, const QString& caption);
     QWidget* buildBottomBar();
     void buildSchedulePopover();
 
@@ -125,7 +122,8 @@ private:
     void continueAfterSubject();
     // Waits until no automatic save is in flight, so the draft it writes is the one replaced.
     QCoro::Task<> settleAutoSave();
-    ComposeBodyExport exportBody() const;
+    // The rich editor's document while it is the body's editor, for edits made in place.
+    ComposeSheetEdits::RichBody richBody() const;
     Date now() const;
     QString attachmentsButtonText() const;
     QString lengthNoteText() const;
@@ -141,7 +139,6 @@ private:
     std::function<void(CloseGuard)> m_onRegisterCloseGuard;
     std::function<void()> m_onCloseWindow;
     std::function<Date()> m_now;
-    std::function<ComposeBodyExport()> m_richBodyExporter;
     ComposeSheetState m_state;
     bool m_autoSaveInFlight = false;
     bool m_refreshing = false;
@@ -151,23 +148,19 @@ private:
     // Header
     ProviderBadgeIcon* m_badge = nullptr;
     QHBoxLayout* m_headerRow = nullptr;
-    QPushButton* m_saveTemplateButton = nullptr;
     QToolButton* m_closeButton = nullptr;
     // Form
     QComboBox* m_accountPicker = nullptr;
     QComboBox* m_aliasPicker = nullptr;
     QLabel* m_replyToNote = nullptr;
-    QLineEdit* m_toEdit = nullptr;
-    QLineEdit* m_ccEdit = nullptr;
-    QLineEdit* m_bccEdit = nullptr;
-    QWidget* m_ccRow = nullptr;
-    QWidget* m_bccRow = nullptr;
-    QLineEdit* m_subjectEdit = nullptr;
+    QHBoxLayout* m_senderLine = nullptr;
+    AccountSignaturePopoverButton* m_signatureButton = nullptr;
+    std::optional<Uuid> m_signatureAccountId;
     QFrame* m_attachmentDivider = nullptr;
-    QLabel* m_attachmentStrip = nullptr;
     QLabel* m_errorLine = nullptr;
-    QTextEdit* m_bodyEdit = nullptr;
-    QSplitter* m_editorSplit = nullptr;
+    ComposeAttachmentActions* m_attachmentActions = nullptr;
+    ComposeEditorCanvas* m_canvas = nullptr;
+    QWidget* m_dropHighlight = nullptr;
     // Bottom bar
     QPushButton* m_attachButton = nullptr;
     QPushButton* m_pasteButton = nullptr;
@@ -180,7 +173,6 @@ private:
     QFrame* m_schedulePopover = nullptr;
     QDateTimeEdit* m_scheduleEdit = nullptr;
     // Alerts, shown while their flag is set
-    QPointer<QMessageBox> m_unfilledAlert;
     QPointer<QMessageBox> m_closeGuardAlert;
     QPointer<QMessageBox> m_emptySubjectAlert;
     QPointer<QMessageBox> m_missingAttachmentAlert;
