@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace tessary::testing {
 namespace {
 
@@ -142,6 +145,40 @@ TEST_F(ComposeBar, TheSenderRowFollowsTheAccountItsAliasesAndReplyTo) {
     EXPECT_FALSE(child<QLabel>("composeReplyToNote")->isVisible());
     EXPECT_FALSE(composed.buildOutgoingDraft({}, {}, {}).replyTo);
     EXPECT_FALSE(composed.state().hasUnsavedChanges());
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+TEST_F(ComposeBar, TheRegionsStandInOrderAndAReplySplitsTheEditorArea) {
+    sender("u337");
+    for (const bool reply : {false, true}) {
+        SCOPED_TRACE(reply ? "reply" : "new message");
+        ComposeContext made = context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Order"), QStringLiteral("Body"));
+        if (reply) made.quotedBlockHTML = QStringLiteral("<blockquote>earlier words</blockquote>");
+        open(made);
+        std::vector<int> tops;
+        for (const char* name : {"composeHeader", "composeForm", "composeFormatToolbar", "composeEditorCanvas", "composeBottomBar"}) {
+            QWidget* region = child<QWidget>(name);
+            ASSERT_TRUE(region && region->isVisible()) << name;
+            tops.push_back(region->mapTo(sheet, QPoint(0, 0)).y());
+        }
+        EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+        EXPECT_FALSE(child<QWidget>("composeAttachmentStrip")->isVisible());
+        EXPECT_FALSE(child<QWidget>("composeErrorLine")->isVisible());
+        EXPECT_EQ(child<QWidget>("composeQuoteSplitter") != nullptr, reply);
+        sheet->state().setErrorMessage(QStringLiteral("Something went wrong"));
+        EXPECT_TRUE(child<QWidget>("composeErrorLine")->isVisible());
+        if (reply) {
+            const QString shot = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/composesheet-reply.png");
+            std::filesystem::create_directories(TESSARY_BINARY_DIR "/screenshots");
+            spinFor(500ms);
+            EXPECT_EQ(std::system(("import -window root '" + shot.toStdString() + "'").c_str()), 0);
+        }
+    }
 }
 
 } // namespace

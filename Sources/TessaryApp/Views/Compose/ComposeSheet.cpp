@@ -575,6 +575,7 @@ QWidget* ComposeSheet::buildSenderRow() {
     m_replyToNote->setFont(small);
     m_replyToNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(m_replyToNote, 1);
+    line->addStretch(0);
     m_senderLine = line;
     return row;
 }
@@ -812,6 +813,7 @@ void ComposeSheet::refreshSenderRow() {
             m_signatureButton = new AccountSignaturePopoverButton(
                 *account, m_viewModel, [this](const QString& text) { applyCustomSignatureText(text); },
                 m_accountPicker->parentWidget());
+            m_signatureButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             m_senderLine->addWidget(m_signatureButton);
         }
     }
