@@ -107,6 +107,7 @@ TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch
         // The picture's own line break stays in the rich editor's text.
         {"rich, quoted, attachments", false, QStringLiteral("rich text"), true, true, "rich text\n\n\n> earlier words", true,
          {"a.txt", "b.txt", "inline.png", "quoted.png"}},
+        {"rich, quote off, no attachments", false, QStringLiteral("rich text"), false, false, "rich text\n", true, {"inline.png"}},
     };
     int n = 0;
     for (const Case& c : cases) {
