@@ -99,7 +99,12 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
     }
 
     m_state.setRichController(&m_controller);
+    // Most changes are typing: the form and the pane follow only their own four fields.
     connect(&m_state, &ComposeSheetState::changed, this, [this] {
+        const std::array<bool, 4> shown{m_state.useRichTextEditor(), m_state.showingMarkdownPreview(),
+                                        m_state.includeQuotedOriginal(), m_state.expandQuotedPreview()};
+        if (shown == m_shownFor) return;
+        m_shownFor = shown;
         showForm();
         updateQuotePane();
     });
