@@ -199,6 +199,7 @@ QWidget* ComposeEditorCanvas::buildQuotePane(const QString& quotedHTML) {
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(6);
     m_chevron = new QLabel;
+    m_chevron->setPixmap(symbolPixmap("chevron.down", secondaryLabel(palette()), 10)); // measured below
     auto* quoteMark = new QLabel;
     quoteMark->setPixmap(symbolPixmap("quote.opening", accentColor(palette()), 11));
     m_quoteTitle = new QLabel(m_context.quotedSummaryTitle.value_or(L10n::shared().t(QStringLiteral("原始邮件内容"))));
@@ -214,7 +215,7 @@ QWidget* ComposeEditorCanvas::buildQuotePane(const QString& quotedHTML) {
         item->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->addWidget(item);
     }
-    expand->setMinimumWidth(label->sizeHint().width());
+    expand->setMinimumWidth(label->sizeHint().width() + label->spacing());
     m_expandButton = expand;
     connect(expand, &QPushButton::clicked, this,
             [this] { m_state.setExpandQuotedPreview(!m_state.expandQuotedPreview()); });
