@@ -5,6 +5,8 @@
 #include "Localization/MailDateFormatter.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "Sync/SyncError.h"
+#include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 
 #include <QPointer>
@@ -66,8 +68,8 @@ QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
             return store->fetchScheduledSends();
         };
         queue = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("取消定时发送失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("取消定时发送失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -89,13 +91,16 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
         std::vector<ScheduledSendJob> queue = co_await onWorker(work);
         if (!self) co_return;
         setScheduledSends(std::move(queue));
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("发送失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("发送失败：") + failureText(error), true);
         co_return; // nothing sent; the job stays queued
     }
     try {
         co_await sendOutgoingMessage(job.draft);
+    } catch (const TessaryError& error) {
+        failure = failureText(error);
     } catch (const std::exception& error) {
+        // Last resort: whatever ended the send, the message is kept as a draft below.
         failure = QString::fromUtf8(error.what());
     }
     if (!self) co_return;
@@ -171,7 +176,10 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             std::optional<QString> failure;
             try {
                 co_await sendOutgoingMessage(job.draft);
+            } catch (const TessaryError& error) {
+                failure = failureText(error);
             } catch (const std::exception& error) {
+                // Last resort: whatever ended the send, the message is kept as a draft below.
                 failure = QString::fromUtf8(error.what());
             }
             if (!self) co_return;

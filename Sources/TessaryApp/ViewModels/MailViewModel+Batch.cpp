@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -13,8 +14,6 @@ namespace tessary {
 namespace {
 
 constexpr int accountReadLimit = 500;
-
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 std::vector<std::string> idsOf(const std::vector<MailMessage>& rows) {
     std::vector<std::string> ids;
@@ -66,42 +65,59 @@ QCoro::Task<> MailViewModel::batchFlagChecked(StoredFlag flag, bool value) {
     if (!storeWork) co_return;
     const std::vector<MailMessage> targets = checkedRows();
     if (targets.empty()) co_return;
-    QPointer<MailViewModel> self(this);
     const std::vector<std::string> ids = idsOf(targets);
     const AccountsAndFolders maps = accountsAndFoldersMaps();
-    try {
-        auto work = [store = m_store, ids, flag, value] {
-            if (flag == StoredFlag::read)
+    const bool read = flag == StoredFlag::read;
+    const QString count = QString::number(targets.size());
+    LocalChange change{
+        .write = [store = m_store, ids, read, value] {
+            if (read)
                 store->batchSetMessagesRead(ids, value);
             else
                 store->batchSetMessagesStarred(ids, value);
-        };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("批量操作失败：") + describe(error), true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyStoredFlag(ids, flag, value, FlagReach::changedMessages);
-    setCheckedMessageIds({});
-    setIsSelectionMode(false);
-    rebuildMessageDerivedCaches();
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
-    const QString count = QString::number(targets.size());
-    if (flag == StoredFlag::read) {
-        showBanner(QStringLiteral("已将选中的 ") + count + QStringLiteral(" 封邮件标为") +
-                   (value ? QStringLiteral("已读") : QStringLiteral("未读")));
-        runDetached([engine = m_engine, targets, value, maps] {
-            engine->pushRemoteBatchRead(targets, value, maps.accountsById, maps.foldersById);
-        });
-    } else {
-        showBanner(QStringLiteral("已将选中的 ") + count + QStringLiteral(" 封邮件") +
-                   (value ? QStringLiteral("添加星标") : QStringLiteral("取消星标")));
-        runDetached([engine = m_engine, targets, value, maps] {
-            engine->pushRemoteBatchStarred(targets, value, maps.accountsById, maps.foldersById);
-        });
-    }
+        },
+        .failurePrefix = QStringLiteral("批量操作失败："),
+        .patchRows = [this, ids, flag, value] {
+            applyStoredFlag(ids, flag, value, FlagReach::changedMessages);
+            setCheckedMessageIds({});
+            setIsSelectionMode(false);
+            rebuildMessageDerivedCaches();
+        },
+        .follow = [this] { return refreshSidebarCountsOnly(); },
+        .banner = read ? QStringLiteral("已将选中的 ") + count + QStringLiteral(" 封邮件标为") +
+                             (value ? QStringLiteral("已读") : QStringLiteral("未读"))
+                       : QStringLiteral("已将选中的 ") + count + QStringLiteral(" 封邮件") +
+                             (value ? QStringLiteral("添加星标") : QStringLiteral("取消星标")),
+        .push = [engine = m_engine, targets, read, value, maps] {
+            if (read)
+                engine->pushRemoteBatchRead(targets, value, maps.accountsById, maps.foldersById);
+            else
+                engine->pushRemoteBatchStarred(targets, value, maps.accountsById, maps.foldersById);
+        },
+    };
+    co_await runLocalChange(std::move(change));
+}
+
+// Every unread row, or every unread message of an account: read in the store, the rows, the counts
+// and the server.
+QCoro::Task<> MailViewModel::markRead(std::vector<MailMessage> targets, FlagReach reach, QString failurePrefix,
+                                      QString banner) {
+    const AccountsAndFolders maps = accountsAndFoldersMaps();
+    const std::vector<std::string> ids = idsOf(targets);
+    LocalChange change{
+        .write = [store = m_store, ids] { store->batchSetMessagesRead(ids, true); },
+        .failurePrefix = std::move(failurePrefix),
+        .patchRows = [this, ids, reach] {
+            applyStoredFlag(ids, StoredFlag::read, true, reach);
+            rebuildMessageDerivedCaches();
+        },
+        .follow = [this] { return refreshSidebarCountsOnly(); },
+        .banner = std::move(banner),
+        .push = [engine = m_engine, targets = std::move(targets), maps] {
+            engine->pushRemoteBatchRead(targets, true, maps.accountsById, maps.foldersById);
+        },
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
@@ -117,32 +133,13 @@ QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
         showBanner(QStringLiteral("当前列表已全部是已读状态"));
         co_return;
     }
-    QPointer<MailViewModel> self(this);
-    const std::vector<std::string> ids = idsOf(targets);
-    const AccountsAndFolders maps = accountsAndFoldersMaps();
-    try {
-        auto work = [store = m_store, ids] { store->batchSetMessagesRead(ids, true); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (!self) co_return;
-        const QString description = describe(error);
-        showBanner(l10n.pick(QStringLiteral("批量已读失败：") + description, QStringLiteral("Failed to mark read: ") + description,
-                             QStringLiteral("既読設定に失敗：") + description),
-                   true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyStoredFlag(ids, StoredFlag::read, true, FlagReach::everyRowAndOpenMessage);
-    rebuildMessageDerivedCaches();
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
     const QString n = QString::number(targets.size());
-    showBanner(l10n.pick(QStringLiteral("已将 ") + n + QStringLiteral(" 封未读邮件全部标为已读"),
-                         QStringLiteral("Marked ") + n + QStringLiteral(" messages as read"),
-                         n + QStringLiteral(" 件を既読にしました")));
-    runDetached([engine = m_engine, targets, maps] {
-        engine->pushRemoteBatchRead(targets, true, maps.accountsById, maps.foldersById);
-    });
+    QString banner = l10n.pick(QStringLiteral("已将 ") + n + QStringLiteral(" 封未读邮件全部标为已读"),
+                               QStringLiteral("Marked ") + n + QStringLiteral(" messages as read"),
+                               n + QStringLiteral(" 件を既読にしました"));
+    QString failurePrefix = l10n.pick(QStringLiteral("批量已读失败："), QStringLiteral("Failed to mark read: "),
+                                      QStringLiteral("既読設定に失敗："));
+    co_await markRead(std::move(targets), FlagReach::everyRowAndOpenMessage, std::move(failurePrefix), std::move(banner));
 }
 
 QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
@@ -151,6 +148,7 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
     if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const QString name = QString::fromStdString(account.displayName);
+    const QString failurePrefix = QStringLiteral("操作失败：");
     std::vector<MailMessage> targets;
     try {
         MailStore::MessageQuery query;
@@ -160,8 +158,8 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
         query.includeBodies = false;
         auto work = [store = m_store, query] { return store->fetchMessages(query); };
         targets = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("操作失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(failurePrefix + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -169,25 +167,9 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
         showBanner(QStringLiteral("「") + name + QStringLiteral("」没有未读邮件"));
         co_return;
     }
-    const AccountsAndFolders maps = accountsAndFoldersMaps();
-    const std::vector<std::string> ids = idsOf(targets);
-    try {
-        auto work = [store = m_store, ids] { store->batchSetMessagesRead(ids, true); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("操作失败：") + describe(error), true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyStoredFlag(ids, StoredFlag::read, true, FlagReach::changedMessages);
-    rebuildMessageDerivedCaches();
-    co_await refreshSidebarCountsOnly();
-    if (!self) co_return;
-    showBanner(QStringLiteral("已将「") + name + QStringLiteral("」的 ") + QString::number(targets.size()) +
-               QStringLiteral(" 封未读邮件标为已读"));
-    runDetached([engine = m_engine, targets, maps] {
-        engine->pushRemoteBatchRead(targets, true, maps.accountsById, maps.foldersById);
-    });
+    QString banner = QStringLiteral("已将「") + name + QStringLiteral("」的 ") + QString::number(targets.size()) +
+                     QStringLiteral(" 封未读邮件标为已读");
+    co_await markRead(std::move(targets), FlagReach::changedMessages, failurePrefix, std::move(banner));
 }
 
 QCoro::Task<> MailViewModel::batchDeleteChecked() {
@@ -201,25 +183,22 @@ QCoro::Task<> MailViewModel::batchDeleteChecked() {
     const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     std::vector<MailMessage> snapshots = co_await undoSnapshots(targets);
     if (!self) co_return;
-    const auto next = nextMessageIdAfterRemoving(idSet);
     const AccountsAndFolders maps = accountsAndFoldersMaps();
-    try {
-        auto work = [store = m_store, ids] { store->batchDeleteMessages(ids); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        // The earlier removal keeps its undo record and its pending push.
-        if (self) showBanner(QStringLiteral("批量删除失败：") + describe(error), true);
-        co_return;
-    }
-    if (!self) co_return;
-    setCheckedMessageIds({});
-    setIsSelectionMode(false);
-    UndoableAction action{UndoableAction::Kind::deleted, std::move(snapshots)};
-    QString banner = QStringLiteral("已批量删除 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件");
-    std::function<void()> push = [engine = m_engine, targets, maps] {
-        engine->pushRemoteBatchDelete(targets, maps.accountsById, maps.foldersById);
+    LocalChange change{
+        .write = [store = m_store, ids] { store->batchDeleteMessages(ids); },
+        .failurePrefix = QStringLiteral("批量删除失败："),
+        .patchRows =
+            [this] {
+                setCheckedMessageIds({});
+                setIsSelectionMode(false);
+            },
+        .removal = LocalRemoval{{UndoableAction::Kind::deleted, std::move(snapshots)}, idSet, nextMessageIdAfterRemoving(idSet)},
+        .banner = QStringLiteral("已批量删除 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件"),
+        .push = [engine = m_engine, targets, maps] {
+            engine->pushRemoteBatchDelete(targets, maps.accountsById, maps.foldersById);
+        },
     };
-    co_await finishUndoableRemoval(std::move(action), idSet, next, std::move(banner), std::move(push));
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::batchArchiveChecked() {
@@ -235,25 +214,25 @@ QCoro::Task<> MailViewModel::batchArchiveChecked() {
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     std::vector<MailMessage> snapshots = co_await undoSnapshots(targets);
     if (!self) co_return;
-    MailSyncEngine::ArchiveFoldersByAccount archives;
-    try {
-        auto work = [engine = m_engine, targets, accounts = maps.accountsById] {
-            return engine->commitLocalBatchArchive(targets, accounts);
-        };
-        archives = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("批量归档失败：") + describe(error), true);
-        co_return;
-    }
-    if (!self) co_return;
-    setCheckedMessageIds({});
-    setIsSelectionMode(false);
-    UndoableAction action{UndoableAction::Kind::archived, std::move(snapshots)};
-    QString banner = QStringLiteral("已归档选中的 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件");
-    std::function<void()> push = [engine = m_engine, targets, maps, archives] {
-        engine->pushRemoteBatchArchive(targets, maps.accountsById, maps.foldersById, archives);
+    // Written by the store write, read by the push that runs after it.
+    auto archives = std::make_shared<MailSyncEngine::ArchiveFoldersByAccount>();
+    LocalChange change{
+        .write = [engine = m_engine, targets, accounts = maps.accountsById, archives] {
+            *archives = engine->commitLocalBatchArchive(targets, accounts);
+        },
+        .failurePrefix = QStringLiteral("批量归档失败："),
+        .patchRows =
+            [this] {
+                setCheckedMessageIds({});
+                setIsSelectionMode(false);
+            },
+        .removal = LocalRemoval{{UndoableAction::Kind::archived, std::move(snapshots)}, idSet, next},
+        .banner = QStringLiteral("已归档选中的 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件"),
+        .push = [engine = m_engine, targets, maps, archives] {
+            engine->pushRemoteBatchArchive(targets, maps.accountsById, maps.foldersById, *archives);
+        },
     };
-    co_await finishUndoableRemoval(std::move(action), idSet, next, std::move(banner), std::move(push));
+    co_await runLocalChange(std::move(change));
 }
 
 } // namespace tessary

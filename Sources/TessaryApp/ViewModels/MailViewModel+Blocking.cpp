@@ -8,6 +8,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/ExportFileNames.h"
+#include "ViewModels/FailureText.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -96,8 +97,8 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         auto rules = co_await onWorker(work);
         if (!self) co_return;
         setRules(std::move(rules));
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("加入黑名单失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("加入黑名单失败：") + failureText(error), true);
         co_return;
     }
     if (target) {
@@ -120,6 +121,7 @@ void MailViewModel::exportMessageToEML(const MailMessage& message) {
         try {
             files::atomicWrite(std::filesystem::path(location->toStdString()), bytes);
         } catch (const std::exception& error) {
+            // The file calls fail with std::system_error, not one of the library's errors.
             self->showBanner(QStringLiteral("导出 .eml 失败：") + QString::fromUtf8(error.what()), true);
             co_return;
         }
@@ -153,6 +155,7 @@ void MailViewModel::batchExportCheckedToEML() {
                 files::writeUnderFreeName(directory, nameFor, stringViewFromBytes(bytes));
                 ++exported;
             } catch (const std::exception& error) {
+                // The file calls fail with std::system_error, not one of the library's errors.
                 if (failure.isEmpty()) failure = QString::fromUtf8(error.what());
             }
         }

@@ -1,9 +1,11 @@
 // Drafts saved by hand and automatically, each account's signature, and saving and deleting
 // signatures and templates. Drafts live only in the local store.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 
 #include <QPointer>
@@ -14,15 +16,13 @@ namespace tessary {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
-
 } // namespace
 
 QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
     auto storeWork = beginStoreWork();
     const auto sender = m_engine && storeWork ? account(message.fromAccountId) : std::nullopt;
     if (!sender) {
-        showBanner(QStringLiteral("保存草稿失败：") + describe(HandOffError::noSendingAccount()), true);
+        showBanner(QStringLiteral("保存草稿失败：") + failureText(HandOffError::noSendingAccount()), true);
         co_return false;
     }
     QPointer<MailViewModel> self(this);
@@ -32,8 +32,8 @@ QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optiona
             engine->saveLocalDraft(message, sender, existingDraftId);
         };
         co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存草稿失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("保存草稿失败：") + failureText(error), true);
         co_return false;
     }
     if (!self) co_return true;
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<std::string>> MailViewModel::autoSaveDraft(OutgoingMes
         co_return existingDraftId;
     }
     if (!self) co_return savedId;
-    if (m_selection == SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts)) {
+    if (m_navigation->selection() == SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts)) {
         co_await reloadMessages();
     } else {
         co_await refreshSidebarCountsOnly();
@@ -95,8 +95,8 @@ QCoro::Task<> MailViewModel::saveSignature(MailSignature signature) {
             return store->fetchSignatures(signature.accountId);
         };
         refetched = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存签名档失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("保存签名档失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -117,8 +117,8 @@ QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
             return store->fetchSignatures(accountId);
         };
         refetched = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("删除签名档失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("删除签名档失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -140,8 +140,8 @@ QCoro::Task<> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
             return store->fetchTemplates();
         };
         refetched = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存模板失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("保存模板失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -160,8 +160,8 @@ QCoro::Task<> MailViewModel::deleteTemplate(MailTemplate mailTemplate) {
             return store->fetchTemplates();
         };
         refetched = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("删除模板失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("删除模板失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;

@@ -1,9 +1,11 @@
 // Messages dropped on a sidebar row become stars, archives, deletes or moves, one message at a
 // time; and emptying one folder or every Trash folder.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -109,8 +111,8 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         try {
             auto work = [engine, target = *folder, owner = *owner] { engine->emptyFolder(target, owner); };
             co_await onWorker(work);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+        } catch (const TessaryError& error) {
+            failure = failureText(error);
         }
         if (!self) co_return;
         // A server that refused still leaves the folder empty here: the list shows that.
@@ -137,8 +139,8 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         try {
             auto work = [engine, trash, owner] { engine->emptyFolder(trash, owner); };
             co_await onWorker(work);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+        } catch (const TessaryError& error) {
+            failure = failureText(error);
         }
         if (!self) co_return;
         if (failure) break;
@@ -154,14 +156,14 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
 
 QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
     QPointer<MailViewModel> self(this);
-    if (!m_accountFilterId) {
+    if (!m_navigation->accountFilterId()) {
         std::optional<MailFolder> everyTrash;
         co_await emptyTrash(everyTrash);
         co_return;
     }
     // The filtered list counts only this account's Trash; emptying must not reach the others.
     std::vector<MailFolder> trashFolders;
-    if (const auto folders = m_foldersByAccount.find(*m_accountFilterId); folders != m_foldersByAccount.end()) {
+    if (const auto folders = m_foldersByAccount.find(*m_navigation->accountFilterId()); folders != m_foldersByAccount.end()) {
         for (const MailFolder& candidate : folders->second) {
             if (candidate.role == FolderRole::trash) trashFolders.push_back(candidate);
         }

@@ -1,6 +1,7 @@
 // Colour labels, snooze times and private notes: personal annotations kept in the local store
 // only, never sent to a server.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
@@ -42,7 +43,7 @@ void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<
 // Then the sidebar's counts.
 QCoro::Task<> MailViewModel::followAnnotationChange() {
     QPointer<MailViewModel> self(this);
-    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
+    if (m_navigation->selection().kind() == SidebarSelection::Kind::todoReminders) {
         co_await reloadMessages();
     } else {
         rebuildMessageDerivedCaches();
@@ -55,40 +56,34 @@ QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailM
     if (!m_store) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    try {
-        auto work = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("设置标签失败：") + QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyAnnotation(message.id, &MailMessage::colorLabel, &MessageMutationPatch::colorLabel, label);
-    co_await followAnnotationChange();
-    if (!self) co_return;
-    showBanner(label ? QStringLiteral("已标记为「") + labelName(*label) + QStringLiteral("」")
-                     : QStringLiteral("已清除颜色标签"));
+    LocalChange change{
+        .write = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); },
+        .failurePrefix = QStringLiteral("设置标签失败："),
+        .patchRows = [this, id = message.id, label] {
+            applyAnnotation(id, &MailMessage::colorLabel, &MessageMutationPatch::colorLabel, label);
+        },
+        .follow = [this] { return followAnnotationChange(); },
+        .banner = label ? QStringLiteral("已标记为「") + labelName(*label) + QStringLiteral("」")
+                        : QStringLiteral("已清除颜色标签"),
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Date> until) {
     if (!m_store) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    try {
-        auto work = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("设置稍后提醒失败：") + QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyAnnotation(message.id, &MailMessage::snoozeUntil, &MessageMutationPatch::snoozeUntil, until);
-    co_await followAnnotationChange();
-    if (!self) co_return;
-    showBanner(until ? QStringLiteral("已设为稍后提醒（") + MailDateFormatter::fullDateTime(*until) + QStringLiteral("）")
-                     : QStringLiteral("已清除待办提醒"));
+    LocalChange change{
+        .write = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); },
+        .failurePrefix = QStringLiteral("设置稍后提醒失败："),
+        .patchRows = [this, id = message.id, until] {
+            applyAnnotation(id, &MailMessage::snoozeUntil, &MessageMutationPatch::snoozeUntil, until);
+        },
+        .follow = [this] { return followAnnotationChange(); },
+        .banner = until ? QStringLiteral("已设为稍后提醒（") + MailDateFormatter::fullDateTime(*until) + QStringLiteral("）")
+                        : QStringLiteral("已清除待办提醒"),
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage message) {
@@ -100,19 +95,16 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
         std::string trimmed = text::trimmed(note->toStdString());
         if (!trimmed.empty()) normalized = std::move(trimmed);
     }
-    QPointer<MailViewModel> self(this);
-    try {
-        auto work = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("保存备注失败：") + QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    applyAnnotation(message.id, &MailMessage::privateNote, &MessageMutationPatch::privateNote, normalized);
-    co_await followAnnotationChange();
-    if (!self) co_return;
-    showBanner(normalized ? QStringLiteral("已保存邮件私人备注") : QStringLiteral("已清除邮件备注"));
+    LocalChange change{
+        .write = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); },
+        .failurePrefix = QStringLiteral("保存备注失败："),
+        .patchRows = [this, id = message.id, normalized] {
+            applyAnnotation(id, &MailMessage::privateNote, &MessageMutationPatch::privateNote, normalized);
+        },
+        .follow = [this] { return followAnnotationChange(); },
+        .banner = normalized ? QStringLiteral("已保存邮件私人备注") : QStringLiteral("已清除邮件备注"),
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> label) {
@@ -124,34 +116,32 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
         if (m_checkedMessageIds.contains(row.id)) ids.push_back(row.id);
     }
     if (ids.empty()) co_return;
-    QPointer<MailViewModel> self(this);
-    try {
-        auto work = [store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("批量标记标签失败：") + QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
-    for (const std::string& id : idSet) recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.colorLabel = label; });
-    std::vector<MailMessage> rows = m_messages;
-    for (MailMessage& row : rows) {
-        if (idSet.contains(row.id)) row.colorLabel = label;
-    }
-    setMessages(std::move(rows));
-    if (m_selectedMessageDetail && idSet.contains(m_selectedMessageDetail->id)) {
-        MailMessage detail = *m_selectedMessageDetail;
-        detail.colorLabel = label;
-        setSelectedMessageDetail(std::move(detail));
-    }
-    setCheckedMessageIds({});
-    setIsSelectionMode(false);
-    co_await followAnnotationChange();
-    if (!self) co_return;
-    showBanner(label ? QStringLiteral("已将选中的 ") + QString::number(ids.size()) + QStringLiteral(" 封邮件标记为「") +
-                           labelName(*label) + QStringLiteral("」")
-                     : QStringLiteral("已清除选中邮件的颜色标签"));
+    LocalChange change{
+        .write = [store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); },
+        .failurePrefix = QStringLiteral("批量标记标签失败："),
+        .patchRows = [this, ids, label] {
+            const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
+            for (const std::string& id : idSet)
+                recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.colorLabel = label; });
+            std::vector<MailMessage> rows = m_messages;
+            for (MailMessage& row : rows) {
+                if (idSet.contains(row.id)) row.colorLabel = label;
+            }
+            setMessages(std::move(rows));
+            if (m_selectedMessageDetail && idSet.contains(m_selectedMessageDetail->id)) {
+                MailMessage detail = *m_selectedMessageDetail;
+                detail.colorLabel = label;
+                setSelectedMessageDetail(std::move(detail));
+            }
+            setCheckedMessageIds({});
+            setIsSelectionMode(false);
+        },
+        .follow = [this] { return followAnnotationChange(); },
+        .banner = label ? QStringLiteral("已将选中的 ") + QString::number(ids.size()) + QStringLiteral(" 封邮件标记为「") +
+                              labelName(*label) + QStringLiteral("」")
+                        : QStringLiteral("已清除选中邮件的颜色标签"),
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 } // namespace tessary

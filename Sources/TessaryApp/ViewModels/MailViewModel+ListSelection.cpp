@@ -6,6 +6,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -188,9 +189,9 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
             return engine->loadMessageDetail(id, owner, place);
         };
         loaded = co_await onWorker(work);
-    } catch (const std::exception& error) {
+    } catch (const TessaryError& error) {
         failed = true;
-        failure = QString::fromUtf8(error.what());
+        failure = failureText(error);
     }
     if (!self) co_return;
 

@@ -35,24 +35,16 @@ QCoro::Task<> MailViewModel::toggleRead(MailMessage message) {
     if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner) co_return;
-    QPointer<MailViewModel> self(this);
     const std::optional<MailFolder> place = folder(message.folderId);
     const bool newRead = !message.isRead;
-    try {
-        auto work = [store = m_store, id = message.id, newRead] { store->setMessageRead(id, newRead); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    // The engine is taken first: the view model may be gone once the refresh is done, and the
-    // change still goes to the server.
-    std::shared_ptr<MailSyncEngine> engine = m_engine;
-    co_await refreshCountsAndRow(message.id, newRead, std::nullopt);
-    runDetached([engine, message, newRead, owner = *owner, place] {
-        engine->pushRemoteRead(message, newRead, owner, place);
-    });
+    LocalChange change{
+        .write = [store = m_store, id = message.id, newRead] { store->setMessageRead(id, newRead); },
+        .follow = [this, id = message.id, newRead] { return refreshCountsAndRow(id, newRead, std::nullopt); },
+        .push = [engine = m_engine, message, newRead, owner = *owner, place] {
+            engine->pushRemoteRead(message, newRead, owner, place);
+        },
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
@@ -61,24 +53,16 @@ QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
     if (!storeWork) co_return;
     const auto owner = account(message.accountId);
     if (!owner) co_return;
-    QPointer<MailViewModel> self(this);
     const std::optional<MailFolder> place = folder(message.folderId);
     const bool newStarred = !message.isStarred;
-    try {
-        auto work = [store = m_store, id = message.id, newStarred] { store->setMessageStarred(id, newStarred); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QString::fromUtf8(error.what()), true);
-        co_return;
-    }
-    if (!self) co_return;
-    // The engine is taken first: the view model may be gone once the refresh is done, and the
-    // change still goes to the server.
-    std::shared_ptr<MailSyncEngine> engine = m_engine;
-    co_await refreshCountsAndRow(message.id, std::nullopt, newStarred);
-    runDetached([engine, message, newStarred, owner = *owner, place] {
-        engine->pushRemoteStarred(message, newStarred, owner, place);
-    });
+    LocalChange change{
+        .write = [store = m_store, id = message.id, newStarred] { store->setMessageStarred(id, newStarred); },
+        .follow = [this, id = message.id, newStarred] { return refreshCountsAndRow(id, std::nullopt, newStarred); },
+        .push = [engine = m_engine, message, newStarred, owner = *owner, place] {
+            engine->pushRemoteStarred(message, newStarred, owner, place);
+        },
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,

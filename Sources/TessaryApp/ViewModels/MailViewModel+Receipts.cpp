@@ -3,6 +3,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 
@@ -29,8 +30,8 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     try {
         auto work = [engine = m_engine, message, owner = *owner] { engine->sendReadReceipt(message, owner); };
         co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("发送已读回执失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("发送已读回执失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;

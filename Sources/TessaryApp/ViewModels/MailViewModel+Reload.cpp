@@ -3,6 +3,7 @@
 
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -24,8 +25,8 @@ template <typename T> struct Read {
 template <typename Fn> auto attempt(Fn&& fn) -> Read<decltype(fn())> {
     try {
         return {fn(), {}};
-    } catch (const std::exception& error) {
-        return {std::nullopt, QString::fromUtf8(error.what())};
+    } catch (const TessaryError& error) {
+        return {std::nullopt, failureText(error)};
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -20,7 +21,6 @@ constexpr std::chrono::seconds undoWindow(6);
 constexpr int quitFlushLimitMs = 4000;
 
 QString subjectOf(const MailMessage& message) { return QString::fromStdString(message.subject); }
-QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 } // namespace
 
@@ -128,25 +128,17 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
     const std::unordered_set<std::string> ids{message.id};
-    const auto next = nextMessageIdAfterRemoving(ids);
-    try {
-        auto work = [store = m_store, id = message.id] { store->deleteMessage(id); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        // The earlier removal keeps its undo record and its pending push.
-        if (self) showBanner(QStringLiteral("删除失败：") + describe(error), true);
-        co_return;
-    }
-    if (!self) co_return;
-    UndoableAction action{UndoableAction::Kind::deleted, std::move(snapshots)};
     const QString subject = subjectOf(message);
-    QString banner = L10n::shared().pick(QStringLiteral("已移出「") + subject + QStringLiteral("」"),
-                                         QStringLiteral("Deleted \"") + subject + QStringLiteral("\""),
-                                         QStringLiteral("「") + subject + QStringLiteral("」を削除しました"));
-    std::function<void()> push = [engine = m_engine, message, owner = *owner, place] {
-        engine->pushRemoteDelete(message, owner, place);
+    LocalChange change{
+        .write = [store = m_store, id = message.id] { store->deleteMessage(id); },
+        .failurePrefix = QStringLiteral("删除失败："),
+        .removal = LocalRemoval{{UndoableAction::Kind::deleted, std::move(snapshots)}, ids, nextMessageIdAfterRemoving(ids)},
+        .banner = L10n::shared().pick(QStringLiteral("已移出「") + subject + QStringLiteral("」"),
+                                      QStringLiteral("Deleted \"") + subject + QStringLiteral("\""),
+                                      QStringLiteral("「") + subject + QStringLiteral("」を削除しました")),
+        .push = [engine = m_engine, message, owner = *owner, place] { engine->pushRemoteDelete(message, owner, place); },
     };
-    co_await finishUndoableRemoval(std::move(action), ids, next, std::move(banner), std::move(push));
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
@@ -160,23 +152,20 @@ QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
     const std::vector<MailMessage> rows(1, message);
     std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
-    MailSyncEngine::ArchiveFoldersByAccount archives;
-    try {
-        auto work = [engine = m_engine, message, accounts = maps.accountsById] {
-            return engine->commitLocalBatchArchive({message}, accounts);
-        };
-        archives = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("归档失败：") + describe(error), true);
-        co_return;
-    }
-    if (!self) co_return;
-    UndoableAction action{UndoableAction::Kind::archived, std::move(snapshots)};
-    QString banner = QStringLiteral("已归档「") + subjectOf(message) + QStringLiteral("」");
-    std::function<void()> push = [engine = m_engine, message, maps, archives] {
-        engine->pushRemoteBatchArchive({message}, maps.accountsById, maps.foldersById, archives);
+    // Written by the store write, read by the push that runs after it.
+    auto archives = std::make_shared<MailSyncEngine::ArchiveFoldersByAccount>();
+    LocalChange change{
+        .write = [engine = m_engine, message, accounts = maps.accountsById, archives] {
+            *archives = engine->commitLocalBatchArchive({message}, accounts);
+        },
+        .failurePrefix = QStringLiteral("归档失败："),
+        .removal = LocalRemoval{{UndoableAction::Kind::archived, std::move(snapshots)}, ids, next},
+        .banner = QStringLiteral("已归档「") + subjectOf(message) + QStringLiteral("」"),
+        .push = [engine = m_engine, message, maps, archives] {
+            engine->pushRemoteBatchArchive({message}, maps.accountsById, maps.foldersById, *archives);
+        },
     };
-    co_await finishUndoableRemoval(std::move(action), ids, next, std::move(banner), std::move(push));
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
@@ -191,22 +180,17 @@ QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
     if (!self) co_return;
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     const std::unordered_set<std::string> ids{message.id};
-    const auto next = nextMessageIdAfterRemoving(ids);
-    try {
-        auto work = [engine = m_engine, message, to] { engine->commitLocalMove({message}, to); };
-        co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("移动邮件失败：") + describe(error), true);
-        co_return;
-    }
-    if (!self) co_return;
-    // Undoing a move is undoing an archive: the message goes back where it was.
-    UndoableAction action{UndoableAction::Kind::archived, std::move(snapshots)};
-    QString banner = QStringLiteral("已移动至「") + QString::fromStdString(to.displayName) + QStringLiteral("」");
-    std::function<void()> push = [engine = m_engine, message, to, owner = *owner, folders = maps.foldersById] {
-        engine->pushRemoteMove({message}, to, owner, folders);
+    LocalChange change{
+        .write = [engine = m_engine, message, to] { engine->commitLocalMove({message}, to); },
+        .failurePrefix = QStringLiteral("移动邮件失败："),
+        // Undoing a move is undoing an archive: the message goes back where it was.
+        .removal = LocalRemoval{{UndoableAction::Kind::archived, std::move(snapshots)}, ids, nextMessageIdAfterRemoving(ids)},
+        .banner = QStringLiteral("已移动至「") + QString::fromStdString(to.displayName) + QStringLiteral("」"),
+        .push = [engine = m_engine, message, to, owner = *owner, folders = maps.foldersById] {
+            engine->pushRemoteMove({message}, to, owner, folders);
+        },
     };
-    co_await finishUndoableRemoval(std::move(action), ids, next, std::move(banner), std::move(push));
+    co_await runLocalChange(std::move(change));
 }
 
 QCoro::Task<> MailViewModel::undoLastDelete() {
@@ -221,8 +205,8 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
     try {
         auto work = [store = m_store, snapshots = action.messages] { store->restoreMessages(snapshots); };
         co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("撤销失败：") + describe(error), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("撤销失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;

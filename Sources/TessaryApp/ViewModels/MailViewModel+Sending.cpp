@@ -5,6 +5,8 @@
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "Sync/SyncError.h"
+#include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 
 #include <QPointer>
@@ -79,7 +81,10 @@ QCoro::Task<> MailViewModel::deliverPendingSend(PendingSendPayload payload) {
     std::optional<QString> failure;
     try {
         co_await sendOutgoingMessage(payload.draft);
+    } catch (const TessaryError& error) {
+        failure = failureText(error);
     } catch (const std::exception& error) {
+        // Last resort: whatever ended the send, the message reopens below.
         failure = QString::fromUtf8(error.what());
     }
     if (!self) co_return;

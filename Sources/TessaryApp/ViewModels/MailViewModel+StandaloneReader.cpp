@@ -5,6 +5,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,8 +72,8 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
             return engine->loadMessageDetail(id, owner, place);
         };
         loaded = co_await onWorker(work);
-    } catch (const std::exception& error) {
-        if (self) showBanner(QStringLiteral("独立窗口正文加载失败：") + QString::fromUtf8(error.what()), true);
+    } catch (const TessaryError& error) {
+        if (self) showBanner(QStringLiteral("独立窗口正文加载失败：") + failureText(error), true);
         co_return asShown(message);
     }
     if (!self || !loaded) co_return asShown(message);

@@ -52,6 +52,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
         auto open = [] { return std::make_shared<MailStore>(); };
         store = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the store's errors: creating the data folder fails with std::filesystem's.
         failure = QString::fromUtf8(error.what());
     }
     if (!self) co_return;

@@ -2,6 +2,7 @@
 // backup and restore, and moving to another directory. Replacing the store stops the loops, waits
 // for the store work already under way, and on failure puts the previous directory back.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Localization/L10n.h"
 #include "Platform/Format.h"
@@ -154,6 +155,7 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
         };
         summary = co_await onWorker(work);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -180,7 +182,7 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
     try {
         auto work = [store = m_store] { return store->vacuumAndCompact(); };
         result = co_await onWorker(work);
-    } catch (const std::exception& error) {
+    } catch (const TessaryError& error) {
         failure = describe(error);
     }
     if (!self) co_return;
@@ -258,8 +260,8 @@ void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
     setSelectedMessageId(std::nullopt);
     setSelectedMessageDetail(std::nullopt);
     setMessageMutationPatches({});
-    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    setAccountFilterId(std::nullopt);
+    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m_navigation->setAccountFilterId(std::nullopt);
 }
 
 void MailViewModel::restartBackgroundLoops() {
@@ -328,6 +330,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         };
         previousConfig = co_await onWorker(work);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -344,6 +347,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
         auto open = [] { return openActiveDataDirectory(); };
         opened = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;
@@ -388,6 +392,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         auto open = [] { return openActiveDataDirectory(); };
         if (self) opened = co_await onWorker(open);
     } catch (const std::exception& error) {
+        // Not only the library's errors: the folder and file work fails with std::filesystem's.
         failure = describe(error);
     }
     if (!self) co_return;

@@ -1,6 +1,8 @@
 // Sync orchestration: one sync per account at a time, new-mail banners and the reload after it.
 #include "Localization/L10n.h"
+#include "Protocols/IMAPError.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/FailureText.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QPointer>
@@ -17,10 +19,14 @@ constexpr std::int64_t onDemandFolderSyncMessages = 35;
 
 QString utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// What Microsoft-hosted servers answer while a mailbox is not ready yet; it clears by itself.
-bool saysServerBusy(const QString& description) {
-    return description.toLower().contains(QStringLiteral("user is authenticated but not connected"));
+// The server said the mailbox is not ready yet; it clears by itself.
+bool isServerBusy(const TessaryError& error) {
+    const auto* refusal = dynamic_cast<const IMAPError*>(&error);
+    return refusal && refusal->kind() == IMAPError::Kind::serverBusy;
 }
+
+// Not one of the library's failures (out of memory, say): the sync still ends and reports.
+QString unexpectedFailureText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 QString newMailBanner(const QString& name, std::size_t newCount) {
     const QString count = QString::number(newCount);
@@ -99,11 +105,16 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
 
     std::optional<SyncAccountOutcome> outcome;
     QString failure;
+    bool serverBusy = false;
     try {
         auto work = [engine = m_engine, account] { return engine->syncAccount(account, fullSyncMessagesPerFolder); };
         outcome = co_await onWorker(work);
+    } catch (const TessaryError& error) {
+        failure = failureText(error);
+        serverBusy = isServerBusy(error);
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        // Last resort: the account must leave the syncing state whatever ended its sync.
+        failure = unexpectedFailureText(error);
     }
     if (!self) co_return;
 
@@ -120,7 +131,7 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
             if (!self) co_return;
         }
         const QString name = utf8(account.displayName);
-        if (saysServerBusy(failure)) {
+        if (serverBusy) {
             const std::int64_t failures = ++m_consecutiveOutlookBusyFailures[account.id];
             if (!silent) {
                 if (reloadAfterSync || failures >= 2) {
@@ -149,8 +160,11 @@ QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
     try {
         auto work = [engine = m_engine, account] { return engine->syncInboxFast(account, fastInboxSyncMessages); };
         outcome = co_await onWorker(work);
+    } catch (const TessaryError& error) {
+        failure = failureText(error);
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        // Last resort: the account must leave the syncing state whatever ended its sync.
+        failure = unexpectedFailureText(error);
     }
     if (!self) co_return;
 
@@ -184,8 +198,11 @@ QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
             return engine->syncFolder(folder, account, onDemandFolderSyncMessages);
         };
         fetched = co_await onWorker(work);
+    } catch (const TessaryError& error) {
+        failure = failureText(error);
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        // Last resort: the account must leave the syncing state whatever ended its sync.
+        failure = unexpectedFailureText(error);
     }
     if (!self) co_return;
 

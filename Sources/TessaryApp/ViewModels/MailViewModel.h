@@ -45,6 +45,7 @@ namespace tessary {
 
 class MailStore;
 class MailSyncEngine;
+class Navigation;
 class SecretStore;
 
 // One section of the message list.
@@ -106,7 +107,6 @@ public:
 
 signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
-    void navigationChanged();
     void accountsChanged();
     void listChanged();
     void readerChanged();
@@ -126,15 +126,14 @@ signals:
     void keyboardScrollTriggered();
     void expandCorrespondenceTriggered();
 
-private:
-    // ---- Observable state --------------------------------------------------------------------
+    // ---- Areas: navigation, list, reader
+public:
+    Navigation& navigation() { return *m_navigation; }
+    const Navigation& navigation() const { return *m_navigation; }
 
-    // navigationChanged
-    TESSARY_STATE(SidebarSelection, selection, setSelection, navigationChanged) = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
-    TESSARY_STATE(MessageQuickFilter, quickFilter, setQuickFilter, navigationChanged) = MessageQuickFilter::all;
-    TESSARY_STATE(std::optional<Uuid>, accountFilterId, setAccountFilterId, navigationChanged);
-    TESSARY_STATE(QString, searchQuery, setSearchQuery, navigationChanged);
-    TESSARY_STATE(bool, isZenFocusMode, setIsZenFocusMode, navigationChanged) = false;
+private:
+    std::unique_ptr<Navigation> m_navigation;
+    // ---- Observable state --------------------------------------------------------------------
 
     // accountsChanged
     TESSARY_STATE(std::vector<MailAccount>, accounts, setAccounts, accountsChanged);
@@ -359,7 +358,6 @@ public:
     // ---- Banners, navigation and focus triggers (MailViewModel+Navigation.cpp) ------------------
     // The message is looked up with L10n first; one banner at a time.
     void showBanner(const QString& message, bool isError = false, bool canUndoDelete = false);
-    void navigate(const SidebarSelection& target);
     void openTool(WorkspaceToolPage page);
     void triggerInEmailFind();
     void triggerQuickReplyFocus();
@@ -721,6 +719,8 @@ private:
     void applyStoredFlag(const std::vector<std::string>& ids, StoredFlag flag, bool value, FlagReach reach);
     // Marks the checked rows read or unread, or stars or unstars them.
     QCoro::Task<> batchFlagChecked(StoredFlag flag, bool value);
+    // Marks `targets` read (their ids, or every row when `reach` says so).
+    QCoro::Task<> markRead(std::vector<MailMessage> targets, FlagReach reach, QString failurePrefix, QString banner);
     std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
     void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
     // What follows a removal the store has taken: the undo record, the rows leave the list (the
@@ -731,6 +731,32 @@ private:
                                         std::function<void()> push);
     // The stored copy of each message for the undo record, the row itself where the store has none.
     QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
+    // A change the user makes to messages, local first (MailViewModel+LocalChanges.cpp).
+    struct LocalRemoval {
+        UndoableAction undo;
+        std::unordered_set<std::string> ids;
+        std::optional<std::string> nextSelection;
+    };
+    struct LocalChange {
+        // The store write, on the worker pool; what it throws is the failure.
+        std::function<void()> write;
+        // A refused write shows this and the error's description, and changes nothing else.
+        QString failurePrefix;
+        // Once the store holds the change, on the GUI thread: the rows, the open message and the
+        // patches take it on (through the helpers above).
+        std::function<void()> patchRows;
+        // Then what follows on the store's side: the counts, or the lists that depend on the change.
+        std::function<QCoro::Task<>()> follow;
+        // A removal: the undo record, the rows leave the list and the push waits out the undo window.
+        std::optional<LocalRemoval> removal;
+        // The banner after the change; none when empty.
+        QString banner;
+        // The change on the server, run detached.
+        std::function<void()> push;
+    };
+    // The one recipe of every local change: the store write, then the rows and counts, the undo
+    // record, the banner and the push; a refused write shows its error banner and stops there.
+    QCoro::Task<> runLocalChange(LocalChange change);
 
     // Sending and scheduled sends
     QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);

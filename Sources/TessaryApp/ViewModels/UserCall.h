@@ -1,6 +1,7 @@
 // The body of MailViewModel::attemptUserCall, for the view model's sources that use it.
 #pragma once
 
+#include "ViewModels/FailureText.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QPointer>
@@ -24,7 +25,10 @@ auto MailViewModel::attemptUserCall(Work& work, const QString& failurePrefix, Ca
         } else {
             result = co_await onWorker(work);
         }
+    } catch (const TessaryError& error) {
+        failure = failureText(error);
     } catch (const std::exception& error) {
+        // Last resort: the vault's file and cipher calls fail with the standard library's errors.
         failure = QString::fromUtf8(error.what());
     }
     if (!self || (owner == CallOwner::store ? m_store != store : m_engine != engine)) co_return std::nullopt;

@@ -21,6 +21,14 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// The error of a command the server refused; an answer that says the mailbox is not ready yet is
+// told apart here, once, so callers decide by the error's kind.
+IMAPError refusal(std::string command, std::string answer) {
+    if (IMAPError::saysServerBusy(answer))
+        return IMAPError::serverBusy(std::move(answer));
+    return IMAPError::commandFailed(std::move(command), std::move(answer));
+}
+
 std::string uidList(const std::vector<std::uint32_t>& uids) {
     std::string list;
     for (std::uint32_t uid : uids) {
@@ -163,7 +171,7 @@ std::vector<IMAPResponseItem> IMAPClient::readCompletion(const std::string& tag,
         if (auto rest = IMAPResponseParser::taggedRest(item.line, tag)) {
             if (IMAPResponseParser::isOK(*rest))
                 return responses;
-            throw IMAPError::commandFailed(command, std::string(*rest));
+            throw refusal(command, std::string(*rest));
         }
         responses.push_back(std::move(item));
     }
@@ -197,10 +205,10 @@ std::vector<IMAPResponseItem> IMAPClient::sendCommand(const IMAPCommand& command
             // A completion before a literal went out refuses the command, whatever its status.
             if (!awaitingGoAhead && IMAPResponseParser::isOK(*rest))
                 return responses;
-            throw IMAPError::commandFailed(command.redacted(), std::string(*rest));
+            throw refusal(command.redacted(), std::string(*rest));
         }
         if (awaitingGoAhead && !text::startsWith(item.line, "*"))
-            throw IMAPError::commandFailed(command.redacted(), item.line);
+            throw refusal(command.redacted(), item.line);
         responses.push_back(std::move(item));
     }
 }
@@ -213,8 +221,11 @@ void IMAPClient::connect() {
     std::string greeting = m_transport->readLine();
     std::string greetingUpper = upper(greeting);
     bool preauth = text::startsWith(greetingUpper, "* PREAUTH");
-    if (!text::startsWith(greetingUpper, "* OK") && !preauth)
+    if (!text::startsWith(greetingUpper, "* OK") && !preauth) {
+        if (IMAPError::saysServerBusy(greeting))
+            throw IMAPError::serverBusy(greeting);
         throw IMAPError::greetingFailed(greeting);
+    }
     recordCapabilities(greeting);
     if (m_security == SecurityMode::startTLS) {
         sendCommand(IMAPCommand("STARTTLS"));
@@ -339,11 +350,13 @@ IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std
     try {
         responses = sendCommand(command);
     } catch (const IMAPError& error) {
-        if (error.kind() != IMAPError::Kind::commandFailed)
+        if (error.kind() != IMAPError::Kind::commandFailed && error.kind() != IMAPError::Kind::serverBusy)
             throw;
         // A failed SELECT leaves no mailbox selected (RFC 3501 6.3.1).
         if (m_state == IMAPConnectionState::selected)
             m_state = IMAPConnectionState::authenticated;
+        if (error.kind() == IMAPError::Kind::serverBusy)
+            throw;
         // Some providers refuse mailbox access ("Unsafe Login") until the client declares itself.
         if (text::lowercased(error.response()).find("unsafe") != std::string::npos && !m_idSent) {
             sendClientID();
@@ -461,7 +474,7 @@ void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>
             try {
                 if (auto early = earlyCompletions.find(sent.tag); early != earlyCompletions.end()) {
                     if (!IMAPResponseParser::isOK(early->second))
-                        throw IMAPError::commandFailed(sent.command, early->second);
+                        throw refusal(sent.command, early->second);
                 } else {
                     responses = readCompletion(sent.tag, sent.command, isOtherInFlight);
                 }
@@ -617,7 +630,7 @@ bool IMAPClient::idleWait() {
             break;
         }
         if (auto rest = IMAPResponseParser::taggedRest(line, tag))
-            throw IMAPError::commandFailed("IDLE", std::string(*rest));
+            throw refusal("IDLE", std::string(*rest));
         if (text::startsWith(line, "*")) {
             std::string lineUpper = upper(line);
             if (text::startsWith(lineUpper, "* BYE"))

@@ -4,12 +4,13 @@
 #include "Platform/TessaryError.h"
 
 #include <string>
+#include <string_view>
 
 namespace tessary {
 
 class IMAPError : public TessaryErrorBase<IMAPError> {
 public:
-    enum class Kind { greetingFailed, commandFailed, authenticationFailed, unsafeLoginRequired, protocolError };
+    enum class Kind { greetingFailed, commandFailed, authenticationFailed, unsafeLoginRequired, protocolError, serverBusy };
 
     static IMAPError greetingFailed(std::string greeting);
     // `command` is the redacted command text; `response` the server's text from its status word on.
@@ -17,9 +18,14 @@ public:
     static IMAPError authenticationFailed(std::string text);
     static IMAPError unsafeLoginRequired(std::string text);
     static IMAPError protocolError(std::string text);
+    // The server's answer (to the greeting or to any command) that the mailbox is not ready yet;
+    // it clears by itself, so callers wait and try again instead of reporting a failure.
+    static IMAPError serverBusy(std::string answer);
+    // Whether a server's answer says so: what the client checks on every answer it refuses.
+    static bool saysServerBusy(std::string_view answer);
 
     Kind kind() const { return m_kind; }
-    // The payload: the greeting, the response (commandFailed) or the text of the other cases.
+    // The payload: the greeting, the response (commandFailed, serverBusy) or the text of the other cases.
     const std::string& text() const { return m_text; }
     const std::string& command() const { return m_command; }
     const std::string& response() const { return m_text; }

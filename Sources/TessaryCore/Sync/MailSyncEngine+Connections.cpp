@@ -7,6 +7,7 @@
 #include "Platform/Cancellation.h"
 #include "Platform/Date.h"
 #include "Platform/Text.h"
+#include "Protocols/IMAPError.h"
 #include "Storage/SecretStore.h"
 
 #include <array>
@@ -24,8 +25,10 @@ constexpr std::array<std::chrono::milliseconds, 4> reconnectPauses = {
 
 bool isPresent(const std::optional<std::string>& secret) { return secret && !secret->empty(); }
 
+// The server said the mailbox is not ready yet; the IMAP client tells that answer apart.
 bool saysNotConnected(const std::exception& error) {
-    return text::lowercased(error.what()).find("user is authenticated but not connected") != std::string::npos;
+    const auto* refusal = dynamic_cast<const IMAPError*>(&error);
+    return refusal && refusal->kind() == IMAPError::Kind::serverBusy;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "Sync/MailSyncEngine.h"
 
 #include "Platform/Cancellation.h"
-#include "Platform/Text.h"
+#include "Protocols/IMAPError.h"
 
 #include <algorithm>
 
@@ -24,8 +24,10 @@ constexpr seconds afterPreemption{3};
 // Lets the logout of the given-up connection settle before the push starts gated work.
 constexpr milliseconds beforeMicrosoftPush{300};
 
+// The server said the mailbox is not ready yet; the IMAP client tells that answer apart.
 bool saysNotConnected(const std::exception& error) {
-    return text::lowercased(error.what()).find("user is authenticated but not connected") != std::string::npos;
+    const auto* refusal = dynamic_cast<const IMAPError*>(&error);
+    return refusal && refusal->kind() == IMAPError::Kind::serverBusy;
 }
 
 } // namespace

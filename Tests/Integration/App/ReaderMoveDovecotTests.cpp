@@ -1,5 +1,6 @@
-// The reader's move menu against the Dovecot rig: the chosen folder receives the message on the
-// server once the undo window is over, and the menu never offers the message's own folder.
+// Moves and removals against the Dovecot rig: the reader's move menu never offers the message's own
+// folder and the chosen folder receives the message; the server hears of a removal only once its
+// undo window is over, and never of one taken back inside it.
 #include "DovecotRig.h"
 #include "Localization/L10n.h"
 #include "QtTestSupport.h"
@@ -83,6 +84,42 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
 
     ASSERT_TRUE(testing::waitUntil([&] { return serverHolds(user, "Projects", "move-me-1"); }, 60s));
     EXPECT_FALSE(serverHolds(user, "INBOX", "move-me-1"));
+}
+
+std::optional<MailMessage> rowWithSubject(const MailViewModel& model, const std::string& subject) {
+    for (const MailMessage& row : model.messages())
+        if (row.subject == subject) return row;
+    return std::nullopt;
+}
+
+TEST(LocalChangesOnDovecot, ARemovalReachesTheServerAfterItsUndoWindowAndAnUndoneOneNever) {
+    const std::string user = "u148";
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    testing::appendMessages(user, "INBOX", "local", 2);
+
+    testing::RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    finish(model.bootstrap());
+    finish(model.saveAccount(testing::dovecotAccount(user), QString::fromStdString(DovecotRig::password(user))));
+    const auto kept = rowWithSubject(model, "local-1");
+    const auto removed = rowWithSubject(model, "local-2");
+    ASSERT_TRUE(kept && removed);
+
+    // Taken back inside the window: the server never hears of it.
+    finish(model.deleteMessage(*kept));
+    EXPECT_FALSE(rowWithSubject(model, "local-1"));
+    ASSERT_TRUE(model.canUndoLastDelete());
+    finish(model.undoLastDelete());
+    ASSERT_TRUE(rowWithSubject(model, "local-1"));
+
+    // Not taken back: the list changes at once, the server once the window is over.
+    finish(model.deleteMessage(*removed));
+    EXPECT_FALSE(rowWithSubject(model, "local-2"));
+    EXPECT_TRUE(model.canUndoLastDelete());
+    EXPECT_TRUE(serverHolds(user, "INBOX", "local-2"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !serverHolds(user, "INBOX", "local-2"); }, 60s));
+    EXPECT_FALSE(model.canUndoLastDelete());
+    EXPECT_TRUE(serverHolds(user, "INBOX", "local-1"));
 }
 
 } // namespace

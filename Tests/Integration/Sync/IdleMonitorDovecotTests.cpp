@@ -300,6 +300,20 @@ TEST_F(IdleMonitor, NotConnectedRefusalsPauseLongerAndAnOrdinaryOneAfterThemCaps
     EXPECT_EQ(pauses.taken(), (std::vector<milliseconds>{30s, 60s, 120s, 180s, 180s, 180s, 60s}));
 }
 
+// The longer pauses follow the server's answer, not the words: a failure whose text merely carries
+// them (here the address in the missing-credentials error) backs off like any other.
+TEST_F(IdleMonitor, AFailureThatOnlyQuotesTheNotConnectedWordsBacksOffAsUsual) {
+    MailAccount account = dovecotAccount("u15");
+    account.emailAddress = "user is authenticated but not connected@example.com";
+    pauses.afterEach = [this](std::size_t count) {
+        if (count == 3)
+            run.requestStop();
+    };
+    run.start(*engine, account);
+    ASSERT_TRUE(run.waitForReturn());
+    EXPECT_EQ(pauses.taken(), (std::vector<milliseconds>{5s, 10s, 20s}));
+}
+
 TEST_F(IdleMonitor, ServerWithoutIdleIsCheckedOnceAnHourAndStopsDuringThePause) {
     MailAccount account = accountOf("u90");
     account.imapPort = DovecotRig::port("LIMITED_PORT");

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace tessary {
 namespace {
@@ -190,6 +191,85 @@ TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
     finish(model->undoLastDelete());
     EXPECT_EQ(stored(a.id)->folderId, a.folderId);
     EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已撤销归档，邮件已移回原文件夹"));
+}
+
+// Makes the store refuse every change to a message row, the way a full or damaged disk would.
+void refuseMessageChanges() {
+    sqlite::Database db;
+    db.open(StorageLocationManager::activeDatabaseURL().string());
+    db.exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;"
+            "CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;");
+}
+
+// Whatever the change, a write the store refused shows its error banner and leaves the rows, the
+// counts, the patches, the checked rows and the earlier removal's undo as they were.
+TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothingElse) {
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    finish(model->archiveMessage(row(0)));
+    ASSERT_TRUE(model->canUndoLastDelete());
+    const MailMessage first = row(0), second = row(1);
+    const auto unread = std::find_if(model->messages().begin(), model->messages().end(),
+                                     [](const MailMessage& m) { return !m.isRead; });
+    ASSERT_NE(unread, model->messages().end());
+    const MailAccount owner = *model->account(unread->accountId);
+    std::optional<MailFolder> elsewhere;
+    for (const MailFolder& candidate : model->foldersByAccount().at(first.accountId))
+        if (candidate.id != first.folderId) elsewhere = candidate;
+    ASSERT_TRUE(elsewhere);
+    refuseMessageChanges();
+
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>()> run;
+        const char* bannerPrefix;
+    };
+    MailViewModel& m = *model;
+    const Case cases[] = {
+        {"read", [&] { return m.toggleRead(first); }, ""},
+        {"star", [&] { return m.toggleStarred(first); }, ""},
+        {"label", [&] { return m.setLabel(MailLabelColor::green, first); }, "设置标签失败："},
+        {"snooze", [&] { return m.snoozeMessage(first, Date::now()); }, "设置稍后提醒失败："},
+        {"note", [&] { return m.saveNote(QStringLiteral("call back"), first); }, "保存备注失败："},
+        {"delete", [&] { return m.deleteMessage(first); }, "删除失败："},
+        {"archive", [&] { return m.archiveMessage(first); }, "归档失败："},
+        {"move", [&] { return m.moveMessage(first, *elsewhere); }, "移动邮件失败："},
+        {"batch read", [&] { return m.batchMarkChecked(!first.isRead); }, "批量操作失败："},
+        {"batch star", [&] { return m.batchStarChecked(!first.isStarred); }, "批量操作失败："},
+        {"batch label", [&] { return m.batchSetLabelChecked(MailLabelColor::blue); }, "批量标记标签失败："},
+        {"batch delete", [&] { return m.batchDeleteChecked(); }, "批量删除失败："},
+        {"batch archive", [&] { return m.batchArchiveChecked(); }, "批量归档失败："},
+        {"all read", [&] { return m.markAllVisibleUnreadAsRead(); }, "批量已读失败："},
+        {"account read", [&] { return m.markAccountAllRead(owner); }, "操作失败："},
+    };
+    model->setIsSelectionMode(true);
+    model->setCheckedMessageIds({first.id, second.id});
+    const auto rows = model->messages();
+    const auto visible = model->visibleMessages();
+    const auto patches = model->messageMutationPatches();
+    const auto checked = model->checkedMessageIds();
+    const std::int64_t inboxUnread = model->unifiedInboxUnread(), unreadTotal = model->totalUnread(),
+                       starred = model->totalStarred(), todo = model->todoReminderCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->showBanner(QStringLiteral("before"));
+        finish(c.run());
+        ASSERT_TRUE(model->bannerNotice());
+        EXPECT_TRUE(model->bannerNotice()->isError);
+        EXPECT_TRUE(bannerText(*model).startsWith(QString::fromUtf8(c.bannerPrefix))) << bannerText(*model).toStdString();
+        EXPECT_TRUE(bannerText(*model).contains(QStringLiteral("disk refused"))) << bannerText(*model).toStdString();
+        EXPECT_FALSE(model->bannerNotice()->canUndoDelete);
+        EXPECT_EQ(model->messages(), rows);
+        EXPECT_EQ(model->visibleMessages(), visible);
+        EXPECT_EQ(model->messageMutationPatches(), patches);
+        EXPECT_EQ(model->checkedMessageIds(), checked);
+        EXPECT_TRUE(model->isSelectionMode());
+        EXPECT_EQ(model->unifiedInboxUnread(), inboxUnread);
+        EXPECT_EQ(model->totalUnread(), unreadTotal);
+        EXPECT_EQ(model->totalStarred(), starred);
+        EXPECT_EQ(model->todoReminderCount(), todo);
+        EXPECT_TRUE(model->canUndoLastDelete());
+    }
+    EXPECT_TRUE(stored(first.id));
 }
 
 TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace tessary {
@@ -215,6 +216,49 @@ TEST_F(SyncOrchestration, BusyServerFailuresAreCountedUntilASuccess) {
             EXPECT_TRUE(bannerText().contains(QStringLiteral("User is authenticated but not connected")));
             EXPECT_TRUE(bannerIsError());
             break;
+        }
+    }
+}
+
+// A busy server is told by the kind of its error, never by the words of a description: an address
+// that carries the words fails like any other account, and the answer counts in any letter case.
+TEST_F(SyncOrchestration, ABusyServerIsToldByTheKindOfItsErrorNotByItsWords) {
+    struct Case {
+        const char* name;
+        std::string emailAddress;
+        bool passwordStored;
+        std::function<void(int)> server;
+        bool busy;
+    };
+    const std::string busyWords = "user is authenticated but not connected";
+    const Case cases[] = {
+        {"an address carrying the words, with no password stored", busyWords + "@example.com", false,
+         [](int fd) { LoopbackPeer::send(fd, "* OK ready\r\n"); }, false},
+        {"the login refused with the words in capitals", "work@example.com", true,
+         [](int fd) {
+             LoopbackPeer::send(fd, "* OK ready\r\n");
+             const std::string login = LoopbackPeer::readLine(fd);
+             LoopbackPeer::send(fd, login.substr(0, login.find(' ')) + " NO USER IS AUTHENTICATED BUT NOT CONNECTED\r\n");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setBannerNotice(std::nullopt);
+        LoopbackPeer server(c.server);
+        MailAccount work = addAccount("Work", server.port());
+        work.emailAddress = c.emailAddress;
+        store->upsertAccount(work);
+        if (!c.passwordStored) secrets->deletePassword(work.id);
+        QCoro::waitFor(model->syncAccount(work, false, false));
+        EXPECT_EQ(MailViewModelProbe::busyFailures(*model, work.id).value_or(0), c.busy ? 1 : 0);
+        if (c.busy) {
+            EXPECT_EQ(bannerText(), QStringLiteral("Work 微软服务器正忙，稍后将自动重试"));
+            EXPECT_FALSE(bannerIsError());
+        } else {
+            EXPECT_TRUE(bannerText().startsWith(QStringLiteral("Work 同步失败："))) << bannerText().toStdString();
+            EXPECT_TRUE(bannerText().contains(QString::fromStdString(busyWords))) << bannerText().toStdString();
+            EXPECT_TRUE(bannerIsError());
         }
     }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tessary;
 using tessary::testing::ScriptedTransport;
 
@@ -78,6 +80,42 @@ TEST(IMAPClientTranscript, Greetings) {
     auto error = imapErrorOf([&] { refused.connect(); });
     EXPECT_EQ(error.kind(), IMAPError::Kind::greetingFailed);
     EXPECT_EQ(error.description(), "IMAP 服务器握手失败：* BYE too busy");
+}
+
+// The answer that a mailbox is not ready yet is its own kind wherever the server gives it, in any
+// letter case; other refusals keep theirs.
+TEST(IMAPClientTranscript, TheNotReadyAnswerIsTheServerBusyKindWhereverItComes) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::function<void(IMAPClient&)> run;
+        IMAPError::Kind kind;
+    };
+    const auto login = [](IMAPClient& client) {
+        client.connect();
+        client.login("u", "p", false);
+    };
+    const auto select = [](IMAPClient& client) {
+        client.connect();
+        client.select("INBOX");
+    };
+    const auto connectOnly = [](IMAPClient& client) { client.connect(); };
+    const Case cases[] = {
+        {"greeting", "* BYE User is authenticated but not connected.\r\n", connectOnly, IMAPError::Kind::serverBusy},
+        {"login, in capitals", greeting + "A0001 NO USER IS AUTHENTICATED BUT NOT CONNECTED\r\n", login,
+         IMAPError::Kind::serverBusy},
+        {"select", greeting + "A0001 BAD User is authenticated but not connected\r\n", select, IMAPError::Kind::serverBusy},
+        {"another greeting", "* BYE too busy\r\n", connectOnly, IMAPError::Kind::greetingFailed},
+        {"another login refusal", greeting + "A0001 NO [AUTHENTICATIONFAILED] not connected\r\n", login,
+         IMAPError::Kind::authenticationFailed},
+        {"another select refusal", greeting + "A0001 NO Mailbox not connected\r\n", select, IMAPError::Kind::commandFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IMAPClient client(std::make_unique<ScriptedTransport>(c.script), SecurityMode::none);
+        auto error = imapErrorOf([&] { c.run(client); });
+        EXPECT_EQ(error.kind(), c.kind) << error.description();
+    }
 }
 
 TEST(IMAPClientTranscript, StartTLSSendsOneCommandAndForgetsCapabilities) {

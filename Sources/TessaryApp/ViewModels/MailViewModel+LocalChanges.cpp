@@ -1,0 +1,34 @@
+// The recipe every change to messages follows: the store first, then what the user sees, then
+// the server in the background. Nothing is shown changed that the store refused.
+#include "ViewModels/MailViewModel.h"
+
+#include "ViewModels/FailureText.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+QCoro::Task<> MailViewModel::runLocalChange(LocalChange change) {
+    QPointer<MailViewModel> self(this);
+    try {
+        co_await onWorker(change.write);
+    } catch (const TessaryError& error) {
+        // An earlier removal keeps its undo record and its pending push.
+        if (self) showBanner(change.failurePrefix + failureText(error), true);
+        co_return;
+    }
+    if (!self) co_return;
+    if (change.patchRows) change.patchRows();
+    if (change.removal) {
+        co_await finishUndoableRemoval(std::move(change.removal->undo), std::move(change.removal->ids),
+                                       std::move(change.removal->nextSelection), std::move(change.banner),
+                                       std::move(change.push));
+        co_return;
+    }
+    if (change.follow) co_await change.follow();
+    if (self && !change.banner.isEmpty()) showBanner(change.banner);
+    // The store holds the change: the server hears of it also when the view model went away meanwhile.
+    if (change.push) runDetached(std::move(change.push));
+}
+
+} // namespace tessary
