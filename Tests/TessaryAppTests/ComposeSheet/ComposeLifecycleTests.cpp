@@ -163,3 +163,34 @@ TEST_F(ComposeLifecycle, ACloseDuringASendKeepsTheWindowUntilTheSendIsOver) {
 
 } // namespace
 } // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+TEST_F(ComposeLifecycle, ChangingTheAccountSwapsTheLastSenderNameAndTheSignatureAndDropsTheAlias) {
+    const MailAccount ann = sender("u306", "Ann");
+    const MailAccount bob = sender("u307", "Bob");
+    QSettings().setValue(QStringLiteral("tessary.signature.") + QString::fromStdString(ann.id.string()), QStringLiteral("Ann's sig"));
+    QSettings().setValue(QStringLiteral("tessary.signature.") + QString::fromStdString(bob.id.string()), QStringLiteral("Bob's sig"));
+    ComposeContext made = context(QStringLiteral("friend@rcpt.test"), QStringLiteral("S"), QStringLiteral("Ann wrote this. Regards, Ann"));
+    made.defaultAccountId = ann.id;
+    ComposeSheet& composed = open(made);
+    EXPECT_EQ(composed.state().bodyText(), QStringLiteral("Ann wrote this. Regards, Ann\n\n--\nAnn's sig"));
+    composed.state().setSelectedFromAlias(QStringLiteral("alias@x.test"));
+
+    composed.state().setSelectedAccountId(bob.id);
+    EXPECT_EQ(composed.state().bodyText(), QStringLiteral("Ann wrote this. Regards, Bob\n\n--\nBob's sig"));
+    EXPECT_EQ(composed.state().selectedFromAlias(), QString());
+    EXPECT_EQ(composed.state().lastAppliedTemplateSenderName(), QStringLiteral("Bob"));
+    EXPECT_TRUE(composed.state().hasUnsavedChanges()) << "the name in the body changed";
+
+    ComposeContext plain = context(QStringLiteral("friend@rcpt.test"), QStringLiteral("S"), QStringLiteral("No names here"));
+    plain.defaultAccountId = ann.id;
+    ComposeSheet& second = open(plain);
+    second.state().setSelectedAccountId(bob.id);
+    EXPECT_EQ(second.state().bodyText(), QStringLiteral("No names here\n\n--\nBob's sig"));
+    EXPECT_FALSE(second.state().hasUnsavedChanges()) << "a signature swap alone";
+}
+
+} // namespace
+} // namespace tessary::testing

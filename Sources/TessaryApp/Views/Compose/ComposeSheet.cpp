@@ -282,8 +282,13 @@ void ComposeSheet::accountDidChange() {
         const QString newName = qs(found->preferredSignOffName());
         const auto& last = m_state.lastAppliedTemplateSenderName();
         if (last && !last->isEmpty() && *last != newName) {
+            // The signature block is about to be swapped whole: a name inside it is not the one the
+            // body was signed with.
             QString body = m_state.bodyText();
-            const qsizetype at = body.lastIndexOf(*last);
+            const QString& block = m_state.appliedSignatureBlock();
+            const qsizetype blockAt = block.isEmpty() ? -1 : body.lastIndexOf(block);
+            const qsizetype searchEnd = blockAt >= 0 ? blockAt : body.size();
+            const qsizetype at = searchEnd >= last->size() ? body.lastIndexOf(*last, searchEnd - last->size()) : -1;
             if (at >= 0) {
                 body.replace(at, last->size(), newName);
                 m_state.setBodyText(body);
