@@ -64,6 +64,7 @@ TEST_F(SignaturePopoverTest, OpensOnTheDefaultAndAppliesOrRemovesTheBlock) {
     EXPECT_EQ(button.contentEditor()->toPlainText(), u("Ann Lee\nExample Ltd"));
     EXPECT_TRUE(button.deleteButton()->isVisible());
     EXPECT_FALSE(button.sampleButton()->isVisible());
+    saveScreenshot(*button.popover(), QStringLiteral("signature-popover"));
 
     // A chip only loads; applying what is typed closes the popover and stores nothing.
     QTest::mouseClick(button.chips().at(1), Qt::LeftButton);
@@ -243,6 +244,7 @@ TEST_F(VariableBarTest, TypedValuesFillEveryOccurrenceAndTheBarGoesWithTheLastPl
     EXPECT_FALSE(bar.fillButton(u("项目名"))->isEnabled());
     typeText(bar.input(u("项目名")), u("$1 \\ Atlas"));
     EXPECT_TRUE(bar.fillButton(u("项目名"))->isEnabled());
+    saveScreenshot(*window, QStringLiteral("variable-bar"));
     QTest::keyClick(bar.input(u("项目名")), Qt::Key_Return);
     EXPECT_EQ(state.subject(), u("$1 \\ Atlas 周报"));
     EXPECT_EQ(state.bodyText(), u("关于 $1 \\ Atlas 与 $1 \\ Atlas，致 {{客户}}"));

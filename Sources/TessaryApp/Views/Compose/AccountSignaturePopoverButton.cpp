@@ -129,7 +129,10 @@ void AccountSignaturePopoverButton::refresh() {
     setText(list.empty() ? base : base + QStringLiteral(" (") + QString::number(list.size()) + u')');
     m_title->setText(titleFor(m_account));
 
-    for (QPushButton* chip : m_chips) chip->deleteLater();
+    for (QPushButton* chip : m_chips) {
+        chip->hide();
+        chip->deleteLater();
+    }
     m_chips.clear();
     for (const MailSignature& signature : list) {
         const bool selected = m_editingSignatureId == signature.id;
