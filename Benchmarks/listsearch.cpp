@@ -8,6 +8,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MessageList/ListToolbar.h"
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run <= keystrokes; ++run) {
         // A query whose next digit narrows it: "topic12" then "topic123".
         const QString prefix = QStringLiteral("topic") + QString::number(10 + random() % 90);
-        model.setSearchQuery(prefix);
+        MailViewModelProbe::setSearchQuery(model, prefix);
         const std::uint64_t settled = MailViewModelProbe::reloadGeneration(model);
         spinUntil([&] { return MailViewModelProbe::reloadGeneration(model) > settled; });
         QTest::qWait(300);
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
         // The same query straight from the store: the unified inbox's 200 newest matches.
         MailStore::MessageQuery query;
         query.folderRole = FolderRole::inbox;
-        query.searchQuery = model.searchQuery().toStdString();
+        query.searchQuery = model.navigation().searchQuery().toStdString();
         query.limit = 200;
         query.includeBodies = false;
         QElapsedTimer storeTimer;

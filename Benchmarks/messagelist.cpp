@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         watch.clock = &timer;
-        model.setSelection(SidebarSelection::folder(target.id));
+        MailViewModelProbe::setSelection(model, SidebarSelection::folder(target.id));
         model.setIsSelectionMode(false);
         if (!finish([&] { return model.reloadMessages(); })) {
             std::printf("reload %d did not finish\n", run);
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     }
 
     // Scrolling: the unified inbox's 200 cards from the top to the bottom, frame by frame.
-    model.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     finish([&] { return model.reloadMessages(); });
     body.refreshNow();
     app.processEvents();

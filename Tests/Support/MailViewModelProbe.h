@@ -6,6 +6,7 @@
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <chrono>
 #include <cstdint>
@@ -55,6 +56,17 @@ struct MailViewModelProbe {
     static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.m_backgroundTimeScale = scale; }
     static void installWakeObserver(MailViewModel& model) { model.installWakeObserver(); }
     static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
+
+    // Navigation as a test arranges it: the value only, without the reload the intents start.
+    static void setSelection(MailViewModel& model, SidebarSelection selection) {
+        model.navigation().setSelection(std::move(selection));
+    }
+    static void setQuickFilter(MailViewModel& model, MessageQuickFilter filter) { model.navigation().setQuickFilter(filter); }
+    static void setAccountFilterId(MailViewModel& model, std::optional<Uuid> accountId) {
+        model.navigation().setAccountFilterId(std::move(accountId));
+    }
+    static void setSearchQuery(MailViewModel& model, QString query) { model.navigation().setSearchQuery(std::move(query)); }
+    static void setIsZenFocusMode(MailViewModel& model, bool enabled) { model.navigation().setIsZenFocusMode(enabled); }
 
     // List pipeline: every reload of the list takes the next generation.
     static std::uint64_t reloadGeneration(const MailViewModel& model) { return model.m_reloadGeneration; }

@@ -1,6 +1,7 @@
 // Accounts: saving with the first sync, removal with its secret, the demo workspace and the labels
 // the sidebar shows for accounts.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/UserCall.h"
 
 #include "Demo/DemoDataSeeder.h"
@@ -73,13 +74,13 @@ QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
     const QString failurePrefix = QStringLiteral("删除账号失败：");
     if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::store)) co_return;
 
-    if (m_accountFilterId == account.id) setAccountFilterId(std::nullopt);
+    if (m_navigation->accountFilterId() == account.id) m_navigation->setAccountFilterId(std::nullopt);
     // The account's own view and its folders no longer exist.
     const std::string folderPrefix = MailFolder::identifier(account.id, "");
-    const bool showsAccount = m_selection.kind() == SidebarSelection::Kind::account && m_selection.accountId() == account.id;
-    const auto folderId = m_selection.folderId();
+    const bool showsAccount = m_navigation->selection().kind() == SidebarSelection::Kind::account && m_navigation->selection().accountId() == account.id;
+    const auto folderId = m_navigation->selection().folderId();
     const bool showsItsFolder = folderId && folderId->starts_with(folderPrefix);
-    if (showsAccount || showsItsFolder) setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    if (showsAccount || showsItsFolder) m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
 
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
@@ -98,8 +99,8 @@ QCoro::Task<> MailViewModel::loadDemoWorkspace() {
     const QString failurePrefix = QStringLiteral("演示数据加载失败：");
     if (!co_await attemptUserCall(seed, failurePrefix, CallOwner::store)) co_return;
 
-    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    setAccountFilterId(std::nullopt);
+    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m_navigation->setAccountFilterId(std::nullopt);
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
     showBanner(QStringLiteral("已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除"));
@@ -116,8 +117,8 @@ QCoro::Task<> MailViewModel::clearDemoWorkspace() {
     const QString failurePrefix = QStringLiteral("清除演示数据失败：");
     if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::store)) co_return;
 
-    setAccountFilterId(std::nullopt);
-    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m_navigation->setAccountFilterId(std::nullopt);
+    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
     showBanner(QStringLiteral("已清空所有演示账号数据"));

@@ -1,6 +1,7 @@
 // Automatic mark-as-read of the message open in the main window: at once, after it has stayed
 // selected for a while, or never, as the preference says.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -10,7 +11,7 @@
 namespace tessary {
 
 bool MailViewModel::canAutoMarkReadMainWindow() const {
-    return m_desktop.isApplicationActive() && !m_isLocked && m_selection.kind() != SidebarSelection::Kind::tool &&
+    return m_desktop.isApplicationActive() && !m_isLocked && m_navigation->selection().kind() != SidebarSelection::Kind::tool &&
            m_desktop.isMainWindowVisible();
 }
 

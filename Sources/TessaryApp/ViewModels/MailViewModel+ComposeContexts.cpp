@@ -1,6 +1,7 @@
 // What every compose window starts from: new mail, replies, forwards, templates, contacts,
 // stored drafts and unsent messages reopened after a cancelled or failed send.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
@@ -46,8 +47,8 @@ ComposeContext blankContext(QString title) {
 } // namespace
 
 std::optional<Uuid> MailViewModel::defaultAccountBySelection() const {
-    if (const auto selected = m_selection.accountId()) return selected;
-    if (const auto folderId = m_selection.folderId()) {
+    if (const auto selected = m_navigation->selection().accountId()) return selected;
+    if (const auto folderId = m_navigation->selection().folderId()) {
         if (const auto found = folder(*folderId)) return found->accountId;
         return std::nullopt;
     }
@@ -55,7 +56,7 @@ std::optional<Uuid> MailViewModel::defaultAccountBySelection() const {
 }
 
 std::optional<Uuid> MailViewModel::defaultAccountByFilter() const {
-    if (m_accountFilterId) return m_accountFilterId;
+    if (m_navigation->accountFilterId()) return m_navigation->accountFilterId();
     if (!m_accounts.empty()) return m_accounts.front().id;
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // Drafts saved by hand and automatically, each account's signature, and saving and deleting
 // signatures and templates. Drafts live only in the local store.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<std::string>> MailViewModel::autoSaveDraft(OutgoingMes
         co_return existingDraftId;
     }
     if (!self) co_return savedId;
-    if (m_selection == SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts)) {
+    if (m_navigation->selection() == SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts)) {
         co_await reloadMessages();
     } else {
         co_await refreshSidebarCountsOnly();

@@ -1,6 +1,7 @@
 // Messages dropped on a sidebar row become stars, archives, deletes or moves, one message at a
 // time; and emptying one folder or every Trash folder.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -154,14 +155,14 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
 
 QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
     QPointer<MailViewModel> self(this);
-    if (!m_accountFilterId) {
+    if (!m_navigation->accountFilterId()) {
         std::optional<MailFolder> everyTrash;
         co_await emptyTrash(everyTrash);
         co_return;
     }
     // The filtered list counts only this account's Trash; emptying must not reach the others.
     std::vector<MailFolder> trashFolders;
-    if (const auto folders = m_foldersByAccount.find(*m_accountFilterId); folders != m_foldersByAccount.end()) {
+    if (const auto folders = m_foldersByAccount.find(*m_navigation->accountFilterId()); folders != m_foldersByAccount.end()) {
         for (const MailFolder& candidate : folders->second) {
             if (candidate.role == FolderRole::trash) trashFolders.push_back(candidate);
         }

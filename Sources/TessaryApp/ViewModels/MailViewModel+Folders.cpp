@@ -1,6 +1,7 @@
 // Custom folders of an account, the mail rules with their preview and manual run, and the
 // contacts with VIP marks and import.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/UserCall.h"
 
 #include "Storage/MailStore.h"
@@ -63,7 +64,7 @@ QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount a
     const QString failurePrefix = QStringLiteral("删除文件夹失败：");
     if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::engine)) co_return;
 
-    if (m_selection == SidebarSelection::folder(folder.id)) setSelection(SidebarSelection::account(account.id));
+    if (m_navigation->selection() == SidebarSelection::folder(folder.id)) m_navigation->setSelection(SidebarSelection::account(account.id));
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
     showBanner(QStringLiteral("已删除文件夹「") + text(folder.displayName) + QStringLiteral("」"));
@@ -95,9 +96,9 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
         }
     }
     if (renamedIds.empty()) renamedIds.emplace_back(folder.id, renamed->id);
-    if (const auto selected = m_selection.folderId(); selected && m_selection.kind() == SidebarSelection::Kind::folder) {
+    if (const auto selected = m_navigation->selection().folderId(); selected && m_navigation->selection().kind() == SidebarSelection::Kind::folder) {
         for (const auto& [oldId, newId] : renamedIds) {
-            if (*selected == oldId) setSelection(SidebarSelection::folder(newId));
+            if (*selected == oldId) m_navigation->setSelection(SidebarSelection::folder(newId));
         }
     }
     const auto followRename = [&renamedIds](const std::string& messageId) -> std::optional<std::string> {

@@ -1,6 +1,7 @@
 // Colour labels, snooze times and private notes: personal annotations kept in the local store
 // only, never sent to a server.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
@@ -42,7 +43,7 @@ void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<
 // Then the sidebar's counts.
 QCoro::Task<> MailViewModel::followAnnotationChange() {
     QPointer<MailViewModel> self(this);
-    if (m_selection.kind() == SidebarSelection::Kind::todoReminders) {
+    if (m_navigation->selection().kind() == SidebarSelection::Kind::todoReminders) {
         co_await reloadMessages();
     } else {
         rebuildMessageDerivedCaches();

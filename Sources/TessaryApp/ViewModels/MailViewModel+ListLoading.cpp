@@ -1,6 +1,7 @@
 // Loading the message list of the current selection, keeping the reader in step with it, and
 // paging older mail into the folder on screen.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
@@ -48,15 +49,15 @@ MessageMutationPatch storedPatch(const MailMessage& message) {
 
 QCoro::Task<> MailViewModel::reloadMessages() {
     cancelTask(m_searchDebounceTask);
-    if (!m_store || m_selection.kind() == SidebarSelection::Kind::tool) co_return;
+    if (!m_store || m_navigation->selection().kind() == SidebarSelection::Kind::tool) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const std::uint64_t generation = ++m_reloadGeneration;
 
     using Kind = SidebarSelection::Kind;
-    const Kind kind = m_selection.kind();
-    const std::string search = m_searchQuery.toStdString();
+    const Kind kind = m_navigation->selection().kind();
+    const std::string search = m_navigation->searchQuery().toStdString();
     // Another list starts again at one page; the same list keeps the older pages it was given.
     const ListWindowKey windowKey = currentListWindowKey();
     if (m_listWindowKey != windowKey) {
@@ -74,8 +75,8 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     bool moreStored = false;
     try {
         if (kind == Kind::todoReminders) {
-            const MessageQuickFilter quick = m_quickFilter;
-            auto work = [store = m_store, accountId = m_accountFilterId, quick, search, limit, keepShown] {
+            const MessageQuickFilter quick = m_navigation->quickFilter();
+            auto work = [store = m_store, accountId = m_navigation->accountFilterId(), quick, search, limit, keepShown] {
                 std::vector<MailMessage> rows = store->fetchTodoAndLabeledMessages(accountId, limit + 1);
                 // Judged before the filters below, which thin out the page, not the store.
                 const bool more = keepShown(rows);
@@ -91,7 +92,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
             std::tie(loaded, moreStored) = co_await onWorker(work);
         } else {
             MailStore::MessageQuery query;
-            query.accountId = m_accountFilterId;
+            query.accountId = m_navigation->accountFilterId();
             switch (kind) {
             case Kind::unifiedInbox: query.folderRole = FolderRole::inbox; break;
             case Kind::unifiedSent: query.folderRole = FolderRole::sent; break;
@@ -100,17 +101,17 @@ QCoro::Task<> MailViewModel::reloadMessages() {
             case Kind::unifiedTrash: query.folderRole = FolderRole::trash; break;
             case Kind::account:
                 query.folderRole = FolderRole::inbox;
-                query.accountId = m_selection.accountId();
+                query.accountId = m_navigation->selection().accountId();
                 break;
             case Kind::folder:
-                query.folderId = m_selection.folderId();
+                query.folderId = m_navigation->selection().folderId();
                 query.accountId = std::nullopt;
                 break;
             default: break;
             }
-            query.unreadOnly = kind == Kind::unread || m_quickFilter == MessageQuickFilter::unread;
-            query.starredOnly = kind == Kind::starred || m_quickFilter == MessageQuickFilter::starred;
-            query.attachmentsOnly = m_quickFilter == MessageQuickFilter::attachments;
+            query.unreadOnly = kind == Kind::unread || m_navigation->quickFilter() == MessageQuickFilter::unread;
+            query.starredOnly = kind == Kind::starred || m_navigation->quickFilter() == MessageQuickFilter::starred;
+            query.attachmentsOnly = m_navigation->quickFilter() == MessageQuickFilter::attachments;
             query.searchQuery = search; // as typed: the store reads its words and operators
             query.limit = limit + 1;
             query.includeBodies = false;
@@ -203,15 +204,15 @@ QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
 
 std::optional<MailViewModel::PaginationTarget> MailViewModel::activeFolderForPagination() const {
     using Kind = SidebarSelection::Kind;
-    if (m_selection.kind() == Kind::folder) {
-        const auto found = folder(*m_selection.folderId());
+    if (m_navigation->selection().kind() == Kind::folder) {
+        const auto found = folder(*m_navigation->selection().folderId());
         if (!found) return std::nullopt;
         const auto owner = account(found->accountId);
         if (!owner || owner->isDemo) return std::nullopt;
         return PaginationTarget{*found, *owner};
     }
-    if (m_selection.kind() == Kind::account) {
-        const Uuid id = *m_selection.accountId();
+    if (m_navigation->selection().kind() == Kind::account) {
+        const Uuid id = *m_navigation->selection().accountId();
         const auto owner = account(id);
         if (!owner || owner->isDemo) return std::nullopt;
         const auto folders = m_foldersByAccount.find(id);
@@ -224,10 +225,10 @@ std::optional<MailViewModel::PaginationTarget> MailViewModel::activeFolderForPag
 }
 
 MailViewModel::ListWindowKey MailViewModel::currentListWindowKey() const {
-    return ListWindowKey{.selection = m_selection,
-                         .quickFilter = m_quickFilter,
-                         .accountFilterId = m_accountFilterId,
-                         .searchQuery = m_searchQuery};
+    return ListWindowKey{.selection = m_navigation->selection(),
+                         .quickFilter = m_navigation->quickFilter(),
+                         .accountFilterId = m_navigation->accountFilterId(),
+                         .searchQuery = m_navigation->searchQuery()};
 }
 
 QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {

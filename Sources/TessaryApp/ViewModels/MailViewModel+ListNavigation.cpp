@@ -1,6 +1,7 @@
 // Choosing messages in the list: the single selection the reader shows and the checked set the
 // batch operations work on, by clicks (Shift, Ctrl), check boxes and the keyboard.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <QPointer>
 
@@ -166,16 +167,15 @@ QCoro::Task<> MailViewModel::jumpToMessage(std::string messageId) {
     const bool listed = std::any_of(m_messages.begin(), m_messages.end(),
                                     [&](const MailMessage& row) { return row.id == messageId; });
     const std::optional<std::string> target = messageId;
-    if (m_selection.kind() != SidebarSelection::Kind::tool && listed) {
+    if (m_navigation->selection().kind() != SidebarSelection::Kind::tool && listed) {
         co_await selectMessage(target, true);
         if (self) raiseKeyboardScrollTrigger();
         co_return;
     }
-    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    setAccountFilterId(std::nullopt);
-    setSearchQuery(QString());
-    setQuickFilter(MessageQuickFilter::all);
-    co_await reloadMessages();
+    m_navigation->setSearchQuery(QString());
+    m_navigation->setQuickFilter(MessageQuickFilter::all);
+    co_await m_navigation->show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox),
+                                Navigation::AccountFilter::clear, Navigation::Checked::keep);
     if (!self) co_return;
     co_await selectMessage(target, true);
     if (self) raiseKeyboardScrollTrigger();

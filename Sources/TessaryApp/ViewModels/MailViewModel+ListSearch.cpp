@@ -1,6 +1,7 @@
 // The search side of the list: typing (debounced), the sender filter, the attachment centre's
 // message search and the way back, correspondence, and saved searches.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
@@ -34,26 +35,26 @@ void MailViewModel::scheduleSearchReload() {
 void MailViewModel::filterBySender(const QString& address) {
     const QString trimmed = trimmedText(address);
     if (trimmed.isEmpty()) return;
-    setSearchQuery(QStringLiteral("from:") + trimmed);
+    m_navigation->setSearchQuery(QStringLiteral("from:") + trimmed);
     reloadMessages();
 }
 
 void MailViewModel::searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
                                                   std::optional<Uuid> accountId) {
     setAttachmentReturnContext(AttachmentReturnContext{category, search, accountId});
-    setAccountFilterId(accountId);
-    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m_navigation->setAccountFilterId(accountId);
+    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     const QString trimmed = trimmedText(search);
-    setSearchQuery(trimmed.isEmpty() ? QStringLiteral("has:attachment") : QStringLiteral("has:attachment ") + trimmed);
-    setQuickFilter(MessageQuickFilter::attachments);
+    m_navigation->setSearchQuery(trimmed.isEmpty() ? QStringLiteral("has:attachment") : QStringLiteral("has:attachment ") + trimmed);
+    m_navigation->setQuickFilter(MessageQuickFilter::attachments);
     reloadMessages();
 }
 
 void MailViewModel::returnToAttachmentsFromSearch() {
     setRestoredAttachmentFilter(m_attachmentReturnContext);
     setAttachmentReturnContext(std::nullopt);
-    setSearchQuery(QString());
-    setQuickFilter(MessageQuickFilter::all);
+    m_navigation->setSearchQuery(QString());
+    m_navigation->setQuickFilter(MessageQuickFilter::all);
     openTool(WorkspaceToolPage::attachments);
 }
 
@@ -61,15 +62,15 @@ void MailViewModel::searchRelatedCorrespondence(const QString& term) {
     const QString trimmed = trimmedText(term);
     if (trimmed.isEmpty()) return;
     setAttachmentReturnContext(std::nullopt);
-    setAccountFilterId(std::nullopt);
-    setQuickFilter(MessageQuickFilter::all);
-    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    setSearchQuery(trimmed);
+    m_navigation->setAccountFilterId(std::nullopt);
+    m_navigation->setQuickFilter(MessageQuickFilter::all);
+    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m_navigation->setSearchQuery(trimmed);
     reloadMessages();
 }
 
 void MailViewModel::openCorrespondence(const MailMessage& message) {
-    setCorrespondenceHighlightedQuery(trimmedText(m_searchQuery));
+    setCorrespondenceHighlightedQuery(trimmedText(m_navigation->searchQuery()));
     if (m_selectedMessageId == message.id) {
         raiseExpandCorrespondenceTrigger();
         return;
@@ -85,7 +86,7 @@ QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
     const QString trimmedName = trimmedText(name);
-    const QString trimmedQuery = trimmedText(m_searchQuery);
+    const QString trimmedQuery = trimmedText(m_navigation->searchQuery());
     if (trimmedName.isEmpty() || trimmedQuery.isEmpty()) co_return;
     QPointer<MailViewModel> self(this);
     const SavedSearchView search{
@@ -110,13 +111,9 @@ QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
 }
 
 void MailViewModel::applySavedSearch(const SavedSearchView& search) {
-    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    setAccountFilterId(std::nullopt);
-    setQuickFilter(MessageQuickFilter::all);
-    setIsSelectionMode(false);
-    setCheckedMessageIds({});
-    setSearchQuery(QString::fromStdString(search.query));
-    reloadMessages();
+    m_navigation->setQuickFilter(MessageQuickFilter::all);
+    m_navigation->setSearchQuery(QString::fromStdString(search.query));
+    m_navigation->show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox), Navigation::AccountFilter::clear);
 }
 
 QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {

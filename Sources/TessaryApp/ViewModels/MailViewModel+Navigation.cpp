@@ -1,6 +1,7 @@
 // Banners, navigation between mailboxes and tool pages, and the focus triggers.
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,23 +34,15 @@ void MailViewModel::showBanner(const QString& message, bool isError, bool canUnd
     });
 }
 
-void MailViewModel::navigate(const SidebarSelection& target) {
-    setSelection(target);
-    setIsSelectionMode(false);
-    setCheckedMessageIds({});
-    if (target.kind() == SidebarSelection::Kind::unifiedInbox) setAccountFilterId(std::nullopt);
-    reloadMessages();
-}
-
 void MailViewModel::openTool(WorkspaceToolPage page) {
     // The open message must not be marked read, nor a list load still in flight land, behind the page.
     cancelTask(m_delayedMarkReadTask);
     cancelTask(m_searchDebounceTask);
     ++m_reloadGeneration;
-    setSelection(SidebarSelection::tool(page));
+    m_navigation->setSelection(SidebarSelection::tool(page));
     setIsSelectionMode(false);
     setCheckedMessageIds({});
-    if (m_isZenFocusMode) setIsZenFocusMode(false);
+    m_navigation->setIsZenFocusMode(false);
 }
 
 void MailViewModel::triggerInEmailFind() {

@@ -2,6 +2,7 @@
 // backup and restore, and moving to another directory. Replacing the store stops the loops, waits
 // for the store work already under way, and on failure puts the previous directory back.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Localization/L10n.h"
 #include "Platform/Format.h"
@@ -258,8 +259,8 @@ void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
     setSelectedMessageId(std::nullopt);
     setSelectedMessageDetail(std::nullopt);
     setMessageMutationPatches({});
-    setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    setAccountFilterId(std::nullopt);
+    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m_navigation->setAccountFilterId(std::nullopt);
 }
 
 void MailViewModel::restartBackgroundLoops() {

@@ -1,5 +1,6 @@
 // The view model's construction, its preferences and the derived members.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
@@ -121,7 +122,7 @@ DesktopServices DesktopServices::completed() const {
 }
 
 MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
-    : QObject(parent), m_desktop(services.completed()) {
+    : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)), m_desktop(services.completed()) {
     // The vault of the active data directory; creating it touches no file.
     m_secretStore = std::make_shared<LocalEncryptedSecretStore>(std::nullopt, true);
     readPreferences();
@@ -255,11 +256,11 @@ std::optional<MailFolder> MailViewModel::folder(const std::string& id) const {
 }
 
 std::optional<AccountColor> MailViewModel::activeAuraAccountColor() const {
-    if (const auto selected = m_selection.accountId()) {
+    if (const auto selected = m_navigation->selection().accountId()) {
         if (const auto found = account(*selected)) return found->color;
     }
-    if (m_accountFilterId) {
-        if (const auto found = account(*m_accountFilterId)) return found->color;
+    if (m_navigation->accountFilterId()) {
+        if (const auto found = account(*m_navigation->accountFilterId())) return found->color;
     }
     if (m_selectedMessageDetail) {
         if (const auto found = account(m_selectedMessageDetail->accountId)) return found->color;

@@ -45,6 +45,7 @@ namespace tessary {
 
 class MailStore;
 class MailSyncEngine;
+class Navigation;
 class SecretStore;
 
 // One section of the message list.
@@ -106,7 +107,6 @@ public:
 
 signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
-    void navigationChanged();
     void accountsChanged();
     void listChanged();
     void readerChanged();
@@ -126,15 +126,14 @@ signals:
     void keyboardScrollTriggered();
     void expandCorrespondenceTriggered();
 
-private:
-    // ---- Observable state --------------------------------------------------------------------
+    // ---- Areas: navigation, list, reader
+public:
+    Navigation& navigation() { return *m_navigation; }
+    const Navigation& navigation() const { return *m_navigation; }
 
-    // navigationChanged
-    TESSARY_STATE(SidebarSelection, selection, setSelection, navigationChanged) = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
-    TESSARY_STATE(MessageQuickFilter, quickFilter, setQuickFilter, navigationChanged) = MessageQuickFilter::all;
-    TESSARY_STATE(std::optional<Uuid>, accountFilterId, setAccountFilterId, navigationChanged);
-    TESSARY_STATE(QString, searchQuery, setSearchQuery, navigationChanged);
-    TESSARY_STATE(bool, isZenFocusMode, setIsZenFocusMode, navigationChanged) = false;
+private:
+    std::unique_ptr<Navigation> m_navigation;
+    // ---- Observable state --------------------------------------------------------------------
 
     // accountsChanged
     TESSARY_STATE(std::vector<MailAccount>, accounts, setAccounts, accountsChanged);
@@ -359,7 +358,6 @@ public:
     // ---- Banners, navigation and focus triggers (MailViewModel+Navigation.cpp) ------------------
     // The message is looked up with L10n first; one banner at a time.
     void showBanner(const QString& message, bool isError = false, bool canUndoDelete = false);
-    void navigate(const SidebarSelection& target);
     void openTool(WorkspaceToolPage page);
     void triggerInEmailFind();
     void triggerQuickReplyFocus();

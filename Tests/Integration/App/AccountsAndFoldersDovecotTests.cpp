@@ -1,6 +1,7 @@
 // The view model's account, folder and rule operations against the Dovecot rig: a saved account's
 // first sync and its watcher, removal, custom folders on the server and running the rules.
 #include "DovecotRig.h"
+#include "MailViewModelProbe.h"
 #include "Protocols/IMAPError.h"
 #include "Protocols/ModifiedUTF7.h"
 #include "QtTestSupport.h"
@@ -10,6 +11,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <QObject>
 
@@ -89,13 +91,13 @@ TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth)
     EXPECT_TRUE(model.syncingAccountIds().empty());
     ASSERT_TRUE(testing::waitUntil([&] { return model.idleConnectedAccountIds().contains(account.id); }, 60s));
 
-    model.setSelection(SidebarSelection::account(account.id));
-    model.setAccountFilterId(account.id);
+    MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
+    MailViewModelProbe::setAccountFilterId(model, account.id);
     finish(model.deleteAccount(account));
     EXPECT_EQ(banners.back(), QStringLiteral("已移除邮箱账号「Rig u116」"));
     EXPECT_TRUE(model.accounts().empty());
-    EXPECT_EQ(model.selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    EXPECT_FALSE(model.accountFilterId());
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    EXPECT_FALSE(model.navigation().accountFilterId());
     EXPECT_FALSE(model.idleConnectedAccountIds().contains(account.id));
     EXPECT_FALSE(LocalEncryptedSecretStore(StorageLocationManager::activeDataDirectory()).loadPassword(account.id));
     EXPECT_TRUE(database().fetchMessages(MailStore::MessageQuery{.accountId = account.id}).empty());
@@ -117,18 +119,18 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     EXPECT_TRUE(hasMailbox("u117", "项目 Alpha"));
     const MailFolder created = *model.folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Alpha")));
 
-    model.setSelection(SidebarSelection::folder(created.id));
+    MailViewModelProbe::setSelection(model, SidebarSelection::folder(created.id));
     finish(model.renameCustomFolder(created, QStringLiteral("项目 Beta"), account));
     EXPECT_EQ(banners.back(), QStringLiteral("已将文件夹重命名为「项目 Beta」"));
     EXPECT_TRUE(hasMailbox("u117", "项目 Beta"));
     EXPECT_FALSE(hasMailbox("u117", "项目 Alpha"));
     const std::string renamedId = MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Beta"));
-    EXPECT_EQ(model.selection(), SidebarSelection::folder(renamedId));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(renamedId));
 
     finish(model.deleteCustomFolder(*model.folder(renamedId), account));
     EXPECT_EQ(banners.back(), QStringLiteral("已删除文件夹「项目 Beta」"));
     EXPECT_FALSE(hasMailbox("u117", "项目 Beta"));
-    EXPECT_EQ(model.selection(), SidebarSelection::account(account.id));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::account(account.id));
     EXPECT_FALSE(model.folder(renamedId));
 }
 
@@ -151,7 +153,7 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     const MailAccount account = saveAccountOf("u151");
     const std::string innerId = MailFolder::identifier(account.id, "Box/Inner");
     ASSERT_TRUE(model.folder(innerId));
-    model.setSelection(SidebarSelection::folder(innerId));
+    MailViewModelProbe::setSelection(model, SidebarSelection::folder(innerId));
     finish(model.reloadMessages());
     ASSERT_EQ(model.messages().size(), 2u);
     const MailMessage older = model.messages().back(); // the list shows the newest first
@@ -163,7 +165,7 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
 
     EXPECT_EQ(banners.back(), QStringLiteral("已将文件夹重命名为「Kiste」"));
     const std::string movedInner = MailFolder::identifier(account.id, "Kiste/Inner");
-    EXPECT_EQ(model.selection(), SidebarSelection::folder(movedInner));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(movedInner));
     EXPECT_TRUE(model.folder(movedInner));
     EXPECT_FALSE(model.folder(innerId));
     const std::string movedMessage = movedInner + "::" + std::to_string(older.uid);

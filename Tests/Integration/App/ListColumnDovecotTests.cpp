@@ -3,6 +3,7 @@
 // account's Trash alone; without a filter every account's Trash is emptied.
 #include "DovecotRig.h"
 #include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "SyncRig.h"
@@ -62,8 +63,8 @@ protected:
         MessageListView column(model);
         column.resize(360, 700);
         column.show();
-        model.setAccountFilterId(filter);
-        model.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
+        MailViewModelProbe::setAccountFilterId(model, filter);
+        MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
         finish(model.reloadMessages());
         ASSERT_EQ(model.messages().size(), shown);
         column.refresh();

@@ -74,7 +74,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     std::vector<QString>& banners = workspace.banners;
     const MailFolder& inbox = workspace.inbox;
     finish(model.reloadAll());
-    model.setSelection(SidebarSelection::folder(inbox.id));
+    MailViewModelProbe::setSelection(model, SidebarSelection::folder(inbox.id));
     finish(model.syncFolderOnDemand(inbox.id));
     finish(model.reloadMessages());
     ASSERT_EQ(model.messages().size(), 35u);
@@ -141,7 +141,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
     const MailFolder& inbox = workspace.inbox;
     ASSERT_EQ(MailViewModelProbe::engine(model)->syncFolder(inbox, workspace.account, synced), synced);
     finish(model.reloadAll());
-    model.setSelection(SidebarSelection::folder(inbox.id));
+    MailViewModelProbe::setSelection(model, SidebarSelection::folder(inbox.id));
     finish(model.reloadMessages());
     const auto subjects = [&] {
         std::vector<std::string> shown;

@@ -303,8 +303,8 @@ TEST_F(SidebarOnDovecot, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccount)
     const std::int64_t otherBefore = serverCount("u121", "Trash");
     ASSERT_GE(otherBefore, 1);
 
-    model->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
-    model->setAccountFilterId(filtered.id);
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
+    MailViewModelProbe::setAccountFilterId(*model, filtered.id);
     finish(model->emptyUnifiedTrash());
     EXPECT_EQ(serverCount("u124", "Trash"), 0);
     EXPECT_EQ(serverCount("u121", "Trash"), otherBefore);

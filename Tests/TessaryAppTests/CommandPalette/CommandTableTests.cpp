@@ -2,7 +2,9 @@
 // an entry changes in the view model.
 #include "CommandPaletteTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/Navigation.h"
 
 namespace tessary::testing {
 namespace {
@@ -115,7 +117,7 @@ TEST_F(CommandPaletteTest, TitlesFollowTheStateTheyDescribe) {
     EXPECT_EQ(find(table(), "density")->title, QStringLiteral("Switch to Comfortable Density"));
 
     choose("zen-focus");
-    EXPECT_TRUE(model->isZenFocusMode());
+    EXPECT_TRUE(model->navigation().isZenFocusMode());
     EXPECT_EQ(find(table(), "zen-focus")->title, L10n::shared().t(QStringLiteral("退出沉浸专注阅读")));
 
     EXPECT_EQ(find(table(), "privacy-lock-now")->subtitle, QStringLiteral("Hide all mail — requires System Password or password"));
@@ -166,7 +168,7 @@ TEST_F(CommandPaletteTest, ThemeRowsSetTheThemeAndShareTheAuraTint) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::orange;
     model->setAccounts({account});
-    model->setSelection(SidebarSelection::account(account.id));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::account(account.id));
     const auto items = table();
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         const CommandPaletteItem* row = find(items, "vibe-" + utf8(rawValue(vibe)));
@@ -204,16 +206,16 @@ TEST_F(CommandPaletteTest, MailboxRowsKeepOrClearTheAccountFilter) {
         {"acc-00000000-0000-4000-8000-000000000002", SidebarSelection::account(two.id), false},
     };
     for (const Case& c : cases) {
-        model->setAccountFilterId(one.id);
+        MailViewModelProbe::setAccountFilterId(*model, one.id);
         model->setIsSelectionMode(true);
         choose(c.id);
-        EXPECT_EQ(model->selection(), c.selection) << c.id;
-        EXPECT_EQ(model->accountFilterId(), c.keepsFilter ? std::optional<Uuid>(one.id) : std::nullopt) << c.id;
+        EXPECT_EQ(model->navigation().selection(), c.selection) << c.id;
+        EXPECT_EQ(model->navigation().accountFilterId(), c.keepsFilter ? std::optional<Uuid>(one.id) : std::nullopt) << c.id;
         // They assign the selection directly: multi-select stays.
         EXPECT_TRUE(model->isSelectionMode()) << c.id;
     }
     choose("goto-todo-reminders");
-    EXPECT_EQ(model->selection(), SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
     EXPECT_FALSE(model->isSelectionMode());
 }
 
@@ -236,7 +238,7 @@ TEST_F(CommandPaletteTest, FlagsAndToolPagesAreSetByTheirRows) {
     };
     for (const auto& [id, page] : tools) {
         choose(id);
-        EXPECT_EQ(model->selection(), SidebarSelection::tool(page)) << id;
+        EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(page)) << id;
     }
     choose("privacy-lock-now");
     EXPECT_TRUE(model->isLocked());

@@ -3,6 +3,7 @@
 // without running anything, and the lock overlay above it.
 #include "CommandPaletteTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -212,7 +213,7 @@ TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsTheState) {
     type(QStringLiteral("distraction-free"));
     ASSERT_EQ(palette.visibleRows().size(), 1u);
     const QString before = palette.visibleRows()[0]->title();
-    model->setIsZenFocusMode(true);
+    MailViewModelProbe::setIsZenFocusMode(*model, true);
     EXPECT_TRUE(waitUntil([&] { return palette.visibleRows().size() == 1 && palette.visibleRows()[0]->title() != before; }));
     EXPECT_EQ(palette.visibleRows()[0]->title(), L10n::shared().t(QStringLiteral("退出沉浸专注阅读")));
 }

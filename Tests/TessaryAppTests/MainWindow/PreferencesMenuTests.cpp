@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/MainWindow/BottomNotices.h"
 
@@ -144,10 +145,10 @@ TEST_F(MainWindowTest, LockEntriesAndPageEntries) {
     open();
     QMenu* menu = openPreferences();
     click(menu, action(menu, QStringLiteral("打开主题与外观画廊（8 套预览）…")));
-    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
     menu = openPreferences();
     click(menu, action(menu, QStringLiteral("Tessary 使用帮助与指南 (F1)")));
-    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::help));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::help));
     menu = openPreferences();
     click(menu, action(menu, QStringLiteral("键盘快捷键速查 (Ctrl+Shift+/)")));
     EXPECT_TRUE(model->showingShortcutGuide());

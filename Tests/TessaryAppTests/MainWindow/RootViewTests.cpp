@@ -1,7 +1,9 @@
 // The root view driven with real clicks and drags: its content states, the pane row at the
 // window's width, the dividers and what they store, and the top bar's controls.
+#include "MailViewModelProbe.h"
 #include "MainWindowTestSupport.h"
 
+#include "ViewModels/Navigation.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
@@ -50,17 +52,17 @@ TEST_F(MainWindowTest, PanesAreDrawnAtTheClampedWidthsOfTheRow) {
     EXPECT_EQ(area->list()->width(), 580);
 
     // Focus mode leaves the reader alone; leaving it brings both panes back at their widths.
-    model->setIsZenFocusMode(true);
+    MailViewModelProbe::setIsZenFocusMode(*model, true);
     EXPECT_FALSE(area->sidebar()->isVisible());
     EXPECT_FALSE(area->list()->isVisible());
     EXPECT_FALSE(area->sidebarDivider()->isVisible());
     EXPECT_EQ(area->reader()->width(), 1400);
-    model->setIsZenFocusMode(false);
+    MailViewModelProbe::setIsZenFocusMode(*model, false);
     EXPECT_EQ(area->sidebar()->width(), 360);
     EXPECT_EQ(area->list()->width(), 580);
 
     // A tool page replaces list and reader and keeps the sidebar with its divider.
-    model->setSelection(SidebarSelection::tool(WorkspaceToolPage::help));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::help));
     EXPECT_TRUE(area->toolPage()->isVisible());
     EXPECT_FALSE(area->list()->isVisible());
     EXPECT_FALSE(area->reader()->isVisible());
@@ -115,9 +117,9 @@ TEST_F(MainWindowTest, SidebarToggleAndFocusMode) {
     EXPECT_TRUE(w.showSidebar());
 
     // In focus mode the toggle leaves focus mode and keeps the sidebar shown.
-    model->setIsZenFocusMode(true);
+    MailViewModelProbe::setIsZenFocusMode(*model, true);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_FALSE(model->isZenFocusMode());
+    EXPECT_FALSE(model->navigation().isZenFocusMode());
     EXPECT_TRUE(w.showSidebar());
     EXPECT_TRUE(w.paneArea()->sidebar()->isVisible());
 }

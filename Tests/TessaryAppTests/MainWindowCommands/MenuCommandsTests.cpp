@@ -4,6 +4,7 @@
 #include "CommandsTestSupport.h"
 
 #include "Desktop/LaunchAtLoginService.h"
+#include "ViewModels/Navigation.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -156,7 +157,7 @@ TEST_F(MenuCommands, LockToolPageAndModalDialogCloseTheGate) {
 
     model->openTool(WorkspaceToolPage::rules);
     EXPECT_FALSE(menu().canExecuteMainWindowMailShortcut());
-    model->navigate(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     ASSERT_TRUE(waitUntil([&] { return menu().canExecuteMainWindowMailShortcut(); }));
 
     QDialog sheet(window.get());
@@ -212,7 +213,7 @@ TEST_F(MenuCommands, TitlesFollowTheLanguageAndTheFocusMode) {
     EXPECT_EQ(menu().mailMenu()->title(), QStringLiteral("邮件"));
     EXPECT_EQ(item(MenuCommand::zenFocus)->text(), QStringLiteral("进入沉浸专注阅读"));
     press(Qt::Key_Backslash, Qt::ControlModifier);
-    EXPECT_TRUE(model->isZenFocusMode());
+    EXPECT_TRUE(model->navigation().isZenFocusMode());
     EXPECT_TRUE(waitUntil([&] { return item(MenuCommand::zenFocus)->text() == QStringLiteral("退出沉浸专注阅读"); }));
 
     L10n::shared().setPreference(AppLanguage::en);
@@ -231,13 +232,13 @@ TEST_F(MenuCommands, GoAndViewChordsRunTheirCalls) {
     };
     for (const auto& [key, kind] : destinations) {
         press(key, Qt::ControlModifier);
-        EXPECT_EQ(model->selection().kind(), kind);
+        EXPECT_EQ(model->navigation().selection().kind(), kind);
     }
 
     press(Qt::Key_F1);
-    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::help));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::help));
     menu().action(MenuCommand::themeGallery)->trigger();
-    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
 
     model->setReaderFontScale(1.25);
     press(Qt::Key_Equal, Qt::ControlModifier);

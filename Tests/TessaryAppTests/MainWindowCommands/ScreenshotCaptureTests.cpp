@@ -3,6 +3,7 @@
 // refusal under the privacy lock.
 #include "CommandsTestSupport.h"
 
+#include "ViewModels/Navigation.h"
 #include "Views/MainWindow/ScreenshotCapture.h"
 
 #include <QImage>
@@ -54,7 +55,7 @@ TEST_F(ScreenshotCapture, WritesTheSixPicturesAndPutsThePreferencesBack) {
     // The stored values, too.
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.listPreviewLines")).toInt(), 3);
     // The tour ends on the MCP page and marked nothing read.
-    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::mcp));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::mcp));
     EXPECT_EQ(model->totalUnread(), unread);
 }
 

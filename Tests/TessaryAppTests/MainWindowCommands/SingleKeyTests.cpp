@@ -2,6 +2,7 @@
 // every key on (overlays, sheets, the lock, tool pages, no account, another window active), and
 // the focus test that leaves typing in fields, editors and the web view alone.
 #include "CommandsTestSupport.h"
+#include "MailViewModelProbe.h"
 
 
 #include <QLineEdit>
@@ -131,7 +132,7 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         {"eml preview", [&](bool on) { model->setPreviewingEMLMessage(on ? model->selectedMessageDetail() : std::nullopt); }},
         {"lock", [&](bool on) { model->setIsLocked(on); }},
         {"tool page", [&](bool on) {
-             model->setSelection(on ? SidebarSelection::tool(WorkspaceToolPage::rules)
+             MailViewModelProbe::setSelection(*model, on ? SidebarSelection::tool(WorkspaceToolPage::rules)
                                     : SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
          }},
     };

@@ -1,8 +1,10 @@
 // The list body: which rows and bands exist (sections, dividers, the load-older button, the
 // empty state and its one action), updates by difference that keep hover and scroll, and
 // keyboard scrolling.
+#include "MailViewModelProbe.h"
 #include "MessageListTestSupport.h"
 
+#include "ViewModels/Navigation.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageListTexts.h"
 
@@ -50,24 +52,24 @@ TEST_F(MessageListBodyTest, LoadOlderButtonExistsOnlyForAPageableFolderWithoutFi
     showBody();
     EXPECT_FALSE(hasLoadOlder()); // the unified inbox pages nothing
 
-    m.setSelection(SidebarSelection::account(account.id));
+    MailViewModelProbe::setSelection(m, SidebarSelection::account(account.id));
     ASSERT_TRUE(reloaded());
     settle();
     ASSERT_TRUE(m.activeFolderForPagination().has_value());
     EXPECT_TRUE(hasLoadOlder());
     EXPECT_EQ(kinds().back(), Kind::bottomPadding);
 
-    m.setSearchQuery(QStringLiteral(" ")); // blanks count
+    MailViewModelProbe::setSearchQuery(m, QStringLiteral(" ")); // blanks count
     settle();
     EXPECT_FALSE(hasLoadOlder());
-    m.setSearchQuery(QString());
-    m.setQuickFilter(MessageQuickFilter::starred);
+    MailViewModelProbe::setSearchQuery(m, QString());
+    MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
     settle();
     EXPECT_FALSE(hasLoadOlder());
-    m.setQuickFilter(MessageQuickFilter::all);
+    MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::all);
     settle();
     EXPECT_TRUE(hasLoadOlder());
-    m.setSelection(SidebarSelection::folder(inbox.id));
+    MailViewModelProbe::setSelection(m, SidebarSelection::folder(inbox.id));
     ASSERT_TRUE(reloaded());
     settle();
     EXPECT_TRUE(hasLoadOlder());
@@ -97,8 +99,8 @@ TEST_F(MessageListBodyTest, LoadOlderButtonPagesStoredRowsInUnifiedViewsAndUnder
     settle();
     EXPECT_FALSE(hasLoadOlder()); // the unified inbox has no server to ask
 
-    m.setSelection(SidebarSelection::folder(inbox.id));
-    m.setSearchQuery(QStringLiteral("Message"));
+    MailViewModelProbe::setSelection(m, SidebarSelection::folder(inbox.id));
+    MailViewModelProbe::setSearchQuery(m, QStringLiteral("Message"));
     ASSERT_TRUE(reloaded());
     settle();
     ASSERT_EQ(m.messages().size(), 200u);
@@ -178,9 +180,9 @@ TEST_F(MessageListBodyTest, EmptyStateSaysWhyAndOffersTheOneAction) {
     };
     L10n::shared().setPreference(AppLanguage::en);
     for (const auto& c : cases) {
-        m.setSelection(c.selection);
-        m.setSearchQuery(c.query);
-        m.setQuickFilter(c.filter);
+        MailViewModelProbe::setSelection(m, c.selection);
+        MailViewModelProbe::setSearchQuery(m, c.query);
+        MailViewModelProbe::setQuickFilter(m, c.filter);
         m.setTodoReminderCount(c.todoCount);
         settle();
         ASSERT_TRUE(body->showsEmptyState()) << c.name;
@@ -199,25 +201,25 @@ TEST_F(MessageListBodyTest, ViewAllTodosClearsEveryFilterAndClearSearchOnlyTheQu
     started();
     showBody();
     MailViewModel& m = *model;
-    m.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
-    m.setSearchQuery(QStringLiteral("invoice"));
-    m.setQuickFilter(MessageQuickFilter::starred);
-    m.setAccountFilterId(fixedUuid(5));
+    MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
+    MailViewModelProbe::setSearchQuery(m, QStringLiteral("invoice"));
+    MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
+    MailViewModelProbe::setAccountFilterId(m, fixedUuid(5));
     settle();
     QTest::mouseClick(body->emptyState()->actionButton(), Qt::LeftButton);
-    EXPECT_TRUE(m.searchQuery().isEmpty());
-    EXPECT_EQ(m.quickFilter(), MessageQuickFilter::all);
-    EXPECT_FALSE(m.accountFilterId().has_value());
+    EXPECT_TRUE(m.navigation().searchQuery().isEmpty());
+    EXPECT_EQ(m.navigation().quickFilter(), MessageQuickFilter::all);
+    EXPECT_FALSE(m.navigation().accountFilterId().has_value());
 
-    m.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    m.setSearchQuery(QStringLiteral("invoice"));
-    m.setQuickFilter(MessageQuickFilter::starred);
-    m.setAccountFilterId(fixedUuid(5));
+    MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    MailViewModelProbe::setSearchQuery(m, QStringLiteral("invoice"));
+    MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
+    MailViewModelProbe::setAccountFilterId(m, fixedUuid(5));
     settle();
     QTest::mouseClick(body->emptyState()->actionButton(), Qt::LeftButton);
-    EXPECT_TRUE(m.searchQuery().isEmpty());
-    EXPECT_EQ(m.quickFilter(), MessageQuickFilter::starred);
-    EXPECT_TRUE(m.accountFilterId().has_value());
+    EXPECT_TRUE(m.navigation().searchQuery().isEmpty());
+    EXPECT_EQ(m.navigation().quickFilter(), MessageQuickFilter::starred);
+    EXPECT_TRUE(m.navigation().accountFilterId().has_value());
 }
 
 TEST_F(MessageListBodyTest, AReloadKeepsRowsHoverAndScroll) {
@@ -334,10 +336,10 @@ TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
     showBody();
     const std::string id = m.orderedListMessages().front().id;
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
-    m.setSearchQuery(QStringLiteral("  "));
+    MailViewModelProbe::setSearchQuery(m, QStringLiteral("  "));
     settle();
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
-    m.setSearchQuery(QStringLiteral("Message"));
+    MailViewModelProbe::setSearchQuery(m, QStringLiteral("Message"));
     settle();
     ASSERT_FALSE(list().cardGeometry(id)->chip.isEmpty());
     click(id, CardArea::correspondenceChip);

@@ -2,6 +2,7 @@
 // move targets, the draft callback and the dividers, over a view model whose lists are set by hand.
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "Providers/ProviderCatalog.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
@@ -106,11 +107,11 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     model->setShowListSmartHighlights(true);
     EXPECT_EQ(inputs(0).primarySmartHighlight, code);
 
-    model->setSelection(SidebarSelection::folder(inbox.id));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inbox.id));
     EXPECT_FALSE(inputs(0).showAccountOrigin);
-    model->setSelection(SidebarSelection::account(account.id));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::account(account.id));
     EXPECT_FALSE(inputs(0).showAccountOrigin);
-    model->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
     EXPECT_TRUE(inputs(0).showAccountOrigin);
     model->setShowListAccountBadge(false);
     EXPECT_FALSE(inputs(0).showAccountOrigin);
@@ -146,9 +147,9 @@ TEST_F(MessageListRowWiring, MoveTargetsAreTheOtherFoldersOfTheSameAccount) {
 
 TEST_F(MessageListRowWiring, ADraftResumesByItsFolderRoleInEveryView) {
     const MailMessage draft = makeMessage(drafts, 9, "Draft");
-    model->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
     EXPECT_TRUE(makeMessageRowInputs(*model, draft).canResumeDraft);
-    model->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_TRUE(makeMessageRowInputs(*model, draft).canResumeDraft);
     EXPECT_TRUE(bool(makeMessageRowCallbacks(*model, makeMessageRowInputs(*model, draft)).onResumeDraft));
     EXPECT_FALSE(inputs(0).canResumeDraft);

@@ -1,5 +1,6 @@
 // The cards in every theme and density, light and dark, kept under build/screenshots/messagelist
 // for a look by eye; and the batch bar, the empty state and a drag preview.
+#include "MailViewModelProbe.h"
 #include "MessageListTestSupport.h"
 
 #include "ViewModels/LocalizedNames.h"
@@ -74,10 +75,10 @@ TEST_F(MessageListScreenshots, SearchSelectionModeBatchBarAndEmptyState) {
     column.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
     const std::vector<MailMessage> rows = m.orderedListMessages();
-    m.setSearchQuery(QStringLiteral("a"));
+    MailViewModelProbe::setSearchQuery(m, QStringLiteral("a"));
     settle();
     saveScreenshot(column, QStringLiteral("aurora-search-en"));
-    m.setSearchQuery(QString());
+    MailViewModelProbe::setSearchQuery(m, QString());
     m.setIsSelectionMode(true);
     m.setCheckedMessageIds({rows[0].id, rows[2].id});
     settle();
@@ -97,17 +98,17 @@ TEST_F(MessageListScreenshots, EmptyStatesAndDragPreview) {
     MailViewModel& m = startDemo();
     showBody(400, 500);
     themed(*body, VisualVibe::warmPaper, ColorScheme::light);
-    m.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
+    MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
     m.setMessages({});
     settle();
     saveScreenshot(*body, QStringLiteral("empty-todo"));
-    m.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    m.setSearchQuery(QStringLiteral("nothing"));
+    MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    MailViewModelProbe::setSearchQuery(m, QStringLiteral("nothing"));
     settle();
     saveScreenshot(*body, QStringLiteral("empty-search"));
 
     ASSERT_TRUE(finish([&] { return m.reloadAll(); }));
-    m.setSearchQuery(QString());
+    MailViewModelProbe::setSearchQuery(m, QString());
     ASSERT_TRUE(finish([&] { return m.reloadMessages(); }));
     const std::vector<MailMessage> rows = m.orderedListMessages();
     MessageRowInputs one = makeMessageRowInputs(m, rows.at(0));

@@ -2,6 +2,7 @@
 // account pills, the Empty Trash bar and the celebration in place of the body. The view model
 // has no store here, so nothing reloads behind the table's back.
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
@@ -67,10 +68,10 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
     model.setAccounts(accounts);
     model.setFoldersByAccount(folders);
     model.setFoldersById(byId);
-    model.setSelection(c.selection);
-    model.setSearchQuery(c.query);
-    model.setQuickFilter(c.quickFilter);
-    if (c.accountFilter) model.setAccountFilterId(accounts.front().id);
+    MailViewModelProbe::setSelection(model, c.selection);
+    MailViewModelProbe::setSearchQuery(model, c.query);
+    MailViewModelProbe::setQuickFilter(model, c.quickFilter);
+    if (c.accountFilter) MailViewModelProbe::setAccountFilterId(model, accounts.front().id);
     if (c.messages != Shown::none) {
         const std::string imapName = c.messages == Shown::inbox ? "INBOX" : c.messages == Shown::trash ? "Trash" : "Junk";
         const FolderRole role = c.messages == Shown::inbox ? FolderRole::inbox

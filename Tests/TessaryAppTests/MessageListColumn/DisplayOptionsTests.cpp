@@ -3,6 +3,7 @@
 // list holds unread mail, and a language change while it is open re-labels everything.
 #include "ListColumnTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
@@ -82,8 +83,8 @@ TEST_F(DisplayOptions, ControlsWriteTheirPreferencesAndResetLeavesAutoRead) {
 TEST_F(DisplayOptions, MarkAllExistsOnlyWithUnreadMailAndFollowsTheLanguage) {
     MessageListView& column = open();
     // One unread message in view.
-    model->setSelection(SidebarSelection::folder(inboxes[0].id));
-    model->setSearchQuery(QStringLiteral("Inbox 1-1"));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inboxes[0].id));
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox 1-1"));
     ASSERT_TRUE(waitUntil([&] { return model->unreadInCurrentList() == 1 && model->messages().size() == 1; }));
     Popover* popover = openPopover(column);
     ASSERT_NE(popover, nullptr);
@@ -118,7 +119,7 @@ TEST_F(DisplayOptions, FoldingTakesEffectWhileThePopoverStaysOpen) {
         seed->upsertMessage(message);
     }
     MessageListView& column = open();
-    model->setSelection(SidebarSelection::folder(inboxes[0].id));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inboxes[0].id));
     model->reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kInboxPerAccount + 3); }));
     Popover* popover = openPopover(column);

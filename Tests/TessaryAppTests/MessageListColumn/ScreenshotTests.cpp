@@ -4,6 +4,7 @@
 // light and dark and two themes.
 #include "ListColumnTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
 #include "Views/MessageList/QuickFilterRow.h"
@@ -36,18 +37,18 @@ TEST_P(ListScreenshots, MainStates) {
     spinFor(std::chrono::milliseconds(400)); // the fade
     saveListScreenshot(column, prefix + QStringLiteral("chips"));
 
-    model->setSearchQuery(QStringLiteral("Inbox"));
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox"));
     click(column.quickFilterRow()->tab(MessageQuickFilter::unread));
     model->setSortOrder(MessageSortOrder::senderAsc);
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kAccounts * kInboxPerAccount / 2); }));
     spinFor(std::chrono::milliseconds(400)); // the underline's slide
     saveListScreenshot(column, prefix + QStringLiteral("search"));
 
-    model->setSearchQuery(QString());
-    model->setQuickFilter(MessageQuickFilter::all);
+    MailViewModelProbe::setSearchQuery(*model, QString());
+    MailViewModelProbe::setQuickFilter(*model, MessageQuickFilter::all);
     model->setSortOrder(MessageSortOrder::newest);
-    model->setAccountFilterId(accounts[0].id);
-    model->setSelection(SidebarSelection::mailbox(Kind::unifiedTrash));
+    MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     model->reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kTrashPerAccount); }));
     model->setIsSelectionMode(true);
@@ -55,9 +56,9 @@ TEST_P(ListScreenshots, MainStates) {
     saveListScreenshot(column, prefix + QStringLiteral("trash-selecting"));
 
     model->setIsSelectionMode(false);
-    model->setAccountFilterId(std::nullopt);
+    MailViewModelProbe::setAccountFilterId(*model, std::nullopt);
     const std::uint64_t before = generation();
-    model->setSelection(SidebarSelection::mailbox(Kind::unread));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
     model->reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return generation() > before; }));
     settleReload();

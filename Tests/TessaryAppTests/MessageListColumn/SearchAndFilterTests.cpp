@@ -2,6 +2,8 @@
 // chips, the quick-filter tabs, the sort menu, the account pills and the match-count reset.
 #include "ListColumnTestSupport.h"
 
+#include "MailViewModelProbe.h"
+#include "ViewModels/Navigation.h"
 #include "Views/MessageList/AccountFilterPills.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"
@@ -36,7 +38,7 @@ TEST_F(ListColumnTest, FocusingTheEmptyFieldOffersChipsAndAChipReloadsOnceAfterT
 
     const std::uint64_t before = generation();
     click(column.chipsRow()->chip(0));
-    EXPECT_EQ(model->searchQuery(), QStringLiteral("is:unread ")); // with its trailing blank
+    EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral("is:unread ")); // with its trailing blank
     // Nothing reloads at once; one reload follows the pause, and only one.
     EXPECT_EQ(generation(), before);
     settle();
@@ -51,7 +53,7 @@ TEST_F(ListColumnTest, FocusingTheEmptyFieldOffersChipsAndAChipReloadsOnceAfterT
     // Clearing while the field keeps focus brings the chips back.
     click(column.toolbar()->searchBox()->clearButton());
     settle();
-    EXPECT_TRUE(model->searchQuery().isEmpty());
+    EXPECT_TRUE(model->navigation().searchQuery().isEmpty());
     EXPECT_TRUE(column.chipsRow()->isVisible() == field->hasFocus());
 }
 
@@ -63,7 +65,7 @@ TEST_F(ListColumnTest, TypingWritesTheQueryAndBlanksOnlyCountAsAQuery) {
     ASSERT_TRUE(waitUntil([&] { return column.chipsRow()->isVisible(); }));
     const std::uint64_t before = generation();
     QTest::keyClick(field, Qt::Key_Space);
-    EXPECT_EQ(model->searchQuery(), QStringLiteral(" "));
+    EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral(" "));
     settle();
     // Blanks hide the chips, show save and clear and the match count, but filter nothing.
     EXPECT_FALSE(column.chipsRow()->isVisible());
@@ -75,7 +77,7 @@ TEST_F(ListColumnTest, TypingWritesTheQueryAndBlanksOnlyCountAsAQuery) {
     EXPECT_EQ(model->messages().size(), size_t(kAccounts * kInboxPerAccount + 1));
 
     QTest::keyClicks(field, QStringLiteral("invoice"));
-    EXPECT_EQ(model->searchQuery(), QStringLiteral(" invoice"));
+    EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral(" invoice"));
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == 1; }));
     EXPECT_EQ(model->messages().front().subject, "Quarterly invoice");
     EXPECT_EQ(column.matchCountBar()->countLabel()->text(), QStringLiteral("已筛选出 1 封匹配邮件"));
@@ -87,16 +89,16 @@ TEST_F(ListColumnTest, ReTappingTheSelectedTabOrTheAllPillReloadsFromTheStore) {
 
     // Mail that arrived behind the view model's back shows only after a reload.
     seed->upsertMessage(makeMessage(inbox, 7001, "Arrived later"));
-    EXPECT_EQ(model->quickFilter(), MessageQuickFilter::all);
+    EXPECT_EQ(model->navigation().quickFilter(), MessageQuickFilter::all);
     click(column.quickFilterRow()->tab(MessageQuickFilter::all));
     ASSERT_TRUE(waitUntil([&] { return lists(*model, "Arrived later"); }));
 
     seed->upsertMessage(makeMessage(inbox, 7002, "Arrived even later"));
-    ASSERT_FALSE(model->accountFilterId().has_value());
+    ASSERT_FALSE(model->navigation().accountFilterId().has_value());
     ASSERT_TRUE(column.accountPills()->isVisible());
     click(column.accountPills()->pills().front());
     ASSERT_TRUE(waitUntil([&] { return lists(*model, "Arrived even later"); }));
-    EXPECT_FALSE(model->accountFilterId().has_value());
+    EXPECT_FALSE(model->navigation().accountFilterId().has_value());
 }
 
 TEST_F(ListColumnTest, TabsNarrowWhatTheStoreReturnsAndMoveTheOneUnderline) {
@@ -105,7 +107,7 @@ TEST_F(ListColumnTest, TabsNarrowWhatTheStoreReturnsAndMoveTheOneUnderline) {
     click(row->tab(MessageQuickFilter::unread));
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kAccounts * kInboxPerAccount / 2); }));
     settle();
-    EXPECT_EQ(model->quickFilter(), MessageQuickFilter::unread);
+    EXPECT_EQ(model->navigation().quickFilter(), MessageQuickFilter::unread);
     EXPECT_TRUE(row->tab(MessageQuickFilter::unread)->isSelected());
     EXPECT_FALSE(row->tab(MessageQuickFilter::all)->isSelected());
     // The underline ends under the chosen tab.
@@ -117,7 +119,7 @@ TEST_F(ListColumnTest, TabsNarrowWhatTheStoreReturnsAndMoveTheOneUnderline) {
     // The match-count reset puts every filter back and reloads.
     ASSERT_TRUE(column.matchCountBar()->isVisible());
     click(column.matchCountBar()->resetButton());
-    EXPECT_EQ(model->quickFilter(), MessageQuickFilter::all);
+    EXPECT_EQ(model->navigation().quickFilter(), MessageQuickFilter::all);
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kAccounts * kInboxPerAccount); }));
     settle();
     EXPECT_FALSE(column.matchCountBar()->isVisible());
@@ -160,7 +162,7 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     EXPECT_TRUE(pills->pills()[0]->isSelected());
 
     click(pills->pills()[2]);
-    EXPECT_EQ(model->accountFilterId(), accounts[1].id);
+    EXPECT_EQ(model->navigation().accountFilterId(), accounts[1].id);
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kInboxPerAccount); }));
     settle();
     EXPECT_TRUE(pills->pills()[2]->isSelected());
@@ -173,10 +175,10 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     settle();
     click(column.toolbar()->searchBox()->clearButton());
     model->setSortOrder(MessageSortOrder::oldest);
-    model->setSelection(SidebarSelection::mailbox(Kind::unifiedTrash));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     model->reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return !model->messages().empty() && model->messages().front().folderRole == FolderRole::trash; }));
-    EXPECT_EQ(model->accountFilterId(), accounts[1].id);
+    EXPECT_EQ(model->navigation().accountFilterId(), accounts[1].id);
     EXPECT_TRUE(std::all_of(model->messages().begin(), model->messages().end(),
                             [&](const MailMessage& m) { return m.accountId == accounts[1].id; }));
     settle();
@@ -184,26 +186,26 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
 
     // Tapping the chosen pill again clears the filter.
     click(pills->pills()[2]);
-    EXPECT_FALSE(model->accountFilterId().has_value());
+    EXPECT_FALSE(model->navigation().accountFilterId().has_value());
     click(pills->pills()[3]);
-    EXPECT_EQ(model->accountFilterId(), accounts[2].id);
+    EXPECT_EQ(model->navigation().accountFilterId(), accounts[2].id);
     settle();
     click(column.matchCountBar()->resetButton());
-    EXPECT_FALSE(model->accountFilterId().has_value());
-    EXPECT_TRUE(model->searchQuery().isEmpty());
-    EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
+    EXPECT_FALSE(model->navigation().accountFilterId().has_value());
+    EXPECT_TRUE(model->navigation().searchQuery().isEmpty());
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
     EXPECT_EQ(model->sortOrder(), MessageSortOrder::oldest);
 }
 
 TEST_F(ListColumnTest, ClearingFromOutsideTheFieldKeepsTheChipsHidden) {
     MessageListView& column = open();
-    model->setSearchQuery(QStringLiteral("Inbox"));
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox"));
     settle();
     EXPECT_EQ(column.toolbar()->searchBox()->field()->text(), QStringLiteral("Inbox"));
     EXPECT_FALSE(column.toolbar()->searchBox()->field()->hasFocus());
     click(column.toolbar()->searchBox()->clearButton());
     settle();
-    EXPECT_TRUE(model->searchQuery().isEmpty());
+    EXPECT_TRUE(model->navigation().searchQuery().isEmpty());
     EXPECT_FALSE(column.chipsRow()->isVisible());
 }
 
@@ -240,29 +242,29 @@ TEST_F(ListColumnTest, TheCelebrationsShowAllResetsOnlyWhatHidTheMail) {
         read.isRead = true;
         seed->upsertMessage(read);
     }
-    model->setSelection(SidebarSelection::folder(inbox.id));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inbox.id));
     click(column.quickFilterRow()->tab(MessageQuickFilter::unread));
     ASSERT_TRUE(waitUntil([&] { return model->messages().empty(); }));
     settle();
     ASSERT_TRUE(column.celebration()->isVisible());
 
     click(column.celebration()->showAllButton());
-    EXPECT_EQ(model->quickFilter(), MessageQuickFilter::all);
-    EXPECT_EQ(model->selection(), SidebarSelection::folder(inbox.id)); // not the unread mailbox: stays
+    EXPECT_EQ(model->navigation().quickFilter(), MessageQuickFilter::all);
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::folder(inbox.id)); // not the unread mailbox: stays
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kInboxPerAccount); }));
     settle();
     EXPECT_FALSE(column.celebration()->isVisible());
 
     // In the unread mailbox, show-all goes to the unified inbox.
-    model->setSelection(SidebarSelection::mailbox(Kind::unread));
-    model->setAccountFilterId(accounts[0].id);
-    model->setQuickFilter(MessageQuickFilter::all);
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
+    MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
+    MailViewModelProbe::setQuickFilter(*model, MessageQuickFilter::all);
     model->reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return model->messages().empty(); }));
     settle();
     ASSERT_TRUE(column.celebration()->isVisible());
     click(column.celebration()->showAllButton());
-    EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kInboxPerAccount); }));
 }
 

@@ -2,6 +2,8 @@
 // way back, driven with real clicks over the started view model.
 #include "ListColumnTestSupport.h"
 
+#include "MailViewModelProbe.h"
+#include "ViewModels/Navigation.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
@@ -36,7 +38,7 @@ protected:
     }
     // Shows the mailbox and waits for its rows.
     void show(const SidebarSelection& selection, std::size_t rows) {
-        model->setSelection(selection);
+        MailViewModelProbe::setSelection(*model, selection);
         model->reloadMessages();
         ASSERT_TRUE(waitUntil([&] { return model->messages().size() == rows; }));
         settle();
@@ -66,7 +68,7 @@ TEST_F(TrashAndAlerts, TheBarCountsTheMailAndCancelDeletesNothing) {
 
 TEST_F(TrashAndAlerts, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccountsTrash) {
     MessageListView& column = open();
-    model->setAccountFilterId(accounts[1].id);
+    MailViewModelProbe::setAccountFilterId(*model, accounts[1].id);
     show(SidebarSelection::mailbox(Kind::unifiedTrash), kTrashPerAccount);
     // The bar counts that account's mail only, so confirming empties that account's trash only.
     EXPECT_EQ(column.emptyTrashBar()->countLabel()->text(), QStringLiteral("废纸篓共 2 封邮件"));
@@ -96,8 +98,8 @@ TEST_F(TrashAndAlerts, UnifiedTrashWithoutAFilterEmptiesEveryAccountsTrash) {
 TEST_F(TrashAndAlerts, AFolderIsEmptiedAloneEvenWhenASearchHidesPartOfIt) {
     L10n::shared().setPreference(AppLanguage::en);
     MessageListView& column = open();
-    model->setSelection(SidebarSelection::folder(trashes[2].id));
-    model->setSearchQuery(QStringLiteral("Trash"));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(trashes[2].id));
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Trash"));
     ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kTrashPerAccount); }));
     settle();
     EXPECT_EQ(column.emptyTrashBar()->countLabel()->text(), QStringLiteral("2 messages in Trash"));
@@ -111,7 +113,7 @@ TEST_F(TrashAndAlerts, AFolderIsEmptiedAloneEvenWhenASearchHidesPartOfIt) {
 
 TEST_F(TrashAndAlerts, SaveSearchStartsWithTheQueryAsTypedAndABlankNameSavesNothing) {
     MessageListView& column = open();
-    model->setSearchQuery(QStringLiteral("is:unread "));
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("is:unread "));
     settle();
     click(column.toolbar()->searchBox()->saveButton());
     ASSERT_TRUE(waitUntil([&] { return column.saveSearchAlert() && column.saveSearchAlert()->isVisible(); }));
@@ -155,23 +157,23 @@ TEST_F(TrashAndAlerts, TheWayBackToAttachmentsStaysUntilBackOrClose) {
     click(column.matchCountBar()->resetButton());
     settle();
     EXPECT_TRUE(column.attachmentReturnBanner()->isVisible());
-    EXPECT_FALSE(model->accountFilterId().has_value());
+    EXPECT_FALSE(model->navigation().accountFilterId().has_value());
 
     // Another mailbox keeps it too; close removes it and leaves the list alone.
-    model->setSelection(SidebarSelection::mailbox(Kind::unifiedTrash));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     settle();
     EXPECT_TRUE(column.attachmentReturnBanner()->isVisible());
-    model->setSearchQuery(QStringLiteral("Trash"));
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Trash"));
     click(column.attachmentReturnBanner()->closeButton());
     settle();
     EXPECT_FALSE(column.attachmentReturnBanner()->isVisible());
-    EXPECT_EQ(model->searchQuery(), QStringLiteral("Trash"));
+    EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral("Trash"));
 
     model->searchMessagesWithAttachments(AttachmentCategory::all, QString(), std::nullopt);
     settle();
     click(column.attachmentReturnBanner()->backButton());
-    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::attachments));
-    EXPECT_TRUE(model->searchQuery().isEmpty());
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::attachments));
+    EXPECT_TRUE(model->navigation().searchQuery().isEmpty());
 }
 
 } // namespace

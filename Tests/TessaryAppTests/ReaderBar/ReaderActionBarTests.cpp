@@ -1,5 +1,6 @@
 // The reader's action bar and its more menu, driven with clicks.
 #include "ReaderBarTestSupport.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -114,7 +115,7 @@ TEST_F(ReaderActionBarTest, FocusButtonFlipsFocusModeAndItsLook) {
     ASSERT_NE(enter, nullptr);
     EXPECT_EQ(enter->toolTip(), u"进入沉浸专注阅读 (Ctrl+\\)"_s);
     QTest::mouseClick(enter, Qt::LeftButton);
-    EXPECT_TRUE(model->isZenFocusMode());
+    EXPECT_TRUE(model->navigation().isZenFocusMode());
     settle();
     auto* exit = qobject_cast<QAbstractButton*>(actions.button("arrow.down.right.and.arrow.up.left"));
     ASSERT_NE(exit, nullptr);

@@ -1,6 +1,7 @@
 // The reader at the main window's smallest size (1020 × 660): the action bar's pills and buttons
 // and the message header's rows each get the room they need without overlapping, and the empty
 // pane's explanations wrap within 320 pt instead of being cut to one line.
+#include "MailViewModelProbe.h"
 #include "ReaderPaneTestSupport.h"
 
 #include "Views/DesignSystem/ReaderActionPill.h"
@@ -102,8 +103,8 @@ TEST_F(ReaderAtMinimumSize, EmptyPaneExplanationsWrapWithinTheirWidth) {
          EmptyReaderPane::Variant::noMatch},
     };
     for (const Case& c : cases) {
-        model->setSelection(c.selection);
-        model->setSearchQuery(c.search);
+        MailViewModelProbe::setSelection(*model, c.selection);
+        MailViewModelProbe::setSearchQuery(*model, c.search);
         ASSERT_TRUE(finish([&] { return model->reloadMessages(); }));
         for (AppLanguage language : {AppLanguage::en, AppLanguage::zhHans, AppLanguage::ja}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(language)));

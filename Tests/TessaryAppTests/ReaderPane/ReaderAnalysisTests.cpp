@@ -1,6 +1,7 @@
 // The reader's per-message analysis: the attachment split, the body form and quoted-history flag,
 // the render key, the per-message reset, the empty pane's variant and the content cache.
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 
@@ -213,8 +214,8 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setSelection(c.selection);
-        model->setSearchQuery(c.query);
+        MailViewModelProbe::setSelection(*model, c.selection);
+        MailViewModelProbe::setSearchQuery(*model, c.query);
         model->setMessages(c.messages);
         context->refreshNow();
         EXPECT_EQ(context->analysis(), nullptr);

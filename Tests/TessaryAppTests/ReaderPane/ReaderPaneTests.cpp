@@ -3,6 +3,7 @@
 // body forms and the find command reaching only the reader of the active window.
 #include "ReaderPaneTestSupport.h"
 
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderBodyArea.h"
@@ -48,10 +49,10 @@ TEST_F(ReaderPaneTest, EmptyPaneUntilAMessageIsSelected) {
     EXPECT_EQ(pane.emptyPane()->hintTexts(),
               (QStringList{QStringLiteral("Ctrl+F"), QStringLiteral("搜索邮件"), QStringLiteral("Ctrl+\\"),
                            QStringLiteral("专注阅读"), QStringLiteral("C"), QStringLiteral("写新邮件")}));
-    model->navigate(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
+    model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
     ASSERT_TRUE(waitUntil([&] { return pane.emptyPane()->shownVariant() == EmptyReaderPane::Variant::todo; }));
     EXPECT_TRUE(pane.emptyPane()->hintTexts().isEmpty());
-    model->navigate(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     ASSERT_TRUE(waitUntil([&] { return !model->messages().empty(); }));
     select(pane, first.id);
     EXPECT_FALSE(pane.showsEmptyPane());

@@ -1,4 +1,5 @@
 // The focus-mode chevrons beside the reading column and the translation host's answers.
+#include "MailViewModelProbe.h"
 #include "PanelsTestSupport.h"
 
 #include "Views/DesignSystem/VelinTheme.h"
@@ -38,7 +39,7 @@ TEST_F(Chevrons, AppearInFocusModeAndStepThroughTheList) {
     EXPECT_FALSE(previous->isVisibleTo(pane.window()));
     EXPECT_FALSE(next->isVisibleTo(pane.window()));
 
-    model->setIsZenFocusMode(true);
+    MailViewModelProbe::setIsZenFocusMode(*model, true);
     ASSERT_TRUE(waitUntil([&] { return next->isVisible() && previous->isVisible(); }));
     EXPECT_EQ(previous->toolTip(), u"上一封邮件 (Ctrl+↑)"_s);
     EXPECT_EQ(next->toolTip(), u"下一封邮件 (Ctrl+↓)"_s);
@@ -79,7 +80,7 @@ TEST_F(Chevrons, AppearInFocusModeAndStepThroughTheList) {
     spinFor(std::chrono::milliseconds(300));
     savePanelScreenshot(*pane.window(), u"chevrons-dark-zh"_s);
 
-    model->setIsZenFocusMode(false);
+    MailViewModelProbe::setIsZenFocusMode(*model, false);
     EXPECT_TRUE(waitUntil([&] { return !next->isVisible() && !previous->isVisible(); }));
 }
 
@@ -87,7 +88,7 @@ TEST_F(Chevrons, StandaloneReaderHasNoneEvenInFocusMode) {
     const MailMessage shown = message(1, "Standalone");
     seed->upsertMessages({shown});
     started();
-    model->setIsZenFocusMode(true);
+    MailViewModelProbe::setIsZenFocusMode(*model, true);
     StandaloneReaderInputs inputs;
     inputs.windowId = Uuid::random();
     inputs.message = shown;

@@ -1,6 +1,7 @@
 // The sidebar over the demo workspace in several themes, light and dark, kept as screenshots under
 // build/screenshots/sidebar for a look by eye: expanded folders, a syncing account, a sync error
 // with its popover, saved searches and the footer.
+#include "MailViewModelProbe.h"
 #include "SidebarFixture.h"
 
 #include "ScreenshotChecks.h"
@@ -40,7 +41,7 @@ protected:
         m.setAccounts(shown);
         m.setSyncingAccountIds({accounts[1].id});
         const auto& folders = m.foldersByAccount().at(accounts[0].id);
-        m.setSelection(SidebarSelection::folder(folders.front().id));
+        MailViewModelProbe::setSelection(m, SidebarSelection::folder(folders.front().id));
         settle();
         spinFor(std::chrono::milliseconds(250)); // the folder list's fade-in
     }

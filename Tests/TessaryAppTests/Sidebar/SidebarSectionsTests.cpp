@@ -1,9 +1,11 @@
 // The sidebar's sections over a started view model: counters, saved searches, the account
 // section's header and commands, the tools, the sync footer and its menu, and the folder dialogs.
+#include "MailViewModelProbe.h"
 #include "SidebarFixture.h"
 
 #include "Models/MailRule.h"
 #include "Models/SavedSearchView.h"
+#include "ViewModels/Navigation.h"
 
 namespace tessary::testing {
 namespace {
@@ -57,21 +59,21 @@ TEST_F(SidebarSections, SavedSearchRowsApplyHighlightAndDelete) {
     EXPECT_EQ(row->toolTip(), QStringLiteral("筛选条件：report"));
     EXPECT_FALSE(row->inputs().isSelected);
 
-    model->setAccountFilterId(account.id);
-    model->setSelection(SidebarSelection::mailbox(Kind::starred));
+    MailViewModelProbe::setAccountFilterId(*model, account.id);
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::starred));
     click(row);
-    EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
-    EXPECT_EQ(model->searchQuery(), QStringLiteral("report"));
-    EXPECT_FALSE(model->accountFilterId().has_value());
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
+    EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral("report"));
+    EXPECT_FALSE(model->navigation().accountFilterId().has_value());
     settle();
     EXPECT_TRUE(row->inputs().isSelected);
 
     // One character more, or another mailbox with the same text: not this search.
-    model->setSearchQuery(QStringLiteral("report "));
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("report "));
     settle();
     EXPECT_FALSE(row->inputs().isSelected);
-    model->setSearchQuery(QStringLiteral("report"));
-    model->setSelection(SidebarSelection::mailbox(Kind::unread));
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("report"));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
     settle();
     EXPECT_FALSE(row->inputs().isSelected);
 

@@ -3,6 +3,7 @@
 #include "SidebarFixture.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/Navigation.h"
 
 namespace tessary::testing {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(SidebarSelection_, AnEmptyFolderStartsExactlyOneOnDemandSync) {
     countSyncs();
 
     click(folderRow(projects.id));
-    EXPECT_EQ(model->selection(), SidebarSelection::folder(projects.id));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::folder(projects.id));
     // The sync fails against the closed port, which ends it with an error banner.
     ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() && model->bannerNotice()->isError; }));
     ASSERT_TRUE(waitUntil([&] { return model->syncingAccountIds().empty(); }));
@@ -53,7 +54,7 @@ TEST_F(SidebarSelection_, FoldersWithMailMailboxesAndAccountsStartNoSync) {
     click(mailboxRow(Kind::unifiedTrash));
     ASSERT_TRUE(listed(0));
     click(item()->header(), item()->header()->selectableRect().center());
-    EXPECT_EQ(model->selection(), SidebarSelection::account(account.id));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::account(account.id));
     ASSERT_TRUE(listed(2));
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(syncsStarted, 0);
@@ -90,7 +91,7 @@ TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoi
         ASSERT_TRUE(waitUntil([&] { return MailViewModelProbe::storeWork(*model).inFlight() == 0; }));
         QObject::disconnect(watch);
         EXPECT_EQ(inboxShown, 0) << round;
-        EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
+        EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
         ASSERT_EQ(model->messages().size(), 1u);
         EXPECT_EQ(model->messages().front().id, old.id);
         EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(old.id));
@@ -100,26 +101,26 @@ TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoi
 TEST_F(SidebarSelection_, OnlyAccountAndFolderChoicesClearTheAccountFilter) {
     open();
     expand();
-    const auto filtered = [&] { return model->accountFilterId() == std::optional<Uuid>(account.id); };
+    const auto filtered = [&] { return model->navigation().accountFilterId() == std::optional<Uuid>(account.id); };
 
-    model->setAccountFilterId(account.id);
+    MailViewModelProbe::setAccountFilterId(*model, account.id);
     for (Kind mailbox : {Kind::starred, Kind::unread, Kind::unifiedTrash, Kind::unifiedInbox}) {
         click(mailboxRow(mailbox));
-        EXPECT_EQ(model->selection(), SidebarSelection::mailbox(mailbox));
+        EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(mailbox));
         EXPECT_TRUE(filtered()) << "a unified mailbox keeps the filter";
     }
 
     click(item()->header(), item()->header()->selectableRect().center());
-    EXPECT_FALSE(model->accountFilterId().has_value());
+    EXPECT_FALSE(model->navigation().accountFilterId().has_value());
 
-    model->setAccountFilterId(account.id);
+    MailViewModelProbe::setAccountFilterId(*model, account.id);
     click(folderRow(projects.id));
-    EXPECT_FALSE(model->accountFilterId().has_value());
+    EXPECT_FALSE(model->navigation().accountFilterId().has_value());
 }
 
 TEST_F(SidebarSelection_, ChoosingTheSelectedRowAgainEndsSelectionModeAndReloads) {
     open();
-    ASSERT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
+    ASSERT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     model->setIsSelectionMode(true);
     model->setCheckedMessageIds({model->messages().front().id});
     // The store changes behind the list's back; only a reload shows it.
@@ -135,7 +136,7 @@ TEST_F(SidebarSelection_, ToolRowsOpenTheirPage) {
     open();
     SidebarNavRow* rules = sidebar->toolRows().at(1);
     click(rules);
-    EXPECT_EQ(model->selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
     settle();
     EXPECT_TRUE(rules->inputs().isSelected);
     EXPECT_FALSE(mailboxRow(Kind::unifiedInbox)->inputs().isSelected);
@@ -143,23 +144,23 @@ TEST_F(SidebarSelection_, ToolRowsOpenTheirPage) {
 
 TEST_F(SidebarSelection_, MarkAllInboxReadSwitchesToEveryAccountsInbox) {
     open();
-    model->setSelection(SidebarSelection::mailbox(Kind::starred));
-    model->setAccountFilterId(account.id);
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::starred));
+    MailViewModelProbe::setAccountFilterId(*model, account.id);
     settle();
     choose(contextMenu(mailboxRow(Kind::unifiedInbox)), QStringLiteral("将当前收件箱全部标为已读"));
     ASSERT_TRUE(waitUntil([&] { return model->unifiedInboxUnread() == 0 && model->messages().size() == 2; }));
-    EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
-    EXPECT_FALSE(model->accountFilterId().has_value());
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
+    EXPECT_FALSE(model->navigation().accountFilterId().has_value());
     for (std::uint32_t uid : {1u, 2u}) EXPECT_TRUE(seed->fetchMessageDetail(MailMessage::identifier(inbox.id, uid))->isRead);
 }
 
 TEST_F(SidebarSelection_, MarkAllReadOnUnreadKeepsTheAccountFilter) {
     open();
-    model->setAccountFilterId(account.id);
+    MailViewModelProbe::setAccountFilterId(*model, account.id);
     choose(contextMenu(mailboxRow(Kind::unread)), QStringLiteral("全部标为已读"));
     ASSERT_TRUE(waitUntil([&] { return model->totalUnread() == 0; }));
-    EXPECT_EQ(model->selection(), SidebarSelection::mailbox(Kind::unread));
-    EXPECT_EQ(model->accountFilterId(), std::optional<Uuid>(account.id));
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unread));
+    EXPECT_EQ(model->navigation().accountFilterId(), std::optional<Uuid>(account.id));
 }
 
 TEST_F(SidebarSelection_, ExpansionTogglesAndStartsCollapsed) {

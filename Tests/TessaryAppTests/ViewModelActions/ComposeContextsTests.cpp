@@ -1,5 +1,6 @@
 // What compose windows start from: replies, forwards, attachments, templates, contacts, drafts.
 #include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
 #include "ViewModels/MailViewModel.h"
@@ -146,8 +147,8 @@ TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) 
     folder.id = "x::INBOX";
     folder.accountId = other.id;
     model.setFoldersById({{folder.id, folder}});
-    model.setSelection(SidebarSelection::folder(folder.id));
-    model.setAccountFilterId(me.id);
+    MailViewModelProbe::setSelection(model, SidebarSelection::folder(folder.id));
+    MailViewModelProbe::setAccountFilterId(model, me.id);
     model.openCompose();
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     EXPECT_EQ(desktop.openedComposers[0].defaultAccountId, other.id);

@@ -1,7 +1,9 @@
 // Single and multi-selection in the list, and the search operations that reset it.
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <QSettings>
 
@@ -118,22 +120,22 @@ TEST_F(Selection, AdjacentMovesAndTheirLimits) {
 
 TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
     model.filterBySender(QStringLiteral("  ann@example.com "));
-    EXPECT_EQ(model.searchQuery(), QStringLiteral("from:ann@example.com"));
+    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("from:ann@example.com"));
     model.filterBySender(QStringLiteral("   "));
-    EXPECT_EQ(model.searchQuery(), QStringLiteral("from:ann@example.com"));
+    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("from:ann@example.com"));
 
     const Uuid account = Uuid::random();
     model.searchMessagesWithAttachments(AttachmentCategory::images, QStringLiteral("  "), account);
-    EXPECT_EQ(model.searchQuery(), QStringLiteral("has:attachment"));
+    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("has:attachment"));
     model.searchMessagesWithAttachments(AttachmentCategory::documents, QStringLiteral(" plan "), account);
-    EXPECT_EQ(model.searchQuery(), QStringLiteral("has:attachment plan"));
+    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("has:attachment plan"));
     EXPECT_EQ(model.attachmentReturnContext()->search, QStringLiteral(" plan "));
-    EXPECT_EQ(model.quickFilter(), MessageQuickFilter::attachments);
-    EXPECT_EQ(model.accountFilterId(), account);
+    EXPECT_EQ(model.navigation().quickFilter(), MessageQuickFilter::attachments);
+    EXPECT_EQ(model.navigation().accountFilterId(), account);
 
     model.returnToAttachmentsFromSearch();
-    EXPECT_TRUE(model.searchQuery().isEmpty());
-    EXPECT_EQ(model.quickFilter(), MessageQuickFilter::all);
+    EXPECT_TRUE(model.navigation().searchQuery().isEmpty());
+    EXPECT_EQ(model.navigation().quickFilter(), MessageQuickFilter::all);
     EXPECT_EQ(model.restoredAttachmentFilter()->category, AttachmentCategory::documents);
     EXPECT_FALSE(model.attachmentReturnContext());
 
@@ -142,13 +144,13 @@ TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
     model.applySavedSearch(SavedSearchView{.id = Uuid::random(), .name = "n", .query = "is:unread"});
     EXPECT_FALSE(model.isSelectionMode());
     EXPECT_TRUE(model.checkedMessageIds().empty());
-    EXPECT_EQ(model.searchQuery(), QStringLiteral("is:unread"));
-    EXPECT_EQ(model.selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("is:unread"));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
 }
 
 TEST_F(Selection, OpeningTheCorrespondenceOfTheOpenMessageOnlyRaisesTheTrigger) {
     model.setSelectedMessageId(std::string("b"));
-    model.setSearchQuery(QStringLiteral("  from:ann  "));
+    MailViewModelProbe::setSearchQuery(model, QStringLiteral("  from:ann  "));
     const auto before = model.expandCorrespondenceTrigger();
     model.openCorrespondence(row(1));
     EXPECT_EQ(model.expandCorrespondenceTrigger(), before + 1);

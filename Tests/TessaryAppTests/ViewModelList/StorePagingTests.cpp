@@ -1,5 +1,6 @@
 // Loading older mail pages the store first: a list of more than one page of stored rows reaches
 // them 200 at a time, in the store's order, before anything asks a server.
+#include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ protected:
         return m;
     }
     void show(const SidebarSelection& selection) {
-        model->setSelection(selection);
+        MailViewModelProbe::setSelection(*model, selection);
         ASSERT_TRUE(finish([&] { return model->reloadMessages(); }));
     }
     void loadOlder() {
@@ -93,11 +94,11 @@ TEST_F(StorePaging, AFolderOfFourHundredFiftyStoredMessagesPagesTheStoreTwoHundr
     // A reload of the same list keeps the pages; another list starts at one page again.
     ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
     EXPECT_EQ(model.messages().size(), 450u);
-    model.setQuickFilter(MessageQuickFilter::unread);
+    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::unread);
     ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
     EXPECT_EQ(ids(model.messages()), first(order, 200));
     EXPECT_TRUE(model.hasOlderStoredMessages());
-    model.setQuickFilter(MessageQuickFilter::all);
+    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::all);
     ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
     EXPECT_EQ(model.messages().size(), 200u);
 }
@@ -128,7 +129,7 @@ TEST_F(StorePaging, TheUnifiedInboxOverTwoAccountsPagesTheStoreAndStopsWhereItEn
     EXPECT_EQ(banners.size(), shownBanners);
 
     // Narrowed to one account the list starts at one page again and pages that account's rows.
-    model.setAccountFilterId(firstInbox.accountId);
+    MailViewModelProbe::setAccountFilterId(model, firstInbox.accountId);
     ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
     EXPECT_EQ(ids(model.messages()), StorePaging::first(firstOnly, 200));
     loadOlder();
@@ -150,7 +151,7 @@ TEST_F(StorePaging, TheTodoViewUnderAFilterStillReachesOlderStoredReminders) {
     seed->upsertMessages(rows);
     MailViewModel& model = startRecording();
 
-    model.setQuickFilter(MessageQuickFilter::starred);
+    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::starred);
     show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
     EXPECT_EQ(model.messages().size(), 10u);
     EXPECT_TRUE(model.hasOlderStoredMessages());

@@ -1,5 +1,6 @@
 // Navigation reloads the list from the store; opening a tool page drops a load still under way.
 #include "StoredWorkspace.h"
+#include "ViewModels/Navigation.h"
 
 #include <algorithm>
 
@@ -36,21 +37,38 @@ TEST_F(NavigationLoads, NavigatingToTheShownMailboxReloadsItsList) {
     MailViewModel& model = started();
     ASSERT_TRUE(listed(model, 1));
     seed->upsertMessage(stored(2, "second"));
-    model.navigate(model.selection());
+    model.navigation().show(model.navigation().selection());
     EXPECT_TRUE(waitUntil([&] { return listed(model, 2); }));
+}
+
+// A caller that goes on after `show` (mark all read, the on-demand folder sync) sees the new list.
+TEST_F(NavigationLoads, ShowingAMailboxEndsOnceItsListHasPublished) {
+    MailViewModel& model = started();
+    const MailFolder archive = testing::makeFolder(account, "Archive", FolderRole::archive);
+    seed->upsertFolders({inbox, archive});
+    MailMessage archived = testing::makeMessage(archive, 9, "archived");
+    seed->upsertMessage(archived);
+    ASSERT_TRUE(listed(model, 1));
+
+    std::vector<std::string> seenAtTheEnd;
+    ASSERT_TRUE(testing::finish([&]() -> QCoro::Task<> {
+        co_await model.navigation().show(SidebarSelection::folder(archive.id));
+        for (const MailMessage& message : model.messages()) seenAtTheEnd.push_back(message.id);
+    }));
+    EXPECT_EQ(seenAtTheEnd, std::vector<std::string>{archived.id});
 }
 
 TEST_F(NavigationLoads, AToolPageOpenedDuringALoadKeepsItsResultOut) {
     MailViewModel& model = started();
     seed->upsertMessage(stored(2, "second"));
-    model.navigate(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    model.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     model.openTool(WorkspaceToolPage::rules);
     testing::spinFor(std::chrono::milliseconds(500));
     EXPECT_FALSE(listed(model, 2));
-    EXPECT_EQ(model.selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
 
     // Back on a mailbox, the list loads again.
-    model.navigate(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    model.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_TRUE(waitUntil([&] { return listed(model, 2); }));
 }
 

@@ -1,6 +1,8 @@
 // Navigating between mailboxes and tool pages, and the reader's focus triggers.
+#include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ const Uuid accountId = Uuid::random();
 void enterSelectionMode(MailViewModel& model) {
     model.setIsSelectionMode(true);
     model.setCheckedMessageIds({"F::1", "F::2"});
-    model.setAccountFilterId(accountId);
+    MailViewModelProbe::setAccountFilterId(model, accountId);
 }
 
 struct NavigationCase {
@@ -32,14 +34,14 @@ TEST_P(Navigation, LeavesSelectionModeAndClearsTheFilterOnlyForTheUnifiedInbox) 
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
     enterSelectionMode(model);
-    model.setIsZenFocusMode(true);
+    MailViewModelProbe::setIsZenFocusMode(model, true);
 
-    model.navigate(c.target);
-    EXPECT_EQ(model.selection(), c.target);
+    model.navigation().show(c.target);
+    EXPECT_EQ(model.navigation().selection(), c.target);
     EXPECT_FALSE(model.isSelectionMode());
     EXPECT_TRUE(model.checkedMessageIds().empty());
-    EXPECT_EQ(model.accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
-    EXPECT_TRUE(model.isZenFocusMode());
+    EXPECT_EQ(model.navigation().accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
+    EXPECT_TRUE(model.navigation().isZenFocusMode());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,18 +56,86 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"Folder", SidebarSelection::folder(accountId.string() + "::INBOX"), true}),
     [](const ::testing::TestParamInfo<NavigationCase>& info) { return std::string(info.param.name); });
 
+struct ShowCase {
+    const char* name;
+    SidebarSelection target;
+    tessary::Navigation::AccountFilter filter;
+    tessary::Navigation::Checked checked;
+    bool keepsAccountFilter;
+    bool keepsSelectionMode;
+};
+
+class ShowOptions : public ::testing::TestWithParam<ShowCase> {};
+
+TEST_P(ShowOptions, DecideTheAccountFilterAndTheCheckedRows) {
+    const ShowCase& c = GetParam();
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(Kind::starred));
+    enterSelectionMode(model);
+
+    model.navigation().show(c.target, c.filter, c.checked);
+    EXPECT_EQ(model.navigation().selection(), c.target);
+    EXPECT_EQ(model.navigation().accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
+    EXPECT_EQ(model.isSelectionMode(), c.keepsSelectionMode);
+    EXPECT_EQ(model.checkedMessageIds().size(), c.keepsSelectionMode ? 2u : 0u);
+}
+
+using Filter = tessary::Navigation::AccountFilter;
+using Checked = tessary::Navigation::Checked;
+INSTANTIATE_TEST_SUITE_P(
+    Navigation, ShowOptions,
+    ::testing::Values(
+        ShowCase{"InboxByTarget", SidebarSelection::mailbox(Kind::unifiedInbox), Filter::byTarget, Checked::clear, false, false},
+        ShowCase{"InboxKeepingTheFilter", SidebarSelection::mailbox(Kind::unifiedInbox), Filter::keep, Checked::clear, true, false},
+        ShowCase{"UnreadByTarget", SidebarSelection::mailbox(Kind::unread), Filter::byTarget, Checked::clear, true, false},
+        ShowCase{"AccountClearingTheFilter", SidebarSelection::account(accountId), Filter::clear, Checked::clear, false, false},
+        ShowCase{"StarredKeepingTheCheckedRows", SidebarSelection::mailbox(Kind::starred), Filter::byTarget, Checked::keep, true, true},
+        ShowCase{"FolderKeepingBoth", SidebarSelection::folder(accountId.string() + "::INBOX"), Filter::keep, Checked::keep, true, true}),
+    [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+
+// The list header's intents change only what they name.
+TEST(ListHeaderIntents, ShowAllLeavesTheUnreadMailboxAndClearFiltersKeepsTheMailbox) {
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    tessary::Navigation& navigation = model.navigation();
+    enterSelectionMode(model);
+
+    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(Kind::unread));
+    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::starred);
+    navigation.showAll();
+    EXPECT_EQ(navigation.selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
+    EXPECT_EQ(navigation.quickFilter(), MessageQuickFilter::all);
+    EXPECT_EQ(navigation.accountFilterId(), accountId);
+    EXPECT_TRUE(model.isSelectionMode());
+
+    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(Kind::starred));
+    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::attachments);
+    navigation.showAll();
+    EXPECT_EQ(navigation.selection(), SidebarSelection::mailbox(Kind::starred));
+    EXPECT_EQ(navigation.quickFilter(), MessageQuickFilter::all);
+
+    navigation.search(QStringLiteral("from:ann"));
+    navigation.filterBy(MessageQuickFilter::unread);
+    navigation.clearFilters();
+    EXPECT_EQ(navigation.selection(), SidebarSelection::mailbox(Kind::starred));
+    EXPECT_TRUE(navigation.searchQuery().isEmpty());
+    EXPECT_EQ(navigation.quickFilter(), MessageQuickFilter::all);
+    EXPECT_FALSE(navigation.accountFilterId());
+}
+
 TEST(ToolPages, OpeningOneLeavesSelectionAndZenModeAndKeepsTheFilter) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
     enterSelectionMode(model);
-    model.setIsZenFocusMode(true);
+    MailViewModelProbe::setIsZenFocusMode(model, true);
 
     model.openTool(WorkspaceToolPage::rules);
-    EXPECT_EQ(model.selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
     EXPECT_FALSE(model.isSelectionMode());
     EXPECT_TRUE(model.checkedMessageIds().empty());
-    EXPECT_FALSE(model.isZenFocusMode());
-    EXPECT_EQ(model.accountFilterId(), accountId);
+    EXPECT_FALSE(model.navigation().isZenFocusMode());
+    EXPECT_EQ(model.navigation().accountFilterId(), accountId);
 }
 
 struct TriggerCase {

@@ -1,5 +1,6 @@
 // Drafts saved by hand and automatically, finding an account's signature, and saving and deleting
 // signatures and templates.
+#include "MailViewModelProbe.h"
 #include "SendingWorkspace.h"
 
 #include "Models/MailTemplate.h"
@@ -64,7 +65,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
         return id;
     };
 
-    model->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
     const std::optional<std::string> first = save("First words", std::nullopt);
     ASSERT_TRUE(first);
     ASSERT_EQ(model->messages().size(), 1u);
@@ -73,7 +74,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
     // Another selection, the account's own Drafts folder among them, only has its counters refreshed.
     reload(); // the local Drafts folder the first save made
     const MailFolder drafts = model->foldersByAccount().at(account.id).front();
-    model->setSelection(SidebarSelection::folder(drafts.id));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(drafts.id));
     EXPECT_FALSE(finish([&] { return model->reloadMessages(); }));
     const std::optional<std::string> second = save("More words", first);
     ASSERT_TRUE(second);

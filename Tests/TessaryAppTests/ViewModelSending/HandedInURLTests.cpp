@@ -1,4 +1,5 @@
 // URLs handed to the application: mailto: links, .eml files and anything else.
+#include "MailViewModelProbe.h"
 #include "SendingWorkspace.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInChineseWithItsFields) {
     EXPECT_FALSE(context.initialSendIndividually);
 
     const MailAccount filtered = makeAccount(2);
-    model->setAccountFilterId(filtered.id);
+    MailViewModelProbe::setAccountFilterId(*model, filtered.id);
     model->handleIncomingURL(QUrl(QStringLiteral("MAILTO:cy@x.test")));
     ASSERT_EQ(desktop.openedComposers.size(), 2u);
     EXPECT_EQ(desktop.openedComposers[1].defaultAccountId, filtered.id);

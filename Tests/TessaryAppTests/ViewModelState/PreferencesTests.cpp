@@ -1,8 +1,10 @@
 // The view model's preferences: read-back rules, what construction does not do, and assignments
 // that store every time, notify only a change and run their effect every time.
+#include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -57,7 +59,7 @@ TEST_F(Preferences, FreshInstallationHasTheDefaultsAndWritesNoKey) {
     EXPECT_TRUE(desktop.notifications->badges.empty());
     EXPECT_EQ(desktop.wake->registrations, 0);
     EXPECT_FALSE(model.hasBootstrapped());
-    EXPECT_EQ(model.selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
 }
 
 TEST_F(Preferences, StoredValuesReadBackByTheirRules) {
@@ -153,12 +155,12 @@ TEST_F(Preferences, EffectsRunOnEveryAssignment) {
 TEST(ViewModelState, ObservableStateNotifiesItsGroupOnlyOnChange) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
-    QSignalSpy navigation(&model, &MailViewModel::navigationChanged);
+    QSignalSpy navigation(&model.navigation(), &Navigation::changed);
     QSignalSpy counts(&model, &MailViewModel::countsChanged);
 
-    model.setSearchQuery(QStringLiteral("invoice"));
-    model.setSearchQuery(QStringLiteral("invoice"));
-    model.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    MailViewModelProbe::setSearchQuery(model, QStringLiteral("invoice"));
+    MailViewModelProbe::setSearchQuery(model, QStringLiteral("invoice"));
+    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_EQ(navigation.count(), 1);
     model.setTotalStarred(3);
     model.setTotalStarred(3);
@@ -203,14 +205,14 @@ TEST(ViewModelState, AccountAndFolderLookups) {
     EXPECT_FALSE(model.folder("a::Nope"));
 
     // Aura: a folder selection gives no colour by itself; a missing account falls through.
-    model.setSelection(SidebarSelection::folder("a::INBOX"));
+    MailViewModelProbe::setSelection(model, SidebarSelection::folder("a::INBOX"));
     EXPECT_FALSE(model.activeAuraAccountColor());
     EXPECT_EQ(model.activeAuraColor(), QGuiApplication::palette().color(QPalette::Highlight));
-    model.setSelection(SidebarSelection::account(Uuid::random()));
-    model.setAccountFilterId(listedOnly.id);
+    MailViewModelProbe::setSelection(model, SidebarSelection::account(Uuid::random()));
+    MailViewModelProbe::setAccountFilterId(model, listedOnly.id);
     EXPECT_EQ(model.activeAuraAccountColor(), AccountColor::pink);
     EXPECT_EQ(model.activeAuraColor(), swiftUIColor(AccountColor::pink));
-    model.setAccountFilterId(std::nullopt);
+    MailViewModelProbe::setAccountFilterId(model, std::nullopt);
     MailMessage open;
     open.accountId = indexed.id;
     model.setSelectedMessageDetail(open);

@@ -3,12 +3,14 @@
 // not exist here, the automatic-backup switch and the figures.
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <QTemporaryDir>
 
@@ -75,8 +77,8 @@ TEST(StorageSwitch, WithMigrationTheTargetHoldsTheDataAndTheVault) {
     Fixture f;
     const MailAccount account = seedDirectory(defaultDirectory());
     const fs::path target = f.path("moved");
-    f.model->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::starred));
-    f.model->setAccountFilterId(account.id);
+    MailViewModelProbe::setSelection(*f.model, SidebarSelection::mailbox(SidebarSelection::Kind::starred));
+    MailViewModelProbe::setAccountFilterId(*f.model, account.id);
     f.model->setSelectedMessageId(std::string("m-1"));
     ASSERT_FALSE(f.model->isUsingCustomStorage());
 
@@ -93,8 +95,8 @@ TEST(StorageSwitch, WithMigrationTheTargetHoldsTheDataAndTheVault) {
     EXPECT_EQ(moved[0].id, account.id);
     EXPECT_EQ(LocalEncryptedSecretStore(target, false).loadPassword(account.id), "secret-1");
     // The reader starts over on the unified inbox.
-    EXPECT_EQ(f.model->selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    EXPECT_EQ(f.model->accountFilterId(), std::nullopt);
+    EXPECT_EQ(f.model->navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    EXPECT_EQ(f.model->navigation().accountFilterId(), std::nullopt);
     EXPECT_EQ(f.model->selectedMessageId(), std::nullopt);
 }
 

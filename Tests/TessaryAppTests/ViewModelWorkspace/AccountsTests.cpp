@@ -1,9 +1,11 @@
 // Accounts and the demo workspace: saving with the credential rules, removal with what points at
 // the account, loading and clearing the demo accounts, and the labels of accounts.
+#include "MailViewModelProbe.h"
 #include "WorkspaceFixture.h"
 
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "ViewModels/Navigation.h"
 
 #include <filesystem>
 
@@ -123,12 +125,12 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
         finish(model.saveAccount(gone, QStringLiteral("gone secret")));
         storeAccounts({kept});
         ASSERT_EQ(model.accounts().size(), 2u);
-        model.setSelection(c.before);
-        model.setAccountFilterId(c.filterBefore);
+        MailViewModelProbe::setSelection(model, c.before);
+        MailViewModelProbe::setAccountFilterId(model, c.filterBefore);
 
         finish(model.deleteAccount(gone));
-        EXPECT_EQ(model.selection(), c.after);
-        EXPECT_EQ(model.accountFilterId(), c.filterAfter);
+        EXPECT_EQ(model.navigation().selection(), c.after);
+        EXPECT_EQ(model.navigation().accountFilterId(), c.filterAfter);
         EXPECT_EQ(lastBanner(), success("已移除邮箱账号「Account 1」"));
         EXPECT_FALSE(storedSecret(gone.id));
         ASSERT_EQ(model.accounts().size(), 1u);
@@ -140,8 +142,8 @@ TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     start();
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
-    model.setSelection(SidebarSelection::account(account.id));
-    model.setAccountFilterId(account.id);
+    MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
+    MailViewModelProbe::setAccountFilterId(model, account.id);
     banners.clear();
     refuse("DELETE", "accounts");
 
@@ -149,8 +151,8 @@ TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_EQ(banners[0], failure("删除账号失败：数据库执行失败：refused"));
     EXPECT_EQ(storedSecret(account.id), "secret");
-    EXPECT_EQ(model.selection(), SidebarSelection::account(account.id));
-    EXPECT_EQ(model.accountFilterId(), account.id);
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::account(account.id));
+    EXPECT_EQ(model.navigation().accountFilterId(), account.id);
     EXPECT_EQ(model.accounts().size(), 1u);
 }
 
@@ -159,22 +161,22 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
     const char* loaded = "已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        model.setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::starred));
-        model.setAccountFilterId(Uuid::random());
+        MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::starred));
+        MailViewModelProbe::setAccountFilterId(model, Uuid::random());
         finish(model.loadDemoWorkspace());
         EXPECT_EQ(lastBanner(), success(loaded));
-        EXPECT_EQ(model.selection(), unifiedInbox);
-        EXPECT_FALSE(model.accountFilterId());
+        EXPECT_EQ(model.navigation().selection(), unifiedInbox);
+        EXPECT_FALSE(model.navigation().accountFilterId());
         EXPECT_EQ(model.accounts().size(), 4u); // a second load writes no second set
         EXPECT_TRUE(model.hasDemoAccounts());
     }
 
     for (int round = 0; round < 2; ++round) { // clearing with none left succeeds too
         SCOPED_TRACE(round);
-        model.setSelection(SidebarSelection::account(model.accounts().empty() ? Uuid::random() : model.accounts()[0].id));
+        MailViewModelProbe::setSelection(model, SidebarSelection::account(model.accounts().empty() ? Uuid::random() : model.accounts()[0].id));
         finish(model.clearDemoWorkspace());
         EXPECT_EQ(lastBanner(), success("已清空所有演示账号数据"));
-        EXPECT_EQ(model.selection(), unifiedInbox);
+        EXPECT_EQ(model.navigation().selection(), unifiedInbox);
         EXPECT_TRUE(model.accounts().empty());
         EXPECT_FALSE(model.hasDemoAccounts());
     }
@@ -194,14 +196,14 @@ TEST_F(Accounts, AFailedDemoLoadOrClearChangesNothing) {
     start();
     const SidebarSelection starred = SidebarSelection::mailbox(SidebarSelection::Kind::starred);
     const Uuid filter = Uuid::random();
-    model.setSelection(starred);
-    model.setAccountFilterId(filter);
+    MailViewModelProbe::setSelection(model, starred);
+    MailViewModelProbe::setAccountFilterId(model, filter);
 
     refuse("INSERT", "accounts");
     finish(model.loadDemoWorkspace());
     EXPECT_EQ(lastBanner(), failure("演示数据加载失败：数据库执行失败：refused"));
-    EXPECT_EQ(model.selection(), starred);
-    EXPECT_EQ(model.accountFilterId(), filter);
+    EXPECT_EQ(model.navigation().selection(), starred);
+    EXPECT_EQ(model.navigation().accountFilterId(), filter);
 
     allow("INSERT", "accounts");
     database().upsertAccount([] {
@@ -212,8 +214,8 @@ TEST_F(Accounts, AFailedDemoLoadOrClearChangesNothing) {
     refuse("DELETE", "accounts");
     finish(model.clearDemoWorkspace());
     EXPECT_EQ(lastBanner(), failure("清除演示数据失败：数据库执行失败：refused"));
-    EXPECT_EQ(model.selection(), starred);
-    EXPECT_EQ(model.accountFilterId(), filter);
+    EXPECT_EQ(model.navigation().selection(), starred);
+    EXPECT_EQ(model.navigation().accountFilterId(), filter);
     EXPECT_TRUE(model.accounts().empty()); // no reload
 }
 

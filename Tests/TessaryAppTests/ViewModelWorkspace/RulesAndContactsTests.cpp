@@ -1,9 +1,11 @@
 // Custom folders of a local (demo) account, the rules page's operations with their preview, and
 // the address book: saving, removal, lookup, VIP marks and import.
+#include "MailViewModelProbe.h"
 #include "WorkspaceFixture.h"
 
 #include "MailModelBuilders.h"
 #include "Protocols/ModifiedUTF7.h"
+#include "ViewModels/Navigation.h"
 
 namespace tessary {
 namespace {
@@ -114,22 +116,22 @@ TEST_F(Workspace, RenamingTheOpenFolderKeepsItOpenAndDeletingItOpensTheAccount) 
     const MailFolder projects = *model.folder(MailFolder::identifier(account.id, "Projects"));
     const MailFolder other = *model.folder(MailFolder::identifier(account.id, "Other"));
 
-    model.setSelection(SidebarSelection::folder(projects.id));
+    MailViewModelProbe::setSelection(model, SidebarSelection::folder(projects.id));
     finish(model.renameCustomFolder(projects, QStringLiteral(" Plans "), account));
     EXPECT_EQ(lastBanner(), success("已将文件夹重命名为「Plans」"));
     const std::string plansId = MailFolder::identifier(account.id, "Plans");
-    EXPECT_EQ(model.selection(), SidebarSelection::folder(plansId));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(plansId));
     ASSERT_TRUE(model.folder(plansId));
     EXPECT_FALSE(model.folder(projects.id));
 
     // Deleting a folder that is not open leaves the view alone.
     finish(model.deleteCustomFolder(other, account));
     EXPECT_EQ(lastBanner(), success("已删除文件夹「Other」"));
-    EXPECT_EQ(model.selection(), SidebarSelection::folder(plansId));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(plansId));
 
     finish(model.deleteCustomFolder(*model.folder(plansId), account));
     EXPECT_EQ(lastBanner(), success("已删除文件夹「Plans」"));
-    EXPECT_EQ(model.selection(), SidebarSelection::account(account.id));
+    EXPECT_EQ(model.navigation().selection(), SidebarSelection::account(account.id));
     EXPECT_EQ(folderNames(account), std::vector<std::string>{"INBOX"});
 }
 

@@ -10,6 +10,7 @@
 #include "Models/MailMessage.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -110,10 +111,10 @@ void chooseLanguage(MailViewModel& viewModel, AppLanguage language) {
                                    QStringLiteral("表示言語を変更しました：") + name));
 }
 
-void showMailbox(MailViewModel& viewModel, SidebarSelection::Kind kind, bool clearAccountFilter) {
-    viewModel.setSelection(SidebarSelection::mailbox(kind));
-    if (clearAccountFilter) viewModel.setAccountFilterId(std::nullopt);
-    viewModel.reloadMessages();
+// The palette's mailbox rows change the mailbox only: multi-selection stays.
+void showMailbox(MailViewModel& viewModel, SidebarSelection::Kind kind) {
+    viewModel.navigation().show(SidebarSelection::mailbox(kind), Navigation::AccountFilter::byTarget,
+                                Navigation::Checked::keep);
 }
 
 QString senderDisplayText(const EmailAddress& from) {
@@ -205,7 +206,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(gotoTodoReminders, "goto-todo-reminders", "bell.badge.fill", orange, caption("⌘6"),
         pick({{"查看待办提醒与颜色标签 (", ")"}, {"Reminders & Labels (", ")"}, {"リマインダーとラベル (", ")"}},
              QString::number(vm.todoReminderCount())),
-        [&vm] { vm.navigate(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders)); });
+        [&vm] { vm.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders)); });
     add(privacyLockNow, "privacy-lock-now", "lock.shield.fill", red, caption("⌘⌃L"), key("立即隐私锁定"),
         [&vm] { vm.lockAppNow(); }, vm.desktop().privacyLock->biometryLabel());
     add(toggleImapIdle, "toggle-imap-idle", "bolt.horizontal.circle.fill", green, none,
@@ -231,8 +232,8 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         if (const auto& detail = vm.selectedMessageDetail()) vm.archiveMessage(*detail);
     });
     add(zenFocus, "zen-focus", "arrow.up.left.and.arrow.down.right", indigo, caption("⌘\\"),
-        vm.isZenFocusMode() ? key("退出沉浸专注阅读") : key("进入沉浸专注阅读"),
-        [&vm] { vm.setIsZenFocusMode(!vm.isZenFocusMode()); });
+        vm.navigation().isZenFocusMode() ? key("退出沉浸专注阅读") : key("进入沉浸专注阅读"),
+        [&vm] { vm.navigation().toggleZenFocus(); });
     add(shortcutGuide, "shortcut-guide", "keyboard", secondary, caption("?"), key("快捷键速查指南"),
         [&vm] { vm.setShowingShortcutGuide(true); });
     add(density, "density", "list.bullet", secondary, none,
@@ -250,13 +251,13 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     // The three mailboxes assign the selection themselves: multi-select stays as it is.
     add(navInbox, "nav-inbox", "tray.2", accent, caption("⌘1"),
         pick({{"前往：统一收件箱"}, {"Go to Unified Inbox"}, {"移動：統合受信トレイ"}}),
-        [&vm] { showMailbox(vm, SidebarSelection::Kind::unifiedInbox, true); });
+        [&vm] { showMailbox(vm, SidebarSelection::Kind::unifiedInbox); });
     add(navUnread, "nav-unread", "envelope.badge", blue, caption("⌘2"),
         pick({{"前往：未读邮件"}, {"Go to Unread"}, {"移動：未読メール"}}),
-        [&vm] { showMailbox(vm, SidebarSelection::Kind::unread, false); });
+        [&vm] { showMailbox(vm, SidebarSelection::Kind::unread); });
     add(navStarred, "nav-starred", "star", orange, caption("⌘3"),
         pick({{"前往：星标邮件"}, {"Go to Starred"}, {"移動：スター付き"}}),
-        [&vm] { showMailbox(vm, SidebarSelection::Kind::starred, false); });
+        [&vm] { showMailbox(vm, SidebarSelection::Kind::starred); });
 
     const AppLanguage currentLanguage = l10n.preference();
     for (AppLanguage language : allCases<AppLanguage>()) {
@@ -295,9 +296,8 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
             .shortcut = std::nullopt,
             .action =
                 [&vm, accountId] {
-                    vm.setSelection(SidebarSelection::account(accountId));
-                    vm.setAccountFilterId(std::nullopt);
-                    vm.reloadMessages();
+                    vm.navigation().show(SidebarSelection::account(accountId), Navigation::AccountFilter::clear,
+                                         Navigation::Checked::keep);
                 },
         });
     }

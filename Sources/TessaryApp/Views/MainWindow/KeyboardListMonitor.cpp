@@ -1,6 +1,7 @@
 #include "Views/MainWindow/KeyboardListMonitor.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/MainWindow/FocusKind.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ bool KeyboardListMonitor::passesGate() const {
     const MailViewModel& model = m_viewModel;
     return !model.isLocked() && !model.showingCommandPalette() && !model.showingShortcutGuide()
            && !model.showingAddAccount() && !model.editingAccount() && !model.previewingEMLMessage()
-           && model.selection().kind() != SidebarSelection::Kind::tool && !model.accounts().empty();
+           && model.navigation().selection().kind() != SidebarSelection::Kind::tool && !model.accounts().empty();
 }
 
 bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {

@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -88,9 +89,10 @@ MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAt
     build();
     refresh();
 
-    for (auto signal : {&MailViewModel::navigationChanged, &MailViewModel::readerChanged, &MailViewModel::listChanged,
+    for (auto signal : {&MailViewModel::readerChanged, &MailViewModel::listChanged,
                         &MailViewModel::presentationChanged, &MailViewModel::bannerChanged, &MailViewModel::lockChanged})
         connect(&viewModel, signal, this, &MainMenuBar::scheduleRefresh);
+    connect(&viewModel.navigation(), &Navigation::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MainMenuBar::scheduleRefresh);
     connect(&launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &MainMenuBar::scheduleRefresh);
     // A reader window opening or closing changes what find and quick reply can act on.
@@ -197,11 +199,11 @@ void MainMenuBar::build() {
     int digit = 0;
     for (const auto& [command, kind] : destinations)
         add(m_go, command, chord(Qt::CTRL | Qt::Key(Qt::Key_1 + digit++)),
-            [&model, kind] { model.navigate(SidebarSelection::mailbox(kind)); });
+            [&model, kind] { model.navigation().show(SidebarSelection::mailbox(kind)); });
 
     m_view = addMenu(QString());
     add(m_view, MenuCommand::zenFocus, chord(Qt::CTRL | Qt::Key_Backslash),
-        [&model] { model.setIsZenFocusMode(!model.isZenFocusMode()); });
+        [&model] { model.navigation().toggleZenFocus(); });
     // Shift+/ is "?" on most layouts; the guide is one action however the key arrives.
     QAction* guide = add(m_view, MenuCommand::shortcutGuide, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash),
                          [&model] { model.setShowingShortcutGuide(!model.showingShortcutGuide()); });
@@ -258,7 +260,7 @@ void MainMenuBar::refresh() {
     action(MenuCommand::launchAtLogin)->setText(actionText(launchAtLoginTitle()));
     action(MenuCommand::launchAtLogin)
         ->setIcon(m_launchAtLogin.isEnabled() ? SystemSymbol::icon("checkmark", primaryColor(m_file->palette())) : QIcon());
-    action(MenuCommand::zenFocus)->setText(actionText(t(m_viewModel.isZenFocusMode() ? "退出沉浸专注阅读" : "进入沉浸专注阅读")));
+    action(MenuCommand::zenFocus)->setText(actionText(t(m_viewModel.navigation().isZenFocusMode() ? "退出沉浸专注阅读" : "进入沉浸专注阅读")));
     if (!m_view->isVisible() && !m_help->isVisible()) shortcutGuideAction()->setText(actionText(t(guideTitleInView)));
     for (const auto& [vibe, item] : m_themeActions) {
         const QString name = localizedTitle(vibe);
@@ -279,7 +281,7 @@ void MainMenuBar::refreshEnabledStates() {
 
 bool MainMenuBar::canExecuteMainWindowMailShortcut() const {
     if (m_viewModel.isLocked()) return false;
-    if (m_viewModel.selection().kind() == SidebarSelection::Kind::tool) return false;
+    if (m_viewModel.navigation().selection().kind() == SidebarSelection::Kind::tool) return false;
     if (QApplication::activeWindow() != &m_window) return false;
     if (QApplication::activeModalWidget()) return false;
     return !isTextInput(activeFocusKind());

@@ -1,6 +1,7 @@
 #include "Views/MainWindow/PaneArea.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -14,7 +15,7 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
     : QWidget(parent),
       m_viewModel(viewModel),
       m_bindings(std::move(bindings)),
-      m_lastSearchQuery(viewModel.searchQuery()),
+      m_lastSearchQuery(viewModel.navigation().searchQuery()),
       m_sidebar(new SidebarView(viewModel, this)),
       m_list(new MessageListView(viewModel, this)),
       m_reader(new ReaderPaneView(viewModel, this)),
@@ -23,15 +24,15 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
                                              kSidebarDefaultWidth, kSidebarWidthKey, this)),
       m_listDivider(new PaneResizeDivider(m_bindings.listWidth, m_bindings.setListWidth, kListMinWidth,
                                           kListDefaultWidth, kListWidthKey, this)) {
-    connect(&viewModel, &MailViewModel::navigationChanged, this, &PaneArea::onNavigationChanged);
+    connect(&viewModel.navigation(), &Navigation::changed, this, &PaneArea::onNavigationChanged);
 }
 
 QWidget* PaneArea::sidebar() const { return m_sidebar; }
 
 void PaneArea::onNavigationChanged() {
     // Every change of the search text (never its first value) reloads the list for it.
-    if (m_viewModel.searchQuery() != m_lastSearchQuery) {
-        m_lastSearchQuery = m_viewModel.searchQuery();
+    if (m_viewModel.navigation().searchQuery() != m_lastSearchQuery) {
+        m_lastSearchQuery = m_viewModel.navigation().searchQuery();
         m_viewModel.scheduleSearchReload();
     }
     relayout();
@@ -43,11 +44,11 @@ void PaneArea::resizeEvent(QResizeEvent* event) {
 }
 
 void PaneArea::relayout() {
-    const std::optional<WorkspaceToolPage> page = m_viewModel.selection().toolPage();
+    const std::optional<WorkspaceToolPage> page = m_viewModel.navigation().selection().toolPage();
     PaneLayoutInput input;
     input.rowWidth = width();
     input.showSidebar = m_bindings.showSidebar();
-    input.isZenFocusMode = m_viewModel.isZenFocusMode();
+    input.isZenFocusMode = m_viewModel.navigation().isZenFocusMode();
     input.isToolPage = page.has_value();
     input.sidebarWidth = m_bindings.sidebarWidth();
     input.listWidth = m_bindings.listWidth();

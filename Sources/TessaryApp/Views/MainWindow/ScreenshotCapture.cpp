@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -103,13 +104,12 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
         viewModel.setVisualVibe(shots[index].vibe);
         switch (index) {
         case 0:
-            viewModel.setSelection(inbox);
-            co_await viewModel.reloadMessages();
+            co_await viewModel.navigation().show(inbox, Navigation::AccountFilter::keep, Navigation::Checked::keep);
             co_await selectVisible(model, 1);
             break;
         case 1: co_await selectVisible(model, 2); break;
         case 2:
-            viewModel.setSelection(inbox);
+            co_await viewModel.navigation().show(inbox, Navigation::AccountFilter::keep, Navigation::Checked::keep);
             co_await selectVisible(model, 1);
             break;
         case 3: co_await selectVisible(model, 3); break;

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -185,7 +186,7 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
 
     connect(&viewModel, &MailViewModel::accountsChanged, this, &TopChromeBar::refresh);
     connect(&viewModel, &MailViewModel::syncStateChanged, this, &TopChromeBar::refresh);
-    connect(&viewModel, &MailViewModel::navigationChanged, this, &TopChromeBar::refresh);
+    connect(&viewModel.navigation(), &Navigation::changed, this, &TopChromeBar::refresh);
     connect(&viewModel, &MailViewModel::preferencesChanged, this, qOverload<>(&QWidget::update));
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &TopChromeBar::refresh);
     refresh();
@@ -212,9 +213,9 @@ void TopChromeBar::refresh() {
 }
 
 void TopChromeBar::toggleSidebar() {
-    if (m_viewModel.isZenFocusMode()) {
+    if (m_viewModel.navigation().isZenFocusMode()) {
         // Leaving focus mode always brings the sidebar back.
-        m_viewModel.setIsZenFocusMode(false);
+        m_viewModel.navigation().setZenFocus(false);
         m_setShowSidebar(true);
     } else {
         m_setShowSidebar(!m_showSidebar());

@@ -1,6 +1,7 @@
 #include "Views/MessageList/AccountFilterPills.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -110,9 +111,8 @@ AccountFilterPillsRow::AccountFilterPillsRow(MailViewModel& viewModel, QWidget* 
 
 void AccountFilterPillsRow::choose(const std::optional<Uuid>& accountId) {
     // Tapping the filtered account again clears the filter; "All" passes none.
-    const bool again = accountId && m_viewModel.accountFilterId() == accountId;
-    m_viewModel.setAccountFilterId(again ? std::nullopt : accountId);
-    m_viewModel.reloadMessages();
+    const bool again = accountId && m_viewModel.navigation().accountFilterId() == accountId;
+    m_viewModel.navigation().filterByAccount(again ? std::nullopt : accountId);
 }
 
 void AccountFilterPillsRow::refresh() {
@@ -127,7 +127,7 @@ void AccountFilterPillsRow::refresh() {
         m_row->addWidget(pill, 0, Qt::AlignVCenter);
         m_pills.push_back(pill);
     }
-    const std::optional<Uuid>& filter = m_viewModel.accountFilterId();
+    const std::optional<Uuid>& filter = m_viewModel.navigation().accountFilterId();
     AccountFilterPill* all = m_pills.front();
     all->setLabel(headertext::allPillLabel());
     all->setColor(accentColor(palette()));

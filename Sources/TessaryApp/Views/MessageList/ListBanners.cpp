@@ -1,6 +1,7 @@
 #include "Views/MessageList/ListBanners.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -106,10 +107,7 @@ MatchCountBar::MatchCountBar(MailViewModel& viewModel, QWidget* parent)
     connect(m_reset, &QAbstractButton::clicked, this, [this] {
         emit aboutToReset();
         // The sidebar selection, the sort order and the attachment way back stay as they are.
-        m_viewModel.setSearchQuery(QString());
-        if (m_viewModel.quickFilter() != MessageQuickFilter::all) m_viewModel.setQuickFilter(MessageQuickFilter::all);
-        m_viewModel.setAccountFilterId(std::nullopt);
-        m_viewModel.reloadMessages();
+        m_viewModel.navigation().clearFilters();
     });
     refresh();
 }

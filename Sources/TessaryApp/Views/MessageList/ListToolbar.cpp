@@ -1,6 +1,7 @@
 #include "Views/MessageList/ListToolbar.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -58,14 +59,14 @@ SearchBox::SearchBox(MailViewModel& viewModel, QWidget* parent) : QWidget(parent
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
 
     // Every keystroke writes the query; the main window's observer schedules the reload.
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_viewModel.setSearchQuery(text); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_viewModel.navigation().search(text); });
     connect(m_save, &QAbstractButton::clicked, this, &SearchBox::saveSearchRequested);
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_viewModel.setSearchQuery(QString()); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_viewModel.navigation().search(QString()); });
     refresh();
 }
 
 void SearchBox::refresh() {
-    const QString& query = m_viewModel.searchQuery();
+    const QString& query = m_viewModel.navigation().searchQuery();
     if (m_field->text() != query) m_field->setText(query);
     m_field->setPlaceholderText(headertext::searchPlaceholder());
     m_field->setToolTip(headertext::searchTooltip());
@@ -167,7 +168,7 @@ SearchChipsRow::SearchChipsRow(MailViewModel& viewModel, QWidget* parent) : QWid
         row->addWidget(m_chips[i], 0, Qt::AlignVCenter);
         // The row exists only while the query is empty, so the token becomes the whole query.
         connect(m_chips[i], &QAbstractButton::clicked, this, [this, i] {
-            m_viewModel.setSearchQuery(headertext::searchChips()[size_t(i)].token);
+            m_viewModel.navigation().search(headertext::searchChips()[size_t(i)].token);
         });
     }
     row->addStretch(1);

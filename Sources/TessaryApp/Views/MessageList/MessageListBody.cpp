@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -51,12 +52,12 @@ private:
 };
 
 bool isTodoView(const MailViewModel& viewModel) {
-    return viewModel.selection().kind() == SidebarSelection::Kind::todoReminders;
+    return viewModel.navigation().selection().kind() == SidebarSelection::Kind::todoReminders;
 }
 
 bool filtersActive(const MailViewModel& viewModel) {
-    return !viewModel.searchQuery().trimmed().isEmpty() || viewModel.quickFilter() != MessageQuickFilter::all ||
-           viewModel.accountFilterId().has_value();
+    return !viewModel.navigation().searchQuery().trimmed().isEmpty() || viewModel.navigation().quickFilter() != MessageQuickFilter::all ||
+           viewModel.navigation().accountFilterId().has_value();
 }
 
 } // namespace
@@ -94,7 +95,7 @@ QColor MessageListEmptyState::symbolColor() const {
 void MessageListEmptyState::refresh() {
     const bool todo = isTodoView(m_viewModel);
     const bool filtered = filtersActive(m_viewModel);
-    const bool searching = !m_viewModel.searchQuery().isEmpty();
+    const bool searching = !m_viewModel.navigation().searchQuery().isEmpty();
     QString title;
     QString caption;
     m_action = Action::none;
@@ -143,13 +144,10 @@ void MessageListEmptyState::refresh() {
 
 void MessageListEmptyState::act() {
     if (m_action == Action::viewAllTodos) {
-        m_viewModel.setSearchQuery(QString());
-        m_viewModel.setQuickFilter(MessageQuickFilter::all);
-        m_viewModel.setAccountFilterId(std::nullopt);
-        m_viewModel.reloadMessages();
+        m_viewModel.navigation().clearFilters();
     } else if (m_action == Action::clearSearch) {
         // The main window's search observer reloads for the cleared text.
-        m_viewModel.setSearchQuery(QString());
+        m_viewModel.navigation().search(QString());
     }
 }
 
@@ -172,7 +170,7 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     const auto refresh = [this] { scheduleRefresh(); };
     connect(&viewModel, &MailViewModel::listChanged, this, refresh);
     connect(&viewModel, &MailViewModel::readerChanged, this, refresh);
-    connect(&viewModel, &MailViewModel::navigationChanged, this, refresh);
+    connect(&viewModel.navigation(), &Navigation::changed, this, refresh);
     connect(&viewModel, &MailViewModel::accountsChanged, this, refresh);
     connect(&viewModel, &MailViewModel::preferencesChanged, this, refresh);
     connect(&viewModel, &MailViewModel::countsChanged, this, refresh);
@@ -257,8 +255,8 @@ void MessageListBody::refreshNow() {
     }
     // Older rows the store holds page in under any filter; the server pages a folder's whole list.
     if (m_viewModel.hasOlderStoredMessages() ||
-        (m_viewModel.activeFolderForPagination() && m_viewModel.searchQuery().isEmpty() &&
-         m_viewModel.quickFilter() == MessageQuickFilter::all)) {
+        (m_viewModel.activeFolderForPagination() && m_viewModel.navigation().searchQuery().isEmpty() &&
+         m_viewModel.navigation().quickFilter() == MessageQuickFilter::all)) {
         MessageListItem older;
         older.kind = MessageListItem::Kind::loadOlder;
         older.key = QStringLiteral("footer:loadOlder");

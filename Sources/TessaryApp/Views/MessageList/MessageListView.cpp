@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
@@ -84,20 +85,20 @@ QCoro::Task<> emptyShownTrash(QPointer<MailViewModel> model, std::optional<MailF
 // ---- Derived conditions
 
 std::optional<MailFolder> MessageListView::activeTrashOrJunkFolder(const MailViewModel& viewModel) {
-    const std::optional<std::string> id = viewModel.selection().folderId();
-    if (viewModel.selection().kind() != Kind::folder || !id) return std::nullopt;
+    const std::optional<std::string> id = viewModel.navigation().selection().folderId();
+    if (viewModel.navigation().selection().kind() != Kind::folder || !id) return std::nullopt;
     std::optional<MailFolder> folder = viewModel.folder(*id);
     if (!folder || (folder->role != FolderRole::junk && folder->role != FolderRole::trash)) return std::nullopt;
     return folder;
 }
 
 bool MessageListView::isViewingTrashOrJunk(const MailViewModel& viewModel) {
-    return viewModel.selection().kind() == Kind::unifiedTrash || activeTrashOrJunkFolder(viewModel).has_value();
+    return viewModel.navigation().selection().kind() == Kind::unifiedTrash || activeTrashOrJunkFolder(viewModel).has_value();
 }
 
 bool MessageListView::isUnreadEmptyCelebration(const MailViewModel& viewModel) {
-    return viewModel.messages().empty() && viewModel.searchQuery().isEmpty() &&
-           (viewModel.quickFilter() == MessageQuickFilter::unread || viewModel.selection().kind() == Kind::unread);
+    return viewModel.messages().empty() && viewModel.navigation().searchQuery().isEmpty() &&
+           (viewModel.navigation().quickFilter() == MessageQuickFilter::unread || viewModel.navigation().selection().kind() == Kind::unread);
 }
 
 bool MessageListView::allVisibleSelected(const MailViewModel& viewModel) {
@@ -105,7 +106,7 @@ bool MessageListView::allVisibleSelected(const MailViewModel& viewModel) {
 }
 
 bool MessageListView::isUnifiedMailbox(const MailViewModel& viewModel) {
-    switch (viewModel.selection().kind()) {
+    switch (viewModel.navigation().selection().kind()) {
     case Kind::account:
     case Kind::folder:
     case Kind::tool: return false;
@@ -114,8 +115,8 @@ bool MessageListView::isUnifiedMailbox(const MailViewModel& viewModel) {
 }
 
 bool MessageListView::areFiltersActive(const MailViewModel& viewModel) {
-    return !viewModel.searchQuery().trimmed().isEmpty() || viewModel.quickFilter() != MessageQuickFilter::all ||
-           viewModel.accountFilterId().has_value();
+    return !viewModel.navigation().searchQuery().trimmed().isEmpty() || viewModel.navigation().quickFilter() != MessageQuickFilter::all ||
+           viewModel.navigation().accountFilterId().has_value();
 }
 
 // ---- MessageListView
@@ -182,9 +183,10 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     connect(m_trashBar, &EmptyTrashBar::emptyRequested, this, &MessageListView::presentEmptyTrashConfirm);
     connect(m_celebration, &InboxZeroCelebrationView::showAll, this, &MessageListView::showAll);
 
-    for (auto changed : {&MailViewModel::navigationChanged, &MailViewModel::accountsChanged, &MailViewModel::listChanged,
+    for (auto changed : {&MailViewModel::accountsChanged, &MailViewModel::listChanged,
                          &MailViewModel::countsChanged, &MailViewModel::preferencesChanged})
         connect(&viewModel, changed, this, &MessageListView::scheduleRefresh);
+    connect(&viewModel.navigation(), &Navigation::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel, &MailViewModel::focusSearchTriggered, this, &MessageListView::focusSearchField);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListView::scheduleRefresh);
     refresh();
@@ -212,15 +214,15 @@ void MessageListView::focusSearchField() {
 void MessageListView::refresh() {
     const MailViewModel& vm = m_viewModel;
     m_toolbar->refresh();
-    setBandVisible(m_chips, isSearchFocused() && vm.searchQuery().isEmpty());
+    setBandVisible(m_chips, isSearchFocused() && vm.navigation().searchQuery().isEmpty());
     if (m_chips->isVisibleTo(this)) m_chips->refresh();
     m_quickFilters->refresh();
 
     setBandVisible(m_returnBanner, vm.attachmentReturnContext().has_value());
     if (m_returnBanner->isVisibleTo(this)) m_returnBanner->refresh();
     // The untrimmed query: blanks count.
-    setBandVisible(m_matchBar, !vm.searchQuery().isEmpty() || vm.quickFilter() != MessageQuickFilter::all ||
-                                   vm.accountFilterId().has_value());
+    setBandVisible(m_matchBar, !vm.navigation().searchQuery().isEmpty() || vm.navigation().quickFilter() != MessageQuickFilter::all ||
+                                   vm.navigation().accountFilterId().has_value());
     if (m_matchBar->isVisibleTo(this)) m_matchBar->refresh();
     m_pills->setVisible(isUnifiedMailbox(vm) && vm.accounts().size() >= 2);
     if (m_pills->isVisibleTo(this)) m_pills->refresh();
@@ -252,10 +254,7 @@ void MessageListView::setBatchBarShown(bool shown) {
 }
 
 void MessageListView::showAll() {
-    if (m_viewModel.quickFilter() != MessageQuickFilter::all) m_viewModel.setQuickFilter(MessageQuickFilter::all);
-    if (m_viewModel.selection().kind() == Kind::unread)
-        m_viewModel.setSelection(SidebarSelection::mailbox(Kind::unifiedInbox));
-    m_viewModel.reloadMessages();
+    m_viewModel.navigation().showAll();
 }
 
 void MessageListView::presentEmptyTrashConfirm() {
@@ -277,10 +276,10 @@ void MessageListView::presentEmptyTrashConfirm() {
         // Taken now, at the moment of the confirmation.
         const std::optional<MailFolder> folder = activeTrashOrJunkFolder(*model);
         const bool onlyFilteredAccount =
-            model->selection().kind() == Kind::unifiedTrash && model->accountFilterId().has_value();
+            model->navigation().selection().kind() == Kind::unifiedTrash && model->navigation().accountFilterId().has_value();
         std::vector<MailFolder> filteredAccountTrash;
         if (onlyFilteredAccount) {
-            const auto found = model->foldersByAccount().find(*model->accountFilterId());
+            const auto found = model->foldersByAccount().find(*model->navigation().accountFilterId());
             if (found != model->foldersByAccount().end())
                 for (const MailFolder& candidate : found->second)
                     if (candidate.role == FolderRole::trash) filteredAccountTrash.push_back(candidate);
@@ -293,7 +292,7 @@ void MessageListView::presentEmptyTrashConfirm() {
 void MessageListView::presentSaveSearchAlert() {
     if (m_saveSearchAlert) return;
     // The name starts as the query exactly as typed.
-    m_saveSearchNameInput = m_viewModel.searchQuery();
+    m_saveSearchNameInput = m_viewModel.navigation().searchQuery();
     auto* alert = new QDialog(this);
     alert->setWindowTitle(headertext::saveSearchTitle());
     alert->setWindowModality(Qt::WindowModal);
@@ -304,7 +303,7 @@ void MessageListView::presentSaveSearchAlert() {
     column->setSpacing(10);
     auto* title = new QLabel(headertext::saveSearchTitle(), alert);
     title->setFont(systemFont(13, QFont::Bold));
-    auto* message = new QLabel(headertext::saveSearchMessage(m_viewModel.searchQuery()), alert);
+    auto* message = new QLabel(headertext::saveSearchMessage(m_viewModel.navigation().searchQuery()), alert);
     message->setWordWrap(true);
     message->setTextFormat(Qt::PlainText);
     message->setFont(systemFont(11.5));

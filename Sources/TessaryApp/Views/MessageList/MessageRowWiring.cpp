@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageRowWiring.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/MessageList/MessageDragPayload.h"
 
 namespace tessary {
@@ -46,7 +47,7 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mail
         if (const auto found = highlights.find(message.id); found != highlights.end())
             row.primarySmartHighlight = found->second;
     }
-    row.searchQuery = viewModel.searchQuery();
+    row.searchQuery = viewModel.navigation().searchQuery();
     const auto& threads = viewModel.threadCountByMessageId();
     if (const auto found = threads.find(message.id); found != threads.end())
         row.threadCount = found->second;
@@ -54,7 +55,7 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mail
     row.isSelectionMode = viewModel.isSelectionMode();
     row.isChecked = viewModel.checkedMessageIds().contains(message.id);
     row.bulkSelectedCount = bulkCount(viewModel, message);
-    row.showAccountOrigin = isUnifiedMailbox(viewModel.selection()) && viewModel.showListAccountBadge();
+    row.showAccountOrigin = isUnifiedMailbox(viewModel.navigation().selection()) && viewModel.showListAccountBadge();
     row.density = viewModel.listDensity();
     row.previewLines = viewModel.listPreviewLines();
     row.showAvatar = viewModel.showListAvatars();

@@ -2,6 +2,7 @@
 
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -145,7 +146,7 @@ void SortMenuButton::paintEvent(QPaintEvent*) {
 // ---- QuickFilterRow
 
 QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_underlineFilter(viewModel.quickFilter()),
+    : QWidget(parent), m_viewModel(viewModel), m_underlineFilter(viewModel.navigation().quickFilter()),
       m_spring(new SpringMotion(kTabSpringResponse, kTabSpringDamping, 1.0, this)),
       m_ease(new QVariantAnimation(this)) {
     auto* row = new QHBoxLayout(this);
@@ -184,10 +185,9 @@ QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
 }
 
 void QuickFilterRow::chooseFilter(MessageQuickFilter filter) {
-    if (filter != m_viewModel.quickFilter()) setNextUnderlineMotion(Motion::spring);
-    m_viewModel.setQuickFilter(filter);
+    if (filter != m_viewModel.navigation().quickFilter()) setNextUnderlineMotion(Motion::spring);
     // Also when the tab was already selected: a re-tap reloads from the store.
-    m_viewModel.reloadMessages();
+    m_viewModel.navigation().filterBy(filter);
 }
 
 QMenu* QuickFilterRow::sortMenu() const { return m_menu && m_menu->isVisible() ? m_menu : nullptr; }
@@ -209,7 +209,7 @@ void QuickFilterRow::openSortMenu() {
 }
 
 QRect QuickFilterRow::underlineTarget() const {
-    const QuickFilterTab* tab = m_tabs[size_t(m_viewModel.quickFilter())];
+    const QuickFilterTab* tab = m_tabs[size_t(m_viewModel.navigation().quickFilter())];
     const QRect frame = tab->geometry();
     return {frame.left(), frame.bottom() + 1 - QuickFilterTab::kUnderlineHeight, frame.width(), QuickFilterTab::kUnderlineHeight};
 }
@@ -245,7 +245,7 @@ void QuickFilterRow::fitSpacing() {
 }
 
 void QuickFilterRow::refresh() {
-    const MessageQuickFilter selected = m_viewModel.quickFilter();
+    const MessageQuickFilter selected = m_viewModel.navigation().quickFilter();
     for (MessageQuickFilter filter : allCases<MessageQuickFilter>()) {
         QuickFilterTab* tab = m_tabs[size_t(filter)];
         const QString title = localizedTitle(filter);

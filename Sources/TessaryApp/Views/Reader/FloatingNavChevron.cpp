@@ -1,6 +1,7 @@
 #include "Views/Reader/FloatingNavChevron.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -58,7 +59,7 @@ QColor FloatingNavChevron::symbolColor() const {
 
 void FloatingNavChevron::refresh() {
     const MailViewModel& vm = m_context.viewModel();
-    setVisible(m_context.analysis() && !m_context.isStandaloneWindow() && vm.isZenFocusMode());
+    setVisible(m_context.analysis() && !m_context.isStandaloneWindow() && vm.navigation().isZenFocusMode());
     setEnabled(m_direction == Direction::previous ? vm.canSelectPreviousMessage() : vm.canSelectNextMessage());
     update();
 }

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/AnimatedStarButton.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/ReaderActionPill.h"
@@ -53,7 +54,7 @@ void ReaderActionBar::refresh() {
     // Rebuilt only when what the buttons show changes, so hover and pressed states survive.
     const QString key = QStringList{QString::fromStdString(message.id), QString::number(int(message.folderRole)),
                                     QString::number(message.isRead), QString::number(m_context.isStandaloneWindow()),
-                                    QString::number(m_context.viewModel().isZenFocusMode()),
+                                    QString::number(m_context.viewModel().navigation().isZenFocusMode()),
                                     QString::number(standalone.canGoPrev), QString::number(standalone.canGoNext),
                                     QString::number(int(L10n::shared().resolvedLanguage())),
                                     analysis->accountColor.name()}
@@ -161,10 +162,10 @@ void ReaderActionBar::rebuild() {
     if (!m_context.isStandaloneWindow()) {
         addIcon("macwindow.badge.plus", T::openInNewWindowHelp(),
                 [model, message] { model->openMessageInStandaloneWindow(message); });
-        const bool zen = viewModel.isZenFocusMode();
+        const bool zen = viewModel.navigation().isZenFocusMode();
         addIcon(zen ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right",
                 zen ? T::exitFocusHelp() : T::enterFocusHelp(),
-                [model] { model->setIsZenFocusMode(!model->isZenFocusMode()); }, zen, analysis->accountColor);
+                [model] { model->navigation().toggleZenFocus(); }, zen, analysis->accountColor);
     } else {
         const StandaloneReaderInputs& standalone = m_context.standalone();
         auto step = [&](const char* symbol, const QString& help, bool enabled, bool forward) {

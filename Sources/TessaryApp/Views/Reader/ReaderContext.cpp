@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/AttachmentImageCache.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -19,10 +20,11 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
-    for (auto signal : {&MailViewModel::readerChanged, &MailViewModel::listChanged, &MailViewModel::navigationChanged,
+    for (auto signal : {&MailViewModel::readerChanged, &MailViewModel::listChanged,
                         &MailViewModel::accountsChanged, &MailViewModel::preferencesChanged,
                         &MailViewModel::workspaceDataChanged, &MailViewModel::lockChanged})
         connect(&viewModel, signal, this, schedule);
+    connect(&viewModel.navigation(), &Navigation::changed, this, schedule);
     connect(&viewModel, &MailViewModel::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, schedule);
     refreshNow();
@@ -58,11 +60,11 @@ void ReaderContext::updateState(const std::function<void(ReaderViewState&)>& cha
 }
 
 bool ReaderContext::isTodoSelection() const {
-    return m_viewModel.selection().kind() == SidebarSelection::Kind::todoReminders;
+    return m_viewModel.navigation().selection().kind() == SidebarSelection::Kind::todoReminders;
 }
 
 bool ReaderContext::isNoMatchSearch() const {
-    return !m_viewModel.searchQuery().trimmed().isEmpty() && m_viewModel.messages().empty();
+    return !m_viewModel.navigation().searchQuery().trimmed().isEmpty() && m_viewModel.messages().empty();
 }
 
 ColorScheme ReaderContext::colorScheme() const {
@@ -163,7 +165,7 @@ void ReaderContext::refreshNow() {
         analysis.content = content;
         analysis.highlights = standalone ? analysis.content->ownHighlights : vm.selectedMessageHighlights();
         analysis.highlightQuery =
-            vm.correspondenceHighlightedQuery().isEmpty() ? vm.searchQuery() : vm.correspondenceHighlightedQuery();
+            vm.correspondenceHighlightedQuery().isEmpty() ? vm.navigation().searchQuery() : vm.correspondenceHighlightedQuery();
         analysis.messageKey = QString::fromStdString(shown->id) + QLatin1Char('|') +
                               QLatin1String(vm.stripTrackingPixels() ? "true" : "false");
         analysis.lightPaperInEffect = m_state.perMessageForceLightPaper.value_or(analysis.content->isLightDesigned);

@@ -5,6 +5,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -174,7 +175,7 @@ void SidebarView::refreshTools() {
             .tint = spec.tint,
             .badge = toolBadge(m_viewModel, spec.page),
             .emphasizeBadge = spec.emphasizeBadge,
-            .isSelected = m_viewModel.selection() == SidebarSelection::tool(spec.page),
+            .isSelected = m_viewModel.navigation().selection() == SidebarSelection::tool(spec.page),
         });
     }
 }

@@ -3,6 +3,7 @@
 #include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SlimScrollBar.h"
@@ -89,16 +90,20 @@ std::int64_t mailboxBadge(const MailViewModel& model, Kind kind) {
     }
 }
 
-// The reload a sidebar choice starts, then one on-demand sync of a chosen folder that came back empty.
-QCoro::Task<> reloadForSelection(QPointer<MailViewModel> model, SidebarSelection chosen) {
-    co_await model->reloadMessages();
+// A sidebar choice shown and reloaded, then one on-demand sync of a chosen folder that came back empty.
+QCoro::Task<> showChosen(QPointer<MailViewModel> model, SidebarSelection chosen) {
+    // Account and folder views show one account: a filter of the unified views would only hide mail.
+    const Kind kind = chosen.kind();
+    const bool oneAccount = kind == Kind::account || kind == Kind::folder || kind == Kind::tool;
+    co_await model->navigation().show(chosen, oneAccount ? Navigation::AccountFilter::clear
+                                                         : Navigation::AccountFilter::keep);
     if (!model)
         co_return;
     const std::optional<std::string> folderId = chosen.folderId();
     if (chosen.kind() != Kind::folder || !folderId || !model->messages().empty())
         co_return;
     // A folder left before its reload ended is not fetched: the empty list is another view's.
-    if (model->selection() != chosen)
+    if (model->navigation().selection() != chosen)
         co_return;
     std::string id = *folderId;
     co_await model->syncFolderOnDemand(id);
@@ -106,12 +111,9 @@ QCoro::Task<> reloadForSelection(QPointer<MailViewModel> model, SidebarSelection
 
 // The two mark-all items: show the mailbox, reload, then mark what the list holds.
 QCoro::Task<> markMailboxRead(QPointer<MailViewModel> model, Kind mailbox, bool clearAccountFilter) {
-    model->setSelection(SidebarSelection::mailbox(mailbox));
-    if (clearAccountFilter)
-        model->setAccountFilterId(std::nullopt);
-    model->setIsSelectionMode(false);
-    model->setCheckedMessageIds({});
-    co_await model->reloadMessages();
+    co_await model->navigation().show(SidebarSelection::mailbox(mailbox), clearAccountFilter
+                                                                          ? Navigation::AccountFilter::clear
+                                                                          : Navigation::AccountFilter::keep);
     if (!model)
         co_return;
     co_await model->markAllVisibleUnreadAsRead();
@@ -151,8 +153,8 @@ SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
     column->addWidget(divider);
     column->addWidget(buildFooter());
 
-    for (auto signal : {&MailViewModel::navigationChanged, &MailViewModel::accountsChanged,
-                        &MailViewModel::countsChanged, &MailViewModel::syncStateChanged,
+    connect(&viewModel.navigation(), &Navigation::changed, this, &SidebarView::scheduleRefresh);
+    for (auto signal : {&MailViewModel::accountsChanged, &MailViewModel::countsChanged, &MailViewModel::syncStateChanged,
                         &MailViewModel::workspaceDataChanged, &MailViewModel::preferencesChanged})
         connect(&viewModel, signal, this, &SidebarView::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &SidebarView::scheduleRefresh);
@@ -247,7 +249,7 @@ void SidebarView::buildMailboxSection(QVBoxLayout* into) {
 
 void SidebarView::refreshMailboxes() {
     m_mailboxHeader->setText(t("统一收件"));
-    const SidebarSelection& current = m_viewModel.selection();
+    const SidebarSelection& current = m_viewModel.navigation().selection();
     for (std::size_t i = 0; i < std::size(kMailboxes); ++i) {
         const MailboxSpec& spec = kMailboxes[i];
         m_mailboxRows[i]->setInputs({
@@ -265,14 +267,7 @@ void SidebarView::refreshMailboxes() {
 // ---- Selection and drops
 
 void SidebarView::select(const SidebarSelection& selection) {
-    m_viewModel.setSelection(selection);
-    m_viewModel.setIsSelectionMode(false);
-    m_viewModel.setCheckedMessageIds({});
-    // Account and folder views show one account: a filter of the unified views would only hide mail.
-    const Kind shown = m_viewModel.selection().kind();
-    if (shown == Kind::account || shown == Kind::folder || shown == Kind::tool)
-        m_viewModel.setAccountFilterId(std::nullopt);
-    reloadForSelection(QPointer<MailViewModel>(&m_viewModel), selection);
+    showChosen(QPointer<MailViewModel>(&m_viewModel), selection);
 }
 
 bool SidebarView::queueDrop(const QString& payload, SidebarDropTarget target) {
@@ -429,7 +424,7 @@ void SidebarView::refreshSavedSearches() {
         }
         m_savedSearchIds = std::move(ids);
     }
-    const bool onUnifiedInbox = m_viewModel.selection() == SidebarSelection::mailbox(Kind::unifiedInbox);
+    const bool onUnifiedInbox = m_viewModel.navigation().selection() == SidebarSelection::mailbox(Kind::unifiedInbox);
     for (std::size_t i = 0; i < searches.size(); ++i) {
         const SavedSearchView& search = searches[i];
         SidebarNavRow* row = m_savedSearchRows[i];
@@ -441,7 +436,7 @@ void SidebarView::refreshSavedSearches() {
             .tint = RowTint::fixed(swiftUIColor(AccountColor::indigo)),
             .badge = 0,
             .emphasizeBadge = false,
-            .isSelected = onUnifiedInbox && m_viewModel.searchQuery() == query,
+            .isSelected = onUnifiedInbox && m_viewModel.navigation().searchQuery() == query,
         });
         row->setToolTip(L10n::shared().pick(QStringLiteral("筛选条件：") + query, QStringLiteral("Filter: ") + query,
                                             QStringLiteral("フィルタ：") + query));
@@ -543,7 +538,7 @@ void SidebarView::refreshAccounts() {
             .account = account,
             .disambiguatedName = m_viewModel.disambiguatedLabel(account),
             .folders = accountFolders == folders.end() ? std::vector<MailFolder>{} : accountFolders->second,
-            .selection = m_viewModel.selection(),
+            .selection = m_viewModel.navigation().selection(),
             .isSyncing = m_viewModel.syncingAccountIds().contains(account.id),
             .isExpanded = m_expandedAccountIds.contains(account.id),
         });

@@ -1,0 +1,67 @@
+// Which mailbox or tool page the main window shows and what narrows its list. `show` is the one
+// way to change mailbox; the list header's controls and the chrome change the rest through the
+// intents below.
+#pragma once
+
+#include "ViewModels/AreaState.h"
+#include "ViewModels/ViewModelEnumerations.h"
+#include "ViewModels/ViewModelRecords.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace tessary {
+
+class MailViewModel;
+
+class Navigation : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Navigation(MailViewModel& owner);
+
+    // What showing a mailbox does to the account filter: `byTarget` clears it on the way to the
+    // unified inbox and keeps it otherwise.
+    enum class AccountFilter { byTarget, keep, clear };
+    // Whether multi-selection ends with its checked rows; the palette's rows and the jumps to one
+    // message keep it.
+    enum class Checked { clear, keep };
+
+    // The selection becomes `target`, the account filter and the checked rows follow the options,
+    // then the list reloads for it; done once that reload has published.
+    QCoro::Task<> show(SidebarSelection target, AccountFilter filter = AccountFilter::byTarget,
+                       Checked checked = Checked::clear);
+    // The list without its quick filter, and the unified inbox in place of the unread mailbox.
+    void showAll();
+
+    // The list header's filters; each reloads the list, also when the value stays.
+    void filterBy(MessageQuickFilter filter);
+    void filterByAccount(std::optional<Uuid> accountId);
+    // The search text, quick filter and account filter back to none; the selection stays.
+    void clearFilters();
+    // Every keystroke of the search field; the main window schedules the debounced reload.
+    void search(QString query);
+
+    void setZenFocus(bool enabled);
+    void toggleZenFocus() { setZenFocus(!m_isZenFocusMode); }
+
+signals:
+    void changed();
+
+private:
+    friend class MailViewModel;
+    friend struct MailViewModelProbe;
+
+    TESSARY_AREA_STATE(SidebarSelection, selection, setSelection, changed) = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
+    TESSARY_AREA_STATE(MessageQuickFilter, quickFilter, setQuickFilter, changed) = MessageQuickFilter::all;
+    TESSARY_AREA_STATE(std::optional<Uuid>, accountFilterId, setAccountFilterId, changed);
+    TESSARY_AREA_STATE(QString, searchQuery, setSearchQuery, changed);
+    TESSARY_AREA_STATE(bool, isZenFocusMode, setIsZenFocusMode, changed) = false;
+
+    MailViewModel& m_owner;
+};
+
+} // namespace tessary
