@@ -3,7 +3,7 @@
 #include "StandaloneWindowsTestSupport.h"
 
 #include "Views/DesignSystem/ColorSchemeController.h"
-#include "Views/Compose/ComposeViewPlaceholder.h"
+#include "Views/Compose/ComposeSheet.h"
 
 namespace tessary::testing {
 namespace {
@@ -26,8 +26,8 @@ protected:
         }
         return made.id;
     }
-    ComposeViewPlaceholder* content(const Uuid& id) {
-        return composers().window(id)->findChild<ComposeViewPlaceholder*>();
+    ComposeSheet* content(const Uuid& id) {
+        return composers().window(id)->findChild<ComposeSheet*>();
     }
 };
 
