@@ -80,6 +80,12 @@ TEST_F(SignaturePopoverTest, OpensOnTheDefaultAndAppliesOrRemovesTheBlock) {
     ASSERT_TRUE(waitUntil([&] { return button.isPopoverShown(); }));
     QTest::mouseClick(button.noSignatureButton(), Qt::LeftButton);
     EXPECT_EQ(applied, (QStringList{u("Typed here"), u("")}));
+
+    // The button follows the account the window sends from.
+    button.setAccount(makeAccount(2));
+    EXPECT_EQ(button.text(), u("签名档"));
+    button.setAccount(account);
+    EXPECT_EQ(button.text(), u("签名档 (3)"));
 }
 
 TEST_F(SignaturePopoverTest, TheFirstSignatureIsStoredAsTheDefaultAndDeletingItStartsANewOne) {

@@ -54,6 +54,14 @@ std::vector<MailSignature> AccountSignaturePopoverButton::signatures() const {
     return found == m_viewModel.signaturesByAccount().end() ? std::vector<MailSignature>{} : found->second;
 }
 
+void AccountSignaturePopoverButton::setAccount(MailAccount account) {
+    if (account == m_account) return;
+    m_account = std::move(account);
+    m_popover->hide();
+    m_editingSignatureId.reset();
+    refresh();
+}
+
 bool AccountSignaturePopoverButton::isPopoverShown() const { return m_popover->isVisible(); }
 
 bool AccountSignaturePopoverButton::contentIsBlank() const {
