@@ -3,6 +3,7 @@
 // unfilled-variables alert; variables typed and filled with real keys.
 #include "ComposeRecipientsTestSupport.h"
 
+#include "ViewModels/Navigation.h"
 #include "Views/Compose/AccountSignaturePopoverButton.h"
 #include "Views/Compose/ComposeFormBlock.h"
 #include "Views/Compose/ComposePopover.h"
@@ -162,6 +163,11 @@ TEST_F(TemplateControlsTest, TheMenuListsCustomThenBuiltInTemplatesAndAppliesOne
     EXPECT_EQ(state.subject(), u("Week {{周次}}"));
     EXPECT_EQ(state.bodyText(), u("Hi Bo Chan, week {{周次}}.\n\nEarlier text"));
     EXPECT_EQ(document.toPlainText(), state.bodyText());
+
+    // The last item leads the main window to the template manager and leaves the form alone.
+    controls.templatesMenu()->actions().last()->trigger();
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::templates));
+    EXPECT_EQ(state.subject(), u("Week {{周次}}"));
 }
 
 TEST_F(TemplateControlsTest, SaveAsTemplateStoresTheSubjectAndBodyUnderTheTypedName) {
