@@ -269,6 +269,35 @@ TEST_F(VariableBarTest, TypedValuesFillEveryOccurrenceAndTheBarGoesWithTheLastPl
     EXPECT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
 }
 
+TEST_F(VariableBarTest, TheBarSpeaksTheInterfaceLanguage) {
+    struct LanguageCase {
+        AppLanguage language;
+        QString header;
+        QString prompt;
+        QString fill;
+        QString applyAll;
+    };
+    const std::vector<LanguageCase> cases{
+        {AppLanguage::zhHans, u("待填模板变量（1 项，填写一次同步替换主题与正文）"), u("输入名字"), u("填入"), u("全部应用")},
+        {AppLanguage::en, u("Template Variables (1 remaining — replaces all occurrences)"), u("Enter 名字"), u("Fill"),
+         u("Apply All")},
+        {AppLanguage::ja, u("未入力テンプレート変数（残り 1 件・件名と本文を一括置換）"), u("名字を入力"), u("反映"),
+         u("すべて適用")},
+    };
+    started();
+    state.setBodyText(u("{{名字}}"));
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        L10n::shared().setPreference(c.language);
+        QWidget host;
+        TemplateVariableBar bar(state, {}, &host);
+        EXPECT_EQ(bar.header()->text(), c.header);
+        EXPECT_EQ(bar.input(u("名字"))->placeholderText(), c.prompt);
+        EXPECT_EQ(bar.fillButton(u("名字"))->text(), c.fill);
+        EXPECT_EQ(bar.applyAllButton()->text(), c.applyAll);
+    }
+}
+
 TEST_F(VariableBarTest, APlaceholderTypedIntoTheSubjectShowsTheBarAndDeletingItHidesIt) {
     started();
     state.setUseRichTextEditor(false);
