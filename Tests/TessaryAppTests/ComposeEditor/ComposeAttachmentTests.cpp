@@ -225,6 +225,19 @@ TEST_F(ComposeAttachmentTest, AnInlineImageGoesIntoTheBodyNotTheAttachments) {
     EXPECT_EQ(controller.exportPayload().inlineAttachments.size(), 1u);
 }
 
+TEST(ComposePictures, APictureLargerDecodedThanTheReaderAllowsIsRefused) {
+    // 5000 × 5000 pixels take about 95 MiB decoded: more than the reader's limit, less than the
+    // toolkit's own default; a few hundred bytes of PNG declare them.
+    QImage large(5000, 5000, QImage::Format_RGB32);
+    large.fill(Qt::white);
+    const QByteArray declared = encoded(large, "png");
+    large = QImage();
+    ASSERT_LT(declared.size(), 1 << 20);
+    EXPECT_TRUE(decodeImageBounded(declared).isNull());
+    const QImage allowed = decodeImageBounded(encoded(pictureOf(2000, 2000), "png"));
+    EXPECT_EQ(allowed.size(), QSize(2000, 2000));
+}
+
 TEST(ComposeText, LengthsCountWhatAReaderSeesAsOneCharacter) {
     struct Case {
         const char* name;

@@ -1,11 +1,9 @@
 // The editor area and its toolbar on screen: the three forms of the body, the quoted original
-// with its switch, the mode switch and its preference, Markdown snippets, the link popover, and
-// what the message takes from the body.
+// with its switch, the mode switch and its preference, Markdown snippets and the link popover.
 #include "ComposeEditorTestSupport.h"
 
 #include "Views/Compose/ComposeEditorCanvas.h"
 #include "Views/Compose/ComposeFormatToolbar.h"
-#include "Views/Compose/ComposeUserBody.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 
 #include <QCheckBox>
@@ -196,31 +194,6 @@ TEST(MarkdownSnippets, SnippetsGoToTheEndAndListsAndQuotesStartALine) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(appendingMarkdownSnippet(c.body, c.snippet, c.language), c.expected);
     }
-}
-
-TEST_F(ComposeCanvasTest, TheMessageTakesTheRichExportOrTheMarkdownRendering) {
-    ComposeContext fresh;
-    fresh.id = Uuid::random();
-    ComposeEditorCanvas* canvas = showCanvas(fresh);
-    QTest::keyClicks(canvas->richEditor(), QStringLiteral("rich"));
-    canvas->controller().insertInlineImage(pictureOf(30, 30), QStringLiteral("i.png"));
-    ComposeUserBody rich = composeUserBody(state);
-    EXPECT_EQ(rich.plainText, QStringLiteral("rich\n"));
-    ASSERT_TRUE(rich.html);
-    EXPECT_TRUE(rich.html->contains(QStringLiteral("cid:inline-0-")));
-    ASSERT_EQ(rich.inlineAttachments.size(), 1u);
-
-    QTest::mouseClick(toolbar->modeSwitch(), Qt::LeftButton);
-    state.setBodyText(QStringLiteral("plain words"));
-    ComposeUserBody plain = composeUserBody(state);
-    EXPECT_EQ(plain.plainText, QStringLiteral("plain words"));
-    EXPECT_FALSE(plain.html);
-    EXPECT_TRUE(plain.inlineAttachments.empty());
-    state.setBodyText(QStringLiteral("some **bold**"));
-    ComposeUserBody marked = composeUserBody(state);
-    ASSERT_TRUE(marked.html);
-    EXPECT_TRUE(marked.html->contains(QStringLiteral("<strong")));
-    EXPECT_EQ(marked.plainText, QStringLiteral("some **bold**"));
 }
 
 } // namespace

@@ -193,6 +193,20 @@ TEST(TemplateInCompose, ATemplateGoesAboveTheRichBodyWithoutLosingItsFormatting)
     body.expectFormattingKept();
 }
 
+TEST(TemplateInCompose, TheSenderNameIsRewrittenBeforeTheSignatureBlockOnly) {
+    RichBodyFixture body(u("Thanks, Ann\nAnn"), true);
+    Edits::applyCustomSignatureText(body.state, body.rich, u("Ann Lee"));
+    Edits::replaceSenderName(body.state, body.rich, u("Ann"), u("Bo"));
+    EXPECT_TRUE(body.state.bodyText().endsWith(u("Thanks, Ann\nBo\n\n--\nAnn Lee")));
+    body.expectFormattingKept();
+    // The name keeps the format of the text it replaced.
+    EXPECT_TRUE(body.fragmentFormat(u("Bo")).fontWeight() == QFont::Bold);
+    // The block is found again and swapped whole.
+    Edits::applyCustomSignatureText(body.state, body.rich, u("Bo Chan"));
+    EXPECT_TRUE(body.state.bodyText().endsWith(u("Thanks, Ann\nBo\n\n--\nBo Chan")));
+    EXPECT_EQ(body.document.toPlainText(), body.state.bodyText());
+}
+
 TEST(TemplateInCompose, ABlankBodyIsReplacedByTheTemplate) {
     ComposeSheetState state;
     state.setUseRichTextEditor(false);

@@ -8,6 +8,7 @@
 #include "Views/Compose/ComposeSheetState.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -30,6 +31,15 @@ inline void typeText(QWidget* widget, const QString& text) {
             QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
+}
+
+// Keeps a picture of the widget under the build folder for a person to look at.
+inline void saveScreenshot(QWidget& widget, const QString& name) {
+    // Widgets added to a shown layout appear on the next turn of the event loop.
+    spinFor(std::chrono::milliseconds(50));
+    const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/composerecipients");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 class ComposeRecipientsTest : public StoredWorkspace {

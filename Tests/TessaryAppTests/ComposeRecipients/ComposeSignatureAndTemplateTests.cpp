@@ -3,6 +3,7 @@
 // unfilled-variables alert; variables typed and filled with real keys.
 #include "ComposeRecipientsTestSupport.h"
 
+#include "ViewModels/Navigation.h"
 #include "Views/Compose/AccountSignaturePopoverButton.h"
 #include "Views/Compose/ComposeFormBlock.h"
 #include "Views/Compose/ComposePopover.h"
@@ -64,6 +65,7 @@ TEST_F(SignaturePopoverTest, OpensOnTheDefaultAndAppliesOrRemovesTheBlock) {
     EXPECT_EQ(button.contentEditor()->toPlainText(), u("Ann Lee\nExample Ltd"));
     EXPECT_TRUE(button.deleteButton()->isVisible());
     EXPECT_FALSE(button.sampleButton()->isVisible());
+    saveScreenshot(*button.popover(), QStringLiteral("signature-popover"));
 
     // A chip only loads; applying what is typed closes the popover and stores nothing.
     QTest::mouseClick(button.chips().at(1), Qt::LeftButton);
@@ -79,6 +81,12 @@ TEST_F(SignaturePopoverTest, OpensOnTheDefaultAndAppliesOrRemovesTheBlock) {
     ASSERT_TRUE(waitUntil([&] { return button.isPopoverShown(); }));
     QTest::mouseClick(button.noSignatureButton(), Qt::LeftButton);
     EXPECT_EQ(applied, (QStringList{u("Typed here"), u("")}));
+
+    // The button follows the account the window sends from.
+    button.setAccount(makeAccount(2));
+    EXPECT_EQ(button.text(), u("签名档"));
+    button.setAccount(account);
+    EXPECT_EQ(button.text(), u("签名档 (3)"));
 }
 
 TEST_F(SignaturePopoverTest, TheFirstSignatureIsStoredAsTheDefaultAndDeletingItStartsANewOne) {
@@ -155,6 +163,11 @@ TEST_F(TemplateControlsTest, TheMenuListsCustomThenBuiltInTemplatesAndAppliesOne
     EXPECT_EQ(state.subject(), u("Week {{周次}}"));
     EXPECT_EQ(state.bodyText(), u("Hi Bo Chan, week {{周次}}.\n\nEarlier text"));
     EXPECT_EQ(document.toPlainText(), state.bodyText());
+
+    // The last item leads the main window to the template manager and leaves the form alone.
+    controls.templatesMenu()->actions().last()->trigger();
+    EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::templates));
+    EXPECT_EQ(state.subject(), u("Week {{周次}}"));
 }
 
 TEST_F(TemplateControlsTest, SaveAsTemplateStoresTheSubjectAndBodyUnderTheTypedName) {
@@ -243,6 +256,7 @@ TEST_F(VariableBarTest, TypedValuesFillEveryOccurrenceAndTheBarGoesWithTheLastPl
     EXPECT_FALSE(bar.fillButton(u("项目名"))->isEnabled());
     typeText(bar.input(u("项目名")), u("$1 \\ Atlas"));
     EXPECT_TRUE(bar.fillButton(u("项目名"))->isEnabled());
+    saveScreenshot(*window, QStringLiteral("variable-bar"));
     QTest::keyClick(bar.input(u("项目名")), Qt::Key_Return);
     EXPECT_EQ(state.subject(), u("$1 \\ Atlas 周报"));
     EXPECT_EQ(state.bodyText(), u("关于 $1 \\ Atlas 与 $1 \\ Atlas，致 {{客户}}"));
@@ -253,6 +267,35 @@ TEST_F(VariableBarTest, TypedValuesFillEveryOccurrenceAndTheBarGoesWithTheLastPl
     QTest::mouseClick(bar.applyAllButton(), Qt::LeftButton);
     EXPECT_EQ(state.bodyText(), u("关于 $1 \\ Atlas 与 $1 \\ Atlas，致 陈总"));
     EXPECT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
+}
+
+TEST_F(VariableBarTest, TheBarSpeaksTheInterfaceLanguage) {
+    struct LanguageCase {
+        AppLanguage language;
+        QString header;
+        QString prompt;
+        QString fill;
+        QString applyAll;
+    };
+    const std::vector<LanguageCase> cases{
+        {AppLanguage::zhHans, u("待填模板变量（1 项，填写一次同步替换主题与正文）"), u("输入名字"), u("填入"), u("全部应用")},
+        {AppLanguage::en, u("Template Variables (1 remaining — replaces all occurrences)"), u("Enter 名字"), u("Fill"),
+         u("Apply All")},
+        {AppLanguage::ja, u("未入力テンプレート変数（残り 1 件・件名と本文を一括置換）"), u("名字を入力"), u("反映"),
+         u("すべて適用")},
+    };
+    started();
+    state.setBodyText(u("{{名字}}"));
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        L10n::shared().setPreference(c.language);
+        QWidget host;
+        TemplateVariableBar bar(state, {}, &host);
+        EXPECT_EQ(bar.header()->text(), c.header);
+        EXPECT_EQ(bar.input(u("名字"))->placeholderText(), c.prompt);
+        EXPECT_EQ(bar.fillButton(u("名字"))->text(), c.fill);
+        EXPECT_EQ(bar.applyAllButton()->text(), c.applyAll);
+    }
 }
 
 TEST_F(VariableBarTest, APlaceholderTypedIntoTheSubjectShowsTheBarAndDeletingItHidesIt) {

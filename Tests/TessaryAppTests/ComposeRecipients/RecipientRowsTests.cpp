@@ -72,6 +72,7 @@ TEST_F(RecipientRowsTest, TypedSeparatorsReturnAndFocusLossCommitTokens) {
     EXPECT_FALSE(to->chips().at(7)->isValid());
     EXPECT_EQ(to->chips().at(7)->toolTip(), u("邮箱格式有误，请点击 × 删除后重新输入"));
 
+    saveScreenshot(*window, QStringLiteral("token-rows"));
     QTest::mouseClick(to->chips().at(7)->removeButton(), Qt::LeftButton);
     EXPECT_EQ(chipTexts(to).size(), 7);
     EXPECT_FALSE(state.toText().contains(u("nobody@")));
@@ -102,6 +103,7 @@ TEST_F(RecipientRowsTest, SuggestionsFollowTheTypedTextUnderTheFocusedRowOnly) {
     ASSERT_EQ(shown.size(), 5);
     for (const QString& text : shown) EXPECT_TRUE(text.contains(u("ann"), Qt::CaseInsensitive)) << text.toStdString();
     EXPECT_FALSE(rows.suggestions(RecipientField::cc)->isVisible());
+    saveScreenshot(*window, QStringLiteral("suggestions"));
 
     // A contact that already stands as a bare token is not offered again.
     QTest::keyClick(rows.field(RecipientField::to)->input(), Qt::Key_A, Qt::ControlModifier);
@@ -120,7 +122,7 @@ TEST_F(RecipientRowsTest, SuggestionsFollowTheTypedTextUnderTheFocusedRowOnly) {
     // In Cc, the strip moves there.
     QTest::mouseClick(rows.ccBccSwitch(), Qt::LeftButton);
     typeInto(rows, RecipientField::cc, u("chan"));
-    EXPECT_EQ(suggestionTexts(rows, RecipientField::cc), QStringList{u("👤 Bo Chan <bo@chan.io>")});
+    EXPECT_EQ(suggestionTexts(rows, RecipientField::cc), QStringList{u("Bo Chan <bo@chan.io>")});
     EXPECT_TRUE(suggestionTexts(rows, RecipientField::to).isEmpty());
     QTest::mouseClick(rows.suggestions(RecipientField::cc)->chips().front(), Qt::LeftButton);
     EXPECT_EQ(state.ccText(), u("Bo Chan <bo@chan.io>, "));

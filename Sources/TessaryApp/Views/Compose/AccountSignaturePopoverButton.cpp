@@ -54,6 +54,14 @@ std::vector<MailSignature> AccountSignaturePopoverButton::signatures() const {
     return found == m_viewModel.signaturesByAccount().end() ? std::vector<MailSignature>{} : found->second;
 }
 
+void AccountSignaturePopoverButton::setAccount(MailAccount account) {
+    if (account == m_account) return;
+    m_account = std::move(account);
+    m_popover->hide();
+    m_editingSignatureId.reset();
+    refresh();
+}
+
 bool AccountSignaturePopoverButton::isPopoverShown() const { return m_popover->isVisible(); }
 
 bool AccountSignaturePopoverButton::contentIsBlank() const {
@@ -129,7 +137,10 @@ void AccountSignaturePopoverButton::refresh() {
     setText(list.empty() ? base : base + QStringLiteral(" (") + QString::number(list.size()) + u')');
     m_title->setText(titleFor(m_account));
 
-    for (QPushButton* chip : m_chips) chip->deleteLater();
+    for (QPushButton* chip : m_chips) {
+        chip->hide();
+        chip->deleteLater();
+    }
     m_chips.clear();
     for (const MailSignature& signature : list) {
         const bool selected = m_editingSignatureId == signature.id;

@@ -31,6 +31,10 @@ public:
     AccountSignaturePopoverButton(MailAccount account, MailViewModel& viewModel, ApplySignature onApplySignature = {},
                                   QWidget* parent = nullptr);
 
+    // The compose window's sender row follows its selected account with this.
+    void setAccount(MailAccount account);
+    const MailAccount& account() const { return m_account; }
+
     void startNewSignature();
     void loadIntoEditor(const MailSignature& signature);
 

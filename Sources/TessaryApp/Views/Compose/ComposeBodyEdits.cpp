@@ -17,6 +17,14 @@ namespace {
 // "\n"), so an index into it is a cursor position.
 QString plainText(const QTextDocument& document) { return document.toPlainText(); }
 
+// Where the last `before` ends no later than the last `boundary` begins; -1 without one.
+qsizetype lastIndexBefore(const QString& text, const QString& before, const QString& boundary) {
+    if (before.isEmpty()) return -1;
+    const qsizetype boundaryAt = boundary.isEmpty() ? -1 : text.lastIndexOf(boundary);
+    const qsizetype end = boundaryAt >= 0 ? boundaryAt : text.size();
+    return end >= before.size() ? text.lastIndexOf(before, end - before.size()) : -1;
+}
+
 // The format of the character at `position`, which a replacement of it carries on.
 QTextCharFormat formatAt(QTextDocument& document, int position) {
     QTextCursor cursor(&document);
@@ -55,9 +63,8 @@ QString signatureBlock(const QString& signatureText) {
     return QStringLiteral("\n\n--\n") + trimmed;
 }
 
-bool replaceLast(QString& body, const QString& before, const QString& after) {
-    if (before.isEmpty()) return false;
-    const qsizetype at = body.lastIndexOf(before);
+bool replaceLast(QString& body, const QString& before, const QString& after, const QString& boundary) {
+    const qsizetype at = lastIndexBefore(body, before, boundary);
     if (at < 0) return false;
     body.replace(at, before.size(), after);
     return true;
@@ -75,9 +82,8 @@ QString fillVariables(const std::map<QString, QString>& values, const QString& t
     return QString::fromStdString(MailTemplate::applyVariables(variables, text.toStdString()));
 }
 
-bool replaceLast(QTextDocument& document, const QString& before, const QString& after) {
-    if (before.isEmpty()) return false;
-    const qsizetype at = plainText(document).lastIndexOf(before);
+bool replaceLast(QTextDocument& document, const QString& before, const QString& after, const QString& boundary) {
+    const qsizetype at = lastIndexBefore(plainText(document), before, boundary);
     if (at < 0) return false;
     QTextCursor edit(&document);
     edit.beginEditBlock();

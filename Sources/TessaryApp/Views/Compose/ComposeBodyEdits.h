@@ -19,8 +19,9 @@ QString signatureBlock(const QString& signatureText);
 
 // The last occurrence of `before` becomes `after`; without one, `after` goes at the end.
 QString replaceLastOrAppend(const QString& body, const QString& before, const QString& after);
-// The last occurrence of `before` becomes `after`; false (nothing changed) without one.
-bool replaceLast(QString& body, const QString& before, const QString& after);
+// The last occurrence of `before` becomes `after`; false (nothing changed) without one. With a
+// `boundary`, only the text before its last occurrence is searched.
+bool replaceLast(QString& body, const QString& before, const QString& after, const QString& boundary = {});
 // Every placeholder whose name has a non-empty value becomes that value, inserted literally.
 QString fillVariables(const std::map<QString, QString>& values, const QString& text);
 
@@ -28,7 +29,8 @@ QString fillVariables(const std::map<QString, QString>& values, const QString& t
 // (the signature block) and the format of the text it replaces otherwise.
 void replaceLastOrAppend(QTextDocument& document, const QString& before, const QString& after,
                          const QTextCharFormat& plainStyle);
-bool replaceLast(QTextDocument& document, const QString& before, const QString& after);
+bool replaceLast(QTextDocument& document, const QString& before, const QString& after,
+                 const QString& boundary = {});
 // Inserts the text at the cursor in `plainStyle`, each line break starting a plain paragraph.
 void insertPlain(QTextCursor& cursor, const QString& text, const QTextCharFormat& plainStyle);
 void fillVariables(QTextDocument& document, const std::map<QString, QString>& values);

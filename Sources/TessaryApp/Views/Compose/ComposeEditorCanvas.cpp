@@ -99,7 +99,12 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
     }
 
     m_state.setRichController(&m_controller);
+    // Most changes are typing: the form and the pane follow only their own four fields.
     connect(&m_state, &ComposeSheetState::changed, this, [this] {
+        const std::array<bool, 4> shown{m_state.useRichTextEditor(), m_state.showingMarkdownPreview(),
+                                        m_state.includeQuotedOriginal(), m_state.expandQuotedPreview()};
+        if (shown == m_shownFor) return;
+        m_shownFor = shown;
         showForm();
         updateQuotePane();
     });
@@ -194,6 +199,7 @@ QWidget* ComposeEditorCanvas::buildQuotePane(const QString& quotedHTML) {
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(6);
     m_chevron = new QLabel;
+    m_chevron->setPixmap(symbolPixmap("chevron.down", secondaryLabel(palette()), 10)); // measured below
     auto* quoteMark = new QLabel;
     quoteMark->setPixmap(symbolPixmap("quote.opening", accentColor(palette()), 11));
     m_quoteTitle = new QLabel(m_context.quotedSummaryTitle.value_or(L10n::shared().t(QStringLiteral("原始邮件内容"))));
@@ -209,7 +215,7 @@ QWidget* ComposeEditorCanvas::buildQuotePane(const QString& quotedHTML) {
         item->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->addWidget(item);
     }
-    expand->setMinimumWidth(label->sizeHint().width());
+    expand->setMinimumWidth(label->sizeHint().width() + label->spacing());
     m_expandButton = expand;
     connect(expand, &QPushButton::clicked, this,
             [this] { m_state.setExpandQuotedPreview(!m_state.expandQuotedPreview()); });

@@ -7,6 +7,8 @@
 #include "Views/Compose/RichTextComposeEditor.h"
 
 #include <QPointer>
+
+#include <array>
 #include <QWidget>
 
 class QAbstractButton;
@@ -79,6 +81,7 @@ private:
     QWidget* m_quoteDivider = nullptr;
     QWidget* m_quoteHolder = nullptr;
     HTMLMailWebView* m_quotePreview = nullptr;
+    std::array<bool, 4> m_shownFor{}; // the fields the form and the pane were last set up for
 };
 
 } // namespace tessary

@@ -25,6 +25,8 @@ ComposeChipStrip makeComposeChipStrip(QWidget* parent, int spacing) {
     strip.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip.area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip.area->setWidgetResizable(true);
+    // As tall as its chips: a scroll area would otherwise take every spare line of the form.
+    strip.area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     strip.area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget(strip.area);
     strip.line = new QHBoxLayout(content);

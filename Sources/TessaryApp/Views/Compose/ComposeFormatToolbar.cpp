@@ -116,7 +116,8 @@ void ComposeFormatToolbar::rebuild() {
     const bool rich = m_state.useRichTextEditor();
     if (m_built && rich == m_builtRich) {
         // Only the labels that follow the state.
-        if (m_previewToggle) {
+        if (m_previewToggle && m_previewToggle->property("previewing") != QVariant(m_state.showingMarkdownPreview())) {
+            m_previewToggle->setProperty("previewing", m_state.showingMarkdownPreview());
             const bool previewing = m_state.showingMarkdownPreview();
             m_previewToggle->setText(localized(previewing ? QStringLiteral("返回编辑") : QStringLiteral("排版预览")));
             m_previewToggle->setIcon(SystemSymbol::icon(previewing ? "pencil" : "eye", secondaryLabel(palette()), 11));

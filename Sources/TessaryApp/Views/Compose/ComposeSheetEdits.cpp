@@ -131,8 +131,12 @@ void replaceSenderName(ComposeSheetState& state, const RichBody& rich, const QSt
                        const QString& next) {
     if (previous.isEmpty() || previous == next) return;
     QString body = state.bodyText();
-    if (!ComposeBodyEdits::replaceLast(body, previous, next)) return;
-    if (QTextDocument* document = editedDocument(state, rich)) ComposeBodyEdits::replaceLast(*document, previous, next);
+    // The signature block is swapped whole by the account change: a name inside it is not the
+    // one the body was signed with.
+    const QString& block = state.appliedSignatureBlock();
+    if (!ComposeBodyEdits::replaceLast(body, previous, next, block)) return;
+    if (QTextDocument* document = editedDocument(state, rich))
+        ComposeBodyEdits::replaceLast(*document, previous, next, block);
     state.setBodyText(std::move(body));
 }
 

@@ -47,7 +47,8 @@ struct TemplateSender {
 void applyTemplate(ComposeSheetState& state, const RichBody& rich, const MailTemplate& mailTemplate,
                    const TemplateSender& sender);
 
-// The last occurrence of the previous sender name becomes the new one, in the body and the editor.
+// The last occurrence of the previous sender name before the signature block becomes the new
+// one, in the body and the editor.
 void replaceSenderName(ComposeSheetState& state, const RichBody& rich, const QString& previous,
                        const QString& next);
 

@@ -5,6 +5,7 @@
 #include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/RecipientTokenField.h"
 #include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/SystemSymbol.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -47,10 +48,14 @@ RecipientSuggestionStrip::RecipientSuggestionStrip(QWidget* parent) : QWidget(pa
 
 void RecipientSuggestionStrip::show(const std::vector<EmailAddress>& suggestions) {
     if (suggestions != m_shown) {
-        for (QPushButton* chip : m_chips) chip->deleteLater();
+        for (QPushButton* chip : m_chips) {
+            chip->hide();
+            chip->deleteLater();
+        }
         m_chips.clear();
         for (const EmailAddress& contact : suggestions) {
-            auto* chip = new QPushButton(QStringLiteral("👤 ") + suggestionText(contact), m_content);
+            auto* chip = new QPushButton(suggestionText(contact), m_content);
+            chip->setIcon(SystemSymbol::icon("person.crop.circle.fill", palette().color(QPalette::Highlight), 14));
             chip->setFlat(true);
             chip->setCursor(Qt::PointingHandCursor);
             chip->setFocusPolicy(Qt::NoFocus);

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Views/Compose/RecipientFlowLayout.h"
 #include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/SystemSymbol.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@ constexpr int kInputMinimumWidth = 140;
 constexpr int kChipHeight = 22;
 constexpr int kChipPaddingH = 8;
 constexpr int kFlowSpacing = 5;
+constexpr int kSymbolSide = 10;
+const QColor kInvalidRed(220, 38, 38);
 
 const char* const kValidChipStyle =
     "tessary--RecipientTokenChip { border: 1px solid palette(highlight); border-radius: 10px;"
@@ -35,7 +38,12 @@ RecipientTokenChip::RecipientTokenChip(const QString& token, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kChipPaddingH, 0, 4, 0);
     row->setSpacing(4);
-    if (!m_valid) row->addWidget(new QLabel(QStringLiteral("⚠"), this));
+    const QColor tint = m_valid ? palette().color(QPalette::Text) : kInvalidRed;
+    if (!m_valid) {
+        auto* warning = new QLabel(this);
+        warning->setPixmap(SystemSymbol::icon("exclamationmark.triangle.fill", kInvalidRed, kSymbolSide).pixmap(kSymbolSide, kSymbolSide));
+        row->addWidget(warning);
+    }
     auto* text = new QLabel(token, this);
     QFont medium = text->font();
     medium.setWeight(QFont::Medium);
@@ -43,7 +51,7 @@ RecipientTokenChip::RecipientTokenChip(const QString& token, QWidget* parent)
     text->setTextFormat(Qt::PlainText);
     row->addWidget(text);
     m_remove = new QToolButton(this);
-    m_remove->setText(QStringLiteral("✕"));
+    m_remove->setIcon(SystemSymbol::icon("xmark", tint, kSymbolSide));
     m_remove->setAutoRaise(true);
     m_remove->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_remove);
@@ -116,6 +124,7 @@ void RecipientTokenField::refresh() {
     if (parts.committed != m_shownTokens) {
         for (RecipientTokenChip* chip : m_chips) {
             m_flow->removeWidget(chip);
+            chip->hide();
             chip->deleteLater();
         }
         m_chips.clear();

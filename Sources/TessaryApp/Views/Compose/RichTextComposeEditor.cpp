@@ -427,7 +427,7 @@ void RichTextComposeEditor::mirror() {
 
 bool RichTextComposeEditor::canInsertFromMimeData(const QMimeData* source) const {
     // Files dropped on the body go to the window's attachments, not into the text.
-    if (source->hasUrls() && !source->hasText() && !source->hasImage()) return false;
+    if (!droppedLocalFiles(*source).isEmpty()) return false;
     return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
 }
 

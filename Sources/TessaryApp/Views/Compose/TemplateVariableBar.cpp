@@ -135,7 +135,10 @@ void TemplateVariableBar::refresh() {
     const ComposeSheetState::TemplateVariableInputs& inputs = m_state.templateVariableInputs();
     if (names != m_names) {
         // Rebuilt only when the list changes, so an input keeps its focus while it is typed in.
-        for (auto& [name, chip] : m_chips) chip.frame->deleteLater();
+        for (auto& [name, chip] : m_chips) {
+            chip.frame->hide();
+            chip.frame->deleteLater();
+        }
         m_chips.clear();
         const L10n& l10n = L10n::shared();
         for (const QString& name : names) {
