@@ -20,7 +20,6 @@
 #include "Views/Compose/ComposeFormatToolbar.h"
 #include "Views/Compose/ComposeSheetEdits.h"
 #include "Views/Compose/ComposeTemplateControls.h"
-#include "Views/Compose/ComposeUserBody.h"
 #include "Views/Compose/RecipientTokenHelper.h"
 #include "Views/Compose/RichTextComposeEditor.h"
 #include "Views/Compose/SchedulePresets.h"
@@ -277,12 +276,7 @@ void ComposeSheet::accountDidChange() {
     if (const auto found = m_viewModel.account(m_state.selectedAccountId())) {
         const QString newName = qs(found->preferredSignOffName());
         const auto last = m_state.lastAppliedTemplateSenderName();
-        if (last && !last->isEmpty() && *last != newName) {
-            // The old signature block goes first: a name inside it is not the one the body was
-            // signed with, and the new block comes back below.
-            ComposeSheetEdits::applyCustomSignatureText(m_state, richBody(), QString());
-            ComposeSheetEdits::replaceSenderName(m_state, richBody(), *last, newName);
-        }
+        if (last) ComposeSheetEdits::replaceSenderName(m_state, richBody(), *last, newName);
         m_state.setLastAppliedTemplateSenderName(newName);
     }
     applyCustomSignatureText(signature);
@@ -330,11 +324,19 @@ std::vector<EmailAddress> ComposeSheet::parseRecipientList(const QString& text) 
 OutgoingMessage ComposeSheet::buildOutgoingDraft(std::vector<EmailAddress> to, std::vector<EmailAddress> cc,
                                                  std::vector<EmailAddress> bcc) const {
     std::vector<OutgoingAttachment> attachments = m_state.attachments();
-    ComposeUserBody user = composeUserBody(m_state);
-    for (OutgoingAttachment& image : user.inlineAttachments) attachments.push_back(std::move(image));
-    const QString& userText = user.plainText;
+    QString userText;
     std::optional<std::string> userHTML;
-    if (user.html) userHTML = utf8(*user.html);
+    if (m_state.useRichTextEditor()) {
+        RichTextExport payload;
+        if (RichTextEditorController* controller = m_state.richController()) payload = controller->exportPayload();
+        userText = payload.plainText.isEmpty() ? m_state.bodyText() : payload.plainText;
+        if (!payload.htmlBody.isEmpty()) userHTML = utf8(payload.htmlBody);
+        for (OutgoingAttachment& image : payload.inlineAttachments) attachments.push_back(std::move(image));
+    } else {
+        userText = m_state.bodyText();
+        if (MarkdownEmailRenderer::containsMarkdownFormatting(utf8(userText)))
+            userHTML = MarkdownEmailRenderer::renderHTML(utf8(userText));
+    }
 
     std::string textBody = utf8(userText);
     std::optional<std::string> htmlBody = userHTML;
