@@ -2,12 +2,16 @@
 #include "ComposeSheetFixture.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace tessary::testing {
 namespace {
@@ -179,6 +183,50 @@ TEST_F(ComposeBar, TheRegionsStandInOrderAndAReplySplitsTheEditorArea) {
             EXPECT_EQ(std::system(("import -window root '" + shot.toStdString() + "'").c_str()), 0);
         }
     }
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+TEST_F(ComposeBar, OnlyADragOfLocalFilesLightsTheWindowAndItsDropAttachesThem) {
+    sender("u338");
+    ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test")));
+    const auto file = directory / "notes.txt";
+    std::ofstream(file) << "notes";
+    auto* highlight = [&]() -> QWidget* {
+        QWidget* hint = child<QWidget>("composeDropHint");
+        return hint ? hint->parentWidget() : nullptr;
+    }();
+    ASSERT_TRUE(highlight);
+
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QDragEnterEvent textEnter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet, &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+    EXPECT_FALSE(composed.state().isDropTargeted());
+    EXPECT_FALSE(highlight->isVisible());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(composed.state().isDropTargeted());
+    EXPECT_TRUE(highlight->isVisible());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(sheet, &leave);
+    EXPECT_FALSE(highlight->isVisible());
+
+    QCoreApplication::sendEvent(sheet, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet, &drop);
+    EXPECT_FALSE(composed.state().isDropTargeted());
+    ASSERT_TRUE(waitUntil([&] { return composed.state().attachments().size() == 1u; }));
+    EXPECT_EQ(composed.state().attachments().front().filename, "notes.txt");
 }
 
 } // namespace
