@@ -10,6 +10,7 @@
 
 #include "Storage/InMemorySecretStore.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -128,11 +129,11 @@ int main(int argc, char** argv) {
     {
         std::vector<double> times;
         for (int i = 0; i < keyPresses; ++i) {
-            TextByMessageId drafts = model.quickReplyDrafts();
+            TextByMessageId drafts = model.reader().quickReplyDrafts();
             drafts[selected] += QChar(u'a' + i % 26);
             QElapsedTimer timer;
             timer.start();
-            model.setQuickReplyDrafts(std::move(drafts));
+            MailViewModelProbe::setQuickReplyDrafts(model, std::move(drafts));
             settle();
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
         }

@@ -9,6 +9,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/Reader/MessageHeaderView.h"
 #include "Views/Reader/ReaderAnalysis.h"
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
     for (int step = 0; step < 50; ++step) {
         const std::vector<MailMessage> ordered = model.orderedListMessages();
         const auto current = std::find_if(ordered.begin(), ordered.end(),
-                                          [&](const MailMessage& m) { return m.id == *model.selectedMessageId(); });
+                                          [&](const MailMessage& m) { return m.id == *model.reader().selectedMessageId(); });
         if (current == ordered.end() || current + 1 == ordered.end())
             break;
         const std::string next = (current + 1)->id;

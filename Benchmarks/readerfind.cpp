@@ -3,6 +3,7 @@
 // of 300 keystrokes).
 #include "BenchReport.h"
 #include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderFindBar.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     message.textBody = "Quarterly digest\n\n> quoted\n> history\n";
     message.isBodyLoaded = true;
     model.setHasBootstrapped(true);
-    model.setSelectedMessageDetail(message);
+    MailViewModelProbe::setSelectedMessageDetail(model, message);
 
     ReaderPaneView pane(model);
     pane.resize(1000, 800);

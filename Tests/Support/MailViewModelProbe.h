@@ -7,6 +7,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <chrono>
 #include <cstdint>
@@ -67,6 +68,30 @@ struct MailViewModelProbe {
     }
     static void setSearchQuery(MailViewModel& model, QString query) { model.navigation().setSearchQuery(std::move(query)); }
     static void setIsZenFocusMode(MailViewModel& model, bool enabled) { model.navigation().setIsZenFocusMode(enabled); }
+
+    // The reader as a test arranges it.
+    static void setSelectedMessageId(MailViewModel& model, std::optional<std::string> id) {
+        model.reader().setSelectedMessageId(std::move(id));
+    }
+    static void setSelectedMessageDetail(MailViewModel& model, std::optional<MailMessage> detail) {
+        model.reader().setSelectedMessageDetail(std::move(detail));
+    }
+    static void setSelectedMessageHighlights(MailViewModel& model, std::vector<SmartHighlight> highlights) {
+        model.reader().setSelectedMessageHighlights(std::move(highlights));
+    }
+    static void setRelatedThreadMessages(MailViewModel& model, std::vector<MailMessage> messages) {
+        model.reader().setRelatedThreadMessages(std::move(messages));
+    }
+    static void setRelatedCorrespondenceMessages(MailViewModel& model, std::vector<MailMessage> messages) {
+        model.reader().setRelatedCorrespondenceMessages(std::move(messages));
+    }
+    static void setIsLoadingDetail(MailViewModel& model, bool loading) { model.reader().setIsLoadingDetail(loading); }
+    static void setQuickReplyDrafts(MailViewModel& model, TextByMessageId drafts) {
+        model.reader().setQuickReplyDrafts(std::move(drafts));
+    }
+    static void setCorrespondenceHighlightedQuery(MailViewModel& model, QString query) {
+        model.reader().setCorrespondenceHighlightedQuery(std::move(query));
+    }
 
     // List pipeline: every reload of the list takes the next generation.
     static std::uint64_t reloadGeneration(const MailViewModel& model) { return model.m_reloadGeneration; }

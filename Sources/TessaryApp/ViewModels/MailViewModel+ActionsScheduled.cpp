@@ -1,6 +1,7 @@
 // Scheduled sends and snooze reminders: the queue kept in the store, and the dispatcher that wakes
 // every 20 s to send the due messages and raise the due reminders.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Localization/MailDateFormatter.h"
 #include "Storage/MailStore.h"
@@ -226,10 +227,10 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
                 row->snoozeUntil.reset();
                 setMessages(std::move(rows));
             }
-            if (m_selectedMessageDetail && m_selectedMessageDetail->id == reminder.id) {
-                MailMessage detail = *m_selectedMessageDetail;
+            if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == reminder.id) {
+                MailMessage detail = *m_reader->selectedMessageDetail();
                 detail.snoozeUntil.reset();
-                setSelectedMessageDetail(std::move(detail));
+                m_reader->setSelectedMessageDetail(std::move(detail));
             }
             recordMutationPatch(reminder.id, [](MessageMutationPatch& patch) { patch.snoozeUntil.emplace(std::nullopt); });
             if (m_enableNewMailNotifications) m_desktop.notifications->notifySnoozeReminder(reminder);

@@ -2,6 +2,7 @@
 // selected for a while, or never, as the preference says.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -36,11 +37,11 @@ QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage message
        MailAccount account, std::optional<MailFolder> folder) -> QCoro::Task<> {
         co_await handle.sleepFor(delay);
         if (handle.isCancelled() || !self) co_return;
-        if (self->m_selectedMessageId != message.id) co_return;
+        if (self->m_reader->selectedMessageId() != message.id) co_return;
         if (!self->canAutoMarkReadMainWindow()) co_return;
         if (self->m_manualReadOverrideIds.contains(message.id)) co_return;
-        if (self->m_selectedMessageDetail && self->m_selectedMessageDetail->id == message.id &&
-            self->m_selectedMessageDetail->isRead)
+        if (self->m_reader->selectedMessageDetail() && self->m_reader->selectedMessageDetail()->id == message.id &&
+            self->m_reader->selectedMessageDetail()->isRead)
             co_return;
         co_await self->commitAutoMarkRead(std::move(message), std::move(account), std::move(folder));
     }(this, handle, std::chrono::seconds(rawValue(m_autoMarkReadDelay)), std::move(message), std::move(account),
@@ -53,10 +54,10 @@ QCoro::Task<> MailViewModel::commitAutoMarkRead(MailMessage message, MailAccount
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         detail.isRead = true;
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
     try {
         auto work = [store = m_store, id = message.id] { store->setMessageRead(id, true); };

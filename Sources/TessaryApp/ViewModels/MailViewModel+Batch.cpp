@@ -1,6 +1,7 @@
 // Changing many messages at once: read and star flags of the checked rows, of the whole list or
 // of one account, and deleting or archiving the checked rows with an undo window.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
@@ -48,10 +49,10 @@ void MailViewModel::applyStoredFlag(const std::vector<std::string>& ids, StoredF
         if (everything || idSet.contains(row.id)) set(row);
     }
     setMessages(std::move(rows));
-    if (m_selectedMessageDetail && (everything || idSet.contains(m_selectedMessageDetail->id))) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && (everything || idSet.contains(m_reader->selectedMessageDetail()->id))) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         set(detail);
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
 }
 

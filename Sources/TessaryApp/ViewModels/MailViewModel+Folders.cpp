@@ -2,6 +2,7 @@
 // contacts with VIP marks and import.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "ViewModels/UserCall.h"
 
 #include "Storage/MailStore.h"
@@ -107,18 +108,18 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
         }
         return std::nullopt;
     };
-    if (m_selectedMessageId) {
-        if (const auto newId = followRename(*m_selectedMessageId)) {
-            if (m_selectedMessageDetail && m_selectedMessageDetail->id == *m_selectedMessageId) {
-                MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageId()) {
+        if (const auto newId = followRename(*m_reader->selectedMessageId())) {
+            if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == *m_reader->selectedMessageId()) {
+                MailMessage detail = *m_reader->selectedMessageDetail();
                 for (const auto& [oldId, newFolderId] : renamedIds) {
                     if (detail.folderId == oldId) detail.folderId = newFolderId;
                 }
                 detail.id = *newId;
                 for (MailAttachment& attachment : detail.attachments) attachment.messageId = *newId;
-                setSelectedMessageDetail(std::move(detail));
+                m_reader->setSelectedMessageDetail(std::move(detail));
             }
-            setSelectedMessageId(newId);
+            m_reader->setSelectedMessageId(newId);
         }
     }
     co_await reloadAll(false);

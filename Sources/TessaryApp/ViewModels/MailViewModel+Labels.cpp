@@ -2,6 +2,7 @@
 // only, never sent to a server.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
@@ -31,10 +32,10 @@ void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<
         (*row).*field = value;
         setMessages(std::move(rows));
     }
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == messageId) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         detail.*field = value;
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
     recordMutationPatch(messageId, [&](MessageMutationPatch& patch) { patch.*patchField = value; });
 }
@@ -128,10 +129,10 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
                 if (idSet.contains(row.id)) row.colorLabel = label;
             }
             setMessages(std::move(rows));
-            if (m_selectedMessageDetail && idSet.contains(m_selectedMessageDetail->id)) {
-                MailMessage detail = *m_selectedMessageDetail;
+            if (m_reader->selectedMessageDetail() && idSet.contains(m_reader->selectedMessageDetail()->id)) {
+                MailMessage detail = *m_reader->selectedMessageDetail();
                 detail.colorLabel = label;
-                setSelectedMessageDetail(std::move(detail));
+                m_reader->setSelectedMessageDetail(std::move(detail));
             }
             setCheckedMessageIds({});
             setIsSelectionMode(false);

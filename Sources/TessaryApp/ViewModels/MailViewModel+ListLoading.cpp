@@ -2,6 +2,7 @@
 // paging older mail into the folder on screen.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
@@ -137,27 +138,27 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     rebuildMessageDerivedCaches();
 
     // Keep the selection when its message is still loaded (also inside a collapsed conversation).
-    const std::optional<std::string> previous = m_selectedMessageId;
+    const std::optional<std::string> previous = m_reader->selectedMessageId();
     const bool stillListed = previous && std::any_of(m_messages.begin(), m_messages.end(),
                                                      [&](const MailMessage& message) { return message.id == *previous; });
     if (!stillListed) {
-        setSelectedMessageId(m_visibleMessages.empty() ? std::nullopt
+        m_reader->setSelectedMessageId(m_visibleMessages.empty() ? std::nullopt
                                                        : std::optional<std::string>(m_visibleMessages.front().id));
     }
-    const std::optional<std::string> current = m_selectedMessageId;
+    const std::optional<std::string> current = m_reader->selectedMessageId();
     if (!current) {
-        setSelectedMessageDetail(std::nullopt);
-        setSelectedMessageHighlights({});
-        setRelatedThreadMessages({});
+        m_reader->setSelectedMessageDetail(std::nullopt);
+        m_reader->setSelectedMessageHighlights({});
+        m_reader->setRelatedThreadMessages({});
         co_return;
     }
     if (m_loadingDetailMessageId == current) co_return; // that load fills the reader
-    if (previous == current && m_selectedMessageDetail && m_selectedMessageDetail->id == *current &&
-        m_selectedMessageDetail->isBodyLoaded) {
+    if (previous == current && m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == *current &&
+        m_reader->selectedMessageDetail()->isBodyLoaded) {
         const auto row = std::find_if(m_messages.begin(), m_messages.end(),
                                       [&](const MailMessage& message) { return message.id == *current; });
         if (row != m_messages.end()) {
-            MailMessage detail = *m_selectedMessageDetail;
+            MailMessage detail = *m_reader->selectedMessageDetail();
             if (detail.isRead != row->isRead || detail.isStarred != row->isStarred ||
                 detail.hasAttachments != row->hasAttachments || detail.colorLabel != row->colorLabel ||
                 detail.snoozeUntil != row->snoozeUntil || detail.privateNote != row->privateNote ||
@@ -169,7 +170,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
                 detail.snoozeUntil = row->snoozeUntil;
                 detail.privateNote = row->privateNote;
                 detail.readReceiptSent = row->readReceiptSent;
-                setSelectedMessageDetail(std::move(detail));
+                m_reader->setSelectedMessageDetail(std::move(detail));
             }
         }
         co_await refreshRelatedThread(*current);
@@ -180,25 +181,25 @@ QCoro::Task<> MailViewModel::reloadMessages() {
 }
 
 QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
-    if (!m_store || !m_selectedMessageDetail) co_return;
+    if (!m_store || !m_reader->selectedMessageDetail()) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     std::vector<MailMessage> thread;
     try {
-        auto work = [store = m_store, detail = *m_selectedMessageDetail] {
+        auto work = [store = m_store, detail = *m_reader->selectedMessageDetail()] {
             return store->fetchRelatedThreadMessages(detail, relatedThreadLimit, false); // the reader's list needs no bodies
         };
         thread = co_await onWorker(work);
     } catch (const std::exception&) {
         thread.clear(); // a failed thread query shows no thread
     }
-    if (!self || m_selectedMessageId != messageId) co_return;
+    if (!self || m_reader->selectedMessageId() != messageId) co_return;
     if (thread.size() < 2) thread.clear();
-    const bool sameIds = std::equal(thread.begin(), thread.end(), m_relatedThreadMessages.begin(),
-                                    m_relatedThreadMessages.end(),
+    const bool sameIds = std::equal(thread.begin(), thread.end(), m_reader->relatedThreadMessages().begin(),
+                                    m_reader->relatedThreadMessages().end(),
                                     [](const MailMessage& a, const MailMessage& b) { return a.id == b.id; });
-    if (!sameIds) setRelatedThreadMessages(std::move(thread));
+    if (!sameIds) m_reader->setRelatedThreadMessages(std::move(thread));
 }
 
 std::optional<MailViewModel::PaginationTarget> MailViewModel::activeFolderForPagination() const {

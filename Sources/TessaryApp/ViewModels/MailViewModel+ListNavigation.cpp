@@ -2,6 +2,7 @@
 // batch operations work on, by clicks (Shift, Ctrl), check boxes and the keyboard.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QPointer>
 
@@ -29,7 +30,7 @@ void MailViewModel::toggleSelectionMode() {
     setIsSelectionMode(!m_isSelectionMode);
     if (m_isSelectionMode) return;
     setCheckedMessageIds({});
-    setSelectionAnchorId(m_selectedMessageId);
+    setSelectionAnchorId(m_reader->selectedMessageId());
 }
 
 void MailViewModel::toggleChecked(const std::string& messageId) {
@@ -44,7 +45,7 @@ void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardM
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     const bool command = modifiers.testFlag(Qt::ControlModifier);
     if (shift) {
-        std::optional<std::string> anchor = m_selectionAnchorId ? m_selectionAnchorId : m_selectedMessageId;
+        std::optional<std::string> anchor = m_selectionAnchorId ? m_selectionAnchorId : m_reader->selectedMessageId();
         if (!anchor && !rows.empty()) anchor = rows.front().id;
         const auto anchorIndex = anchor ? indexOf(rows, *anchor) : std::nullopt;
         const auto clickedIndex = indexOf(rows, message.id);
@@ -54,14 +55,14 @@ void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardM
             checked.insert(message.id);
             setCheckedMessageIds(std::move(checked));
             setSelectionAnchorId(message.id);
-            setSelectedMessageId(message.id);
+            m_reader->setSelectedMessageId(message.id);
             return;
         }
         auto range = idsBetween(rows, *anchorIndex, *clickedIndex);
         if (command) range.insert(m_checkedMessageIds.begin(), m_checkedMessageIds.end());
         setCheckedMessageIds(std::move(range));
         setSelectionAnchorId(anchor);
-        setSelectedMessageId(message.id);
+        m_reader->setSelectedMessageId(message.id);
         return;
     }
     if (command) {
@@ -69,7 +70,7 @@ void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardM
         if (!m_isSelectionMode) {
             setIsSelectionMode(true);
             // The open message becomes the first checked one.
-            if (m_selectedMessageId && *m_selectedMessageId != message.id) checked.insert(*m_selectedMessageId);
+            if (m_reader->selectedMessageId() && *m_reader->selectedMessageId() != message.id) checked.insert(*m_reader->selectedMessageId());
         }
         if (checked.erase(message.id)) {
             if (checked.empty()) setIsSelectionMode(false);
@@ -78,7 +79,7 @@ void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardM
         }
         setCheckedMessageIds(std::move(checked));
         setSelectionAnchorId(message.id);
-        setSelectedMessageId(message.id);
+        m_reader->setSelectedMessageId(message.id);
         return;
     }
     if (m_isSelectionMode) {
@@ -94,9 +95,9 @@ void MailViewModel::extendSelectionByKeyboard(int offset) {
     const std::vector<MailMessage> rows = orderedListMessages();
     if (rows.empty()) return;
     const std::string anchor = m_selectionAnchorId ? *m_selectionAnchorId
-                               : m_selectedMessageId ? *m_selectedMessageId
+                               : m_reader->selectedMessageId() ? *m_reader->selectedMessageId()
                                                      : rows.front().id;
-    const std::string moving = m_selectedMessageId ? *m_selectedMessageId : anchor;
+    const std::string moving = m_reader->selectedMessageId() ? *m_reader->selectedMessageId() : anchor;
     const auto movingIndex = indexOf(rows, moving);
     const auto anchorIndex = indexOf(rows, anchor);
     if (!movingIndex || !anchorIndex) return;
@@ -105,7 +106,7 @@ void MailViewModel::extendSelectionByKeyboard(int offset) {
     setSelectionAnchorId(anchor);
     setIsSelectionMode(true);
     setCheckedMessageIds(idsBetween(rows, target, *anchorIndex));
-    setSelectedMessageId(rows[target].id);
+    m_reader->setSelectedMessageId(rows[target].id);
     raiseKeyboardScrollTrigger();
 }
 
@@ -122,14 +123,14 @@ void MailViewModel::clearCheckedMessages() {
 }
 
 bool MailViewModel::canSelectPreviousMessage() const {
-    if (!m_selectedMessageId) return false;
-    const auto index = indexOf(m_visibleMessages, *m_selectedMessageId);
+    if (!m_reader->selectedMessageId()) return false;
+    const auto index = indexOf(m_visibleMessages, *m_reader->selectedMessageId());
     return index && *index > 0;
 }
 
 bool MailViewModel::canSelectNextMessage() const {
-    if (!m_selectedMessageId) return false;
-    const auto index = indexOf(m_visibleMessages, *m_selectedMessageId);
+    if (!m_reader->selectedMessageId()) return false;
+    const auto index = indexOf(m_visibleMessages, *m_reader->selectedMessageId());
     return index && *index + 1 < m_visibleMessages.size();
 }
 
@@ -141,7 +142,7 @@ QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
         setIsSelectionMode(false);
         setCheckedMessageIds({});
     }
-    const auto current = m_selectedMessageId ? indexOf(rows, *m_selectedMessageId) : std::nullopt;
+    const auto current = m_reader->selectedMessageId() ? indexOf(rows, *m_reader->selectedMessageId()) : std::nullopt;
     if (!current) {
         const std::optional<std::string> first = rows.front().id;
         setSelectionAnchorId(first);

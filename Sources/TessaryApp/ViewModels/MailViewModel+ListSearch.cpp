@@ -2,6 +2,7 @@
 // message search and the way back, correspondence, and saved searches.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
@@ -71,8 +72,8 @@ void MailViewModel::searchRelatedCorrespondence(const QString& term) {
 }
 
 void MailViewModel::openCorrespondence(const MailMessage& message) {
-    setCorrespondenceHighlightedQuery(trimmedText(m_navigation->searchQuery()));
-    if (m_selectedMessageId == message.id) {
+    m_reader->setCorrespondenceHighlightedQuery(trimmedText(m_navigation->searchQuery()));
+    if (m_reader->selectedMessageId() == message.id) {
         raiseExpandCorrespondenceTrigger();
         return;
     }

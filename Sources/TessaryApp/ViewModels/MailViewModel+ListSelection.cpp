@@ -1,6 +1,7 @@
 // Selecting a message and loading what the reader shows of it: the body from the store or the
 // server, its thread and correspondence, its highlights; and the content helpers around it.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "MIME/HTMLText.h"
 #include "Platform/Text.h"
@@ -82,12 +83,12 @@ std::vector<SmartHighlight> MailViewModel::computeHighlights(const MailMessage& 
 QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId, bool autoMarkRead) {
     QPointer<MailViewModel> self(this);
     cancelTask(m_delayedMarkReadTask);
-    setSelectedMessageId(messageId);
+    m_reader->setSelectedMessageId(messageId);
     const auto clearReader = [this] {
-        setSelectedMessageDetail(std::nullopt);
-        setSelectedMessageHighlights({});
-        setRelatedThreadMessages({});
-        setRelatedCorrespondenceMessages({});
+        m_reader->setSelectedMessageDetail(std::nullopt);
+        m_reader->setSelectedMessageHighlights({});
+        m_reader->setRelatedThreadMessages({});
+        m_reader->setRelatedCorrespondenceMessages({});
     };
     if (!messageId || !m_engine) {
         clearReader();
@@ -96,13 +97,13 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
     const std::string id = *messageId;
-    const auto isCurrent = [this, id] { return m_selectedMessageId == id; };
+    const auto isCurrent = [this, id] { return m_reader->selectedMessageId() == id; };
     m_manualReadOverrideIds.erase(id);
 
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == id && m_selectedMessageDetail->isBodyLoaded) {
-        if (autoMarkRead && !m_selectedMessageDetail->isRead) {
-            if (const auto owner = account(m_selectedMessageDetail->accountId)) {
-                const MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == id && m_reader->selectedMessageDetail()->isBodyLoaded) {
+        if (autoMarkRead && !m_reader->selectedMessageDetail()->isRead) {
+            if (const auto owner = account(m_reader->selectedMessageDetail()->accountId)) {
+                const MailMessage detail = *m_reader->selectedMessageDetail();
                 const std::optional<MailFolder> place = folder(detail.folderId);
                 co_await triggerAutoMarkReadIfConfigured(detail, *owner, place);
             }
@@ -155,11 +156,11 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         if (autoMarkRead && m_autoMarkReadDelay == AutoMarkReadDelay::immediate && canAutoMarkReadMainWindow() &&
             !m_manualReadOverrideIds.contains(id))
             shown.isRead = true; // shown read before the mark is committed
-        setIsLoadingDetail(false);
-        setSelectedMessageHighlights(computeHighlights(shown));
-        setSelectedMessageDetail(std::move(shown));
-        setRelatedThreadMessages(std::move(local.thread));
-        setRelatedCorrespondenceMessages(std::move(local.correspondence));
+        m_reader->setIsLoadingDetail(false);
+        m_reader->setSelectedMessageHighlights(computeHighlights(shown));
+        m_reader->setSelectedMessageDetail(std::move(shown));
+        m_reader->setRelatedThreadMessages(std::move(local.thread));
+        m_reader->setRelatedCorrespondenceMessages(std::move(local.correspondence));
         if (autoMarkRead && !base->isRead && !m_manualReadOverrideIds.contains(id))
             co_await triggerAutoMarkReadIfConfigured(*base, *owner, place);
         co_return;
@@ -174,11 +175,11 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         thread = std::move(lists.first);
         correspondence = std::move(lists.second);
     }
-    setSelectedMessageHighlights(computeHighlights(*base));
-    setSelectedMessageDetail(*base);
-    setRelatedThreadMessages(std::move(thread));
-    setRelatedCorrespondenceMessages(std::move(correspondence));
-    setIsLoadingDetail(true);
+    m_reader->setSelectedMessageHighlights(computeHighlights(*base));
+    m_reader->setSelectedMessageDetail(*base);
+    m_reader->setRelatedThreadMessages(std::move(thread));
+    m_reader->setRelatedCorrespondenceMessages(std::move(correspondence));
+    m_reader->setIsLoadingDetail(true);
     m_loadingDetailMessageId = id;
 
     std::optional<MailMessage> loaded;
@@ -196,16 +197,16 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     if (!self) co_return;
 
     if (loaded) {
-        if (m_selectedMessageDetail && m_selectedMessageDetail->id == id) {
-            copyLocalState(*loaded, *m_selectedMessageDetail);
+        if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == id) {
+            copyLocalState(*loaded, *m_reader->selectedMessageDetail());
         } else if (const auto row = std::find_if(m_messages.begin(), m_messages.end(),
                                                  [&](const MailMessage& message) { return message.id == id; });
                    row != m_messages.end()) {
             copyLocalState(*loaded, *row);
         }
         if (isCurrent()) {
-            setSelectedMessageHighlights(computeHighlights(*loaded));
-            setSelectedMessageDetail(*loaded);
+            m_reader->setSelectedMessageHighlights(computeHighlights(*loaded));
+            m_reader->setSelectedMessageDetail(*loaded);
         }
         // The row learns its snippet and loaded mark even when another message is open now.
         if (const auto row = std::find_if(m_messages.begin(), m_messages.end(),
@@ -226,13 +227,13 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     } else if (failed && isCurrent()) {
         showBanner(QStringLiteral("正文加载失败：") + failure, true);
     }
-    if (isCurrent()) setIsLoadingDetail(false);
+    if (isCurrent()) m_reader->setIsLoadingDetail(false);
     if (m_loadingDetailMessageId == id) m_loadingDetailMessageId.reset();
 }
 
 QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage message) {
     if (message.textBody || message.htmlBody || !message.attachments.empty()) co_return message;
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) co_return *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) co_return *m_reader->selectedMessageDetail();
     if (!m_store) co_return message;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return message;

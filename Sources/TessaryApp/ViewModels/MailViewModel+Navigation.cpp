@@ -2,6 +2,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -46,12 +47,12 @@ void MailViewModel::openTool(WorkspaceToolPage page) {
 }
 
 void MailViewModel::triggerInEmailFind() {
-    if (!m_selectedMessageDetail && !m_desktop.readerWindows->isKeyWindowStandalone()) return;
+    if (!m_reader->selectedMessageDetail() && !m_desktop.readerWindows->isKeyWindowStandalone()) return;
     raiseFocusInEmailFindTrigger();
 }
 
 void MailViewModel::triggerQuickReplyFocus() {
-    if (!m_selectedMessageDetail && !m_desktop.readerWindows->isKeyWindowStandalone()) return;
+    if (!m_reader->selectedMessageDetail() && !m_desktop.readerWindows->isKeyWindowStandalone()) return;
     raiseFocusQuickReplyTrigger();
 }
 

@@ -1,6 +1,7 @@
 // Read and star changes, local first: the store, then the rows, the reader, the counters and the
 // message's patch, then the server in the background.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -101,11 +102,11 @@ QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::opt
             }
         }
     }
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == messageId) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         if (isRead) detail.isRead = *isRead;
         if (isStarred) detail.isStarred = *isStarred;
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
     recordMutationPatch(messageId, [&](MessageMutationPatch& patch) {
         if (isRead) patch.isRead = *isRead;

@@ -1,5 +1,6 @@
 // Answering a sender's read-receipt request: sending the receipt or dismissing the request.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -40,10 +41,10 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     markAnswered(visible, message.id);
     setMessages(std::move(rows));
     setVisibleMessages(std::move(visible));
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         detail.readReceiptSent = true;
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
     recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
     const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
@@ -67,10 +68,10 @@ QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {
     markAnswered(visible, message.id);
     setMessages(std::move(rows));
     setVisibleMessages(std::move(visible));
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id) {
-        MailMessage detail = *m_selectedMessageDetail;
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
+        MailMessage detail = *m_reader->selectedMessageDetail();
         detail.readReceiptSent = true;
-        setSelectedMessageDetail(std::move(detail));
+        m_reader->setSelectedMessageDetail(std::move(detail));
     }
     recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
 }

@@ -1,6 +1,7 @@
 // Delete, archive and move: out of the list at once, on the server only after a 6 s undo window.
 // Only the newest removal can be undone; a newer one sends the older one's server change at once.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
@@ -54,9 +55,9 @@ QCoro::Task<std::vector<MailMessage>> MailViewModel::undoSnapshots(std::vector<M
 }
 
 std::optional<std::string> MailViewModel::nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const {
-    if (!m_selectedMessageId || !ids.contains(*m_selectedMessageId)) return m_selectedMessageId;
+    if (!m_reader->selectedMessageId() || !ids.contains(*m_reader->selectedMessageId())) return m_reader->selectedMessageId();
     const auto selected = std::find_if(m_messages.begin(), m_messages.end(),
-                                       [&](const MailMessage& row) { return row.id == *m_selectedMessageId; });
+                                       [&](const MailMessage& row) { return row.id == *m_reader->selectedMessageId(); });
     if (selected == m_messages.end()) return std::nullopt;
     for (auto it = selected + 1; it != m_messages.end(); ++it) {
         if (!ids.contains(it->id)) return it->id;
@@ -74,11 +75,11 @@ void MailViewModel::removeMessagesLocally(const std::unordered_set<std::string>&
     std::erase_if(rows, [&](const MailMessage& row) { return ids.contains(row.id); });
     setMessages(std::move(rows));
     rebuildMessageDerivedCaches();
-    if (!m_selectedMessageId || !ids.contains(*m_selectedMessageId)) return;
-    setSelectedMessageId(nextSelection);
+    if (!m_reader->selectedMessageId() || !ids.contains(*m_reader->selectedMessageId())) return;
+    m_reader->setSelectedMessageId(nextSelection);
     if (!nextSelection) {
-        setSelectedMessageDetail(std::nullopt);
-        setRelatedThreadMessages({});
+        m_reader->setSelectedMessageDetail(std::nullopt);
+        m_reader->setRelatedThreadMessages({});
         return;
     }
     selectMessage(nextSelection, false); // shown, not marked read

@@ -1,5 +1,6 @@
 // Messages read in windows of their own, and .eml files previewed without importing them.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "MIME/MIMEParser.h"
 #include "Platform/Text.h"
@@ -53,8 +54,8 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
         return shown;
     };
 
-    if (m_selectedMessageDetail && m_selectedMessageDetail->id == message.id && m_selectedMessageDetail->isBodyLoaded)
-        co_return asShown(*m_selectedMessageDetail);
+    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id && m_reader->selectedMessageDetail()->isBodyLoaded)
+        co_return asShown(*m_reader->selectedMessageDetail());
 
     if ((message.isBodyLoaded || owner->isDemo) && store) {
         try {
@@ -95,9 +96,9 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
         setMessages(std::move(rows));
         rebuildMessageDerivedCaches();
     }
-    if (m_selectedMessageId == message.id) {
-        setSelectedMessageHighlights(computeHighlights(*loaded));
-        setSelectedMessageDetail(*loaded);
+    if (m_reader->selectedMessageId() == message.id) {
+        m_reader->setSelectedMessageHighlights(computeHighlights(*loaded));
+        m_reader->setSelectedMessageDetail(*loaded);
     }
     co_return std::move(*loaded);
 }

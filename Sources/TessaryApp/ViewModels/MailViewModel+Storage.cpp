@@ -3,6 +3,7 @@
 // for the store work already under way, and on failure puts the previous directory back.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Localization/L10n.h"
 #include "Platform/Format.h"
@@ -257,8 +258,8 @@ void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
     m_secretStore = std::move(opened.secretStore);
     m_engine = std::move(opened.engine);
     setActiveStorageDirectory(std::move(opened.directory));
-    setSelectedMessageId(std::nullopt);
-    setSelectedMessageDetail(std::nullopt);
+    m_reader->setSelectedMessageId(std::nullopt);
+    m_reader->setSelectedMessageDetail(std::nullopt);
     setMessageMutationPatches({});
     m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     m_navigation->setAccountFilterId(std::nullopt);

@@ -1,6 +1,7 @@
 // The view model's construction, its preferences and the derived members.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
@@ -125,7 +126,8 @@ DesktopServices DesktopServices::completed() const {
 }
 
 MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
-    : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)), m_desktop(services.completed()) {
+    : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)), m_reader(std::make_unique<ReaderArea>()),
+      m_desktop(services.completed()) {
     // The vault of the active data directory; creating it touches no file.
     m_secretStore = std::make_shared<LocalEncryptedSecretStore>(std::nullopt, true);
     readPreferences();
@@ -265,8 +267,8 @@ std::optional<AccountColor> MailViewModel::activeAuraAccountColor() const {
     if (m_navigation->accountFilterId()) {
         if (const auto found = account(*m_navigation->accountFilterId())) return found->color;
     }
-    if (m_selectedMessageDetail) {
-        if (const auto found = account(m_selectedMessageDetail->accountId)) return found->color;
+    if (m_reader->selectedMessageDetail()) {
+        if (const auto found = account(m_reader->selectedMessageDetail()->accountId)) return found->color;
     }
     return std::nullopt;
 }

@@ -46,6 +46,7 @@ namespace tessary {
 class MailStore;
 class MailSyncEngine;
 class Navigation;
+class ReaderArea;
 class SecretStore;
 
 // One section of the message list.
@@ -69,7 +70,6 @@ using FolderIndex = std::unordered_map<std::string, MailFolder>;
 using CountByMessageId = std::unordered_map<std::string, std::int64_t>;
 using HighlightByMessageId = std::unordered_map<std::string, SmartHighlight>;
 using PatchByMessageId = std::unordered_map<std::string, MessageMutationPatch>;
-using TextByMessageId = std::unordered_map<std::string, QString>;
 using SignaturesByAccount = std::unordered_map<Uuid, std::vector<MailSignature>>;
 
 // A stored property the views may observe: a getter, a setter that stores every assignment and
@@ -109,7 +109,6 @@ signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
     void accountsChanged();
     void listChanged();
-    void readerChanged();
     void workspaceDataChanged();
     void countsChanged();
     void syncStateChanged();
@@ -118,7 +117,6 @@ signals:
     void preferencesChanged();
     void lockChanged();
     void storageChanged();
-    void quickReplyDraftsChanged();
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
@@ -130,9 +128,12 @@ signals:
 public:
     Navigation& navigation() { return *m_navigation; }
     const Navigation& navigation() const { return *m_navigation; }
+    ReaderArea& reader() { return *m_reader; }
+    const ReaderArea& reader() const { return *m_reader; }
 
 private:
     std::unique_ptr<Navigation> m_navigation;
+    std::unique_ptr<ReaderArea> m_reader;
     // ---- Observable state --------------------------------------------------------------------
 
     // accountsChanged
@@ -157,17 +158,6 @@ private:
     TESSARY_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, listChanged);
     TESSARY_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, listChanged);
     TESSARY_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, listChanged);
-
-    // readerChanged
-    TESSARY_STATE(std::optional<std::string>, selectedMessageId, setSelectedMessageId, readerChanged);
-    TESSARY_STATE(std::optional<MailMessage>, selectedMessageDetail, setSelectedMessageDetail, readerChanged);
-    TESSARY_STATE(std::vector<SmartHighlight>, selectedMessageHighlights, setSelectedMessageHighlights, readerChanged);
-    TESSARY_STATE(std::vector<MailMessage>, relatedThreadMessages, setRelatedThreadMessages, readerChanged);
-    TESSARY_STATE(std::vector<MailMessage>, relatedCorrespondenceMessages, setRelatedCorrespondenceMessages, readerChanged);
-    TESSARY_STATE(bool, isLoadingDetail, setIsLoadingDetail, readerChanged) = false;
-    // Its own signal: the quick-reply bar is its only reader, and a draft changes on every key press.
-    TESSARY_STATE(TextByMessageId, quickReplyDrafts, setQuickReplyDrafts, quickReplyDraftsChanged);
-    TESSARY_STATE(QString, correspondenceHighlightedQuery, setCorrespondenceHighlightedQuery, readerChanged);
 
     // workspaceDataChanged
     TESSARY_STATE(std::vector<MailTemplate>, templates, setTemplates, workspaceDataChanged);

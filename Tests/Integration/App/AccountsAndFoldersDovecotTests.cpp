@@ -12,6 +12,7 @@
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QObject>
 
@@ -158,7 +159,7 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     ASSERT_EQ(model.messages().size(), 2u);
     const MailMessage older = model.messages().back(); // the list shows the newest first
     finish(model.selectMessage(older.id, false));
-    ASSERT_EQ(model.selectedMessageId(), older.id);
+    ASSERT_EQ(model.reader().selectedMessageId(), older.id);
 
     finish(model.renameCustomFolder(*model.folder(MailFolder::identifier(account.id, "Box")), QStringLiteral("Kiste"),
                                     account));
@@ -169,10 +170,10 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     EXPECT_TRUE(model.folder(movedInner));
     EXPECT_FALSE(model.folder(innerId));
     const std::string movedMessage = movedInner + "::" + std::to_string(older.uid);
-    EXPECT_EQ(model.selectedMessageId(), movedMessage);
-    ASSERT_TRUE(model.selectedMessageDetail());
-    EXPECT_EQ(model.selectedMessageDetail()->id, movedMessage);
-    EXPECT_EQ(model.selectedMessageDetail()->subject, older.subject);
+    EXPECT_EQ(model.reader().selectedMessageId(), movedMessage);
+    ASSERT_TRUE(model.reader().selectedMessageDetail());
+    EXPECT_EQ(model.reader().selectedMessageDetail()->id, movedMessage);
+    EXPECT_EQ(model.reader().selectedMessageDetail()->subject, older.subject);
     EXPECT_EQ(model.messages().size(), 2u);
 }
 

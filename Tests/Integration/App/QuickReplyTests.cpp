@@ -9,6 +9,7 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 #include "Views/Reader/ReaderPaneView.h"
 
@@ -164,8 +165,8 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
     std::optional<QString> draft(const std::string& id) const {
-        const auto found = model->quickReplyDrafts().find(id);
-        if (found == model->quickReplyDrafts().end()) return std::nullopt;
+        const auto found = model->reader().quickReplyDrafts().find(id);
+        if (found == model->reader().quickReplyDrafts().end()) return std::nullopt;
         return found->second;
     }
     QString banner() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }

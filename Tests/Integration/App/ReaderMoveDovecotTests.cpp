@@ -8,6 +8,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/Reader/ReaderContext.h"
 #include "Views/Reader/ReaderMoreMenu.h"
 
@@ -66,7 +67,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
         if (row.subject == "move-me-1") moving = row;
     ASSERT_TRUE(moving);
     finish(model.selectMessage(moving->id, false));
-    ASSERT_TRUE(model.selectedMessageDetail());
+    ASSERT_TRUE(model.reader().selectedMessageDetail());
 
     QWidget host;
     ReaderContext context(model, std::nullopt, &host);

@@ -4,6 +4,7 @@
 #include "CommandPaletteTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -191,7 +192,7 @@ TEST_F(PaletteOverlayTest, AClickRunsTheClickedRowWhateverIsHighlighted) {
     palette.resultList()->ensureWidgetVisible(rows[3]);
     QTest::mouseClick(rows[3], Qt::LeftButton, {}, rows[3]->rect().center());
     EXPECT_TRUE(closed(palette));
-    EXPECT_TRUE(waitUntil([&] { return model->selectedMessageId() && QStringLiteral("mail-") + QString::fromStdString(*model->selectedMessageId()) == wanted; }));
+    EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageId() && QStringLiteral("mail-") + QString::fromStdString(*model->reader().selectedMessageId()) == wanted; }));
 }
 
 TEST_F(PaletteOverlayTest, ReopeningStartsWithAnEmptyFieldAndTheFirstEntry) {

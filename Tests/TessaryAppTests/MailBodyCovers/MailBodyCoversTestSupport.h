@@ -11,6 +11,7 @@
 #include "Shell/StandaloneWindows.h"
 #include "StoredWorkspace.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/PaneArea.h"

@@ -3,6 +3,7 @@
 // with no pixel of the body over their cards, and the body is back once they are gone.
 #include "MailBodyCoversTestSupport.h"
 
+#include "ViewModels/ReaderArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 

@@ -3,6 +3,7 @@
 // the lock's cover is opaque, so the locked window looks the same whatever it was showing.
 #include "MailBodyCoversTestSupport.h"
 
+#include "ViewModels/ReaderArea.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
@@ -43,7 +44,7 @@ TEST_F(PrivacyLockCover, HidesTheMailBodyAndLooksTheSameAsALockOverAnEmptyReader
 
 TEST_F(PrivacyLockCover, AReaderWindowLeftOpenShowsNoBodyWhileLocked) {
     showMarkerMail();
-    model->openMessageInStandaloneWindow(*model->selectedMessageDetail());
+    model->openMessageInStandaloneWindow(*model->reader().selectedMessageDetail());
     ASSERT_EQ(windows.readers->windowIds().size(), 1u);
     const Uuid id = windows.readers->windowIds().front();
     StandaloneMessageWindowView* view = windows.readers->view(id);

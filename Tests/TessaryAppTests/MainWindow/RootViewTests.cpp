@@ -1,8 +1,8 @@
 // The root view driven with real clicks and drags: its content states, the pane row at the
 // window's width, the dividers and what they store, and the top bar's controls.
-#include "MailViewModelProbe.h"
 #include "MainWindowTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/PanePlaceholders.h"

@@ -10,6 +10,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/MainWindow/FocusKind.h"
 #include "Views/MainWindow/KeyboardListMonitor.h"
@@ -121,8 +122,8 @@ protected:
     const MailMessage& showMessage(std::size_t index = 0) {
         std::optional<std::string> id = model->visibleMessages().at(index).id;
         EXPECT_TRUE(finish(model->selectMessage(id, false)));
-        EXPECT_TRUE(waitUntil([&] { return model->selectedMessageDetail().has_value(); }));
-        return *model->selectedMessageDetail();
+        EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail().has_value(); }));
+        return *model->reader().selectedMessageDetail();
     }
     // Takes the focus off every text: the window itself holds it.
     void focusWindowItself() {

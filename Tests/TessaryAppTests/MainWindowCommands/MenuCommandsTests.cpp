@@ -4,7 +4,9 @@
 #include "CommandsTestSupport.h"
 
 #include "Desktop/LaunchAtLoginService.h"
+#include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -48,10 +50,10 @@ TEST_F(MenuCommands, GatedCommandsActOnTheShownMessageWhenNoTextHasTheFocus) {
 
     const bool starred = shown.isStarred;
     press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(waitUntil([&] { return model->selectedMessageDetail() && model->selectedMessageDetail()->isStarred != starred; }));
+    EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail() && model->reader().selectedMessageDetail()->isStarred != starred; }));
 
     press(Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return model->selectedMessageId() == model->visibleMessages().at(1).id; }));
+    EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageId() == model->visibleMessages().at(1).id; }));
 }
 
 TEST_F(MenuCommands, AFocusedFieldKeepsItsTypingAndGetsTheHandedBackKeys) {
@@ -139,14 +141,14 @@ TEST_F(MenuCommands, TheMessageWebViewIsNoTextForTheMenu) {
 TEST_F(MenuCommands, LockToolPageAndModalDialogCloseTheGate) {
     showMessage(0);
     focusWindowItself();
-    const std::string first = *model->selectedMessageId();
+    const std::string first = *model->reader().selectedMessageId();
 
     model->lockAppNow();
     EXPECT_FALSE(menu().canExecuteMainWindowMailShortcut());
     press(Qt::Key_Down, Qt::ControlModifier);
     press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     spinFor(200ms);
-    EXPECT_EQ(model->selectedMessageId(), first);
+    EXPECT_EQ(model->reader().selectedMessageId(), first);
     EXPECT_TRUE(desktop.openedReaders.empty());
     // Find and quick reply do nothing while locked.
     const auto finds = model->focusInEmailFindTrigger();
@@ -188,7 +190,7 @@ TEST_F(MenuCommands, ArrowChordsStepAKeyReaderWindowOverAToolPage) {
 }
 
 TEST_F(MenuCommands, EnabledStatesFollowTheReaderTheWindowsAndTheUndoRecord) {
-    model->setSelectedMessageDetail(std::nullopt);
+    MailViewModelProbe::setSelectedMessageDetail(*model, std::nullopt);
     menu().refresh();
     for (MenuCommand command : {MenuCommand::reply, MenuCommand::deleteMessage, MenuCommand::findInMessage,
                                 MenuCommand::focusQuickReply, MenuCommand::undoDelete})

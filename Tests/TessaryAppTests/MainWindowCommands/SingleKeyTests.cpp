@@ -3,6 +3,7 @@
 // the focus test that leaves typing in fields, editors and the web view alone.
 #include "CommandsTestSupport.h"
 #include "MailViewModelProbe.h"
+#include "ViewModels/ReaderArea.h"
 
 
 #include <QLineEdit>
@@ -22,7 +23,7 @@ protected:
         return monitor().handleKeyPress(event);
     }
     std::size_t composed() const { return desktop.openedComposers.size(); }
-    const std::string& selectedId() const { return *model->selectedMessageId(); }
+    const std::string& selectedId() const { return *model->reader().selectedMessageId(); }
 };
 
 TEST_F(SingleKeys, LettersActOnTheShownMessage) {
@@ -49,12 +50,12 @@ TEST_F(SingleKeys, LettersActOnTheShownMessage) {
     press(Qt::Key_Return);
     EXPECT_EQ(desktop.openedReaders, std::vector<std::string>{shown.id});
 
-    const bool read = model->selectedMessageDetail()->isRead;
+    const bool read = model->reader().selectedMessageDetail()->isRead;
     type('u');
-    EXPECT_TRUE(waitUntil([&] { return model->selectedMessageDetail()->isRead != read; }));
-    const bool starred = model->selectedMessageDetail()->isStarred;
+    EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail()->isRead != read; }));
+    const bool starred = model->reader().selectedMessageDetail()->isStarred;
     type('s');
-    EXPECT_TRUE(waitUntil([&] { return model->selectedMessageDetail()->isStarred != starred; }));
+    EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail()->isStarred != starred; }));
 
     type('j');
     EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(1).id; }));
@@ -110,7 +111,7 @@ TEST_F(SingleKeys, KeysThatArePassedOn) {
     model->setShowingShortcutGuide(false);
 
     // Without a message in the reader the message keys go on; j, k and the arrows never do.
-    model->setSelectedMessageDetail(std::nullopt);
+    MailViewModelProbe::setSelectedMessageDetail(*model, std::nullopt);
     for (const auto& [key, text] : std::initializer_list<std::pair<Qt::Key, const char*>>{
              {Qt::Key_Return, "\r"}, {Qt::Key_Backspace, "\b"}, {Qt::Key_E, "e"}, {Qt::Key_S, "s"},
              {Qt::Key_U, "u"}, {Qt::Key_R, "r"}, {Qt::Key_A, "a"}, {Qt::Key_F, "f"}, {Qt::Key_Escape, "\x1b"}})
@@ -129,7 +130,7 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         {"guide", [&](bool on) { model->setShowingShortcutGuide(on); }},
         {"add account", [&](bool on) { model->setShowingAddAccount(on); }},
         {"edit account", [&](bool on) { model->setEditingAccount(on ? std::optional(model->accounts().front()) : std::nullopt); }},
-        {"eml preview", [&](bool on) { model->setPreviewingEMLMessage(on ? model->selectedMessageDetail() : std::nullopt); }},
+        {"eml preview", [&](bool on) { model->setPreviewingEMLMessage(on ? model->reader().selectedMessageDetail() : std::nullopt); }},
         {"lock", [&](bool on) { model->setIsLocked(on); }},
         {"tool page", [&](bool on) {
              MailViewModelProbe::setSelection(*model, on ? SidebarSelection::tool(WorkspaceToolPage::rules)

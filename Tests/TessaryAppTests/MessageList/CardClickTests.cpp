@@ -2,6 +2,7 @@
 // click count of a triple click, and the real gestures on the list.
 #include "MessageListTestSupport.h"
 
+#include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/CardClickTracker.h"
 
 #include <QApplication>
@@ -89,7 +90,7 @@ TEST_F(MessageListGestures, ClickSelectsDoubleClickOpensCtrlClickChecks) {
     const MailMessage first = visible(0);
     ASSERT_NE(first.folderRole, FolderRole::drafts);
     click(first.id);
-    EXPECT_TRUE(waitUntil([&] { return m.selectedMessageId() == first.id; }));
+    EXPECT_TRUE(waitUntil([&] { return m.reader().selectedMessageId() == first.id; }));
     EXPECT_TRUE(desktop.openedReaders.empty());
 
     // A double click as the window system delivers it: press, release, the double-click press
@@ -101,7 +102,7 @@ TEST_F(MessageListGestures, ClickSelectsDoubleClickOpensCtrlClickChecks) {
     QTest::mouseDClick(viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(waitUntil([&] { return desktop.openedReaders == std::vector<std::string>{second.id}; }));
-    EXPECT_EQ(m.selectedMessageId(), second.id); // its first click selected it
+    EXPECT_EQ(m.reader().selectedMessageId(), second.id); // its first click selected it
     // A third quick click counts as a double click again.
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(desktop.openedReaders.size(), 2u);
@@ -129,7 +130,7 @@ TEST_F(MessageListGestures, ReadMarkerAndStarControlActOnTheStore) {
     click(target.id, CardArea::starControl);
     EXPECT_TRUE(waitUntil([&] { return m.orderedListMessages().at(0).isStarred != target.isStarred; }));
     EXPECT_TRUE(desktop.openedReaders.empty());
-    EXPECT_FALSE(m.selectedMessageId() == target.id && m.isSelectionMode());
+    EXPECT_FALSE(m.reader().selectedMessageId() == target.id && m.isSelectionMode());
 }
 
 TEST_F(MessageListGestures, DeleteFromACheckedRowDeletesAllChecked) {

@@ -2,6 +2,7 @@
 // one message, or every checked message from a checked row in selection mode.
 #include "MessageListTestSupport.h"
 
+#include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/MessageDragPayload.h"
 
 #include <QDragEnterEvent>
@@ -91,7 +92,7 @@ TEST_F(MessageListDrag, OneCardCarriesItsOwnId) {
     ASSERT_TRUE(waitUntil([&] { return !target->payloads.empty(); }));
     EXPECT_EQ(target->payloads.front(), QStringLiteral("tessary-msg:") + QString::fromStdString(id));
     EXPECT_TRUE(desktop.openedReaders.empty());
-    EXPECT_FALSE(m.selectedMessageId() == id && m.isSelectionMode()); // a drag is no click
+    EXPECT_FALSE(m.reader().selectedMessageId() == id && m.isSelectionMode()); // a drag is no click
 }
 
 TEST_F(MessageListDrag, ACheckedRowCarriesEveryCheckedId) {

@@ -1,10 +1,11 @@
 // The list body: which rows and bands exist (sections, dividers, the load-older button, the
 // empty state and its one action), updates by difference that keep hover and scroll, and
 // keyboard scrolling.
-#include "MailViewModelProbe.h"
 #include "MessageListTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageListTexts.h"
 
@@ -311,7 +312,7 @@ TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMoveme
 
     const std::vector<MailMessage> rows = m.orderedListMessages();
     const std::string target = rows.at(30).id;
-    m.setSelectedMessageId(target);
+    MailViewModelProbe::setSelectedMessageId(m, target);
     m.raiseKeyboardScrollTrigger();
     EXPECT_TRUE(waitUntil([&] {
         const QRect rect = list().rowRect(target);
@@ -323,7 +324,7 @@ TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMoveme
     const int value = bar->value();
     const QModelIndex top = list().indexAt(QPoint(100, 120));
     const std::string visibleId = body->model()->item(top.row()).row.message.id;
-    m.setSelectedMessageId(visibleId);
+    MailViewModelProbe::setSelectedMessageId(m, visibleId);
     m.raiseKeyboardScrollTrigger();
     settle();
     spinFor(std::chrono::milliseconds(250));
@@ -343,8 +344,8 @@ TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
     settle();
     ASSERT_FALSE(list().cardGeometry(id)->chip.isEmpty());
     click(id, CardArea::correspondenceChip);
-    EXPECT_TRUE(waitUntil([&] { return m.selectedMessageId() == id; }));
-    EXPECT_EQ(m.correspondenceHighlightedQuery(), QStringLiteral("Message"));
+    EXPECT_TRUE(waitUntil([&] { return m.reader().selectedMessageId() == id; }));
+    EXPECT_EQ(m.reader().correspondenceHighlightedQuery(), QStringLiteral("Message"));
     m.setIsSelectionMode(true);
     settle();
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());

@@ -165,7 +165,7 @@ TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
     EXPECT_TRUE(divider(0, 1).present);
     EXPECT_EQ(divider(0, 1).opacity, 1);
     EXPECT_EQ(divider(0, 1).leadingInset, 34);
-    model->setSelectedMessageId(rows[1].id);
+    MailViewModelProbe::setSelectedMessageId(*model, rows[1].id);
     EXPECT_EQ(divider(0, 1).opacity, 0); // the next row is selected
     EXPECT_EQ(divider(1, 2).opacity, 0); // this row is selected
     EXPECT_EQ(divider(2, 3).opacity, 1);

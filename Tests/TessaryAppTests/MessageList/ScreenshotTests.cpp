@@ -1,8 +1,8 @@
 // The cards in every theme and density, light and dark, kept under build/screenshots/messagelist
 // for a look by eye; and the batch bar, the empty state and a drag preview.
-#include "MailViewModelProbe.h"
 #include "MessageListTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -39,7 +39,7 @@ TEST_F(MessageListScreenshots, CardsInEveryThemeAndDensity) {
     showBody(400, 760);
     const std::vector<MailMessage> rows = m.orderedListMessages();
     ASSERT_GE(rows.size(), 4u);
-    m.setSelectedMessageId(rows[1].id);
+    MailViewModelProbe::setSelectedMessageId(m, rows[1].id);
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         for (ListDensity density : allCases<ListDensity>()) {
             for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {

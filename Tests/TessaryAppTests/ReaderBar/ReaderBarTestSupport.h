@@ -4,6 +4,7 @@
 
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
@@ -61,7 +62,7 @@ protected:
 
     // The main window's reader context showing `shown`, inside a window with `section` made by `make`.
     template <typename Section> Section& show(const MailMessage& shown, std::optional<StandaloneReaderInputs> standalone = {}) {
-        if (!standalone) model->setSelectedMessageDetail(shown);
+        if (!standalone) MailViewModelProbe::setSelectedMessageDetail(*model, shown);
         window = std::make_unique<QWidget>();
         window->resize(900, 200);
         auto* layout = new QVBoxLayout(window.get());

@@ -1,5 +1,6 @@
 // The find bar, the remote-image banner, the attachment rows, the quote and translation toggles
 // and the translation panel, driven with real key presses and clicks.
+#include "MailViewModelProbe.h"
 #include "ReaderBarTestSupport.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/LatestReplyTranslationPanel.h"
@@ -78,7 +79,7 @@ TEST_F(ReaderRows, RemoteImageBannerLoadsThisMessagesImagesOnly) {
 
     MailMessage next = message(inbox, 2);
     next.htmlBody = shown.htmlBody;
-    model->setSelectedMessageDetail(next);
+    MailViewModelProbe::setSelectedMessageDetail(*model, next);
     settle();
     EXPECT_TRUE(context->analysis()->showsRemoteImageBanner) << "the permission was for the other message";
 }
@@ -128,7 +129,7 @@ TEST_F(ReaderRows, AttachmentRowsSplitImagesAndFiles) {
 
     MailMessage single = message(inbox, 2);
     single.attachments = {attached("5", "only.pdf", "application/pdf", QByteArray("x"))};
-    model->setSelectedMessageDetail(single);
+    MailViewModelProbe::setSelectedMessageDetail(*model, single);
     settle();
     EXPECT_FALSE(strip.countLabel()->isVisibleTo(window.get())) << "one attachment has no count row";
     EXPECT_EQ(strip.cards().size(), 1u);
@@ -144,8 +145,8 @@ TEST_F(ReaderRows, ToggleRowShowsWhatHasSomethingToActOn) {
 
     MailMessage quoted = message(inbox, 2);
     quoted.textBody = "Thanks!\n\n> earlier line one\n> earlier line two\n";
-    model->setRelatedThreadMessages({message(inbox, 3)});
-    model->setRelatedCorrespondenceMessages({message(inbox, 4), message(inbox, 5), message(inbox, 6), message(inbox, 7)});
+    MailViewModelProbe::setRelatedThreadMessages(*model, {message(inbox, 3)});
+    MailViewModelProbe::setRelatedCorrespondenceMessages(*model, {message(inbox, 4), message(inbox, 5), message(inbox, 6), message(inbox, 7)});
     model->setAccounts({});
     model->setAccountsById({});
     ReaderToggleRow& row = show<ReaderToggleRow>(quoted);
@@ -162,7 +163,7 @@ TEST_F(ReaderRows, ToggleRowShowsWhatHasSomethingToActOn) {
     QTest::mouseClick(row.threadButton(), Qt::LeftButton);
     EXPECT_EQ(model->expandCorrespondenceTrigger(), before + 1);
 
-    model->setIsLoadingDetail(true);
+    MailViewModelProbe::setIsLoadingDetail(*model, true);
     settle();
     EXPECT_FALSE(row.isVisibleTo(window.get())) << "no row while the body loads";
 }
@@ -172,7 +173,7 @@ protected:
     void open(const std::string& text) {
         MailMessage shown = message(inbox);
         shown.textBody = text;
-        model->setSelectedMessageDetail(shown);
+        MailViewModelProbe::setSelectedMessageDetail(*model, shown);
         window = std::make_unique<QWidget>();
         window->resize(900, 300);
         auto* layout = new QVBoxLayout(window.get());

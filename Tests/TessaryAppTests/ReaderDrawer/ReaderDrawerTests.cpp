@@ -3,6 +3,8 @@
 // rows' hits and clicks, the expand requests of the view model and the standalone window's rules.
 #include "../ReaderPane/ReaderPaneTestSupport.h"
 
+#include "MailViewModelProbe.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/Reader/CorrespondenceHistoryDrawer.h"
 #include "Views/Reader/CorrespondenceHistoryRow.h"
@@ -155,7 +157,7 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
     CorrespondenceHistoryDrawer& drawer = drawerOf(pane);
     select(pane, plan1.id);
     ASSERT_TRUE(waitUntil([&] { return drawer.isVisible(); }));
-    model->setCorrespondenceHighlightedQuery(u"BUDGET is:unread from:plan"_s);
+    MailViewModelProbe::setCorrespondenceHighlightedQuery(*model, u"BUDGET is:unread from:plan"_s);
     click(drawer.expandButton());
     ASSERT_TRUE(waitUntil([&] { return settledOpen(drawer) && drawer.inputs().searchQuery.startsWith(u"BUDGET"); }));
     std::vector<std::pair<bool, bool>> marks; // current, hit
@@ -165,7 +167,7 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
 
     // Operator terms alone mark nothing. Another search marks the same rows again: none is built anew.
     const std::vector<CorrespondenceHistoryRow*> built = drawer.rows();
-    model->setCorrespondenceHighlightedQuery(u"is:unread has:attachment"_s);
+    MailViewModelProbe::setCorrespondenceHighlightedQuery(*model, u"is:unread has:attachment"_s);
     ASSERT_TRUE(waitUntil([&] { return drawer.inputs().searchQuery.startsWith(u"is:"); }));
     for (const CorrespondenceHistoryRow* row : drawer.rows()) {
         EXPECT_FALSE(row->isSearchHit());
@@ -244,7 +246,7 @@ TEST_F(ReaderDrawerTest, StandaloneWindowOpensExpandedAndChoosesThroughItsCallba
 
     click(drawer.rows()[2]->mainButton());
     EXPECT_EQ(chosen, (std::vector<std::string>{plan3.id}));
-    EXPECT_NE(model->selectedMessageId(), std::optional<std::string>(plan3.id));
+    EXPECT_NE(model->reader().selectedMessageId(), std::optional<std::string>(plan3.id));
 
     // A new standalone window with a conversation of three starts open.
     ReaderPaneView* second =
@@ -284,7 +286,7 @@ TEST_F(ReaderDrawerTest, ScreenshotsLightAndDarkInChineseAndEnglish) {
         {"drawer-en-dark", AppLanguage::en, true, &plan1, u"budget"_s, Mode::subjectThread},
     };
     for (const Shot& shot : shots) {
-        model->setCorrespondenceHighlightedQuery(shot.query);
+        MailViewModelProbe::setCorrespondenceHighlightedQuery(*model, shot.query);
         L10n::shared().setPreference(shot.language);
         QApplication::setPalette(shot.dark ? ColorSchemeController::darkPalette() : ColorSchemeController::lightPalette());
         select(pane, shot.shown->id);

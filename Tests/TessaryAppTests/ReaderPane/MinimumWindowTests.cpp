@@ -1,9 +1,9 @@
 // The reader at the main window's smallest size (1020 × 660): the action bar's pills and buttons
 // and the message header's rows each get the room they need without overlapping, and the empty
 // pane's explanations wrap within 320 pt instead of being cut to one line.
-#include "MailViewModelProbe.h"
 #include "ReaderPaneTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "Views/DesignSystem/ReaderActionPill.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/EmptyReaderPane.h"

@@ -225,7 +225,7 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
 }
 
 TEST_F(ReaderContextTest, RenderKeyAndHTMLFollowTheTrackerPreference) {
-    model->setSelectedMessageDetail(message(1));
+    MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
     model->setStripTrackingPixels(true);
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
@@ -238,7 +238,7 @@ TEST_F(ReaderContextTest, RenderKeyAndHTMLFollowTheTrackerPreference) {
 }
 
 TEST_F(ReaderContextTest, ShowingAnotherMessageResetsTheStateButNotTheFirstOne) {
-    model->setSelectedMessageDetail(message(1));
+    MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
     context->refreshNow();
     context->updateState([](ReaderViewState& s) {
         s.showingInEmailFind = true;
@@ -248,17 +248,17 @@ TEST_F(ReaderContextTest, ShowingAnotherMessageResetsTheStateButNotTheFirstOne) 
     // The same message again (a patched copy) keeps everything.
     MailMessage patched = message(1);
     patched.isRead = true;
-    model->setSelectedMessageDetail(patched);
+    MailViewModelProbe::setSelectedMessageDetail(*model, patched);
     context->refreshNow();
     EXPECT_TRUE(context->state().showingInEmailFind);
-    model->setSelectedMessageDetail(message(2));
+    MailViewModelProbe::setSelectedMessageDetail(*model, message(2));
     context->refreshNow();
     EXPECT_FALSE(context->state().showingInEmailFind);
     EXPECT_FALSE(context->state().isHeaderCollapsed);
 }
 
 TEST_F(ReaderContextTest, StateChangesAndSmallPatchesReuseTheContentAnalysis) {
-    model->setSelectedMessageDetail(message(1));
+    MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
     context->refreshNow();
     const int before = context->contentComputations();
     for (int i = 0; i < 5; ++i) {
@@ -267,12 +267,12 @@ TEST_F(ReaderContextTest, StateChangesAndSmallPatchesReuseTheContentAnalysis) {
     }
     MailMessage starred = message(1);
     starred.isStarred = true;
-    model->setSelectedMessageDetail(starred);
+    MailViewModelProbe::setSelectedMessageDetail(*model, starred);
     context->refreshNow();
     EXPECT_EQ(context->contentComputations(), before);
     MailMessage loaded = message(1);
     loaded.textBody = "now with text";
-    model->setSelectedMessageDetail(loaded);
+    MailViewModelProbe::setSelectedMessageDetail(*model, loaded);
     context->refreshNow();
     EXPECT_EQ(context->contentComputations(), before + 1);
 }
@@ -294,13 +294,13 @@ TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDro
             settled.push_back(shown->message.id);
     });
     const int before = context->contentComputations();
-    model->setSelectedMessageDetail(large(1, 1));
+    MailViewModelProbe::setSelectedMessageDetail(*model, large(1, 1));
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_TRUE(context->analysis()->isLoading);
     EXPECT_FALSE(context->analysis()->content->privacyReport);
     // Another message before the first one's result is in.
-    model->setSelectedMessageDetail(large(2, 3));
+    MailViewModelProbe::setSelectedMessageDetail(*model, large(2, 3));
     context->refreshNow();
     EXPECT_TRUE(context->analysis()->isLoading);
     ASSERT_TRUE(testing::waitUntil([&] { return !context->analysis()->isLoading; }));
@@ -315,7 +315,7 @@ TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDro
     EXPECT_EQ(context->analysis()->content->privacyReport->blockedCount, 3);
 
     // Back to the first message: its analysis is made afresh, and the same state is not asked twice.
-    model->setSelectedMessageDetail(large(1, 1));
+    MailViewModelProbe::setSelectedMessageDetail(*model, large(1, 1));
     context->refreshNow();
     context->refreshNow();
     EXPECT_TRUE(context->analysis()->isLoading);
@@ -327,7 +327,7 @@ TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDro
 TEST_F(ReaderContextTest, RemovedAccountFallsBackToBlue) {
     MailMessage orphan = message(1);
     orphan.accountId = testing::fixedUuid(99);
-    model->setSelectedMessageDetail(orphan);
+    MailViewModelProbe::setSelectedMessageDetail(*model, orphan);
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_FALSE(context->analysis()->account);
@@ -335,7 +335,7 @@ TEST_F(ReaderContextTest, RemovedAccountFallsBackToBlue) {
 }
 
 TEST_F(ReaderContextTest, CopyingAnImageNeedsDecodableBytesAndTheRawSourceGoesOutAsText) {
-    model->setSelectedMessageDetail(message(1));
+    MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
     context->refreshNow();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("untouched"));

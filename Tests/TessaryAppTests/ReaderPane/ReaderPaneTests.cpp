@@ -3,7 +3,9 @@
 // body forms and the find command reaching only the reader of the active window.
 #include "ReaderPaneTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderBodyArea.h"
@@ -103,7 +105,7 @@ TEST_F(ReaderPaneTest, SavingABlankNoteRemovesTheNote) {
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, QStringLiteral("  "));
     click(button(pane.header(), "noteSave"));
-    ASSERT_TRUE(waitUntil([&] { return model->selectedMessageDetail() && !model->selectedMessageDetail()->privateNote; }));
+    ASSERT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail() && !model->reader().selectedMessageDetail()->privateNote; }));
     ASSERT_TRUE(waitUntil([&] {
         return !pane.header()->row(QStringLiteral("noteCard")) && !pane.header()->row(QStringLiteral("noteEditor"));
     }));
@@ -269,7 +271,7 @@ TEST_F(ReaderPaneTest, ACountFinishingAfterAnotherMessageIsShownIsDropped) {
     // The count runs on the worker pool and resumes on the event loop: the next message is shown
     // before it can come back.
     QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->rect().center());
-    model->setSelectedMessageDetail(second);
+    MailViewModelProbe::setSelectedMessageDetail(*model, second);
     pane.context().refreshNow();
     spinFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(pane.context().state().senderHistoryCount);

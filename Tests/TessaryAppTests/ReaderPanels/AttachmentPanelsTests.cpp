@@ -3,6 +3,7 @@
 #include "PanelsTestSupport.h"
 
 #include "../ReaderFiles/CapturingDesktop.h"
+#include "MailViewModelProbe.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/ImageAttachmentLightboxSheet.h"
 
@@ -78,7 +79,7 @@ TEST_F(AttachmentPanels, AnImageWhoseBytesArriveTurnsFromCardIntoThumbnail) {
 
     const QByteArray png = pngBytes({40, 30});
     shown.attachments[0].data = Bytes(png.begin(), png.end());
-    model->setSelectedMessageDetail(shown);
+    MailViewModelProbe::setSelectedMessageDetail(*model, shown);
     ASSERT_TRUE(waitUntil([&] { return strip(pane).thumbnails().size() == 1; }));
     EXPECT_TRUE(strip(pane).cards().empty());
 }

@@ -1,7 +1,7 @@
 // The focus-mode chevrons beside the reading column and the translation host's answers.
-#include "MailViewModelProbe.h"
 #include "PanelsTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/FloatingNavChevron.h"
 #include "Views/Reader/NativeLatestReplyTranslationHost.h"

@@ -6,6 +6,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "ScreenshotChecks.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
@@ -57,8 +58,8 @@ protected:
         QTest::keyClick(bar.field(), Qt::Key_Return, Qt::ControlModifier);
     }
     std::optional<QString> draft(const std::string& id) const {
-        const auto found = model->quickReplyDrafts().find(id);
-        if (found == model->quickReplyDrafts().end()) return std::nullopt;
+        const auto found = model->reader().quickReplyDrafts().find(id);
+        if (found == model->reader().quickReplyDrafts().end()) return std::nullopt;
         return found->second;
     }
     QString banner() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }

@@ -3,6 +3,7 @@
 // the window in front only.
 #include "../StandaloneWindows/StandaloneWindowsTestSupport.h"
 
+#include "ViewModels/ReaderArea.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 
 #include <QPlainTextEdit>
@@ -41,8 +42,8 @@ TEST_F(QuickReplyWindows, ControlShiftEFocusesTheQuickReplyOfTheWindowInFront) {
 
     // Typed in front, the draft belongs to the main window's message alone.
     QTest::keyClicks(mainBar->field(), QStringLiteral("On my way"));
-    EXPECT_EQ(model->quickReplyDrafts().size(), 1u);
-    EXPECT_EQ(model->quickReplyDrafts().count(listed(0).id), 1u);
+    EXPECT_EQ(model->reader().quickReplyDrafts().size(), 1u);
+    EXPECT_EQ(model->reader().quickReplyDrafts().count(listed(0).id), 1u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 namespace tessary::testing {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoi
         EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
         ASSERT_EQ(model->messages().size(), 1u);
         EXPECT_EQ(model->messages().front().id, old.id);
-        EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(old.id));
+        EXPECT_EQ(model->reader().selectedMessageId(), std::optional<std::string>(old.id));
     }
 }
 

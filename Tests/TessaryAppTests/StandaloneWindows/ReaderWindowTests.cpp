@@ -1,6 +1,7 @@
 // Standalone reader windows over a stored inbox, with a real main window beside them.
 #include "StandaloneWindowsTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "Views/Reader/ReaderPaneView.h"
 
 #include <QSignalSpy>
@@ -223,12 +224,12 @@ TEST_F(ReaderWindows, TheWindowFollowsReadStarAndLabelChangesMadeElsewhere) {
     selected.textBody = "Loaded by the main reader";
     selected.isBodyLoaded = true;
     selected.colorLabel = MailLabelColor::red;
-    model->setSelectedMessageDetail(selected);
+    MailViewModelProbe::setSelectedMessageDetail(*model, selected);
     EXPECT_EQ(view->liveSyncedMessage().textBody, "Loaded by the main reader");
     EXPECT_EQ(view->liveSyncedMessage().colorLabel, MailLabelColor::red);
 
     // Only a patch is left once the message is neither selected nor listed.
-    model->setSelectedMessageDetail(std::nullopt);
+    MailViewModelProbe::setSelectedMessageDetail(*model, std::nullopt);
     model->setMessages({});
     MessageMutationPatch patch;
     patch.privateNote = std::optional<std::string>("call back");

@@ -11,6 +11,7 @@
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QFile>
 #include <QSettings>
@@ -93,10 +94,10 @@ TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOn
     ASSERT_NE(unread, model->visibleMessages().end());
     const MailMessage target = *unread;
     finish(model->selectMessage(target.id, true));
-    ASSERT_TRUE(model->selectedMessageDetail());
-    EXPECT_EQ(model->selectedMessageDetail()->id, target.id);
-    EXPECT_TRUE(model->selectedMessageDetail()->textBody || model->selectedMessageDetail()->htmlBody);
-    EXPECT_TRUE(model->selectedMessageDetail()->isRead);
+    ASSERT_TRUE(model->reader().selectedMessageDetail());
+    EXPECT_EQ(model->reader().selectedMessageDetail()->id, target.id);
+    EXPECT_TRUE(model->reader().selectedMessageDetail()->textBody || model->reader().selectedMessageDetail()->htmlBody);
+    EXPECT_TRUE(model->reader().selectedMessageDetail()->isRead);
     ASSERT_TRUE(waitUntil([&] { return stored(target.id)->isRead; }));
     EXPECT_EQ(model->messageMutationPatches().at(target.id).isRead, std::optional<bool>(true));
 
@@ -130,12 +131,12 @@ TEST_F(DemoWorkspaceActions, DeletingMovesTheSelectionOnAndUndoBringsItBack) {
     EXPECT_FALSE(stored(first));
     ASSERT_TRUE(model->bannerNotice());
     EXPECT_TRUE(model->bannerNotice()->canUndoDelete);
-    EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(second));
+    EXPECT_EQ(model->reader().selectedMessageId(), std::optional<std::string>(second));
     ASSERT_TRUE(model->canUndoLastDelete());
 
     finish(model->undoLastDelete());
     EXPECT_TRUE(stored(first));
-    EXPECT_EQ(model->selectedMessageId(), std::optional<std::string>(first));
+    EXPECT_EQ(model->reader().selectedMessageId(), std::optional<std::string>(first));
     EXPECT_FALSE(model->canUndoLastDelete());
 }
 
@@ -312,7 +313,7 @@ TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
     finish(model->selectMessage(target.id, false));
     finish(model->dismissReadReceipt(target));
     EXPECT_TRUE(stored(target.id)->readReceiptSent);
-    EXPECT_TRUE(model->selectedMessageDetail()->readReceiptSent);
+    EXPECT_TRUE(model->reader().selectedMessageDetail()->readReceiptSent);
     EXPECT_EQ(model->messageMutationPatches().at(target.id).readReceiptSent, std::optional<bool>(true));
 }
 

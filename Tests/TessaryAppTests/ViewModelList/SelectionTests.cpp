@@ -4,6 +4,7 @@
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QSettings>
 
@@ -43,14 +44,14 @@ TEST_F(Selection, PlainClicksInSelectionModeToggleWithoutLeavingIt) {
     model.handleMessageClick(row(1), Qt::NoModifier);
     EXPECT_TRUE(model.checkedMessageIds().empty());
     EXPECT_TRUE(model.isSelectionMode());
-    EXPECT_FALSE(model.selectedMessageId()); // the single selection does not move
+    EXPECT_FALSE(model.reader().selectedMessageId()); // the single selection does not move
 }
 
 TEST_F(Selection, CtrlClickChecksTheOpenRowTooAndUncheckingTheLastLeavesTheMode) {
-    model.setSelectedMessageId(std::string("a"));
+    MailViewModelProbe::setSelectedMessageId(model, std::string("a"));
     model.handleMessageClick(row(2), Qt::ControlModifier);
     EXPECT_EQ(model.checkedMessageIds(), (Ids{"a", "c"}));
-    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("c"));
+    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("c"));
     model.handleMessageClick(row(2), Qt::ControlModifier);
     model.handleMessageClick(row(0), Qt::ControlModifier);
     EXPECT_TRUE(model.checkedMessageIds().empty());
@@ -61,7 +62,7 @@ TEST_F(Selection, ShiftRangesUseTheFirstRowWithoutAnAnchorAndCtrlAddsThem) {
     model.handleMessageClick(row(2), Qt::ShiftModifier);
     EXPECT_EQ(model.checkedMessageIds(), (Ids{"a", "b", "c"}));
     EXPECT_EQ(model.selectionAnchorId(), std::optional<std::string>("a"));
-    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("c"));
+    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("c"));
 
     model.setSelectionAnchorId(std::string("d"));
     model.handleMessageClick(row(3), Qt::ShiftModifier); // replaces
@@ -78,27 +79,27 @@ TEST_F(Selection, ShiftRangesUseTheFirstRowWithoutAnAnchorAndCtrlAddsThem) {
 }
 
 TEST_F(Selection, KeyboardRangesClampAndAlwaysScroll) {
-    model.setSelectedMessageId(std::string("d"));
+    MailViewModelProbe::setSelectedMessageId(model, std::string("d"));
     const auto before = model.keyboardScrollTrigger();
     model.extendSelectionByKeyboard(+1);
-    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("d"));
+    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("d"));
     EXPECT_EQ(model.checkedMessageIds(), (Ids{"d"}));
     EXPECT_EQ(model.keyboardScrollTrigger(), before + 1);
     model.extendSelectionByKeyboard(-1);
     model.extendSelectionByKeyboard(-1);
     EXPECT_EQ(model.checkedMessageIds(), (Ids{"b", "c", "d"}));
-    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("b"));
+    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("b"));
 }
 
 TEST_F(Selection, AdjacentMovesAndTheirLimits) {
-    model.setSelectedMessageId(std::string("a"));
+    MailViewModelProbe::setSelectedMessageId(model, std::string("a"));
     model.toggleSelectionMode();
     model.setCheckedMessageIds({"a", "b"});
     const auto before = model.keyboardScrollTrigger();
     model.selectAdjacentMessage(-1);
     EXPECT_FALSE(model.isSelectionMode());
     EXPECT_TRUE(model.checkedMessageIds().empty());
-    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("a"));
+    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("a"));
     EXPECT_EQ(model.keyboardScrollTrigger(), before);
 
     bool done = false;
@@ -107,13 +108,13 @@ TEST_F(Selection, AdjacentMovesAndTheirLimits) {
         done = true;
     }();
     ASSERT_TRUE(testing::waitUntil([&] { return done; }));
-    EXPECT_EQ(model.selectedMessageId(), std::optional<std::string>("b"));
+    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("b"));
     EXPECT_EQ(model.keyboardScrollTrigger(), before + 1);
     EXPECT_TRUE(model.canSelectPreviousMessage());
     EXPECT_TRUE(model.canSelectNextMessage());
-    model.setSelectedMessageId(std::string("d"));
+    MailViewModelProbe::setSelectedMessageId(model, std::string("d"));
     EXPECT_FALSE(model.canSelectNextMessage());
-    model.setSelectedMessageId(std::string("elsewhere"));
+    MailViewModelProbe::setSelectedMessageId(model, std::string("elsewhere"));
     EXPECT_FALSE(model.canSelectNextMessage());
     EXPECT_FALSE(model.canSelectPreviousMessage());
 }
@@ -149,12 +150,12 @@ TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
 }
 
 TEST_F(Selection, OpeningTheCorrespondenceOfTheOpenMessageOnlyRaisesTheTrigger) {
-    model.setSelectedMessageId(std::string("b"));
+    MailViewModelProbe::setSelectedMessageId(model, std::string("b"));
     MailViewModelProbe::setSearchQuery(model, QStringLiteral("  from:ann  "));
     const auto before = model.expandCorrespondenceTrigger();
     model.openCorrespondence(row(1));
     EXPECT_EQ(model.expandCorrespondenceTrigger(), before + 1);
-    EXPECT_EQ(model.correspondenceHighlightedQuery(), QStringLiteral("from:ann"));
+    EXPECT_EQ(model.reader().correspondenceHighlightedQuery(), QStringLiteral("from:ann"));
 }
 
 } // namespace

@@ -152,7 +152,7 @@ TEST_P(FocusTriggers, RaiseOnlyWithAMessageInTheReaderOrAStandaloneReaderInFront
     RecordingDesktop desktop;
     desktop.readers->keyWindowStandalone = c.standaloneReaderIsKey;
     MailViewModel model(desktop.services());
-    if (c.messageOpen) model.setSelectedMessageDetail(MailMessage{.id = "F::7", .subject = "Hello"});
+    if (c.messageOpen) MailViewModelProbe::setSelectedMessageDetail(model, MailMessage{.id = "F::7", .subject = "Hello"});
     int findSignals = 0;
     int replySignals = 0;
     QObject::connect(&model, &MailViewModel::focusInEmailFindTriggered, [&] { ++findSignals; });

@@ -1,6 +1,7 @@
 // Start-up: the lock at launch, one store however often it is asked, the failure that leaves the
 // view model without a store, and what starts after the first load.
 #include "StoredWorkspace.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -196,7 +197,7 @@ TEST_F(Startup, AClickedNotificationOpensItsMessage) {
     MailViewModel& model = started();
     ASSERT_TRUE(desktop.notifications->clickHandler);
     desktop.notifications->clickHandler(QString::fromStdString(message.id));
-    ASSERT_TRUE(waitUntil([&] { return model.selectedMessageId() == message.id; }));
+    ASSERT_TRUE(waitUntil([&] { return model.reader().selectedMessageId() == message.id; }));
     EXPECT_GE(desktop.activations, 1);
 }
 

@@ -2,6 +2,7 @@
 #include "SendingWorkspace.h"
 
 #include "Localization/MailDateFormatter.h"
+#include "ViewModels/ReaderArea.h"
 
 namespace tessary::testing {
 namespace {
@@ -162,12 +163,12 @@ TEST_F(SnoozeReminders, WithNotificationsOffOneDueReminderIsAnnouncedByItsSubjec
     const auto due = dueMessages({"Call back"});
     model->setEnableNewMailNotifications(false);
     EXPECT_FALSE(finish([&] { return model->selectMessage(due[0].id, false); }));
-    ASSERT_TRUE(model->selectedMessageDetail() && model->selectedMessageDetail()->snoozeUntil);
+    ASSERT_TRUE(model->reader().selectedMessageDetail() && model->reader().selectedMessageDetail()->snoozeUntil);
     model->startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("待办提醒：「Call back」已到设定时间"));
     EXPECT_TRUE(desktop.notifications->snoozeReminders.empty());
-    EXPECT_FALSE(model->selectedMessageDetail()->snoozeUntil);
+    EXPECT_FALSE(model->reader().selectedMessageDetail()->snoozeUntil);
 }
 
 TEST_F(SnoozeReminders, ASnoozeTheStoreCannotClearIsClearedOnScreenAndAnnouncedOnce) {

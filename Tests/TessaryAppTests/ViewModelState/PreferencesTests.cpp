@@ -215,7 +215,7 @@ TEST(ViewModelState, AccountAndFolderLookups) {
     MailViewModelProbe::setAccountFilterId(model, std::nullopt);
     MailMessage open;
     open.accountId = indexed.id;
-    model.setSelectedMessageDetail(open);
+    MailViewModelProbe::setSelectedMessageDetail(model, open);
     EXPECT_EQ(model.activeAuraAccountColor(), AccountColor::teal);
 }
 

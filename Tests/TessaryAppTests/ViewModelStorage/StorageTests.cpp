@@ -11,6 +11,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QTemporaryDir>
 
@@ -79,7 +80,7 @@ TEST(StorageSwitch, WithMigrationTheTargetHoldsTheDataAndTheVault) {
     const fs::path target = f.path("moved");
     MailViewModelProbe::setSelection(*f.model, SidebarSelection::mailbox(SidebarSelection::Kind::starred));
     MailViewModelProbe::setAccountFilterId(*f.model, account.id);
-    f.model->setSelectedMessageId(std::string("m-1"));
+    MailViewModelProbe::setSelectedMessageId(*f.model, std::string("m-1"));
     ASSERT_FALSE(f.model->isUsingCustomStorage());
 
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(target, true)));
@@ -97,7 +98,7 @@ TEST(StorageSwitch, WithMigrationTheTargetHoldsTheDataAndTheVault) {
     // The reader starts over on the unified inbox.
     EXPECT_EQ(f.model->navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_EQ(f.model->navigation().accountFilterId(), std::nullopt);
-    EXPECT_EQ(f.model->selectedMessageId(), std::nullopt);
+    EXPECT_EQ(f.model->reader().selectedMessageId(), std::nullopt);
 }
 
 TEST(StorageSwitch, WithoutMigrationTheTargetStartsEmptyAndTheOldFilesStay) {
@@ -312,13 +313,13 @@ TEST(StorageCloud, BackupAndRestoreThroughAFolderMadeByHand) {
 
     // Whatever came after the backup is replaced by it; the reader starts over.
     MailStore(live / "tessary.sqlite").upsertAccount(testing::makeAccount(3));
-    f.model->setSelectedMessageId(std::string("m-1"));
+    MailViewModelProbe::setSelectedMessageId(*f.model, std::string("m-1"));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已从 iCloud 恢复 2 个邮箱账号与 0 封邮件"));
     EXPECT_EQ(accountsIn(live).size(), 2u);
     EXPECT_EQ(LocalEncryptedSecretStore(live, false).loadPassword(kept.id), "secret-1");
-    EXPECT_EQ(f.model->selectedMessageId(), std::nullopt);
+    EXPECT_EQ(f.model->reader().selectedMessageId(), std::nullopt);
     EXPECT_EQ(f.model->iCloudBackupSummary(), backedUp);
     EXPECT_FALSE(f.model->isBusyStorageOperation());
 }

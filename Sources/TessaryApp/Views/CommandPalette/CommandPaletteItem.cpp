@@ -11,6 +11,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -229,7 +230,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(focusSearch, "focus-search", "magnifyingglass", blue, caption("/"), key("搜索邮件"),
         [&vm] { vm.raiseFocusSearchTrigger(); });
     add(archiveCurrent, "archive-current", "archivebox", teal, caption("E"), key("归档当前邮件"), [&vm] {
-        if (const auto& detail = vm.selectedMessageDetail()) vm.archiveMessage(*detail);
+        if (const auto& detail = vm.reader().selectedMessageDetail()) vm.archiveMessage(*detail);
     });
     add(zenFocus, "zen-focus", "arrow.up.left.and.arrow.down.right", indigo, caption("⌘\\"),
         vm.navigation().isZenFocusMode() ? key("退出沉浸专注阅读") : key("进入沉浸专注阅读"),

@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -239,11 +240,12 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     connect(&viewModel, &MailViewModel::presentationChanged, this, &CommandPaletteOverlay::followFlag);
     // Titles and subtitles show live state; any of it may change while the palette is open.
     for (auto signal : {&MailViewModel::accountsChanged,
-                        &MailViewModel::listChanged, &MailViewModel::readerChanged,
+                        &MailViewModel::listChanged,
                         &MailViewModel::workspaceDataChanged, &MailViewModel::countsChanged,
                         &MailViewModel::preferencesChanged})
         connect(&viewModel, signal, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &CommandPaletteOverlay::scheduleRefresh);
+    connect(&viewModel.reader(), &ReaderArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &CommandPaletteOverlay::scheduleRefresh);
     applyColors();
     followFlag();

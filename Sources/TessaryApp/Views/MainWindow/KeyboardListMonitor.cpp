@@ -2,6 +2,7 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/MainWindow/FocusKind.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
         return true;
     }
 
-    const std::optional<MailMessage> shown = model.selectedMessageDetail();
+    const std::optional<MailMessage> shown = model.reader().selectedMessageDetail();
     const bool hasCheckedInSelectionMode = model.isSelectionMode() && !model.checkedMessageIds().empty();
     switch (key) {
     case Qt::Key_Return:
@@ -93,7 +94,7 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
 
 bool KeyboardListMonitor::handleCharacter(QChar character) {
     MailViewModel& model = m_viewModel;
-    const std::optional<MailMessage> shown = model.selectedMessageDetail();
+    const std::optional<MailMessage> shown = model.reader().selectedMessageDetail();
     const bool hasCheckedInSelectionMode = model.isSelectionMode() && !model.checkedMessageIds().empty();
     switch (character.unicode()) {
     case u'j': model.selectAdjacentMessage(1); return true;

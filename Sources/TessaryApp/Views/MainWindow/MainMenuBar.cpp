@@ -6,6 +6,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -89,10 +90,11 @@ MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAt
     build();
     refresh();
 
-    for (auto signal : {&MailViewModel::readerChanged, &MailViewModel::listChanged,
+    for (auto signal : {&MailViewModel::listChanged,
                         &MailViewModel::presentationChanged, &MailViewModel::bannerChanged, &MailViewModel::lockChanged})
         connect(&viewModel, signal, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MainMenuBar::scheduleRefresh);
+    connect(&viewModel.reader(), &ReaderArea::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MainMenuBar::scheduleRefresh);
     connect(&launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &MainMenuBar::scheduleRefresh);
     // A reader window opening or closing changes what find and quick reply can act on.
@@ -173,7 +175,7 @@ void MainMenuBar::build() {
             if (isTextInput(activeFocusKind())) deleteToBeginningOfLineInFocusedText();
             return;
         }
-        if (const auto& message = m_viewModel.selectedMessageDetail()) m_viewModel.deleteMessage(*message);
+        if (const auto& message = m_viewModel.reader().selectedMessageDetail()) m_viewModel.deleteMessage(*message);
     });
     add(m_mail, MenuCommand::undoDelete, chord(Qt::CTRL | Qt::Key_Z), [this] {
         if (!canExecuteMainWindowMailShortcut()) {
@@ -271,7 +273,7 @@ void MainMenuBar::refresh() {
 }
 
 void MainMenuBar::refreshEnabledStates() {
-    const bool hasMessage = m_viewModel.selectedMessageDetail().has_value();
+    const bool hasMessage = m_viewModel.reader().selectedMessageDetail().has_value();
     for (MenuCommand command : messageCommands) action(command)->setEnabled(hasMessage);
     const bool readerShown = hasMessage || m_viewModel.desktop().readerWindows->hasOpenWindows();
     action(MenuCommand::findInMessage)->setEnabled(readerShown);
@@ -289,7 +291,7 @@ bool MainMenuBar::canExecuteMainWindowMailShortcut() const {
 
 std::optional<MailMessage> MainMenuBar::gatedMessage() const {
     if (!canExecuteMainWindowMailShortcut()) return std::nullopt;
-    return m_viewModel.selectedMessageDetail();
+    return m_viewModel.reader().selectedMessageDetail();
 }
 
 void MainMenuBar::stepMessage(int offset) {

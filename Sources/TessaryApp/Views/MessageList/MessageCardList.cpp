@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageCardList.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -444,7 +445,7 @@ void MessageCardList::updatePinnedHeader() {
 }
 
 void MessageCardList::scrollSelectedIntoView() {
-    const std::optional<std::string>& selected = m_viewModel.selectedMessageId();
+    const std::optional<std::string>& selected = m_viewModel.reader().selectedMessageId();
     if (!selected)
         return;
     executeDelayedItemsLayout();

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -169,7 +170,7 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
 
     const auto refresh = [this] { scheduleRefresh(); };
     connect(&viewModel, &MailViewModel::listChanged, this, refresh);
-    connect(&viewModel, &MailViewModel::readerChanged, this, refresh);
+    connect(&viewModel.reader(), &ReaderArea::changed, this, refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, refresh);
     connect(&viewModel, &MailViewModel::accountsChanged, this, refresh);
     connect(&viewModel, &MailViewModel::preferencesChanged, this, refresh);

@@ -2,6 +2,7 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/MessageDragPayload.h"
 
 namespace tessary {
@@ -51,7 +52,7 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mail
     const auto& threads = viewModel.threadCountByMessageId();
     if (const auto found = threads.find(message.id); found != threads.end())
         row.threadCount = found->second;
-    row.isSelected = viewModel.selectedMessageId() == message.id;
+    row.isSelected = viewModel.reader().selectedMessageId() == message.id;
     row.isSelectionMode = viewModel.isSelectionMode();
     row.isChecked = viewModel.checkedMessageIds().contains(message.id);
     row.bulkSelectedCount = bulkCount(viewModel, message);
@@ -79,7 +80,7 @@ MessageRowDivider makeMessageRowDivider(const MailViewModel& viewModel, const Ma
     MessageRowDivider divider;
     divider.present = nextInSection.has_value();
     divider.leadingInset = viewModel.showListAvatars() ? 54 : 34;
-    const auto& selected = viewModel.selectedMessageId();
+    const auto& selected = viewModel.reader().selectedMessageId();
     const bool besideSelection = selected && (*selected == message.id || (nextInSection && *selected == *nextInSection));
     divider.opacity = besideSelection ? 0 : 1;
     return divider;

@@ -4,6 +4,7 @@
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -479,7 +480,7 @@ void InlineQuickReplyBar::showMessage(const MailMessage& message) {
     const bool changed = m_messageId.has_value();
     m_messageId = message.id;
     m_replyFromAccountId = message.accountId;
-    const TextByMessageId& drafts = m_context.viewModel().quickReplyDrafts();
+    const TextByMessageId& drafts = m_context.viewModel().reader().quickReplyDrafts();
     const auto draft = drafts.find(message.id);
     m_loadingText = true;
     m_field->setPlainText(draft == drafts.end() ? QString() : draft->second);
@@ -491,13 +492,7 @@ void InlineQuickReplyBar::showMessage(const MailMessage& message) {
 void InlineQuickReplyBar::onTextChanged() {
     updateControls();
     if (m_loadingText || !m_messageId) return;
-    MailViewModel& vm = m_context.viewModel();
-    TextByMessageId drafts = vm.quickReplyDrafts();
-    const QString text = m_field->toPlainText();
-    // Blanks count: only an empty field drops the draft.
-    if (text.isEmpty()) drafts.erase(*m_messageId);
-    else drafts[*m_messageId] = text;
-    vm.setQuickReplyDrafts(std::move(drafts));
+    m_context.viewModel().reader().keepQuickReplyDraft(*m_messageId, m_field->toPlainText());
 }
 
 void InlineQuickReplyBar::onFocusCommand() {
@@ -622,14 +617,8 @@ QCoro::Task<> InlineQuickReplyBar::sendNow() {
         if (self) self->setSending(false);
         co_return;
     }
-    // Text typed while the send was awaited is kept: the sent message's draft goes only while it
-    // still holds exactly what was sent, and no other message's draft is touched.
-    TextByMessageId drafts = model->quickReplyDrafts();
-    const auto draft = drafts.find(message.id);
-    if (draft != drafts.end() && draft->second == typed) {
-        drafts.erase(draft);
-        model->setQuickReplyDrafts(std::move(drafts));
-    }
+    // Text typed while the send was awaited is kept, and no other message's draft is touched.
+    model->reader().dropSentQuickReplyDraft(message.id, typed);
     if (!self) co_return;
     if (self->m_messageId == message.id && self->m_field->toPlainText() == typed) {
         self->m_field->clear();

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/AttachmentImageCache.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -20,11 +21,11 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
-    for (auto signal : {&MailViewModel::readerChanged, &MailViewModel::listChanged,
-                        &MailViewModel::accountsChanged, &MailViewModel::preferencesChanged,
+    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged, &MailViewModel::preferencesChanged,
                         &MailViewModel::workspaceDataChanged, &MailViewModel::lockChanged})
         connect(&viewModel, signal, this, schedule);
     connect(&viewModel.navigation(), &Navigation::changed, this, schedule);
+    connect(&viewModel.reader(), &ReaderArea::changed, this, schedule);
     connect(&viewModel, &MailViewModel::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, schedule);
     refreshNow();
@@ -132,7 +133,7 @@ void ReaderContext::refreshNow() {
     m_refreshPending = false;
     const MailViewModel& vm = m_viewModel;
     const std::optional<MailMessage>& shown =
-        m_standalone.message ? m_standalone.message : vm.selectedMessageDetail();
+        m_standalone.message ? m_standalone.message : vm.reader().selectedMessageDetail();
     if (!shown) {
         m_analysis.reset();
     } else {
@@ -163,16 +164,16 @@ void ReaderContext::refreshNow() {
             content = &m_analysingPlaceholder;
         }
         analysis.content = content;
-        analysis.highlights = standalone ? analysis.content->ownHighlights : vm.selectedMessageHighlights();
+        analysis.highlights = standalone ? analysis.content->ownHighlights : vm.reader().selectedMessageHighlights();
         analysis.highlightQuery =
-            vm.correspondenceHighlightedQuery().isEmpty() ? vm.navigation().searchQuery() : vm.correspondenceHighlightedQuery();
+            vm.reader().correspondenceHighlightedQuery().isEmpty() ? vm.navigation().searchQuery() : vm.reader().correspondenceHighlightedQuery();
         analysis.messageKey = QString::fromStdString(shown->id) + QLatin1Char('|') +
                               QLatin1String(vm.stripTrackingPixels() ? "true" : "false");
         analysis.lightPaperInEffect = m_state.perMessageForceLightPaper.value_or(analysis.content->isLightDesigned);
-        analysis.isLoading = (standalone ? m_standalone.isLoading : vm.isLoadingDetail()) || analysing;
-        analysis.thread = m_standalone.threadMessages ? &*m_standalone.threadMessages : &vm.relatedThreadMessages();
+        analysis.isLoading = (standalone ? m_standalone.isLoading : vm.reader().isLoadingDetail()) || analysing;
+        analysis.thread = m_standalone.threadMessages ? &*m_standalone.threadMessages : &vm.reader().relatedThreadMessages();
         analysis.correspondence = m_standalone.correspondenceMessages ? &*m_standalone.correspondenceMessages
-                                                                      : &vm.relatedCorrespondenceMessages();
+                                                                      : &vm.reader().relatedCorrespondenceMessages();
         analysis.showsRemoteImageBanner =
             shown->htmlBody.has_value() && !analysis.remoteImagesAllowed && analysis.content->htmlHasImageTag;
         m_analysis = std::move(analysis);

@@ -1,6 +1,7 @@
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -61,9 +62,9 @@ StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, M
     m_lockCover = new LockCover(this);
     m_lockCover->setVisible(viewModel.isLocked());
 
-    for (auto signal : {&MailViewModel::readerChanged, &MailViewModel::listChanged, &MailViewModel::lockChanged,
-                        &MailViewModel::preferencesChanged})
+    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::lockChanged, &MailViewModel::preferencesChanged})
         connect(&viewModel, signal, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&viewModel.reader(), &ReaderArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
 
     m_hooks.onUpdateCurrentMessageId(m_currentMessage.id);
     m_hooks.onRegisterNavigate([self](int offset) {
@@ -78,7 +79,7 @@ StandaloneMessageWindowView::~StandaloneMessageWindowView() = default;
 
 MailMessage StandaloneMessageWindowView::liveSyncedMessage() const {
     MailMessage shown = m_currentMessage;
-    if (const auto& selected = m_viewModel.selectedMessageDetail(); selected && selected->id == shown.id) {
+    if (const auto& selected = m_viewModel.reader().selectedMessageDetail(); selected && selected->id == shown.id) {
         if (!shown.isBodyLoaded && selected->isBodyLoaded) return *selected;
         copyLiveState(shown, *selected);
         return shown;
