@@ -74,6 +74,10 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     services.chooseFileToOpen = [](const QString& title, const QStringList& extensions) {
         return chooseFileToOpen(QApplication::activeWindow(), title, extensions);
     };
+    services.chooseFilesToOpen = [] { return chooseFilesToOpen(QApplication::activeWindow()); };
+    services.chooseImageToOpen = [](const QString& title) {
+        return chooseImageToOpen(QApplication::activeWindow(), title);
+    };
     services.chooseSaveLocation = [](const QString& suggestedName) {
         return chooseSaveLocation(QApplication::activeWindow(), suggestedName);
     };

@@ -4,7 +4,7 @@
 #include "ViewModels/PreferencesArea.h"
 
 #include "Views/DesignSystem/ColorSchemeController.h"
-#include "Views/Compose/ComposeViewPlaceholder.h"
+#include "Views/Compose/ComposeSheet.h"
 
 namespace tessary::testing {
 namespace {
@@ -27,8 +27,8 @@ protected:
         }
         return made.id;
     }
-    ComposeViewPlaceholder* content(const Uuid& id) {
-        return composers().window(id)->findChild<ComposeViewPlaceholder*>();
+    ComposeSheet* content(const Uuid& id) {
+        return composers().window(id)->findChild<ComposeSheet*>();
     }
 };
 
