@@ -1,9 +1,9 @@
 // Scheduling, cancelling and the dispatcher's passes over due jobs and due snooze reminders.
 #include "SendingWorkspace.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/MailDateFormatter.h"
 #include "Sync/SyncError.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 
 namespace tessary::testing {
