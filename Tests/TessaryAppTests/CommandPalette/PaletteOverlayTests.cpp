@@ -220,17 +220,17 @@ TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsTheState) {
     EXPECT_EQ(palette.visibleRows()[0]->title(), L10n::shared().t(QStringLiteral("退出沉浸专注阅读")));
 }
 
-// A preference chosen elsewhere (the menu, the settings) reaches an open palette as well.
+// A preference chosen elsewhere (the menu, the display options) reaches an open palette as well.
 TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsThePreferences) {
-    model->preferences().setAppearance(AppAppearance::light);
+    model->preferences().setListDensity(ListDensity::comfortable);
     CommandPaletteOverlay& palette = openPalette();
-    type(QStringLiteral("Cycle Appearance"));
+    type(QStringLiteral("Density"));
     ASSERT_EQ(palette.visibleRows().size(), 1u);
-    ASSERT_EQ(palette.visibleRows()[0]->title(), QStringLiteral("Cycle Appearance (Current: Light)"));
-    model->preferences().setAppearance(AppAppearance::dark);
+    ASSERT_EQ(palette.visibleRows()[0]->title(), QStringLiteral("Switch to Compact Density"));
+    model->preferences().setListDensity(ListDensity::compact);
     EXPECT_TRUE(waitUntil([&] {
         return palette.visibleRows().size() == 1 &&
-               palette.visibleRows()[0]->title() == QStringLiteral("Cycle Appearance (Current: Dark)");
+               palette.visibleRows()[0]->title() == QStringLiteral("Switch to Comfortable Density");
     }));
 }
 
