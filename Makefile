@@ -1,4 +1,5 @@
-# The two set-up commands: `make run` and `make test` (plus `make mcp`, `make bench` and `make fuzz`).
+# The two set-up commands: `make run` and `make test` (plus `make mcp`, `make bench`, `make fuzz` and
+# `make package`).
 # `make run` and `make mcp` install and build only what the programs need; `make test`, `make bench`
 # and `make fuzz` add the test packages (scripts/packages-test.txt).
 BUILD_DIR ?= build
@@ -14,7 +15,7 @@ FUZZ_JOBS ?= 1
 PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTIONS)
 TEST_OPTIONS = $(PROGRAM_OPTIONS) -DTESSARY_BUILD_TESTS=ON
 
-.PHONY: deps deps-test programs build test run bench mcp fuzz sanitize sanitize-thread crash-test clean
+.PHONY: deps deps-test programs build test run bench mcp package fuzz sanitize sanitize-thread crash-test clean
 
 deps:
 	@scripts/install-deps
@@ -39,6 +40,10 @@ run: programs
 
 mcp: programs
 	@exec $(BUILD_DIR)/Sources/TessaryMCP/tessary-mcp
+
+# The release tarball of an install folder (unpack it anywhere and run bin/Tessary), in BUILD_DIR.
+package: programs
+	@scripts/make-package $(BUILD_DIR)
 
 bench: build
 	@scripts/run-benchmarks $(BUILD_DIR)

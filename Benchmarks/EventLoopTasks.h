@@ -7,6 +7,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 namespace tessary::bench {
 
 // Whether the operation ended in time.
@@ -22,6 +26,23 @@ template <typename Start> bool finish(Start start) {
     while (!done && limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done;
+}
+
+// Runs the loop until a pass finds nothing posted and no zero timer due (view refreshes are both).
+inline void settle(int passes = 8) {
+    for (int pass = 0; pass < passes; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// One line of best, median and 99th percentile of `values` in milliseconds.
+inline void reportPercentiles(const char* label, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-58s best %7.2f ms   median %7.2f ms   p99 %7.2f ms   (n=%zu)\n", label, values.front(),
+                values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 99 / 100)],
+                values.size());
+    std::fflush(stdout);
 }
 
 } // namespace tessary::bench

@@ -3,6 +3,7 @@
 // through SHA-256) and by the curl program. Prints the best and median of each side, their
 // throughput ratio, and the peak resident memory one download adds.
 #include "BenchReport.h"
+#include "UpdateBench.h"
 #include "Platform/Crypto.h"
 #include "Platform/Files.h"
 #include "Platform/Http.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,35 +66,16 @@ template <typename F> double seconds(F&& run) {
 int main() {
     tessary::bench::MachineLoad load;
     testing::TemporaryDirectory rigDir("tessary-bench-update");
-    const std::string rig = TESSARY_SOURCE_DIR "/scripts/rigs/update-server";
-    if (testing::runProgram({rig, "start", (rigDir.path() / "update").string()}) != 0) {
-        std::fprintf(stderr, "the update rig did not start\n");
-        return 1;
-    }
-    ::setenv("TESSARY_RIG_DIR", rigDir.path().c_str(), 1);
-    const std::string baseURL = testing::requireRigValue("update", "UPDATE_HTTPS_URL");
-    const std::string caFile = testing::requireRigValue("update", "UPDATE_CA_FILE");
-    const std::filesystem::path www = testing::requireRigValue("update", "UPDATE_WWW_DIR");
-    http::setCertificateAuthorityFile(std::filesystem::path(caFile));
+    std::optional<bench::UpdateBenchRig> rig(std::in_place, rigDir.path());
+    const std::string baseURL = rig->baseURL;
+    const std::string caFile = rig->caFile;
+    const std::filesystem::path www = rig->www;
 
     // Random bytes written in pieces: the benchmark itself never holds the package.
-    crypto::Sha256 hash;
-    {
-        std::mt19937_64 generator(42);
-        std::ofstream out(www / "package.tar.gz", std::ios::binary);
-        std::string piece(1 << 20, '\0');
-        for (std::size_t written = 0; written < packageSize; written += piece.size()) {
-            for (std::size_t i = 0; i < piece.size(); i += 8) {
-                const std::uint64_t value = generator();
-                std::memcpy(piece.data() + i, &value, 8);
-            }
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-            hash.update(piece);
-        }
-    }
+    const Bytes digest = bench::writeRandomFile(www / "package.tar.gz", packageSize, 42);
     const std::string url = baseURL + "/files/package.tar.gz";
     const AppcastRelease release = testing::signedBy(
-        {.version = "4.3.0", .build = 52, .downloadUrl = url, .sha256 = crypto::hexEncoded(hash.finish())},
+        {.version = "4.3.0", .build = 52, .downloadUrl = url, .sha256 = crypto::hexEncoded(digest)},
         testing::updateSigningKey(), rigDir.path());
     const std::string key = testing::updatePublicKey();
 
@@ -112,7 +95,7 @@ int main() {
         }));
         std::filesystem::remove(out);
     }
-    testing::runProgram({rig, "stop", (rigDir.path() / "update").string()});
+    rig.reset();
 
     const double megabytes = static_cast<double>(packageSize) / (1024.0 * 1024.0);
     std::printf("200 MB package from loopback HTTPS, %d runs each (MB/s):\n", runs);

@@ -98,6 +98,10 @@ struct RecordingDesktop {
     std::vector<Uuid> reopenedComposerIds; // the openings that were reopened unsent messages
     std::optional<QString> fileToOpen; // what the open panel answers
     std::vector<QString> openPanelTitles;
+    QStringList filesToOpen; // what the several-files panel answers
+    int filesPanelRuns = 0;
+    std::optional<QString> imageToOpen; // what the image panel answers
+    std::vector<QString> imagePanelTitles;
     std::optional<QString> saveLocation; // what the save panel answers
     std::vector<QString> suggestedSaveNames;
     std::optional<QString> folderChoice; // what the folder chooser answers
@@ -115,6 +119,14 @@ struct RecordingDesktop {
         services.chooseFileToOpen = [this](const QString& title, const QStringList&) {
             openPanelTitles.push_back(title);
             return fileToOpen;
+        };
+        services.chooseFilesToOpen = [this] {
+            ++filesPanelRuns;
+            return filesToOpen;
+        };
+        services.chooseImageToOpen = [this](const QString& title) {
+            imagePanelTitles.push_back(title);
+            return imageToOpen;
         };
         services.chooseSaveLocation = [this](const QString& suggested) {
             suggestedSaveNames.push_back(suggested);

@@ -454,8 +454,9 @@ constexpr TranslationRow rows[] = {
     {"返回补充主题", "Add a Subject", "件名を入力する"},
     {"忘记添加附件？", "Forgot an attachment?", "添付ファイルを忘れていませんか？"},
     {"选择要内嵌到正文的本地图片", "Choose a local image to embed in the body", "本文に埋め込む画像を選択"},
-    {"剪贴板中没有图片（可先用 ⌃⌘⇧4 截屏到剪贴板，再点「粘贴截图」）", "No image in clipboard (use ⌃⌘⇧4 to capture a screenshot first)", "クリップボードに画像がありません（⌃⌘⇧4 でスクリーンショットを取得してください）"},
+    {"剪贴板中没有图片（可先用系统截图工具截图到剪贴板，再点「粘贴截图」）", "No image in clipboard (copy a screenshot to the clipboard with your desktop's screenshot tool first)", "クリップボードに画像がありません（デスクトップのスクリーンショット機能でコピーしてください）"},
     {"请输入有效的收件人邮箱地址", "Please enter at least one valid recipient address", "有効な宛先メールアドレスを入力してください"},
+    {"未找到发件账户，或本地数据库未打开", "No sending account, or the local database is not open", "送信アカウントがないか、ローカルデータベースが開いていません"},
     // Settings and account sheet
     {"邮箱与同步", "Accounts & Sync", "アカウントと同期"},
     {"已接入邮箱账号", "Connected Accounts", "接続済みアカウント"},

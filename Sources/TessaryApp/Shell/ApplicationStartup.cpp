@@ -1,6 +1,7 @@
 #include "Shell/ApplicationStartup.h"
 
 #include "Shell/AppDelegate.h"
+#include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/ScreenshotCapture.h"
 
@@ -10,7 +11,9 @@
 
 namespace tessary {
 
-QCoro::Task<> runStartupTask(AppDelegate& delegate, MailViewModel& viewModel, QWidget& window) {
+QCoro::Task<> runStartupTask(AppDelegate& delegate, MailViewModel& viewModel, QWidget& window,
+                             AppUpdateService* updates) {
+    QPointer<AppUpdateService> update(updates);
     QPointer<MailViewModel> model(&viewModel);
     QPointer<AppDelegate> shell(&delegate);
     QPointer<QWidget> mainWindow(&window);
@@ -27,6 +30,13 @@ QCoro::Task<> runStartupTask(AppDelegate& delegate, MailViewModel& viewModel, QW
     };
     co_await viewModel.bootstrap();
     if (shell) shell->flushPendingURLs();
+    if (update && shell) {
+        // The same quit as the tray's: a send in its undo window is kept as a draft first.
+        update->onRequestQuit = [shell] {
+            if (shell) shell->quit();
+        };
+        update->startAutomaticChecks();
+    }
 
     const QString snapshotFolder = qEnvironmentVariable("TESSARY_SNAPSHOT_DIR");
     if (snapshotFolder.isEmpty() || !model || !mainWindow) co_return;

@@ -2,7 +2,7 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
-#include "Views/Compose/ComposeViewPlaceholder.h"
+#include "Views/Compose/ComposeSheet.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 
 #include <QCloseEvent>
@@ -65,7 +65,7 @@ void ComposeWindowManager::create(const ComposeContext& context, MailViewModel& 
     const Uuid id = context.id;
     auto* window = new ComposeWindow(this, id);
     QPointer<ComposeWindowManager> self(this);
-    auto* content = new ComposeViewPlaceholder(
+    auto* content = new ComposeSheet(
         viewModel, context,
         [self, id](CloseGuard guard) {
             if (self) self->registerCloseGuard(id, std::move(guard));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QStandardPaths>
 
 namespace tessary {
@@ -32,6 +33,27 @@ std::optional<QString> chooseFileToOpen(QWidget* parent, const QString& title, c
         for (const QString& extension : extensions) patterns.append(QStringLiteral("*.") + extension);
         dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
     }
+    return run(dialog);
+}
+
+QStringList chooseFilesToOpen(QWidget* parent) {
+    QFileDialog dialog(parent, QString(), documentsFolder());
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+std::optional<QString> chooseImageToOpen(QWidget* parent, const QString& title) {
+    QFileDialog dialog(parent, title, documentsFolder());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
     return run(dialog);
 }
 

@@ -12,6 +12,10 @@ namespace tessary {
 
 // One existing file with one of `extensions` (without dots; empty allows any file).
 std::optional<QString> chooseFileToOpen(QWidget* parent, const QString& title, const QStringList& extensions);
+// Several existing files of any type, in the order the dialog lists them.
+QStringList chooseFilesToOpen(QWidget* parent);
+// One existing image file, of the types the image reader knows.
+std::optional<QString> chooseImageToOpen(QWidget* parent, const QString& title);
 // Where to save a new file, proposing `suggestedName` in the user's documents folder; the panel
 // may create folders and asks before it replaces a file.
 std::optional<QString> chooseSaveLocation(QWidget* parent, const QString& suggestedName);

@@ -4,10 +4,12 @@
 #include "Desktop/LaunchAtLoginToggle.h"
 #include "Localization/L10n.h"
 #include "Shell/AppDelegate.h"
+#include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
+#include "Views/MainWindow/UpdateRows.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -68,7 +70,8 @@ QString MenuBarExtra::languageMenuTitle(ResolvedLanguage language) {
                       QStringLiteral("言語 / Language / 语言"));
 }
 
-std::string_view MenuBarExtra::labelSymbol(std::int64_t unread) {
+std::string_view MenuBarExtra::labelSymbol(std::int64_t unread, bool updateReady) {
+    if (updateReady) return "arrow.down.circle.fill";
     return unread > 0 ? "envelope.badge.fill" : "envelope.fill";
 }
 
@@ -77,7 +80,7 @@ std::optional<QString> MenuBarExtra::labelCount(std::int64_t unread) {
     return QString::number(std::min<std::int64_t>(unread, 99));
 }
 
-QImage MenuBarExtra::renderLabel(std::int64_t unread, int side, const QColor& color) {
+QImage MenuBarExtra::renderLabel(std::int64_t unread, int side, const QColor& color, bool updateReady) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -85,7 +88,7 @@ QImage MenuBarExtra::renderLabel(std::int64_t unread, int side, const QColor& co
     const std::optional<QString> count = labelCount(unread);
     // A tray icon is square: the number sits on a badge over the symbol's corner instead of
     // beside it, where the host would shrink it away.
-    SystemSymbol::draw(painter, QRectF(0, 0, side, side), labelSymbol(unread), side * 0.78, color);
+    SystemSymbol::draw(painter, QRectF(0, 0, side, side), labelSymbol(unread, updateReady), side * 0.78, color);
     if (count) {
         QFont font = systemFont(side * 0.42, QFont::DemiBold);
         const QFontMetricsF metrics(font);
@@ -123,6 +126,14 @@ void MenuBarExtra::build() {
         item->setData(int(language));
     }
     m_launchAtLoginItem = m_menu->addAction(QString(), this, &MenuBarExtra::toggleLaunchAtLogin);
+    m_restartToUpdate = m_menu->addAction(QString(), this, [this] {
+        if (m_update) m_update->downloadAndInstallUpdate();
+    });
+    m_checkForUpdates = m_menu->addAction(QString(), this, [this] {
+        if (!m_update) return;
+        m_delegate.showMainWindow();
+        checkForUpdatesAndReport(*m_update, m_viewModel);
+    });
     m_menu->addSeparator();
     m_quit = m_menu->addAction(QString(), this, [this] { m_delegate.quit(); });
     m_quit->setShortcut(QKeySequence::Quit);
@@ -147,6 +158,7 @@ void MenuBarExtra::refresh() {
     }
     m_launchAtLoginItem->setText(actionText(launchAtLoginTitle()));
     m_launchAtLoginItem->setIcon(m_launchAtLogin.isEnabled() ? SystemSymbol::icon("checkmark", text) : QIcon());
+    refreshUpdateRows(m_update, *m_restartToUpdate, *m_checkForUpdates, text);
     m_quit->setText(actionText(l10n.t(QStringLiteral("退出 Tessary"))));
     refreshLabel();
     if (m_tray) m_tray->setToolTip(header);
@@ -160,8 +172,15 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
 
 void MenuBarExtra::refreshLabel() {
     const QColor color = QApplication::palette().color(QPalette::WindowText);
-    m_label = renderLabel(m_viewModel.totalUnread(), trayIconSide, color);
+    const bool updateReady = m_update && m_update->isEnabled() && m_update->isReadyToRestart();
+    m_label = renderLabel(m_viewModel.totalUnread(), trayIconSide, color, updateReady);
     if (m_tray) m_tray->setIcon(QIcon(QPixmap::fromImage(m_label)));
+}
+
+void MenuBarExtra::attachUpdateService(AppUpdateService& service) {
+    m_update = &service;
+    connect(&service, &AppUpdateService::stateChanged, this, &MenuBarExtra::refresh);
+    refresh();
 }
 
 void MenuBarExtra::chooseLanguage(AppLanguage language) {

@@ -20,6 +20,7 @@ class QSystemTrayIcon;
 namespace tessary {
 
 class AppDelegate;
+class AppUpdateService;
 class LaunchAtLoginService;
 class MailViewModel;
 
@@ -35,10 +36,14 @@ public:
     static QString headerText(ResolvedLanguage language, std::int64_t unread);
     static QString languageMenuTitle(ResolvedLanguage language);
     // The icon's symbol and the number drawn beside it (none below 1, at most 99).
-    static std::string_view labelSymbol(std::int64_t unread);
+    // A staged update waiting for its restart shows before the mail state.
+    static std::string_view labelSymbol(std::int64_t unread, bool updateReady = false);
     static std::optional<QString> labelCount(std::int64_t unread);
     // The icon as drawn, `side` pixels square, in `color`.
-    static QImage renderLabel(std::int64_t unread, int side, const QColor& color);
+    static QImage renderLabel(std::int64_t unread, int side, const QColor& color, bool updateReady = false);
+
+    // Shows the update item (restart into the staged release, or check) for this service.
+    void attachUpdateService(AppUpdateService& service);
 
     QMenu* menu() const { return m_menu; }
     // Null where the desktop has no tray host.
@@ -52,6 +57,8 @@ public:
     QAction* syncAction() const { return m_sync; }
     QMenu* languageMenu() const { return m_languageMenu; }
     QAction* launchAtLoginAction() const { return m_launchAtLoginItem; }
+    QAction* restartToUpdateAction() const { return m_restartToUpdate; }
+    QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* quitAction() const { return m_quit; }
 
 protected:
@@ -76,7 +83,10 @@ private:
     QAction* m_sync = nullptr;
     QMenu* m_languageMenu = nullptr;
     QAction* m_launchAtLoginItem = nullptr;
+    QAction* m_restartToUpdate = nullptr;
+    QAction* m_checkForUpdates = nullptr;
     QAction* m_quit = nullptr;
+    AppUpdateService* m_update = nullptr;
 };
 
 } // namespace tessary

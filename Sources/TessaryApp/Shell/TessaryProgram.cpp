@@ -11,6 +11,8 @@
 #include "Shell/FileChoosers.h"
 #include "Shell/MenuBarExtra.h"
 #include "Shell/StandaloneWindows.h"
+#include "Shell/UpdateAlert.h"
+#include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/TessaryLogoMark.h"
@@ -72,6 +74,10 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     services.chooseFileToOpen = [](const QString& title, const QStringList& extensions) {
         return chooseFileToOpen(QApplication::activeWindow(), title, extensions);
     };
+    services.chooseFilesToOpen = [] { return chooseFilesToOpen(QApplication::activeWindow()); };
+    services.chooseImageToOpen = [](const QString& title) {
+        return chooseImageToOpen(QApplication::activeWindow(), title);
+    };
     services.chooseSaveLocation = [](const QString& suggestedName) {
         return chooseSaveLocation(QApplication::activeWindow(), suggestedName);
     };
@@ -87,12 +93,21 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     window.setWindowTitle(QStringLiteral("Tessary"));
     window.resize(1260, 780);
 
+    AppUpdateService::Environment updateEnvironment = AppUpdateService::Environment::forThisProcess();
+    updateEnvironment.wake = services.wake;
+    updateEnvironment.presentAlert = [&window](const QString& title, const QString& message, bool isWarning) {
+        presentUpdateAlert(&window, title, message, isWarning);
+    };
+    AppUpdateService updates(std::move(updateEnvironment));
+    window.attachUpdateService(updates);
+
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&delegate](const QList<QUrl>& forwarded) {
         delegate.showMainWindow();
         delegate.openURLs(forwarded);
     });
     QuitSignals quitSignals([&delegate] { delegate.quit(); });
     MenuBarExtra tray(viewModel, delegate, LaunchAtLoginService::shared());
+    tray.attachUpdateService(updates);
     // Closing the window only hides it while the tray icon is there to bring it back.
     delegate.isSystemTrayAvailable = [&tray] { return tray.trayIcon() && QSystemTrayIcon::isSystemTrayAvailable(); };
 
@@ -101,7 +116,7 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     delegate.applicationDidFinishLaunching(startHidden);
     delegate.openURLs(urls);
     // Once the event loop runs, as the window's content comes up.
-    QTimer::singleShot(0, &viewModel, [&] { runStartupTask(delegate, viewModel, window); });
+    QTimer::singleShot(0, &viewModel, [&] { runStartupTask(delegate, viewModel, window, &updates); });
     return QApplication::exec();
 }
 

@@ -92,6 +92,10 @@ struct DesktopServices {
     std::function<void(const ComposeContext&)> reopenComposeWindow;
     // A modal file chooser for one existing file; none when the user cancels.
     std::function<std::optional<QString>(const QString& title, const QStringList& extensions)> chooseFileToOpen;
+    // A modal chooser for several existing files, of any type; empty when cancelled.
+    std::function<QStringList()> chooseFilesToOpen;
+    // A modal chooser for one existing image file; none when cancelled.
+    std::function<std::optional<QString>(const QString& title)> chooseImageToOpen;
     // A modal save panel proposing a file name (it may create folders); none when cancelled.
     std::function<std::optional<QString>(const QString& suggestedName)> chooseSaveLocation;
     // A modal folder chooser (new folders allowed); none when cancelled.

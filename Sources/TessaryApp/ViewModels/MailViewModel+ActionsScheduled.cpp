@@ -6,8 +6,8 @@
 #include "Localization/MailDateFormatter.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
-#include "Sync/SyncError.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
@@ -38,7 +38,7 @@ bool holdsJob(const std::vector<ScheduledSendJob>& jobs, const Uuid& id) {
 
 QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId) {
     auto storeWork = beginStoreWork();
-    if (!m_store || !storeWork) throw SyncError::folderNotFound();
+    if (!m_store || !storeWork || !account(message.fromAccountId)) throw HandOffError::noSendingAccount();
     QPointer<MailViewModel> self(this);
     ScheduledSendJob job{.id = Uuid::random(),
                          .accountId = message.fromAccountId,

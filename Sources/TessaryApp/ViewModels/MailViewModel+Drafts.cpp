@@ -6,6 +6,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/HandOffError.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -17,11 +18,13 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 } // namespace
 
-QCoro::Task<> MailViewModel::saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
+QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
     auto storeWork = beginStoreWork();
-    if (!m_engine || !storeWork) co_return;
-    const auto sender = account(message.fromAccountId);
-    if (!sender) co_return;
+    const auto sender = m_engine && storeWork ? account(message.fromAccountId) : std::nullopt;
+    if (!sender) {
+        showBanner(QStringLiteral("保存草稿失败：") + failureText(HandOffError::noSendingAccount()), true);
+        co_return false;
+    }
     QPointer<MailViewModel> self(this);
     try {
         auto work = [engine = m_engine, message = std::move(message), sender = *sender,
@@ -31,12 +34,13 @@ QCoro::Task<> MailViewModel::saveDraft(OutgoingMessage message, std::optional<st
         co_await onWorker(work);
     } catch (const TessaryError& error) {
         if (self) showBanner(QStringLiteral("保存草稿失败：") + failureText(error), true);
-        co_return;
+        co_return false;
     }
-    if (!self) co_return;
+    if (!self) co_return true;
     co_await reloadAll(true);
-    if (!self) co_return;
+    if (!self) co_return true;
     showBanner(QStringLiteral("草稿已保存至「") + qs(sender->displayName) + QStringLiteral("」草稿箱"));
+    co_return true;
 }
 
 QCoro::Task<std::optional<std::string>> MailViewModel::autoSaveDraft(OutgoingMessage message,

@@ -5,8 +5,8 @@
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
-#include "Sync/SyncError.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
@@ -34,7 +34,7 @@ QString toastRecipient(const OutgoingMessage& message) {
 
 QCoro::Task<> MailViewModel::scheduleSendWithUndo(OutgoingMessage message, std::optional<std::string> existingDraftId) {
     const auto sender = account(message.fromAccountId);
-    if (!sender) throw SyncError::folderNotFound();
+    if (!sender) throw HandOffError::noSendingAccount();
     QPointer<MailViewModel> self(this);
     if (m_preferences->undoSendDelay() == UndoSendDelay::off) {
         co_await sendOutgoingMessage(message); // an error reaches the compose window; the draft stays
@@ -143,7 +143,7 @@ void MailViewModel::keepPendingSendAsDraftSynchronously() {
 QCoro::Task<> MailViewModel::sendOutgoingMessage(OutgoingMessage message) {
     auto storeWork = beginStoreWork();
     const auto sender = m_engine ? account(message.fromAccountId) : std::nullopt;
-    if (!sender || !storeWork) throw SyncError::folderNotFound();
+    if (!sender || !storeWork) throw HandOffError::noSendingAccount();
     QPointer<MailViewModel> self(this);
     auto work = [engine = m_engine, message = std::move(message), sender = *sender] {
         engine->sendMessage(message, sender);

@@ -41,6 +41,9 @@ DesktopServices DesktopServices::completed() const {
     if (!services.reopenComposeWindow) services.reopenComposeWindow = services.openComposeWindow;
     if (!services.chooseFileToOpen)
         services.chooseFileToOpen = [](const QString&, const QStringList&) { return std::optional<QString>(); };
+    if (!services.chooseFilesToOpen) services.chooseFilesToOpen = [] { return QStringList(); };
+    if (!services.chooseImageToOpen)
+        services.chooseImageToOpen = [](const QString&) { return std::optional<QString>(); };
     if (!services.chooseSaveLocation) services.chooseSaveLocation = [](const QString&) { return std::optional<QString>(); };
     if (!services.chooseFolder)
         services.chooseFolder = [](const QString&, const QString&) { return std::optional<QString>(); };

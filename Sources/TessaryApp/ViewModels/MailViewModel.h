@@ -496,7 +496,8 @@ public:
     QCoro::Task<> sendScheduledNow(ScheduledSendJob job);
 
     // Drafts, signatures and templates (MailViewModel+Drafts.cpp).
-    QCoro::Task<> saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
+    // Whether the draft was stored; either way a banner says how it went.
+    QCoro::Task<bool> saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
     // The id to pass as existingDraftId next time; silent.
     QCoro::Task<std::optional<std::string>> autoSaveDraft(OutgoingMessage message,
                                                           std::optional<std::string> existingDraftId);

@@ -143,8 +143,9 @@ std::pair<Bytes, Bytes> splitHeaderAndBody(const Bytes& data) {
 HeaderMap parseHeaders(const Bytes& headerData) { return parseHeaders(stringViewFromBytes(headerData)); }
 
 HeaderMap parseHeaders(std::string_view raw) {
-    std::string decoded = text::removingCharacters(text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw),
-                                                   std::string_view("\0", 1));
+    std::string decoded = text::isValidUtf8(raw) ? std::string(raw) : text::latin1ToUtf8(raw);
+    if (decoded.find('\0') != std::string::npos)
+        decoded = text::removingCharacters(decoded, std::string_view("\0", 1));
 
     // Unfold: a line starting with a space or tab continues the one before it.
     std::vector<std::string> logicalLines;
@@ -173,7 +174,11 @@ HeaderMap parseHeaders(std::string_view raw) {
         std::size_t colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        std::string name = text::lowercased(trimmedSpacesAndTabs(std::string_view(line).substr(0, colon)));
+        std::string name = trimmedSpacesAndTabs(std::string_view(line).substr(0, colon));
+        // Names are nearly always ASCII, which lowercases the same without the Unicode tables.
+        name = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+                   ? text::asciiLowercased(name)
+                   : text::lowercased(name);
         std::string value(trimmedSpacesAndTabs(std::string_view(line).substr(colon + 1)));
         auto [it, inserted] = headers.try_emplace(std::move(name), value);
         if (!inserted)

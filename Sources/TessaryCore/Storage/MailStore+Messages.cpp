@@ -335,49 +335,72 @@ void MailStore::indexPendingMessages() {
     }
 }
 
-void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
-    std::lock_guard lock(m_mutex);
-    if (messages.empty())
-        return;
-    sqlite::Transaction transaction(m_db);
-    MessageWriter writer(m_db);
-    writer.queuedFts.emplace();
+struct MailStore::MessageBatch::State {
+    explicit State(MailStore& store) : store(store), lock(store.m_mutex), transaction(store.m_db), writer(store.m_db) {
+        writer.queuedFts.emplace();
+    }
+    MailStore& store;
+    std::lock_guard<std::recursive_mutex> lock;
+    sqlite::Transaction transaction;
+    MessageWriter writer;
     std::set<std::string> touched;
+};
+
+MailStore::MessageBatch::MessageBatch(MailStore& store) : m_state(std::make_unique<State>(store)) {}
+
+MailStore::MessageBatch::~MessageBatch() = default;
+
+void MailStore::MessageBatch::add(const std::vector<MailMessage>& messages) {
+    MailStore& store = m_state->store;
+    MessageWriter& writer = m_state->writer;
     // Messages go in together while each is stored as it would be alone, in list order: one that
     // absorbs local copies, is a local copy itself (later messages may absorb it) or repeats an id
     // waiting to be stored goes in after the waiting ones, by itself.
     std::vector<MessageWriter::Row> waiting;
     std::unordered_set<std::string> waitingIds;
     auto storeWaiting = [&] {
-        storeMessages(waiting, writer);
+        store.storeMessages(waiting, writer);
         waiting.clear();
         waitingIds.clear();
     };
     for (const auto& message : messages) {
-        touched.insert(message.folderId);
-        auto row = withLocalCopies(message, writer);
+        m_state->touched.insert(message.folderId);
+        auto row = store.withLocalCopies(message, writer);
         if (message.uid == 0 || !row.absorbed.empty() || waitingIds.count(message.id)) {
             storeWaiting();
-            storeMessages({std::move(row)}, writer);
+            store.storeMessages({std::move(row)}, writer);
             continue;
         }
         waitingIds.insert(message.id);
         waiting.push_back(std::move(row));
     }
     storeWaiting();
+}
+
+void MailStore::MessageBatch::commit() {
+    MailStore& store = m_state->store;
+    MessageWriter& writer = m_state->writer;
     // The full-text rows are written after the batch, from the stored rows: here only queued, in
     // the batch's transaction, so that a crash loses neither.
     Json queued = Json::array();
     for (std::int64_t rowid : *writer.queuedFts)
         queued.push_back(rowid);
-    auto queue = m_db.prepare(
+    auto queue = store.m_db.prepare(
         "INSERT OR IGNORE INTO messages_fts_pending (message_rowid) SELECT value FROM json_each(?);");
     queue.bind(1, json::writeCompact(queued)).run();
-    for (const auto& folderId : touched)
-        recountFolder(folderId, writer);
-    indexPendingMessages();
-    transaction.commit();
-    fullTextQueued();
+    for (const auto& folderId : m_state->touched)
+        store.recountFolder(folderId, writer);
+    store.indexPendingMessages();
+    m_state->transaction.commit();
+    store.fullTextQueued();
+}
+
+void MailStore::upsertMessages(const std::vector<MailMessage>& messages) {
+    if (messages.empty())
+        return;
+    MessageBatch batch(*this);
+    batch.add(messages);
+    batch.commit();
 }
 
 bool MailStore::indexQueuedFullTextRows(int limit) {

@@ -146,6 +146,23 @@ public:
     // Messages.
     void upsertMessage(const MailMessage& message);
     void upsertMessages(const std::vector<MailMessage>& messages);
+    // upsertMessages in parts, in one transaction that holds the store's lock from the first part
+    // to commit(): the parts go in as one list would. Destroyed uncommitted, it stores nothing.
+    // All on one thread.
+    class MessageBatch {
+    public:
+        explicit MessageBatch(MailStore& store);
+        ~MessageBatch();
+        MessageBatch(const MessageBatch&) = delete;
+        MessageBatch& operator=(const MessageBatch&) = delete;
+
+        void add(const std::vector<MailMessage>& messages);
+        void commit();
+
+    private:
+        struct State;
+        std::unique_ptr<State> m_state;
+    };
     // Puts stored copies back exactly as they were (folder, UID, flags, bodies, attachments),
     // replacing the row now under each id: the undo of a delete, an archive or a move.
     void restoreMessages(const std::vector<MailMessage>& messages);

@@ -3,10 +3,13 @@
 #include "Sync/MailSyncEngine.h"
 
 #include "Storage/MailStore.h"
+#include "Sync/HeaderWriter.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace tessary {
 
@@ -115,35 +118,77 @@ void refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpenin
 }
 
 struct FetchedBatches {
-    std::vector<MailMessage> records;
+    std::size_t stored = 0;
     bool batchFailed = false;
+    std::exception_ptr firstFailure; // the error of the first batch that failed
     std::uint32_t maxFetchedUID = 0;
 };
 
-// Header batches of 50, pipelined: a transport failure ends everything, any other costs its
-// batch only.
+enum class AfterAFailedBatch { goOn, storeNoMore };
+
+// Header batches of 50, pipelined, each handed to the writer as it is parsed: a transport failure
+// or a store failure ends the call (what the writer has not committed yet is rolled back), any
+// other costs its batch only, or with `storeNoMore` the batches after it too.
 template <typename OnRecord>
 FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
-                              const MailFolder& folder, OnRecord&& onRecord,
-                              MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&)) {
+                              const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
+                              MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
+                              AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
         batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
                              uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), start + headerBatchSize)));
     FetchedBatches result;
-    result.records.reserve(uids.size());
-    client.fetchHeaderBatches(batches, [&](std::size_t, IMAPClient::HeaderBatch batch) {
+    // A server answering pipelined FETCHes together may put a later batch's headers in an earlier
+    // one. Where nothing may follow a failed batch, each header waits for its own batch's turn.
+    const bool storesNoMore = afterFailure == AfterAFailedBatch::storeNoMore;
+    std::unordered_map<std::uint32_t, std::size_t> batchOfUID;
+    std::map<std::size_t, std::vector<IMAPFetchedMessage>> waitingForTheirTurn;
+    if (storesNoMore)
+        for (std::size_t index = 0; index < batches.size(); ++index)
+            for (std::uint32_t uid : batches[index])
+                batchOfUID.emplace(uid, index);
+    client.fetchHeaderBatches(batches, [&](std::size_t index, IMAPClient::HeaderBatch batch) {
         if (batch.error) {
+            if (!result.batchFailed)
+                result.firstFailure = batch.error;
             result.batchFailed = true;
             return;
         }
+        if (storesNoMore) {
+            if (result.batchFailed)
+                return;
+            std::vector<IMAPFetchedMessage> due;
+            if (auto waiting = waitingForTheirTurn.find(index); waiting != waitingForTheirTurn.end()) {
+                due = std::move(waiting->second);
+                waitingForTheirTurn.erase(waiting);
+            }
+            for (auto& header : batch.headers) {
+                auto owner = batchOfUID.find(header.uid);
+                if (owner != batchOfUID.end() && owner->second > index)
+                    waitingForTheirTurn[owner->second].push_back(std::move(header));
+                else
+                    due.push_back(std::move(header));
+            }
+            batch.headers = std::move(due);
+        }
+        // A server answering several pipelined FETCHes at once puts their headers in one batch:
+        // handed over in parts, the first ones are stored while the rest are parsed.
+        std::vector<MailMessage> records;
         for (const auto& header : batch.headers) {
             MailMessage message = record(header, accountId, folder);
             result.maxFetchedUID = std::max(result.maxFetchedUID, header.uid);
             onRecord(header, message);
-            result.records.push_back(std::move(message));
+            records.push_back(std::move(message));
+            if (records.size() == headerBatchSize) {
+                result.stored += records.size();
+                writer.hand(std::exchange(records, {}));
+            }
         }
+        result.stored += records.size();
+        writer.hand(std::move(records));
     });
+    writer.finish();
     return result;
 }
 
@@ -189,15 +234,16 @@ MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount&
         // first after a UIDVALIDITY change report none.
         const bool reportsNewMail = copy.role == FolderRole::inbox && oldHighestUID != 0
                                     && bothKnownAndEqual(status.uidValidity, copy.uidValidity) && newUnread;
-        fetched = fetchInBatches(
-            client, missing, account.id, copy,
-            [&](const IMAPFetchedMessage& header, const MailMessage& message) {
-                if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
-                    newUnread->push_back(message);
-            },
-            &MailSyncEngine::headerRecord);
-        if (!fetched.records.empty())
-            m_store.upsertMessages(fetched.records);
+        if (!missing.empty()) {
+            HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+            fetched = fetchInBatches(
+                client, missing, account.id, copy, writer,
+                [&](const IMAPFetchedMessage& header, const MailMessage& message) {
+                    if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
+                        newUnread->push_back(message);
+                },
+                &MailSyncEngine::headerRecord);
+        }
     }
     return storeFolderRecord(m_store, opening, oldHighestUID, fetched);
 }
@@ -218,14 +264,16 @@ std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAcco
                               ? oldHighestUID
                               : 0;
     std::vector<std::uint32_t> candidates = newest(session->searchAllUIDs(after), maxMessages);
-    FetchedBatches fetched = fetchInBatches(
-        session.client(), candidates, account.id, opening.folder, [](const IMAPFetchedMessage&, const MailMessage&) {},
-        &MailSyncEngine::headerRecord);
-    if (!fetched.records.empty())
-        m_store.upsertMessages(fetched.records);
+    FetchedBatches fetched;
+    if (!candidates.empty()) {
+        HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+        fetched = fetchInBatches(
+            session.client(), candidates, account.id, opening.folder, writer,
+            [](const IMAPFetchedMessage&, const MailMessage&) {}, &MailSyncEngine::headerRecord);
+    }
     storeFolderRecord(m_store, opening, oldHighestUID, fetched);
     session.logout();
-    return static_cast<std::int64_t>(fetched.records.size());
+    return static_cast<std::int64_t>(fetched.stored);
 }
 
 std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const MailAccount& account, std::int64_t pageSize) {
@@ -248,11 +296,20 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
         session.logout();
         return 0;
     }
-    std::vector<IMAPFetchedMessage> headers = session->fetchHeaders(page);
+    // Newest first, and nothing after a batch that failed: what goes in stays next to the mail
+    // stored before, so the next page starts right below it instead of leaving a gap.
+    std::reverse(page.begin(), page.end());
+    FetchedBatches fetched;
+    {
+        HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+        fetched = fetchInBatches(
+            session.client(), page, account.id, folder, writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
+            &MailSyncEngine::headerRecord, AfterAFailedBatch::storeNoMore);
+    }
     session.logout();
-    std::vector<MailMessage> records = parseHeaderBatch(headers, account.id, folder);
-    m_store.upsertMessages(records);
-    return static_cast<std::int64_t>(records.size());
+    if (fetched.firstFailure)
+        std::rethrow_exception(fetched.firstFailure);
+    return static_cast<std::int64_t>(fetched.stored);
 }
 
 } // namespace tessary

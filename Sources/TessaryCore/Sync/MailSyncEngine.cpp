@@ -75,6 +75,11 @@ void MailSyncEngine::pauseOrCancel(std::chrono::milliseconds duration) {
         throw CancellationError();
 }
 
+bool MailSyncEngine::isAccountWorkCancelled(const Uuid& accountId) {
+    std::lock_guard lock(m_mutex);
+    return m_shutdown.stop_requested() || m_cancelledAccounts.contains(accountId);
+}
+
 // --- Operations under way.
 
 MailSyncEngine::Operation::Operation(MailSyncEngine& engine) : m_engine(engine) {

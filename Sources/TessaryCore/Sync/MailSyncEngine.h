@@ -282,6 +282,8 @@ private:
     bool pause(std::chrono::milliseconds duration, std::stop_token stop = {});
     // The pause of a retry: CancellationError when cut short.
     void pauseOrCancel(std::chrono::milliseconds duration);
+    // Whether the engine shuts down or the account's work is being cancelled.
+    bool isAccountWorkCancelled(const Uuid& accountId);
 
     // --- The gate (Microsoft-hosted accounts only; callers test isMicrosoftIMAPAccount).
     void acquireMicrosoftGate(const Uuid& accountId);

@@ -4,6 +4,8 @@
 
 #include "MailSyncEngineProbe.h"
 
+#include "Protocols/IMAPError.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +225,29 @@ TEST_F(FolderSync, OlderMailPagesInUntilNothingOlderIsLeft) {
     EXPECT_EQ(imap.clients, 0);
     // The folder record is left as the folder sync wrote it.
     EXPECT_EQ(folderOf(account, "INBOX", FolderRole::inbox).highestUID, 30u);
+}
+
+TEST_F(FolderSync, ARefusedOlderMailBatchLeavesNoGapForTheNextPage) {
+    MailAccount account = accountOf("u144");
+    appendMessages("u144", "INBOX", "gap", 150);
+    MailFolder inbox = folderOf(account, "INBOX", FolderRole::inbox);
+    // The second connection (the first older-mail page) has its second header FETCH refused.
+    int clients = 0;
+    MailSyncEngine spoiling(store, secrets,
+                            MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+                                std::unique_ptr<MailTransport> transport =
+                                    std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity, timeout);
+                                if (++clients == 2)
+                                    transport = std::make_unique<SecondBatchSpoilt>(std::move(transport));
+                                return std::make_unique<IMAPClient>(std::move(transport), a.imapSecurity);
+                            }});
+    EXPECT_EQ(spoiling.syncFolder(inbox, account, 30), 30);
+    EXPECT_THROW(spoiling.loadOlderMessages(inbox, account, 120), IMAPError);
+    // The page's newest batch went in; the refused one and the one below it did not, so the
+    // next page goes on right below the stored mail.
+    EXPECT_EQ(store.lowestUID(inbox.id), 71u);
+    EXPECT_EQ(spoiling.loadOlderMessages(inbox, account, 120), 70);
+    EXPECT_EQ(storedMessages(inbox).size(), 150u);
 }
 
 TEST_F(FolderSync, UIDCommandsUnderAnotherUIDValidityStoreNothing) {

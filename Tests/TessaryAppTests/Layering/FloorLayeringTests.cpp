@@ -35,9 +35,9 @@ constexpr std::array<Floor, 12> floors = {{
 }};
 
 // The library's layers, all below every floor.
-constexpr std::array<std::string_view, 11> libraryLayers = {
+constexpr std::array<std::string_view, 12> libraryLayers = {
     "Platform", "Models", "Providers", "Storage", "MIME", "Content",
-    "Protocols", "Auth", "Demo", "Sync", "MCP",
+    "Protocols", "Auth", "Demo", "Sync", "MCP", "Update",
 };
 // Quoted includes that name no folder: files generated into the build tree.
 constexpr std::array<std::string_view, 1> generatedHeaders = {"TessaryBuildConfig.h"};

@@ -16,7 +16,9 @@ namespace tessary::testing {
 
 class CapturingDesktop {
 public:
-    CapturingDesktop() {
+    // The types the tests of files use; others name their own (inode/directory, x-scheme-handler/https).
+    explicit CapturingDesktop(const QStringList& mimeTypes = {QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                                                              QStringLiteral("application/pdf"), QStringLiteral("image/png")}) {
         const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
         const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
         m_log = data + QStringLiteral("/handed-to-desktop.log");
@@ -27,11 +29,10 @@ public:
         QDir().mkpath(data + QStringLiteral("/applications"));
         write(data + QStringLiteral("/applications/tessary-capture.desktop"),
               QStringLiteral("[Desktop Entry]\nType=Application\nName=Capture\nExec=") + script +
-                  QStringLiteral(" %f\nMimeType=text/html;text/plain;application/pdf;image/png;\nNoDisplay=true\n"));
-        write(config + QStringLiteral("/mimeapps.list"),
-              QStringLiteral("[Default Applications]\ntext/html=tessary-capture.desktop\n"
-                             "text/plain=tessary-capture.desktop\napplication/pdf=tessary-capture.desktop\n"
-                             "image/png=tessary-capture.desktop\n"));
+                  QStringLiteral(" %f\nMimeType=") + mimeTypes.join(u';') + QStringLiteral(";\nNoDisplay=true\n"));
+        QString defaults = QStringLiteral("[Default Applications]\n");
+        for (const QString& type : mimeTypes) defaults += type + QStringLiteral("=tessary-capture.desktop\n");
+        write(config + QStringLiteral("/mimeapps.list"), defaults);
     }
 
     // Every path or URL handed over so far, one per line, in order.

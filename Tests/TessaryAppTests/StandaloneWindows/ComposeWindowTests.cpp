@@ -3,7 +3,7 @@
 #include "StandaloneWindowsTestSupport.h"
 
 #include "ViewModels/PreferencesArea.h"
-#include "Views/Compose/ComposeViewPlaceholder.h"
+#include "Views/Compose/ComposeSheet.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 
 namespace tessary::testing {
@@ -27,8 +27,8 @@ protected:
         }
         return made.id;
     }
-    ComposeViewPlaceholder* content(const Uuid& id) {
-        return composers().window(id)->findChild<ComposeViewPlaceholder*>();
+    ComposeSheet* content(const Uuid& id) {
+        return composers().window(id)->findChild<ComposeSheet*>();
     }
 };
 

@@ -89,7 +89,8 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
 TEST_F(Drafts, SavingByHandReloadsAndNamesTheAccount) {
     const MailAccount account = storedAccount(1);
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(makeAccount(7).id, "Nobody's"), std::nullopt); }));
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_EQ(banner(), QStringLiteral("保存草稿失败：未找到发件账户，或本地数据库未打开"));
     EXPECT_TRUE(model->foldersByAccount().empty());
 
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(account.id, "Kept"), std::nullopt); }));

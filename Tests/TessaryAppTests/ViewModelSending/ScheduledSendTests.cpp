@@ -2,7 +2,6 @@
 #include "SendingWorkspace.h"
 
 #include "Localization/MailDateFormatter.h"
-#include "Sync/SyncError.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -48,7 +47,11 @@ TEST_F(ScheduledSends, TheJobNamesItsRecipientsAndSubject) {
 
     MailViewModel withoutStore(desktop.services());
     EXPECT_EQ(finish([&] { return withoutStore.scheduleFutureSend(OutgoingMessage{}, Date::now(), std::nullopt); }),
-              std::string(SyncError::folderNotFound().what()));
+              std::string("未找到发件账户，或本地数据库未打开"));
+    const OutgoingMessage orphan{.fromAccountId = makeAccount(9).id, .to = {address("Ann", "ann@x.test")}};
+    EXPECT_EQ(finish([&] { return model->scheduleFutureSend(orphan, Date::now(), std::nullopt); }),
+              std::string("未找到发件账户，或本地数据库未打开"));
+    EXPECT_TRUE(store->fetchScheduledSends().empty());
 }
 
 TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
@@ -89,11 +92,15 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
 TEST_F(ScheduledSends, AJobOfADeletedAccountFailsAtTheNextPassAndLeavesTheQueue) {
     const MailAccount account = storedAccount(1);
     const OutgoingMessage message{.fromAccountId = makeAccount(5).id, .to = {address("Ann", "ann@x.test")}, .subject = "Orphan"};
-    EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(-5), std::nullopt); }));
+    // Stored while its account still existed: the view model no longer takes a job for an unknown one.
+    store->upsertScheduledSend(ScheduledSendJob{.id = Uuid::random(), .accountId = message.fromAccountId,
+                                                .scheduledAt = secondsFromNow(-5), .subject = message.subject,
+                                                .draft = message, .createdAt = Date::now()});
+    reload();
     model->startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return model->scheduledSends().empty() && model->bannerNotice() &&
                                        model->bannerNotice()->isError; }));
-    EXPECT_EQ(banner(), QStringLiteral("定时邮件「Orphan」发送失败：未找到目标邮件文件夹"));
+    EXPECT_EQ(banner(), QStringLiteral("定时邮件「Orphan」发送失败：未找到发件账户，或本地数据库未打开"));
     EXPECT_TRUE(store->fetchScheduledSends().empty());
     (void)account;
 }

@@ -1,7 +1,6 @@
 // The undo-send window without a server: what the toast shows, and the sends that cannot start.
 #include "SendingWorkspace.h"
 
-#include "Sync/SyncError.h"
 
 namespace tessary::testing {
 namespace {
@@ -44,7 +43,7 @@ TEST_F(UndoSend, ASendFromAnUnknownAccountDoesNotStart) {
     storedAccount(1);
     const OutgoingMessage message{.fromAccountId = makeAccount(4).id, .to = {address("Ann", "ann@x.test")}, .subject = "Hi"};
     EXPECT_EQ(finish([&] { return model->scheduleSendWithUndo(message, "d::draft-1"); }),
-              std::string(SyncError::folderNotFound().what()));
+              std::string("未找到发件账户，或本地数据库未打开"));
     EXPECT_FALSE(model->pendingSend());
     EXPECT_FALSE(model->bannerNotice());
 }

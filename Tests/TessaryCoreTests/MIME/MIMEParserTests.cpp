@@ -72,6 +72,26 @@ TEST(MIMEParser, UnfoldsAndJoinsHeaders) {
     EXPECT_EQ(headers["x-nul"], "ab");
 }
 
+TEST(MIMEParser, HeaderNamesAreLowercasedWhateverTheirLetters) {
+    struct Case {
+        const char* situation;
+        std::string block;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"ASCII", "SUBJECT: a\r\n", "subject"},
+        {"UTF-8 letters", "X-\xC3\x9C" "BER: a\r\n", "x-\xC3\xBC" "ber"},
+        {"Latin-1 letters", "X-\xC9T\xC9: a\r\n", "x-\xC3\xA9t\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        auto headers = MIMEParser::parseHeaders(bytesFromString(c.block));
+        ASSERT_EQ(headers.size(), 1u);
+        EXPECT_EQ(headers.begin()->first, c.name);
+        EXPECT_EQ(headers.begin()->second, "a");
+    }
+}
+
 TEST(MIMEParser, TransferDecodings) {
     struct Case {
         const char* situation;

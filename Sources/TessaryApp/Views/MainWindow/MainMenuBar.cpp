@@ -3,6 +3,7 @@
 #include "Desktop/LaunchAtLoginService.h"
 #include "Desktop/LaunchAtLoginToggle.h"
 #include "Localization/L10n.h"
+#include "ViewModels/AppUpdateService.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
@@ -12,6 +13,7 @@
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/FocusKind.h"
+#include "Views/MainWindow/UpdateRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,6 +142,13 @@ void MainMenuBar::build() {
     // The platform's application menu has no counterpart here: its launch-at-login item lives in File.
     m_file->addSeparator();
     add(m_file, MenuCommand::launchAtLogin, {}, [this] { toggleLaunchAtLogin(m_viewModel, m_launchAtLogin); });
+    // So do the update rows: restart into a staged release, or check for one.
+    add(m_file, MenuCommand::restartToUpdate, {}, [this] {
+        if (m_update) m_update->downloadAndInstallUpdate();
+    });
+    add(m_file, MenuCommand::checkForUpdates, {}, [this] {
+        if (m_update) checkForUpdatesAndReport(*m_update, m_viewModel);
+    });
     m_file->addSeparator();
     // The tray's quit item, here as well: a desktop without a tray has no other. Its chord acts in
     // this window only, so it never competes with the tray menu's own while that menu is open.
@@ -263,6 +272,8 @@ void MainMenuBar::refresh() {
     action(MenuCommand::launchAtLogin)->setText(actionText(launchAtLoginTitle()));
     action(MenuCommand::launchAtLogin)
         ->setIcon(m_launchAtLogin.isEnabled() ? SystemSymbol::icon("checkmark", primaryColor(m_file->palette())) : QIcon());
+    refreshUpdateRows(m_update, *action(MenuCommand::restartToUpdate), *action(MenuCommand::checkForUpdates),
+                      primaryColor(m_file->palette()));
     action(MenuCommand::zenFocus)->setText(actionText(t(m_viewModel.navigation().isZenFocusMode() ? "退出沉浸专注阅读" : "进入沉浸专注阅读")));
     if (!m_view->isVisible() && !m_help->isVisible()) shortcutGuideAction()->setText(actionText(t(guideTitleInView)));
     for (const auto& [vibe, item] : m_themeActions) {
@@ -271,6 +282,12 @@ void MainMenuBar::refresh() {
                                                      QStringLiteral("テーマ：") + name)));
     }
     refreshEnabledStates();
+}
+
+void MainMenuBar::attachUpdateService(AppUpdateService& service) {
+    m_update = &service;
+    connect(&service, &AppUpdateService::stateChanged, this, &MainMenuBar::scheduleRefresh);
+    refresh();
 }
 
 void MainMenuBar::refreshEnabledStates() {

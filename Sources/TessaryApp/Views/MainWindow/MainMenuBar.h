@@ -20,6 +20,7 @@ class QMenu;
 
 namespace tessary {
 
+class AppUpdateService;
 class LaunchAtLoginService;
 class MailViewModel;
 
@@ -33,6 +34,8 @@ enum class MenuCommand {
     addAccount,
     syncAll,
     launchAtLogin,
+    restartToUpdate,
+    checkForUpdates,
     quit,
     // Mail
     reply,
@@ -94,6 +97,9 @@ public:
     // Titles, check marks and enabled states from the current state, at once.
     void refresh();
 
+    // Shows the update rows of File for this service (none in a build without a feed).
+    void attachUpdateService(AppUpdateService& service);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -112,6 +118,7 @@ private:
     MailViewModel& m_viewModel;
     QMainWindow& m_window;
     LaunchAtLoginService& m_launchAtLogin;
+    AppUpdateService* m_update = nullptr;
     QMenu* m_file = nullptr;
     QMenu* m_mail = nullptr;
     QMenu* m_go = nullptr;

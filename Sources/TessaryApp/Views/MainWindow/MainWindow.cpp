@@ -1,6 +1,7 @@
 #include "Views/MainWindow/MainWindow.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
@@ -16,6 +17,7 @@
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/MainWindow/TopChromeBar.h"
+#include "Views/MainWindow/UpdateBanner.h"
 #include "Views/Reader/EMLPreviewSheet.h"
 #include "Views/Reader/ReaderBodyArea.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -40,6 +42,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
 
     auto* root = new QWidget(this);
     auto* column = new QVBoxLayout(root);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_topBar = new TopChromeBar(
@@ -113,6 +116,19 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     refreshContent();
     syncEMLPreview();
     coverMailBody();
+}
+
+void MainWindow::attachUpdateService(AppUpdateService& service) {
+    if (m_updateBanner) return;
+    // Between the top bar's divider and the content, with a divider of its own under it.
+    auto* divider = new HairlineDivider(centralWidget());
+    m_updateBanner = new UpdateBanner(service, centralWidget());
+    m_column->insertWidget(2, m_updateBanner);
+    m_column->insertWidget(3, divider);
+    auto showDivider = [this, divider] { divider->setVisible(m_updateBanner->wantsToShow()); };
+    connect(&service, &AppUpdateService::stateChanged, divider, showDivider);
+    showDivider();
+    if (auto* bar = qobject_cast<MainMenuBar*>(menuBar())) bar->attachUpdateService(service);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -12,9 +12,11 @@
 #include <QString>
 
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace tessary {
 
+class AppUpdateService;
 class BottomNoticeSlot;
 class ColorSchemeController;
 class CommandPaletteOverlay;
@@ -24,6 +26,7 @@ class PaneArea;
 class PrivacyLockOverlay;
 class ShortcutGuideOverlay;
 class TopChromeBar;
+class UpdateBanner;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -51,6 +54,11 @@ public:
     CommandPaletteOverlay* commandPalette() const { return m_palette; }
     ShortcutGuideOverlay* shortcutGuide() const { return m_guide; }
     PrivacyLockOverlay* lockOverlay() const { return m_lockOverlay; }
+    // Shows the update banner under the top bar and the update rows of File for this service.
+    void attachUpdateService(AppUpdateService& service);
+    // Null until an update service is attached.
+    UpdateBanner* updateBanner() const { return m_updateBanner; }
+
     // The preview of a local .eml file while the view model holds one, else null.
     EMLPreviewSheet* emlPreview() const;
 
@@ -80,6 +88,8 @@ private:
     CommandPaletteOverlay* m_palette;
     ShortcutGuideOverlay* m_guide;
     PrivacyLockOverlay* m_lockOverlay;
+    UpdateBanner* m_updateBanner = nullptr;
+    QVBoxLayout* m_column = nullptr;
     bool m_applyingTint = false;
     QPointer<EMLPreviewSheet> m_emlPreview;
 };

@@ -1,0 +1,4 @@
+# The compose editor benchmark shows the rich editor in a window: it links the compose views, and
+# the marker file beside the program makes it run under Xvfb.
+target_link_libraries(${bench_target} PRIVATE TessaryAppCompose)
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${bench_target}.needs-display" "")

@@ -1,0 +1,98 @@
+// The compose window's attachments: the ways files come in (the chooser, a drop, the clipboard's
+// screenshot, the inline-image chooser of the rich body) and the strip of removable chips.
+#pragma once
+
+#include "Models/OutgoingMessage.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QMimeData;
+class QToolButton;
+
+namespace tessary {
+
+class ComposeFlowLayout;
+class ComposeSheetState;
+class MailViewModel;
+
+class ComposeAttachmentActions final : public QObject {
+    Q_OBJECT
+
+public:
+    ComposeAttachmentActions(ComposeSheetState& state, MailViewModel& viewModel, QObject* parent = nullptr);
+
+    // The several-files chooser; the readable regular files are appended together, in its order.
+    QCoro::Task<> pickAttachments();
+    // The clipboard's picture as a PNG attachment, or the error line when there is none.
+    void pasteScreenshotFromClipboard();
+    // The drop's local files are read and appended; true when it carried any.
+    bool handleDrop(const QMimeData& drop);
+    // Whether a drag carries local files the drop would take.
+    static bool acceptsDrag(const QMimeData& drag);
+    // The image chooser; the picture goes into the rich body, not into the attachments.
+    QCoro::Task<> pickInlineImageForRichEditor();
+
+    // Reads `paths` on the worker pool and appends what could be read.
+    QCoro::Task<> appendFiles(QStringList paths);
+
+signals:
+    // One batch of reads ended (appended or not).
+    void filesRead();
+
+private:
+    ComposeSheetState& m_state;
+    MailViewModel& m_viewModel;
+};
+
+class ComposeAttachmentChip final : public QWidget {
+    Q_OBJECT
+
+public:
+    ComposeAttachmentChip(const OutgoingAttachment& attachment, QWidget* parent = nullptr);
+    const Uuid& attachmentId() const { return m_id; }
+    QToolButton* removeButton() const { return m_remove; }
+    QString sizeText() const;
+
+signals:
+    void removeRequested(const tessary::Uuid& id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Uuid m_id;
+    QLabel* m_size = nullptr;
+    QToolButton* m_remove = nullptr;
+};
+
+// The chips of the window's attachments, in order; hidden while there are none.
+class ComposeAttachmentStrip final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ComposeAttachmentStrip(ComposeSheetState& state, QWidget* parent = nullptr);
+    std::vector<ComposeAttachmentChip*> chips() const;
+
+private:
+    void rebuild();
+
+    ComposeSheetState& m_state;
+    ComposeFlowLayout* m_flow = nullptr;
+};
+
+// The centred hint the window shows while files hover over it.
+class ComposeDropHint final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ComposeDropHint(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace tessary

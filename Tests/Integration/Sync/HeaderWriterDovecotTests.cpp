@@ -1,0 +1,140 @@
+// The folder pass stores its header batches on a writer thread while the next ones are fetched:
+// the rows go in in fetch order, a store failure part-way stops the pass with the folder's highest
+// UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is a file,
+// so that a second connection can refuse or hold up the pass's writes. Users u137 to u139.
+#include "SyncRig.h"
+
+#include "InsertOrder.h"
+#include "MailSyncEngineProbe.h"
+
+#include "Platform/Cancellation.h"
+#include "Protocols/TransportError.h"
+#include "Storage/MailStoreError.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace tessary::testing {
+namespace {
+
+using Probe = MailSyncEngineProbe;
+
+struct HeaderWriting : ::testing::Test {
+    MailStore store{MailStore::InMemory{.inMemory = false}};
+    InMemorySecretStore secrets;
+    MailSyncEngine engine{store, secrets};
+    sqlite::Database other; // a second connection to the store's file
+
+    HeaderWriting() { other.open(store.databasePath()); }
+
+    // The account of a rig user whose inbox holds `count` new messages, and that inbox as the
+    // store holds it before its first pass.
+    std::pair<MailAccount, MailFolder> filledInbox(const std::string& user, int count) {
+        MailAccount account = dovecotAccount(user);
+        secrets.savePassword(DovecotRig::password(user), account.id);
+        store.upsertAccount(account);
+        appendMessages(user, "INBOX", user, count);
+        MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+        inbox.uidValidity = 0;
+        store.upsertFolders({inbox});
+        return {account, inbox};
+    }
+    MailFolder storedFolder(const MailFolder& folder) {
+        for (const auto& stored : store.fetchFolders(folder.accountId))
+            if (stored.id == folder.id)
+                return stored;
+        return {};
+    }
+    std::vector<std::uint32_t> uidsInInsertOrder(const std::string& table) {
+        return testing::uidsInInsertOrder(other, table);
+    }
+    MailFolder pass(const MailAccount& account, const MailFolder& folder) {
+        auto client = Probe::connect(engine, account);
+        MailFolder result = Probe::folderPass(engine, client.client(), account, folder, 500);
+        client.logout();
+        return result;
+    }
+};
+
+TEST_F(HeaderWriting, RowsGoInInFetchOrderAndTheHighestUIDFollowsThem) {
+    auto [account, inbox] = filledInbox("u137", 330);
+    // Another writer holds the database for a moment, so that batches queue up behind the first.
+    other.exec("BEGIN IMMEDIATE;");
+    auto passed = std::async(std::launch::async, [&] { return pass(account, inbox); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    other.exec("COMMIT;");
+    inbox = passed.get();
+    EXPECT_EQ(uidsInInsertOrder("messages"), uidsFrom1To(330));
+    EXPECT_EQ(inbox.highestUID, 330u);
+    EXPECT_EQ(storedFolder(inbox).highestUID, 330u);
+    EXPECT_EQ(storedFolder(inbox).totalCount, 330);
+}
+
+TEST_F(HeaderWriting, AStoreFailurePartWayStopsThePassAndKeepsTheHighestUID) {
+    auto [account, inbox] = filledInbox("u138", 330);
+    // The database refuses one row part-way through the window (a full disk or the like).
+    other.exec("CREATE TRIGGER refuse_one BEFORE INSERT ON messages WHEN NEW.uid = 120"
+               " BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+
+    {
+        auto client = Probe::connect(engine, account);
+        EXPECT_THROW(Probe::folderPass(engine, client.client(), account, inbox, 500), MailStoreError);
+        // The batches fetched after the failure were answered and read: the connection goes on.
+        EXPECT_NO_THROW(client->examine("INBOX"));
+        client.logout();
+    }
+    // Nothing from the refused row on is stored, and the folder's highest UID is the old one, so
+    // the next pass looks at the whole window again.
+    std::vector<std::uint32_t> stored = uidsInInsertOrder("messages");
+    EXPECT_LT(stored.size(), 120u);
+    EXPECT_EQ(stored, uidsFrom1To(stored.size()));
+    EXPECT_EQ(storedFolder(inbox).highestUID, 0u);
+
+    other.exec("DROP TRIGGER refuse_one;");
+    inbox = pass(account, storedFolder(inbox));
+    EXPECT_EQ(store.fetchMessages(MailStore::MessageQuery{.folderId = inbox.id, .limit = 1000}).size(), 330u);
+    EXPECT_EQ(inbox.highestUID, 330u);
+}
+
+TEST_F(HeaderWriting, RemovingTheAccountStopsTheFetchAndTheWriter) {
+    auto [account, inbox] = filledInbox("u139", 400);
+    // Every row stored is noted outside the account's rows, so what was committed survives the
+    // removal.
+    other.exec("CREATE TABLE written(uid INTEGER);"
+               "CREATE TRIGGER note_written AFTER INSERT ON messages BEGIN INSERT INTO written VALUES (NEW.uid); END;");
+    // Another writer holds the database: the pass's first write waits, the hand-off fills up and
+    // the fetch waits for room.
+    other.exec("BEGIN IMMEDIATE;");
+    auto sync = std::async(std::launch::async, [&] { engine.syncFolder(inbox, account, 400); });
+    // Long enough for the batches to be fetched on any machine, well inside the store's five
+    // seconds of waiting for the lock.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto removal = std::async(std::launch::async, [&] { engine.removeAccount(account.id); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.exec("COMMIT;");
+
+    // The pass ends with the removal's cancellation or its closed connection before the removal
+    // goes on: what was committed is a run of the first UIDs, and no row of the account is left.
+    bool stopped = false;
+    try {
+        sync.get();
+    } catch (const CancellationError&) {
+        stopped = true;
+    } catch (const TransportError&) {
+        stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    removal.get();
+    std::vector<std::uint32_t> written = uidsInInsertOrder("written");
+    EXPECT_EQ(written, uidsFrom1To(written.size()));
+    EXPECT_TRUE(store.fetchMessages(MailStore::MessageQuery{.folderId = inbox.id}).empty());
+    auto rows = other.prepare("SELECT COUNT(*) FROM messages;");
+    ASSERT_TRUE(rows.nextRow());
+    EXPECT_EQ(rows.int64(0), 0);
+}
+
+} // namespace
+} // namespace tessary::testing

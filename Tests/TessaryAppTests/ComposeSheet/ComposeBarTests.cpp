@@ -1,0 +1,233 @@
+// The bottom bar's texts and enabling, the header's badge and the sender row.
+#include "ComposeSheetFixture.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace tessary::testing {
+namespace {
+
+using ComposeBar = ComposeSheetTest;
+
+OutgoingAttachment sized(const char* name, std::size_t bytes) {
+    OutgoingAttachment attachment = outgoingAttachment(name, "application/octet-stream", "");
+    attachment.data.assign(bytes, 0x2a);
+    return attachment;
+}
+
+TEST_F(ComposeBar, TheNoteShowsTheBodyLengthInGraphemesUntilTheAttachmentsPassTwentyMebibytes) {
+    sender("u331");
+    struct Case {
+        const char* name;
+        AppLanguage language;
+        QString body;
+        std::size_t bytes;
+        QString note;
+    };
+    for (const Case& c : {
+             Case{"empty body", AppLanguage::zhHans, QString(), 0, QStringLiteral("0 字")},
+             Case{"a flag and a toned thumb", AppLanguage::en, QStringLiteral("a🇯🇵👍🏽"), 0, QStringLiteral("3 chars")},
+             Case{"an inline image's placeholder", AppLanguage::ja, QStringLiteral("x\uFFFC\n"), 0, QStringLiteral("2 文字")},
+             Case{"exactly at the limit", AppLanguage::zhHans, QStringLiteral("ab"), 20'971'520, QStringLiteral("2 字")},
+             Case{"above twenty million", AppLanguage::zhHans, QStringLiteral("ab"), 20'000'001, QStringLiteral("2 字")},
+             Case{"one byte past the limit", AppLanguage::zhHans, QStringLiteral("ab"), 20'971'521,
+                  QStringLiteral("超过 20MB，部分邮局可能拒收")},
+         }) {
+        SCOPED_TRACE(c.name);
+        L10n::shared().setPreference(c.language);
+        ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test")));
+        composed.state().setUseRichTextEditor(false);
+        composed.state().setBodyText(c.body);
+        if (c.bytes) composed.state().setAttachments({sized("big.bin", c.bytes)});
+        EXPECT_EQ(child<QLabel>("composeLengthNote")->text(), c.note);
+    }
+}
+
+TEST_F(ComposeBar, TheAttachmentsButtonCountsAndSizesInTheInterfaceLanguage) {
+    sender("u332");
+    struct Case {
+        AppLanguage language;
+        QString prefix;
+    };
+    for (const Case& c : {Case{AppLanguage::zhHans, QStringLiteral("附件 2（")}, Case{AppLanguage::en, QStringLiteral("Attachments 2 (")},
+                          Case{AppLanguage::ja, QStringLiteral("添付 2（")}}) {
+        L10n::shared().setPreference(c.language);
+        ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test")));
+        EXPECT_EQ(child<QPushButton>("composeAttach")->text(), L10n::shared().t(QStringLiteral("添加附件")));
+        composed.state().setAttachments({sized("a.bin", 1000), sized("b.bin", 2000)});
+        EXPECT_TRUE(child<QPushButton>("composeAttach")->text().startsWith(c.prefix)) << child<QPushButton>("composeAttach")->text().toStdString();
+        EXPECT_TRUE(child<QWidget>("composeAttachmentStrip")->isVisible());
+        composed.state().setAttachments({});
+        EXPECT_FALSE(child<QWidget>("composeAttachmentStrip")->isVisible());
+    }
+}
+
+TEST_F(ComposeBar, SendAndScheduleNeedAToTextAndAnAccountAndSaveNeedsAChange) {
+    ComposeSheet& lonely = open(context(QStringLiteral("friend@rcpt.test")));
+    EXPECT_FALSE(child<QPushButton>("composeSend")->isEnabled()) << "no account";
+    EXPECT_FALSE(child<QWidget>("composeProviderBadge"));
+    (void)lonely;
+
+    sender("u333");
+    ComposeSheet& composed = open(context(QStringLiteral("  ")));
+    EXPECT_FALSE(child<QPushButton>("composeSend")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("composeSchedule")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("composeSaveDraft")->isEnabled());
+    EXPECT_TRUE(child<QWidget>("composeProviderBadge"));
+    composed.state().setToText(QStringLiteral("not an address"));
+    EXPECT_TRUE(child<QPushButton>("composeSend")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("composeSchedule")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("composeSaveDraft")->isEnabled());
+    composed.state().setIsSending(true);
+    for (const char* name : {"composeAttach", "composePasteScreenshot", "composeSendOptions", "composeSaveDraft",
+                             "composeSchedule", "composeSend"})
+        EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
+    EXPECT_EQ(child<QPushButton>("composeSend")->text(), QStringLiteral("发送中…"));
+}
+
+TEST_F(ComposeBar, TheOptionsLabelShowsOneBadgeByPrecedence) {
+    sender("u334");
+    ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test")));
+    auto label = [&] { return child<QToolButton>("composeSendOptions")->text(); };
+    const QString resting = label();
+    composed.state().setMailPriority(MailPriority::low);
+    EXPECT_NE(label(), resting);
+    EXPECT_FALSE(label().contains(QLatin1Char(' ')));
+    composed.state().setRequestReadReceipt(true);
+    EXPECT_TRUE(label().endsWith(QStringLiteral("已读回执")));
+    composed.state().setMailPriority(MailPriority::high);
+    EXPECT_TRUE(label().endsWith(QStringLiteral("重要")));
+    composed.state().setSendIndividually(true);
+    EXPECT_TRUE(label().endsWith(QStringLiteral("分别发送")));
+}
+
+TEST_F(ComposeBar, TheSenderRowFollowsTheAccountItsAliasesAndReplyTo) {
+    MailAccount plain = smtpRigAccount("u335", smtp, "Same");
+    MailAccount withExtras = smtpRigAccount("u336", smtp, "Same");
+    withExtras.senderAliases = {"alias@x.test"};
+    withExtras.replyToAddress = "replies@x.test";
+    withExtras.smtpPort = plain.smtpPort;
+    for (const MailAccount& account : {plain, withExtras}) {
+        secrets->savePassword(DovecotRig::password("u335"), account.id);
+        store->upsertAccount(account);
+    }
+    reload();
+    L10n::shared().setPreference(AppLanguage::en);
+    ComposeContext made = context(QStringLiteral("friend@rcpt.test"));
+    made.defaultAccountId = withExtras.id;
+    ComposeSheet& composed = open(made);
+    auto* accounts = child<QComboBox>("composeAccountPicker");
+    ASSERT_EQ(accounts->count(), 2);
+    EXPECT_TRUE(accounts->itemText(0).endsWith(QStringLiteral("  <") + QString::fromStdString(plain.emailAddress) + QStringLiteral(">")));
+    EXPECT_EQ(accounts->currentText(), model->disambiguatedLabel(withExtras) + QStringLiteral("  <") +
+                                           QString::fromStdString(withExtras.emailAddress) + QStringLiteral(">"));
+    auto* aliases = child<QComboBox>("composeAliasPicker");
+    ASSERT_TRUE(aliases->isVisible());
+    EXPECT_EQ(aliases->itemText(1), QStringLiteral("Alias: alias@x.test"));
+    EXPECT_EQ(child<QLabel>("composeReplyToNote")->text(), QStringLiteral("Reply-To: replies@x.test"));
+    aliases->setCurrentIndex(1);
+    emit aliases->activated(1);
+    EXPECT_EQ(composed.state().selectedFromAlias(), QStringLiteral("alias@x.test"));
+    const OutgoingMessage built = composed.buildOutgoingDraft({}, {}, {});
+    EXPECT_EQ(built.fromAliasAddress, "alias@x.test");
+    ASSERT_TRUE(built.replyTo);
+    EXPECT_EQ(built.replyTo->address, "replies@x.test");
+
+    emit accounts->activated(0);
+    EXPECT_EQ(composed.state().selectedAccountId(), plain.id);
+    EXPECT_EQ(composed.state().selectedFromAlias(), QString());
+    EXPECT_FALSE(aliases->isVisible());
+    EXPECT_FALSE(child<QLabel>("composeReplyToNote")->isVisible());
+    EXPECT_FALSE(composed.buildOutgoingDraft({}, {}, {}).replyTo);
+    EXPECT_FALSE(composed.state().hasUnsavedChanges());
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+TEST_F(ComposeBar, TheRegionsStandInOrderAndAReplySplitsTheEditorArea) {
+    sender("u337");
+    for (const bool reply : {false, true}) {
+        SCOPED_TRACE(reply ? "reply" : "new message");
+        ComposeContext made = context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Order"), QStringLiteral("Body"));
+        if (reply) made.quotedBlockHTML = QStringLiteral("<blockquote>earlier words</blockquote>");
+        open(made);
+        std::vector<int> tops;
+        for (const char* name : {"composeHeader", "composeForm", "composeFormatToolbar", "composeEditorCanvas", "composeBottomBar"}) {
+            QWidget* region = child<QWidget>(name);
+            ASSERT_TRUE(region && region->isVisible()) << name;
+            tops.push_back(region->mapTo(sheet, QPoint(0, 0)).y());
+        }
+        EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+        EXPECT_FALSE(child<QWidget>("composeAttachmentStrip")->isVisible());
+        EXPECT_FALSE(child<QWidget>("composeErrorLine")->isVisible());
+        EXPECT_EQ(child<QWidget>("composeQuoteSplitter") != nullptr, reply);
+        sheet->state().setErrorMessage(QStringLiteral("Something went wrong"));
+        EXPECT_TRUE(child<QWidget>("composeErrorLine")->isVisible());
+        if (reply) {
+            const QString shot = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/composesheet-reply.png");
+            std::filesystem::create_directories(TESSARY_BINARY_DIR "/screenshots");
+            spinFor(500ms);
+            EXPECT_EQ(std::system(("import -window root '" + shot.toStdString() + "'").c_str()), 0);
+        }
+    }
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+TEST_F(ComposeBar, OnlyADragOfLocalFilesLightsTheWindowAndItsDropAttachesThem) {
+    sender("u338");
+    ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test")));
+    const auto file = directory / "notes.txt";
+    std::ofstream(file) << "notes";
+    auto* highlight = [&]() -> QWidget* {
+        QWidget* hint = child<QWidget>("composeDropHint");
+        return hint ? hint->parentWidget() : nullptr;
+    }();
+    ASSERT_TRUE(highlight);
+
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QDragEnterEvent textEnter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet, &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+    EXPECT_FALSE(composed.state().isDropTargeted());
+    EXPECT_FALSE(highlight->isVisible());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(composed.state().isDropTargeted());
+    EXPECT_TRUE(highlight->isVisible());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(sheet, &leave);
+    EXPECT_FALSE(highlight->isVisible());
+
+    QCoreApplication::sendEvent(sheet, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet, &drop);
+    EXPECT_FALSE(composed.state().isDropTargeted());
+    ASSERT_TRUE(waitUntil([&] { return composed.state().attachments().size() == 1u; }));
+    EXPECT_EQ(composed.state().attachments().front().filename, "notes.txt");
+}
+
+} // namespace
+} // namespace tessary::testing
