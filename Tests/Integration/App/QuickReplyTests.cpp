@@ -3,13 +3,13 @@
 // reply keeps its text, and text typed while a send is awaited outlives that send. A gate in front
 // of the SMTP connection holds a send open for as long as a test needs.
 #include "OutgoingRig.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 #include "Views/Reader/ReaderPaneView.h"

@@ -2,13 +2,13 @@
 // countdown, undo, send now, a send flushed by the next one, quitting inside the window, and the
 // scheduled-send dispatcher. The countdown's second and the dispatcher's pause are shortened.
 #include "OutgoingRig.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/SQLiteDatabase.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QSettings>
 

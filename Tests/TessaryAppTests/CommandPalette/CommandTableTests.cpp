@@ -1,11 +1,11 @@
 // The command table: what it lists in which order, the state its titles show, and what choosing
 // an entry changes in the view model.
 #include "CommandPaletteTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 
 namespace tessary::testing {
 namespace {

@@ -2,9 +2,9 @@
 // highlight, Return and clicks running an entry after the palette has closed, the ways it closes
 // without running anything, and the lock overlay above it.
 #include "CommandPaletteTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
@@ -218,6 +218,20 @@ TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsTheState) {
     MailViewModelProbe::setIsZenFocusMode(*model, true);
     EXPECT_TRUE(waitUntil([&] { return palette.visibleRows().size() == 1 && palette.visibleRows()[0]->title() != before; }));
     EXPECT_EQ(palette.visibleRows()[0]->title(), L10n::shared().t(QStringLiteral("退出沉浸专注阅读")));
+}
+
+// A preference chosen elsewhere (the menu, the display options) reaches an open palette as well.
+TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsThePreferences) {
+    model->preferences().setListDensity(ListDensity::comfortable);
+    CommandPaletteOverlay& palette = openPalette();
+    type(QStringLiteral("Density"));
+    ASSERT_EQ(palette.visibleRows().size(), 1u);
+    ASSERT_EQ(palette.visibleRows()[0]->title(), QStringLiteral("Switch to Compact Density"));
+    model->preferences().setListDensity(ListDensity::compact);
+    EXPECT_TRUE(waitUntil([&] {
+        return palette.visibleRows().size() == 1 &&
+               palette.visibleRows()[0]->title() == QStringLiteral("Switch to Comfortable Density");
+    }));
 }
 
 // The window's own chord opens and closes it; while it is open, single keys are typed into its field.

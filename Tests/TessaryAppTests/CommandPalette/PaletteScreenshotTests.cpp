@@ -1,10 +1,10 @@
 // The palette and the shortcut guide over the demo workspace, in light and dark, kept under
 // build/screenshots/commandpalette for a look by eye.
 #include "CommandPaletteTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Demo/DemoDataSeeder.h"
 #include "Storage/MailStore.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 #include "Views/MainWindow/MainWindow.h"

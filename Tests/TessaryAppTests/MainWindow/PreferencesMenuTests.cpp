@@ -2,10 +2,10 @@
 // state they are in and flip it, choices mark the current case, theme and language entries
 // confirm with a banner, and the lock entries reach the privacy lock.
 #include "MainWindowTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/MainWindow/BottomNotices.h"
 

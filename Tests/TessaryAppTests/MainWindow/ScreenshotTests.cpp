@@ -1,10 +1,10 @@
 // The main window over the demo workspace, kept as screenshots under build/screenshots/mainwindow
 // for a look by eye: two themes in light and dark, the welcome state, the notices and the menu.
 #include "MainWindowTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Demo/DemoDataSeeder.h"
 #include "Storage/MailStore.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/MainWindow/BottomNotices.h"
 
 #include <filesystem>

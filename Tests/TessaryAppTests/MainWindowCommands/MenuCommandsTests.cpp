@@ -2,11 +2,11 @@
 // they hand back to a focused text, the reader window's navigation, the enabled states, the
 // guide's one action and the uniqueness of every shortcut in the application.
 #include "CommandsTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include <QDialog>

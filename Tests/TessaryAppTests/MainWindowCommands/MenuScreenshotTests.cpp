@@ -1,9 +1,9 @@
 // The menu bar and its menus as screenshots under build/screenshots/commands, for a look by eye:
 // the window with its menu bar in light and dark, and each menu open in Chinese and English.
 #include "CommandsTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "ScreenshotChecks.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include <QDir>
 #include <QMenu>

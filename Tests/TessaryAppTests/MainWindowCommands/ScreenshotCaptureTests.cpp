@@ -2,9 +2,9 @@
 // display preferences as they were afterwards, the demo mailboxes for an empty workspace, and the
 // refusal under the privacy lock.
 #include "CommandsTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/MainWindow/ScreenshotCapture.h"
 
 #include <QImage>

@@ -2,10 +2,10 @@
 // empty state and its one action), updates by difference that keep hover and scroll, and
 // keyboard scrolling.
 #include "MessageListTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageListTexts.h"

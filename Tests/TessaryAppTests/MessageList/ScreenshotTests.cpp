@@ -1,10 +1,10 @@
 // The cards in every theme and density, light and dark, kept under build/screenshots/messagelist
 // for a look by eye; and the batch bar, the empty state and a drag preview.
 #include "MessageListTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/MessageList/BatchActionBar.h"

@@ -2,8 +2,8 @@
 // whole beside a count of three digits, and the pinned section header covers what scrolls under it
 // on the screen itself.
 #include "ListColumnTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"

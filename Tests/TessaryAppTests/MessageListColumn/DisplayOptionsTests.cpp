@@ -2,9 +2,9 @@
 // once, the reset leaves the read-on-select choice, the mark-all action exists only while the
 // list holds unread mail, and a language change while it is open re-labels everything.
 #include "ListColumnTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"

@@ -3,9 +3,9 @@
 // match count, the trash bar, multi-select mode, the celebration and the display options, in
 // light and dark and two themes.
 #include "ListColumnTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
 #include "Views/MessageList/QuickFilterRow.h"

@@ -1,10 +1,10 @@
 // The header driven with real clicks over the started view model: the search field and its
 // chips, the quick-filter tabs, the sort menu, the account pills and the match-count reset.
 #include "ListColumnTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/MessageList/AccountFilterPills.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"

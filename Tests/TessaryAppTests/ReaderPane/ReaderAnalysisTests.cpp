@@ -4,10 +4,10 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderAnalysis.h"

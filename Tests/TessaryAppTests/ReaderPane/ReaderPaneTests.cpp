@@ -2,10 +2,10 @@
 // and actions (notes, chips, details, sender card, tracker badge, unsubscribe, receipts), the
 // body forms and the find command reaching only the reader of the active window.
 #include "ReaderPaneTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/Reader/EmptyReaderPane.h"

@@ -1,7 +1,7 @@
 // Screenshots of the reader in three themes with an HTML, a plain-text and a Chinese message.
 #include "ReaderPaneTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/Reader/ReaderBodyArea.h"

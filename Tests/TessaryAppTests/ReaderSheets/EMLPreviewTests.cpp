@@ -2,10 +2,10 @@
 // file, the main window shows the sheet): header, invitation, attachments with saving, the body in
 // its two forms, reply and forward, and the ways it goes away.
 #include "ReaderSheetsTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/MailDateFormatter.h"
 #include "Platform/Files.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/MainWindow/MainWindow.h"

@@ -3,9 +3,9 @@
 // with its popover, saved searches and the footer.
 #include "MailViewModelProbe.h"
 #include "SidebarFixture.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "ScreenshotChecks.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"

@@ -2,11 +2,11 @@
 // section's header and commands, the tools, the sync footer and its menu, and the folder dialogs.
 #include "MailViewModelProbe.h"
 #include "SidebarFixture.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Models/MailRule.h"
 #include "Models/SavedSearchView.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PreferencesArea.h"
 
 namespace tessary::testing {
 namespace {

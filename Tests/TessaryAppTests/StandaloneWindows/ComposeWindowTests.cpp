@@ -1,10 +1,10 @@
 // Standalone compose windows: one per context, the cascade, the close guard, the lock, the
 // colour scheme a window opens with, and unsent messages handed back while locked.
 #include "StandaloneWindowsTestSupport.h"
-#include "ViewModels/PreferencesArea.h"
 
-#include "Views/DesignSystem/ColorSchemeController.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeSheet.h"
+#include "Views/DesignSystem/ColorSchemeController.h"
 
 namespace tessary::testing {
 namespace {

@@ -1,8 +1,8 @@
 // Scheduling, cancelling and the dispatcher's passes over due jobs and due snooze reminders.
 #include "SendingWorkspace.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/MailDateFormatter.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 
 namespace tessary::testing {

@@ -1,6 +1,7 @@
 // The work the view model does unasked: the automatic sync loop, the IDLE watchers and the sync
 // after a wake, how preference assignments restart them, and stopping them all.
 #include "SyncTestSupport.h"
+
 #include "ViewModels/PreferencesArea.h"
 
 #include <QCoroTask>

@@ -243,8 +243,9 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
             ? pick({{"切换为舒适列表密度"}, {"Switch to Comfortable Density"}, {"ゆったり表示に切替"}})
             : pick({{"切换为紧凑列表密度"}, {"Switch to Compact Density"}, {"コンパクト表示に切替"}}),
         [&vm] {
-            vm.preferences().setListDensity(vm.preferences().listDensity() == ListDensity::comfortable ? ListDensity::compact
-                                                                            : ListDensity::comfortable);
+            PreferencesArea& preferences = vm.preferences();
+            preferences.setListDensity(preferences.listDensity() == ListDensity::comfortable ? ListDensity::compact
+                                                                                           : ListDensity::comfortable);
         });
     add(themeCycle, "theme-cycle", "circle.lefthalf.filled", purple, none,
         pick({{"切换明暗外观（当前：", "）"}, {"Cycle Appearance (Current: ", ")"}, {"外観モードを切替（現在：", "）"}},

@@ -1,0 +1,81 @@
+// The view model's areas keep their readers apart: the view model's header includes none of them,
+// and no area header reaches more than a quarter of the application's files, directly or through
+// other headers of the application.
+#include "QuotedIncludes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 2> areaHeaders = {
+    "ViewModels/PreferencesArea.h",
+    "ViewModels/StorageArea.h",
+};
+
+const fs::path& applicationRoot() {
+    static const fs::path root = fs::path(TESSARY_SOURCE_DIR) / "Sources" / "TessaryApp";
+    return root;
+}
+
+// Every .cpp and .h of the application (relative to its root) with the application headers it
+// includes; library headers include no application header and are left out.
+std::map<std::string, std::vector<std::string>> applicationIncludes() {
+    std::map<std::string, std::vector<std::string>> graph;
+    for (const auto& entry : fs::recursive_directory_iterator(applicationRoot())) {
+        const fs::path& file = entry.path();
+        if (!entry.is_regular_file() || (file.extension() != ".h" && file.extension() != ".cpp")) continue;
+        std::vector<std::string>& included = graph[file.lexically_relative(applicationRoot()).generic_string()];
+        for (const tessary::testing::IncludeLine& include : tessary::testing::quotedIncludes(file))
+            if (fs::exists(applicationRoot() / include.included)) included.push_back(include.included);
+    }
+    return graph;
+}
+
+// The application headers `file` includes, directly or through other application headers.
+std::set<std::string> reachedFrom(const std::map<std::string, std::vector<std::string>>& graph, const std::string& file) {
+    std::set<std::string> reached;
+    std::vector<std::string> pending = {file};
+    while (!pending.empty()) {
+        const std::string next = pending.back();
+        pending.pop_back();
+        const auto found = graph.find(next);
+        if (found == graph.end()) continue;
+        for (const std::string& included : found->second)
+            if (reached.insert(included).second) pending.push_back(included);
+    }
+    return reached;
+}
+
+TEST(AreaReach, TheViewModelHeaderIncludesNoArea) {
+    const auto graph = applicationIncludes();
+    ASSERT_TRUE(graph.contains("ViewModels/MailViewModel.h"));
+    const std::set<std::string> reached = reachedFrom(graph, "ViewModels/MailViewModel.h");
+    for (std::string_view area : areaHeaders) {
+        ASSERT_TRUE(graph.contains(std::string(area))) << area << " is missing";
+        EXPECT_FALSE(reached.contains(std::string(area))) << "ViewModels/MailViewModel.h reaches " << area;
+    }
+}
+
+TEST(AreaReach, NoAreaHeaderReachesMoreThanAQuarterOfTheApplication) {
+    const auto graph = applicationIncludes();
+    std::map<std::string, std::size_t> readers;
+    for (const auto& [file, included] : graph)
+        for (const std::string& header : reachedFrom(graph, file)) ++readers[header];
+    for (std::string_view area : areaHeaders) {
+        ASSERT_TRUE(graph.contains(std::string(area))) << area << " is missing";
+        EXPECT_LE(readers[std::string(area)] * 4, graph.size()) << area << " is read by " << readers[std::string(area)]
+                                                                 << " of " << graph.size() << " files";
+    }
+}
+
+} // namespace
