@@ -2,6 +2,7 @@
 // with its switch, the mode switch and its preference, Markdown snippets and the link popover.
 #include "ComposeEditorTestSupport.h"
 
+#include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeEditorCanvas.h"
 #include "Views/Compose/ComposeFormatToolbar.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
@@ -44,7 +45,7 @@ TEST_F(ComposeCanvasTest, ANewMessageHasTheCanvasAloneAndAReplyItsQuotedOriginal
     delete alone;
     delete toolbar;
 
-    model->setAutoLoadRemoteImages(false);
+    model->preferences().setAutoLoadRemoteImages(false);
     const ComposeContext quoted = reply();
     ComposeEditorCanvas* canvas = showCanvas(quoted);
     ASSERT_TRUE(canvas->splitter());
@@ -56,7 +57,7 @@ TEST_F(ComposeCanvasTest, ANewMessageHasTheCanvasAloneAndAReplyItsQuotedOriginal
     EXPECT_EQ(canvas->quotePreview()->messageKey(),
               QStringLiteral("compose-quote-") + QString::fromStdString(quoted.id.string()));
     EXPECT_FALSE(canvas->quotePreview()->allowRemoteImages()); // as the reader's preference says
-    model->setAutoLoadRemoteImages(true);
+    model->preferences().setAutoLoadRemoteImages(true);
     EXPECT_TRUE(canvas->quotePreview()->allowRemoteImages());
 }
 
@@ -94,7 +95,7 @@ TEST_F(ComposeCanvasTest, TheModeSwitchKeepsTheCharactersAndRemembersTheChoice) 
 
     QTest::mouseClick(toolbar->modeSwitch(), Qt::LeftButton);
     EXPECT_FALSE(state.useRichTextEditor());
-    EXPECT_FALSE(model->preferRichTextCompose());
+    EXPECT_FALSE(model->preferences().preferRichTextCompose());
     EXPECT_EQ(canvas->richEditor(), nullptr);
     EXPECT_EQ(canvas->controller().textView, nullptr);
     EXPECT_TRUE(canvas->markdownEditor()->isVisible());
@@ -114,7 +115,7 @@ TEST_F(ComposeCanvasTest, TheModeSwitchKeepsTheCharactersAndRemembersTheChoice) 
     EXPECT_EQ(toolbar->previewToggle()->text(), QStringLiteral("返回编辑"));
 
     QTest::mouseClick(toolbar->modeSwitch(), Qt::LeftButton);
-    EXPECT_TRUE(model->preferRichTextCompose());
+    EXPECT_TRUE(model->preferences().preferRichTextCompose());
     EXPECT_FALSE(state.showingMarkdownPreview());
     ASSERT_TRUE(canvas->richEditor());
     EXPECT_EQ(canvas->richEditor()->toPlainText(), QStringLiteral("hello\n**bold**"));

@@ -10,6 +10,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/SQLiteDatabase.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeSheet.h"
 #include "Views/Compose/RecipientRows.h"
 #include "Views/Compose/RecipientTokenField.h"
@@ -49,7 +50,7 @@ protected:
         model = std::make_unique<MailViewModel>(desktop.services());
         MailViewModelProbe::install(*model, store, secrets, engine);
         MailViewModelProbe::setSendTiming(*model, 20ms, 50ms);
-        model->setUndoSendDelay(UndoSendDelay::off);
+        model->preferences().setUndoSendDelay(UndoSendDelay::off);
     }
     void TearDown() override {
         host.reset();

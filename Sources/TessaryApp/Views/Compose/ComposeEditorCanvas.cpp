@@ -1,4 +1,5 @@
 #include "Views/Compose/ComposeEditorCanvas.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Content/MarkdownEmailRenderer.h"
 #include "Localization/L10n.h"
@@ -112,7 +113,7 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
         syncMarkdownSource();
         refreshPreview();
     });
-    connect(&m_viewModel, &MailViewModel::preferencesChanged, this, &ComposeEditorCanvas::applyViewPreferences);
+    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, &ComposeEditorCanvas::applyViewPreferences);
     showForm();
     updateQuotePane();
     applyViewPreferences();
@@ -123,14 +124,14 @@ ComposeEditorCanvas::~ComposeEditorCanvas() {
 }
 
 void ComposeEditorCanvas::applyViewPreferences() {
-    const double scale = m_viewModel.readerFontScale();
+    const double scale = m_viewModel.preferences().readerFontScale();
     const ColorScheme scheme = colorScheme(palette());
     for (HTMLMailWebView* view : {m_preview, m_quotePreview}) {
         if (!view) continue;
         view->setFontScale(scale);
         view->setColorScheme(scheme);
     }
-    if (m_quotePreview) m_quotePreview->setAllowRemoteImages(m_viewModel.autoLoadRemoteImages());
+    if (m_quotePreview) m_quotePreview->setAllowRemoteImages(m_viewModel.preferences().autoLoadRemoteImages());
 }
 
 void ComposeEditorCanvas::showForm() {

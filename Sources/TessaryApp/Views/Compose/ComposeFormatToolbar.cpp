@@ -1,4 +1,5 @@
 #include "Views/Compose/ComposeFormatToolbar.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
@@ -165,7 +166,7 @@ void ComposeFormatToolbar::rebuild() {
 
 void ComposeFormatToolbar::switchMode() {
     const bool rich = !m_state.useRichTextEditor();
-    m_viewModel.setPreferRichTextCompose(rich);
+    m_viewModel.preferences().setPreferRichTextCompose(rich);
     m_state.setShowingMarkdownPreview(false);
     m_state.setUseRichTextEditor(rich);
 }

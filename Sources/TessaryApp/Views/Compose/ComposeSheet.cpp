@@ -1,4 +1,5 @@
 #include "Views/Compose/ComposeSheet.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Content/MarkdownEmailRenderer.h"
 #include "Content/MissingAttachmentDetector.h"
@@ -254,7 +255,7 @@ void ComposeSheet::setUp() {
     m_state.setAttachments(m_context.initialAttachments);
     m_state.setSendIndividually(m_context.initialSendIndividually);
     m_state.setActiveDraftId(m_context.existingDraftId);
-    m_state.setUseRichTextEditor(m_viewModel.preferRichTextCompose());
+    m_state.setUseRichTextEditor(m_viewModel.preferences().preferRichTextCompose());
     m_state.setSelectedFromAlias({});
     if (!m_context.existingDraftId && !m_state.bodyText().contains(QStringLiteral("\n--\n")))
         applyCustomSignatureText(m_viewModel.signature(m_state.selectedAccountId()).trimmed());
