@@ -1,4 +1,5 @@
 #include "Views/Compose/ComposeEditorCanvas.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Content/MarkdownEmailRenderer.h"
 #include "Localization/L10n.h"

@@ -1,4 +1,5 @@
 #include "Views/Compose/ComposeFormatToolbar.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"

@@ -1,4 +1,5 @@
 #include "Views/Compose/ComposeSheet.h"
+#include "ViewModels/PreferencesArea.h"
 
 #include "Content/MarkdownEmailRenderer.h"
 #include "Content/MissingAttachmentDetector.h"
