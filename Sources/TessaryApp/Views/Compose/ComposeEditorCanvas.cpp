@@ -1,5 +1,4 @@
 #include "Views/Compose/ComposeEditorCanvas.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Content/MarkdownEmailRenderer.h"
 #include "Localization/L10n.h"

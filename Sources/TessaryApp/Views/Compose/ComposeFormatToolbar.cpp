@@ -1,5 +1,4 @@
 #include "Views/Compose/ComposeFormatToolbar.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"

@@ -1,5 +1,4 @@
 #include "Views/Compose/ComposeSheet.h"
-#include "ViewModels/PreferencesArea.h"
 
 #include "Content/MarkdownEmailRenderer.h"
 #include "Content/MissingAttachmentDetector.h"
