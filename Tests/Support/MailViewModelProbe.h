@@ -8,6 +8,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <chrono>
 #include <cstdint>
@@ -91,6 +92,14 @@ struct MailViewModelProbe {
     }
     static void setCorrespondenceHighlightedQuery(MailViewModel& model, QString query) {
         model.reader().setCorrespondenceHighlightedQuery(std::move(query));
+    }
+
+    // The workspace data as a test arranges it.
+    static void setContacts(MailViewModel& model, std::vector<MailContact> contacts) {
+        model.workspace().setContacts(std::move(contacts));
+    }
+    static void setScheduledSends(MailViewModel& model, std::vector<ScheduledSendJob> jobs) {
+        model.workspace().setScheduledSends(std::move(jobs));
     }
 
     // List pipeline: every reload of the list takes the next generation.

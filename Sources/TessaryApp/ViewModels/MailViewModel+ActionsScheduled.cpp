@@ -9,6 +9,7 @@
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
 
@@ -54,7 +55,7 @@ QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at
     };
     std::vector<ScheduledSendJob> queue = co_await onWorker(work); // a store error reaches the caller
     if (!self) co_return;
-    setScheduledSends(std::move(queue));
+    m_workspace->setScheduledSends(std::move(queue));
     showBanner(QStringLiteral("已设定定时发送（") + MailDateFormatter::fullDateTime(at) + QStringLiteral("）"));
 }
 
@@ -74,7 +75,7 @@ QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
         co_return;
     }
     if (!self) co_return;
-    setScheduledSends(std::move(queue));
+    m_workspace->setScheduledSends(std::move(queue));
     showBanner(QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
     reopenComposeFromDraft(job.draft, job.existingDraftId, QStringLiteral("已取消定时发送 · 编辑"));
 }
@@ -91,7 +92,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
         };
         std::vector<ScheduledSendJob> queue = co_await onWorker(work);
         if (!self) co_return;
-        setScheduledSends(std::move(queue));
+        m_workspace->setScheduledSends(std::move(queue));
     } catch (const TessaryError& error) {
         if (self) showBanner(QStringLiteral("发送失败：") + failureText(error), true);
         co_return; // nothing sent; the job stays queued
@@ -148,16 +149,16 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
         const Date now = Date::now();
 
         std::vector<ScheduledSendJob> due;
-        std::copy_if(m_scheduledSends.begin(), m_scheduledSends.end(), std::back_inserter(due),
+        std::copy_if(m_workspace->scheduledSends().begin(), m_workspace->scheduledSends().end(), std::back_inserter(due),
                      [&](const ScheduledSendJob& job) { return job.scheduledAt <= now; });
         for (ScheduledSendJob& job : due) {
             // Cancelled or sent by hand while this pass awaited an earlier send.
-            if (!holdsJob(m_scheduledSends, job.id)) continue;
+            if (!holdsJob(m_workspace->scheduledSends(), job.id)) continue;
             // A job whose stored row could not be removed was handed to the sender already.
             if (m_dispatchedScheduledSendIds.contains(job.id)) {
-                std::vector<ScheduledSendJob> queue = m_scheduledSends;
+                std::vector<ScheduledSendJob> queue = m_workspace->scheduledSends();
                 std::erase_if(queue, [&](const ScheduledSendJob& each) { return each.id == job.id; });
-                setScheduledSends(std::move(queue));
+                m_workspace->setScheduledSends(std::move(queue));
                 continue;
             }
             bool removed = true;
@@ -170,9 +171,9 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             if (!self) co_return;
             // Sent once only, even when the stored row comes back with the next reload.
             if (!removed) m_dispatchedScheduledSendIds.insert(job.id);
-            std::vector<ScheduledSendJob> queue = m_scheduledSends;
+            std::vector<ScheduledSendJob> queue = m_workspace->scheduledSends();
             std::erase_if(queue, [&](const ScheduledSendJob& each) { return each.id == job.id; });
-            setScheduledSends(std::move(queue));
+            m_workspace->setScheduledSends(std::move(queue));
 
             std::optional<QString> failure;
             try {

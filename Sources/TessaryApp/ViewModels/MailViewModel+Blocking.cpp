@@ -9,6 +9,7 @@
 #include "Storage/MailStore.h"
 #include "ViewModels/ExportFileNames.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -96,7 +97,7 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         };
         auto rules = co_await onWorker(work);
         if (!self) co_return;
-        setRules(std::move(rules));
+        m_workspace->setRules(std::move(rules));
     } catch (const TessaryError& error) {
         if (self) showBanner(QStringLiteral("加入黑名单失败：") + failureText(error), true);
         co_return;

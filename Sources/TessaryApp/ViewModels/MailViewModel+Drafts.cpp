@@ -7,6 +7,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -69,8 +70,8 @@ QCoro::Task<std::optional<std::string>> MailViewModel::autoSaveDraft(OutgoingMes
 }
 
 std::optional<MailSignature> MailViewModel::defaultSignature(const Uuid& accountId) const {
-    const auto entry = m_signaturesByAccount.find(accountId);
-    if (entry == m_signaturesByAccount.end() || entry->second.empty()) return std::nullopt;
+    const auto entry = m_workspace->signaturesByAccount().find(accountId);
+    if (entry == m_workspace->signaturesByAccount().end() || entry->second.empty()) return std::nullopt;
     const std::vector<MailSignature>& list = entry->second;
     const auto chosen = std::find_if(list.begin(), list.end(), [](const MailSignature& each) { return each.isDefault; });
     return chosen != list.end() ? *chosen : list.front();
@@ -100,9 +101,9 @@ QCoro::Task<> MailViewModel::saveSignature(MailSignature signature) {
         co_return;
     }
     if (!self) co_return;
-    SignaturesByAccount all = m_signaturesByAccount;
+    SignaturesByAccount all = m_workspace->signaturesByAccount();
     all[signature.accountId] = std::move(refetched);
-    setSignaturesByAccount(std::move(all));
+    m_workspace->setSignaturesByAccount(std::move(all));
     showBanner(QStringLiteral("已保存签名档「") + qs(signature.name) + QStringLiteral("」"));
 }
 
@@ -122,9 +123,9 @@ QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
         co_return;
     }
     if (!self) co_return;
-    SignaturesByAccount all = m_signaturesByAccount;
+    SignaturesByAccount all = m_workspace->signaturesByAccount();
     all[signature.accountId] = std::move(refetched);
-    setSignaturesByAccount(std::move(all));
+    m_workspace->setSignaturesByAccount(std::move(all));
     showBanner(QStringLiteral("已删除签名档「") + qs(signature.name) + QStringLiteral("」"));
 }
 
@@ -145,7 +146,7 @@ QCoro::Task<> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
         co_return;
     }
     if (!self) co_return;
-    setTemplates(std::move(refetched));
+    m_workspace->setTemplates(std::move(refetched));
     showBanner(QStringLiteral("已保存模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
 }
 
@@ -165,7 +166,7 @@ QCoro::Task<> MailViewModel::deleteTemplate(MailTemplate mailTemplate) {
         co_return;
     }
     if (!self) co_return;
-    setTemplates(std::move(refetched));
+    m_workspace->setTemplates(std::move(refetched));
     showBanner(QStringLiteral("已删除模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
 }
 

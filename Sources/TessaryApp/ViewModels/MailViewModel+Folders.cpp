@@ -7,6 +7,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
 
@@ -145,7 +146,7 @@ QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString
     };
     std::optional<std::vector<MailRule>> rules = co_await attemptUserCall(write, failurePrefix, CallOwner::store);
     if (!rules) co_return false;
-    setRules(std::move(*rules));
+    m_workspace->setRules(std::move(*rules));
     co_return true;
 }
 
@@ -181,7 +182,7 @@ QCoro::Task<> MailViewModel::runRulesNow() {
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
-    auto run = [engine, rules = m_rules, accounts = m_accounts] { return engine->runRulesNow(rules, accounts); };
+    auto run = [engine, rules = m_workspace->rules(), accounts = m_accounts] { return engine->runRulesNow(rules, accounts); };
     const QString failurePrefix = QStringLiteral("执行规则失败：");
     const std::optional<int> total = co_await attemptUserCall(run, failurePrefix, CallOwner::engine);
     if (!total) co_return;
@@ -222,16 +223,16 @@ QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
     const QString failurePrefix = QStringLiteral("保存联系人失败：");
     std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(write, failurePrefix, CallOwner::store);
     if (!stored) co_return;
-    setContacts(std::move(*stored));
+    m_workspace->setContacts(std::move(*stored));
 
     const QString key = addressKey(contact.email);
-    const bool known = std::ranges::any_of(m_recentContacts, [&](const EmailAddress& recent) {
+    const bool known = std::ranges::any_of(m_workspace->recentContacts(), [&](const EmailAddress& recent) {
         return addressKey(recent.address) == key;
     });
     if (!known) {
-        std::vector<EmailAddress> recent = m_recentContacts;
+        std::vector<EmailAddress> recent = m_workspace->recentContacts();
         recent.insert(recent.begin(), contact.asEmailAddress());
-        setRecentContacts(std::move(recent));
+        m_workspace->setRecentContacts(std::move(recent));
     }
     showBanner(QStringLiteral("已保存联系人「") + contactLabel(contact) + QStringLiteral("」"));
 }
@@ -250,13 +251,13 @@ QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {
     const QString failurePrefix = QStringLiteral("删除联系人失败：");
     std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(remove, failurePrefix, CallOwner::store);
     if (!stored) co_return;
-    setContacts(std::move(*stored));
+    m_workspace->setContacts(std::move(*stored));
     showBanner(QStringLiteral("已移除联系人「") + contactLabel(contact) + QStringLiteral("」"));
 }
 
 std::optional<MailContact> MailViewModel::contact(const QString& email) const {
     const QString key = email.trimmed().toLower();
-    for (const MailContact& candidate : m_contacts)
+    for (const MailContact& candidate : m_workspace->contacts())
         if (addressKey(candidate.email) == key) return candidate;
     return std::nullopt;
 }
@@ -289,7 +290,7 @@ QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts
     const auto store = m_store;
 
     std::unordered_set<std::string> known;
-    for (const MailContact& existing : m_contacts) known.insert(addressKey(existing.email).toStdString());
+    for (const MailContact& existing : m_workspace->contacts()) known.insert(addressKey(existing.email).toStdString());
     std::vector<std::pair<MailContact, std::string>> candidates;
     for (MailContact& candidate : contacts) {
         std::string key = addressKey(candidate.email).toStdString();
@@ -324,7 +325,7 @@ QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts
     } catch (const std::exception&) {
     }
     if (!self || m_store != store) co_return static_cast<int>(imported.size());
-    if (fresh) setContacts(std::move(*fresh));
+    if (fresh) m_workspace->setContacts(std::move(*fresh));
 
     std::vector<EmailAddress> recent;
     std::unordered_set<std::string> seen;
@@ -332,8 +333,8 @@ QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts
         if (seen.insert(addressKey(address.address).toStdString()).second) recent.push_back(std::move(address));
     };
     for (const MailContact& stored : imported) add(stored.asEmailAddress());
-    for (const EmailAddress& previous : m_recentContacts) add(previous);
-    setRecentContacts(std::move(recent));
+    for (const EmailAddress& previous : m_workspace->recentContacts()) add(previous);
+    m_workspace->setRecentContacts(std::move(recent));
     co_return static_cast<int>(imported.size());
 }
 

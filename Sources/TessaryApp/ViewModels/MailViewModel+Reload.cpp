@@ -5,6 +5,7 @@
 #include "Storage/MailStore.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -111,11 +112,11 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
         for (const MailAccount& account : m_accounts) index.emplace(account.id, account);
         setAccountsById(std::move(index));
     }
-    setTemplates(reads.templates.value ? std::move(*reads.templates.value) : BuiltInTemplates::all());
-    setRules(std::move(reads.rules.value).value_or(std::vector<MailRule>{}));
-    setContacts(std::move(reads.contacts.value).value_or(std::vector<MailContact>{}));
-    setScheduledSends(std::move(reads.scheduledSends.value).value_or(std::vector<ScheduledSendJob>{}));
-    setSavedSearches(std::move(reads.savedSearches.value).value_or(std::vector<SavedSearchView>{}));
+    m_workspace->setTemplates(reads.templates.value ? std::move(*reads.templates.value) : BuiltInTemplates::all());
+    m_workspace->setRules(std::move(reads.rules.value).value_or(std::vector<MailRule>{}));
+    m_workspace->setContacts(std::move(reads.contacts.value).value_or(std::vector<MailContact>{}));
+    m_workspace->setScheduledSends(std::move(reads.scheduledSends.value).value_or(std::vector<ScheduledSendJob>{}));
+    m_workspace->setSavedSearches(std::move(reads.savedSearches.value).value_or(std::vector<SavedSearchView>{}));
 
     SignaturesByAccount groups;
     for (MailSignature& signature : reads.signatures.value.value_or(std::vector<MailSignature>{})) {
@@ -154,7 +155,7 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
         if (!self) co_return;
         if (m_store != store) co_return;
     }
-    setSignaturesByAccount(std::move(groups));
+    m_workspace->setSignaturesByAccount(std::move(groups));
 
     if (!reads.folders.value) {
         showBanner(reads.folders.failure, true);
@@ -178,7 +179,7 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
     co_await reloadMessages();
     if (!self) co_return;
 
-    if (refreshContacts) refreshAddressSuggestions(m_contacts);
+    if (refreshContacts) refreshAddressSuggestions(m_workspace->contacts());
 }
 
 QCoro::Task<> MailViewModel::refreshAddressSuggestions(std::vector<MailContact> savedContacts) {
@@ -195,7 +196,7 @@ QCoro::Task<> MailViewModel::refreshAddressSuggestions(std::vector<MailContact> 
         recent.clear();
     }
     if (!self) co_return;
-    setRecentContacts(mergedSuggestions(savedContacts, recent));
+    m_workspace->setRecentContacts(mergedSuggestions(savedContacts, recent));
 }
 
 void MailViewModel::updateFoldersCache(const std::vector<MailFolder>& folders) {

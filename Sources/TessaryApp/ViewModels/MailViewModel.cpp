@@ -9,6 +9,7 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/StorageArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -57,6 +58,7 @@ MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
     m_secretStore = std::make_shared<LocalEncryptedSecretStore>(std::nullopt, true);
     m_preferences = std::make_unique<PreferencesArea>(*this);
     m_storage = std::make_unique<StorageArea>();
+    m_workspace = std::make_unique<WorkspaceArea>();
 }
 
 // The coroutines hold the view model weakly and end on their own once it is gone; those asleep on a

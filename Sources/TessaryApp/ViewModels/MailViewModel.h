@@ -50,6 +50,7 @@ class PreferencesArea;
 class ReaderArea;
 class SecretStore;
 class StorageArea;
+class WorkspaceArea;
 
 // One section of the message list.
 struct MessageSection {
@@ -72,7 +73,6 @@ using FolderIndex = std::unordered_map<std::string, MailFolder>;
 using CountByMessageId = std::unordered_map<std::string, std::int64_t>;
 using HighlightByMessageId = std::unordered_map<std::string, SmartHighlight>;
 using PatchByMessageId = std::unordered_map<std::string, MessageMutationPatch>;
-using SignaturesByAccount = std::unordered_map<Uuid, std::vector<MailSignature>>;
 
 // A stored property the views may observe: a getter, a setter that stores every assignment and
 // emits the group's signal only when the value changed, and the member. The declaration goes on
@@ -103,16 +103,18 @@ public:
     const PreferencesArea& preferences() const { return *m_preferences; }
     StorageArea& storage() { return *m_storage; }
     const StorageArea& storage() const { return *m_storage; }
+    WorkspaceArea& workspace() { return *m_workspace; }
+    const WorkspaceArea& workspace() const { return *m_workspace; }
 
 private:
     std::unique_ptr<PreferencesArea> m_preferences;
     std::unique_ptr<StorageArea> m_storage;
+    std::unique_ptr<WorkspaceArea> m_workspace;
 
 signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
     void accountsChanged();
     void listChanged();
-    void workspaceDataChanged();
     void countsChanged();
     void syncStateChanged();
     void presentationChanged();
@@ -159,15 +161,6 @@ private:
     TESSARY_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, listChanged);
     TESSARY_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, listChanged);
     TESSARY_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, listChanged);
-
-    // workspaceDataChanged
-    TESSARY_STATE(std::vector<MailTemplate>, templates, setTemplates, workspaceDataChanged);
-    TESSARY_STATE(std::vector<MailRule>, rules, setRules, workspaceDataChanged);
-    TESSARY_STATE(std::vector<MailContact>, contacts, setContacts, workspaceDataChanged);
-    TESSARY_STATE(std::vector<ScheduledSendJob>, scheduledSends, setScheduledSends, workspaceDataChanged);
-    TESSARY_STATE(std::vector<SavedSearchView>, savedSearches, setSavedSearches, workspaceDataChanged);
-    TESSARY_STATE(SignaturesByAccount, signaturesByAccount, setSignaturesByAccount, workspaceDataChanged);
-    TESSARY_STATE(std::vector<EmailAddress>, recentContacts, setRecentContacts, workspaceDataChanged);
 
     // countsChanged
     TESSARY_STATE(std::int64_t, unifiedInboxUnread, setUnifiedInboxUnread, countsChanged) = 0;

@@ -9,6 +9,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/SQLiteDatabase.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QSettings>
 
@@ -251,12 +252,12 @@ TEST_F(SendingViewModel, APastScheduledJobIsSentAtTheNextPassAndItsDraftDeleted)
     EXPECT_FALSE(finish([&] {
         return model->scheduleFutureSend(outgoing, Date::fromSecondsSince1970(Date::now().secondsSince1970 - 60), draftId);
     }));
-    ASSERT_EQ(model->scheduledSends().size(), 1u);
-    EXPECT_EQ(model->scheduledSends().front().recipientSummary, "Friend");
+    ASSERT_EQ(model->workspace().scheduledSends().size(), 1u);
+    EXPECT_EQ(model->workspace().scheduledSends().front().recipientSummary, "Friend");
 
     model->startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return delivered(account) == 1u && !draftExists(draftId); }));
-    EXPECT_TRUE(model->scheduledSends().empty());
+    EXPECT_TRUE(model->workspace().scheduledSends().empty());
     EXPECT_TRUE(store->fetchScheduledSends().empty());
     ASSERT_TRUE(waitUntil([&] { return banner().contains(QStringLiteral("发送成功")); }));
 }
@@ -296,7 +297,7 @@ TEST_F(SendingViewModel, ADueJobWhoseStoredRowCannotBeRemovedIsSentOnce) {
     EXPECT_FALSE(finish([&] { return model->reloadAll(); }));
     spinFor(500ms);
     EXPECT_EQ(delivered(account), 1u);
-    EXPECT_TRUE(model->scheduledSends().empty());
+    EXPECT_TRUE(model->workspace().scheduledSends().empty());
 }
 
 } // namespace

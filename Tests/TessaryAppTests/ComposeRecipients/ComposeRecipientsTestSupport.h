@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "StoredWorkspace.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/Compose/ComposeSheetState.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ protected:
     // The view model started over the seeded store, its contacts loaded.
     void startWithContacts() {
         started();
-        ASSERT_TRUE(waitUntil([&] { return !model->recentContacts().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !model->workspace().recentContacts().empty(); }));
     }
 
     // A window holding `content` and, below it, a line that takes the focus away from it.

@@ -4,6 +4,7 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
@@ -131,16 +132,16 @@ TEST_F(TrashAndAlerts, SaveSearchStartsWithTheQueryAsTypedAndABlankNameSavesNoth
     click(buttonTitled(column.saveSearchAlert(), QStringLiteral("保存")));
     ASSERT_TRUE(waitUntil([&] { return column.saveSearchAlert() == nullptr; }));
     spinFor(std::chrono::milliseconds(300));
-    EXPECT_TRUE(model->savedSearches().empty());
+    EXPECT_TRUE(model->workspace().savedSearches().empty());
     EXPECT_FALSE(model->bannerNotice().has_value());
 
     click(column.toolbar()->searchBox()->saveButton());
     ASSERT_TRUE(waitUntil([&] { return column.saveSearchAlert() && column.saveSearchAlert()->isVisible(); }));
     EXPECT_EQ(column.saveSearchNameField()->text(), QStringLiteral("is:unread "));
     click(buttonTitled(column.saveSearchAlert(), QStringLiteral("保存")));
-    ASSERT_TRUE(waitUntil([&] { return model->savedSearches().size() == 1; }));
-    EXPECT_EQ(model->savedSearches().front().name, "is:unread");
-    EXPECT_EQ(model->savedSearches().front().query, "is:unread");
+    ASSERT_TRUE(waitUntil([&] { return model->workspace().savedSearches().size() == 1; }));
+    EXPECT_EQ(model->workspace().savedSearches().front().name, "is:unread");
+    EXPECT_EQ(model->workspace().savedSearches().front().query, "is:unread");
 }
 
 TEST_F(TrashAndAlerts, TheWayBackToAttachmentsStaysUntilBackOrClose) {

@@ -7,6 +7,7 @@
 #include "Models/SavedSearchView.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 namespace tessary::testing {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(SidebarSections, SavedSearchRowsApplyHighlightAndDelete) {
 
     // Deleting asks nothing; the last one takes the section with it.
     choose(contextMenu(row), QStringLiteral("删除智能筛选"));
-    ASSERT_TRUE(waitUntil([&] { return model->savedSearches().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->workspace().savedSearches().empty(); }));
     settle();
     EXPECT_TRUE(sidebar->savedSearchRows().empty());
     EXPECT_FALSE(sidebar->savedSearchSection()->isVisible());
@@ -129,10 +130,10 @@ TEST_F(SidebarSections, ToolRowsBadgesAndTheScheduledRow) {
     ASSERT_EQ(tools.size(), 9u);
     EXPECT_FALSE(tools[3]->isVisibleTo(sidebar.get())) << "no scheduled send, no row";
     EXPECT_EQ(tools[1]->badgeText(), QStringLiteral("1")) << "only enabled rules count";
-    EXPECT_EQ(tools[4]->badgeText(), QString::number(model->templates().size()));
+    EXPECT_EQ(tools[4]->badgeText(), QString::number(model->workspace().templates().size()));
     for (std::size_t quiet : {5u, 6u, 7u, 8u}) EXPECT_TRUE(tools[quiet]->badgeText().isEmpty());
 
-    model->setScheduledSends({ScheduledSendJob{.id = fixedUuid(60)}});
+    MailViewModelProbe::setScheduledSends(*model, {ScheduledSendJob{.id = fixedUuid(60)}});
     settle();
     EXPECT_TRUE(tools[3]->isVisibleTo(sidebar.get()));
     EXPECT_EQ(tools[3]->badgeText(), QStringLiteral("1"));

@@ -13,6 +13,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QFile>
 #include <QSettings>
@@ -383,7 +384,7 @@ TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused
         {"<>", false},                            // no address at all
         {"@", false},
     };
-    const std::size_t rulesBefore = model->rules().size();
+    const std::size_t rulesBefore = model->workspace().rules().size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
         ASSERT_FALSE(model->visibleMessages().empty());
@@ -392,7 +393,7 @@ TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused
         finish(model->blockSender(message, c.entireDomain));
         EXPECT_EQ(bannerText(*model), blockRefusal);
         EXPECT_TRUE(model->bannerNotice() && model->bannerNotice()->isError);
-        EXPECT_EQ(model->rules().size(), rulesBefore);
+        EXPECT_EQ(model->workspace().rules().size(), rulesBefore);
         EXPECT_TRUE(std::any_of(model->visibleMessages().begin(), model->visibleMessages().end(),
                                 [&](const MailMessage& row) { return row.id == message.id; }))
             << "the message was moved away";
@@ -421,8 +422,8 @@ TEST_F(DemoWorkspaceActions, BlockingAPlainAddressOrDomainMakesARuleThatCatchesO
         ASSERT_FALSE(model->visibleMessages().empty());
         const MailMessage message = sentBy(model->visibleMessages().front(), c.header);
         finish(model->blockSender(message, c.entireDomain));
-        ASSERT_FALSE(model->rules().empty());
-        const MailRule& rule = model->rules().front();
+        ASSERT_FALSE(model->workspace().rules().empty());
+        const MailRule& rule = model->workspace().rules().front();
         EXPECT_EQ(rule.matchKeyword, c.keyword);
         const std::string label = c.entireDomain ? std::string("域名 ") + c.keyword : std::string(c.keyword);
         EXPECT_EQ(bannerText(*model).toStdString(), "已将「" + label + "」加入拒收黑名单，后续新邮件将自动拦截");

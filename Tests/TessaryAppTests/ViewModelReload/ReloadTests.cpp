@@ -1,6 +1,7 @@
 // The full reload: what it reads, how far it gets when a read fails, the legacy signatures it
 // carries into the store and the address suggestions.
 #include "StoredWorkspace.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QSettings>
 
@@ -55,9 +56,9 @@ TEST_F(FullReload, ReadsEveryCollectionAndTheBadgeCountsTheInboxesOnly) {
     EXPECT_EQ(model.foldersByAccount().at(older.id).front().id, inbox.id);
     EXPECT_EQ(model.foldersById().size(), 2u);
     EXPECT_EQ(model.folder(archive.id)->role, FolderRole::archive);
-    EXPECT_EQ(model.rules().size(), 1u);
-    EXPECT_EQ(model.contacts().size(), 1u);
-    EXPECT_EQ(model.templates().size(), BuiltInTemplates::all().size());
+    EXPECT_EQ(model.workspace().rules().size(), 1u);
+    EXPECT_EQ(model.workspace().contacts().size(), 1u);
+    EXPECT_EQ(model.workspace().templates().size(), BuiltInTemplates::all().size());
 
     EXPECT_EQ(model.unifiedInboxUnread(), 1);
     EXPECT_EQ(model.totalUnread(), 4);
@@ -114,9 +115,9 @@ TEST_P(ReloadFailure, StopsOrSubstitutesAtTheFailingRead) {
     }
     EXPECT_EQ(model.accounts().size(), c.accountsRead ? 2u : 1u);
     EXPECT_EQ(model.accountsById().size(), c.accountsRead ? 2u : 1u);
-    EXPECT_EQ(model.rules().size(), c.accountsRead && c.rulesRead ? 1u : 0u);
+    EXPECT_EQ(model.workspace().rules().size(), c.accountsRead && c.rulesRead ? 1u : 0u);
     const size_t builtIn = BuiltInTemplates::all().size();
-    EXPECT_EQ(model.templates().size(), c.accountsRead && c.templatesRead ? builtIn + 1 : builtIn);
+    EXPECT_EQ(model.workspace().templates().size(), c.accountsRead && c.templatesRead ? builtIn + 1 : builtIn);
     EXPECT_EQ(model.foldersById().size(), c.foldersRead ? 2u : 1u);
     EXPECT_EQ(model.foldersByAccount().contains(second.id), c.foldersRead);
     EXPECT_EQ(model.unifiedInboxUnread(), c.countsRead ? 2 : 1);
@@ -147,9 +148,9 @@ TEST_F(LegacySignature, BecomesOneStoredDefaultSignatureUntilTheAccountHasNoneAg
     QSettings().setValue(legacyKey(account), QString::fromStdString(text));
 
     MailViewModel& model = started();
-    ASSERT_EQ(model.signaturesByAccount().count(account.id), 1u);
-    ASSERT_EQ(model.signaturesByAccount().at(account.id).size(), 1u);
-    const MailSignature shown = model.signaturesByAccount().at(account.id).front();
+    ASSERT_EQ(model.workspace().signaturesByAccount().count(account.id), 1u);
+    ASSERT_EQ(model.workspace().signaturesByAccount().at(account.id).size(), 1u);
+    const MailSignature shown = model.workspace().signaturesByAccount().at(account.id).front();
     EXPECT_EQ(shown.name, "默认签名");
     EXPECT_EQ(shown.content, text);
     EXPECT_TRUE(shown.isDefault);
@@ -160,7 +161,7 @@ TEST_F(LegacySignature, BecomesOneStoredDefaultSignatureUntilTheAccountHasNoneAg
     // The stored one is found from now on; the key stays where it was.
     ASSERT_TRUE(reload());
     ASSERT_EQ(seed->fetchSignatures(account.id).size(), 1u);
-    EXPECT_EQ(model.signaturesByAccount().at(account.id).front().id, shown.id);
+    EXPECT_EQ(model.workspace().signaturesByAccount().at(account.id).front().id, shown.id);
     EXPECT_TRUE(QSettings().contains(legacyKey(account)));
 
     seed->deleteSignature(shown.id);
@@ -182,10 +183,10 @@ TEST_F(LegacySignature, BlankTextOrAStoredSignatureLeavesTheKeyUnused) {
     QSettings().setValue(legacyKey(signedAlready), QStringLiteral("old text"));
 
     MailViewModel& model = started();
-    EXPECT_FALSE(model.signaturesByAccount().contains(blank.id));
+    EXPECT_FALSE(model.workspace().signaturesByAccount().contains(blank.id));
     EXPECT_TRUE(seed->fetchSignatures(blank.id).empty());
-    ASSERT_EQ(model.signaturesByAccount().at(signedAlready.id).size(), 1u);
-    EXPECT_EQ(model.signaturesByAccount().at(signedAlready.id).front().id, own.id);
+    ASSERT_EQ(model.workspace().signaturesByAccount().at(signedAlready.id).size(), 1u);
+    EXPECT_EQ(model.workspace().signaturesByAccount().at(signedAlready.id).front().id, own.id);
     EXPECT_EQ(seed->fetchSignatures(signedAlready.id).size(), 1u);
 }
 
@@ -210,8 +211,8 @@ TEST_F(AddressSuggestions, SavedContactsComeFirstAndWinOverARecentSpellingOfTheS
                             .normalized());
 
     MailViewModel& model = started();
-    ASSERT_TRUE(testing::waitUntil([&] { return !model.recentContacts().empty(); }));
-    const std::vector<EmailAddress>& suggestions = model.recentContacts();
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.workspace().recentContacts().empty(); }));
+    const std::vector<EmailAddress>& suggestions = model.workspace().recentContacts();
     ASSERT_GE(suggestions.size(), 3u);
     std::vector<EmailAddress> saved(suggestions.begin(), suggestions.begin() + 2);
     std::sort(saved.begin(), saved.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
@@ -230,11 +231,11 @@ TEST_F(AddressSuggestions, AReloadWithoutTheRequestLeavesThemAlone) {
     MailViewModel& model = started();
     seed->upsertContact(MailContact{.id = Uuid::random(), .name = "Ann", .email = "ann@example.com"}.normalized());
     ASSERT_TRUE(reload(false));
-    EXPECT_EQ(model.contacts().size(), 1u);
+    EXPECT_EQ(model.workspace().contacts().size(), 1u);
     testing::spinFor(std::chrono::milliseconds(200));
-    EXPECT_TRUE(model.recentContacts().empty());
+    EXPECT_TRUE(model.workspace().recentContacts().empty());
     ASSERT_TRUE(reload(true));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.recentContacts().size() == 1; }));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.workspace().recentContacts().size() == 1; }));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "SendingWorkspace.h"
 
 #include "Models/MailTemplate.h"
+#include "ViewModels/WorkspaceArea.h"
 
 namespace tessary::testing {
 namespace {
@@ -145,23 +146,23 @@ TEST_F(Signatures, SavingOneAccountsSignatureReplacesOnlyThatAccountsList) {
     EXPECT_FALSE(finish([&] { return model->saveSignature(chosen); }));
     EXPECT_EQ(banner(), QStringLiteral("已保存签名档「Chosen」"));
     EXPECT_EQ(model->defaultSignature(first.id)->id, chosen.id);
-    const std::vector<MailSignature>& list = model->signaturesByAccount().at(first.id);
+    const std::vector<MailSignature>& list = model->workspace().signaturesByAccount().at(first.id);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_FALSE(list[1].isDefault); // the previous default lost its flag
     EXPECT_EQ(list[1].id, previous.id);
-    ASSERT_EQ(model->signaturesByAccount().at(second.id).size(), 1u);
+    ASSERT_EQ(model->workspace().signaturesByAccount().at(second.id).size(), 1u);
 
     EXPECT_FALSE(finish([&] { return model->deleteSignature(chosen); }));
     EXPECT_EQ(banner(), QStringLiteral("已删除签名档「Chosen」"));
     // Nothing is promoted: the first remaining one stands in.
-    ASSERT_EQ(model->signaturesByAccount().at(first.id).size(), 1u);
-    EXPECT_FALSE(model->signaturesByAccount().at(first.id).front().isDefault);
+    ASSERT_EQ(model->workspace().signaturesByAccount().at(first.id).size(), 1u);
+    EXPECT_FALSE(model->workspace().signaturesByAccount().at(first.id).front().isDefault);
     EXPECT_EQ(model->defaultSignature(first.id)->id, previous.id);
 
     execute("DROP TABLE signatures;");
     EXPECT_FALSE(finish([&] { return model->saveSignature(chosen); }));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("保存签名档失败：")));
-    EXPECT_EQ(model->signaturesByAccount().at(first.id).size(), 1u);
+    EXPECT_EQ(model->workspace().signaturesByAccount().at(first.id).size(), 1u);
     EXPECT_FALSE(finish([&] { return model->deleteSignature(previous); }));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("删除签名档失败：")));
 }
@@ -179,21 +180,21 @@ TEST_F(Templates, ASavedTemplateLeadsTheUserTemplatesAndDeletingTheLastSeedsTheB
     store->upsertTemplate(mine);
     store->upsertTemplate(other);
     reload();
-    ASSERT_EQ(model->templates().front().id, other.id);
+    ASSERT_EQ(model->workspace().templates().front().id, other.id);
 
     EXPECT_FALSE(finish([&] { return model->saveTemplate(mine); }));
     EXPECT_EQ(banner(), QStringLiteral("已保存模板「Mine」"));
-    EXPECT_EQ(model->templates().front().id, mine.id);
-    EXPECT_EQ(model->templates().front().createdAt, mine.createdAt);
+    EXPECT_EQ(model->workspace().templates().front().id, mine.id);
+    EXPECT_EQ(model->workspace().templates().front().createdAt, mine.createdAt);
 
     // Built-in ones are deleted like any other; an empty table is seeded again.
-    for (const MailTemplate& each : std::vector<MailTemplate>(model->templates())) {
+    for (const MailTemplate& each : std::vector<MailTemplate>(model->workspace().templates())) {
         if (each.id != mine.id) store->deleteTemplate(each.id);
     }
     EXPECT_FALSE(finish([&] { return model->deleteTemplate(mine); }));
     EXPECT_EQ(banner(), QStringLiteral("已删除模板「Mine」"));
-    EXPECT_EQ(model->templates().size(), BuiltInTemplates::all().size());
-    EXPECT_TRUE(std::all_of(model->templates().begin(), model->templates().end(),
+    EXPECT_EQ(model->workspace().templates().size(), BuiltInTemplates::all().size());
+    EXPECT_TRUE(std::all_of(model->workspace().templates().begin(), model->workspace().templates().end(),
                             [](const MailTemplate& each) { return each.isBuiltIn; }));
 
     execute("DROP TABLE templates;");

@@ -4,6 +4,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 namespace tessary::testing {
 namespace {
@@ -35,7 +36,7 @@ TEST_F(ScheduledSends, TheJobNamesItsRecipientsAndSubject) {
         EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, at, "drafts::draft-1"); }));
         const auto stored = store->fetchScheduledSends();
         ASSERT_EQ(stored.size(), 1u);
-        EXPECT_EQ(model->scheduledSends(), stored);
+        EXPECT_EQ(model->workspace().scheduledSends(), stored);
         EXPECT_EQ(stored[0].recipientSummary, c.summary);
         EXPECT_EQ(stored[0].subject, c.storedSubject);
         EXPECT_EQ(stored[0].draft, message);
@@ -59,11 +60,11 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
     const OutgoingMessage message{.fromAccountId = account.id, .to = {address("Ann", "ann@x.test")}, .subject = "Later"};
     EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(3600), "d::draft-1"); }));
     EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(7200), std::nullopt); }));
-    ASSERT_EQ(model->scheduledSends().size(), 2u);
+    ASSERT_EQ(model->workspace().scheduledSends().size(), 2u);
 
     model->setIsLocked(true);
-    EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->scheduledSends()[1]); }));
-    EXPECT_EQ(model->scheduledSends().size(), 1u);
+    EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->workspace().scheduledSends()[1]); }));
+    EXPECT_EQ(model->workspace().scheduledSends().size(), 1u);
     EXPECT_EQ(banner(), QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
     // Handed to the desktop even while locked, which keeps the window hidden until the unlock.
     ASSERT_EQ(desktop.reopenedComposerIds.size(), 1u);
@@ -73,8 +74,8 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
 
     model->setIsLocked(false);
     L10n::shared().setPreference(AppLanguage::en);
-    EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->scheduledSends()[0]); }));
-    EXPECT_TRUE(model->scheduledSends().empty());
+    EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->workspace().scheduledSends()[0]); }));
+    EXPECT_TRUE(model->workspace().scheduledSends().empty());
     EXPECT_TRUE(store->fetchScheduledSends().empty());
     EXPECT_EQ(banner(), QStringLiteral("Scheduled send cancelled and reopened in Compose"));
     ASSERT_EQ(desktop.openedComposers.size(), 2u);
@@ -98,7 +99,7 @@ TEST_F(ScheduledSends, AJobOfADeletedAccountFailsAtTheNextPassAndLeavesTheQueue)
                                                 .draft = message, .createdAt = Date::now()});
     reload();
     model->startScheduledSendDispatcher();
-    ASSERT_TRUE(waitUntil([&] { return model->scheduledSends().empty() && model->bannerNotice() &&
+    ASSERT_TRUE(waitUntil([&] { return model->workspace().scheduledSends().empty() && model->bannerNotice() &&
                                        model->bannerNotice()->isError; }));
     EXPECT_EQ(banner(), QStringLiteral("定时邮件「Orphan」发送失败：未找到发件账户，或本地数据库未打开"));
     EXPECT_TRUE(store->fetchScheduledSends().empty());
@@ -109,8 +110,8 @@ TEST_F(ScheduledSends, AFailedSendNowKeepsTheMessageAsADraft) {
     const MailAccount account = storedAccount(1);
     const OutgoingMessage message{.fromAccountId = account.id, .to = {address("Ann", "ann@x.test")}, .subject = "Now"};
     EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(3600), std::nullopt); }));
-    EXPECT_FALSE(finish([&] { return model->sendScheduledNow(model->scheduledSends()[0]); }));
-    EXPECT_TRUE(model->scheduledSends().empty());
+    EXPECT_FALSE(finish([&] { return model->sendScheduledNow(model->workspace().scheduledSends()[0]); }));
+    EXPECT_TRUE(model->workspace().scheduledSends().empty());
     EXPECT_TRUE(model->bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("发送失败：")));
     const auto drafts = store->fetchMessages(MailStore::MessageQuery{.folderRole = FolderRole::drafts});

@@ -6,6 +6,7 @@
 #include "MailModelBuilders.h"
 #include "Protocols/ModifiedUTF7.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/WorkspaceArea.h"
 
 namespace tessary {
 namespace {
@@ -76,8 +77,8 @@ TEST_F(Workspace, NothingHappensWithoutAStoreAndAPreviewIsEmpty) {
     finish(model.toggleVIP(mailbox("Ann", "ann@example.com")));
     EXPECT_EQ(finish(model.importContacts({contact})), 0);
     EXPECT_TRUE(banners.empty());
-    EXPECT_TRUE(model.rules().empty());
-    EXPECT_TRUE(model.contacts().empty());
+    EXPECT_TRUE(model.workspace().rules().empty());
+    EXPECT_TRUE(model.workspace().contacts().empty());
 
     const MailRulePreviewResult preview = finish(model.previewRule(rule));
     EXPECT_EQ(preview.matchCount, 0);
@@ -143,27 +144,27 @@ TEST_F(Workspace, RulesAreSavedToggledSilentlyAndDeleted) {
     finish(model.saveRule(older));
     finish(model.saveRule(rule));
     EXPECT_EQ(lastBanner(), success("已保存自动规则「Invoices」"));
-    ASSERT_EQ(model.rules().size(), 2u);
-    EXPECT_EQ(model.rules()[0].id, rule.id); // newest first
+    ASSERT_EQ(model.workspace().rules().size(), 2u);
+    EXPECT_EQ(model.workspace().rules()[0].id, rule.id); // newest first
 
     banners.clear();
-    finish(model.toggleRule(model.rules()[0]));
+    finish(model.toggleRule(model.workspace().rules()[0]));
     EXPECT_TRUE(banners.empty());
-    EXPECT_FALSE(model.rules()[0].isEnabled);
-    finish(model.toggleRule(model.rules()[0]));
-    EXPECT_TRUE(model.rules()[0].isEnabled);
+    EXPECT_FALSE(model.workspace().rules()[0].isEnabled);
+    finish(model.toggleRule(model.workspace().rules()[0]));
+    EXPECT_TRUE(model.workspace().rules()[0].isEnabled);
 
     finish(model.deleteRule(rule));
     EXPECT_EQ(lastBanner(), success("已删除规则「Invoices」"));
-    ASSERT_EQ(model.rules().size(), 1u);
-    EXPECT_EQ(model.rules()[0].id, older.id);
+    ASSERT_EQ(model.workspace().rules().size(), 1u);
+    EXPECT_EQ(model.workspace().rules()[0].id, older.id);
 }
 
 TEST_F(Workspace, ARuleChangeTheStoreRefusesKeepsTheList) {
     start();
     const MailRule rule = makeRule("Invoices", "invoice");
     finish(model.saveRule(rule));
-    const auto before = model.rules();
+    const auto before = model.workspace().rules();
 
     refuse("INSERT", "mail_rules");
     refuse("UPDATE", "mail_rules");
@@ -176,7 +177,7 @@ TEST_F(Workspace, ARuleChangeTheStoreRefusesKeepsTheList) {
     EXPECT_EQ(lastBanner(), failure("更新规则失败：数据库执行失败：refused"));
     finish(model.deleteRule(rule));
     EXPECT_EQ(lastBanner(), failure("删除规则失败：数据库执行失败：refused"));
-    EXPECT_EQ(model.rules(), before);
+    EXPECT_EQ(model.workspace().rules(), before);
 }
 
 TEST_F(Workspace, RunningRulesThatMatchNothingSaysSo) {
@@ -222,26 +223,26 @@ TEST_F(Workspace, SavingAContactPutsANewAddressFirstAmongTheSuggestions) {
 
     finish(model.saveContact(makeContact("Ann", "Ann@Example.com")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「Ann」"));
-    ASSERT_EQ(model.contacts().size(), 1u);
-    EXPECT_EQ(model.contacts()[0].email, "ann@example.com"); // the store keeps addresses in lower case
-    ASSERT_EQ(model.recentContacts().size(), 2u);
-    EXPECT_EQ(model.recentContacts()[0], mailbox("Ann", "Ann@Example.com")); // as the contact held it
+    ASSERT_EQ(model.workspace().contacts().size(), 1u);
+    EXPECT_EQ(model.workspace().contacts()[0].email, "ann@example.com"); // the store keeps addresses in lower case
+    ASSERT_EQ(model.workspace().recentContacts().size(), 2u);
+    EXPECT_EQ(model.workspace().recentContacts()[0], mailbox("Ann", "Ann@Example.com")); // as the contact held it
 
     // Known already in another case: the suggestions stay as they are.
     finish(model.saveContact(makeContact("", "old@EXAMPLE.com")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「old@EXAMPLE.com」"));
-    EXPECT_EQ(addressesOf(model.recentContacts()), (Addresses{"Ann@Example.com", "OLD@example.com"}));
-    EXPECT_EQ(model.contacts().size(), 2u);
+    EXPECT_EQ(addressesOf(model.workspace().recentContacts()), (Addresses{"Ann@Example.com", "OLD@example.com"}));
+    EXPECT_EQ(model.workspace().contacts().size(), 2u);
 
     // Removal leaves the suggestions alone.
-    finish(model.deleteContact(model.contacts()[0]));
+    finish(model.deleteContact(model.workspace().contacts()[0]));
     EXPECT_TRUE(lastBanner()->message.startsWith(QStringLiteral("已移除联系人「")));
-    EXPECT_EQ(model.contacts().size(), 1u);
-    EXPECT_EQ(model.recentContacts().size(), 2u);
+    EXPECT_EQ(model.workspace().contacts().size(), 1u);
+    EXPECT_EQ(model.workspace().recentContacts().size(), 2u);
 }
 
 TEST_F(Workspace, ContactsAreFoundWhateverTheCaseAndSurroundingSpace) {
-    model.setContacts({makeContact("Ann", "ann@example.com"), makeContact("Bo", "bo@example.com")});
+    MailViewModelProbe::setContacts(model, {makeContact("Ann", "ann@example.com"), makeContact("Bo", "bo@example.com")});
     ASSERT_TRUE(model.contact(QStringLiteral("  BO@Example.COM\n")));
     EXPECT_EQ(model.contact(QStringLiteral("  BO@Example.COM\n"))->name, "Bo");
     EXPECT_FALSE(model.contact(QStringLiteral("bob@example.com")));
@@ -251,14 +252,14 @@ TEST_F(Workspace, MarkingAStrangerAsVIPCreatesTheContactAndMarkingAgainClearsThe
     start();
     finish(model.toggleVIP(mailbox("Zoë Client", "zoe@client.example")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「Zoë Client」"));
-    ASSERT_EQ(model.contacts().size(), 1u);
-    EXPECT_TRUE(model.contacts()[0].isVIP);
-    EXPECT_EQ(model.contacts()[0].groupName, "VIP 联系人");
+    ASSERT_EQ(model.workspace().contacts().size(), 1u);
+    EXPECT_TRUE(model.workspace().contacts()[0].isVIP);
+    EXPECT_EQ(model.workspace().contacts()[0].groupName, "VIP 联系人");
 
     finish(model.toggleVIP(mailbox("Zoë", "ZOE@client.example")));
-    ASSERT_EQ(model.contacts().size(), 1u);
-    EXPECT_FALSE(model.contacts()[0].isVIP);
-    EXPECT_EQ(model.contacts()[0].name, "Zoë Client");
+    ASSERT_EQ(model.workspace().contacts().size(), 1u);
+    EXPECT_FALSE(model.workspace().contacts()[0].isVIP);
+    EXPECT_EQ(model.workspace().contacts()[0].name, "Zoë Client");
 
     finish(model.toggleVIP(mailbox(std::nullopt, "nameless@client.example")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「nameless@client.example」"));
@@ -271,8 +272,8 @@ TEST_F(Workspace, AContactTheStoreRefusesLeavesBothListsAlone) {
     refuse("INSERT", "contacts");
     finish(model.toggleVIP(mailbox("Ann", "ann@example.com")));
     EXPECT_EQ(lastBanner(), failure("保存联系人失败：数据库执行失败：refused"));
-    EXPECT_TRUE(model.contacts().empty());
-    EXPECT_EQ(model.recentContacts().size(), 1u);
+    EXPECT_TRUE(model.workspace().contacts().empty());
+    EXPECT_EQ(model.workspace().recentContacts().size(), 1u);
 }
 
 TEST_F(Workspace, ImportStoresOnlyNewAddressesOnceEachAndCountsThem) {
@@ -280,13 +281,13 @@ TEST_F(Workspace, ImportStoresOnlyNewAddressesOnceEachAndCountsThem) {
     start();
     finish(model.saveContact(makeContact("Known", "known@example.com")));
     banners.clear();
-    const auto contactsBefore = model.contacts();
-    const auto recentBefore = model.recentContacts();
+    const auto contactsBefore = model.workspace().contacts();
+    const auto recentBefore = model.workspace().recentContacts();
 
     // Nothing new: no address, or an address known in another case.
     EXPECT_EQ(finish(model.importContacts({makeContact("No At", "nobody"), makeContact("", "KNOWN@example.com")})), 0);
-    EXPECT_EQ(model.contacts(), contactsBefore);
-    EXPECT_EQ(model.recentContacts(), recentBefore);
+    EXPECT_EQ(model.workspace().contacts(), contactsBefore);
+    EXPECT_EQ(model.workspace().recentContacts(), recentBefore);
 
     const int stored = finish(model.importContacts({
         makeContact("New", "new@example.com"),
@@ -295,9 +296,9 @@ TEST_F(Workspace, ImportStoresOnlyNewAddressesOnceEachAndCountsThem) {
         makeContact("Skip", "skip.example.com"),
     }));
     EXPECT_EQ(stored, 2);
-    EXPECT_EQ(model.contacts().size(), 3u);
-    EXPECT_EQ(addressesOf(model.recentContacts()), (Addresses{"new@example.com", "other@example.com", "known@example.com", "old@example.com"}));
-    EXPECT_EQ(model.recentContacts()[1].name, std::nullopt);
+    EXPECT_EQ(model.workspace().contacts().size(), 3u);
+    EXPECT_EQ(addressesOf(model.workspace().recentContacts()), (Addresses{"new@example.com", "other@example.com", "known@example.com", "old@example.com"}));
+    EXPECT_EQ(model.workspace().recentContacts()[1].name, std::nullopt);
     EXPECT_TRUE(banners.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QObject>
 
@@ -54,7 +55,7 @@ protected:
         finish(model.bootstrap());
         ASSERT_TRUE(model.hasBootstrapped());
         if (m_seededCorrespondents > 0) {
-            ASSERT_TRUE(waitUntil([&] { return model.recentContacts().size() >= m_seededCorrespondents; }));
+            ASSERT_TRUE(waitUntil([&] { return model.workspace().recentContacts().size() >= m_seededCorrespondents; }));
         }
         banners.clear();
     }

@@ -13,6 +13,7 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -190,7 +191,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         [&vm] { vm.openTool(WorkspaceToolPage::contacts); });
     add(scheduledSends, "scheduled-sends", "clock.badge.checkmark.fill", blue, none,
         pick({{"查看定时发送队列 (", ")"}, {"Scheduled Sends (", ")"}, {"予約送信キュー (", ")"}},
-             QString::number(vm.scheduledSends().size())),
+             QString::number(vm.workspace().scheduledSends().size())),
         [&vm] { vm.openTool(WorkspaceToolPage::scheduledSends); });
     add(themeGallery, "theme-gallery", "paintpalette.fill", pink, none,
         pick({{"打开主题与外观画廊（8 套主题预览）"}, {"Open Theme & Appearance Gallery (8 Themes)"}, {"テーマ＆外観ギャラリーを開く（8種類）"}}),

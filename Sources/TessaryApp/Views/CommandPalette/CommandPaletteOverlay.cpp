@@ -7,6 +7,7 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -240,10 +241,9 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     });
     connect(&viewModel, &MailViewModel::presentationChanged, this, &CommandPaletteOverlay::followFlag);
     // Titles and subtitles show live state; any of it may change while the palette is open.
-    for (auto signal : {&MailViewModel::accountsChanged,
-                        &MailViewModel::listChanged,
-                        &MailViewModel::workspaceDataChanged, &MailViewModel::countsChanged})
+    for (auto signal : {&MailViewModel::accountsChanged, &MailViewModel::listChanged, &MailViewModel::countsChanged})
         connect(&viewModel, signal, this, &CommandPaletteOverlay::scheduleRefresh);
+    connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/ComposePopover.h"
 #include "Views/Compose/RecipientTokenHelper.h"
@@ -44,14 +45,14 @@ AccountSignaturePopoverButton::AccountSignaturePopoverButton(MailAccount account
       m_onApplySignature(std::move(onApplySignature)) {
     setIcon(SystemSymbol::icon("signature", palette().color(QPalette::ButtonText), 14));
     connect(this, &QPushButton::clicked, this, &AccountSignaturePopoverButton::openPopover);
-    connect(&m_viewModel, &MailViewModel::workspaceDataChanged, this, &AccountSignaturePopoverButton::refresh);
+    connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, &AccountSignaturePopoverButton::refresh);
     buildPopover();
     refresh();
 }
 
 std::vector<MailSignature> AccountSignaturePopoverButton::signatures() const {
-    const auto found = m_viewModel.signaturesByAccount().find(m_account.id);
-    return found == m_viewModel.signaturesByAccount().end() ? std::vector<MailSignature>{} : found->second;
+    const auto found = m_viewModel.workspace().signaturesByAccount().find(m_account.id);
+    return found == m_viewModel.workspace().signaturesByAccount().end() ? std::vector<MailSignature>{} : found->second;
 }
 
 void AccountSignaturePopoverButton::setAccount(MailAccount account) {

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Models/MailTemplate.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/Compose/ComposePopover.h"
 #include "Views/Compose/RecipientTokenHelper.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -100,7 +101,7 @@ void ComposeTemplateControls::refresh() {
 void ComposeTemplateControls::buildMenu() {
     const L10n& l10n = L10n::shared();
     m_menu->clear();
-    const std::vector<MailTemplate>& templates = m_viewModel.templates();
+    const std::vector<MailTemplate>& templates = m_viewModel.workspace().templates();
     const bool anyCustom =
         std::any_of(templates.begin(), templates.end(), [](const MailTemplate& each) { return !each.isBuiltIn; });
     auto addItem = [this](const QString& title, const MailTemplate& mailTemplate) {

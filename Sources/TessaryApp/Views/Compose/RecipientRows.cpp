@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/RecipientTokenField.h"
 #include "Views/Compose/RecipientTokenHelper.h"
@@ -92,7 +93,7 @@ RecipientRows::RecipientRows(ComposeSheetState& state, MailViewModel& viewModel,
 
     connect(m_switch, &QPushButton::clicked, this, [this] { m_state.setShowCcBcc(!m_state.showCcBcc()); });
     connect(&m_state, &ComposeSheetState::changed, this, &RecipientRows::refresh);
-    connect(&m_viewModel, &MailViewModel::workspaceDataChanged, this, &RecipientRows::refresh);
+    connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, &RecipientRows::refresh);
     refresh();
 }
 
@@ -143,7 +144,7 @@ const RecipientRows::Row& RecipientRows::row(RecipientField field) const {
 RecipientTokenField* RecipientRows::field(RecipientField field) const { return row(field).field; }
 RecipientSuggestionStrip* RecipientRows::suggestions(RecipientField field) const { return row(field).strip; }
 
-const std::vector<EmailAddress>& RecipientRows::candidates() const { return m_viewModel.recentContacts(); }
+const std::vector<EmailAddress>& RecipientRows::candidates() const { return m_viewModel.workspace().recentContacts(); }
 
 std::vector<EmailAddress> RecipientRows::autocompleteSuggestions(RecipientField field, const QString& rawText) const {
     if (m_state.focusedRecipientField() != field) return {};

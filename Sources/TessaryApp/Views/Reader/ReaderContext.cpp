@@ -5,6 +5,7 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AttachmentImageCache.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -22,9 +23,9 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
-    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged,
-                        &MailViewModel::workspaceDataChanged, &MailViewModel::lockChanged})
+    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged, &MailViewModel::lockChanged})
         connect(&viewModel, signal, this, schedule);
+    connect(&viewModel.workspace(), &WorkspaceArea::changed, this, schedule);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, schedule);
     connect(&viewModel.navigation(), &Navigation::changed, this, schedule);
     connect(&viewModel.reader(), &ReaderArea::changed, this, schedule);

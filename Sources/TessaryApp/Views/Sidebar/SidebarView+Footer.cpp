@@ -7,6 +7,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -79,10 +80,10 @@ std::int64_t toolBadge(const MailViewModel& model, WorkspaceToolPage page) {
     switch (page) {
     case WorkspaceToolPage::attachments: return model.totalAttachmentCount();
     case WorkspaceToolPage::rules:
-        return std::count_if(model.rules().begin(), model.rules().end(), [](const MailRule& rule) { return rule.isEnabled; });
-    case WorkspaceToolPage::contacts: return std::int64_t(model.contacts().size());
-    case WorkspaceToolPage::scheduledSends: return std::int64_t(model.scheduledSends().size());
-    case WorkspaceToolPage::templates: return std::int64_t(model.templates().size());
+        return std::count_if(model.workspace().rules().begin(), model.workspace().rules().end(), [](const MailRule& rule) { return rule.isEnabled; });
+    case WorkspaceToolPage::contacts: return std::int64_t(model.workspace().contacts().size());
+    case WorkspaceToolPage::scheduledSends: return std::int64_t(model.workspace().scheduledSends().size());
+    case WorkspaceToolPage::templates: return std::int64_t(model.workspace().templates().size());
     default: return 0;
     }
 }
@@ -168,7 +169,7 @@ void SidebarView::refreshTools() {
         const ToolSpec& spec = specs[i];
         SidebarNavRow* row = m_toolRows[i];
         if (spec.page == WorkspaceToolPage::scheduledSends)
-            row->setVisible(!m_viewModel.scheduledSends().empty());
+            row->setVisible(!m_viewModel.workspace().scheduledSends().empty());
         row->setInputs({
             .title = t(spec.titleKey),
             .icon = spec.icon,

@@ -5,6 +5,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SlimScrollBar.h"
@@ -155,9 +156,9 @@ SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
     column->addWidget(buildFooter());
 
     connect(&viewModel.navigation(), &Navigation::changed, this, &SidebarView::scheduleRefresh);
-    for (auto signal : {&MailViewModel::accountsChanged, &MailViewModel::countsChanged, &MailViewModel::syncStateChanged,
-                        &MailViewModel::workspaceDataChanged})
+    for (auto signal : {&MailViewModel::accountsChanged, &MailViewModel::countsChanged, &MailViewModel::syncStateChanged})
         connect(&viewModel, signal, this, &SidebarView::scheduleRefresh);
+    connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &SidebarView::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &SidebarView::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &SidebarView::scheduleRefresh);
     // The sync time ages while nothing else changes.
@@ -409,7 +410,7 @@ CustomAccountSidebarItem* SidebarView::accountItem(const Uuid& accountId) const 
 }
 
 void SidebarView::refreshSavedSearches() {
-    const std::vector<SavedSearchView>& searches = m_viewModel.savedSearches();
+    const std::vector<SavedSearchView>& searches = m_viewModel.workspace().savedSearches();
     m_savedSearchHeader->setText(t("智能筛选"));
     m_savedSearchSection->setVisible(!searches.empty());
     std::vector<Uuid> ids;
