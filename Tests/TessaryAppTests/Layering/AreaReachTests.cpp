@@ -17,9 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 2> areaHeaders = {
+constexpr std::array<std::string_view, 5> areaHeaders = {
+    "ViewModels/Navigation.h",
     "ViewModels/PreferencesArea.h",
+    "ViewModels/ReaderArea.h",
     "ViewModels/StorageArea.h",
+    "ViewModels/WorkspaceArea.h",
 };
 
 const fs::path& applicationRoot() {
