@@ -37,21 +37,8 @@ constexpr int storeSize = 20'000;
 constexpr int keyPresses = 300;
 
 using bench::finish;
-
-// Runs the loop until a pass finds nothing posted and no zero timer due (the refreshes are both).
-void settle() {
-    for (int pass = 0; pass < 8; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
-
-void report(const char* label, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::printf("%-52s best %7.2f ms   median %7.2f ms   p99 %7.2f ms   (n=%zu)\n", label, values.front(),
-                values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 99 / 100)],
-                values.size());
-}
+using bench::reportPercentiles;
+using bench::settle;
 
 std::vector<double> typeInto(QWidget* editor) {
     std::vector<double> times;
@@ -123,7 +110,7 @@ int main(int argc, char** argv) {
 
     auto* bar = pane->findChild<InlineQuickReplyBar*>();
     bar->field()->setFocus();
-    report("quick reply: key press to idle (draft stored)", typeInto(bar->field()));
+    reportPercentiles("quick reply: key press to idle (draft stored)", typeInto(bar->field()));
 
     // The view model's part alone: the same draft change without a key press or a repaint of the field.
     {
@@ -137,7 +124,7 @@ int main(int argc, char** argv) {
             settle();
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        report("draft change alone: setQuickReplyDrafts to idle", times);
+        reportPercentiles("draft change alone: setQuickReplyDrafts to idle", times);
     }
 
     // For comparison: a text field of its own window that stores nothing in the view model.
@@ -145,6 +132,6 @@ int main(int argc, char** argv) {
     scratch.show();
     scratch.setFocus();
     settle();
-    report("plain text field: key press to idle", typeInto(&scratch));
+    reportPercentiles("plain text field: key press to idle", typeInto(&scratch));
     return 0;
 }

@@ -118,7 +118,7 @@ private:
     TESSARY_COMPOSE_FIELD(std::optional<std::string>, activeDraftId, setActiveDraftId);
     TESSARY_COMPOSE_FIELD(std::optional<Date>, lastAutoSavedAt, setLastAutoSavedAt);
     TESSARY_COMPOSE_FIELD(QString, lastAutoSavedFingerprint, setLastAutoSavedFingerprint);
-        TESSARY_COMPOSE_FIELD(bool, useRichTextEditor, setUseRichTextEditor) = true;
+    TESSARY_COMPOSE_FIELD(bool, useRichTextEditor, setUseRichTextEditor) = true;
     TESSARY_COMPOSE_FIELD(QString, selectedFromAlias, setSelectedFromAlias);
     TESSARY_COMPOSE_FIELD(bool, showingInsertLinkPopover, setShowingInsertLinkPopover) = false;
     TESSARY_COMPOSE_FIELD(QString, linkTitleInput, setLinkTitleInput);
