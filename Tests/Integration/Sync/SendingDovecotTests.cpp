@@ -5,6 +5,7 @@
 #include "Storage/SQLiteDatabase.h"
 
 #include "MailSyncEngineProbe.h"
+#include "ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,7 @@ TEST_F(Sending, DemoAccountRecordsACopyWithoutTheNetwork) {
 using ReadReceipts = OutgoingFixture;
 
 TEST_F(ReadReceipts, ReceiptCarriesTheFixedSubjectAndBody) {
+    const ScopedTimeZone zone("UTC"); // the body names the read time in local time
     struct Case {
         std::string subject;
         std::optional<std::string> messageId;

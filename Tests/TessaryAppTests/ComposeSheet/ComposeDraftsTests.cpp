@@ -1,5 +1,6 @@
 // Drafts saved by hand and automatically, and scheduling with its presets.
 #include "ComposeSheetFixture.h"
+#include "ScopedTimeZone.h"
 
 #include "Views/Compose/SchedulePresets.h"
 
@@ -7,15 +8,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <cstdlib>
-#include <ctime>
-
 namespace tessary::testing {
 namespace {
 
 using ComposeDrafts = ComposeSheetTest;
 
 TEST_F(ComposeDrafts, TheAutomaticSaveStoresOnlyWhatChangedSinceTheLastOne) {
+    const ScopedTimeZone zone("UTC"); // the note shows the save's local time
     const MailAccount account = sender("u321");
     ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Auto")));
     composed.setClock([] { return Date::fromSecondsSince1970(1'766'048'700); });
@@ -117,21 +116,6 @@ TEST_F(ComposeDrafts, AFailedDraftSaveKeepsTheWindowAndItsText) {
     EXPECT_EQ(draftsOf(account).size(), 1u);
 }
 
-class ZoneForTest {
-public:
-    explicit ZoneForTest(const char* zone) : m_old(std::getenv("TZ") ? std::getenv("TZ") : "") {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneForTest() {
-        ::setenv("TZ", m_old.c_str(), 1);
-        ::tzset();
-    }
-
-private:
-    std::string m_old;
-};
-
 Date localDate(int year, int month, int day, int hour, int minute) {
     return Date::fromSecondsSince1970(static_cast<double>(
         QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime).toSecsSinceEpoch()));
@@ -139,7 +123,7 @@ Date localDate(int year, int month, int day, int hour, int minute) {
 
 TEST_F(ComposeDrafts, SchedulePresetsFollowTheLocalClock) {
     sender("u325");
-    const ZoneForTest zone("Asia/Shanghai");
+    const ScopedTimeZone zone("Asia/Shanghai");
     struct Case {
         const char* name;
         Date now;
