@@ -24,6 +24,8 @@ inline std::string shellQuoted(const std::string& text) {
 }
 
 // Runs the sqlite3 command line on a database with a script; fails the test on a non-zero exit.
+// Like the store itself it waits for a lock another connection holds for a moment (the store's
+// full-text indexer, a checkpoint) rather than failing at once.
 inline void runSqlite3(const std::filesystem::path& database, const std::string& script) {
     auto scriptPath = database.parent_path() / "script.sql";
     {
@@ -31,7 +33,7 @@ inline void runSqlite3(const std::filesystem::path& database, const std::string&
         out << script;
     }
     std::string command =
-        "sqlite3 " + shellQuoted(database.string()) + " < " + shellQuoted(scriptPath.string());
+        "sqlite3 -cmd '.timeout 5000' " + shellQuoted(database.string()) + " < " + shellQuoted(scriptPath.string());
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
