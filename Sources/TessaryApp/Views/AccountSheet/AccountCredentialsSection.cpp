@@ -296,7 +296,6 @@ QWidget* AccountCredentialsSection::buildSignInCard() {
     m_signInText = new QLabel(m_signIn);
     m_signInText->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_signInText->setFont(systemFont(13, QFont::DemiBold));
-    m_signInText->setForegroundRole(QPalette::ButtonText);
     label->addStretch(1);
     label->addWidget(m_signInBusy);
     label->addWidget(m_signInIcon);
@@ -405,9 +404,20 @@ void AccountCredentialsSection::refresh() {
     m_signIn->setVisible(!signedIn);
     m_signedIn->setVisible(signedIn);
     m_signIn->setEnabled(!authorizing && !form.effectiveOAuthClientId().isEmpty());
+    // The prominent button: white on the accent colour, paler while it cannot be clicked.
+    const QColor accent = accentColor(palette());
+    m_signIn->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 7px; }"
+                                           "QPushButton:disabled { background: %2; }")
+                                .arg(accent.name(), withOpacity(accent, 0.45).name(QColor::HexArgb)));
+    for (QWidget* part : {static_cast<QWidget*>(m_signInText), m_signInBusy}) {
+        QPalette white = part->palette();
+        white.setColor(QPalette::WindowText, Qt::white);
+        white.setColor(QPalette::ButtonText, Qt::white);
+        part->setPalette(white);
+    }
     m_signInBusy->setVisible(authorizing);
     m_signInIcon->setVisible(!authorizing);
-    m_signInIcon->setPixmap(SystemSymbol::icon("safari.fill", palette().color(QPalette::ButtonText), 15).pixmap(15, 15));
+    m_signInIcon->setPixmap(SystemSymbol::icon("safari.fill", Qt::white, 15).pixmap(15, 15));
     m_signInText->setText(authorizing                               ? localized("等待浏览器授权回调中…")
                           : form.selectedPresetId() == "outlook" ? localized("前往微软浏览器一键授权登录")
                           : form.selectedPresetId() == "gmail"   ? localized("前往 Google 浏览器一键授权登录")
