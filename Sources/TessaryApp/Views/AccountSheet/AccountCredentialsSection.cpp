@@ -501,11 +501,16 @@ QCoro::Task<> AccountCredentialsSection::startOAuthBrowserSignIn() {
 
     auto signIn = [spec, clientId = clientId.toStdString(), clientSecret = clientSecret.toStdString(),
                    loginHint = loginHint.toStdString(), token = stop->source.get_token()] {
-        // Called on the worker: the desktop gets the URL on the GUI thread, a turn later.
-        auto openBrowser = [](const std::string& url) {
+        // Called on the worker: the desktop gets the URL on the GUI thread, a turn later, unless
+        // the sheet has closed meanwhile.
+        auto openBrowser = [token](const std::string& url) {
             const QUrl target(QString::fromStdString(url));
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [target] { AccountOAuth::browserHandoff()(target); }, Qt::QueuedConnection);
+                QCoreApplication::instance(),
+                [target, token] {
+                    if (!token.stop_requested()) AccountOAuth::browserHandoff()(target);
+                },
+                Qt::QueuedConnection);
         };
         return OAuthService::authorizeInBrowser(spec, clientId,
                                                 clientSecret.empty() ? std::nullopt : std::optional(clientSecret),
