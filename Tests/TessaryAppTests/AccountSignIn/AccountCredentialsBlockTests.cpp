@@ -142,6 +142,29 @@ TEST_F(AccountSignInTest, TheOwnClientIsRememberedPerProviderForTheNextSheet) {
     EXPECT_EQ(form->oauthClientSecret(), QStringLiteral("my-secret"));
 }
 
+TEST_F(AccountSignInTest, SignInAsksWithTheTrimmedClientAndAddress) {
+    const struct {
+        const char* typed;
+        std::optional<QString> hint;
+    } cases[] = {{" someone@example.com \n", QStringLiteral("someone@example.com")}, {"", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open();
+        form->setManualPresetOverride(true);
+        useCustomProvider("https://127.0.0.1:9/authorize", "https://127.0.0.1:9/token", QStringLiteral(" client-7\t"));
+        form->setEmailAddress(QString::fromUtf8(c.typed));
+        openedURLs.clear();
+        section->signInButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !openedURLs.empty(); }));
+        const QUrlQuery query(openedURLs.front());
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("client_id")), QStringLiteral("client-7"));
+        EXPECT_EQ(query.hasQueryItem(QStringLiteral("login_hint")), c.hint.has_value());
+        if (c.hint) EXPECT_EQ(query.queryItemValue(QStringLiteral("login_hint"), QUrl::FullyDecoded), *c.hint);
+        EXPECT_TRUE(QUrl(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).host() == QStringLiteral("127.0.0.1"));
+        dialog.reset();
+    }
+}
+
 TEST_F(AccountSignInTest, RememberedSecretsHaveOneFixedKeyPerProviderDescription) {
     std::set<Uuid> keys;
     for (const char* specId : {"microsoft", "google", "custom"}) {
