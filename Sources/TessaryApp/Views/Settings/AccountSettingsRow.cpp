@@ -7,6 +7,7 @@
 #include "Views/Compose/AccountSignaturePopoverButton.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/ElidedLabel.h"
 #include "Views/DesignSystem/ProviderMonogram.h"
 #include "Views/DesignSystem/SurfaceCardModifier.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -95,19 +96,11 @@ AccountSettingsRow::AccountSettingsRow(MailAccount account, MailViewModel& viewM
     nameLine->addStretch(1);
     column->addLayout(nameLine);
 
-    m_address = new QLabel(content);
-    m_address->setTextFormat(Qt::PlainText);
-    QFont mono = systemFont(11, QFont::Normal, FontDesign::monospaced);
-    m_address->setFont(mono);
-    QPalette addressPalette = m_address->palette();
-    addressPalette.setColor(QPalette::WindowText, secondaryLabel(palette()));
-    m_address->setPalette(addressPalette);
-    // One line, cut at the end when the row is too narrow for it.
+    // One line, cut at the end when the row is too narrow for it; the whole line is its tooltip.
     const QString line = addressLineText(m_account);
-    m_address->setText(line);
+    m_address = new ElidedLabel(line, [](const QPalette& pal) { return secondaryLabel(pal); }, content);
+    m_address->setFont(systemFont(11, QFont::Normal, FontDesign::monospaced));
     m_address->setToolTip(line);
-    m_address->setMinimumWidth(80);
-    m_address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_address);
     row->addLayout(column, 1);
 
