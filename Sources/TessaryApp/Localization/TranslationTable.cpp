@@ -574,7 +574,6 @@ constexpr TranslationRow rows[] = {
     {"选择 Tessary 邮件数据保存目录", "Choose Tessary Storage Directory", "Tessary の保存フォルダを選択"},
     {"选择此目录", "Select Folder", "このフォルダを選択"},
     {"所选目录与当前保存目录相同", "Selected folder is already active", "選択したフォルダはすでに現在の保存先です"},
-    {"存储与备份", "Storage & Backup", "ストレージとバックアップ"},
     // Templates
     {"邮件发送模板", "Email Templates", "メールテンプレート"},
     {"内置与自定义模板库 · 支持 {{日期}}、{{发件人}}、{{收件人}} 等动态变量自动替换", "Built-in & custom templates with dynamic variables like {{日期}}, {{发件人}}, {{收件人}}", "組み込み＆カスタムテンプレート · {{日期}}、{{发件人}}、{{收件人}} などの変数自動置換に対応"},
