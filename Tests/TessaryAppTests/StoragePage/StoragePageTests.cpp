@@ -240,6 +240,47 @@ TEST_F(StoragePageTest, TheCloudCardFollowsTheLiteralCloudFolder) {
     promptButton("取消")->click();
 }
 
+TEST_F(StoragePageTest, BackUpThroughThePageShowsTheSavedCountsAndAllowsARestore) {
+    L10n::shared().setPreference(AppLanguage::en);
+    const fs::path live = scratch() / "live";
+    seedDirectory(live);
+    fs::create_directories(iCloudRoot());
+    bool switched = false;
+    [](MailViewModel& m, fs::path target, bool& done) -> QCoro::Task<> {
+        co_await m.switchStorageDirectory(target, false);
+        done = true;
+    }(*model, live, switched);
+    ASSERT_TRUE(waitUntil([&] { return switched; }));
+
+    StorageAndICloudView& view = open();
+    ReaderButton* backUp = child<ReaderButton>("Back Up to iCloud");
+    ASSERT_NE(backUp, nullptr);
+    ASSERT_TRUE(backUp->isEnabled());
+    EXPECT_FALSE(child<ReaderButton>("Restore from iCloud")->isEnabled());
+    backUp->click();
+    ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().iCloudBackupSummary().has_value(); }));
+    const ICloudBackupSummary summary = *model->storage().iCloudBackupSummary();
+    // Plain counts, no singular forms.
+    const QString counts = QStringLiteral("Backed up 1 accounts · %1 messages · %2 templates")
+                               .arg(summary.messageCount)
+                               .arg(summary.templateCount);
+    EXPECT_EQ(summary.accountCount, 1);
+    EXPECT_NE(child<QLabel>(counts.toUtf8().constData()), nullptr) << counts.toStdString();
+    QLabel* vault = child<QLabel>("· Includes AES-256 Vault");
+    ASSERT_NE(vault, nullptr);
+    EXPECT_EQ(vault->isVisible(), summary.includesEncryptedVault);
+    EXPECT_TRUE(child<ReaderButton>("Restore from iCloud")->isEnabled());
+
+    // The restore asks first; Cancel starts nothing.
+    child<ReaderButton>("Restore from iCloud")->click();
+    ASSERT_NE(view.restoreConfirmation(), nullptr);
+    EXPECT_EQ(view.restoreConfirmation()->text(), QStringLiteral("Restore all data from iCloud?"));
+    for (QAbstractButton* button : view.restoreConfirmation()->buttons())
+        if (button->text() == QStringLiteral("Cancel")) button->click();
+    EXPECT_TRUE(waitUntil([&] { return view.restoreConfirmation() == nullptr; }));
+    EXPECT_FALSE(model->storage().isBusyStorageOperation());
+}
+
 TEST_F(StoragePageTest, RevealAsksTheFileManagerOnTheBusAndOpensTheFolderWithoutOne) {
     testing::PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());

@@ -1,6 +1,8 @@
 // The theme gallery over the real view model: a card click switches the theme and says so, the
 // preview pills change only the cards, the text-size stepper walks along tenths, and the page's
 // screenshots light and dark.
+#include "Desktop/LaunchAtLoginService.h"
+#include "Desktop/XdgAutostartEntry.h"
 #include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -25,6 +29,8 @@
 
 namespace tessary {
 namespace {
+
+using testing::waitUntil;
 
 class ThemeGalleryTest : public ::testing::Test {
 protected:
@@ -165,6 +171,77 @@ TEST_F(ThemeGalleryTest, PickersWriteTheirOwnersPreferences) {
     QTest::mouseClick(view.languagePicker(), Qt::LeftButton, {}, view.languagePicker()->segmentRect(1).center());
     EXPECT_EQ(L10n::shared().preference(), AppLanguage::zhHans);
     EXPECT_EQ(view.themeHeading()->text(), QStringLiteral("精选主题风格（8 套）"));
+}
+
+TEST_F(ThemeGalleryTest, HoverScalesACardAndTintsOnlyAnUnselectedBorder) {
+    model->preferences().setVisualVibe(VisualVibe::swiss);
+    ThemeGalleryView& view = open();
+    ThemePreviewCard* selected = card(VisualVibe::swiss);
+    ThemePreviewCard* other = card(VisualVibe::sakuraCream);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.redF() - b.redF()) < 0.01 && std::abs(a.greenF() - b.greenF()) < 0.01 &&
+               std::abs(a.blueF() - b.blueF()) < 0.01 && std::abs(a.alphaF() - b.alphaF()) < 0.01;
+    };
+    const QColor otherAccent = accentTint(VisualVibe::sakuraCream, other->previewScheme());
+    EXPECT_TRUE(near(other->borderColor(), VelinTheme::hairline.resolve(other->palette())));
+
+    QTest::mouseMove(other, other->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return other->isHovered() && std::abs(other->scale() - 1.008) < 1e-9; }));
+    EXPECT_TRUE(near(other->borderColor(), withOpacity(otherAccent, 0.45)));
+    EXPECT_EQ(other->borderWidth(), 1);
+    EXPECT_EQ(other->shadowRadius(), 4);
+
+    QTest::mouseMove(selected, selected->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return selected->isHovered() && std::abs(selected->scale() - 1.008) < 1e-9; }));
+    ASSERT_TRUE(waitUntil([&] { return !other->isHovered() && other->scale() == 1.0; }));
+    EXPECT_TRUE(near(other->borderColor(), VelinTheme::hairline.resolve(other->palette())));
+    // The selected card keeps its accent border and shadow while hovered.
+    EXPECT_EQ(selected->borderColor(), accentTint(VisualVibe::swiss, selected->previewScheme()));
+    EXPECT_EQ(selected->borderWidth(), 2);
+    EXPECT_EQ(selected->shadowRadius(), 12);
+    (void)view;
+}
+
+TEST_F(ThemeGalleryTest, TheLaunchSwitchShowsWhatIsInForceAndTheTrayBoxFollowsIt) {
+    const QString autostart = XdgAutostartEntry::autostartDirectory();
+    QDir(autostart).removeRecursively();
+    QFile::remove(autostart);
+    LaunchAtLoginService service(QStringLiteral("/opt/tessary/bin/Tessary"));
+    service.setLaunchMinimized(false);
+    gallery = std::make_unique<ThemeGalleryView>(*model, service);
+    gallery->resize(1100, 860);
+    gallery->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gallery.get()));
+    ThemeGalleryView& view = *gallery;
+
+    EXPECT_FALSE(view.launchAtLoginSwitch()->isChecked());
+    EXPECT_FALSE(view.menuBarCheckbox()->isEnabled());
+    EXPECT_FALSE(view.menuBarCheckbox()->isChecked());
+
+    QTest::mouseClick(view.launchAtLoginSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(service.isEnabled());
+    EXPECT_TRUE(view.launchAtLoginSwitch()->isChecked());
+    EXPECT_EQ(bannerText(), QStringLiteral("Launch at Login enabled"));
+    // Enabled now, its stored value unchanged.
+    EXPECT_TRUE(view.menuBarCheckbox()->isEnabled());
+    EXPECT_FALSE(view.menuBarCheckbox()->isChecked());
+
+    QTest::mouseClick(view.launchAtLoginSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(service.isEnabled());
+    EXPECT_EQ(bannerText(), QStringLiteral("Launch at Login disabled"));
+
+    // A file where the autostart folder belongs: the entry cannot be written.
+    QDir().rmdir(autostart);
+    QFile blocker(autostart);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTest::mouseClick(view.launchAtLoginSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(service.isEnabled());
+    EXPECT_FALSE(view.launchAtLoginSwitch()->isChecked());
+    EXPECT_TRUE(bannerText().startsWith(QStringLiteral("Failed to update Launch at Login: ")));
+    EXPECT_TRUE(model->bannerNotice()->isError);
+    gallery.reset();
+    QFile::remove(autostart);
 }
 
 TEST_F(ThemeGalleryTest, ScreenshotsLightAndDark) {
