@@ -145,7 +145,9 @@ ThemeGalleryView::ThemeGalleryView(MailViewModel& viewModel, LaunchAtLoginServic
     trailingRow->setSpacing(8);
     m_appearanceLabel = new PageToneLabel(systemFont(12), [](const QPalette& p) { return secondaryLabel(p); }, trailing);
     m_appearance = new SegmentedPicker(trailing);
-    m_appearance->setFixedWidth(kAppearancePickerWidth);
+    // At least the 210 points of the design, wider where a language needs it to show every title.
+    m_appearance->setMinimumWidth(kAppearancePickerWidth);
+    m_appearance->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     trailingRow->addWidget(m_appearanceLabel);
     trailingRow->addWidget(m_appearance);
     connect(m_appearance, &SegmentedPicker::activated, this, [this](int index) {
