@@ -307,9 +307,7 @@ void MCPSetupView::applyColors() {
     const QPalette& colors = palette();
     const ColorScheme scheme = colorScheme(colors);
     const VisualVibe vibe = m_viewModel.preferences().visualVibe();
-    const QColor accent = accentTint(vibe, scheme);
-    m_backdrop->setVibe(vibe);
-    m_backdrop->setAuraColor(accent);
+    const QColor accent = tintBackdrop(*m_backdrop, vibe, colors);
     if (m_header) {
         m_header->setVibe(vibe);
         styleSmallButton(m_headerTest, "checkmark.seal", false, 12, QFont::Normal, palette());

@@ -1,9 +1,11 @@
 // The pages' card surface and small buttons.
 #include "Views/Workspace/MaterialCard.h"
 
+#include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
+#include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
 #include <QBoxLayout>
@@ -54,6 +56,13 @@ QScrollArea* centredScrollColumn(int maxWidth, QMargins padding, int spacing, QV
     scroll->setWidget(frame);
     frame->setAutoFillBackground(false); // setWidget fills it; the backdrop shows through
     return scroll;
+}
+
+QColor tintBackdrop(AmbientAuraBackdrop& backdrop, VisualVibe vibe, const QPalette& colors) {
+    const QColor accent = accentTint(vibe, colorScheme(colors));
+    backdrop.setVibe(vibe);
+    backdrop.setAuraColor(accent);
+    return accent;
 }
 
 QLabel* plainLabel(const QFont& font, QWidget* parent, bool wrap) {

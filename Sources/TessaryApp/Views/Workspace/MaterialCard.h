@@ -3,6 +3,8 @@
 // labels and the two button looks.
 #pragma once
 
+#include "ViewModels/ViewModelEnumerations.h"
+
 #include <QFont>
 #include <QMargins>
 #include <QWidget>
@@ -15,6 +17,8 @@ class QPalette;
 class QPushButton;
 
 namespace tessary {
+
+class AmbientAuraBackdrop;
 
 class MaterialCard : public QWidget {
     Q_OBJECT
@@ -34,6 +38,9 @@ private:
 // lets the page's backdrop show through; `column` receives the column's layout.
 QScrollArea* centredScrollColumn(int maxWidth, QMargins padding, int spacing, QVBoxLayout*& column,
                                  QWidget* parent);
+
+// Puts the page's backdrop in the theme's colours for the palette's scheme; returns the theme's accent.
+QColor tintBackdrop(AmbientAuraBackdrop& backdrop, VisualVibe vibe, const QPalette& colors);
 
 QLabel* plainLabel(const QFont& font, QWidget* parent = nullptr, bool wrap = false);
 void setTextColor(QWidget* label, const QColor& color);
