@@ -190,7 +190,7 @@ QWidget* MCPSetupView::buildConfigCard() {
     testRow->setSpacing(10);
     m_cardTest = new QPushButton;
     connect(m_cardTest, &QPushButton::clicked, this, &MCPSetupView::runQuickMCPHandshakeTest);
-    testRow->addWidget(m_cardTest);
+    testRow->addWidget(m_cardTest, 0, Qt::AlignLeft); // its own width while no status line stands beside it
     m_status = plainLabel(systemFont(12, QFont::Medium), nullptr, true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->hide();
