@@ -64,7 +64,7 @@ const TopicRow topicRows[] = {
      {"全本地加密存储、防追踪像素屏蔽、%1应用锁与自定义保存目录。", "100% local AES-256-GCM encryption, tracker blocking, %1 lock, system tray sync, and custom storage folders.", "ローカル AES-256-GCM 暗号化、トラッカー遮断、%1ロック、システムトレイ常駐・保存先の移行。"},
      {
          {"关闭主窗口后自动在系统托盘常驻并保持 IMAP IDLE 实时秒推与防追踪像素屏蔽。", "Closing the main window keeps Tessary alive in the system tray with live IMAP IDLE push and tracker blocking.", "ウィンドウを閉じてもシステムトレイに常駐し、IMAP IDLE 即時受信とトラッカー遮断を継続します。"},
-         {"按 ⌘⌃L 可立即隐私锁定窗口，点击解锁按钮后通过 %1 解锁。", "Press ⌘⌃L anytime to lock Tessary; unlock it with %1.", "⌘⌃L で即座に画面をロックし、%1 で解除できます。"},
+         {"按 ⌘⌃L 可立即隐私锁定窗口，点击解锁按钮后通过 %1 解锁。", "Press ⌘⌃L anytime to lock Tessary; unlock it with %1.", "⌘⌃L で即座に画面をロックし、%1で解除できます。"},
          {"支持中/英/日三语默认跟随系统，并在启动及每 6 小时自动检测官网新版本。", "Automatically follows your system language (EN / JA / ZH) and checks for verified updates every 6 hours.", "日本語・英語・中国語は OS 設定に自動追従し、起動時および 6 時間ごとに自動更新を確認します。"},
      }},
     {"mcp", "cpu.fill", AccountColor::indigo,
