@@ -121,6 +121,19 @@ TEST_F(MCPHandshake, WritesTheOneInitializeLineThenEndsInputAndAnswersInTheLangu
     EXPECT_EQ(bytes.size(), 59u);
 }
 
+TEST_F(MCPHandshake, OverlappingPressesRunTheirOwnServersAndTheLastToEndHasTheLastWord) {
+    const QString slow = program("slow", "#!/bin/sh\ncat >/dev/null\nsleep 1\necho tessary-mcp protocolVersion\n");
+    const QString quick = program("quick", "#!/bin/sh\ncat >/dev/null\necho quick\n");
+    std::vector<QString> lines;
+    auto record = [&lines](QString line) { lines.push_back(std::move(line)); };
+    runMCPHandshakeTest(slow, &receiver, record);
+    runMCPHandshakeTest(quick, &receiver, record);
+    ASSERT_TRUE(waitUntil([&] { return lines.size() == 4; }));
+    EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("Testing handshake…"), QStringLiteral("Testing handshake…"),
+                                           QStringLiteral("Unexpected response: quick\n"),
+                                           QStringLiteral("✓ MCP handshake succeeded (tessary-mcp v4.2.0 ready)")}));
+}
+
 TEST_F(MCPHandshake, TheBuiltServerOnAFreshDataDirectorySucceeds) {
     TemporaryDirectory data;
     ScopedEnvironment storage("TESSARY_STORAGE_DIR", data.path().string());
