@@ -275,6 +275,8 @@ TEST_F(TemplateManagerTest, UseTemplateDismissesFirstAndComposesTheStoredTemplat
 
     page->closeButton()->click();
     EXPECT_EQ(dismissed, 2);
+    QTest::keyClick(preview().sampleRecipientField(), Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 3);
 }
 
 } // namespace

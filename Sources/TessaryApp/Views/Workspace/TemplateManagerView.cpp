@@ -60,10 +60,9 @@ QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // After setWidget, which turns it on.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -156,9 +155,8 @@ void TemplateManagerView::build() {
                                                    TemplatePageButton::ControlSize::small, systemFont(12), trailing);
             buttons->addWidget(m_closeButton);
             connect(m_closeButton, &QAbstractButton::clicked, this, [this] { m_dismissAction(); });
-            auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_closeButton);
+            auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_content);
             escape->setContext(Qt::WidgetWithChildrenShortcut);
-            escape->setParent(m_content);
             connect(escape, &QShortcut::activated, this, [this] { m_dismissAction(); });
         }
         m_header = new WorkspacePageHeader(tableText(u"邮件发送模板"),
