@@ -2,6 +2,7 @@
 
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/ElidedLabel.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -33,6 +34,11 @@ public:
         setFixedSize(kTileSide, kTileSide);
     }
 
+    void setTint(const QColor& tint) {
+        m_tint = tint;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -44,22 +50,6 @@ protected:
 private:
     std::string m_icon;
     QColor m_tint;
-};
-
-// One line, cut with an ellipsis when it is wider than the room it gets.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(secondaryLabel(palette()));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
 };
 
 } // namespace
@@ -76,7 +66,7 @@ WorkspacePageHeader::WorkspacePageHeader(QString title, QString subtitle, QStrin
     auto* column = new QVBoxLayout;
     column->setSpacing(kLineSpacing);
     m_title = new QLabel(title, this);
-    m_subtitle = new ElidedLabel(subtitle, this);
+    m_subtitle = new ElidedLabel(subtitle, [](const QPalette& pal) { return secondaryLabel(pal); }, this);
     m_subtitle->setFont(systemFont(kSubtitleSize));
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_title);
@@ -92,6 +82,10 @@ void WorkspacePageHeader::setVibe(VisualVibe vibe) {
     m_vibe = vibe;
     applyTitleFont();
     update();
+}
+
+void WorkspacePageHeader::setIconTint(const QColor& tint) {
+    static_cast<IconTile*>(m_tile)->setTint(tint);
 }
 
 void WorkspacePageHeader::setTitle(const QString& title) {

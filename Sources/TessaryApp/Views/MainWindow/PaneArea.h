@@ -14,10 +14,11 @@
 
 namespace tessary {
 
+class AppUpdateService;
 class MailViewModel;
-class PanePlaceholder;
 class PaneResizeDivider;
 class SidebarView;
+class WorkspaceToolRouterView;
 
 class PaneArea : public QWidget {
     Q_OBJECT
@@ -36,11 +37,13 @@ public:
     // The layout in force (as of the last relayout).
     const PaneLayout& layout() const { return m_layout; }
     void relayout();
+    // The help page's version card follows this service.
+    void attachUpdateService(AppUpdateService& service);
 
     QWidget* sidebar() const;
     MessageListView* list() const { return m_list; }
     ReaderPaneView* reader() const { return m_reader; }
-    PanePlaceholder* toolPage() const { return m_toolPage; }
+    WorkspaceToolRouterView* toolPage() const { return m_toolPage; }
     PaneResizeDivider* sidebarDivider() const { return m_sidebarDivider; }
     PaneResizeDivider* listDivider() const { return m_listDivider; }
 
@@ -57,9 +60,10 @@ private:
     SidebarView* m_sidebar;
     MessageListView* m_list;
     ReaderPaneView* m_reader;
-    PanePlaceholder* m_toolPage;
+    WorkspaceToolRouterView* m_toolPage;
     PaneResizeDivider* m_sidebarDivider;
     PaneResizeDivider* m_listDivider;
+    AppUpdateService* m_updates = nullptr;
 };
 
 } // namespace tessary
