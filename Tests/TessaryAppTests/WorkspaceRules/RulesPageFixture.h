@@ -35,6 +35,9 @@
 #include <string>
 #include <vector>
 
+// Texts in failure messages as text, not as code units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace tessary::testing {
 
 using namespace std::chrono_literals;
