@@ -3,24 +3,17 @@
 // asked of the view model) to the panel repainted with the result, for a new keyword text each
 // time; beside it the store's own preview of the same rule. Best, median and 99th percentile.
 #include "BenchReport.h"
-#include "EventLoopTasks.h"
-#include "GeneratedStore.h"
-#include "MailViewModelProbe.h"
-#include "RecordingDesktopServices.h"
+#include "GeneratedViewModel.h"
 
-#include "Storage/InMemorySecretStore.h"
-#include "ViewModels/MailViewModel.h"
 #include "Views/Workspace/MailRulesManagerView.h"
 #include "Views/Workspace/RulesDryRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTest>
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -47,26 +40,10 @@ int main(int argc, char** argv) {
     tessary::bench::MachineLoad load;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QSettings().clear();
-    QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-    QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
-
-    const std::filesystem::path folder =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "rulesdryrun-bench-store";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    bench::Workspace ws = bench::generateWorkspace(folder, storeSize);
-    auto store = std::shared_ptr<MailStore>(std::move(ws.store));
-    auto secrets = std::make_shared<InMemorySecretStore>();
-
-    testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    MailViewModelProbe::install(model, store, secrets);
-    if (!finish([&] { return model.reloadAll(); })) {
-        std::printf("the first reload did not finish\n");
-        return 1;
-    }
-    model.setHasBootstrapped(true);
+    const auto started = bench::startGeneratedViewModel("rulesdryrun-bench-store", storeSize);
+    if (!started) return 1;
+    MailViewModel& model = started->model;
+    const std::shared_ptr<MailStore>& store = started->store;
 
     MailRulesManagerView page(model);
     page.resize(1040, 860);
@@ -119,6 +96,5 @@ int main(int argc, char** argv) {
         if (result.keywords.empty()) return 1;
     }
     reportPercentiles("the store's preview of the same rule alone", storeAlone);
-    std::filesystem::remove_all(folder);
     return 0;
 }
