@@ -3,8 +3,10 @@
 #include "RulesPageFixture.h"
 
 #include "ScreenshotChecks.h"
+#include "Views/Workspace/WorkspaceEmptyCard.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 
 namespace tessary::testing {
@@ -62,11 +64,17 @@ TEST_F(RulesScreenshots, PageWithRulesAndADryRunLightAndDark) {
     }
 }
 
-TEST_F(RulesScreenshots, EmptyPageInEnglish) {
+TEST_F(RulesScreenshots, TheEmptyPageInEnglishShowsTheWholeExplanation) {
     L10n::shared().setPreference(AppLanguage::en);
     open();
     ASSERT_TRUE(page->emptyCard());
     spinFor(300ms);
+    // The explanation wraps within its 420 points and shows every line.
+    QLabel* subtitle = page->emptyCard()->subtitleLabel();
+    EXPECT_EQ(subtitle->width(), 420);
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+    const QRect card = page->emptyCard()->rect();
+    EXPECT_LE(std::abs(subtitle->geometry().center().x() - card.center().x()), 2);
     const QImage shot = saveScreenshot(QStringLiteral("rules-empty-en"));
     expectDrawn(shot, QStringLiteral("rules-empty-en"), host->size());
 }
