@@ -120,6 +120,18 @@ TEST_F(RulesDryRun, ThePanelCountsEveryMatchNamesTheAccountsAndShowsTheNewestFiv
     EXPECT_EQ(panel->headerLabel()->text(), QStringLiteral("命中预览：当前收件箱命中 0 封（匹配任一：nothing like it）"));
     EXPECT_EQ(accountsLine(), prefix + QStringLiteral("全部邮箱（当前无命中）"));
     EXPECT_TRUE(panel->sampleLines().empty());
+
+    // The panel follows the language at once, without another query.
+    const int queries = dryRuns;
+    L10n::shared().setPreference(AppLanguage::en);
+    EXPECT_EQ(page->dryRunPanel()->headerLabel()->text(), QStringLiteral("Dry-Run Preview: 0 inbox email(s) matched (ANY: nothing like it)"));
+    EXPECT_EQ(accountsLine(), QStringLiteral("Affected accounts: All Accounts (no matches yet)"));
+    L10n::shared().setPreference(AppLanguage::ja);
+    EXPECT_EQ(page->dryRunPanel()->headerLabel()->text(), QStringLiteral("一致プレビュー：受信トレイで 0 件一致"));
+    EXPECT_EQ(accountsLine(), QStringLiteral("対象アカウント：すべてのアカウント（現在一致なし）"));
+    EXPECT_TRUE(page->dryRunPanel()->isVisible());
+    spinFor(300ms);
+    EXPECT_EQ(dryRuns, queries);
 }
 
 TEST_F(RulesDryRun, OnlyScopeFieldModeAndKeywordsStartADryRun) {

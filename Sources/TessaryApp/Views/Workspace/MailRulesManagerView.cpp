@@ -283,9 +283,8 @@ QWidget* MailRulesManagerView::buildForm(QWidget* parent) {
     action->setSpacing(kControlRowSpacing);
     m_actionPicker = picker(t("触发动作"), kActionPickerWidth, card);
     m_actionPicker->setObjectName(QStringLiteral("ruleActionPicker"));
-    for (const MailRuleAction each : allCases<MailRuleAction>()) {
-        m_actionPicker->addItem(SystemSymbol::icon(systemImage(each), primaryColor(palette())), localizedName(each));
-    }
+    for (const MailRuleAction each : allCases<MailRuleAction>()) m_actionPicker->addItem(localizedName(each));
+    tintActionIcons();
     m_actionPicker->setCurrentIndex(int(m_action));
     connect(m_actionPicker, &QComboBox::activated, this, [this](int index) { setAction(allCases<MailRuleAction>()[index]); });
     action->addWidget(labelled(t("触发动作"), m_actionPicker, card), 0, Qt::AlignBottom);
@@ -432,7 +431,18 @@ void MailRulesManagerView::resizeEvent(QResizeEvent* event) {
 
 void MailRulesManagerView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) refreshLook();
+    if (event->type() == QEvent::PaletteChange) {
+        refreshLook();
+        tintActionIcons();
+    }
+}
+
+// The action entries' symbols are drawn in the label colour of the scheme in force.
+void MailRulesManagerView::tintActionIcons() {
+    if (!m_actionPicker) return;
+    const QColor color = primaryColor(palette());
+    for (int index = 0; index < m_actionPicker->count(); ++index)
+        m_actionPicker->setItemIcon(index, SystemSymbol::icon(systemImage(allCases<MailRuleAction>()[index]), color));
 }
 
 // ---- The form --------------------------------------------------------------------------------

@@ -87,6 +87,7 @@ private:
     void refreshAddButton();
     void refreshDryRunPanel();
     void refreshLook();
+    void tintActionIcons();
     MailRule trialRule(const QString& keywords) const;
     void setPreviewResult(std::optional<MailRulePreviewResult> result);
     void clearFormAfterSave();
