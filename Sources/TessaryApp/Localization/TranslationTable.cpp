@@ -640,6 +640,8 @@ constexpr TranslationRow rows[] = {
     {"尚未配置自动规则", "No rules yet", "ルールはまだありません"},
     {"可创建规则自动将推广邮件标为已读、给重要客户邮件加星标，或按关键词自动归档。", "Create rules to automatically mark newsletters read, star VIP clients, or file receipts.", "メルマガの自動既読や重要顧客へのスター付与、キーワード別アーカイブを設定できます。"},
     {"删除规则", "Delete Rule", "ルールを削除"},
+    {"多词逻辑", "Match Mode", "一致条件"},
+    {"全部邮箱（当前无命中）", "All Accounts (no matches yet)", "すべてのアカウント（現在一致なし）"},
     // Contacts
     {"常用联系人", "Frequent Contacts", "よく使う連絡先"},
     {"导入历史往来", "Import from Mail History", "メール履歴から取り込む"},

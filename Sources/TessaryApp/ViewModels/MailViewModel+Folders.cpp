@@ -150,13 +150,14 @@ QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString
     co_return true;
 }
 
-QCoro::Task<> MailViewModel::saveRule(MailRule rule) {
-    if (!m_store) co_return;
+QCoro::Task<bool> MailViewModel::saveRule(MailRule rule) {
+    if (!m_store) co_return false;
     QPointer<MailViewModel> self(this);
     const QString failurePrefix = QStringLiteral("保存规则失败：");
     const bool saved = co_await changeRules(rule, false, failurePrefix);
-    if (!self || !saved) co_return;
+    if (!self || !saved) co_return false;
     showBanner(QStringLiteral("已保存自动规则「") + text(rule.name) + QStringLiteral("」"));
+    co_return true;
 }
 
 QCoro::Task<> MailViewModel::toggleRule(MailRule rule) {

@@ -265,7 +265,8 @@ public:
     QCoro::Task<> deleteCustomFolder(MailFolder folder, MailAccount account);
     QCoro::Task<> renameCustomFolder(MailFolder folder, QString newName, MailAccount account);
 
-    QCoro::Task<> saveRule(MailRule rule);
+    // True once the rule is stored and the list re-read; a failure has shown its banner.
+    QCoro::Task<bool> saveRule(MailRule rule);
     QCoro::Task<> toggleRule(MailRule rule);
     QCoro::Task<> deleteRule(MailRule rule);
     // The enabled rules over the newest inbox mail of every enabled account.
