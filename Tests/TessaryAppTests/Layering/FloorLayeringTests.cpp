@@ -19,7 +19,7 @@ struct Floor {
     std::string_view folder;
     int rank;
 };
-constexpr std::array<Floor, 12> floors = {{
+constexpr std::array<Floor, 13> floors = {{
     {"Localization", 0},
     {"ViewModels", 1},
     {"Views/DesignSystem", 2},
@@ -28,10 +28,11 @@ constexpr std::array<Floor, 12> floors = {{
     {"Views/CommandPalette", 3},
     {"Views/Sidebar", 4},
     {"Views/Reader", 4},
-    {"Views/MainWindow", 5},
     {"Views/StandaloneWindows", 5},
     {"Views/Compose", 5},
-    {"Shell", 6},
+    {"Views/Workspace", 5},
+    {"Views/MainWindow", 6},
+    {"Shell", 7},
 }};
 
 // The library's layers, all below every floor.
@@ -123,7 +124,9 @@ TEST(FloorLayering, TheRuleRefusesUpwardSidewaysAndUnknownIncludes) {
         {"Desktop", "Views/DesignSystem/SystemSymbol.h", false},
         {"Views/MessageList", "Views/CommandPalette/CommandPaletteItem.h", false},
         {"Views/Reader", "Views/Sidebar/SidebarView.h", false},
-        {"Views/MainWindow", "Views/StandaloneWindows/ComposeViewPlaceholder.h", false},
+        {"Views/MainWindow", "Views/Workspace/WorkspaceToolRouterView.h", true},
+        {"Views/Compose", "Views/Workspace/WorkspaceToolRouterView.h", false},
+        {"Views/Workspace", "Views/MainWindow/PaneArea.h", false},
         {"Views/Sidebar", "Shell/AppDelegate.h", false},
         {"ViewModels", "Services/L10n.h", false},
         {"ViewModels", "Views/Shell/TessaryLogoMark.h", false},

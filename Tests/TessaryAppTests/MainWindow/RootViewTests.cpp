@@ -8,6 +8,9 @@
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
 #include "Views/MainWindow/WindowDragSurface.h"
+#include "Views/Workspace/WorkspaceToolRouterView.h"
+
+#include <QPointer>
 
 namespace tessary::testing {
 namespace {
@@ -69,6 +72,38 @@ TEST_F(MainWindowTest, PanesAreDrawnAtTheClampedWidthsOfTheRow) {
     EXPECT_FALSE(area->listDivider()->isVisible());
     EXPECT_TRUE(area->sidebarDivider()->isVisible());
     EXPECT_EQ(area->toolPage()->width(), 1400 - 360 - 1);
+}
+
+TEST_F(MainWindowTest, EachToolShowsItsOwnPageMadeAfreshWhenPicked) {
+    const std::pair<WorkspaceToolPage, const char*> pages[] = {
+        {WorkspaceToolPage::attachments, "tessary::AttachmentCenterView"},
+        {WorkspaceToolPage::rules, "tessary::MailRulesManagerView"},
+        {WorkspaceToolPage::contacts, "tessary::ContactsManagerView"},
+        {WorkspaceToolPage::scheduledSends, "tessary::ScheduledSendsView"},
+        {WorkspaceToolPage::templates, "tessary::TemplateManagerView"},
+        {WorkspaceToolPage::themes, "tessary::ThemeGalleryView"},
+        {WorkspaceToolPage::storage, "tessary::StorageAndICloudView"},
+        {WorkspaceToolPage::mcp, "tessary::MCPSetupView"},
+        {WorkspaceToolPage::help, "tessary::HelpCenterView"},
+    };
+    MainWindow& w = open(1260);
+    WorkspaceToolRouterView* router = w.paneArea()->toolPage();
+    for (const auto& [page, className] : pages) {
+        SCOPED_TRACE(className);
+        MailViewModelProbe::setSelection(*model, SidebarSelection::tool(page));
+        ASSERT_EQ(router->page(), page);
+        ASSERT_NE(router->pageView(), nullptr);
+        EXPECT_STREQ(router->pageView()->metaObject()->className(), className);
+        EXPECT_TRUE(router->pageView()->isVisible());
+        EXPECT_EQ(router->pageView()->size(), router->size());
+    }
+
+    // Another tool, then back: the page it left is gone and the new one starts over.
+    QPointer<QWidget> left = router->pageView();
+    MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::rules));
+    MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::help));
+    EXPECT_TRUE(left.isNull());
+    EXPECT_STREQ(router->pageView()->metaObject()->className(), "tessary::HelpCenterView");
 }
 
 TEST_F(MainWindowTest, DividersResizeStoreAndReset) {

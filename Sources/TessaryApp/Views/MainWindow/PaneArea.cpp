@@ -2,10 +2,10 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
-#include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
 #include "Views/Reader/ReaderPaneView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/Workspace/WorkspaceToolRouterView.h"
 
 #include <cmath>
 
@@ -19,7 +19,7 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
       m_sidebar(new SidebarView(viewModel, this)),
       m_list(new MessageListView(viewModel, this)),
       m_reader(new ReaderPaneView(viewModel, this)),
-      m_toolPage(new PanePlaceholder(PanePlaceholder::Role::toolPage, viewModel, this)),
+      m_toolPage(new WorkspaceToolRouterView(viewModel, this)),
       m_sidebarDivider(new PaneResizeDivider(m_bindings.sidebarWidth, m_bindings.setSidebarWidth, kSidebarMinWidth,
                                              kSidebarDefaultWidth, kSidebarWidthKey, this)),
       m_listDivider(new PaneResizeDivider(m_bindings.listWidth, m_bindings.setListWidth, kListMinWidth,
@@ -78,6 +78,7 @@ void PaneArea::relayout() {
     m_listDivider->setVisible(m_layout.listShown);
     m_reader->setVisible(!page.has_value());
     if (page) {
+        m_toolPage->showPage(*page);
         m_toolPage->setGeometry(x, 0, std::max(0, width() - x), h);
     } else {
         if (m_layout.listShown) {

@@ -15,9 +15,9 @@
 namespace tessary {
 
 class MailViewModel;
-class PanePlaceholder;
 class PaneResizeDivider;
 class SidebarView;
+class WorkspaceToolRouterView;
 
 class PaneArea : public QWidget {
     Q_OBJECT
@@ -40,7 +40,7 @@ public:
     QWidget* sidebar() const;
     MessageListView* list() const { return m_list; }
     ReaderPaneView* reader() const { return m_reader; }
-    PanePlaceholder* toolPage() const { return m_toolPage; }
+    WorkspaceToolRouterView* toolPage() const { return m_toolPage; }
     PaneResizeDivider* sidebarDivider() const { return m_sidebarDivider; }
     PaneResizeDivider* listDivider() const { return m_listDivider; }
 
@@ -57,7 +57,7 @@ private:
     SidebarView* m_sidebar;
     MessageListView* m_list;
     ReaderPaneView* m_reader;
-    PanePlaceholder* m_toolPage;
+    WorkspaceToolRouterView* m_toolPage;
     PaneResizeDivider* m_sidebarDivider;
     PaneResizeDivider* m_listDivider;
 };

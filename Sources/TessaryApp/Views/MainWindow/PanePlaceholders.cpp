@@ -27,7 +27,6 @@ void PanePlaceholder::paintEvent(QPaintEvent*) {
     case Role::sidebar: fill = sidebarFill(vibe, scheme); break;
     case Role::list: fill = listFill(vibe, scheme); break;
     case Role::reader: fill = paperFill(vibe, scheme); break;
-    case Role::toolPage:
     case Role::canvas: fill = VelinTheme::windowCanvas.resolve(palette()); break;
     }
     painter.fillRect(rect(), fill);

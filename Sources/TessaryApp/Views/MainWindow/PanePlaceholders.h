@@ -17,7 +17,7 @@ class PanePlaceholder : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Role { sidebar, list, reader, toolPage, canvas };
+    enum class Role { sidebar, list, reader, canvas };
     PanePlaceholder(Role role, MailViewModel& viewModel, QWidget* parent = nullptr);
     Role role() const { return m_role; }
 

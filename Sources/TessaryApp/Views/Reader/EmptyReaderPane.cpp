@@ -6,7 +6,7 @@
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
-#include "Views/DesignSystem/SystemSymbol.h"
+#include "Views/DesignSystem/SymbolBadge.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
@@ -25,6 +25,7 @@ constexpr int kStackSpacing = 14;
 constexpr int kTextSpacing = 5;
 constexpr qreal kBadgeSide = 64;
 constexpr qreal kBadgeSymbolSize = 24;
+constexpr double kBadgeFillOpacity = 0.10;
 constexpr int kExplanationMaxWidth = 320;
 constexpr int kHintSpacing = 10;
 constexpr int kHintsTopPadding = 4;
@@ -88,31 +89,6 @@ public:
     }
 };
 
-// The round badge with the variant's symbol.
-class IconBadge : public QWidget {
-public:
-    explicit IconBadge(QWidget* parent) : QWidget(parent) { setFixedSize(int(kBadgeSide), int(kBadgeSide)); }
-    void set(std::string symbol, QColor color) {
-        m_symbol = std::move(symbol);
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(m_color, 0.10));
-        painter.drawEllipse(QRectF(rect()));
-        SystemSymbol::draw(painter, QRectF(rect()), m_symbol, kBadgeSymbolSize, m_color);
-    }
-
-private:
-    std::string m_symbol;
-    QColor m_color;
-};
-
 // A key cap and its label.
 QWidget* shortcutPill(const QString& key, const QString& label, QWidget* parent) {
     auto* pill = new QWidget(parent);
@@ -141,7 +117,7 @@ EmptyReaderPane::EmptyReaderPane(ReaderContext& context, QWidget* parent)
     : QWidget(parent),
       m_context(context),
       m_backdrop(new AmbientAuraBackdrop(context.viewModel().preferences().visualVibe(), context.activeAuraColor(), this)),
-      m_badge(new IconBadge(this)),
+      m_badge(new SymbolBadge(int(kBadgeSide), kBadgeSymbolSize, kBadgeFillOpacity, this)),
       m_title(new QLabel(this)),
       m_explanation(new WrappedCaption(this)),
       m_hints(new QWidget(this)),
@@ -198,7 +174,7 @@ void EmptyReaderPane::refresh() {
 
     static const char* const symbols[] = {"bell.badge", "magnifyingglass", "envelope.open"};
     const QColor badgeColor = m_variant == Variant::todo ? systemOrange(colorScheme(pal)) : aura;
-    static_cast<IconBadge*>(m_badge)->set(symbols[static_cast<int>(m_variant)], badgeColor);
+    m_badge->set(symbols[static_cast<int>(m_variant)], badgeColor);
 
     const VariantTexts& texts = textsOf(m_variant);
     m_title->setText(pick(texts.title));

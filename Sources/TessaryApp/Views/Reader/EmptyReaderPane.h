@@ -12,6 +12,7 @@ namespace tessary {
 
 class AmbientAuraBackdrop;
 class ReaderContext;
+class SymbolBadge;
 
 class EmptyReaderPane : public QWidget {
     Q_OBJECT
@@ -40,7 +41,7 @@ private:
     ReaderContext& m_context;
     Variant m_variant = Variant::ordinary;
     AmbientAuraBackdrop* m_backdrop;
-    QWidget* m_badge;
+    SymbolBadge* m_badge;
     QLabel* m_title;
     QLabel* m_explanation;
     QWidget* m_hints;

@@ -1,0 +1,23 @@
+// The workspace page for attachments; its contents come later.
+#pragma once
+
+#include "Views/Workspace/WorkspacePagePlaceholder.h"
+
+#include <functional>
+
+namespace tessary {
+
+class MailViewModel;
+
+class AttachmentCenterView : public WorkspacePagePlaceholder {
+    Q_OBJECT
+
+public:
+    AttachmentCenterView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, QWidget* parent = nullptr);
+
+private:
+    MailViewModel& m_viewModel;
+    std::function<void()> m_dismissAction;
+};
+
+} // namespace tessary

@@ -1,0 +1,23 @@
+// The workspace page for scheduled sends; its contents come later.
+#pragma once
+
+#include "Views/Workspace/WorkspacePagePlaceholder.h"
+
+#include <functional>
+
+namespace tessary {
+
+class MailViewModel;
+
+class ScheduledSendsView : public WorkspacePagePlaceholder {
+    Q_OBJECT
+
+public:
+    ScheduledSendsView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, QWidget* parent = nullptr);
+
+private:
+    MailViewModel& m_viewModel;
+    std::function<void()> m_dismissAction;
+};
+
+} // namespace tessary

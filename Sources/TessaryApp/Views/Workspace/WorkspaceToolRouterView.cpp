@@ -1,0 +1,51 @@
+#include "Views/Workspace/WorkspaceToolRouterView.h"
+
+#include "Views/Workspace/AttachmentCenterView.h"
+#include "Views/Workspace/ContactsManagerView.h"
+#include "Views/Workspace/HelpCenterView.h"
+#include "Views/Workspace/MCPSetupView.h"
+#include "Views/Workspace/MailRulesManagerView.h"
+#include "Views/Workspace/ScheduledSendsView.h"
+#include "Views/Workspace/StorageAndICloudView.h"
+#include "Views/Workspace/TemplateManagerView.h"
+#include "Views/Workspace/ThemeGalleryView.h"
+
+namespace tessary {
+
+WorkspaceToolRouterView::WorkspaceToolRouterView(MailViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel) {}
+
+void WorkspaceToolRouterView::showPage(WorkspaceToolPage page) {
+    if (m_page == page)
+        return;
+    delete m_pageView;
+    m_page = page;
+    m_pageView = makePage(page);
+    m_pageView->setGeometry(rect());
+    m_pageView->show();
+}
+
+QWidget* WorkspaceToolRouterView::makePage(WorkspaceToolPage page) {
+    // In the main window no page has a dismiss action; the three pages the Settings window also
+    // embeds show their own header here.
+    switch (page) {
+    case WorkspaceToolPage::attachments: return new AttachmentCenterView(m_viewModel, {}, this);
+    case WorkspaceToolPage::rules: return new MailRulesManagerView(m_viewModel, {}, this);
+    case WorkspaceToolPage::contacts: return new ContactsManagerView(m_viewModel, {}, this);
+    case WorkspaceToolPage::scheduledSends: return new ScheduledSendsView(m_viewModel, {}, this);
+    case WorkspaceToolPage::templates: return new TemplateManagerView(m_viewModel, {}, true, this);
+    case WorkspaceToolPage::themes: return new ThemeGalleryView(m_viewModel, this);
+    case WorkspaceToolPage::storage: return new StorageAndICloudView(m_viewModel, {}, true, this);
+    case WorkspaceToolPage::mcp: return new MCPSetupView(m_viewModel, {}, true, this);
+    case WorkspaceToolPage::help: return new HelpCenterView(m_viewModel, this);
+    }
+    return new QWidget(this);
+}
+
+void WorkspaceToolRouterView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_pageView)
+        m_pageView->setGeometry(rect());
+}
+
+} // namespace tessary
