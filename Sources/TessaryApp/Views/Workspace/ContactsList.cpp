@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tessary {
@@ -30,6 +31,8 @@ constexpr qreal composeIconSize = 13;
 constexpr qreal composePadding = 8;
 constexpr qreal deleteIconSize = 12.5;
 constexpr qreal lineSpacing = 3;
+
+constexpr std::size_t maxRowSignalRuns = 16;
 
 QColor vipOrange(const QPalette& palette) { return systemOrange(colorScheme(palette)); }
 
@@ -68,9 +71,23 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const {
 
 void ContactListModel::apply(std::vector<MailContact> next) {
     std::unordered_set<Uuid> wanted;
+    wanted.reserve(next.size());
     for (const MailContact& contact : next) wanted.insert(contact.id);
     std::unordered_set<Uuid> present;
+    present.reserve(m_rows.size());
     for (const MailContact& contact : m_rows) present.insert(contact.id);
+
+    // A filter keystroke can leave thousands of scattered gaps; row signals for each would cost the
+    // view a pass per gap, so beyond a few the rows change in one layout change instead.
+    std::size_t runs = 0;
+    for (std::size_t k = 0; k < m_rows.size(); ++k)
+        runs += !wanted.contains(m_rows[k].id) && (k == 0 || wanted.contains(m_rows[k - 1].id));
+    for (std::size_t k = 0; k < next.size(); ++k)
+        runs += !present.contains(next[k].id) && (k == 0 || present.contains(next[k - 1].id));
+    if (runs > maxRowSignalRuns) {
+        replaceInOneLayoutChange(std::move(next));
+        return;
+    }
 
     std::size_t i = 0;
     std::size_t j = 0;
@@ -109,6 +126,23 @@ void ContactListModel::apply(std::vector<MailContact> next) {
         m_rows.erase(m_rows.begin() + std::ptrdiff_t(i));
         endRemoveRows();
     }
+}
+
+void ContactListModel::replaceInOneLayoutChange(std::vector<MailContact> next) {
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<Uuid> heldIds;
+    for (const QModelIndex& held : before) heldIds.push_back(m_rows[std::size_t(held.row())].id);
+    m_rows = std::move(next);
+    std::unordered_map<Uuid, int> rowOf;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) rowOf.emplace(m_rows[row].id, int(row));
+    QModelIndexList after;
+    for (const Uuid& id : heldIds) {
+        const auto found = rowOf.find(id);
+        after.append(found == rowOf.end() ? QModelIndex() : index(found->second));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 // ---- Geometry -----------------------------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
     void apply(std::vector<MailContact> next);
 
 private:
+    void replaceInOneLayoutChange(std::vector<MailContact> next);
+
     std::vector<MailContact> m_rows;
 };
 
