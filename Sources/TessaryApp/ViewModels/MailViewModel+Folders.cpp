@@ -210,10 +210,10 @@ QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
 
 // ---- Contacts --------------------------------------------------------------------------------
 
-QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
-    if (!m_store) co_return;
+QCoro::Task<bool> MailViewModel::saveContact(MailContact contact) {
+    if (!m_store) co_return false;
     auto storeWork = beginStoreWork();
-    if (!storeWork) co_return;
+    if (!storeWork) co_return false;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
@@ -223,7 +223,7 @@ QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
     };
     const QString failurePrefix = QStringLiteral("保存联系人失败：");
     std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(write, failurePrefix, CallOwner::store);
-    if (!stored) co_return;
+    if (!stored) co_return false;
     m_workspace->setContacts(std::move(*stored));
 
     const QString key = addressKey(contact.email);
@@ -236,6 +236,7 @@ QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
         m_workspace->setRecentContacts(std::move(recent));
     }
     showBanner(QStringLiteral("已保存联系人「") + contactLabel(contact) + QStringLiteral("」"));
+    co_return true;
 }
 
 QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {

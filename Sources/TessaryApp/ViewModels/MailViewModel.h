@@ -274,7 +274,8 @@ public:
     // What the rule, enabled or not, would match among the newest stored inbox mail; never fails.
     QCoro::Task<MailRulePreviewResult> previewRule(MailRule rule);
 
-    QCoro::Task<> saveContact(MailContact contact);
+    // True once the contact is stored and the address book reloaded; a failure shows its banner.
+    QCoro::Task<bool> saveContact(MailContact contact);
     QCoro::Task<> deleteContact(MailContact contact);
     // The contact with that address, ignoring case and surrounding white space.
     std::optional<MailContact> contact(const QString& email) const;

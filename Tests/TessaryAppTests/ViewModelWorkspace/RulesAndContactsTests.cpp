@@ -276,6 +276,18 @@ TEST_F(Workspace, AContactTheStoreRefusesLeavesBothListsAlone) {
     EXPECT_EQ(model.workspace().recentContacts().size(), 1u);
 }
 
+TEST_F(Workspace, SavingAContactAnswersWhetherItWasStored) {
+    EXPECT_FALSE(finish(model.saveContact(makeContact("Ann", "ann@example.com")))); // no store yet
+    start();
+    EXPECT_TRUE(finish(model.saveContact(makeContact("Ann", "ann@example.com"))));
+    refuse("INSERT", "contacts");
+    EXPECT_FALSE(finish(model.saveContact(makeContact("Bo", "bo@example.com"))));
+    EXPECT_EQ(lastBanner(), failure("保存联系人失败：数据库执行失败：refused"));
+    allow("INSERT", "contacts");
+    EXPECT_TRUE(finish(model.saveContact(makeContact("Bo", "bo@example.com"))));
+    EXPECT_EQ(model.workspace().contacts().size(), 2u);
+}
+
 TEST_F(Workspace, ImportStoresOnlyNewAddressesOnceEachAndCountsThem) {
     seedCorrespondents({mailbox("Old", "old@example.com"), mailbox("Dup", "NEW@example.com")});
     start();
