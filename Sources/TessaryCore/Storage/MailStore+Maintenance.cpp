@@ -34,11 +34,13 @@ std::int64_t fileSize(const std::string& path) {
 
 } // namespace
 
-int MailStore::totalAttachmentCount() {
+int MailStore::totalAttachmentCount(const std::optional<Uuid>& accountId) {
     std::lock_guard lock(m_mutex);
     auto row =
         m_db.prepare("SELECT COUNT(*) FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
-                     catalogueConditions() + ";");
+                     catalogueConditions() + (accountId ? " AND m.account_id = ?;" : ";"));
+    if (accountId)
+        row.bind(1, accountId->string());
     return storerows::countResult(row);
 }
 

@@ -6,6 +6,7 @@
 #include "Views/DesignSystem/VelinTheme.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -54,7 +55,13 @@ WorkspaceEmptyCard::WorkspaceEmptyCard(std::string icon, QColor tint, QString ti
     layout->setSpacing(kSpacing);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: an aligned item is given the height of the whole
+    // row's width, one line of a subtitle that wraps at its own narrower width.
+    auto* subtitleRow = new QHBoxLayout;
+    subtitleRow->addStretch(1);
+    subtitleRow->addWidget(m_subtitle, 100);
+    subtitleRow->addStretch(1);
+    layout->addLayout(subtitleRow);
     // The card takes the whole width it is offered and grows only in height.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 }
