@@ -57,7 +57,9 @@ inline double differingShare(const QImage& a, const QImage& b, QRect region = {}
 // may be more).
 inline void expectDrawn(const QImage& image, const QString& name, QSize logical = {}) {
     ASSERT_FALSE(image.isNull()) << name.toStdString();
-    if (logical.isValid()) EXPECT_EQ(image.deviceIndependentSize().toSize(), logical) << name.toStdString();
+    if (logical.isValid()) {
+        EXPECT_EQ(image.deviceIndependentSize().toSize(), logical) << name.toStdString();
+    }
     EXPECT_GE(colourCount(image), 8) << name.toStdString() << " is blank or a plain fill";
 }
 

@@ -12,8 +12,12 @@ QString launchAtLoginTitle() {
 }
 
 void toggleLaunchAtLogin(MailViewModel& viewModel, LaunchAtLoginService& service) {
+    setLaunchAtLogin(viewModel, service, !service.isEnabled());
+}
+
+void setLaunchAtLogin(MailViewModel& viewModel, LaunchAtLoginService& service, bool enabled) {
     const L10n& l10n = L10n::shared();
-    const LaunchAtLoginResult result = service.setEnabled(!service.isEnabled());
+    const LaunchAtLoginResult result = service.setEnabled(enabled);
     if (!result.succeeded()) {
         viewModel.showBanner(l10n.pick(QStringLiteral("设置开机启动失败："), QStringLiteral("Failed to update Launch at Login: "),
                                        QStringLiteral("自動起動の設定に失敗："))

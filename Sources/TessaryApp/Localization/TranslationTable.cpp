@@ -461,6 +461,8 @@ constexpr TranslationRow rows[] = {
     {"邮箱与同步", "Accounts & Sync", "アカウントと同期"},
     {"已接入邮箱账号", "Connected Accounts", "接続済みアカウント"},
     {"集中管理全部 IMAP / SMTP 邮箱连接、颜色标识与协议兼容选项", "Manage all IMAP / SMTP connections, account colors and compatibility options in one place", "すべての IMAP / SMTP 接続、カラー、互換オプションを一括管理"},
+    {"设置…", "Settings…", "設定…"},
+    {"存储与备份", "Storage & Backup", "ストレージとバックアップ"},
     {"添加邮箱", "Add Account", "アカウント追加"},
     {"自动收信频率", "Auto Fetch Interval", "自動受信の間隔"},
     {"撤销发送延迟", "Undo Send Delay", "送信取り消しの猶予"},

@@ -10,6 +10,7 @@
 #include "Shell/ApplicationStartup.h"
 #include "Shell/FileChoosers.h"
 #include "Shell/MenuBarExtra.h"
+#include "Shell/SettingsWindowManager.h"
 #include "Shell/StandaloneWindows.h"
 #include "Shell/UpdateAlert.h"
 #include "ViewModels/AppUpdateService.h"
@@ -86,8 +87,11 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     };
     // Reader and compose windows of their own; the managers live in the view model's services.
     const StandaloneWindows standaloneWindows = StandaloneWindows::install(services);
+    SettingsWindowManager settings;
+    services.openSettings = [&settings] { settings.open(); };
     MailViewModel viewModel(services);
     standaloneWindows.attach(viewModel);
+    settings.attach(viewModel);
 
     MainWindow window(viewModel);
     window.setWindowTitle(QStringLiteral("Tessary"));
@@ -117,7 +121,9 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     delegate.openURLs(urls);
     // Once the event loop runs, as the window's content comes up.
     QTimer::singleShot(0, &viewModel, [&] { runStartupTask(delegate, viewModel, window, &updates); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    settings.closeWindow();
+    return status;
 }
 
 } // namespace

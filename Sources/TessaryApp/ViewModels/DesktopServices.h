@@ -90,6 +90,8 @@ struct DesktopServices {
     std::function<void(const ComposeContext&)> openComposeWindow;
     // Reopens an unsent message for editing; while locked its window waits hidden for the unlock.
     std::function<void(const ComposeContext&)> reopenComposeWindow;
+    // Opens the Settings window, or brings it forward.
+    std::function<void()> openSettings;
     // A modal file chooser for one existing file; none when the user cancels.
     std::function<std::optional<QString>(const QString& title, const QStringList& extensions)> chooseFileToOpen;
     // A modal chooser for several existing files, of any type; empty when cancelled.

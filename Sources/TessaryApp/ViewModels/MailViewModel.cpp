@@ -40,6 +40,7 @@ DesktopServices DesktopServices::completed() const {
     if (!services.openReaderWindow) services.openReaderWindow = [](const MailMessage&) {};
     if (!services.openComposeWindow) services.openComposeWindow = [](const ComposeContext&) {};
     if (!services.reopenComposeWindow) services.reopenComposeWindow = services.openComposeWindow;
+    if (!services.openSettings) services.openSettings = [] {};
     if (!services.chooseFileToOpen)
         services.chooseFileToOpen = [](const QString&, const QStringList&) { return std::optional<QString>(); };
     if (!services.chooseFilesToOpen) services.chooseFilesToOpen = [] { return QStringList(); };

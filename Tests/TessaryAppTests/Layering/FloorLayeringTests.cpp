@@ -19,7 +19,7 @@ struct Floor {
     std::string_view folder;
     int rank;
 };
-constexpr std::array<Floor, 13> floors = {{
+constexpr std::array<Floor, 14> floors = {{
     {"Localization", 0},
     {"ViewModels", 1},
     {"Views/DesignSystem", 2},
@@ -32,6 +32,7 @@ constexpr std::array<Floor, 13> floors = {{
     {"Views/Compose", 5},
     {"Views/Workspace", 5},
     {"Views/MainWindow", 6},
+    {"Views/Settings", 6},
     {"Shell", 7},
 }};
 

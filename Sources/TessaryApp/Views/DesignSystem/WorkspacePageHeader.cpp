@@ -2,6 +2,7 @@
 
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/ElidedLabel.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -46,22 +47,6 @@ private:
     QColor m_tint;
 };
 
-// One line, cut with an ellipsis when it is wider than the room it gets.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(secondaryLabel(palette()));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
-
 } // namespace
 
 WorkspacePageHeader::WorkspacePageHeader(QString title, QString subtitle, QString icon, QColor iconTint,
@@ -76,7 +61,7 @@ WorkspacePageHeader::WorkspacePageHeader(QString title, QString subtitle, QStrin
     auto* column = new QVBoxLayout;
     column->setSpacing(kLineSpacing);
     m_title = new QLabel(title, this);
-    m_subtitle = new ElidedLabel(subtitle, this);
+    m_subtitle = new ElidedLabel(subtitle, [](const QPalette& pal) { return secondaryLabel(pal); }, this);
     m_subtitle->setFont(systemFont(kSubtitleSize));
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_title);

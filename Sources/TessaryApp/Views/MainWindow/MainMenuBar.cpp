@@ -47,6 +47,7 @@ constexpr KeyedTitle keyedTitles[] = {
     {MenuCommand::findInMessage, "在当前邮件正文中查找"},
     {MenuCommand::addAccount, "添加邮箱账号…"},
     {MenuCommand::syncAll, "同步全部邮箱"},
+    {MenuCommand::settings, "设置…"},
     {MenuCommand::quit, "退出 Tessary"},
     {MenuCommand::reply, "回复"},
     {MenuCommand::forward, "转发"},
@@ -139,8 +140,10 @@ void MainMenuBar::build() {
     });
     m_file->addSeparator();
     add(m_file, MenuCommand::syncAll, chord(Qt::CTRL | Qt::Key_R), [&model] { model.syncAllAccounts(false); });
-    // The platform's application menu has no counterpart here: its launch-at-login item lives in File.
+    // The platform's application menu has no counterpart here: its Settings and launch-at-login
+    // items live in File.
     m_file->addSeparator();
+    add(m_file, MenuCommand::settings, chord(Qt::CTRL | Qt::Key_Comma), [&model] { model.desktop().openSettings(); });
     add(m_file, MenuCommand::launchAtLogin, {}, [this] { toggleLaunchAtLogin(m_viewModel, m_launchAtLogin); });
     // So do the update rows: restart into a staged release, or check for one.
     add(m_file, MenuCommand::restartToUpdate, {}, [this] {

@@ -33,6 +33,7 @@ enum class MenuCommand {
     findInMessage,
     addAccount,
     syncAll,
+    settings,
     launchAtLogin,
     restartToUpdate,
     checkForUpdates,

@@ -1,0 +1,91 @@
+// The Settings window's content: the mailboxes with the general preferences, then the template,
+// storage and MCP pages without their own headers. It keeps no state: every control reads and
+// writes the view model or the launch-at-login service, and adding or editing a mailbox sets the
+// view model's state to which the main window answers with the account sheet.
+#pragma once
+
+#include "Models/MailAccount.h"
+
+#include <QTabWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AccountSettingsRow;
+class LaunchAtLoginService;
+class MailViewModel;
+class ReaderButton;
+
+class AccountsSettingsTab : public QWidget {
+    Q_OBJECT
+
+public:
+    AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent = nullptr);
+
+    ReaderButton* addButton() const { return m_add; }
+    QComboBox* syncIntervalPicker() const { return m_syncPicker; }
+    QComboBox* undoSendPicker() const { return m_undoPicker; }
+    QCheckBox* notificationToggle() const { return m_notify; }
+    QCheckBox* badgeToggle() const { return m_badge; }
+    QCheckBox* launchAtLoginToggle() const { return m_launch; }
+    QCheckBox* startSilentlyToggle() const { return m_silent; }
+    // The rows as shown, in the order of the view model's accounts; empty with the empty state.
+    std::vector<AccountSettingsRow*> rows() const;
+    bool showsEmptyState() const;
+
+    // The launch-at-login texts in the language in force.
+    static QString launchAtLoginLabel();
+    static QString startSilentlyLabel();
+
+private:
+    void retranslate();
+    void refreshPreferences();
+    void refreshAccounts();
+    void rebuildRows();
+
+    MailViewModel& m_viewModel;
+    LaunchAtLoginService& m_launchAtLogin;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    ReaderButton* m_add;
+    QLabel* m_syncLabel;
+    QComboBox* m_syncPicker;
+    QLabel* m_undoLabel;
+    QComboBox* m_undoPicker;
+    QCheckBox* m_notify;
+    QCheckBox* m_badge;
+    QCheckBox* m_launch;
+    QCheckBox* m_silent;
+    QStackedWidget* m_listOrEmpty;
+    QWidget* m_rowsHost;
+    QVBoxLayout* m_rowsLayout;
+    QLabel* m_emptyText;
+    std::vector<MailAccount> m_shownAccounts;
+};
+
+class AccountsSettingsView : public QTabWidget {
+    Q_OBJECT
+
+public:
+    AccountsSettingsView(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent = nullptr);
+    explicit AccountsSettingsView(MailViewModel& viewModel, QWidget* parent = nullptr);
+
+    AccountsSettingsTab* accountsTab() const { return m_accounts; }
+
+    static constexpr int kMinimumWidth = 720;
+    static constexpr int kMinimumHeight = 520;
+
+private:
+    void retranslate();
+
+    AccountsSettingsTab* m_accounts;
+};
+
+} // namespace tessary
