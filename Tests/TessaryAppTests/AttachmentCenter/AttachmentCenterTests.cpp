@@ -54,6 +54,8 @@ std::string userOfThisTest() {
         {"OpeningHandsAPrivateCopyToTheDesktopAndAnEmptyFileCannotBeRead", "u79"},
         {"SearchingMailLeavesForTheListAndTheRememberedFilterComesBack", "u80"},
         {"ScreenshotsLightAndDark", "u127"},
+        {"SwitchingTheLanguageRewritesTheHeaderChipsAndRowsAtOnce", "u19"},
+        {"AChipChosenWhileASearchIsPendingLoadsNowAndAgainAfterThePause", "u40"},
     };
     const auto found = users.find(::testing::UnitTest::GetInstance()->current_test_info()->name());
     EXPECT_NE(found, users.end()) << "give the test a rig user of its own";
@@ -278,6 +280,39 @@ TEST_F(AttachmentCenterGrouping, SearchingMailLeavesForTheListAndTheRememberedFi
     EXPECT_EQ(back.selectedCategory(), AttachmentCategory::documents);
     EXPECT_EQ(back.searchText(), QStringLiteral("  report "));
     ASSERT_TRUE(waitUntil([&] { return !back.isLoading() && back.items().size() == 4u; }));
+}
+
+TEST_F(AttachmentCenterGrouping, SwitchingTheLanguageRewritesTheHeaderChipsAndRowsAtOnce) {
+    AttachmentCenterView& shown = open();
+    const int row = rowOf("report.pdf", "Revised report");
+    const QRect chineseSave = attachmentCatalogRowGeometry(entries()[row], entryRect(row)).saveButton;
+    L10n::shared().setPreference(AppLanguage::en);
+    EXPECT_EQ(shown.header()->titleLabel()->text(), QStringLiteral("Attachment Center (Cached)"));
+    EXPECT_TRUE(shown.header()->subtitleLabel()->text().startsWith(
+        QStringLiteral("Locally cached attachments only · Showing 8 of 8 cached (")));
+    EXPECT_EQ(page->findChild<QAbstractButton*>(QStringLiteral("attachmentCategoryChip-图片"))->text(), QStringLiteral("Images"));
+    EXPECT_EQ(page->findChild<QCheckBox*>(QStringLiteral("groupIdenticalContent"))->text(), QStringLiteral("Group Identical Content"));
+    EXPECT_EQ(attachmentCopiesText(2), QStringLiteral("2 sources"));
+    // The rows' buttons take the width of their new words, and a click finds them there.
+    const QRect englishSave = attachmentCatalogRowGeometry(entries()[row], entryRect(row)).saveButton;
+    EXPECT_GT(englishSave.width(), chineseSave.width()); // "Save As" is wider than "另存为"
+    desktop.saveLocation.reset();
+    clickEntry(row, &AttachmentCatalogRowGeometry::saveButton);
+    ASSERT_TRUE(waitUntil([&] { return !desktop.suggestedSaveNames.empty(); }));
+    L10n::shared().setPreference(AppLanguage::ja);
+    EXPECT_EQ(shown.header()->titleLabel()->text(), QStringLiteral("添付ファイルセンター（キャッシュ済み）"));
+    EXPECT_EQ(attachmentCopiesText(3), QStringLiteral("同一内容 3 件"));
+}
+
+TEST_F(AttachmentCenterGrouping, AChipChosenWhileASearchIsPendingLoadsNowAndAgainAfterThePause) {
+    AttachmentCenterView& shown = open();
+    const int before = shown.finishedLoads();
+    page->findChild<QLineEdit*>(QStringLiteral("attachmentSearchField"))->setText(QStringLiteral("report"));
+    shown.selectCategory(AttachmentCategory::documents);
+    ASSERT_TRUE(waitForLoads(before + 2));
+    spinFor(400ms);
+    EXPECT_EQ(shown.finishedLoads(), before + 2);
+    EXPECT_EQ(shown.items().size(), 4u); // three reports and the empty text file of "Revised report"
 }
 
 class AttachmentCenterLimit : public AttachmentCenterTest {};

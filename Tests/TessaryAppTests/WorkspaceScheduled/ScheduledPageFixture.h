@@ -11,7 +11,7 @@
 #include "Views/DesignSystem/WorkspacePageHeader.h"
 #include "Views/Workspace/ScheduledSendsView.h"
 #include "Views/Workspace/WorkspaceEmptyCard.h"
-#include "Views/Workspace/WorkspacePageParts.h"
+#include "Views/DesignSystem/ElidedLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>

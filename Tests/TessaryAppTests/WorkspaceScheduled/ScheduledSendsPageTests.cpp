@@ -44,7 +44,7 @@ TEST_F(ScheduledPageTest, JobsAreListedEarliestFirstWithTheirRecipientAndTime) {
     EXPECT_EQ(labelText(listed[1], "scheduledSubject"), QStringLiteral("Second"));
     EXPECT_EQ(labelText(listed[2], "scheduledSubject"), QStringLiteral("Third"));
     EXPECT_EQ(shown.header()->subtitleLabel()->text(), QStringLiteral("共 3 封待发送邮件 · 已持久化保存，重启应用不丢失"));
-    EXPECT_EQ(listed[0]->findChild<WorkspaceElidedLabel*>(QStringLiteral("scheduledRecipients"))->text(),
+    EXPECT_EQ(listed[0]->findChild<ElidedLabel*>(QStringLiteral("scheduledRecipients"))->text(),
               QStringLiteral("收件人：r1@example.net"));
     EXPECT_EQ(labelText(listed[0], "scheduledAt"), QStringLiteral("计划发送：2026年3月2日 08:30"));
 }
@@ -86,7 +86,7 @@ TEST_F(ScheduledPageTest, ALongRecipientLineIsCutToOneLineAndALongSubjectWraps) 
     reload();
     open({}, {640, 520});
     QWidget* row = rows().at(0);
-    auto* recipients = row->findChild<WorkspaceElidedLabel*>(QStringLiteral("scheduledRecipients"));
+    auto* recipients = row->findChild<ElidedLabel*>(QStringLiteral("scheduledRecipients"));
     EXPECT_TRUE(recipients->shownText().endsWith(QChar(0x2026))) << recipients->shownText().toStdString();
     auto* subject = row->findChild<QLabel*>(QStringLiteral("scheduledSubject"));
     EXPECT_GT(subject->height(), 2 * subject->fontMetrics().height());
@@ -172,7 +172,7 @@ TEST_F(ScheduledPageTest, SwitchingTheLanguageRewritesTheCountRecipientAndSchedu
     EXPECT_EQ(shown.header()->subtitleLabel()->text(), QStringLiteral("2 scheduled messages · Persisted safely across app restarts"));
     EXPECT_EQ(shown.header()->titleLabel()->text(), QStringLiteral("Scheduled Queue"));
     QWidget* row = rows().at(0);
-    EXPECT_EQ(row->findChild<WorkspaceElidedLabel*>(QStringLiteral("scheduledRecipients"))->text(),
+    EXPECT_EQ(row->findChild<ElidedLabel*>(QStringLiteral("scheduledRecipients"))->text(),
               QStringLiteral("To: r1@example.net"));
     EXPECT_EQ(labelText(row, "scheduledAt"), QStringLiteral("Scheduled: Mar 2, 2026 08:30"));
     L10n::shared().setPreference(AppLanguage::ja);

@@ -11,6 +11,7 @@
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/ElidedLabel.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -209,11 +210,11 @@ QWidget* ScheduledSendsView::makeRow(const ScheduledSendJob& job) {
     }
     text->addLayout(titleLine);
 
-    auto* recipients = new WorkspaceElidedLabel(
-        tr3("收件人：", "To: ", "宛先：") + QString::fromStdString(job.recipientSummary), row);
+    auto* recipients = new ElidedLabel(tr3("收件人：", "To: ", "宛先：") + QString::fromStdString(job.recipientSummary),
+                                       [](const QPalette& p) { return secondaryLabel(p); }, row);
     recipients->setObjectName(QStringLiteral("scheduledRecipients"));
     recipients->setFont(systemFont(12));
-    recipients->setColor(secondaryLabel(colors));
+    recipients->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     text->addWidget(recipients);
 
     auto* scheduleLine = new QHBoxLayout;

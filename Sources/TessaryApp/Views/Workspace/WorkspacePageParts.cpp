@@ -1,7 +1,6 @@
 #include "Views/Workspace/WorkspacePageParts.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
 
 namespace tessary {
@@ -32,29 +31,6 @@ void makeWorkspaceScrollTransparent(QScrollArea* scroll) {
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     if (QWidget* content = scroll->widget()) content->setAutoFillBackground(false);
-}
-
-WorkspaceElidedLabel::WorkspaceElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-}
-
-void WorkspaceElidedLabel::setColor(const QColor& color) {
-    m_color = color;
-    update();
-}
-
-QSize WorkspaceElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-QString WorkspaceElidedLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-}
-
-void WorkspaceElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 } // namespace tessary

@@ -1,9 +1,8 @@
-// Pieces of the workspace pages' shared frame: the centred content column of the scroll area, a
-// scroll area that lets the page's backdrop show through, and a one-line label cut with an ellipsis.
+// Pieces of the workspace pages' shared frame: the centred content column of the scroll area and a
+// scroll area that lets the page's backdrop show through.
 #pragma once
 
-#include <QColor>
-#include <QLabel>
+#include <QWidget>
 
 class QScrollArea;
 
@@ -15,23 +14,5 @@ QWidget* workspacePageColumn(QWidget* content, QWidget* parent);
 
 // No frame and no fill of its own, so the backdrop behind the page shows.
 void makeWorkspaceScrollTransparent(QScrollArea* scroll);
-
-// One line in its font and colour, cut with an ellipsis when it is wider than its room.
-class WorkspaceElidedLabel : public QLabel {
-    Q_OBJECT
-
-public:
-    explicit WorkspaceElidedLabel(const QString& text, QWidget* parent = nullptr);
-    void setColor(const QColor& color);
-    QSize minimumSizeHint() const override;
-    // The text as drawn now (with the ellipsis when cut).
-    QString shownText() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_color;
-};
 
 } // namespace tessary
