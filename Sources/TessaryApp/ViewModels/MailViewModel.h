@@ -509,7 +509,8 @@ public:
     std::optional<MailSignature> defaultSignature(const Uuid& accountId) const;
     QCoro::Task<> saveSignature(MailSignature signature);
     QCoro::Task<> deleteSignature(MailSignature signature);
-    QCoro::Task<> saveTemplate(MailTemplate mailTemplate);
+    // Whether the template was stored and `templates` reloaded; a failure shows its error banner.
+    QCoro::Task<bool> saveTemplate(MailTemplate mailTemplate);
     QCoro::Task<> deleteTemplate(MailTemplate mailTemplate);
 
     // Links and files handed to the application (MailViewModel+HandedIn.cpp): a mailto: link opens

@@ -177,7 +177,8 @@ TEST_F(ReaderActionBarTest, ZoomStepsFromTheUpperBound) {
     EXPECT_EQ(menu->actions().first()->text(), u"正文字号（当前 135%）"_s);
     choose(menu, action(menu, u"放大字号 (Ctrl++)"_s));
     EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.35);
-    const double expected[] = {1.25, 1.15, 1.05, 0.95, 0.85, 0.85};
+    // Along tenths, so the walk down passes 1.0.
+    const double expected[] = {1.3, 1.2, 1.1, 1.0, 0.9, 0.85, 0.85};
     for (double scale : expected) {
         menu = more(actions);
         choose(menu, action(menu, u"缩小字号 (Ctrl+-)"_s));
@@ -186,8 +187,8 @@ TEST_F(ReaderActionBarTest, ZoomStepsFromTheUpperBound) {
     menu = more(actions);
     choose(menu, action(menu, u"重置默认字号 (Ctrl+0)"_s));
     EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.0);
-    EXPECT_DOUBLE_EQ(ReaderMoreMenu::steppedFontScale(1.0 + 0.1 + 0.1 + 0.1 + 0.1), 1.35);
-    EXPECT_DOUBLE_EQ(ReaderMoreMenu::steppedFontScale(0.85 + 0.1), 0.95);
+    EXPECT_DOUBLE_EQ(ReaderMoreMenu::steppedFontScale(1.3, 0.1), 1.35);
+    EXPECT_DOUBLE_EQ(ReaderMoreMenu::steppedFontScale(0.85, 0.1), 0.9);
 }
 
 TEST_F(ReaderActionBarTest, MoveTargetsLeaveOutTheMessagesOwnFolder) {

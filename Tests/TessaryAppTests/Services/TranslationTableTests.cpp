@@ -23,7 +23,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 TEST(TranslationTable, EveryRowIsCompleteAndEveryKeyDistinct) {
     const auto rows = translationRows();
-    EXPECT_EQ(rows.size(), 688u);
+    EXPECT_EQ(rows.size(), 690u);
     std::set<std::string_view> keys;
     for (const TranslationRow& row : rows) {
         SCOPED_TRACE(row.key);
@@ -185,6 +185,7 @@ TEST_F(StatedTexts, MatchTheTable) {
         {"发送模板", "Templates", "テンプレート"},
         {"主题外观", "Themes", "テーマと外観"},
         {"存储与 iCloud", "Storage & iCloud", "ストレージ & iCloud"},
+        {"存储与备份", "Storage & Backup", "ストレージとバックアップ"},
         {"使用帮助", "Help Center", "ヘルプセンター"},
         {"将当前收件箱全部标为已读", "Mark All Inbox Messages as Read", "受信トレイをすべて既読にする"},
         {"全部标为已读", "Mark All as Read", "すべて既読にする"},

@@ -220,7 +220,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(templatesMgr, "templates-mgr", "doc.text.fill", orange, none,
         pick({{"管理邮件发送模板"}, {"Manage Email Templates"}, {"メールテンプレートを管理"}}),
         [&vm] { vm.openTool(WorkspaceToolPage::templates); });
-    add(storageICloud, "storage-icloud", "icloud.fill", blue, none, key("存储与 iCloud 同步"),
+    add(storageICloud, "storage-icloud", "icloud.fill", blue, none, key("存储与备份"),
         [&vm] { vm.openTool(WorkspaceToolPage::storage); });
     add(mcpSetup, "mcp-setup", "cpu.fill", purple, none, key("MCP · AI Agent 接入"),
         [&vm] { vm.openTool(WorkspaceToolPage::mcp); });

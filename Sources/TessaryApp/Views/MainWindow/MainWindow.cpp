@@ -129,6 +129,7 @@ void MainWindow::attachUpdateService(AppUpdateService& service) {
     connect(&service, &AppUpdateService::stateChanged, divider, showDivider);
     showDivider();
     if (auto* bar = qobject_cast<MainMenuBar*>(menuBar())) bar->attachUpdateService(service);
+    m_paneArea->attachUpdateService(service);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

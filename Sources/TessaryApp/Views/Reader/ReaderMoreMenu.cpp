@@ -88,10 +88,10 @@ private:
         MailViewModel* viewModel = &m_viewModel;
         heading(T::fontSizeHeader(int(std::lround(m_viewModel.preferences().readerFontScale() * 100))));
         item(T::zoomIn(), "textformat.size.larger", [viewModel] {
-            viewModel->preferences().setReaderFontScale(steppedFontScale(viewModel->preferences().readerFontScale() + kFontScaleStep));
+            viewModel->preferences().setReaderFontScale(steppedFontScale(viewModel->preferences().readerFontScale(), kFontScaleStep));
         });
         item(T::zoomOut(), "textformat.size.smaller", [viewModel] {
-            viewModel->preferences().setReaderFontScale(steppedFontScale(viewModel->preferences().readerFontScale() - kFontScaleStep));
+            viewModel->preferences().setReaderFontScale(steppedFontScale(viewModel->preferences().readerFontScale(), -kFontScaleStep));
         });
         item(T::resetSize(), "arrow.counterclockwise", [viewModel] { viewModel->preferences().setReaderFontScale(1.0); });
     }
@@ -222,9 +222,13 @@ private:
 
 } // namespace
 
-double steppedFontScale(double candidate) {
-    const double rounded = std::round(candidate * 100) / 100;
-    return std::max(std::min(rounded, kMaximumFontScale), kMinimumFontScale);
+double steppedFontScale(double current, double step) {
+    // Tenths of the candidate, cut toward where the step came from; the tolerance absorbs the
+    // binary noise of sums such as 1.0 + 0.1.
+    constexpr double kTolerance = 1e-6;
+    const double tenths = (current + step) * 10;
+    const double snapped = step >= 0 ? std::floor(tenths + kTolerance) : std::ceil(tenths - kTolerance);
+    return std::clamp(snapped / 10, kMinimumFontScale, kMaximumFontScale);
 }
 
 std::vector<MailFolder> moveTargets(const MailViewModel& viewModel, const MailMessage& message) {

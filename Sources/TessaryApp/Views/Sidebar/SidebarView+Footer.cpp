@@ -69,7 +69,7 @@ std::vector<ToolSpec> toolSpecs() {
         {WorkspaceToolPage::scheduledSends, "定时发送", "clock", "clock.fill", named(AccountColor::blue), true},
         {WorkspaceToolPage::templates, "发送模板", "doc.text", "doc.text.fill", {RowTint::Kind::orange, {}}, false},
         {WorkspaceToolPage::themes, "主题外观", "paintpalette", "paintpalette.fill", named(AccountColor::pink), false},
-        {WorkspaceToolPage::storage, "存储与 iCloud", "icloud", "icloud.fill", named(AccountColor::blue), false},
+        {WorkspaceToolPage::storage, "存储与备份", "icloud", "icloud.fill", named(AccountColor::blue), false},
         {WorkspaceToolPage::mcp, "MCP · AI Agent", "cpu", "cpu.fill", named(AccountColor::purple), false},
         {WorkspaceToolPage::help, "使用帮助", "questionmark.circle", "questionmark.circle.fill",
          {RowTint::Kind::secondary, {}}, false},

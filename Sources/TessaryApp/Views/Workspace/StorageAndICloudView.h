@@ -1,25 +1,118 @@
-// The workspace page for storage; its contents come later.
+// The storage page: where the data folder is and how much it holds, moving it or compacting the
+// database, and the cloud-folder backup card. Every operation and its banner belong to the view
+// model; the page shows its storage state and starts the operations.
 #pragma once
 
-#include "Views/Workspace/WorkspacePagePlaceholder.h"
+#include "Desktop/FileManagerReveal.h"
 
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
 #include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QScrollArea;
 
 namespace tessary {
 
+class AmbientAuraBackdrop;
 class MailViewModel;
+class ReaderButton;
+class SubtleIconButton;
+class ToggleSwitch;
+class WorkspacePageHeader;
 
-class StorageAndICloudView : public WorkspacePagePlaceholder {
+class StorageAndICloudView : public QWidget {
     Q_OBJECT
 
 public:
+    // With `showPageHeader` the operations sit in the page header (the main window's tool page);
+    // without it, in a bar at the bottom (the Settings window's tab).
     StorageAndICloudView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, bool showPageHeader = true,
                          QWidget* parent = nullptr);
 
+    // Where reveals go; the desktop's file manager unless a test points it elsewhere.
+    void setFileManagerReveal(FileManagerReveal reveal) { m_reveal = std::move(reveal); }
+
+    // The kind of folder in use, in the language in effect.
+    QString locationTag() const;
+    // The folder the migration prompt offers, as last set.
+    const std::optional<std::filesystem::path>& pendingTargetDirectory() const { return m_pendingTarget; }
+    // The alerts while they are up.
+    QMessageBox* migrationPrompt() const { return m_migrationPrompt; }
+    QMessageBox* restoreConfirmation() const { return m_restoreConfirm; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    QWidget* buildHeaderButtons();
+    QWidget* buildBottomBar();
+    QWidget* buildLocalSection();
+    QWidget* buildICloudSection();
+    void refresh();
+
+    void pickCustomDirectory();
+    void offerTarget(std::filesystem::path target);
+    void showMigrationPrompt();
+    void showRestoreConfirmation();
+    void startBackup();
+    void revealICloudFolder();
+
     MailViewModel& m_viewModel;
     std::function<void()> m_dismissAction;
     bool m_showPageHeader;
+    FileManagerReveal m_reveal = FileManagerReveal::desktop();
+    std::optional<std::filesystem::path> m_pendingTarget;
+    QPointer<QMessageBox> m_migrationPrompt;
+    QPointer<QMessageBox> m_restoreConfirm;
+
+    AmbientAuraBackdrop* m_backdrop = nullptr;
+    WorkspacePageHeader* m_header = nullptr;
+    QScrollArea* m_scroll = nullptr;
+
+    // Header (or bottom bar) operations.
+    ReaderButton* m_restoreButton = nullptr;
+    ReaderButton* m_backupButton = nullptr;
+    ReaderButton* m_closeButton = nullptr;
+    QWidget* m_bottomBar = nullptr;
+
+    // Local folder.
+    QLabel* m_localHeading = nullptr;
+    QLabel* m_usageLabel = nullptr;
+    QWidget* m_folderTile = nullptr;
+    QLabel* m_folderName = nullptr;
+    QLabel* m_locationTag = nullptr;
+    QLabel* m_folderPath = nullptr;
+    SubtleIconButton* m_revealButton = nullptr;
+    QLabel* m_changeTitle = nullptr;
+    QLabel* m_changeDetail = nullptr;
+    ReaderButton* m_resetDefaultsButton = nullptr;
+    ReaderButton* m_chooseFolderButton = nullptr;
+    QLabel* m_compactTitle = nullptr;
+    QLabel* m_compactDetail = nullptr;
+    ReaderButton* m_compactButton = nullptr;
+
+    // Cloud folder.
+    QLabel* m_iCloudHeading = nullptr;
+    QWidget* m_statusDot = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_backupTitle = nullptr;
+    QLabel* m_backupDate = nullptr;
+    QLabel* m_vaultNote = nullptr;
+    SubtleIconButton* m_iCloudRevealButton = nullptr;
+    QLabel* m_autoTitle = nullptr;
+    QLabel* m_autoDetail = nullptr;
+    ToggleSwitch* m_autoBackupSwitch = nullptr;
+    QLabel* m_liveTitle = nullptr;
+    QLabel* m_liveActive = nullptr;
+    ReaderButton* m_liveFolderButton = nullptr;
 };
 
 } // namespace tessary

@@ -1,0 +1,345 @@
+// The storage page over the real view model: the folder already in use, the migration prompt's
+// choices, the cloud card that follows the literal cloud folder, the reveal through a file manager
+// of the test's own on a private bus, and the page's screenshots light and dark.
+#include "Localization/L10n.h"
+#include "MailModelBuilders.h"
+#include "PrivateSessionBus.h"
+#include "QtTestSupport.h"
+#include "RecordingDesktopServices.h"
+#include "ScreenshotChecks.h"
+#include "Storage/LocalEncryptedSecretStore.h"
+#include "Storage/MailStore.h"
+#include "Storage/StorageLocationManager.h"
+#include "ViewModels/MailViewModel.h"
+#include "ViewModels/StorageArea.h"
+#include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/SubtleIconButton.h"
+#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
+#include "Views/Reader/ReaderControls.h"
+#include "Views/Workspace/StorageAndICloudView.h"
+
+#include <QApplication>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::waitUntil;
+
+const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+
+// A file manager that records what it was asked to show.
+class RecordingFileManager : public QDBusVirtualObject {
+public:
+    std::vector<QStringList> shown;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("ShowItems"))
+            return connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+        shown.push_back(message.arguments().value(0).toStringList());
+        return connection.send(message.createReply());
+    }
+};
+
+MailAccount seedDirectory(const fs::path& directory) {
+    MailAccount account = testing::makeAccount(1);
+    MailStore store(directory / "tessary.sqlite");
+    store.upsertAccount(account);
+    LocalEncryptedSecretStore(directory, false).savePassword("secret-1", account.id);
+    return account;
+}
+
+std::vector<MailAccount> accountsIn(const fs::path& directory) { return MailStore(directory / "tessary.sqlite").fetchAccounts(); }
+
+class StoragePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings().clear();
+        L10n::shared().setPreference(AppLanguage::zhHans);
+        fs::remove_all(iCloudRoot());
+        fs::remove_all(StorageLocationManager::defaultApplicationSupportDirectory());
+        fs::remove_all(scratch());
+        fs::create_directories(scratch());
+        model = std::make_unique<MailViewModel>(desktop.services());
+    }
+    void TearDown() override {
+        host.reset();
+        model.reset();
+        fs::remove_all(iCloudRoot());
+        fs::remove_all(scratch());
+        fs::remove_all(StorageLocationManager::defaultApplicationSupportDirectory());
+        qApp->setPalette(ColorSchemeController::lightPalette());
+        QSettings().clear();
+    }
+
+    static fs::path iCloudRoot() { return StorageLocationManager::iCloudDriveRootDirectory(); }
+    static fs::path scratch() { return fs::path(QDir::homePath().toStdString()) / "storage-page"; }
+
+    StorageAndICloudView& open(bool showPageHeader = true) {
+        host = std::make_unique<QWidget>();
+        host->resize(1000, 760);
+        auto* layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new StorageAndICloudView(*model, {}, showPageHeader, host.get());
+        layout->addWidget(page);
+        host->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        return *page;
+    }
+    template <typename T> T* child(const char* text) const {
+        for (T* candidate : page->findChildren<T*>())
+            if (candidate->text() == QString::fromUtf8(text)) return candidate;
+        return nullptr;
+    }
+    QString bannerText() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    QPushButton* promptButton(const char* text) const {
+        if (!page->migrationPrompt()) return nullptr;
+        for (QAbstractButton* button : page->migrationPrompt()->buttons())
+            if (button->text() == QString::fromUtf8(text)) return static_cast<QPushButton*>(button);
+        return nullptr;
+    }
+    void choose(const fs::path& folder) {
+        desktop.folderChoice = QString::fromStdString(folder.string());
+        ReaderButton* button = child<ReaderButton>("选择目录…");
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+    bool settled() const { return !model->storage().isBusyStorageOperation(); }
+
+    testing::RecordingDesktop desktop;
+    std::unique_ptr<MailViewModel> model;
+    std::unique_ptr<QWidget> host;
+    StorageAndICloudView* page = nullptr;
+};
+
+TEST_F(StoragePageTest, PickingTheFolderInUseGivesTheSameFolderBannerAndNoPrompt) {
+    StorageAndICloudView& view = open();
+    const QString active = QString::fromStdString(model->storage().activeStorageDirectory().string());
+    ASSERT_FALSE(active.isEmpty());
+    const QString sameForms[] = {active, active + QStringLiteral("/"), active + QStringLiteral("/./"),
+                                 active + QStringLiteral("/../") + QDir(active).dirName()};
+    for (const QString& form : sameForms) {
+        SCOPED_TRACE(form.toStdString());
+        model->setBannerNotice(std::nullopt);
+        choose(fs::path(form.toStdString()));
+        EXPECT_EQ(bannerText(), QStringLiteral("所选目录与当前保存目录相同"));
+        EXPECT_FALSE(model->bannerNotice()->isError);
+        EXPECT_EQ(view.migrationPrompt(), nullptr);
+    }
+
+    // Another folder is offered in the prompt, named with the home folder as "~".
+    model->setBannerNotice(std::nullopt);
+    choose(scratch() / "elsewhere");
+    ASSERT_NE(view.migrationPrompt(), nullptr);
+    EXPECT_TRUE(view.migrationPrompt()->informativeText().startsWith(QStringLiteral("新目录：~/storage-page/elsewhere\n\n")));
+    EXPECT_EQ(view.pendingTargetDirectory(), scratch() / "elsewhere");
+    EXPECT_EQ(bannerText(), QString());
+    promptButton("取消")->click();
+}
+
+TEST_F(StoragePageTest, TheMigrationChoicesSwitchTheRealViewModel) {
+    const fs::path original = model->storage().activeStorageDirectory();
+    const MailAccount account = seedDirectory(original);
+    const struct {
+        const char* name;
+        const char* button;
+        bool switches;
+        bool migrates;
+        const char* banner;
+    } cases[] = {
+        {"cancelled", "取消", false, false, ""},
+        {"moved", "迁移数据并切换（推荐）", true, true, "已迁移全部数据并切换保存目录"},
+        {"fresh", "仅切换目录（不迁移）", true, false, "已切换至新保存目录（未迁移旧数据）"},
+    };
+    StorageAndICloudView& view = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path before = model->storage().activeStorageDirectory();
+        const fs::path target = scratch() / c.name;
+        model->setBannerNotice(std::nullopt);
+        choose(target);
+        QPushButton* button = promptButton(c.button);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_TRUE(waitUntil([&] { return view.migrationPrompt() == nullptr; }));
+        if (!c.switches) {
+            testing::spinFor(std::chrono::milliseconds(100));
+            EXPECT_EQ(model->storage().activeStorageDirectory(), before);
+            EXPECT_FALSE(fs::exists(target));
+            EXPECT_EQ(bannerText(), QString());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().activeStorageDirectory() == target; }));
+        EXPECT_EQ(bannerText(), QString::fromUtf8(c.banner));
+        const std::vector<MailAccount> accounts = accountsIn(target);
+        EXPECT_EQ(accounts.size(), c.migrates ? 1u : 0u);
+        if (c.migrates) EXPECT_EQ(LocalEncryptedSecretStore(target, false).loadPassword(account.id), "secret-1");
+        // The page stays and shows the new folder with its tag.
+        EXPECT_NE(child<QLabel>(c.name), nullptr);
+        EXPECT_EQ(view.locationTag(), QStringLiteral("自定义目录"));
+        EXPECT_NE(child<ReaderButton>("恢复默认"), nullptr);
+        EXPECT_TRUE(child<ReaderButton>("恢复默认")->isVisible());
+    }
+    // The default folder comes back through the same prompt, and then Reset Defaults is gone.
+    child<ReaderButton>("恢复默认")->click();
+    ASSERT_NE(view.migrationPrompt(), nullptr);
+    EXPECT_EQ(view.pendingTargetDirectory(), StorageLocationManager::defaultApplicationSupportDirectory());
+    promptButton("仅切换目录（不迁移）")->click();
+    ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().activeStorageDirectory() == original; }));
+    EXPECT_EQ(view.locationTag(), QStringLiteral("系统默认"));
+    EXPECT_FALSE(child<ReaderButton>("恢复默认")->isVisible());
+    EXPECT_EQ(accountsIn(original).size(), 1u);
+}
+
+TEST_F(StoragePageTest, TheCloudCardFollowsTheLiteralCloudFolder) {
+    StorageAndICloudView& view = open();
+    const auto backUp = [&] { return child<ReaderButton>("立即保存至 iCloud"); };
+    ASSERT_NE(backUp(), nullptr);
+    EXPECT_NE(child<QLabel>("未开启 iCloud 云盘"), nullptr);
+    EXPECT_NE(child<QLabel>("尚未在 iCloud 云盘创建备份"), nullptr);
+    EXPECT_FALSE(backUp()->isEnabled());
+    EXPECT_FALSE(child<ReaderButton>("从 iCloud 恢复")->isEnabled());
+    EXPECT_FALSE(child<ReaderButton>("设为实时目录")->isEnabled());
+    EXPECT_FALSE(view.findChild<ToggleSwitch*>()->isEnabled());
+    // The local operations stay usable.
+    EXPECT_TRUE(child<ReaderButton>("选择目录…")->isEnabled());
+    EXPECT_TRUE(child<ReaderButton>("立即压缩优化")->isEnabled());
+
+    fs::create_directories(iCloudRoot());
+    host->hide();
+    host->show();
+    ASSERT_TRUE(waitUntil([&] { return child<QLabel>("iCloud 云盘已就绪") != nullptr; }));
+    EXPECT_TRUE(backUp()->isEnabled());
+    EXPECT_TRUE(child<ReaderButton>("设为实时目录")->isEnabled());
+    EXPECT_TRUE(view.findChild<ToggleSwitch*>()->isEnabled());
+    // No backup yet: nothing to restore.
+    EXPECT_FALSE(child<ReaderButton>("从 iCloud 恢复")->isEnabled());
+
+    // The live-folder choice offers the cloud folder through the migration prompt.
+    child<ReaderButton>("设为实时目录")->click();
+    ASSERT_NE(view.migrationPrompt(), nullptr);
+    EXPECT_EQ(view.pendingTargetDirectory(), StorageLocationManager::iCloudTessaryDirectory());
+    EXPECT_TRUE(view.migrationPrompt()->informativeText().startsWith(
+        QStringLiteral("新目录：~/Library/Mobile Documents/com~apple~CloudDocs/Tessary")));
+    promptButton("取消")->click();
+}
+
+TEST_F(StoragePageTest, BackUpThroughThePageShowsTheSavedCountsAndAllowsARestore) {
+    L10n::shared().setPreference(AppLanguage::en);
+    const fs::path live = scratch() / "live";
+    seedDirectory(live);
+    fs::create_directories(iCloudRoot());
+    bool switched = false;
+    [](MailViewModel& m, fs::path target, bool& done) -> QCoro::Task<> {
+        co_await m.switchStorageDirectory(target, false);
+        done = true;
+    }(*model, live, switched);
+    ASSERT_TRUE(waitUntil([&] { return switched; }));
+
+    StorageAndICloudView& view = open();
+    ReaderButton* backUp = child<ReaderButton>("Back Up to iCloud");
+    ASSERT_NE(backUp, nullptr);
+    ASSERT_TRUE(backUp->isEnabled());
+    EXPECT_FALSE(child<ReaderButton>("Restore from iCloud")->isEnabled());
+    backUp->click();
+    ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().iCloudBackupSummary().has_value(); }));
+    const ICloudBackupSummary summary = *model->storage().iCloudBackupSummary();
+    // Plain counts, no singular forms.
+    const QString counts = QStringLiteral("Backed up 1 accounts · %1 messages · %2 templates")
+                               .arg(summary.messageCount)
+                               .arg(summary.templateCount);
+    EXPECT_EQ(summary.accountCount, 1);
+    EXPECT_NE(child<QLabel>(counts.toUtf8().constData()), nullptr) << counts.toStdString();
+    QLabel* vault = child<QLabel>("· Includes AES-256 Vault");
+    ASSERT_NE(vault, nullptr);
+    EXPECT_EQ(vault->isVisible(), summary.includesEncryptedVault);
+    EXPECT_TRUE(child<ReaderButton>("Restore from iCloud")->isEnabled());
+
+    // The restore asks first; Cancel starts nothing.
+    child<ReaderButton>("Restore from iCloud")->click();
+    ASSERT_NE(view.restoreConfirmation(), nullptr);
+    EXPECT_EQ(view.restoreConfirmation()->text(), QStringLiteral("Restore all data from iCloud?"));
+    for (QAbstractButton* button : view.restoreConfirmation()->buttons())
+        if (button->text() == QStringLiteral("Cancel")) button->click();
+    EXPECT_TRUE(waitUntil([&] { return view.restoreConfirmation() == nullptr; }));
+    EXPECT_FALSE(model->storage().isBusyStorageOperation());
+}
+
+TEST_F(StoragePageTest, RevealAsksTheFileManagerOnTheBusAndOpensTheFolderWithoutOne) {
+    testing::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QDBusConnection server = bus.connect(QStringLiteral("file-manager"));
+    RecordingFileManager fileManager;
+    ASSERT_TRUE(server.registerVirtualObject(fileManagerPath, &fileManager));
+    ASSERT_TRUE(server.registerService(fileManagerService));
+    std::vector<QUrl> opened;
+    fs::create_directories(iCloudRoot());
+
+    StorageAndICloudView& view = open();
+    view.setFileManagerReveal(FileManagerReveal{bus.connect(QStringLiteral("storage-page")), [&](const QUrl& url) {
+                                                    opened.push_back(url);
+                                                    return true;
+                                                }});
+    const auto revealButtons = view.findChildren<SubtleIconButton*>();
+    ASSERT_EQ(revealButtons.size(), 2);
+    const QString active = QString::fromStdString(model->storage().activeStorageDirectory().string());
+    fs::create_directories(model->storage().activeStorageDirectory());
+
+    revealButtons[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return fileManager.shown.size() == 1; }));
+    EXPECT_EQ(fileManager.shown[0], QStringList{QUrl::fromLocalFile(active).toString()});
+
+    // The cloud folder is made before it is shown.
+    revealButtons[1]->click();
+    ASSERT_TRUE(waitUntil([&] { return fileManager.shown.size() == 2; }));
+    const QString cloud = QString::fromStdString(StorageLocationManager::iCloudTessaryDirectory().string());
+    EXPECT_EQ(fileManager.shown[1], QStringList{QUrl::fromLocalFile(QDir::cleanPath(cloud)).toString()});
+    EXPECT_TRUE(fs::is_directory(StorageLocationManager::iCloudTessaryDirectory()));
+    EXPECT_TRUE(opened.empty());
+
+    // Without a file manager on the bus the folder itself is opened.
+    ASSERT_TRUE(server.unregisterService(fileManagerService));
+    revealButtons[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened[0].toString().toStdString(), QUrl::fromLocalFile(active).toString().toStdString());
+    EXPECT_EQ(fileManager.shown.size(), 2u);
+}
+
+TEST_F(StoragePageTest, ScreenshotsLightAndDark) {
+    const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/storage");
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        bool dark;
+        bool header;
+    } shots[] = {{"storage-light", false, true}, {"storage-dark", true, true}, {"storage-settings-tab-dark", true, false}};
+    for (const auto& shot : shots) {
+        qApp->setPalette(shot.dark ? ColorSchemeController::darkPalette() : ColorSchemeController::lightPalette());
+        open(shot.header);
+        testing::spinFor(std::chrono::milliseconds(600)); // the backdrop's glow settles
+        const QImage image = host->grab().toImage();
+        const QString name = QString::fromUtf8(shot.name);
+        testing::expectDrawn(image, name, host->size());
+        testing::expectScheme(image, shot.dark, name);
+        EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+}
+
+} // namespace
+} // namespace tessary
