@@ -345,6 +345,17 @@ public:
     void searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
                                        std::optional<Uuid> accountId);
     void returnToAttachmentsFromSearch();
+    // The attachment centre's catalogue (MailViewModel+AttachmentCenter.cpp): the newest cached
+    // attachments of the search, of those the category's, and how many the account's unfiltered
+    // catalogue holds (every account's without one), both within the limit. A store that fails or
+    // is absent gives an empty part, silently.
+    static constexpr int attachmentCatalogueLimit = 300;
+    struct AttachmentCatalogue {
+        std::vector<AttachmentCatalogItem> items;
+        int totalInScope = 0;
+    };
+    QCoro::Task<AttachmentCatalogue> loadAttachmentCatalogue(QString search, AttachmentCategory category,
+                                                             std::optional<Uuid> accountId);
     void searchRelatedCorrespondence(const QString& term);
     void openCorrespondence(const MailMessage& message);
     QCoro::Task<> saveCurrentSearch(QString name);
