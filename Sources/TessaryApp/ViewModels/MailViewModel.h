@@ -247,15 +247,22 @@ public:
 
 
     // ---- Accounts and demo workspace (MailViewModel+Accounts.cpp) ------------------------------
-    // Stores the account and, when `password` is not empty, its secret; then reloads, restarts the
-    // watchers and runs the account's first sync. An absent or empty secret keeps the stored one.
-    QCoro::Task<> saveAccount(MailAccount account, std::optional<QString> password = std::nullopt);
+    // Stores the account and, when `password` is not empty, its secret, then reloads; true once
+    // both are stored and read back. The watchers' restart, the account's first sync and the
+    // backup then go on by themselves, so that the caller does not wait for the sync. An absent
+    // or empty secret keeps the stored one.
+    QCoro::Task<bool> saveAccount(MailAccount account, std::optional<QString> password = std::nullopt);
     // Removes the account with its mail and its secret; a filter or view of it goes back to the
     // unified inbox.
     QCoro::Task<> deleteAccount(MailAccount account);
     QCoro::Task<> loadDemoWorkspace();
     QCoro::Task<> clearDemoWorkspace();
     bool hasDemoAccounts() const;
+
+    // ---- Account sheet (MailViewModel+AccountSheet.cpp) ----------------------------------------
+    // Logs in to the account's IMAP and SMTP servers on the worker pool; an empty secret uses the
+    // one stored for the account's id. Without an engine both sides fail.
+    QCoro::Task<ConnectionTestResult> testAccountConnection(MailAccount account, QString secret);
     // The account's name as the sidebar shows it, unique among `accounts`.
     QString disambiguatedLabel(const MailAccount& account) const;
 
@@ -580,6 +587,8 @@ private:
     void announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages);
     // Full syncs of the accounts side by side without a reload each, then one reload.
     QCoro::Task<> syncAccountsTogether(std::vector<MailAccount> accounts, bool silent);
+    // What follows a saved account without holding its saver: the first sync, then the backup.
+    QCoro::Task<> followUpSavedAccount(MailAccount account);
 
     // Background loops
     void installWakeObserver();
