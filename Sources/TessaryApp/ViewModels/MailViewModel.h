@@ -255,6 +255,14 @@ public:
     // Removes the account with its mail and its secret; a filter or view of it goes back to the
     // unified inbox.
     QCoro::Task<> deleteAccount(MailAccount account);
+    // The user's own OAuth client the account sheet remembers per provider description ("microsoft",
+    // "google", "custom"; RememberedOAuthClient.h): the id in the preferences, the secret in the vault.
+    QString rememberedOAuthClientId(const std::string& specId) const;
+    void rememberOAuthClientId(const std::string& specId, const QString& clientId);
+    // Read off the GUI thread; none when nothing is remembered or the vault cannot be read.
+    QCoro::Task<std::optional<QString>> rememberedOAuthClientSecret(std::string specId);
+    // Written off the GUI thread; an empty secret is not stored, and a failure only means it is not remembered.
+    QCoro::Task<> rememberOAuthClientSecret(std::string specId, QString clientSecret);
     QCoro::Task<> loadDemoWorkspace();
     QCoro::Task<> clearDemoWorkspace();
     bool hasDemoAccounts() const;
