@@ -620,6 +620,7 @@ constexpr TranslationRow rows[] = {
     {"打开包含附件的邮件后，附件会自动缓存至本地并按文档、图片、压缩包智能归类在此处。", "Attachments are automatically cached and categorized here as you open emails.", "添付ファイル付きメールを開くと自動的にキャッシュされ、種類別に分類されます。"},
     {"无法读取附件数据", "Cannot read the attachment data", "添付ファイルのデータを読み込めません"},
     {"跳转至原邮件", "Go to Message", "元のメールへ移動"},
+    {"正在检索本地已缓存附件…", "Searching locally cached attachments…", "ローカルにキャッシュ済みの添付ファイルを検索中…"},
     // Rules
     {"邮件自动规则", "Mail Rules", "メールルール"},
     {"新邮件同步到达时按条件自动标记已读、加星标或归档至指定文件夹", "When new mail arrives, automatically mark it read, star it or file it by your conditions", "新着メールを条件に応じて自動で既読・スター付け・フォルダ振り分け"},
@@ -641,6 +642,8 @@ constexpr TranslationRow rows[] = {
     {"尚未配置自动规则", "No rules yet", "ルールはまだありません"},
     {"可创建规则自动将推广邮件标为已读、给重要客户邮件加星标，或按关键词自动归档。", "Create rules to automatically mark newsletters read, star VIP clients, or file receipts.", "メルマガの自動既読や重要顧客へのスター付与、キーワード別アーカイブを設定できます。"},
     {"删除规则", "Delete Rule", "ルールを削除"},
+    {"多词逻辑", "Match Mode", "一致条件"},
+    {"全部邮箱（当前无命中）", "All Accounts (no matches yet)", "すべてのアカウント（現在一致なし）"},
     // Contacts
     {"常用联系人", "Frequent Contacts", "よく使う連絡先"},
     {"导入历史往来", "Import from Mail History", "メール履歴から取り込む"},

@@ -280,7 +280,8 @@ public:
     QCoro::Task<> deleteCustomFolder(MailFolder folder, MailAccount account);
     QCoro::Task<> renameCustomFolder(MailFolder folder, QString newName, MailAccount account);
 
-    QCoro::Task<> saveRule(MailRule rule);
+    // True once the rule is stored and the list re-read; a failure has shown its banner.
+    QCoro::Task<bool> saveRule(MailRule rule);
     QCoro::Task<> toggleRule(MailRule rule);
     QCoro::Task<> deleteRule(MailRule rule);
     // The enabled rules over the newest inbox mail of every enabled account.
@@ -288,7 +289,8 @@ public:
     // What the rule, enabled or not, would match among the newest stored inbox mail; never fails.
     QCoro::Task<MailRulePreviewResult> previewRule(MailRule rule);
 
-    QCoro::Task<> saveContact(MailContact contact);
+    // True once the contact is stored and the address book reloaded; a failure shows its banner.
+    QCoro::Task<bool> saveContact(MailContact contact);
     QCoro::Task<> deleteContact(MailContact contact);
     // The contact with that address, ignoring case and surrounding white space.
     std::optional<MailContact> contact(const QString& email) const;
@@ -358,6 +360,17 @@ public:
     void searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
                                        std::optional<Uuid> accountId);
     void returnToAttachmentsFromSearch();
+    // The attachment centre's catalogue (MailViewModel+AttachmentCenter.cpp): the newest cached
+    // attachments of the search, of those the category's, and how many the account's unfiltered
+    // catalogue holds (every account's without one), both within the limit. A store that fails or
+    // is absent gives an empty part, silently.
+    static constexpr int attachmentCatalogueLimit = 300;
+    struct AttachmentCatalogue {
+        std::vector<AttachmentCatalogItem> items;
+        int totalInScope = 0;
+    };
+    QCoro::Task<AttachmentCatalogue> loadAttachmentCatalogue(QString search, AttachmentCategory category,
+                                                             std::optional<Uuid> accountId);
     void searchRelatedCorrespondence(const QString& term);
     void openCorrespondence(const MailMessage& message);
     QCoro::Task<> saveCurrentSearch(QString name);

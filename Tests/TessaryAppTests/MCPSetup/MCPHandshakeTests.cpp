@@ -73,6 +73,9 @@ TEST_F(MCPHandshake, OutcomesOfProgramsThatAreNoHealthyServer) {
                             "echo '{\"result\":{\"protocolVersion\":\"2024-11-05\",\"serverInfo\":{\"name\":\"tessary-mcp\"}}}'\n"
                             "exit 1\n"),
          {QStringLiteral("Testing handshake…"), QStringLiteral("✓ MCP handshake succeeded (tessary-mcp v4.2.0 ready)")}},
+        {"bytes that are not UTF-8, marks and all",
+         program("binary", "#!/bin/sh\ncat >/dev/null\nprintf '\\377\\376 tessary-mcp protocolVersion'\n"),
+         {QStringLiteral("Testing handshake…"), QStringLiteral("Unexpected response: ")}},
         {"another MCP server",
          program("other", "#!/bin/sh\ncat >/dev/null\necho '{\"result\":{\"protocolVersion\":\"2024-11-05\"}}'\n"),
          {QStringLiteral("Testing handshake…"),

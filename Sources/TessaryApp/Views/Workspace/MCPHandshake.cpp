@@ -17,12 +17,17 @@ namespace {
 
 constexpr int shownCharacters = 80;
 
+// Bytes that are not UTF-8 give the empty text.
+QString decoded(const QByteArray& output) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(output);
+    return decoder.hasError() ? QString() : text;
+}
+
 } // namespace
 
 HandshakeOutcome judgeHandshakeOutput(const QByteArray& output) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(output);
-    if (decoder.hasError()) text.clear();
+    const QString text = decoded(output);
     if (text.contains(QStringLiteral("tessary-mcp")) && text.contains(QStringLiteral("protocolVersion")))
         return {HandshakeOutcome::Success{}};
     return {HandshakeOutcome::UnexpectedResponse{leadingCharacters(text, shownCharacters)}};
@@ -73,19 +78,12 @@ MCPHandshakeRun::MCPHandshakeRun(const QString& program, QObject* parent, std::c
     m_bound->setSingleShot(true);
     connect(m_bound, &QTimer::timeout, this, [this] {
         m_output += m_process->readAllStandardOutput();
-        HandshakeOutcome outcome = judgeHandshakeOutput(m_output);
-        if (std::holds_alternative<HandshakeOutcome::Success>(outcome.value))
-            outcome = {HandshakeOutcome::UnexpectedResponse{leadingCharacters(QString::fromUtf8(m_output), shownCharacters)}};
-        finish(std::move(outcome));
+        finish({HandshakeOutcome::UnexpectedResponse{leadingCharacters(decoded(m_output), shownCharacters)}});
     });
     m_bound->start(bound);
     // On the next turn, once the caller has connected to `finished`: a start that fails at once
     // reports synchronously.
     QMetaObject::invokeMethod(m_process, [this] { m_process->start(QIODevice::ReadWrite); }, Qt::QueuedConnection);
-}
-
-qint64 MCPHandshakeRun::processId() const {
-    return m_process->processId();
 }
 
 void MCPHandshakeRun::finish(HandshakeOutcome outcome) {

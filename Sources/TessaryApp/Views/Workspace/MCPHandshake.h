@@ -57,9 +57,6 @@ public:
     explicit MCPHandshakeRun(const QString& program, QObject* parent = nullptr,
                              std::chrono::milliseconds bound = defaultBound);
 
-    // The server's process id while it runs (0 before it started or after it ended).
-    qint64 processId() const;
-
 signals:
     void finished(tessary::HandshakeOutcome outcome);
 
