@@ -531,6 +531,7 @@ constexpr TranslationRow rows[] = {
     {"打开浏览器完成 OAuth 2.0 登录", "Open Browser for OAuth 2.0 Sign-In", "ブラウザを開いて OAuth 2.0 でサインイン"},
     {"已内置官方 OAuth 2.0 授权配置，登录后自动填入邮箱并静默续期", "Built-in OAuth 2.0 configuration: your address is filled in after sign-in and access renews silently", "公式の OAuth 2.0 設定を内蔵。サインイン後にアドレスを自動入力し、自動で更新します"},
     {"自定义 Client ID", "Custom Client ID", "カスタム Client ID"},
+    {"与该服务器的连接未加密，密码将以明文在网络上传输。仍要保存吗？", "The connection to this server is not encrypted: your password would cross the network in clear text. Save anyway?", "このサーバーとの接続は暗号化されていません。パスワードが平文でネットワークを流れます。保存しますか？"},
     // Themes and language
     {"挑选 8 套全界面氛围主题，实时预览三栏配色、卡片圆角与字体风格", "Choose from 8 full-window visual themes with live 3-column color, corner & typography previews", "8種類のテーマから選択し、3カラム配色・角丸・フォントスタイルをリアルタイムプレビュー"},
     {"外观模式", "Appearance", "外観モード"},
@@ -641,6 +642,8 @@ constexpr TranslationRow rows[] = {
     {"尚未配置自动规则", "No rules yet", "ルールはまだありません"},
     {"可创建规则自动将推广邮件标为已读、给重要客户邮件加星标，或按关键词自动归档。", "Create rules to automatically mark newsletters read, star VIP clients, or file receipts.", "メルマガの自動既読や重要顧客へのスター付与、キーワード別アーカイブを設定できます。"},
     {"删除规则", "Delete Rule", "ルールを削除"},
+    {"多词逻辑", "Match Mode", "一致条件"},
+    {"全部邮箱（当前无命中）", "All Accounts (no matches yet)", "すべてのアカウント（現在一致なし）"},
     // Contacts
     {"常用联系人", "Frequent Contacts", "よく使う連絡先"},
     {"导入历史往来", "Import from Mail History", "メール履歴から取り込む"},
