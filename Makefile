@@ -36,10 +36,10 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 run: programs
-	@exec $(BUILD_DIR)/Sources/TessaryApp/Tessary
+	@exec $(BUILD_DIR)/bin/Tessary
 
 mcp: programs
-	@exec $(BUILD_DIR)/Sources/TessaryMCP/tessary-mcp
+	@exec $(BUILD_DIR)/bin/tessary-mcp
 
 # The release tarball of an install folder (unpack it anywhere and run bin/Tessary), in BUILD_DIR.
 package: programs

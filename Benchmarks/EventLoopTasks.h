@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace tessary::bench {
@@ -26,6 +29,22 @@ template <typename Start> bool finish(Start start) {
     while (!done && limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done;
+}
+
+// Preferences of a run of its own: nothing left from an earlier one, no automatic sync and no IDLE
+// watcher that would reach a server while the figures are taken.
+inline void quietPreferences() {
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
+    QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+}
+
+// An empty folder of that name beside the program (a store of a benchmark's own).
+inline std::filesystem::path emptyFolderBesideProgram(const std::string& name) {
+    const auto folder = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 // Runs the loop until a pass finds nothing posted and no zero timer due (view refreshes are both).

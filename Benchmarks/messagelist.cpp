@@ -4,12 +4,8 @@
 // and scrolling through 200 cards one frame at a time, counting frames that take longer than
 // 16 ms. Best and median are printed.
 #include "BenchReport.h"
-#include "EventLoopTasks.h"
-#include "GeneratedStore.h"
-#include "MailViewModelProbe.h"
-#include "RecordingDesktopServices.h"
+#include "GeneratedViewModel.h"
 
-#include "Storage/InMemorySecretStore.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
@@ -75,27 +71,10 @@ void report(const char* label, std::vector<double> values, const char* unit) {
 int main(int argc, char** argv) {
     tessary::bench::MachineLoad load;
     QApplication app(argc, argv);
-    QSettings().clear();
-    QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-    QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
-
-    const std::filesystem::path folder =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "messagelist-bench-store";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     std::printf("generating %d stored messages...\n", bench::storedMessages);
-    bench::Workspace ws = bench::generateWorkspace(folder);
-    auto store = std::shared_ptr<MailStore>(std::move(ws.store));
-    auto secrets = std::make_shared<InMemorySecretStore>();
-
-    testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    MailViewModelProbe::install(model, store, secrets);
-    if (!finish([&] { return model.reloadAll(); })) {
-        std::printf("the first reload did not finish\n");
-        return 1;
-    }
-    model.setHasBootstrapped(true);
+    const auto started = bench::startGeneratedViewModel("messagelist-bench-store");
+    if (!started) return 1;
+    MailViewModel& model = started->model;
 
     MessageListBody body(model);
     body.resize(380, 760);
@@ -113,7 +92,7 @@ int main(int argc, char** argv) {
     std::string firstRow[2];
     for (int run = 0; run < clickRuns + 2; ++run) {
         const int which = run % 2;
-        const MailFolder& target = ws.folders[std::size_t(which)][0];
+        const MailFolder& target = started->folders[std::size_t(which)][0];
         watch.painted = false;
         watch.wanted = firstRow[which];
         QElapsedTimer timer;
@@ -178,6 +157,6 @@ int main(int argc, char** argv) {
     report("scroll frame (24 px)", frames, "ms");
     std::printf("%-44s %d of %zu (worst %.2f ms)\n", "frames over 16 ms", slow, frames.size(),
                 *std::max_element(frames.begin(), frames.end()));
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(started->folder);
     return 0;
 }

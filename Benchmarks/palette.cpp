@@ -2,6 +2,7 @@
 // window having filtered, laid out and painted the new list, with the list's 200 loaded messages
 // and four accounts. Best and median over every keystroke of several typed queries.
 #include "BenchReport.h"
+#include "KeyTyping.h"
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "RecordingDesktopServices.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -48,13 +48,6 @@ std::vector<MailMessage> loadedList(const std::vector<MailAccount>& accounts) {
     return messages;
 }
 
-void sendKey(QWidget* target, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,8 +82,7 @@ int main(int argc, char** argv) {
             for (const QChar character : query) {
                 QElapsedTimer timer;
                 timer.start();
-                const int key = character.unicode() < 128 ? int(character.toUpper().unicode()) : int(Qt::Key_unknown);
-                sendKey(field, key, QString(character));
+                tessary::bench::typeCharacter(field, character);
                 QApplication::processEvents(); // layout and paint of the changed list
                 if (round > 0) milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
             }

@@ -3,13 +3,8 @@
 // press until the event loop has nothing left to do; beside it the draft change alone and the same
 // key press into a plain text field that stores nothing. Best, median and 99th percentile are printed.
 #include "BenchReport.h"
-#include "EventLoopTasks.h"
-#include "GeneratedStore.h"
-#include "MailViewModelProbe.h"
-#include "RecordingDesktopServices.h"
+#include "GeneratedViewModel.h"
 
-#include "Storage/InMemorySecretStore.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
@@ -61,26 +56,9 @@ std::vector<double> typeInto(QWidget* editor) {
 int main(int argc, char** argv) {
     tessary::bench::MachineLoad load;
     QApplication app(argc, argv);
-    QSettings().clear();
-    QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-    QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
-
-    const std::filesystem::path folder =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "quickreply-bench-store";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    bench::Workspace ws = bench::generateWorkspace(folder, storeSize);
-    auto store = std::shared_ptr<MailStore>(std::move(ws.store));
-    auto secrets = std::make_shared<InMemorySecretStore>();
-
-    testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    MailViewModelProbe::install(model, store, secrets);
-    if (!finish([&] { return model.reloadAll(); }) || model.orderedListMessages().empty()) {
-        std::printf("the first reload did not finish\n");
-        return 1;
-    }
-    model.setHasBootstrapped(true);
+    const auto started = bench::startGeneratedViewModel("quickreply-bench-store", storeSize);
+    if (!started || started->model.orderedListMessages().empty()) return 1;
+    MailViewModel& model = started->model;
 
     MainWindow window(model);
     window.resize(1400, 900);

@@ -22,28 +22,37 @@ QString displayName(const MailAccount& account) { return QString::fromStdString(
 
 } // namespace
 
-QCoro::Task<> MailViewModel::saveAccount(MailAccount account, std::optional<QString> password) {
-    if (!m_store) co_return;
-    auto storeWork = beginStoreWork();
-    if (!storeWork) co_return;
+QCoro::Task<bool> MailViewModel::saveAccount(MailAccount account, std::optional<QString> password) {
+    if (!m_store) co_return false;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
-    // An empty secret means "keep the stored one", never "store an empty one".
-    std::optional<std::string> secret;
-    if (password && !password->isEmpty()) secret = password->toStdString();
+    {
+        auto storeWork = beginStoreWork();
+        if (!storeWork) co_return false;
+        // An empty secret means "keep the stored one", never "store an empty one".
+        std::optional<std::string> secret;
+        if (password && !password->isEmpty()) secret = password->toStdString();
 
-    auto write = [store, secrets = m_secretStore, account, secret] {
-        store->upsertAccount(account);
-        if (secret) secrets->savePassword(*secret, account.id);
-    };
-    const QString failurePrefix = QStringLiteral("保存账号失败：");
-    if (!co_await attemptUserCall(write, failurePrefix, CallOwner::store)) co_return;
+        auto write = [store, secrets = m_secretStore, account, secret] {
+            store->upsertAccount(account);
+            if (secret) secrets->savePassword(*secret, account.id);
+        };
+        const QString failurePrefix = QStringLiteral("保存账号失败：");
+        if (!co_await attemptUserCall(write, failurePrefix, CallOwner::store)) co_return false;
 
-    co_await reloadAll(true);
-    if (!self || m_store != store) co_return;
+        co_await reloadAll(true);
+        if (!self || m_store != store) co_return false;
+    }
     restartIMAPIdleWatchers();
     showBanner(QStringLiteral("已保存邮箱账号「") + displayName(account) + QStringLiteral("」"));
+    // Not awaited: the first sync of a large mailbox takes minutes.
+    followUpSavedAccount(std::move(account));
+    co_return true;
+}
 
+QCoro::Task<> MailViewModel::followUpSavedAccount(MailAccount account) {
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
     co_await syncAccount(account, false, true);
     if (!self || m_store != store || !m_storage->autoBackupToICloud()) co_return;
 

@@ -129,9 +129,9 @@ QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
     showBanner(QStringLiteral("已删除签名档「") + qs(signature.name) + QStringLiteral("」"));
 }
 
-QCoro::Task<> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
+QCoro::Task<bool> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
     auto storeWork = beginStoreWork();
-    if (!m_store || !storeWork) co_return;
+    if (!m_store || !storeWork) co_return false;
     QPointer<MailViewModel> self(this);
     mailTemplate.updatedAt = Date::now();
     std::vector<MailTemplate> refetched;
@@ -143,11 +143,12 @@ QCoro::Task<> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
         if (self) showBanner(QStringLiteral("保存模板失败：") + failureText(error), true);
-        co_return;
+        co_return false;
     }
-    if (!self) co_return;
+    if (!self) co_return false;
     m_workspace->setTemplates(std::move(refetched));
     showBanner(QStringLiteral("已保存模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
+    co_return true;
 }
 
 QCoro::Task<> MailViewModel::deleteTemplate(MailTemplate mailTemplate) {

@@ -150,13 +150,14 @@ QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString
     co_return true;
 }
 
-QCoro::Task<> MailViewModel::saveRule(MailRule rule) {
-    if (!m_store) co_return;
+QCoro::Task<bool> MailViewModel::saveRule(MailRule rule) {
+    if (!m_store) co_return false;
     QPointer<MailViewModel> self(this);
     const QString failurePrefix = QStringLiteral("保存规则失败：");
     const bool saved = co_await changeRules(rule, false, failurePrefix);
-    if (!self || !saved) co_return;
+    if (!self || !saved) co_return false;
     showBanner(QStringLiteral("已保存自动规则「") + text(rule.name) + QStringLiteral("」"));
+    co_return true;
 }
 
 QCoro::Task<> MailViewModel::toggleRule(MailRule rule) {
@@ -209,10 +210,10 @@ QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
 
 // ---- Contacts --------------------------------------------------------------------------------
 
-QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
-    if (!m_store) co_return;
+QCoro::Task<bool> MailViewModel::saveContact(MailContact contact) {
+    if (!m_store) co_return false;
     auto storeWork = beginStoreWork();
-    if (!storeWork) co_return;
+    if (!storeWork) co_return false;
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
 
@@ -222,7 +223,7 @@ QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
     };
     const QString failurePrefix = QStringLiteral("保存联系人失败：");
     std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(write, failurePrefix, CallOwner::store);
-    if (!stored) co_return;
+    if (!stored) co_return false;
     m_workspace->setContacts(std::move(*stored));
 
     const QString key = addressKey(contact.email);
@@ -235,6 +236,7 @@ QCoro::Task<> MailViewModel::saveContact(MailContact contact) {
         m_workspace->setRecentContacts(std::move(recent));
     }
     showBanner(QStringLiteral("已保存联系人「") + contactLabel(contact) + QStringLiteral("」"));
+    co_return true;
 }
 
 QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {

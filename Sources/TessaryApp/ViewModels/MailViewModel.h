@@ -247,15 +247,30 @@ public:
 
 
     // ---- Accounts and demo workspace (MailViewModel+Accounts.cpp) ------------------------------
-    // Stores the account and, when `password` is not empty, its secret; then reloads, restarts the
-    // watchers and runs the account's first sync. An absent or empty secret keeps the stored one.
-    QCoro::Task<> saveAccount(MailAccount account, std::optional<QString> password = std::nullopt);
+    // Stores the account and, when `password` is not empty, its secret, then reloads; true once
+    // both are stored and read back. The watchers' restart, the account's first sync and the
+    // backup then go on by themselves, so that the caller does not wait for the sync. An absent
+    // or empty secret keeps the stored one.
+    QCoro::Task<bool> saveAccount(MailAccount account, std::optional<QString> password = std::nullopt);
     // Removes the account with its mail and its secret; a filter or view of it goes back to the
     // unified inbox.
     QCoro::Task<> deleteAccount(MailAccount account);
+    // The user's own OAuth client the account sheet remembers per provider description ("microsoft",
+    // "google", "custom"; RememberedOAuthClient.h): the id in the preferences, the secret in the vault.
+    QString rememberedOAuthClientId(const std::string& specId) const;
+    void rememberOAuthClientId(const std::string& specId, const QString& clientId);
+    // Read off the GUI thread; none when nothing is remembered or the vault cannot be read.
+    QCoro::Task<std::optional<QString>> rememberedOAuthClientSecret(std::string specId);
+    // Written off the GUI thread; an empty secret is not stored, and a failure only means it is not remembered.
+    QCoro::Task<> rememberOAuthClientSecret(std::string specId, QString clientSecret);
     QCoro::Task<> loadDemoWorkspace();
     QCoro::Task<> clearDemoWorkspace();
     bool hasDemoAccounts() const;
+
+    // ---- Account sheet (MailViewModel+AccountSheet.cpp) ----------------------------------------
+    // Logs in to the account's IMAP and SMTP servers on the worker pool; an empty secret uses the
+    // one stored for the account's id. Without an engine both sides fail.
+    QCoro::Task<ConnectionTestResult> testAccountConnection(MailAccount account, QString secret);
     // The account's name as the sidebar shows it, unique among `accounts`.
     QString disambiguatedLabel(const MailAccount& account) const;
 
@@ -265,7 +280,8 @@ public:
     QCoro::Task<> deleteCustomFolder(MailFolder folder, MailAccount account);
     QCoro::Task<> renameCustomFolder(MailFolder folder, QString newName, MailAccount account);
 
-    QCoro::Task<> saveRule(MailRule rule);
+    // True once the rule is stored and the list re-read; a failure has shown its banner.
+    QCoro::Task<bool> saveRule(MailRule rule);
     QCoro::Task<> toggleRule(MailRule rule);
     QCoro::Task<> deleteRule(MailRule rule);
     // The enabled rules over the newest inbox mail of every enabled account.
@@ -273,7 +289,8 @@ public:
     // What the rule, enabled or not, would match among the newest stored inbox mail; never fails.
     QCoro::Task<MailRulePreviewResult> previewRule(MailRule rule);
 
-    QCoro::Task<> saveContact(MailContact contact);
+    // True once the contact is stored and the address book reloaded; a failure shows its banner.
+    QCoro::Task<bool> saveContact(MailContact contact);
     QCoro::Task<> deleteContact(MailContact contact);
     // The contact with that address, ignoring case and surrounding white space.
     std::optional<MailContact> contact(const QString& email) const;
@@ -343,6 +360,17 @@ public:
     void searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
                                        std::optional<Uuid> accountId);
     void returnToAttachmentsFromSearch();
+    // The attachment centre's catalogue (MailViewModel+AttachmentCenter.cpp): the newest cached
+    // attachments of the search, of those the category's, and how many the account's unfiltered
+    // catalogue holds (every account's without one), both within the limit. A store that fails or
+    // is absent gives an empty part, silently.
+    static constexpr int attachmentCatalogueLimit = 300;
+    struct AttachmentCatalogue {
+        std::vector<AttachmentCatalogItem> items;
+        int totalInScope = 0;
+    };
+    QCoro::Task<AttachmentCatalogue> loadAttachmentCatalogue(QString search, AttachmentCategory category,
+                                                             std::optional<Uuid> accountId);
     void searchRelatedCorrespondence(const QString& term);
     void openCorrespondence(const MailMessage& message);
     QCoro::Task<> saveCurrentSearch(QString name);
@@ -498,7 +526,8 @@ public:
     std::optional<MailSignature> defaultSignature(const Uuid& accountId) const;
     QCoro::Task<> saveSignature(MailSignature signature);
     QCoro::Task<> deleteSignature(MailSignature signature);
-    QCoro::Task<> saveTemplate(MailTemplate mailTemplate);
+    // Whether the template was stored and `templates` reloaded; a failure shows its error banner.
+    QCoro::Task<bool> saveTemplate(MailTemplate mailTemplate);
     QCoro::Task<> deleteTemplate(MailTemplate mailTemplate);
 
     // Links and files handed to the application (MailViewModel+HandedIn.cpp): a mailto: link opens
@@ -566,6 +595,8 @@ private:
     void announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages);
     // Full syncs of the accounts side by side without a reload each, then one reload.
     QCoro::Task<> syncAccountsTogether(std::vector<MailAccount> accounts, bool silent);
+    // What follows a saved account without holding its saver: the first sync, then the backup.
+    QCoro::Task<> followUpSavedAccount(MailAccount account);
 
     // Background loops
     void installWakeObserver();

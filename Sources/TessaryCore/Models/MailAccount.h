@@ -105,6 +105,8 @@ struct ConnectionTestResult {
     std::string smtpDetail;
 
     bool allPassed() const { return imapSuccess && smtpSuccess; }
+
+    bool operator==(const ConnectionTestResult&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const ConnectionTestResult& result);

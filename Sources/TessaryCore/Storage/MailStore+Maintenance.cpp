@@ -34,11 +34,13 @@ std::int64_t fileSize(const std::string& path) {
 
 } // namespace
 
-int MailStore::totalAttachmentCount() {
+int MailStore::totalAttachmentCount(const std::optional<Uuid>& accountId) {
     std::lock_guard lock(m_mutex);
     auto row =
         m_db.prepare("SELECT COUNT(*) FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
-                     catalogueConditions() + ";");
+                     catalogueConditions() + (accountId ? " AND m.account_id = ?;" : ";"));
+    if (accountId)
+        row.bind(1, accountId->string());
     return storerows::countResult(row);
 }
 
@@ -47,10 +49,12 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
                                                                   const std::optional<Uuid>& accountId,
                                                                   int limit) {
     std::lock_guard lock(m_mutex);
-    // A missing sender name reads as the empty text.
+    // The rows are ordered and cut without their bytes: sorting them with the bytes would read and
+    // carry every candidate's data, not only the listed ones'. A missing sender name reads as the
+    // empty text.
     constexpr auto c =
-        sqlite::columns("a.id", "a.message_id", "m.account_id", "a.filename", "a.mime_type", "a.size",
-                        "m.subject", "m.from_name", "m.from_address", "m.date", "a.data");
+        sqlite::columns("a.rowid", "a.id", "a.message_id", "m.account_id", "a.filename", "a.mime_type", "a.size",
+                        "m.subject", "m.from_name", "m.from_address", "m.date");
     std::string sql = "SELECT " + c.select() +
                       " FROM attachments a JOIN messages m ON m.id = a.message_id WHERE " +
                       catalogueConditions();
@@ -71,13 +75,11 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
         row.bind(static_cast<int>(i + 1), parameters[i]);
 
     std::vector<AttachmentCatalogItem> items;
+    std::vector<std::int64_t> rowids;
     while (row.nextRow()) {
         auto account = Uuid::parse(row.text(c["m.account_id"]));
         if (!account)
             continue;
-        // Hash the bytes where SQLite holds them; an empty value gets the id-and-size fingerprint.
-        std::string_view bytes = row.blobView(c["a.data"]);
-        std::string fingerprint = bytes.empty() ? std::string() : crypto::hexEncoded(crypto::sha256(bytes));
         auto item = AttachmentCatalogItem{.id = row.text(c["a.id"]),
                                           .messageId = row.text(c["a.message_id"]),
                                           .accountId = *account,
@@ -87,13 +89,22 @@ std::vector<AttachmentCatalogItem> MailStore::fetchAllAttachments(const std::str
                                           .messageSubject = row.text(c["m.subject"]),
                                           .senderName = row.text(c["m.from_name"]),
                                           .senderAddress = row.text(c["m.from_address"]),
-                                          .messageDate = Date::fromSecondsSince1970(row.real(c["m.date"])),
-                                          .contentFingerprint = std::move(fingerprint)}
-                        .normalized();
+                                          .messageDate = Date::fromSecondsSince1970(row.real(c["m.date"]))};
         if (category != AttachmentCategory::all &&
             classifyAttachment(item.filename, item.mimeType) != category)
             continue;
         items.push_back(std::move(item));
+        rowids.push_back(row.int64(c["a.rowid"]));
+    }
+
+    // Hash the bytes where SQLite holds them; an empty value gets the id-and-size fingerprint.
+    auto data = m_db.prepare("SELECT data FROM attachments WHERE rowid = ?;");
+    for (size_t i = 0; i < items.size(); ++i) {
+        data.bindInt64(1, rowids[i]);
+        std::string_view bytes = data.nextRow() ? data.blobView(0) : std::string_view();
+        items[i].contentFingerprint = bytes.empty() ? std::string() : crypto::hexEncoded(crypto::sha256(bytes));
+        items[i] = std::move(items[i]).normalized();
+        data.reset();
     }
     return items;
 }

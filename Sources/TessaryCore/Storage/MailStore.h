@@ -247,8 +247,9 @@ public:
     void upsertSignature(const MailSignature& signature);
     void deleteSignature(const Uuid& id);
 
-    // Attachment catalogue and maintenance.
-    int totalAttachmentCount();
+    // Attachment catalogue and maintenance. The count covers the catalogue's rows (of one account
+    // when given) without reading their bytes.
+    int totalAttachmentCount(const std::optional<Uuid>& accountId = std::nullopt);
     std::vector<AttachmentCatalogItem> fetchAllAttachments(const std::string& searchQuery,
                                                            AttachmentCategory category,
                                                            const std::optional<Uuid>& accountId, int limit);

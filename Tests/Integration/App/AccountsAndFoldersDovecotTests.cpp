@@ -50,6 +50,8 @@ protected:
         MailAccount account = testing::dovecotAccount(user);
         account.displayName = "Rig " + user;
         finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
+        // The first sync goes on after the save returns.
+        EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
         return account;
     }
 
@@ -91,7 +93,7 @@ TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth)
     EXPECT_EQ(stored.size(), 3u);
     EXPECT_EQ(model.unifiedInboxUnread(), 3);
     EXPECT_TRUE(model.syncingAccountIds().empty());
-    ASSERT_TRUE(testing::waitUntil([&] { return model.idleConnectedAccountIds().contains(account.id); }, 60s));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.idleConnectedAccountIds().contains(account.id); }, 60s));
 
     MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
     MailViewModelProbe::setAccountFilterId(model, account.id);
@@ -209,6 +211,7 @@ TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTh
     ASSERT_EQ(trashOf()->totalCount, 2);
     account.imapPort = 1; // nothing listens there
     finish(model.saveAccount(account, std::nullopt));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     banners.clear();
 
     finish(model.emptyTrash(trashOf()));

@@ -54,6 +54,8 @@ protected:
             MailAccount account = testing::dovecotAccount(user);
             account.displayName = "Rig " + user;
             finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
+            // The first sync goes on after the save returns.
+            EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
             accounts.push_back(account);
         }
     }
@@ -70,14 +72,14 @@ protected:
         column.refresh();
         ASSERT_TRUE(column.emptyTrashBar()->isVisible());
         QTest::mouseClick(column.emptyTrashBar()->emptyButton(), Qt::LeftButton);
-        ASSERT_TRUE(testing::waitUntil([&] { return column.emptyTrashAlert() != nullptr; }));
+        EXPECT_TRUE(testing::waitUntil([&] { return column.emptyTrashAlert() != nullptr; }));
         QAbstractButton* confirm = nullptr;
         for (QAbstractButton* button : column.emptyTrashAlert()->buttons())
             if (button->text() == QStringLiteral("永久清空")) confirm = button;
         ASSERT_NE(confirm, nullptr);
         model.setBannerNotice(std::nullopt);
         QTest::mouseClick(confirm, Qt::LeftButton);
-        ASSERT_TRUE(testing::waitUntil([&] { return model.bannerNotice().has_value(); }, 60s));
+        EXPECT_TRUE(testing::waitUntil([&] { return model.bannerNotice().has_value(); }, 60s));
         EXPECT_FALSE(model.bannerNotice()->isError) << model.bannerNotice()->message.toStdString();
     }
 

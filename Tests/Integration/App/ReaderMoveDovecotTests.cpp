@@ -62,6 +62,8 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     finish(model.bootstrap());
     MailAccount account = testing::dovecotAccount(user);
     finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
+    // The first sync goes on after the save returns.
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     std::optional<MailMessage> moving;
     for (const MailMessage& row : model.messages())
         if (row.subject == "move-me-1") moving = row;
@@ -83,7 +85,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     ASSERT_NE(projects, nullptr) << targets.join(u", "_s).toStdString();
     projects->trigger();
 
-    ASSERT_TRUE(testing::waitUntil([&] { return serverHolds(user, "Projects", "move-me-1"); }, 60s));
+    EXPECT_TRUE(testing::waitUntil([&] { return serverHolds(user, "Projects", "move-me-1"); }, 60s));
     EXPECT_FALSE(serverHolds(user, "INBOX", "move-me-1"));
 }
 
@@ -102,6 +104,7 @@ TEST(LocalChangesOnDovecot, ARemovalReachesTheServerAfterItsUndoWindowAndAnUndon
     MailViewModel model(desktop.services());
     finish(model.bootstrap());
     finish(model.saveAccount(testing::dovecotAccount(user), QString::fromStdString(DovecotRig::password(user))));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     const auto kept = rowWithSubject(model, "local-1");
     const auto removed = rowWithSubject(model, "local-2");
     ASSERT_TRUE(kept && removed);
@@ -118,7 +121,7 @@ TEST(LocalChangesOnDovecot, ARemovalReachesTheServerAfterItsUndoWindowAndAnUndon
     EXPECT_FALSE(rowWithSubject(model, "local-2"));
     EXPECT_TRUE(model.canUndoLastDelete());
     EXPECT_TRUE(serverHolds(user, "INBOX", "local-2"));
-    ASSERT_TRUE(testing::waitUntil([&] { return !serverHolds(user, "INBOX", "local-2"); }, 60s));
+    EXPECT_TRUE(testing::waitUntil([&] { return !serverHolds(user, "INBOX", "local-2"); }, 60s));
     EXPECT_FALSE(model.canUndoLastDelete());
     EXPECT_TRUE(serverHolds(user, "INBOX", "local-1"));
 }

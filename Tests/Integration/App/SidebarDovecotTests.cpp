@@ -86,6 +86,8 @@ protected:
         MailAccount account = testing::dovecotAccount(user);
         account.displayName = "Rig " + user;
         finish(model->saveAccount(account, QString::fromStdString(password)));
+        // The first sync goes on after the save returns.
+        EXPECT_TRUE(testing::waitUntil([&] { return model->syncingAccountIds().empty(); }, std::chrono::seconds(60)));
         return *model->account(account.id);
     }
     SidebarView& open() {
@@ -300,6 +302,7 @@ TEST_F(SidebarOnDovecot, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccount)
     MailAccount other = testing::dovecotAccount("u121", "custom", 2);
     other.displayName = "Rig u121 other";
     finish(model->saveAccount(other, QString::fromStdString(DovecotRig::password("u121"))));
+    EXPECT_TRUE(testing::waitUntil([&] { return model->syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     testing::appendMessages("u121", "Trash", "sidebar-kept", 1);
     const std::int64_t otherBefore = serverCount("u121", "Trash");
     ASSERT_GE(otherBefore, 1);

@@ -317,7 +317,9 @@ TEST(InstallFolder, InPlaceOnlyForAMarkedFolderOfItsOwn) {
          }) {
         const auto folder = AppUpdateService::inPlaceInstallFolder(QString::fromStdString(c.executable.string()));
         EXPECT_EQ(folder.has_value(), c.inPlace) << c.executable;
-        if (c.inPlace) EXPECT_EQ(*folder, QString::fromStdString(marked.string()));
+        if (c.inPlace) {
+            EXPECT_EQ(*folder, QString::fromStdString(marked.string()));
+        }
     }
 }
 

@@ -14,13 +14,17 @@
 #include "Views/MainWindow/BottomNotices.h"
 #include "Views/MainWindow/MainMenuBar.h"
 #include "Views/MainWindow/MainWindow.h"
+#include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/UpdateBanner.h"
+#include "Views/Workspace/HelpCenterView.h"
+#include "Views/Workspace/WorkspaceToolRouterView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -184,6 +188,49 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
     EXPECT_FALSE(applying.actionEnabled);
     ASSERT_TRUE(waitUntil([&] { return testing::launches(launchLog).size() == 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(testing::launches(launchLog).front().version, "99.1.0");
+}
+
+// The help centre's version card over the same service: its check finds the release, its button
+// counts the download and asks to restart, and restarts.
+TEST_F(UpdateSurfacesTest, TheHelpCentresVersionCardFollowsAReleaseToTheRestart) {
+    const testing::PublishedRelease published = testing::publishRelease(rig, work.path(), launchLog, {});
+    Surfaces ui(inPlace(published.feedURL), desktop);
+    ui.model.openTool(WorkspaceToolPage::help);
+    auto* help = qobject_cast<HelpCenterView*>(ui.window.paneArea()->toolPage()->pageView());
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->updateButton()->isHidden()) << "no release known yet";
+    struct CardShot {
+        QString label;
+        bool enabled;
+        bool progressShown;
+    };
+    std::vector<CardShot> shots;
+    QObject::connect(&ui.service, &AppUpdateService::stateChanged, help, [&] {
+        if (help->updateButton()->isVisibleTo(help))
+            shots.push_back({help->updateButton()->text(), help->updateButton()->isEnabled(), help->progressPart()->isVisibleTo(help)});
+    });
+    QTest::mouseClick(help->checkButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ui.service.isReadyToRestart(); }, std::chrono::seconds(30)));
+    auto seen = [&](auto match) { return std::any_of(shots.begin(), shots.end(), match); };
+    EXPECT_TRUE(seen([](const CardShot& shot) { return shot.label == QStringLiteral("Update && Restart") && shot.enabled; }));
+    EXPECT_TRUE(seen([](const CardShot& shot) {
+        return shot.label.startsWith(QStringLiteral("Downloading ")) && shot.label.endsWith(u'%') && !shot.enabled && shot.progressShown;
+    }));
+    EXPECT_EQ(help->updateButton()->text(), QStringLiteral("Restart to Update"));
+    EXPECT_TRUE(help->updateButton()->isEnabled());
+    EXPECT_TRUE(help->progressPart()->isHidden());
+
+    QString applying;
+    ui.service.onRequestQuit = [&] {
+        QTimer::singleShot(0, help, [&] {
+            applying = help->updateButton()->text();
+            application.quit();
+        });
+    };
+    QTest::mouseClick(help->updateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return application.quits() == 1; }));
+    EXPECT_EQ(applying, QStringLiteral("Restarting…"));
+    ASSERT_TRUE(waitUntil([&] { return testing::launches(launchLog).size() == 1; }, std::chrono::seconds(30)));
 }
 
 TEST_F(UpdateSurfacesTest, AFailedUpdateShowsItsTextWithRetryAndClosingHidesItUntilTheNextFind) {

@@ -19,13 +19,14 @@ struct Floor {
     std::string_view folder;
     int rank;
 };
-constexpr std::array<Floor, 14> floors = {{
+constexpr std::array<Floor, 15> floors = {{
     {"Localization", 0},
     {"ViewModels", 1},
     {"Views/DesignSystem", 2},
     {"Desktop", 2},
     {"Views/MessageList", 3},
     {"Views/CommandPalette", 3},
+    {"Views/AccountSheet", 3},
     {"Views/Sidebar", 4},
     {"Views/Reader", 4},
     {"Views/StandaloneWindows", 5},

@@ -8,9 +8,12 @@
 #include "Views/MainWindow/PanePlaceholders.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
 #include "Views/MainWindow/WindowDragSurface.h"
+#include "ViewModels/AppUpdateService.h"
+#include "Views/Workspace/HelpCenterView.h"
 #include "Views/Workspace/WorkspaceToolRouterView.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 namespace tessary::testing {
 namespace {
@@ -104,6 +107,24 @@ TEST_F(MainWindowTest, EachToolShowsItsOwnPageMadeAfreshWhenPicked) {
     MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::help));
     EXPECT_TRUE(left.isNull());
     EXPECT_STREQ(router->pageView()->metaObject()->className(), "tessary::HelpCenterView");
+}
+
+TEST_F(MainWindowTest, TheHelpPageReadsTheWindowsUpdateServiceEachTimeItIsMade) {
+    AppUpdateService::Environment environment;
+    environment.settings = {.feedURL = "https://127.0.0.1:9/appcast.json", .publicKey = ""};
+    environment.runningExecutable = QStringLiteral("/usr/bin/Tessary");
+    AppUpdateService updates(std::move(environment));
+    MainWindow& w = open(1260);
+    w.attachUpdateService(updates);
+    WorkspaceToolRouterView* router = w.paneArea()->toolPage();
+    for (WorkspaceToolPage other : {WorkspaceToolPage::rules, WorkspaceToolPage::themes}) {
+        MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::help));
+        auto* help = qobject_cast<HelpCenterView*>(router->pageView());
+        ASSERT_NE(help, nullptr);
+        // With a feed the card offers a check.
+        EXPECT_TRUE(help->checkButton()->isVisible());
+        MailViewModelProbe::setSelection(*model, SidebarSelection::tool(other));
+    }
 }
 
 TEST_F(MainWindowTest, DividersResizeStoreAndReset) {

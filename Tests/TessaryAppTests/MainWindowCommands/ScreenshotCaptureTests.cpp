@@ -5,7 +5,15 @@
 
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "Views/DesignSystem/WorkspacePageHeader.h"
+#include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/ScreenshotCapture.h"
+#include "Views/Workspace/MCPSetupView.h"
+#include "Views/Workspace/WorkspaceToolRouterView.h"
+#include "ScreenshotChecks.h"
+#include "TestSupport.h"
+
+#include <QLabel>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -58,6 +66,23 @@ TEST_F(ScreenshotCapture, WritesTheSixPicturesAndPutsThePreferencesBack) {
     // The tour ends on the MCP page and marked nothing read.
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::mcp));
     EXPECT_EQ(model->totalUnread(), unread);
+}
+
+TEST_F(ScreenshotCapture, TheSixthPictureShowsTheMCPPageWithTheFixedServerPath) {
+    // The program starts the tour when this is set; the page reads it too.
+    ScopedEnvironment snapshot("TESSARY_SNAPSHOT_DIR", std::string());
+    QTemporaryDir root;
+    ASSERT_EQ(capture(root.path(), *model, *window), 0);
+    auto* page = qobject_cast<MCPSetupView*>(window->paneArea()->toolPage()->pageView());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->snippetLabel()->text().contains(QStringLiteral("\"command\": \"/opt/Tessary/bin/tessary-mcp\"")));
+    // The picture holds the page's header title where the page draws it.
+    const QImage picture(root.filePath(QStringLiteral("shot-mcp.png")));
+    const qreal ratio = window->devicePixelRatio();
+    QLabel* title = page->header()->titleLabel();
+    const QRect region(title->mapTo(window.get(), QPoint(0, 0)) * ratio, title->size() * ratio);
+    EXPECT_GE(colourCount(picture, region), 4);
 }
 
 TEST_F(ScreenshotCapture, AnEmptyWorkspaceGetsTheDemoMailboxesFirst) {

@@ -6,7 +6,7 @@
 
 namespace tessary::testing {
 
-inline const QString program = QStringLiteral(TESSARY_BINARY_DIR "/Sources/TessaryApp/Tessary");
+inline const QString program = QStringLiteral(TESSARY_BINARY_DIR "/bin/Tessary");
 
 // `base` as the program gets it. Under the address sanitizer the program draws without OpenGL:
 // the GL driver that the xcb platform loads for the web engine's shared context is unloaded before

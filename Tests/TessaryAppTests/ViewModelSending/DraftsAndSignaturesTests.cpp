@@ -204,5 +204,30 @@ TEST_F(Templates, ASavedTemplateLeadsTheUserTemplatesAndDeletingTheLastSeedsTheB
     EXPECT_TRUE(banner().startsWith(QStringLiteral("删除模板失败：")));
 }
 
+TEST_F(Templates, SavingATemplateAnswersWhetherItWasStored) {
+    MailTemplate mine{.id = Uuid::random(), .name = "Mine", .subject = "Hello", .body = "Hi",
+                      .createdAt = Date::fromSecondsSince1970(100), .updatedAt = Date::fromSecondsSince1970(100)};
+    std::optional<bool> stored;
+    auto save = [&]() -> QCoro::Task<> { stored = co_await model->saveTemplate(mine); };
+
+    EXPECT_FALSE(finish(save));
+    EXPECT_EQ(stored, true);
+
+    const std::vector<MailTemplate> before = model->workspace().templates();
+    execute("DROP TABLE templates;");
+    stored.reset();
+    EXPECT_FALSE(finish(save));
+    EXPECT_EQ(stored, false);
+    EXPECT_TRUE(banner().startsWith(QStringLiteral("保存模板失败：")));
+    EXPECT_EQ(model->workspace().templates(), before);
+
+    // Without a store nothing is tried and nothing is said.
+    model = std::make_unique<MailViewModel>(desktop.services());
+    stored.reset();
+    EXPECT_FALSE(finish(save));
+    EXPECT_EQ(stored, false);
+    EXPECT_EQ(banner(), QString());
+}
+
 } // namespace
 } // namespace tessary::testing

@@ -43,6 +43,8 @@ protected:
 TEST_F(Accounts, EveryOperationDoesNothingBeforeTheStoreIsOpen) {
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
+    // The first sync goes on after the save returns.
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     finish(model.deleteAccount(account));
     finish(model.loadDemoWorkspace());
     finish(model.clearDemoWorkspace());
@@ -55,11 +57,15 @@ TEST_F(Accounts, AnEmptyOrAbsentSecretKeepsTheStoredOneAndANewOneReplacesIt) {
     start();
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("first secret")));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "first secret");
     finish(model.saveAccount(account, std::nullopt));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     finish(model.saveAccount(account, QString()));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "first secret");
     finish(model.saveAccount(account, QStringLiteral("second secret")));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "second secret");
     ASSERT_EQ(model.accounts().size(), 1u);
 }
@@ -68,11 +74,23 @@ TEST_F(Accounts, TheSuccessBannerComesBeforeTheFirstSyncsOwnBanners) {
     start();
     const MailAccount account = offlineAccount(1); // disabled: the first sync runs all the same
     finish(model.saveAccount(account, QStringLiteral("secret")));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     ASSERT_GE(banners.size(), 2u);
     EXPECT_EQ(banners.front(), success("已保存邮箱账号「Account 1」"));
     EXPECT_TRUE(banners.back().isError) << banners.back().message.toStdString(); // the server refused
     ASSERT_EQ(model.accounts().size(), 1u);
     EXPECT_EQ(model.accounts().front().id, account.id);
+}
+
+TEST_F(Accounts, SavingReportsWhetherAccountAndSecretWereStoredAndReadBack) {
+    start();
+    EXPECT_TRUE(finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret"))));
+    ASSERT_EQ(model.accounts().size(), 1u);
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+
+    refuse("INSERT", "accounts");
+    EXPECT_FALSE(finish(model.saveAccount(offlineAccount(2), QStringLiteral("secret"))));
+    EXPECT_EQ(model.accounts().size(), 1u);
 }
 
 TEST_F(Accounts, ASecretThatCannotBeStoredLeavesTheRowButNoReloadOrSync) {
@@ -81,6 +99,7 @@ TEST_F(Accounts, ASecretThatCannotBeStoredLeavesTheRowButNoReloadOrSync) {
     std::filesystem::create_directories(dataDirectory() / ".vault.key");
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0].isError);
     EXPECT_TRUE(banners[0].message.startsWith(QStringLiteral("保存账号失败："))) << banners[0].message.toStdString();
@@ -93,6 +112,7 @@ TEST_F(Accounts, AnAccountRowThatCannotBeWrittenShowsTheStoresError) {
     start();
     refuse("INSERT", "accounts");
     finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret")));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_EQ(banners[0], failure("保存账号失败：数据库执行失败：refused"));
     EXPECT_TRUE(database().fetchAccounts().empty());
@@ -123,6 +143,7 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         finish(model.saveAccount(gone, QStringLiteral("gone secret")));
+        EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
         storeAccounts({kept});
         ASSERT_EQ(model.accounts().size(), 2u);
         MailViewModelProbe::setSelection(model, c.before);
@@ -142,6 +163,7 @@ TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     start();
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
     MailViewModelProbe::setAccountFilterId(model, account.id);
     banners.clear();

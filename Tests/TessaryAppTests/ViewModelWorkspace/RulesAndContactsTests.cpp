@@ -67,7 +67,7 @@ TEST_F(Workspace, NothingHappensWithoutAStoreAndAPreviewIsEmpty) {
     finish(model.renameCustomFolder(folder, QStringLiteral("Plans"), account));
     finish(model.deleteCustomFolder(folder, account));
     const MailRule rule = makeRule("Invoices", "invoice；receipt", false);
-    finish(model.saveRule(rule));
+    EXPECT_FALSE(finish(model.saveRule(rule)));
     finish(model.toggleRule(rule));
     finish(model.deleteRule(rule));
     finish(model.runRulesNow());
@@ -142,7 +142,7 @@ TEST_F(Workspace, RulesAreSavedToggledSilentlyAndDeleted) {
     MailRule rule = makeRule("Invoices", "invoice");
     rule.createdAt = older.createdAt.addingSeconds(10);
     finish(model.saveRule(older));
-    finish(model.saveRule(rule));
+    EXPECT_TRUE(finish(model.saveRule(rule)));
     EXPECT_EQ(lastBanner(), success("已保存自动规则「Invoices」"));
     ASSERT_EQ(model.workspace().rules().size(), 2u);
     EXPECT_EQ(model.workspace().rules()[0].id, rule.id); // newest first
@@ -171,7 +171,7 @@ TEST_F(Workspace, ARuleChangeTheStoreRefusesKeepsTheList) {
     refuse("DELETE", "mail_rules");
     MailRule renamed = rule;
     renamed.name = "Bills";
-    finish(model.saveRule(renamed));
+    EXPECT_FALSE(finish(model.saveRule(renamed)));
     EXPECT_EQ(lastBanner(), failure("保存规则失败：数据库执行失败：refused"));
     finish(model.toggleRule(rule));
     EXPECT_EQ(lastBanner(), failure("更新规则失败：数据库执行失败：refused"));
@@ -274,6 +274,18 @@ TEST_F(Workspace, AContactTheStoreRefusesLeavesBothListsAlone) {
     EXPECT_EQ(lastBanner(), failure("保存联系人失败：数据库执行失败：refused"));
     EXPECT_TRUE(model.workspace().contacts().empty());
     EXPECT_EQ(model.workspace().recentContacts().size(), 1u);
+}
+
+TEST_F(Workspace, SavingAContactAnswersWhetherItWasStored) {
+    EXPECT_FALSE(finish(model.saveContact(makeContact("Ann", "ann@example.com")))); // no store yet
+    start();
+    EXPECT_TRUE(finish(model.saveContact(makeContact("Ann", "ann@example.com"))));
+    refuse("INSERT", "contacts");
+    EXPECT_FALSE(finish(model.saveContact(makeContact("Bo", "bo@example.com"))));
+    EXPECT_EQ(lastBanner(), failure("保存联系人失败：数据库执行失败：refused"));
+    allow("INSERT", "contacts");
+    EXPECT_TRUE(finish(model.saveContact(makeContact("Bo", "bo@example.com"))));
+    EXPECT_EQ(model.workspace().contacts().size(), 2u);
 }
 
 TEST_F(Workspace, ImportStoresOnlyNewAddressesOnceEachAndCountsThem) {

@@ -88,6 +88,9 @@ TEST_F(StoreTest, AttachmentCatalogue) {
     EXPECT_EQ(spaced[0].id, "a-jpg");
     EXPECT_EQ(store->fetchAllAttachments("quarterly", AttachmentCategory::all, account.id, 50).size(), 1u);
     EXPECT_TRUE(store->fetchAllAttachments("", AttachmentCategory::all, makeAccount(5).id, 50).empty());
+    // The count of one account's rows is the length of its unlimited catalogue.
+    EXPECT_EQ(store->totalAttachmentCount(account.id), 4);
+    EXPECT_EQ(store->totalAttachmentCount(makeAccount(5).id), 0);
 
     auto data = store->fetchAttachmentData("a-pdf");
     ASSERT_TRUE(data);

@@ -1,4 +1,4 @@
-// A one-pixel line in the hairline colour across the parent's width.
+// A one-pixel line in the hairline colour across the parent's width, or from top to bottom.
 #pragma once
 
 #include <QWidget>
@@ -9,7 +9,7 @@ class HairlineDivider : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HairlineDivider(QWidget* parent = nullptr);
+    explicit HairlineDivider(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

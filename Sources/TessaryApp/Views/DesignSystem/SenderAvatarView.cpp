@@ -20,23 +20,29 @@ QString SenderAvatarView::initials() const { return QString::fromStdString(m_add
 
 QSize SenderAvatarView::sizeHint() const { return QSize(int(std::ceil(m_size)), int(std::ceil(m_size))); }
 
-void SenderAvatarView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& pal = palette();
-    const QColor fill = m_emphasize ? withOpacity(m_accountColor, 0.14) : primaryColor(pal, 0.065);
-    const QColor border = m_emphasize ? withOpacity(m_accountColor, 0.28) : primaryColor(pal, 0.09);
-    const QColor text = m_emphasize ? m_accountColor : primaryColor(pal, 0.75);
-    const QRectF circle((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+void paintSenderAvatar(QPainter& painter, const QRectF& circle, const EmailAddress& address, const QColor& accountColor,
+                       bool emphasize, const QPalette& pal) {
+    const QColor fill = emphasize ? withOpacity(accountColor, 0.14) : primaryColor(pal, 0.065);
+    const QColor border = emphasize ? withOpacity(accountColor, 0.28) : primaryColor(pal, 0.09);
+    const QColor text = emphasize ? accountColor : primaryColor(pal, 0.75);
+    painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(circle);
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.setFont(systemFont(m_size * 0.4, QFont::DemiBold, FontDesign::rounded));
+    painter.setFont(systemFont(circle.height() * 0.4, QFont::DemiBold, FontDesign::rounded));
     painter.setPen(text);
-    painter.drawText(circle, Qt::AlignCenter, initials());
+    painter.drawText(circle, Qt::AlignCenter, QString::fromStdString(address.initials()));
+    painter.restore();
+}
+
+void SenderAvatarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+    paintSenderAvatar(painter, circle, m_address, m_accountColor, m_emphasize, palette());
 }
 
 } // namespace tessary

@@ -6,7 +6,14 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+class QPalette;
+
 namespace tessary {
+
+// Paints the avatar into `circle`: what the widget shows, for rows that paint themselves.
+void paintSenderAvatar(QPainter& painter, const QRectF& circle, const EmailAddress& address, const QColor& accountColor,
+                       bool emphasize, const QPalette& palette);
 
 class SenderAvatarView : public QWidget {
     Q_OBJECT

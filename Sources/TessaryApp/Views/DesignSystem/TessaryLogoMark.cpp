@@ -1,48 +1,98 @@
 #include "Views/DesignSystem/TessaryLogoMark.h"
 
 #include "Views/DesignSystem/DesignPainting.h"
-#include "Views/DesignSystem/SystemSymbol.h"
 
-#include <QHash>
+#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QtMath>
 
 namespace tessary {
 
+namespace {
+
+constexpr qreal kImageScale = 1.15;
+constexpr qreal kSquareCornerRatio = 0.23;
+const QColor kGradientStart = QColor::fromRgbF(0.14f, 0.48f, 0.98f);
+const QColor kGradientEnd = QColor::fromRgbF(0.22f, 0.72f, 0.96f);
+
+QRectF centredSquare(const QRectF& bounds, qreal side) {
+    return {bounds.center().x() - side / 2, bounds.center().y() - side / 2, side, side};
+}
+
+void paintGradientSquare(QPainter& painter, const QRectF& square, qreal size) {
+    QLinearGradient gradient(square.topLeft(), square.bottomRight());
+    gradient.setColorAt(0, kGradientStart);
+    gradient.setColorAt(1, kGradientEnd);
+    painter.fillPath(continuousRoundedRect(square, size * kSquareCornerRatio), gradient);
+}
+
+// Fitted into `frame` with its aspect ratio kept, centred.
+QRectF fitted(const QSizeF& image, const QRectF& frame) {
+    if (image.isEmpty()) return frame;
+    QRectF placed(QPointF(), image.scaled(frame.size(), Qt::KeepAspectRatio));
+    placed.moveCenter(frame.center());
+    return placed;
+}
+
+} // namespace
+
 TessaryLogoMark::TessaryLogoMark(int size, QWidget* parent) : QWidget(parent), m_size(size) {
-    setFixedSize(size, size);
+    const int side = qCeil(size * kImageScale);
+    setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-QPixmap TessaryLogoMark::image(int side, qreal devicePixelRatio) {
-    static QHash<QPair<int, qreal>, QPixmap> cache;
-    const auto key = qMakePair(side, devicePixelRatio);
-    if (const auto found = cache.constFind(key); found != cache.cend()) return *found;
-    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QRectF tile(side * 0.04, side * 0.04, side * 0.92, side * 0.92);
-    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
-    gradient.setColorAt(0, QColor(0x5B, 0x8D, 0xFF));
-    gradient.setColorAt(1, QColor(0x7A, 0x4D, 0xE8));
-    painter.fillPath(continuousRoundedRect(tile, side * 0.23), gradient);
-    SystemSymbol::draw(painter, tile, "envelope.fill", side * 0.48, Qt::white);
-    painter.end();
-    cache.insert(key, pixmap);
-    return pixmap;
+const QImage& TessaryLogoMark::bundledIcon() {
+    // A function-local static: read once, safely against a concurrent first use.
+    static const QImage icon(QStringLiteral(":/AppIconPreview.png"));
+    return icon;
 }
 
 QIcon TessaryLogoMark::applicationIcon() {
+    if (!bundledIcon().isNull()) return QIcon(QPixmap::fromImage(bundledIcon()));
     QIcon icon;
-    for (int side : {16, 22, 32, 48, 64, 128, 256}) icon.addPixmap(image(side));
+    for (int side : {16, 32, 64, 128, 256}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintGradientSquare(painter, QRectF(0, 0, side, side), side);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
     return icon;
+}
+
+QRectF TessaryLogoMark::imageFrame(const QRectF& bounds, qreal size) {
+    return centredSquare(bounds, size * kImageScale);
+}
+
+QRectF TessaryLogoMark::squareFrame(const QRectF& bounds, qreal size) {
+    return centredSquare(bounds, size);
+}
+
+void TessaryLogoMark::paint(QPainter& painter, const QRectF& bounds, qreal size, const QImage& bundled,
+                            const QIcon& appIcon) {
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF frame = imageFrame(bounds, size);
+    if (!bundled.isNull()) {
+        painter.drawImage(fitted(bundled.size(), frame), bundled);
+    } else if (!appIcon.isNull()) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QPixmap pixmap = appIcon.pixmap(frame.size().toSize() * ratio);
+        painter.drawPixmap(fitted(pixmap.size(), frame), pixmap, QRectF(pixmap.rect()));
+    } else {
+        paintGradientSquare(painter, squareFrame(bounds, size), size);
+    }
+    painter.restore();
 }
 
 void TessaryLogoMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, image(m_size, devicePixelRatioF()));
+    // The application's icon is asked for anew at each drawing; the bundled image is not.
+    paint(painter, QRectF(rect()), m_size, bundledIcon(), QApplication::windowIcon());
 }
 
 } // namespace tessary

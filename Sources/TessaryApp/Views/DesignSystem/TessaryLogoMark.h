@@ -1,10 +1,13 @@
-// The application's logo: a rounded tile in the brand gradient carrying a white envelope. Drawn
-// once per size and kept; also the window and launcher icon.
+// The application's logo at a size its user asks for: the logo image shipped with the program, else
+// the application's icon, else a gradient square of its own. Also the window and launcher icon.
 #pragma once
 
 #include <QIcon>
-#include <QPixmap>
+#include <QImage>
+#include <QRectF>
 #include <QWidget>
+
+class QPainter;
 
 namespace tessary {
 
@@ -12,13 +15,25 @@ class TessaryLogoMark : public QWidget {
     Q_OBJECT
 
 public:
+    // `size` is the edge the user asks for; an image is drawn 15 % larger, so the widget is that big.
     explicit TessaryLogoMark(int size, QWidget* parent = nullptr);
 
-    // The logo `side` logical pixels square at the given device pixel ratio.
-    static QPixmap image(int side, qreal devicePixelRatio = 1.0);
+    int logoSize() const { return m_size; }
+    QSize sizeHint() const override { return size(); }
+
+    // The shipped logo (":/AppIconPreview.png"), read on first use and kept for the process; null when
+    // it is missing or unreadable.
+    static const QImage& bundledIcon();
+    // The bundled logo as an icon, else the gradient square; what the program sets as its window icon.
     static QIcon applicationIcon();
 
-    QSize sizeHint() const override { return {m_size, m_size}; }
+    // The frame of an image, 1.15 × size square, and of the gradient square, size × size, both
+    // centred in `bounds`.
+    static QRectF imageFrame(const QRectF& bounds, qreal size);
+    static QRectF squareFrame(const QRectF& bounds, qreal size);
+    // Draws `bundled` when it is not null, else `appIcon` when it is not null, else the gradient square.
+    static void paint(QPainter& painter, const QRectF& bounds, qreal size, const QImage& bundled,
+                      const QIcon& appIcon);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -34,6 +34,11 @@ public:
         setFixedSize(kTileSide, kTileSide);
     }
 
+    void setTint(const QColor& tint) {
+        m_tint = tint;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -77,6 +82,10 @@ void WorkspacePageHeader::setVibe(VisualVibe vibe) {
     m_vibe = vibe;
     applyTitleFont();
     update();
+}
+
+void WorkspacePageHeader::setIconTint(const QColor& tint) {
+    static_cast<IconTile*>(m_tile)->setTint(tint);
 }
 
 void WorkspacePageHeader::setTitle(const QString& title) {

@@ -24,6 +24,8 @@ public:
 
     void setVibe(VisualVibe vibe);
     VisualVibe vibe() const { return m_vibe; }
+    // For a tint that follows the theme.
+    void setIconTint(const QColor& tint);
     void setTitle(const QString& title);
     void setSubtitle(const QString& subtitle);
     // Replaces the trailing content; the previous one is deleted.

@@ -1,5 +1,7 @@
 #include "Views/MainWindow/MainWindow.h"
 
+#include "Views/AccountSheet/AddAccountSheet.h"
+
 #include "Localization/L10n.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
@@ -88,6 +90,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     m_guide->installEventFilter(this);
     m_guide->present(viewModel.showingShortcutGuide());
     connect(&viewModel, &MailViewModel::presentationChanged, this, &MainWindow::syncEMLPreview);
+    connect(&viewModel, &MailViewModel::presentationChanged, this, &MainWindow::syncAccountSheet);
     // The lock held the keyboard; once it lifts, the open overlay takes it back.
     connect(&viewModel, &MailViewModel::lockChanged, this, [this] {
         // A previewed message stays out of sight while the lock is on, like the window's content.
@@ -115,6 +118,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     applyTint();
     refreshContent();
     syncEMLPreview();
+    syncAccountSheet();
     coverMailBody();
 }
 
@@ -129,6 +133,7 @@ void MainWindow::attachUpdateService(AppUpdateService& service) {
     connect(&service, &AppUpdateService::stateChanged, divider, showDivider);
     showDivider();
     if (auto* bar = qobject_cast<MainMenuBar*>(menuBar())) bar->attachUpdateService(service);
+    m_paneArea->attachUpdateService(service);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -181,6 +186,41 @@ void MainWindow::applyTint() {
 
 EMLPreviewSheet* MainWindow::emlPreview() const {
     return m_emlPreview;
+}
+
+AddAccountSheet* MainWindow::accountSheet() const {
+    return m_accountSheet;
+}
+
+void MainWindow::syncAccountSheet() {
+    const std::optional<MailAccount>& edited = m_viewModel.editingAccount();
+    const bool wanted = m_viewModel.showingAddAccount() || edited.has_value();
+    // Editing wins over adding when both are asked for; another account replaces the open sheet.
+    const QString key = edited ? QString::fromStdString(edited->id.string()) : QStringLiteral("add");
+    if (m_accountSheet && (!wanted || m_accountSheet->property("presentationKey").toString() != key)) {
+        AddAccountSheet* old = m_accountSheet;
+        m_accountSheet = nullptr;
+        old->setProperty("replaced", true);
+        old->close();
+    }
+    if (!wanted || m_accountSheet)
+        return;
+    // Asked for from the tray while the window is hidden, the sheet needs its window first.
+    m_viewModel.desktop().activateApplication();
+    auto* sheet = new AddAccountSheet(m_viewModel, edited, this);
+    sheet->setProperty("presentationKey", key);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (sheet->property("replaced").toBool())
+            return;
+        if (m_accountSheet == sheet)
+            m_accountSheet = nullptr;
+        m_viewModel.setShowingAddAccount(false);
+        m_viewModel.setEditingAccount(std::nullopt);
+    });
+    m_accountSheet = sheet;
+    sheet->open();
 }
 
 void MainWindow::syncEMLPreview() {

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class AddAccountSheet;
 class AppUpdateService;
 class BottomNoticeSlot;
 class ColorSchemeController;
@@ -61,6 +62,8 @@ public:
 
     // The preview of a local .eml file while the view model holds one, else null.
     EMLPreviewSheet* emlPreview() const;
+    // The account sheet while the view model asks for one (adding or editing), else null.
+    AddAccountSheet* accountSheet() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -73,6 +76,7 @@ private:
     void coverMailBody();
     void applyTint();
     void syncEMLPreview();
+    void syncAccountSheet();
 
     MailViewModel& m_viewModel;
     bool m_showSidebar = true;
@@ -92,6 +96,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     bool m_applyingTint = false;
     QPointer<EMLPreviewSheet> m_emlPreview;
+    QPointer<AddAccountSheet> m_accountSheet;
 };
 
 } // namespace tessary

@@ -5,6 +5,7 @@
 #include "Views/MainWindow/PaneResizeDivider.h"
 #include "Views/Reader/ReaderPaneView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/Workspace/HelpCenterView.h"
 #include "Views/Workspace/WorkspaceToolRouterView.h"
 
 #include <cmath>
@@ -79,6 +80,7 @@ void PaneArea::relayout() {
     m_reader->setVisible(!page.has_value());
     if (page) {
         m_toolPage->showPage(*page);
+        if (auto* help = qobject_cast<HelpCenterView*>(m_toolPage->pageView())) help->attachUpdateService(m_updates);
         m_toolPage->setGeometry(x, 0, std::max(0, width() - x), h);
     } else {
         if (m_layout.listShown) {
@@ -92,6 +94,11 @@ void PaneArea::relayout() {
     // The dividers lie above both neighbours.
     m_sidebarDivider->raise();
     m_listDivider->raise();
+}
+
+void PaneArea::attachUpdateService(AppUpdateService& service) {
+    m_updates = &service;
+    relayout();
 }
 
 } // namespace tessary

@@ -14,6 +14,7 @@
 
 namespace tessary {
 
+class AppUpdateService;
 class MailViewModel;
 class PaneResizeDivider;
 class SidebarView;
@@ -36,6 +37,8 @@ public:
     // The layout in force (as of the last relayout).
     const PaneLayout& layout() const { return m_layout; }
     void relayout();
+    // The help page's version card follows this service.
+    void attachUpdateService(AppUpdateService& service);
 
     QWidget* sidebar() const;
     MessageListView* list() const { return m_list; }
@@ -60,6 +63,7 @@ private:
     WorkspaceToolRouterView* m_toolPage;
     PaneResizeDivider* m_sidebarDivider;
     PaneResizeDivider* m_listDivider;
+    AppUpdateService* m_updates = nullptr;
 };
 
 } // namespace tessary

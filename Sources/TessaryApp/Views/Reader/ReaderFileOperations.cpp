@@ -131,6 +131,12 @@ QString browserPage(const std::string& subject, const std::string& htmlBody) {
     return head + title + u"</title>\n</head>\n<body>"_s + body + u"</body>\n</html>"_s;
 }
 
+AttachmentBanners readerAttachmentBanners() {
+    return AttachmentBanners{.saved = [](const QString& filename) { return u"已保存附件「"_s + filename + u"」"_s; },
+                             .saveFailed = [](const QString& failure) { return u"保存附件失败："_s + failure; },
+                             .openFailed = [](const QString& failure) { return u"打开附件失败："_s + failure; }};
+}
+
 QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments) {
     QPointer<MailViewModel> self(&viewModel);
     const QString title = u"选择保存全部 "_s + QString::number(attachments.size()) + u" 个附件的目录"_s;
@@ -155,7 +161,7 @@ QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttac
     self->showBanner(u"已保存 "_s + QString::number(saved) + u" 个附件至「"_s + QFileInfo(*chosen).fileName() + u"」"_s);
 }
 
-QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment) {
+QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
     QPointer<MailViewModel> self(&viewModel);
     if (!attachment.data) co_return;
     const QString suggested = QString::fromStdString(plainFileName(attachment.filename));
@@ -171,13 +177,13 @@ QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->showBanner(u"保存附件失败："_s + failure, true);
+        self->showBanner(banners.saveFailed(failure), true);
         co_return;
     }
-    self->showBanner(u"已保存附件「"_s + QString::fromStdString(attachment.filename) + u"」"_s);
+    self->showBanner(banners.saved(QString::fromStdString(attachment.filename)));
 }
 
-QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment) {
+QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
     QPointer<MailViewModel> self(&viewModel);
     if (!attachment.data) co_return;
     const std::string name = plainFileName(attachment.filename);
@@ -204,7 +210,7 @@ QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachmen
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->showBanner(u"打开附件失败："_s + failure, true);
+        self->showBanner(banners.openFailed(failure), true);
         co_return;
     }
     auto lookup = [type] { return handlerFor(type); };

@@ -48,11 +48,22 @@ std::string writeUnderFreeName(const std::filesystem::path& folder, const std::s
 // script, loads only HTTPS and data images, posts no form and sets no base address.
 QString browserPage(const std::string& subject, const std::string& htmlBody);
 
+// The banners of saving and opening one attachment: a saved file (by the attachment's own name)
+// and a failed write (by the failure's text). Another page may word them its own way.
+struct AttachmentBanners {
+    std::function<QString(const QString& filename)> saved;
+    std::function<QString(const QString& failure)> saveFailed;
+    std::function<QString(const QString& failure)> openFailed;
+};
+AttachmentBanners readerAttachmentBanners();
+
 // Each writes on the worker pool and reports through the view model's banner; a missing folder
 // or save location (cancelled panel) ends without a word.
 QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments);
-QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment);
-QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment);
+QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment,
+                             AttachmentBanners banners = readerAttachmentBanners());
+QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment,
+                                         AttachmentBanners banners = readerAttachmentBanners());
 QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message);
 
 } // namespace ReaderFiles

@@ -1,23 +1,48 @@
-// The workspace page for scheduled sends; its contents come later.
+// The scheduled-send queue page: every message waiting in the queue, earliest first, each sent at
+// once or cancelled back into a compose window. The page owns no data; it redraws from the view
+// model's queue whenever it, the theme or the language changes.
 #pragma once
 
-#include "Views/Workspace/WorkspacePagePlaceholder.h"
+#include <QWidget>
 
 #include <functional>
 
+class QLabel;
+class QVBoxLayout;
+
 namespace tessary {
 
+class AmbientAuraBackdrop;
 class MailViewModel;
+class WorkspacePageHeader;
+struct ScheduledSendJob;
 
-class ScheduledSendsView : public WorkspacePagePlaceholder {
+class ScheduledSendsView : public QWidget {
     Q_OBJECT
 
 public:
-    ScheduledSendsView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, QWidget* parent = nullptr);
+    // With a dismiss action the header shows a close button, and cancelling a job calls it first.
+    ScheduledSendsView(MailViewModel& viewModel, std::function<void()> dismissAction, QWidget* parent = nullptr);
+
+    WorkspacePageHeader* header() const { return m_header; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void scheduleRebuild();
+    void rebuild();
+    QWidget* makeTrailing();
+    QWidget* makeRow(const ScheduledSendJob& job);
+
     MailViewModel& m_viewModel;
     std::function<void()> m_dismissAction;
+    AmbientAuraBackdrop* m_backdrop;
+    WorkspacePageHeader* m_header;
+    QWidget* m_column;
+    QVBoxLayout* m_columnLayout;
+    bool m_rebuildPending = false;
 };
 
 } // namespace tessary

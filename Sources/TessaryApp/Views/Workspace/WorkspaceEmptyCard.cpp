@@ -6,6 +6,7 @@
 #include "Views/DesignSystem/VelinTheme.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@ constexpr qreal kTitleSize = 15;
 constexpr qreal kSubtitleSize = 12.5;
 constexpr int kSubtitleMaxWidth = 420;
 constexpr int kSubtitleExtraLineSpacing = 3;
+constexpr int kSubtitleStretch = 1000; // against 1 for each spacer beside it
 constexpr int kSpacing = 12;
 constexpr int kMarginX = 24;
 constexpr int kMarginY = 48;
@@ -54,7 +56,16 @@ WorkspaceEmptyCard::WorkspaceEmptyCard(std::string icon, QColor tint, QString ti
     layout->setSpacing(kSpacing);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    // The subtitle takes the card's width up to its maximum and stays centred: the spacers get only
+    // what is left beyond that maximum. Aligned in the column instead, it would keep its size
+    // hint's width, far narrower for wrapped rich text, and cut every line after the first.
+    auto* subtitleRow = new QHBoxLayout;
+    subtitleRow->setContentsMargins(0, 0, 0, 0);
+    subtitleRow->setSpacing(0);
+    subtitleRow->addStretch(1);
+    subtitleRow->addWidget(m_subtitle, kSubtitleStretch);
+    subtitleRow->addStretch(1);
+    layout->addLayout(subtitleRow);
     // The card takes the whole width it is offered and grows only in height.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 }
