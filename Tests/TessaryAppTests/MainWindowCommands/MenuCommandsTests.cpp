@@ -243,7 +243,7 @@ TEST_F(MenuCommands, GoAndViewChordsRunTheirCalls) {
     menu().action(MenuCommand::themeGallery)->trigger();
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
 
-    model->preferences().setReaderFontScale(1.25);
+    model->preferences().setReaderFontScale(1.3);
     press(Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.35);
     press(Qt::Key_0, Qt::ControlModifier);
@@ -275,12 +275,13 @@ TEST_F(MenuCommands, LaunchAtLoginTurnsOnAndOffWithABannerEachTime) {
     }
 }
 
-TEST(ReaderTextScale, StepsRoundAndStopAtTheLimits) {
+// The menu's chords step as the reader's own menu does: along tenths, so 1.0 stays reachable.
+TEST(ReaderTextScale, StepsAlongTenthsAndStopAtTheLimits) {
     const struct {
         double from, step, expected;
     } cases[] = {
-        {1.0, 0.1, 1.1}, {1.1, 0.1, 1.2}, {1.2, 0.1, 1.3}, {1.3, 0.1, 1.35}, {1.35, 0.1, 1.35}, {1.25, 0.1, 1.35},
-        {1.0, -0.1, 0.9}, {0.9, -0.1, 0.85}, {0.85, -0.1, 0.85}, {1.005, 0.1, 1.11},
+        {1.0, 0.1, 1.1},  {1.1, 0.1, 1.2},   {1.2, 0.1, 1.3},  {1.3, 0.1, 1.35},   {1.35, 0.1, 1.35}, {1.25, 0.1, 1.3},
+        {1.0, -0.1, 0.9}, {0.9, -0.1, 0.85}, {0.85, -0.1, 0.85}, {1.005, 0.1, 1.1}, {1.35, -0.1, 1.3}, {0.85, 0.1, 0.9},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(MainMenuBar::steppedReaderFontScale(c.from, c.step), c.expected) << c.from << " " << c.step;

@@ -14,6 +14,7 @@
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/FocusKind.h"
 #include "Views/MainWindow/UpdateRows.h"
+#include "Views/Reader/ReaderMoreMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -330,8 +331,7 @@ void MainMenuBar::stepMessage(int offset) {
 }
 
 double MainMenuBar::steppedReaderFontScale(double current, double step) {
-    const double rounded = std::round((current + step) * 100.0) / 100.0;
-    return std::clamp(rounded, 0.85, 1.35);
+    return ReaderMoreMenu::steppedFontScale(current, step);
 }
 
 bool MainMenuBar::isOwnShortcut(const QKeyEvent& event) const {

@@ -92,7 +92,7 @@ public:
     // dialog over it, and no text field or editor holding the focus.
     bool canExecuteMainWindowMailShortcut() const;
 
-    // The reader's text scale one step (±0.1) on, rounded to hundredths, within 0.85 to 1.35.
+    // The reader's text scale one step (±0.1) on, as the reader's own menu steps it.
     static double steppedReaderFontScale(double current, double step);
 
     // Titles, check marks and enabled states from the current state, at once.

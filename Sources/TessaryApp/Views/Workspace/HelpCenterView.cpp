@@ -416,7 +416,6 @@ void HelpCenterView::applyColors() {
     if (m_applyingColors) return;
     m_applyingColors = true;
     const QPalette& colors = palette();
-    const ColorScheme scheme = colorScheme(colors);
     const VisualVibe vibe = m_viewModel.preferences().visualVibe();
     const QColor accent = tintBackdrop(*m_backdrop, vibe, colors);
     m_header->setVibe(vibe);
