@@ -160,6 +160,22 @@ int main(int argc, char** argv) {
         print(label, times);
     }
 
+    // The page assembly a large body waits for on the pool before its opening can go in.
+    for (const auto& [label, html] : {std::pair{"page assembly, 50 KB HTML", &small}, std::pair{"page assembly, 2 MB HTML", &large}}) {
+        HTMLMailWebView::Inputs inputs;
+        inputs.htmlContent = *html;
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const HTMLMailWebView::PageParts parts = HTMLMailWebView::buildPageParts(inputs);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (parts.body.isEmpty())
+                return 1;
+        }
+        print(label, times);
+    }
+
     // The web view alone, for the same bodies: the floor under the reader's figures.
     {
         HTMLMailWebView view;
