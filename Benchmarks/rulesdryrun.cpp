@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -96,5 +97,6 @@ int main(int argc, char** argv) {
         if (result.keywords.empty()) return 1;
     }
     reportPercentiles("the store's preview of the same rule alone", storeAlone);
+    std::filesystem::remove_all(started->folder);
     return 0;
 }

@@ -105,6 +105,7 @@ struct RecordingDesktop {
     std::optional<QString> saveLocation; // what the save panel answers
     std::vector<QString> suggestedSaveNames;
     std::optional<QString> folderChoice; // what the folder chooser answers
+    std::vector<QString> folderChooserStarts; // where the chooser was asked to open, when it was
 
     DesktopServices services() {
         DesktopServices services{notifications, readers, composers, lock, wake, [this] { ++activations; }};
@@ -133,6 +134,10 @@ struct RecordingDesktop {
             return saveLocation;
         };
         services.chooseFolder = [this](const QString&, const QString&) { return folderChoice; };
+        services.chooseFolderAt = [this](const QString&, const QString&, const QString& startFolder) {
+            folderChooserStarts.push_back(startFolder);
+            return folderChoice;
+        };
         return services;
     }
 };

@@ -65,8 +65,9 @@ std::optional<QString> chooseSaveLocation(QWidget* parent, const QString& sugges
     return run(dialog);
 }
 
-std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& buttonText) {
-    QFileDialog dialog(parent, title, documentsFolder());
+std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& buttonText,
+                                    const QString& startFolder) {
+    QFileDialog dialog(parent, title, startFolder.isEmpty() ? documentsFolder() : startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, buttonText);

@@ -20,6 +20,8 @@ std::optional<QString> chooseImageToOpen(QWidget* parent, const QString& title);
 // may create folders and asks before it replaces a file.
 std::optional<QString> chooseSaveLocation(QWidget* parent, const QString& suggestedName);
 // One folder (new folders allowed), confirmed with `buttonText`.
-std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& buttonText);
+// Opens at `startFolder` when one is given, else in the documents folder.
+std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& buttonText,
+                                    const QString& startFolder = {});
 
 } // namespace tessary

@@ -85,6 +85,9 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     services.chooseFolder = [](const QString& title, const QString& buttonText) {
         return chooseFolder(QApplication::activeWindow(), title, buttonText);
     };
+    services.chooseFolderAt = [](const QString& title, const QString& buttonText, const QString& startFolder) {
+        return chooseFolder(QApplication::activeWindow(), title, buttonText, startFolder);
+    };
     // Reader and compose windows of their own; the managers live in the view model's services.
     const StandaloneWindows standaloneWindows = StandaloneWindows::install(services);
     SettingsWindowManager settings;

@@ -102,6 +102,9 @@ struct DesktopServices {
     std::function<std::optional<QString>(const QString& suggestedName)> chooseSaveLocation;
     // A modal folder chooser (new folders allowed); none when cancelled.
     std::function<std::optional<QString>(const QString& title, const QString& buttonText)> chooseFolder;
+    // The same chooser opening at `startFolder`; by default the plain chooser.
+    std::function<std::optional<QString>(const QString& title, const QString& buttonText, const QString& startFolder)>
+        chooseFolderAt;
 
     // Fills every absent member with one that does nothing.
     DesktopServices completed() const;

@@ -49,6 +49,9 @@ DesktopServices DesktopServices::completed() const {
     if (!services.chooseSaveLocation) services.chooseSaveLocation = [](const QString&) { return std::optional<QString>(); };
     if (!services.chooseFolder)
         services.chooseFolder = [](const QString&, const QString&) { return std::optional<QString>(); };
+    if (!services.chooseFolderAt)
+        services.chooseFolderAt = [plain = services.chooseFolder](const QString& title, const QString& buttonText,
+                                                                  const QString&) { return plain(title, buttonText); };
     return services;
 }
 

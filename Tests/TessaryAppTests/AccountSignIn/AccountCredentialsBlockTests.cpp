@@ -237,33 +237,38 @@ TEST_F(AccountSignInTest, OAuthBlockScreenshotsLightAndDark) {
     const QPalette original = QApplication::palette();
     const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/accountsignin");
     QDir().mkpath(folder);
+    const auto keep = [&](const QImage& image, const QString& name, bool dark) {
+        expectDrawn(image, name);
+        expectScheme(image, dark, name);
+        EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    };
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? ColorSchemeController::darkPalette() : ColorSchemeController::lightPalette());
         const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        open();
+        openSheet();
         form->pickPreset(ProviderCatalog::preset("custom"));
         form->setAuthMethod(AuthMethod::oauth2);
         form->setOauthClientId(QStringLiteral("desktop-client-1"));
         form->setCustomAuthEndpoint(QStringLiteral("https://login.example.com/authorize"));
         form->setCustomTokenEndpoint(QStringLiteral("https://login.example.com/token"));
         form->setOauthError(QStringLiteral("等待浏览器授权超时，请重新点击授权"));
-        QTest::qWait(50);
-        const QImage ready = dialog->grab().toImage();
-        expectDrawn(ready, QStringLiteral("ready ") + scheme);
-        expectScheme(ready, dark, QStringLiteral("ready ") + scheme);
-        EXPECT_TRUE(ready.save(folder + QStringLiteral("/oauth-custom-") + scheme + QStringLiteral(".png")));
+        QTest::qWait(100);
+        const QImage ready = section->grab().toImage();
+        keep(ready, QStringLiteral("oauth-custom-") + scheme, dark);
+        keep(sheet->grab().toImage(), QStringLiteral("sheet-oauth-custom-") + scheme, dark);
 
         form->pickPreset(ProviderCatalog::preset("gmail"));
+        form->setUseCustomOAuthClient(true);
         OAuthTokenBundle signedIn;
         signedIn.accessToken = "at";
         signedIn.refreshToken = "rt";
         form->setOauthTokenBundle(signedIn);
-        QTest::qWait(50);
-        const QImage done = dialog->grab().toImage();
-        expectDrawn(done, QStringLiteral("signed in ") + scheme);
-        expectScheme(done, dark, QStringLiteral("signed in ") + scheme);
-        EXPECT_GT(differingShare(ready, done), 0.01);
-        EXPECT_TRUE(done.save(folder + QStringLiteral("/oauth-signed-in-") + scheme + QStringLiteral(".png")));
+        QTest::qWait(100);
+        const QImage done = section->grab().toImage();
+        keep(done, QStringLiteral("oauth-signed-in-") + scheme, dark);
+        EXPECT_GT(differingShare(ready.scaled(done.size()), done), 0.01);
+        keep(sheet->grab().toImage(), QStringLiteral("sheet-oauth-signed-in-") + scheme, dark);
+        sheet.reset();
     }
     QApplication::setPalette(original);
 }

@@ -40,7 +40,7 @@ TEST_F(AccountSignInWithRigs, ChromiumSignInFillsTheFormAndItsTokensPassTheConne
     ASSERT_TRUE(chromium.ready()) << "certutil could not prepare the NSS database";
     browser = [&](const QUrl& url) { chromium.open(url.toString(QUrl::FullyEncoded).toStdString()); };
 
-    open();
+    openSheet();
     useCustomProvider(tenant.authorizeURL(), tenant.tokenURL(), QStringLiteral("desktop-client"));
     form->setCustomScopes(QStringLiteral("openid\tmail  send\n"));
     form->setDisplayName({});
@@ -68,15 +68,16 @@ TEST_F(AccountSignInWithRigs, ChromiumSignInFillsTheFormAndItsTokensPassTheConne
     ASSERT_EQ(openedURLs.size(), 1u);
     EXPECT_EQ(QUrlQuery(openedURLs.front()).queryItemValue(QStringLiteral("client_id")), QStringLiteral("desktop-client"));
 
-    // The account and secret the sheet would test: the tokens just issued.
+    // The sheet tests the account with the tokens just issued.
     ASSERT_TRUE(form->canSubmit());
     const MailAccount account = form->buildAccountModel();
     EXPECT_EQ(account.authMethod, AuthMethod::oauth2);
     EXPECT_EQ(account.oauthProviderId, "custom");
     EXPECT_EQ(account.oauthClientId, "desktop-client");
-    const std::optional<QString> secret = form->serializedSecretToSave();
-    ASSERT_TRUE(secret);
-    const ConnectionTestResult result = MailViewModelProbe::engine(*model)->testConnection(account, secret->toStdString());
+    ASSERT_TRUE(form->serializedSecretToSave());
+    finish([&] { return sheet->runConnectionTest(); });
+    ASSERT_TRUE(form->testResult());
+    const ConnectionTestResult result = *form->testResult();
     EXPECT_TRUE(result.imapSuccess) << result.imapDetail;
     EXPECT_EQ(result.imapDetail.rfind("XOAUTH2 连接与收件箱验证成功", 0), 0u) << result.imapDetail;
     EXPECT_TRUE(result.smtpSuccess) << result.smtpDetail;

@@ -1,5 +1,5 @@
-// The account sheet's credential section in a dialog of its own over the real view model: a store
-// and vault per test, the browser hand-off replaced by what the test wants the browser to do.
+// The account sheet, or its credential section in a dialog of its own, over the real view model: a
+// store and vault per test, the browser hand-off replaced by what the test wants the browser to do.
 #pragma once
 
 #include "LoopbackClient.h"
@@ -14,6 +14,7 @@
 #include "Views/AccountSheet/AccountCredentialsSection.h"
 #include "Views/AccountSheet/AccountOAuthSignIn.h"
 #include "Views/AccountSheet/AccountSheetForm.h"
+#include "Views/AccountSheet/AddAccountSheet.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -54,6 +55,7 @@ public:
     }
     void TearDown() override {
         dialog.reset();
+        sheet.reset();
         AccountOAuth::browserHandoff() = savedHandoff;
         model.reset();
         store.reset();
@@ -78,6 +80,27 @@ public:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         return *section;
     }
+    // The account sheet itself, in add mode, with the section in its credentials slot.
+    AddAccountSheet& openSheet() {
+        sheet = std::make_unique<AddAccountSheet>(*model, std::nullopt);
+        sheet->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        form = &sheet->form();
+        section = sheet->credentialsSlot()->findChild<AccountCredentialsSection*>();
+        EXPECT_TRUE(section) << "no credentials section in the sheet's slot";
+        return *sheet;
+    }
+    // Runs a coroutine to its end.
+    template <typename Start> void finish(Start start, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await start();
+            done = true;
+        };
+        run();
+        ASSERT_TRUE(waitUntil([&] { return done; }, limit));
+    }
+
     // The custom provider signing in with the user's own client against `authorize` / `token`.
     void useCustomProvider(const std::string& authorize, const std::string& token, const QString& clientId) {
         form->pickPreset(ProviderCatalog::preset("custom"));
@@ -106,6 +129,7 @@ public:
     RecordingDesktop desktop;
     std::unique_ptr<MailViewModel> model;
     std::unique_ptr<QDialog> dialog;
+    std::unique_ptr<AddAccountSheet> sheet;
     AccountSheetForm* form = nullptr;
     AccountCredentialsSection* section = nullptr;
     std::function<bool(const QUrl&)> savedHandoff;

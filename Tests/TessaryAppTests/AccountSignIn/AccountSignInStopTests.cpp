@@ -15,12 +15,16 @@ TEST_F(AccountSignInTest, ClosingTheSheetMidSignInFreesTheLoopbackPort) {
         const char* name;
         std::function<void(AccountSignInTest&)> close;
     } cases[] = {
-        {"closed", [](AccountSignInTest& test) { test.dialog->reject(); }},
-        {"deleted", [](AccountSignInTest& test) { test.dialog.reset(); }},
+        {"cancelled", [](AccountSignInTest& test) {
+             test.sheet->findChild<QPushButton*>(QStringLiteral("accountSheetCancel"))->click();
+         }},
+        {"closed by the window manager", [](AccountSignInTest& test) { test.sheet->close(); }},
+        // The main window deletes the sheet once it has closed.
+        {"deleted", [](AccountSignInTest& test) { test.sheet.reset(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        open();
+        openSheet();
         // Nothing listens there: the sign-in never gets past waiting for the browser.
         useCustomProvider("https://127.0.0.1:9/authorize", "https://127.0.0.1:9/token", QStringLiteral("client-1"));
         openedURLs.clear();
@@ -32,6 +36,7 @@ TEST_F(AccountSignInTest, ClosingTheSheetMidSignInFreesTheLoopbackPort) {
 
         QPointer<AccountSheetForm> kept(form);
         c.close(*this);
+        if (sheet) EXPECT_FALSE(sheet->isVisible());
         EXPECT_TRUE(waitUntil([&] { return !portAcceptsConnections(port); }, 10s)) << "port " << port << " still open";
         // The stopped sign-in reports nothing into the form it was started from.
         QTest::qWait(300);

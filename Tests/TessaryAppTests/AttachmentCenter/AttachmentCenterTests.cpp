@@ -55,6 +55,7 @@ std::string userOfThisTest() {
         {"SearchingMailLeavesForTheListAndTheRememberedFilterComesBack", "u80"},
         {"ScreenshotsLightAndDark", "u127"},
         {"SwitchingTheLanguageRewritesTheHeaderChipsAndRowsAtOnce", "u19"},
+        {"ThePointerOverARowTintsItsBorderAndTheJumpCircleOnly", "u105"},
         {"AChipChosenWhileASearchIsPendingLoadsNowAndAgainAfterThePause", "u40"},
     };
     const auto found = users.find(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -313,6 +314,25 @@ TEST_F(AttachmentCenterGrouping, AChipChosenWhileASearchIsPendingLoadsNowAndAgai
     spinFor(400ms);
     EXPECT_EQ(shown.finishedLoads(), before + 2);
     EXPECT_EQ(shown.items().size(), 4u); // three reports and the empty text file of "Revised report"
+}
+
+TEST_F(AttachmentCenterGrouping, ThePointerOverARowTintsItsBorderAndTheJumpCircleOnly) {
+    open();
+    QWidget* viewport = page->list()->viewport();
+    const QRect first = attachmentCatalogRowGeometry(entries()[0], entryRect(0)).card;
+    const QRect second = attachmentCatalogRowGeometry(entries()[1], entryRect(1)).card;
+    QTest::mouseMove(viewport, QPoint(viewport->width() - 2, viewport->height() - 2));
+    settleScreen();
+    const QImage resting = viewport->grab().toImage();
+    QTest::mouseMove(viewport, first.center());
+    settleScreen();
+    const QImage hovered = viewport->grab().toImage();
+    EXPECT_GT(differingShare(resting, hovered, first), 0.0);
+    EXPECT_EQ(differingShare(resting, hovered, second), 0.0);
+    // Inside the border only the jump button's circle changes: the texts and the other buttons stay.
+    const AttachmentCatalogRowGeometry parts = attachmentCatalogRowGeometry(entries()[0], entryRect(0));
+    EXPECT_EQ(differingShare(resting, hovered, parts.openButton), 0.0);
+    EXPECT_GT(differingShare(resting, hovered, parts.jumpButton), 0.0);
 }
 
 class AttachmentCenterLimit : public AttachmentCenterTest {};

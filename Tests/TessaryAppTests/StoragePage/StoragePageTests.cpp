@@ -142,6 +142,9 @@ TEST_F(StoragePageTest, PickingTheFolderInUseGivesTheSameFolderBannerAndNoPrompt
         EXPECT_FALSE(model->bannerNotice()->isError);
         EXPECT_EQ(view.migrationPrompt(), nullptr);
     }
+    // The chooser opens at the folder in use.
+    ASSERT_FALSE(desktop.folderChooserStarts.empty());
+    EXPECT_EQ(desktop.folderChooserStarts.back(), active);
 
     // Another folder is offered in the prompt, named with the home folder as "~".
     model->setBannerNotice(std::nullopt);

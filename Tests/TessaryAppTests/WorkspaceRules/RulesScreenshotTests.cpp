@@ -58,7 +58,9 @@ TEST_F(RulesScreenshots, PageWithRulesAndADryRunLightAndDark) {
         const QImage shot = saveScreenshot(name);
         expectDrawn(shot, name, host->size());
         expectScheme(shot, look.scheme == ColorScheme::dark, name);
-        if (!previous.isNull()) EXPECT_GT(differingShare(previous, shot), 0.2) << name.toStdString();
+        if (!previous.isNull()) {
+            EXPECT_GT(differingShare(previous, shot), 0.2) << name.toStdString();
+        }
         previous = shot;
         host.reset();
     }

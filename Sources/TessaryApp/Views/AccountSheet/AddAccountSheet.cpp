@@ -4,6 +4,7 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/AccountSheet/AccountCredentialsSection.h"
 #include "Views/AccountSheet/AccountSheetParts.h"
 #include "Views/DesignSystem/CleanAccordionCard.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -416,6 +417,7 @@ QWidget* AddAccountSheet::buildForm() {
     m_credentialsSlot = new QWidget(form);
     m_credentialsSlot->setObjectName(QStringLiteral("accountSheetCredentials"));
     column(m_credentialsSlot, 0);
+    m_credentialsSlot->layout()->addWidget(new AccountCredentialsSection(m_viewModel, *m_form, m_credentialsSlot));
     m_formColumn->addWidget(m_credentialsSlot);
 
     m_formColumn->addWidget(buildNameAndColor());

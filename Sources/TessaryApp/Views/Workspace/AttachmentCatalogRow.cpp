@@ -15,6 +15,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cmath>
 
 namespace tessary {
@@ -94,15 +96,33 @@ QSize buttonSize(const QFont& font, const QString& text, int padX, int padY) {
     return {width(font, text) + 2 * padX, height(font) + 2 * padY};
 }
 
-int firstLineHeight() { return std::max(height(filenameFont()), height(capsuleFont()) + 2 * kCapsulePadY); }
-int secondLineHeight() { return std::max({height(senderFont()), height(dateFont()), height(chipFont()) + 3}); }
-int rowCardHeight() {
-    return 2 * kRowPaddingY + std::max(kTileSide, firstLineHeight() + kLineSpacing + secondLineHeight());
+// The line and row heights, measured once per interface language (its fonts): the list asks for
+// the height of every entry on each layout.
+struct RowHeights {
+    int firstLine = 0;
+    int secondLine = 0;
+    int rowCard = 0;
+    int copyLine = 0;
+};
+const RowHeights& rowHeights() {
+    static std::optional<std::pair<ResolvedLanguage, RowHeights>> measured;
+    const ResolvedLanguage language = L10n::shared().resolvedLanguage();
+    if (!measured || measured->first != language) {
+        RowHeights heights;
+        heights.firstLine = std::max(height(filenameFont()), height(capsuleFont()) + 2 * kCapsulePadY);
+        heights.secondLine = std::max({height(senderFont()), height(dateFont()), height(chipFont()) + 3});
+        heights.rowCard = 2 * kRowPaddingY + std::max(kTileSide, heights.firstLine + kLineSpacing + heights.secondLine);
+        heights.copyLine =
+            2 * kCopyPadY +
+            std::max(height(copySenderFont()), buttonSize(miniButtonFont(), openEmailText(), kMiniButtonPadX, kMiniButtonPadY).height());
+        measured.emplace(language, heights);
+    }
+    return measured->second;
 }
-int copyLineHeight() {
-    return 2 * kCopyPadY +
-           std::max(height(copySenderFont()), buttonSize(miniButtonFont(), openEmailText(), kMiniButtonPadX, kMiniButtonPadY).height());
-}
+int firstLineHeight() { return rowHeights().firstLine; }
+int secondLineHeight() { return rowHeights().secondLine; }
+int rowCardHeight() { return rowHeights().rowCard; }
+int copyLineHeight() { return rowHeights().copyLine; }
 
 QString senderText(const AttachmentCatalogItem& item) {
     return QString::fromStdString(item.senderName.empty() ? item.senderAddress : item.senderName);

@@ -540,9 +540,10 @@ void StorageAndICloudView::refresh() {
 }
 
 void StorageAndICloudView::pickCustomDirectory() {
-    const auto picked = m_viewModel.desktop().chooseFolder(
+    const auto picked = m_viewModel.desktop().chooseFolderAt(
         pick("选择 Tessary 邮件数据保存目录", "Choose Tessary Storage Folder", "Tessary の保存先フォルダを選択"),
-        pick("选择此目录", "Select Folder", "このフォルダを選択"));
+        pick("选择此目录", "Select Folder", "このフォルダを選択"),
+        QString::fromStdString(m_viewModel.storage().activeStorageDirectory().string()));
     if (!picked || picked->isEmpty()) return;
     // Standardized paths: "a/./b" and "a/c/../b" are the folder already in use.
     if (QDir::cleanPath(*picked) == standardized(m_viewModel.storage().activeStorageDirectory())) {
