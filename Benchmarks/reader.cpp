@@ -1,7 +1,7 @@
 // The reader pane over a started view model and a stored workspace: from selectMessage to the web
-// view's finished load for a 50 KB and a 2 MB HTML body (the engine started first), stepping to the
-// next message through 50 stored messages, and typing into the private-note editor. Best, median
-// and 99th percentile of each are printed.
+// view's first screenful and to its finished load for a 50 KB and a 2 MB HTML body (the engine
+// started first), stepping to the next message through 50 stored messages, and typing into the
+// private-note editor. Best, median and 99th percentile of each are printed.
 #include "BenchReport.h"
 #include "Models/MailAccount.h"
 #include "Models/MailFolder.h"
@@ -95,7 +95,7 @@ Figures figures(std::vector<double> values) {
 
 void print(const char* what, const std::vector<double>& values) {
     const Figures f = figures(values);
-    std::printf("%-48s best %8.2f ms   median %8.2f ms   p99 %8.2f ms   (%zu runs)\n", what, f.best, f.median, f.p99,
+    std::printf("%-58s best %8.2f ms   median %8.2f ms   p99 %8.2f ms   (%zu runs)\n", what, f.best, f.median, f.p99,
                 values.size());
 }
 
@@ -160,6 +160,22 @@ int main(int argc, char** argv) {
         print(label, times);
     }
 
+    // The page assembly a large body waits for on the pool before its opening can go in.
+    for (const auto& [label, html] : {std::pair{"page assembly, 50 KB HTML", &small}, std::pair{"page assembly, 2 MB HTML", &large}}) {
+        HTMLMailWebView::Inputs inputs;
+        inputs.htmlContent = *html;
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const HTMLMailWebView::PageParts parts = HTMLMailWebView::buildPageParts(inputs);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (parts.body.isEmpty())
+                return 1;
+        }
+        print(label, times);
+    }
+
     // The web view alone, for the same bodies: the floor under the reader's figures.
     {
         HTMLMailWebView view;
@@ -167,20 +183,29 @@ int main(int argc, char** argv) {
         view.show();
         int run = 0;
         for (const auto& [label, html] : {std::pair{"web view alone, 50 KB HTML", &small}, std::pair{"web view alone, 2 MB HTML", &large}}) {
-            std::vector<double> times;
-            for (int i = 0; i < 4; ++i) {
+            std::vector<double> openings, times;
+            for (int i = 0; i < 6; ++i) {
                 bool finished = false;
-                const auto connection = QObject::connect(&view, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
+                double opening = -1;
                 QElapsedTimer timer;
+                const auto shown = QObject::connect(&view, &HTMLMailWebView::openingShown, [&] {
+                    if (opening < 0)
+                        opening = double(timer.nsecsElapsed()) / 1e6;
+                });
+                const auto connection = QObject::connect(&view, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
                 timer.start();
                 view.setMessageKey(QStringLiteral("floor-%1").arg(++run));
                 view.setHtmlContent(*html);
                 spinUntil([&] { return finished; });
                 QObject::disconnect(connection);
-                if (i > 0)
+                QObject::disconnect(shown);
+                if (i > 0) {
+                    openings.push_back(opening);
                     times.push_back(double(timer.nsecsElapsed()) / 1e6);
+                }
             }
-            print(label, times);
+            print((QString::fromLatin1(label) + QStringLiteral(", first screenful")).toLatin1().constData(), openings);
+            print((QString::fromLatin1(label) + QStringLiteral(", whole body")).toLatin1().constData(), times);
         }
     }
 
@@ -197,18 +222,24 @@ int main(int argc, char** argv) {
     window.show();
     spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
 
-    // Selects a message and waits for the web view to finish its page.
-    const auto openAndTime = [&](std::uint32_t uid) -> double {
+    // Selects a message and waits for the web view to finish its page; `opening` gets the time to
+    // its first screenful.
+    const auto openAndTime = [&](std::uint32_t uid, double* opening = nullptr) -> double {
         const std::string id = MailMessage::identifier(inbox.id, uid);
         HTMLMailWebView* view = pane->body()->webView();
         bool finished = false;
-        QMetaObject::Connection connection;
+        double openingAt = -1;
+        QElapsedTimer timer;
+        QMetaObject::Connection connection, shown;
         const auto watch = [&](HTMLMailWebView* target) {
             connection = QObject::connect(target, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
+            shown = QObject::connect(target, &HTMLMailWebView::openingShown, [&] {
+                if (openingAt < 0)
+                    openingAt = double(timer.nsecsElapsed()) / 1e6;
+            });
         };
         if (view)
             watch(view);
-        QElapsedTimer timer;
         timer.start();
         model.selectMessage(id, false);
         const bool ok = spinUntil([&] {
@@ -220,23 +251,30 @@ int main(int argc, char** argv) {
         });
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         QObject::disconnect(connection);
+        QObject::disconnect(shown);
+        if (opening)
+            *opening = openingAt;
         return ok ? elapsed : -1;
     };
 
     openAndTime(1); // starts the web engine
-    for (const auto& [label, first, count] : {std::tuple{"selectMessage to loadFinished, 50 KB HTML", 101u, 11u},
-                                              std::tuple{"selectMessage to loadFinished, 2 MB HTML", 201u, 6u}}) {
-        std::vector<double> times;
+    for (const auto& [label, first, count] : {std::tuple{"selectMessage, 50 KB HTML", 101u, 11u},
+                                              std::tuple{"selectMessage, 2 MB HTML", 201u, 6u}}) {
+        std::vector<double> openings, times;
         for (std::uint32_t uid = first; uid < first + count; ++uid) {
-            const double t = openAndTime(uid);
+            double opening = -1;
+            const double t = openAndTime(uid, &opening);
             if (t < 0) {
                 std::printf("%s: a load did not finish\n", label);
                 return 1;
             }
-            if (uid != first)
+            if (uid != first) {
+                openings.push_back(opening);
                 times.push_back(t);
+            }
         }
-        print(label, times);
+        print((QString::fromLatin1(label) + QStringLiteral(", first screenful")).toLatin1().constData(), openings);
+        print((QString::fromLatin1(label) + QStringLiteral(", whole body")).toLatin1().constData(), times);
     }
 
     // j/k: the next message of the list until the reader shows it and its page has loaded.

@@ -2,6 +2,7 @@
 // clicks with the mouse, find, large bodies, reload decisions and screenshots of a rendered mail.
 #include "QtTestSupport.h"
 #include "RecordingHTTPServer.h"
+#include "../MailBodyCovers/ScreenPixels.h"
 
 #include "Views/DesignSystem/HTMLMailWebView.h"
 
@@ -29,6 +30,10 @@ namespace tessary {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::differingPixels;
+using testing::grabDisplay;
+using testing::keepArtifact;
+using testing::markerPixels;
 using testing::RecordingHTTPServer;
 using testing::spinFor;
 using testing::waitUntil;
@@ -83,6 +88,9 @@ protected:
         waitUntil([&] { return html.has_value(); });
         return html.value_or(QString());
     }
+
+    // The view's area on the display.
+    QRect viewArea() const { return QRect(view->mapToGlobal(QPoint(0, 0)), view->size()); }
 
     QString withServer(QString html) const {
         return html.replace(QLatin1String("ORIGIN"), server.origin())
@@ -573,6 +581,121 @@ TEST_F(MailWebViewTest, ScreenshotsOfARenderedMailInLightAndDark) {
         spinFor(500ms);
         saveScreenshot(host, QString::fromUtf8(shot.name));
     }
+}
+
+// A newsletter of one table whose first row is a magenta band: the band is the top of the mail.
+QString newsletter(qsizetype characters) {
+    QString html = QStringLiteral("<table width=\"100%\" bgcolor=\"#f5f5f7\" cellpadding=\"12\">"
+                                  "<tr><td bgcolor=\"#ff00ff\" height=\"90\">Top of the newsletter</td></tr>\n");
+    for (int row = 0; html.size() < characters; ++row)
+        html += QStringLiteral("<tr><td style=\"border:1px solid #e5e5ea\"><h2>Update %1</h2><p>Our team shipped "
+                               "<b>several</b> improvements, with <a href=\"https://example.com/n/%1\">notes</a>."
+                               "</p><ul><li>Faster sync</li><li>Search</li></ul></td></tr>\n")
+                    .arg(row);
+    html += QStringLiteral("<tr><td>closing row</td></tr></table>");
+    return html;
+}
+
+QVariant evaluateIn(QWebEnginePage& page, const QString& script) {
+    std::optional<QVariant> answer;
+    page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [&answer](const QVariant& value) { answer = value; });
+    waitUntil([&] { return answer.has_value(); }, 30s);
+    return answer.value_or(QVariant());
+}
+
+// A large body on the display: the page's body and the height it is laid out to: what a finished page is.
+struct Outcome {
+    QString body;
+    int height = 0;
+};
+
+Outcome outcomeOf(QWebEnginePage& page) {
+    return {evaluateIn(page, QStringLiteral("document.body.innerHTML.trim()")).toString(),
+            evaluateIn(page, QStringLiteral("document.documentElement.scrollHeight")).toInt()};
+}
+
+TEST_F(MailWebViewTest, TheTopOfALargeBodyIsOnScreenWhileTheRestIsStillComing) {
+    ASSERT_TRUE(show(QStringLiteral("<p>the message shown before</p>"), false, QStringLiteral("before")));
+    spinFor(300ms);
+    ASSERT_EQ(markerPixels(grabDisplay(), viewArea()), 0);
+
+    QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+    QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+    view->setMessageKey(QStringLiteral("large"));
+    view->setHtmlContent(newsletter(3 * 1024 * 1024));
+    ASSERT_TRUE(waitUntil([&] { return opening.count() > 0 || finished.count() > 0; }, 60s));
+    ASSERT_EQ(finished.count(), 0) << "the whole body finished before its top was shown";
+
+    // The band shows while the engine still lays out the rest.
+    QImage early;
+    const bool bandShown = waitUntil([&] {
+        early = grabDisplay();
+        return markerPixels(early, viewArea()) > 0 || finished.count() > 0;
+    }, 60s);
+    keepArtifact(early, QStringLiteral("large-body-opening"));
+    ASSERT_TRUE(bandShown);
+    EXPECT_EQ(finished.count(), 0) << "the top of the body was first seen with the whole body in";
+    EXPECT_GT(markerPixels(early, viewArea()), 900 * 60);
+
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(opening.count(), 1);
+    EXPECT_TRUE(evaluateIn(*view->webView()->page(), QStringLiteral("document.body.textContent.indexOf('closing row') > 0"))
+                    .toBool());
+}
+
+TEST_F(MailWebViewTest, AFindAskedForWhileALargeBodyComesInFindsItsEnd) {
+    ASSERT_TRUE(show(QStringLiteral("<p>the message shown before</p>"), false, QStringLiteral("before")));
+    QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+    QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+    QSignalSpy results(view->webView()->page(), &QWebEnginePage::findTextFinished);
+    view->setMessageKey(QStringLiteral("large"));
+    view->setHtmlContent(newsletter(1024 * 1024));
+    ASSERT_TRUE(opening.wait(60000));
+    ASSERT_EQ(finished.count(), 0);
+    view->setFindQuery(QStringLiteral("closing row"));
+    view->setFindTrigger(1);
+    view->updateNow();
+    ASSERT_TRUE(waitUntil([&] { return results.count() > 0; }, 60s));
+    EXPECT_EQ(finished.count(), 1) << "the find ran before the whole body was in";
+    EXPECT_EQ(results.first().first().value<QWebEngineFindTextResult>().numberOfMatches(), 1);
+}
+
+TEST_F(MailWebViewTest, ALargeBodyEndsAsThePageItsWholeBodyMakesInOnePiece) {
+    const QString html = newsletter(600 * 1024);
+    ASSERT_TRUE(show(QStringLiteral("<p>the message shown before</p>"), false, QStringLiteral("before")));
+    ASSERT_TRUE(show(html, false, QStringLiteral("large")));
+    QWebEnginePage& page = *view->webView()->page();
+    const Outcome byPieces = outcomeOf(page);
+    QImage piecesShot;
+    waitUntil([&] { return markerPixels(piecesShot = grabDisplay(), viewArea()) > 0; }, 30s);
+    spinFor(500ms);
+    piecesShot = grabDisplay();
+    keepArtifact(piecesShot, QStringLiteral("large-body-by-pieces"));
+
+    // The page's rules and scheme are the ones the whole page would be made with.
+    HTMLMailWebView::Inputs inputs;
+    inputs.htmlContent = html;
+    const HTMLMailWebView::PageParts parts = HTMLMailWebView::buildPageParts(inputs);
+    EXPECT_EQ(evaluateIn(page, QStringLiteral("document.head.querySelector('style').textContent")).toString(), parts.rules);
+    EXPECT_EQ(evaluateIn(page, QStringLiteral("document.head.querySelector('meta[name=\"color-scheme\"]').content")).toString(),
+              parts.colorScheme);
+
+    // The same body put into the page in one piece, as a small body goes in.
+    QString onePiece = QStringLiteral("document.body.innerHTML = ");
+    HTMLMailWebView::appendScriptString(onePiece, parts.body);
+    onePiece += QStringLiteral("; window.scrollTo(0, 0); document.body.offsetHeight > 0");
+    ASSERT_TRUE(evaluateIn(page, onePiece).toBool());
+    const Outcome inOnePiece = outcomeOf(page);
+    spinFor(500ms);
+    QImage onePieceShot;
+    waitUntil([&] { return markerPixels(onePieceShot = grabDisplay(), viewArea()) > 0; }, 30s);
+    keepArtifact(onePieceShot, QStringLiteral("large-body-in-one-piece"));
+
+    EXPECT_GT(byPieces.height, 20000);
+    EXPECT_EQ(byPieces.height, inOnePiece.height);
+    EXPECT_TRUE(byPieces.body == inOnePiece.body);
+    EXPECT_GT(markerPixels(piecesShot, viewArea()), 900 * 60);
+    EXPECT_EQ(differingPixels(piecesShot, onePieceShot, viewArea()), 0);
 }
 
 } // namespace

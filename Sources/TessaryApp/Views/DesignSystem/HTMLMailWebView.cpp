@@ -389,6 +389,7 @@ HTMLMailWebView::HTMLMailWebView(QWidget* parent) : QWidget(parent) {
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (m_frame == FrameState::ready)
             m_frame = FrameState::none;
+        m_wholeBodyPending = false;
     });
     connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         if (m_frame == FrameState::ready && !isPageAddress(url))
@@ -482,6 +483,9 @@ void HTMLMailWebView::updateNow() {
 void HTMLMailWebView::runFindStep() {
     if (m_findTrigger == m_lastFindTrigger)
         return;
+    // A find over a body still coming in would miss its end: the step waits for the whole body.
+    if (m_wholeBodyPending)
+        return;
     m_lastFindTrigger = m_findTrigger;
     const QString query = m_findQuery.trimmed();
     if (query.isEmpty())
@@ -565,7 +569,10 @@ void HTMLMailWebView::onFrameLoaded(bool ok) {
     if (!ok) {
         m_frame = FrameState::none;
         m_pendingParts.reset();
+        QPointer<HTMLMailWebView> self(this);
         emit loadFinished(false);
+        if (self)
+            wholeBodyIn();
         return;
     }
     m_frame = FrameState::ready;
@@ -574,7 +581,12 @@ void HTMLMailWebView::onFrameLoaded(bool ok) {
         m_pendingParts.reset();
         fillFrame(parts, m_renderGeneration);
     } else if (!m_preparingGeneration) {
-        emit loadFinished(true);
+        QPointer<HTMLMailWebView> self(this);
+        emit openingShown();
+        if (self)
+            emit loadFinished(true);
+        if (self)
+            wholeBodyIn();
     }
 }
 
@@ -614,12 +626,14 @@ void HTMLMailWebView::fillFrame(const PageParts& parts, int generation) {
     // The engine lays a large body out for seconds and paints nothing new meanwhile: its opening
     // goes in first and gets a frame on screen, so the top of the new message shows at once
     // instead of the last message.
+    m_wholeBodyPending = true;
     QPointer<HTMLMailWebView> self(this);
     m_view->page()->runJavaScript(
         bodyScript(parts, openingOf(parts.body)), QWebEngineScript::ApplicationWorld,
         [self, generation, parts](const QVariant&) {
             if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
                 return;
+            emit self->openingShown();
             QTimer::singleShot(openingPaintMilliseconds, self, [self, generation, parts] {
                 if (self && generation == self->m_renderGeneration && self->m_frame == FrameState::ready)
                     self->fillWhole(parts, generation);
@@ -634,12 +648,22 @@ void HTMLMailWebView::fillWhole(const PageParts& parts, int generation) {
             if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
                 return;
             if (result.toBool()) {
-                emit self->loadFinished(true);
+                if (parts.body.size() <= largeBodyCharacters)
+                    emit self->openingShown();
+                if (self)
+                    emit self->loadFinished(true);
+                if (self)
+                    self->wholeBodyIn();
                 return;
             }
             // The engine no longer holds the page we made: the whole page is loaded instead.
             self->loadFrame(assemblePage(parts, true), parts.allowRemoteImages);
         });
+}
+
+void HTMLMailWebView::wholeBodyIn() {
+    m_wholeBodyPending = false;
+    runFindStep();
 }
 
 void HTMLMailWebView::appendScriptString(QString& script, const QString& text) {

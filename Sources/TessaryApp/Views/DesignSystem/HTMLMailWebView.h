@@ -108,6 +108,10 @@ public:
     QWebEngineView* webView() const { return m_view; }
 
 signals:
+    // The top of the new body is laid out and goes on screen with the next frame: the whole body
+    // when it is small, its opening when it is large. loadFinished follows once the whole body is in.
+    void openingShown();
+    // The whole body is in the page and laid out (or the page failed): scripts over the body may run.
     void loadFinished(bool ok);
 
 private:
@@ -119,6 +123,8 @@ private:
     void onFrameLoaded(bool ok);
     void fillFrame(const PageParts& parts, int generation);
     void fillWhole(const PageParts& parts, int generation);
+    // The page holds the whole body (or gave up): a find step that waited for it runs.
+    void wholeBodyIn();
     // The script that puts `body` and the page's rules into the loaded page and lays it out.
     static QString bodyScript(const PageParts& parts, const QString& body);
     // The beginning of a large body, up to a tag's end.
@@ -144,6 +150,7 @@ private:
     std::optional<PageParts> m_pendingParts;
     int m_renderGeneration = 0;
     std::optional<int> m_preparingGeneration; // a large body's page being assembled on the pool
+    bool m_wholeBodyPending = false;           // a large body's opening is in, the rest on its way
 
     QWebEngineProfile* m_profile = nullptr;
     MailPageSchemeHandler* m_schemeHandler = nullptr;
