@@ -233,6 +233,28 @@ TEST_F(AccountSignInTest, SignInFillsAddressUserNameAndDisplayNameOnlyWhereTheRu
     }
 }
 
+TEST_F(AccountSignInTest, AnAddressFromTheSignInKeepsTheProviderAndMethodThatSignedIn) {
+    // Nothing picked by hand: typing an address would detect its provider, the sign-in's must not.
+    AccountSheetForm form;
+    form.setSelectedPresetId("custom");
+    form.setAuthMethod(AuthMethod::oauth2);
+    form.setUseCustomOAuthClient(true);
+    form.setOauthClientId(QStringLiteral("desktop-client-1"));
+    form.setImapHost(QStringLiteral("imap.example.com"));
+    form.setSmtpHost(QStringLiteral("smtp.example.com"));
+    OAuthTokenBundle bundle;
+    bundle.accessToken = "at";
+    bundle.refreshToken = "rt";
+    bundle.userEmail = "someone@qq.com";
+    AccountOAuth::applySignedInBundle(form, bundle);
+    EXPECT_EQ(form.emailAddress(), QStringLiteral("someone@qq.com"));
+    EXPECT_EQ(form.selectedPresetId(), "custom");
+    EXPECT_EQ(form.authMethod(), AuthMethod::oauth2);
+    EXPECT_TRUE(form.useCustomOAuthClient());
+    EXPECT_FALSE(form.manualPresetOverride());
+    EXPECT_TRUE(form.canSubmit());
+}
+
 TEST_F(AccountSignInTest, OAuthBlockScreenshotsLightAndDark) {
     const QPalette original = QApplication::palette();
     const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/screenshots/accountsignin");

@@ -28,8 +28,13 @@ void applySignedInBundle(AccountSheetForm& form, OAuthTokenBundle bundle) {
         const QString signedIn = QString::fromStdString(*userEmail);
         const QString typed = form.emailAddress().trimmed();
         if (typed.isEmpty() || typed.compare(signedIn, Qt::CaseInsensitive) != 0) {
+            // The signed-in address is no typing to detect a provider from: the provider, method
+            // and client that issued the tokens stay, or the form would ask for a password.
+            const bool override = form.manualPresetOverride();
+            form.setManualPresetOverride(true);
             form.setEmailAddress(signedIn);
             form.setUsername(signedIn);
+            form.setManualPresetOverride(override);
         } else if (form.username().isEmpty() || !form.username().contains(u'@')) {
             form.setUsername(signedIn);
         }
