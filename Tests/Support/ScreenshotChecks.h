@@ -66,8 +66,11 @@ inline void expectDrawn(const QImage& image, const QString& name, QSize logical 
 // A light theme's picture is light, a dark theme's dark.
 inline void expectScheme(const QImage& image, bool dark, const QString& name) {
     const double lightness = meanLightness(image);
-    if (dark) EXPECT_LT(lightness, 0.45) << name.toStdString();
-    else EXPECT_GT(lightness, 0.55) << name.toStdString();
+    if (dark) {
+        EXPECT_LT(lightness, 0.45) << name.toStdString();
+    } else {
+        EXPECT_GT(lightness, 0.55) << name.toStdString();
+    }
 }
 
 } // namespace tessary::testing

@@ -159,7 +159,9 @@ TEST_F(AccountSignInTest, SignInAsksWithTheTrimmedClientAndAddress) {
         const QUrlQuery query(openedURLs.front());
         EXPECT_EQ(query.queryItemValue(QStringLiteral("client_id")), QStringLiteral("client-7"));
         EXPECT_EQ(query.hasQueryItem(QStringLiteral("login_hint")), c.hint.has_value());
-        if (c.hint) EXPECT_EQ(query.queryItemValue(QStringLiteral("login_hint"), QUrl::FullyDecoded), *c.hint);
+        if (c.hint) {
+            EXPECT_EQ(query.queryItemValue(QStringLiteral("login_hint"), QUrl::FullyDecoded), *c.hint);
+        }
         EXPECT_TRUE(QUrl(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).host() == QStringLiteral("127.0.0.1"));
         dialog.reset();
     }

@@ -36,7 +36,9 @@ TEST_F(AccountSignInTest, ClosingTheSheetMidSignInFreesTheLoopbackPort) {
 
         QPointer<AccountSheetForm> kept(form);
         c.close(*this);
-        if (sheet) EXPECT_FALSE(sheet->isVisible());
+        if (sheet) {
+            EXPECT_FALSE(sheet->isVisible());
+        }
         EXPECT_TRUE(waitUntil([&] { return !portAcceptsConnections(port); }, 10s)) << "port " << port << " still open";
         // The stopped sign-in reports nothing into the form it was started from.
         QTest::qWait(300);

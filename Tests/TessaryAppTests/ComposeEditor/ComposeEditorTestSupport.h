@@ -117,7 +117,9 @@ protected:
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        if (shownAtOnce) EXPECT_TRUE(waitUntil([&] { return widget->isVisible(); }));
+        if (shownAtOnce) {
+            EXPECT_TRUE(waitUntil([&] { return widget->isVisible(); }));
+        }
         return widget;
     }
 

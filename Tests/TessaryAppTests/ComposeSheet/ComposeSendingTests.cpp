@@ -149,7 +149,9 @@ TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch
         std::vector<std::string> expected = c.filenames;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(filenames, expected);
-        if (c.hasHTML && c.quote) EXPECT_NE(peer.at("html").get<std::string>().find("earlier words"), std::string::npos);
+        if (c.hasHTML && c.quote) {
+            EXPECT_NE(peer.at("html").get<std::string>().find("earlier words"), std::string::npos);
+        }
     }
 }
 

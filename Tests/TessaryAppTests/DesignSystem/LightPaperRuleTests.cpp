@@ -72,7 +72,9 @@ TEST(LightPaperRule, LuminanceOfTheColourForms) {
         SCOPED_TRACE(c.value);
         const std::optional<double> luminance = colorLuminance(QString::fromUtf8(c.value));
         ASSERT_EQ(luminance.has_value(), c.luminance.has_value());
-        if (luminance) EXPECT_NEAR(*luminance, *c.luminance, 0.001);
+        if (luminance) {
+            EXPECT_NEAR(*luminance, *c.luminance, 0.001);
+        }
     }
 }
 

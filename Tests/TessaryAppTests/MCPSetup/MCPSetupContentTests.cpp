@@ -86,7 +86,9 @@ TEST(MCPServerPath, ScreenshotModeShowsTheFixedPathAndOtherwiseTheProgramBesideT
         if (c.snapshotDir) environment.insert(QStringLiteral("TESSARY_SNAPSHOT_DIR"), *c.snapshotDir);
         const QString path = mcpServerProgramPath(environment, programFolder);
         EXPECT_EQ(path, c.expected) << c.name;
-        if (c.executable) EXPECT_EQ(isExecutableProgram(path), *c.executable) << c.name;
+        if (c.executable) {
+            EXPECT_EQ(isExecutableProgram(path), *c.executable) << c.name;
+        }
     }
 }
 

@@ -65,7 +65,9 @@ TEST_F(SidebarScreenshots, ThemesLightAndDark) {
         const QImage shot = saveSidebarScreenshot(*sidebar, name);
         expectDrawn(shot, name, QSize(260, 1000));
         expectScheme(shot, look.scheme == ColorScheme::dark, name);
-        if (!previous.isNull()) EXPECT_GT(differingShare(previous, shot), 0.05) << name.toStdString() << " looks as the one before";
+        if (!previous.isNull()) {
+            EXPECT_GT(differingShare(previous, shot), 0.05) << name.toStdString() << " looks as the one before";
+        }
         previous = shot;
         sidebar.reset();
         model.reset();

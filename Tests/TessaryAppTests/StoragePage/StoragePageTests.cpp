@@ -192,7 +192,9 @@ TEST_F(StoragePageTest, TheMigrationChoicesSwitchTheRealViewModel) {
         EXPECT_EQ(bannerText(), QString::fromUtf8(c.banner));
         const std::vector<MailAccount> accounts = accountsIn(target);
         EXPECT_EQ(accounts.size(), c.migrates ? 1u : 0u);
-        if (c.migrates) EXPECT_EQ(LocalEncryptedSecretStore(target, false).loadPassword(account.id), "secret-1");
+        if (c.migrates) {
+            EXPECT_EQ(LocalEncryptedSecretStore(target, false).loadPassword(account.id), "secret-1");
+        }
         // The page stays and shows the new folder with its tag.
         EXPECT_NE(child<QLabel>(c.name), nullptr);
         EXPECT_EQ(view.locationTag(), QStringLiteral("自定义目录"));

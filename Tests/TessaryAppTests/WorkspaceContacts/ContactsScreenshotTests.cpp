@@ -43,7 +43,9 @@ TEST_F(ContactsPage, ScreenshotsLightAndDark) {
         const QImage shot = saveShot(p, name);
         expectDrawn(shot, name, QSize(1100, 820));
         expectScheme(shot, look.scheme == ColorScheme::dark, name);
-        if (!previous.isNull()) EXPECT_GT(differingShare(previous, shot), 0.05) << name.toStdString();
+        if (!previous.isNull()) {
+            EXPECT_GT(differingShare(previous, shot), 0.05) << name.toStdString();
+        }
         previous = shot;
 
         p.selectGroup(QStringLiteral("Nobody"));
