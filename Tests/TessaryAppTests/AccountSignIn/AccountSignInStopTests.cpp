@@ -1,6 +1,9 @@
 // A browser sign-in still waiting for its redirect when the sheet goes away: the loopback listener
-// closes at once instead of waiting out its time limit, and its result is dropped.
+// closes at once instead of waiting out its time limit, and its result is dropped. Stopped before
+// its authorisation URL reached the desktop, it opens no browser.
 #include "AccountSignInFixture.h"
+
+#include "ViewModels/ViewModelTasks.h"
 
 #include <chrono>
 #include <functional>
@@ -46,6 +49,32 @@ TEST_F(AccountSignInTest, ClosingTheSheetMidSignInFreesTheLoopbackPort) {
             EXPECT_FALSE(kept->oauthError().has_value()) << kept->oauthError()->toStdString();
             EXPECT_FALSE(kept->oauthTokenBundle().has_value());
         }
+    }
+}
+
+TEST_F(AccountSignInTest, ASignInStoppedBeforeItsURLReachesTheDesktopOpensNoBrowser) {
+    const struct {
+        const char* name;
+        std::function<void(AccountSignInTest&)> close;
+    } cases[] = {
+        {"cancelled", [](AccountSignInTest& test) {
+             test.sheet->findChild<QPushButton*>(QStringLiteral("accountSheetCancel"))->click();
+         }},
+        {"deleted", [](AccountSignInTest& test) { test.sheet.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSheet();
+        useCustomProvider("https://127.0.0.1:9/authorize", "https://127.0.0.1:9/token", QStringLiteral("client-1"));
+        openedURLs.clear();
+        // The sheet goes in the same turn as the click: the worker builds the URL and hands it to
+        // the GUI thread, which takes it only once the sign-in has been stopped.
+        section->signInButton()->click();
+        c.close(*this);
+        // The stopped sign-in ends on the worker; what it handed over is then waiting in the queue.
+        ASSERT_TRUE(viewModelWorkerPool().waitForDone(10000));
+        QTest::qWait(200);
+        EXPECT_TRUE(openedURLs.empty()) << openedURLs.front().toString().toStdString();
     }
 }
 
