@@ -91,6 +91,8 @@ struct RecordingDesktop {
     std::shared_ptr<ScriptedLock> lock = std::make_shared<ScriptedLock>();
     std::shared_ptr<ManualWake> wake = std::make_shared<ManualWake>();
     int activations = 0;
+    // What an activation does besides being counted (the program's shows the main window).
+    std::function<void()> onActivation;
     bool applicationActive = true;
     bool mainWindowVisible = true;
     std::vector<std::string> openedReaders;
@@ -108,7 +110,10 @@ struct RecordingDesktop {
     std::vector<QString> folderChooserStarts; // where the chooser was asked to open, when it was
 
     DesktopServices services() {
-        DesktopServices services{notifications, readers, composers, lock, wake, [this] { ++activations; }};
+        DesktopServices services{notifications, readers, composers, lock, wake, [this] {
+            ++activations;
+            if (onActivation) onActivation();
+        }};
         services.isApplicationActive = [this] { return applicationActive; };
         services.isMainWindowVisible = [this] { return mainWindowVisible; };
         services.openReaderWindow = [this](const MailMessage& message) { openedReaders.push_back(message.id); };

@@ -1,15 +1,18 @@
 // The main window presents the sheet while the view model asks for it, brings itself forward
-// first, and clears the request once the sheet is gone; and the sheet's screenshots, light and
-// dark, adding and editing, under build/screenshots/accountsheet.
+// first (out of the tray when it was hidden there), and clears the request once the sheet is gone;
+// and the sheet's screenshots, light and dark, adding and editing, under
+// build/screenshots/accountsheet.
 #include "AccountSheetFixture.h"
 
 #include "MailModelBuilders.h"
 #include "ScreenshotChecks.h"
+#include "Shell/AppDelegate.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/AccountSheet/AccountSheetParts.h"
 #include "Views/MainWindow/MainWindow.h"
 
 #include <QDir>
+#include <QWindow>
 
 namespace tessary::testing {
 namespace {
@@ -17,6 +20,7 @@ namespace {
 class AccountSheetPresentation : public AccountSheetTest {
 protected:
     void TearDown() override {
+        desktop.onActivation = nullptr;
         window.reset();
         AccountSheetTest::TearDown();
     }
@@ -60,6 +64,30 @@ TEST_F(AccountSheetPresentation, AddingShowsTheSheetOnTheWindowAndClosingClearsT
     shown->findChild<QPushButton*>(QStringLiteral("accountSheetCancel"))->click();
     ASSERT_TRUE(waitUntil([&] { return !w.accountSheet(); }));
     EXPECT_FALSE(model->showingAddAccount());
+}
+
+TEST_F(AccountSheetPresentation, AskedForWhileTheWindowIsHiddenInTheTrayTheWindowComesBackWithTheSheet) {
+    MainWindow& w = showWindow();
+    // The program's wiring: an activation brings the main window back through the delegate.
+    AppDelegate delegate;
+    delegate.isSystemTrayAvailable = [] { return true; };
+    desktop.onActivation = [&delegate] { delegate.showMainWindow(); };
+    delegate.attachMainWindowDelegate(false);
+    ASSERT_EQ(delegate.mainWindow(), &w);
+    EXPECT_FALSE(w.close());
+    ASSERT_FALSE(w.isVisible());
+
+    model->setShowingAddAccount(true);
+    AddAccountSheet* shown = presented();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(delegate.isMainWindowVisible());
+    EXPECT_EQ(shown->parentWidget(), &w);
+    EXPECT_EQ(shown->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(shown->windowHandle());
+    EXPECT_EQ(shown->windowHandle()->transientParent(), w.windowHandle());
+    shown->findChild<QPushButton*>(QStringLiteral("accountSheetCancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !w.accountSheet(); }));
 }
 
 TEST_F(AccountSheetPresentation, EditingShowsTheAccountAndTheRequestEndingClosesTheSheet) {
