@@ -1,15 +1,23 @@
 // The texts a real main window over the demo workspace shows, in all three languages: key chords
-// named as this desktop names them, and "&" in menus shown as written.
+// named as this desktop names them, "&" in menus shown as written, and the storage and tray texts
+// naming what this desktop has.
 #include "StoredWorkspace.h"
 
 #include "Localization/L10n.h"
+#include "Views/CommandPalette/CommandPaletteOverlay.h"
+#include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/TopChromeBar.h"
 #include "Views/Reader/ReaderActionBar.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
+#include "Views/Sidebar/SidebarNavRow.h"
+#include "Views/Sidebar/SidebarView.h"
+#include "Views/Workspace/StorageAndICloudView.h"
+#include "Views/Workspace/ThemeGalleryView.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +26,8 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tessary::testing {
 namespace {
@@ -144,6 +154,72 @@ TEST_F(ScreenTexts, MenusShowAnAmpersandAsWritten) {
     for (const char* text : {"Tessary Help && Guide", "Reminders && Color Labels", "Message Info && Headers",
                              "Edit Server && Color Settings…"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
+}
+
+// The storage page keeps its cloud card, but the name of the tool says what the page does here;
+// the tray and the file manager are named as this desktop has them.
+TEST_F(ScreenTexts, StorageTrayAndFileManagerTextsInEachLanguage) {
+    SidebarView* sidebar = window->findChild<SidebarView*>();
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_EQ(sidebar->toolRows().size(), 9u);
+    // The seventh tool row is the storage page's.
+    model->openTool(WorkspaceToolPage::storage);
+    ASSERT_TRUE(waitUntil([&] { return sidebar->toolRows()[6]->inputs().isSelected; }));
+
+    const auto paletteEntry = [&](const char* id) {
+        CommandPaletteOverlay& palette = *window->commandPalette();
+        model->setShowingCommandPalette(true);
+        EXPECT_TRUE(waitUntil([&] { return palette.isVisible(); }));
+        QString title;
+        for (const CommandPaletteRow* row : palette.visibleRows())
+            if (row->itemId() == QLatin1String(id)) title = row->title();
+        model->setShowingCommandPalette(false);
+        EXPECT_TRUE(waitUntil([&] { return !palette.isVisible(); }));
+        return title;
+    };
+    const auto themePage = [&] {
+        model->openTool(WorkspaceToolPage::themes);
+        EXPECT_TRUE(waitUntil([&] { return window->findChild<ThemeGalleryView*>() != nullptr; }));
+        return window->findChild<ThemeGalleryView*>();
+    };
+    // The page's two reveal buttons: the local folder's, then the cloud folder's.
+    const auto revealTip = [&](qsizetype index) {
+        model->openTool(WorkspaceToolPage::storage);
+        EXPECT_TRUE(waitUntil([&] { return window->findChild<StorageAndICloudView*>() != nullptr; }));
+        const auto buttons = window->findChild<StorageAndICloudView*>()->findChildren<SubtleIconButton*>();
+        return buttons.size() == 2 ? buttons[index]->toolTip() : QStringLiteral("%1 reveal buttons").arg(buttons.size());
+    };
+    const struct {
+        const char* where;
+        std::function<QString()> read;
+        const char* zhHans;
+        const char* en;
+        const char* ja;
+    } cases[] = {
+        {"sidebar tool row", [&] { return sidebar->toolRows()[6]->inputs().title; }, "存储与备份", "Storage & Backup",
+         "ストレージとバックアップ"},
+        {"palette entry", [&] { return paletteEntry("storage-icloud"); }, "存储与备份", "Storage & Backup",
+         "ストレージとバックアップ"},
+        {"theme gallery tray box", [&] { return themePage()->menuBarCheckbox()->text(); }, "静默驻留系统托盘",
+         "System Tray", "システムトレイ"},
+        {"storage page folder reveal", [&] { return revealTip(0); }, "在文件管理器中打开当前目录",
+         "Reveal in File Manager", "ファイルマネージャーで表示"},
+        {"storage page cloud reveal", [&] { return revealTip(1); }, "在文件管理器中查看 iCloud Drive/Tessary",
+         "Show iCloud Drive/Tessary in File Manager", "ファイルマネージャーで iCloud Drive/Tessary を開く"},
+    };
+    for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::en, AppLanguage::ja}) {
+        SCOPED_TRACE(rawValue(language));
+        L10n::shared().setPreference(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.where);
+            const QString expected = QString::fromUtf8(language == AppLanguage::zhHans ? c.zhHans
+                                                       : language == AppLanguage::en   ? c.en
+                                                                                       : c.ja);
+            // The sidebar takes a new language on its next turn.
+            waitUntil([&] { return c.read() == expected; });
+            EXPECT_EQ(c.read().toStdString(), expected.toStdString());
+        }
+    }
 }
 
 } // namespace
