@@ -1,6 +1,7 @@
 // The Settings window as a person uses it: opened from the File menu with its chord, the
-// mailboxes with their badges and buttons, the preferences card, launch at login, the language,
-// the privacy lock hiding it, and screenshots of the whole screen in light and dark.
+// mailboxes with their badges and buttons (a signature button with nothing to apply to), the
+// preferences card, launch at login, the language, the privacy lock hiding it, and screenshots of
+// the whole screen in light and dark.
 #include "QtTestSupport.h"
 #include "ScreenshotChecks.h"
 #include "StoredWorkspace.h"
@@ -11,6 +12,8 @@
 #include "Platform/Files.h"
 #include "Shell/SettingsWindowManager.h"
 #include "ViewModels/PreferencesArea.h"
+#include "Views/Compose/AccountSignaturePopoverButton.h"
+#include "Views/Compose/ComposePopover.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/ReaderControls.h"
@@ -23,7 +26,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 namespace tessary::testing {
@@ -154,6 +159,39 @@ TEST_F(SettingsWindow, ListsEachMailboxWithItsBadgesAndRemovesOneWithoutAQuestio
     QTest::mouseClick(tab().rows()[0]->removeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return tab().showsEmptyState(); }));
     EXPECT_TRUE(seed->fetchAccounts().empty());
+}
+
+TEST_F(SettingsWindow, EachMailboxHasTheSignatureButtonOfItsOwnAccountWithNothingToApplyTo) {
+    const MailAccount plain = makeAccount(1);
+    const MailAccount work = oauthDemoAccount();
+    seed->upsertAccount(work);
+    seed->upsertSignature(MailSignature{.id = Uuid::random(), .accountId = work.id, .name = "Formal",
+                                        .content = "Ann Lee\nExample Ltd", .isDefault = true, .updatedAt = Date(100)});
+    start({plain, work});
+    openWithTheChord();
+    const auto rows = tab().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (AccountSettingsRow* row : rows) {
+        const bool isWork = row->account().id == work.id;
+        SCOPED_TRACE(isWork ? "work" : "plain");
+        const auto buttons = row->findChildren<AccountSignaturePopoverButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        AccountSignaturePopoverButton& button = *buttons.front();
+        EXPECT_EQ(button.account().id, row->account().id);
+        // Only the work account has a signature.
+        EXPECT_EQ(button.text(), isWork ? QStringLiteral("签名档 (1)") : QStringLiteral("签名档"));
+
+        QTest::mouseClick(&button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return button.isPopoverShown(); }));
+        EXPECT_EQ(button.contentEditor()->toPlainText(), isWork ? QStringLiteral("Ann Lee\nExample Ltd") : QString());
+        // With a signature written, a compose window would offer it for the message; here nothing does.
+        if (button.contentEditor()->toPlainText().isEmpty()) QTest::mouseClick(button.sampleButton(), Qt::LeftButton);
+        ASSERT_FALSE(button.contentEditor()->toPlainText().isEmpty());
+        EXPECT_TRUE(button.saveButton()->isVisible());
+        EXPECT_FALSE(button.applyButton()->isVisible());
+        EXPECT_FALSE(button.noSignatureButton()->isVisible());
+        button.popover()->hide();
+    }
 }
 
 TEST_F(SettingsWindow, PickersAndTogglesStoreTheirChoiceAtOnceAndShowItWhenReopened) {
