@@ -2,6 +2,7 @@
 // desktop, and a window holding what a test puts in it; pictures made on the spot.
 #pragma once
 
+#include "ClipboardOwner.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
@@ -53,36 +54,6 @@ inline bool isPNG(const Bytes& data) {
     static const std::uint8_t magic[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     return data.size() > sizeof magic && std::equal(std::begin(magic), std::end(magic), data.begin());
 }
-
-// Puts `bytes` on the display's clipboard from another process, as another program would.
-class ClipboardOwner {
-public:
-    ClipboardOwner(const QString& mimeType, const QByteArray& bytes) {
-        m_file.setFileName(m_folder.filePath(QStringLiteral("clip")));
-        m_file.open(QIODevice::WriteOnly);
-        m_file.write(bytes);
-        m_file.close();
-        m_xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                 QStringLiteral("-t"), mimeType, QStringLiteral("-i"),
-                                                 m_file.fileName()});
-        started = m_xclip.waitForStarted();
-        offered = waitUntil([&] {
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-            return data && data->hasFormat(mimeType);
-        });
-    }
-    ~ClipboardOwner() {
-        m_xclip.kill();
-        m_xclip.waitForFinished();
-    }
-    bool started = false;
-    bool offered = false;
-
-private:
-    QTemporaryDir m_folder;
-    QFile m_file;
-    QProcess m_xclip;
-};
 
 // Runs a task of the window to its end.
 inline bool finish(QCoro::Task<> task) {

@@ -125,6 +125,11 @@ TEST_F(SignaturePopoverTest, TheFirstSignatureIsStoredAsTheDefaultAndDeletingItS
 
 class TemplateControlsTest : public ComposeRecipientsTest {
 protected:
+    void execute(const std::string& sql) {
+        sqlite::Database db;
+        db.open(StorageLocationManager::activeDatabaseURL().string());
+        db.exec(sql);
+    }
     ComposeTemplateControls& open() {
         auto made = std::make_unique<ComposeTemplateControls>(state, *model, [this] {
             return ComposeSheetEdits::RichBody{.document = &document};
@@ -189,12 +194,13 @@ TEST_F(TemplateControlsTest, SaveAsTemplateStoresTheSubjectAndBodyUnderTheTypedN
     EXPECT_FALSE(controls.popoverSaveButton()->isEnabled());
     typeText(controls.templateNameField(), u("月度汇报 "));
     QTest::mouseClick(controls.popoverSaveButton(), Qt::LeftButton);
-    EXPECT_FALSE(state.showingSaveTemplatePopover());
     ASSERT_TRUE(waitUntil([&] {
         for (const MailTemplate& each : seed->fetchTemplates())
             if (each.name == "月度汇报") return true;
         return false;
     }));
+    // The popover closes once the template is stored.
+    EXPECT_TRUE(waitUntil([&] { return !state.showingSaveTemplatePopover() && !controls.savePopover()->isVisible(); }));
     for (const MailTemplate& each : seed->fetchTemplates()) {
         if (each.name != "月度汇报") continue;
         EXPECT_EQ(each.subject, "Monthly report");
@@ -202,6 +208,39 @@ TEST_F(TemplateControlsTest, SaveAsTemplateStoresTheSubjectAndBodyUnderTheTypedN
         EXPECT_EQ(each.category, "自定义");
         EXPECT_FALSE(each.isBuiltIn);
     }
+}
+
+// The store refuses the template (a trigger aborts every insert): the popover stays open with the
+// name typed, the error banner says why, and a second try once the store takes it closes it.
+TEST_F(TemplateControlsTest, ARefusedTemplateKeepsThePopoverAndItsNameAndShowsTheError) {
+    started();
+    ComposeTemplateControls& controls = open();
+    state.setSubject(u("Weekly"));
+    state.setBodyText(u("Numbers"));
+    const std::size_t storedBefore = seed->fetchTemplates().size();
+    QTest::mouseClick(controls.saveAsTemplateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return controls.savePopover()->isVisible(); }));
+    controls.templateNameField()->selectAll();
+    typeText(controls.templateNameField(), u("周报"));
+
+    execute("CREATE TRIGGER no_templates BEFORE INSERT ON templates BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    QTest::mouseClick(controls.popoverSaveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() && model->bannerNotice()->isError; }));
+    EXPECT_TRUE(model->bannerNotice()->message.startsWith(u("保存模板失败："))) << model->bannerNotice()->message.toStdString();
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(state.showingSaveTemplatePopover());
+    EXPECT_TRUE(controls.savePopover()->isVisible());
+    EXPECT_EQ(controls.templateNameField()->text(), u("周报"));
+    EXPECT_EQ(state.newTemplateName(), u("周报"));
+    EXPECT_TRUE(controls.popoverSaveButton()->isEnabled());
+    EXPECT_EQ(seed->fetchTemplates().size(), storedBefore);
+
+    execute("DROP TRIGGER no_templates;");
+    QTest::mouseClick(controls.popoverSaveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !controls.savePopover()->isVisible(); }));
+    EXPECT_FALSE(state.showingSaveTemplatePopover());
+    ASSERT_EQ(seed->fetchTemplates().size(), storedBefore + 1);
+    EXPECT_FALSE(model->bannerNotice() && model->bannerNotice()->isError);
 }
 
 TEST_F(TemplateControlsTest, TheUnfilledAlertListsThePlaceholdersAndMarksTheFirst) {

@@ -6,6 +6,8 @@
 #include "Views/Compose/RecipientRows.h"
 #include "Views/Compose/RecipientTokenField.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -76,6 +78,43 @@ TEST_F(RecipientRowsTest, TypedSeparatorsReturnAndFocusLossCommitTokens) {
     QTest::mouseClick(to->chips().at(7)->removeButton(), Qt::LeftButton);
     EXPECT_EQ(chipTexts(to).size(), 7);
     EXPECT_FALSE(state.toText().contains(u("nobody@")));
+}
+
+// Text pasted from elsewhere can carry controls no key types: such a token is a red chip like any
+// other address the transport would refuse, so the person sees it before sending.
+TEST_F(RecipientRowsTest, APastedTokenHoldingAControlCharacterIsARedChip) {
+    started();
+    RecipientRows& rows = open();
+    RecipientTokenField* to = rows.field(RecipientField::to);
+    struct Case {
+        const char* name;
+        QString token;
+        bool valid;
+    };
+    for (const Case& c : {
+             Case{"tab inside the address", u("ann\t@x.io"), false},
+             Case{"NUL in the name", u("Ann").append(QChar(0)).append(u("Lee <ann@x.io>")), false},
+             Case{"C1 next-line in the name", u("Ann\u0085Lee <ann@x.io>"), false},
+             Case{"C1 control inside the address", u("ann\u009B@x.io"), false},
+             Case{"line separator in the name", u("Ann\u2028Lee <ann@x.io>"), false},
+             Case{"paragraph separator inside the address", u("ann@x\u2029.io"), false},
+             Case{"a non-breaking space is no control", u("Ann\u00A0Lee <ann@x.io>"), true},
+         }) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->setText(u("bo@x.io, ") + c.token + u(", "));
+        QLineEdit* input = to->input();
+        QTest::mouseClick(input, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(chipTexts(to), (QStringList{u("bo@x.io"), c.token}));
+        EXPECT_TRUE(to->chips().at(0)->isValid());
+        EXPECT_EQ(to->chips().at(1)->isValid(), c.valid);
+        EXPECT_EQ(to->chips().at(1)->toolTip(), c.valid ? c.token : u("邮箱格式有误，请点击 × 删除后重新输入"));
+        if (c.token.contains(QChar(0x2028))) saveScreenshot(*window, QStringLiteral("control-token"));
+        QTest::mouseClick(to->chips().at(1)->removeButton(), Qt::LeftButton);
+        QTest::mouseClick(to->chips().at(0)->removeButton(), Qt::LeftButton);
+        ASSERT_TRUE(to->chips().isEmpty());
+    }
 }
 
 TEST_F(RecipientRowsTest, RemovingTheOnlyChipLeavesTheEntryAlone) {

@@ -1,12 +1,17 @@
-// The bottom bar's texts and enabling, the header's badge and the sender row.
+// The bottom bar's texts and enabling, the header's badge and the sender row; the paste chord and drops.
+#include "ClipboardOwner.h"
 #include "ComposeSheetFixture.h"
 
+#include "Views/Compose/RichTextComposeEditor.h"
+
+#include <QBuffer>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <algorithm>
@@ -227,6 +232,105 @@ TEST_F(ComposeBar, OnlyADragOfLocalFilesLightsTheWindowAndItsDropAttachesThem) {
     EXPECT_FALSE(composed.state().isDropTargeted());
     ASSERT_TRUE(waitUntil([&] { return composed.state().attachments().size() == 1u; }));
     EXPECT_EQ(composed.state().attachments().front().filename, "notes.txt");
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+// The chord pressed as a key, wherever the caret is in the window, attaches the picture another
+// program put on the clipboard; it never pastes the picture into the body.
+TEST_F(ComposeBar, CtrlShiftVAttachesTheClipboardsPictureWhereverTheCaretIs) {
+    sender("u339");
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const ClipboardOwner clipboard(QStringLiteral("image/png"), png);
+    ASSERT_TRUE(clipboard.started && clipboard.offered);
+
+    ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Shot"), QStringLiteral("Body")));
+    auto* rich = sheet->findChild<RichTextComposeEditor*>();
+    ASSERT_TRUE(rich && rich->isVisible());
+    struct Case {
+        const char* name;
+        QWidget* caret;
+    };
+    for (const Case& c : {Case{"in the rich body", rich}, Case{"in the subject", subjectField()},
+                          Case{"in the To row", sheet->findChild<RecipientRows*>()->field(RecipientField::to)->input()}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = composed.state().attachments().size();
+        c.caret->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return c.caret->hasFocus(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&] { return composed.state().attachments().size() == before + 1; }));
+        const OutgoingAttachment& shot = composed.state().attachments().back();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^截图-\\d{6}\\.png$")).match(QString::fromStdString(shot.filename)).hasMatch())
+            << shot.filename;
+        EXPECT_EQ(shot.mimeType, "image/png");
+        EXPECT_EQ(shot.data, Bytes(png.begin(), png.end()));
+        EXPECT_FALSE(shot.isInline);
+    }
+    EXPECT_EQ(rich->toPlainText(), QStringLiteral("Body"));
+    EXPECT_TRUE(composed.state().richController()->exportPayload().inlineAttachments.empty());
+    EXPECT_EQ(subjectField()->text(), QStringLiteral("Shot"));
+}
+
+// Files dragged over the rich body reach the window's attachments, not the text; a drag of text
+// still goes into the text where it is dropped.
+TEST_F(ComposeBar, FilesDroppedOnTheRichBodyAreAttachedAndLeaveItsTextAlone) {
+    sender("u340");
+    const auto file = directory / "notes.txt";
+    std::ofstream(file) << "notes";
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        QString text;
+        bool attaches;
+    };
+    for (const Case& c : {
+             Case{"local file URLs alone", {url}, {}, true},
+             // A file manager offers the paths as plain text beside the URLs.
+             Case{"local file URLs with their paths as text", {url}, url.toLocalFile(), true},
+             Case{"local file URLs with a web address", {QUrl(QStringLiteral("https://example.org/x.txt")), url},
+                  url.toString(), true},
+             Case{"text only", {}, QStringLiteral("dropped words"), false},
+         }) {
+        SCOPED_TRACE(c.name);
+        ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Drop"), QStringLiteral("Body")));
+        auto* rich = sheet->findChild<RichTextComposeEditor*>();
+        ASSERT_TRUE(rich && rich->isVisible());
+        QWidget* viewport = rich->viewport();
+        QMimeData data;
+        if (!c.urls.isEmpty()) data.setUrls(c.urls);
+        if (!c.text.isEmpty()) data.setText(c.text);
+        const QPoint at = viewport->rect().center();
+
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(composed.state().isDropTargeted(), c.attaches);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_FALSE(composed.state().isDropTargeted());
+        if (c.attaches) {
+            ASSERT_TRUE(waitUntil([&] { return composed.state().attachments().size() == 1u; }));
+            EXPECT_EQ(composed.state().attachments().front().filename, "notes.txt");
+            EXPECT_EQ(rich->toPlainText(), QStringLiteral("Body"));
+            EXPECT_EQ(composed.state().bodyText(), QStringLiteral("Body"));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return rich->toPlainText().contains(c.text); }));
+            EXPECT_EQ(composed.state().bodyText(), rich->toPlainText());
+            spinFor(100ms);
+            EXPECT_TRUE(composed.state().attachments().empty());
+        }
+    }
 }
 
 } // namespace

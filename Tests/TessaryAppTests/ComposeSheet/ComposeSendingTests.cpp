@@ -51,6 +51,18 @@ TEST_F(ComposeSending, AnInvalidTokenInAnyRowOrNoToAddressBlocksTheSend) {
              Case{"first invalid of Cc before Bcc", QStringLiteral("friend@rcpt.test, "), QStringLiteral("c@@x, "),
                   QStringLiteral("b@, "), QStringLiteral("收件人地址格式不正确：「c@@x」，请修正后再发送")},
              Case{"only separators in To", QStringLiteral(", ;"), {}, {}, QStringLiteral("请输入有效的收件人邮箱地址")},
+             // Controls the transport refuses: the window stops the send before it starts.
+             Case{"a tab inside a To address", QStringLiteral("friend@rcpt.test, ann\t@rcpt.test, "), {}, {},
+                  QStringLiteral("收件人地址格式不正确：「ann\t@rcpt.test」，请修正后再发送")},
+             Case{"a C1 control in a Cc name", QStringLiteral("friend@rcpt.test, "),
+                  QStringLiteral("Ann\u0085Lee <ann@rcpt.test>, "), {},
+                  QStringLiteral("收件人地址格式不正确：「Ann\u0085Lee <ann@rcpt.test>」，请修正后再发送")},
+             Case{"a line separator in a Bcc name", QStringLiteral("friend@rcpt.test, "), {},
+                  QStringLiteral("Bo\u2028Chan <bo@rcpt.test>, "),
+                  QStringLiteral("收件人地址格式不正确：「Bo\u2028Chan <bo@rcpt.test>」，请修正后再发送")},
+             Case{"a paragraph separator in the To entry still being typed",
+                  QStringLiteral("friend@rcpt.test, ann@rcpt\u2029.test"), {}, {},
+                  QStringLiteral("收件人地址格式不正确：「ann@rcpt\u2029.test」，请修正后再发送")},
          }) {
         SCOPED_TRACE(c.name);
         ComposeSheet& composed = open(context({}, QStringLiteral("Subject"), QStringLiteral("Body")));

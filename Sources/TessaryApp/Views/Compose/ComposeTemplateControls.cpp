@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,7 +80,7 @@ ComposeTemplateControls::ComposeTemplateControls(ComposeSheetState& state, MailV
     });
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) { m_state.setNewTemplateName(name); });
     connect(m_popoverCancel, &QPushButton::clicked, this, [this] { m_state.setShowingSaveTemplatePopover(false); });
-    connect(m_popoverSave, &QPushButton::clicked, this, &ComposeTemplateControls::saveTemplate);
+    connect(m_popoverSave, &QPushButton::clicked, this, [this] { saveTemplate(); });
     connect(m_popover, &ComposePopover::dismissed, this, [this] { m_state.setShowingSaveTemplatePopover(false); });
     connect(&m_state, &ComposeSheetState::changed, this, &ComposeTemplateControls::refresh);
     refresh();
@@ -89,7 +90,7 @@ void ComposeTemplateControls::refresh() {
     m_saveAs->setEnabled(!m_state.subject().isEmpty() ||
                          !RecipientTokenHelper::trimmedBlank(m_state.bodyText()).isEmpty());
     if (m_name->text() != m_state.newTemplateName()) m_name->setText(m_state.newTemplateName());
-    m_popoverSave->setEnabled(!RecipientTokenHelper::trimmedBlank(m_state.newTemplateName()).isEmpty());
+    m_popoverSave->setEnabled(!m_savingTemplate && !RecipientTokenHelper::trimmedBlank(m_state.newTemplateName()).isEmpty());
     if (m_state.showingSaveTemplatePopover() && !m_popover->isVisible()) {
         m_popover->showBelow(m_saveAs);
         m_name->setFocus();
@@ -141,9 +142,9 @@ void ComposeTemplateControls::applyTemplate(const MailTemplate& mailTemplate) {
                                      templateSender(mailTemplate));
 }
 
-void ComposeTemplateControls::saveTemplate() {
+QCoro::Task<> ComposeTemplateControls::saveTemplate() {
     const QString name = RecipientTokenHelper::trimmedBlank(m_state.newTemplateName());
-    if (name.isEmpty()) return;
+    if (name.isEmpty() || m_savingTemplate) co_return;
     const Date now = Date::now();
     MailTemplate made{
         .id = Uuid::random(),
@@ -155,9 +156,15 @@ void ComposeTemplateControls::saveTemplate() {
         .createdAt = now,
         .updatedAt = now,
     };
-    auto run = [](MailViewModel& model, MailTemplate saved) -> QCoro::Task<> { co_await model.saveTemplate(saved); };
-    run(m_viewModel, std::move(made));
-    m_state.setShowingSaveTemplatePopover(false);
+    QPointer<ComposeTemplateControls> self(this);
+    m_savingTemplate = true;
+    refresh();
+    const bool stored = co_await m_viewModel.saveTemplate(std::move(made));
+    if (!self) co_return;
+    m_savingTemplate = false;
+    // A refused save keeps the popover and its name, so the person can try again.
+    if (stored) m_state.setShowingSaveTemplatePopover(false);
+    refresh();
 }
 
 QMessageBox* openUnfilledTemplateAlert(QWidget* parent, ComposeSheetState& state, std::function<void()> sendAnyway) {

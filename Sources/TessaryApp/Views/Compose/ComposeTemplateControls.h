@@ -6,6 +6,7 @@
 #include "Views/Compose/ComposeSheetEdits.h"
 #include "Views/Compose/ComposeSheetState.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -32,8 +33,10 @@ public:
     // Merges a template into the form: its account, its subject when the subject is blank, its
     // body above the current one.
     void applyTemplate(const MailTemplate& mailTemplate);
-    // Stores the subject and body under the popover's name as a custom template.
-    void saveTemplate();
+    // Stores the subject and body under the popover's name as a custom template. The popover
+    // closes once the store has taken it; a refused save leaves it open with what was typed, and
+    // the view model's banner says why.
+    QCoro::Task<> saveTemplate();
 
     QToolButton* templatesButton() const { return m_templates; }
     QMenu* templatesMenu() const { return m_menu; }
@@ -59,6 +62,7 @@ private:
     QLineEdit* m_name;
     QPushButton* m_popoverCancel;
     QPushButton* m_popoverSave;
+    bool m_savingTemplate = false; // a save is in flight: the popover's save waits for it
 };
 
 // The unfilled-variables alert for the placeholders now in the subject and body, modal to its
