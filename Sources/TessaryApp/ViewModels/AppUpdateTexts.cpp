@@ -95,8 +95,8 @@ QString digestMismatch() {
                 QStringLiteral("SHA-256 検証に失敗したため中止しました"));
 }
 QString extracting() {
-    return pick(QStringLiteral("正在验证并解压新版 Tessary…"), QStringLiteral("Verifying and extracting new Tessary bundle…"),
-                QStringLiteral("新しい Tessary を検証・展開中…"));
+    return pick(QStringLiteral("正在验证并解压新版 Tessary 安装包…"), QStringLiteral("Verifying and extracting the new Tessary package…"),
+                QStringLiteral("新しい Tessary パッケージを検証・展開中…"));
 }
 QString unpackFailed() {
     return pick(QStringLiteral("更新包校验或解压失败，请稍后重试"), QStringLiteral("Failed to verify or extract the update package"),
@@ -136,6 +136,16 @@ QString launchFailed(const QString& reason) {
 }
 QString openedInBrowser() { return L10n::shared().t(QStringLiteral("已在浏览器中打开下载链接")); }
 
+QString automaticChecksOn() {
+    return pick(QStringLiteral("已开启自动检测更新（启动时及每 6 小时检查一次官网最新版本）"),
+                QStringLiteral("Automatic update checks enabled (on launch and every 6 hours)"),
+                QStringLiteral("自動アップデート確認が有効です（起動時および 6 時間ごと）"));
+}
+QString noFeed() {
+    return pick(QStringLiteral("此版本未配置更新源，不会检查更新"), QStringLiteral("This build has no update feed and does not check for updates"),
+                QStringLiteral("このビルドには更新フィードがないため、更新を確認しません"));
+}
+
 QString bannerAvailable(const QString& v) {
     return pick(QStringLiteral("发现新版本 Tessary v") + v, QStringLiteral("New version available: Tessary v") + v,
                 QStringLiteral("新バージョン Tessary v") + v + QStringLiteral(" が利用可能"));
@@ -156,5 +166,6 @@ QString actionApplying() { return pick(QStringLiteral("正在重启更新…"), 
 QString actionRetry() { return pick(QStringLiteral("重试更新"), QStringLiteral("Retry Update"), QStringLiteral("再試行")); }
 QString actionRestart() { return pick(QStringLiteral("立即重启更新"), QStringLiteral("Restart to Update"), QStringLiteral("再起動して更新")); }
 QString actionUpdate() { return pick(QStringLiteral("更新并重启"), QStringLiteral("Update & Restart"), QStringLiteral("更新して再起動")); }
+QString actionDownload() { return L10n::shared().t(QStringLiteral("下载并安装")); }
 
 } // namespace tessary::updatetexts

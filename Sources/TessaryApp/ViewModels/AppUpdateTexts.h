@@ -37,6 +37,11 @@ QString applying();
 QString launchFailed(const QString& reason);
 QString openedInBrowser();
 
+// The version card's status line while the service has said nothing: the checks a build with a
+// feed runs, or that a build without one checks nothing.
+QString automaticChecksOn();
+QString noFeed();
+
 // The update banner and the update rows of the menus.
 QString bannerAvailable(const QString& version);
 QString bannerDownloading(const QString& version, const QString& detail);
@@ -47,5 +52,7 @@ QString actionApplying();
 QString actionRetry();
 QString actionRestart();
 QString actionUpdate();
+// The install action of a build without a key, which opens the download link in the browser.
+QString actionDownload();
 
 } // namespace tessary::updatetexts

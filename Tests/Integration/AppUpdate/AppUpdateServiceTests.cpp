@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "UpdatePackages.h"
 #include "UpdateRig.h"
+#include "ViewModels/AppUpdateTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,9 +60,17 @@ protected:
 TEST_F(AppUpdateServiceTest, ANewerSignedReleaseIsStagedOnceAndReused) {
     const PublishedRelease published = testing::publishRelease(rig, work.path(), launchLog);
     AppUpdateService service(testing::testEnvironment(published.feedURL, &alerts));
+    QStringList statusLines;
+    QObject::connect(&service, &AppUpdateService::stateChanged, &service, [&] {
+        if (service.statusMessage() && (statusLines.isEmpty() || statusLines.back() != *service.statusMessage()))
+            statusLines.push_back(*service.statusMessage());
+    });
     checkAndSettle(service);
     ASSERT_TRUE(service.isReadyToRestart()) << service.statusMessage().value_or(QString()).toStdString();
     EXPECT_EQ(service.statusMessage(), QStringLiteral("Tessary v99.1.0 is ready — restart to update"));
+    EXPECT_TRUE(statusLines.contains(QStringLiteral("Verifying package integrity (SHA-256)…")));
+    EXPECT_TRUE(statusLines.contains(QStringLiteral("Verifying and extracting the new Tessary package…")))
+        << statusLines.join(u'|').toStdString();
     EXPECT_EQ(service.updateStage(), QStringLiteral("ready"));
     EXPECT_TRUE(alerts.empty());
     const fs::path staged = stagingFolder() / "Tessary-99.1.0";
@@ -261,6 +270,22 @@ TEST_F(AppUpdateServiceTest, TheProgressLineByStage) {
         EXPECT_EQ(AppUpdateService::formattedProgressDetail(QString::fromUtf8(c.stage), c.progress, c.downloaded, c.total),
                   QString::fromUtf8(c.line))
             << c.stage << " " << c.progress;
+
+    // The unpacking stage in each language: its status line names the package, its detail counts.
+    struct Lines {
+        AppLanguage language;
+        const char* status;
+        const char* detail;
+    };
+    for (const Lines& c : {
+             Lines{AppLanguage::en, "Verifying and extracting the new Tessary package…", "Preparing update package… 97%"},
+             Lines{AppLanguage::zhHans, "正在验证并解压新版 Tessary 安装包…", "正在解压准备更新包… 97%"},
+             Lines{AppLanguage::ja, "新しい Tessary パッケージを検証・展開中…", "更新パッケージを展開中… 97%"},
+         }) {
+        L10n::shared().setPreference(c.language);
+        EXPECT_EQ(updatetexts::extracting(), QString::fromUtf8(c.status));
+        EXPECT_EQ(AppUpdateService::formattedProgressDetail(QStringLiteral("extracting"), 0.97, 0, 0), QString::fromUtf8(c.detail));
+    }
 }
 
 // The script waits 15 s for the application to end; one that keeps running is left as it was: no

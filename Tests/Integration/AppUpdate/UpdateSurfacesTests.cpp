@@ -1,6 +1,7 @@
 // The update banner, the tray's update item and icon, and the update rows of File, on real widgets
 // under a window manager, while the service walks a release from the rig through available,
 // downloading, ready and applying, or to failed; and none of them in a build without a feed.
+#include "CapturingDesktop.h"
 #include "Desktop/LaunchAtLoginService.h"
 #include "Localization/L10n.h"
 #include "QtTestSupport.h"
@@ -255,6 +256,45 @@ TEST_F(UpdateSurfacesTest, AFailedUpdateShowsItsTextWithRetryAndClosingHidesItUn
     ui.fileCheck().trigger();
     ASSERT_TRUE(waitUntil([&] { return shoot(banner).shown; }));
     ASSERT_TRUE(waitUntil([&] { return !ui.service.isChecking() && !ui.service.isDownloading(); }));
+    EXPECT_EQ(application.quits(), 0);
+}
+
+// A build without a key downloads nothing: the banner's and the card's action name the download
+// the browser is handed, not a restart, in each language.
+TEST_F(UpdateSurfacesTest, ABuildWithoutAKeyOffersTheDownloadNotARestart) {
+    testing::CapturingDesktop browser({QStringLiteral("x-scheme-handler/https")});
+    const testing::PublishedRelease published = testing::publishRelease(rig, work.path(), launchLog);
+    Surfaces ui(testing::testEnvironment(published.feedURL, &alerts, false), desktop);
+    UpdateBanner& banner = *ui.window.updateBanner();
+    ui.model.openTool(WorkspaceToolPage::help);
+    auto* help = qobject_cast<HelpCenterView*>(ui.window.paneArea()->toolPage()->pageView());
+    ASSERT_NE(help, nullptr);
+    ui.fileCheck().trigger();
+    ASSERT_TRUE(waitUntil([&] { return ui.service.availableUpdate().has_value() && !ui.service.isChecking(); }));
+    struct Case {
+        AppLanguage language;
+        const char* action;
+    };
+    for (const Case& c : {
+             Case{AppLanguage::en, "Download & Install"},
+             Case{AppLanguage::zhHans, "下载并安装"},
+             Case{AppLanguage::ja, "ダウンロードしてインストール"},
+         }) {
+        L10n::shared().setPreference(c.language);
+        const BannerShot offered = shootSettled(banner);
+        EXPECT_TRUE(offered.shown);
+        EXPECT_EQ(offered.state, UpdateBanner::State::available);
+        EXPECT_EQ(offered.action, QString::fromUtf8(c.action));
+        EXPECT_TRUE(offered.actionEnabled);
+        EXPECT_EQ(help->updateButton()->text(), QString::fromUtf8(c.action).replace(u'&', QStringLiteral("&&")));
+        EXPECT_TRUE(help->updateButton()->isVisibleTo(help));
+    }
+    L10n::shared().setPreference(AppLanguage::en);
+    QTest::mouseClick(banner.actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(browser.waitForHandOvers(1));
+    EXPECT_EQ(browser.handedOver().front(), QString::fromStdString(published.release.downloadUrl));
+    EXPECT_EQ(ui.service.statusMessage(), QStringLiteral("Opened the download link in the browser"));
+    EXPECT_EQ(rig.hits(published.packagePath), 0);
     EXPECT_EQ(application.quits(), 0);
 }
 

@@ -139,18 +139,34 @@ TEST_F(HelpCenterPage, TheWelcomeCardSetsTheLanguageOpensThemesAndTheAddAccountS
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
 }
 
+// Its status line says that nothing is checked, not that checks run.
 TEST_F(HelpCenterPage, WithoutAFeedTheVersionCardShowsOnlyItsStatusLine) {
     AppUpdateService::Environment environment;
     environment.settings = {};
     AppUpdateService feedless(std::move(environment));
-    for (AppUpdateService* service : {static_cast<AppUpdateService*>(nullptr), &feedless}) {
-        HelpCenterView& view = open();
-        view.attachUpdateService(service);
-        EXPECT_EQ(view.versionTitle()->text(), QStringLiteral("Version & Auto-Updates · Tessary v4.2.0 (Build 48)"));
-        EXPECT_EQ(view.versionStatus()->text(), QStringLiteral("Automatic update checks enabled (on launch and every 6 hours)"));
-        EXPECT_TRUE(view.checkButton()->isHidden());
-        EXPECT_TRUE(view.updateButton()->isHidden());
-        EXPECT_TRUE(view.progressPart()->isHidden());
+    struct Case {
+        AppLanguage language;
+        const char* title;
+        const char* status;
+    };
+    for (const Case& c : {
+             Case{AppLanguage::en, "Version & Auto-Updates · Tessary v4.2.0 (Build 48)",
+                  "This build has no update feed and does not check for updates"},
+             Case{AppLanguage::zhHans, "软件版本与自动更新 · Tessary v4.2.0 (Build 48)", "此版本未配置更新源，不会检查更新"},
+             Case{AppLanguage::ja, "バージョンと自動更新 · Tessary v4.2.0 (Build 48)",
+                  "このビルドには更新フィードがないため、更新を確認しません"},
+         }) {
+        L10n::shared().setPreference(c.language);
+        for (AppUpdateService* service : {static_cast<AppUpdateService*>(nullptr), &feedless}) {
+            SCOPED_TRACE(c.status);
+            HelpCenterView& view = open();
+            view.attachUpdateService(service);
+            EXPECT_EQ(view.versionTitle()->text(), QString::fromUtf8(c.title));
+            EXPECT_EQ(view.versionStatus()->text(), QString::fromUtf8(c.status));
+            EXPECT_TRUE(view.checkButton()->isHidden());
+            EXPECT_TRUE(view.updateButton()->isHidden());
+            EXPECT_TRUE(view.progressPart()->isHidden());
+        }
     }
 }
 
@@ -160,6 +176,8 @@ TEST_F(HelpCenterPage, TheCheckButtonRunsAManualCheckAndTheStatusLineFollowsTheS
     view.attachUpdateService(&service);
     ASSERT_TRUE(view.checkButton()->isVisible());
     EXPECT_EQ(view.checkButton()->text(), QStringLiteral("Check for Updates"));
+    EXPECT_EQ(view.versionStatus()->text(), QStringLiteral("Automatic update checks enabled (on launch and every 6 hours)"))
+        << "a build with a feed says that it checks until the service has said something";
     EXPECT_TRUE(view.updateButton()->isHidden()) << "no newer release known";
     QTest::mouseClick(view.checkButton(), Qt::LeftButton);
     EXPECT_EQ(service.checksStarted(), 1);

@@ -122,7 +122,8 @@ QString UpdateBanner::actionText() const {
     case State::ready: return updatetexts::actionRestart();
     case State::available: break;
     }
-    return updatetexts::actionUpdate();
+    // Without a key nothing is downloaded here: the action opens the download link.
+    return m_service.canDownload() ? updatetexts::actionUpdate() : updatetexts::actionDownload();
 }
 
 bool UpdateBanner::isActionEnabled() const { return !m_service.isDownloading() && !m_service.isApplyingUpdate(); }

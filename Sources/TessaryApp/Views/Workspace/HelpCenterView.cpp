@@ -458,9 +458,7 @@ void HelpCenterView::refreshVersionCard() {
     if (service && service->statusMessage())
         m_versionStatus->setText(*service->statusMessage());
     else
-        m_versionStatus->setText(l10n.pick(QStringLiteral("已开启自动检测更新（启动时及每 6 小时检查一次官网最新版本）"),
-                                           QStringLiteral("Automatic update checks enabled (on launch and every 6 hours)"),
-                                           QStringLiteral("自動アップデート確認が有効です（起動時および 6 時間ごと）")));
+        m_versionStatus->setText(live ? updatetexts::automaticChecksOn() : updatetexts::noFeed());
 
     const int percent = live ? updatetexts::percent(service->downloadProgress()) : 0;
     m_updateButton->setVisible(live && service->availableUpdate().has_value());
@@ -473,8 +471,10 @@ void HelpCenterView::refreshVersionCard() {
                     QString::number(percent) + u'%';
         else if (service->isReadyToRestart())
             label = l10n.pick(QStringLiteral("立即重启更新"), QStringLiteral("Restart to Update"), QStringLiteral("再起動して更新"));
+        else if (!service->canDownload())
+            label = updatetexts::actionDownload();
         else
-            label = l10n.pick(QStringLiteral("更新并重启"), QStringLiteral("Update & Restart"), QStringLiteral("更新して再起動"));
+            label = updatetexts::actionUpdate();
         m_updateButton->setText(actionText(label));
         m_updateButton->setEnabled(!service->isDownloading() && !service->isApplyingUpdate());
         const QColor fill = ready ? systemGreen(scheme) : accentColor(colors);
