@@ -1,13 +1,16 @@
 // The send button's checks and alerts, recipient validation, the message as the SMTP rig received
-// it (read by Python's email package), and a window without an account.
+// it (read by Python's email package), its copy in the Sent folder on Dovecot, and a window without
+// an account.
 #include "ComposeSheetFixture.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 
+#include "Platform/Crypto.h"
+#include "Platform/Text.h"
+#include "Views/Compose/ComposeAttachments.h"
 #include "Views/Compose/RichTextComposeEditor.h"
-
-#include <algorithm>
 
 namespace tessary::testing {
 namespace {
@@ -98,9 +101,26 @@ TEST_F(ComposeSending, WithoutAnAccountSendAndScheduleSayThereIsNoSendingAccount
     }
 }
 
-// The body as it goes out, by editor mode, quoting and attachments.
+// The body as it goes out, by editor mode, quoting and attachments: every cell of rich/Markdown ×
+// quote on/off × with/without files. Files come in as a forward brings them and then from two runs
+// of the chooser, in an order no sort gives back. They are built ahead of the body's and the
+// quote's images; on the wire the images sit with the HTML they belong to, ahead of the files,
+// and the files follow in the order they came in.
 TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch) {
     const MailAccount account = sender("u313");
+    struct File {
+        std::string name;
+        std::string contents;
+    };
+    const std::vector<File> forwarded = {{"b.txt", "b"}, {"a.txt", "a"}};
+    const std::vector<File> chosen = {
+        {"zeta.txt", "last letter"}, {"alpha.txt", "first letter"}, {"mid.txt", "between"}};
+    const std::filesystem::path folder = directory / "files";
+    std::filesystem::create_directories(folder);
+    for (const File& file : chosen) std::ofstream(folder / file.name, std::ios::binary) << file.contents;
+    const auto pathOf = [&](std::size_t i) { return QString::fromStdString((folder / chosen[i].name).string()); };
+    std::vector<File> files = forwarded;
+    files.insert(files.end(), chosen.begin(), chosen.end());
     struct Case {
         const char* name;
         bool markdown;
@@ -109,17 +129,24 @@ TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch
         bool attachments;
         std::string plain;
         bool hasHTML;
-        std::vector<std::string> filenames;
+        std::vector<std::string> images; // the body's, then the quote's
     };
     const std::vector<Case> cases = {
         {"Markdown without formatting", true, QStringLiteral("just words"), false, false, "just words", false, {}},
-        {"Markdown with bold", true, QStringLiteral("a **bold** word"), false, true, "a **bold** word", true, {"a.txt", "b.txt"}},
+        {"Markdown with bold", true, QStringLiteral("a **bold** word"), false, true, "a **bold** word", true, {}},
         {"reply quoted, empty user text", true, QString(), true, false, "> earlier words", true, {"quoted.png"}},
-        {"reply with the quote off", true, QStringLiteral("mine"), false, true, "mine", false, {"a.txt", "b.txt"}},
+        {"reply with the quote off", true, QStringLiteral("mine"), false, true, "mine", false, {}},
+        {"Markdown, quoted, attachments", true, QStringLiteral("mine"), true, true, "mine\n\n> earlier words", true,
+         {"quoted.png"}},
         // The picture's own line break stays in the rich editor's text.
         {"rich, quoted, attachments", false, QStringLiteral("rich text"), true, true, "rich text\n\n\n> earlier words", true,
-         {"a.txt", "b.txt", "inline.png", "quoted.png"}},
-        {"rich, quote off, no attachments", false, QStringLiteral("rich text"), false, false, "rich text\n", true, {"inline.png"}},
+         {"inline.png", "quoted.png"}},
+        {"rich, quoted, no attachments", false, QStringLiteral("rich text"), true, false,
+         "rich text\n\n\n> earlier words", true, {"inline.png", "quoted.png"}},
+        {"rich, quote off, attachments", false, QStringLiteral("rich text"), false, true, "rich text\n", true,
+         {"inline.png"}},
+        {"rich, quote off, no attachments", false, QStringLiteral("rich text"), false, false, "rich text\n", true,
+         {"inline.png"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -130,10 +157,23 @@ TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch
         made.quotedInlineAttachments = {outgoingAttachment("quoted.png", "image/png", "png-bytes")};
         made.quotedInlineAttachments.front().isInline = true;
         made.quotedInlineAttachments.front().contentId = "quoted@local";
-        if (c.attachments) made.initialAttachments = {outgoingAttachment("a.txt", "text/plain", "a"), outgoingAttachment("b.txt", "text/plain", "b")};
+        if (c.attachments)
+            for (const File& file : forwarded)
+                made.initialAttachments.push_back(outgoingAttachment(file.name, "text/plain", file.contents));
         ComposeSheet& composed = open(made);
         composed.state().setUseRichTextEditor(!c.markdown);
         composed.state().setIncludeQuotedOriginal(c.quote);
+        if (c.attachments) {
+            // Two runs of the chooser, each waited for, as a person picks files one after another.
+            auto* attach = child<QPushButton>("composeAttach");
+            ASSERT_TRUE(attach);
+            desktop.filesToOpen = {pathOf(0), pathOf(1)};
+            attach->click();
+            ASSERT_TRUE(waitUntil([&] { return composed.state().attachments().size() == 4; }));
+            desktop.filesToOpen = {pathOf(2)};
+            attach->click();
+            ASSERT_TRUE(waitUntil([&] { return composed.state().attachments().size() == 5; }));
+        }
         if (!c.markdown) {
             RichTextEditorController* controller = composed.state().richController();
             ASSERT_TRUE(controller && controller->textView);
@@ -141,10 +181,15 @@ TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch
             picture.fill(Qt::red);
             controller->insertInlineImage(picture, QStringLiteral("inline.png"));
         }
+        std::vector<std::string> fileNames;
+        if (c.attachments)
+            for (const File& file : files) fileNames.push_back(file.name);
         std::vector<std::string> built;
         for (const OutgoingAttachment& attachment : composed.buildOutgoingDraft({}, {}, {}).attachments)
             built.push_back(attachment.filename);
-        EXPECT_EQ(built, c.filenames);
+        std::vector<std::string> expected = fileNames;
+        expected.insert(expected.end(), c.images.begin(), c.images.end());
+        EXPECT_EQ(built, expected);
         finish([&] { return composed.sendNow(); });
         ASSERT_EQ(closes, ++n);
         const auto received = smtp.received(account.emailAddress, n);
@@ -153,18 +198,101 @@ TEST_F(ComposeSending, TheBodyAndAttachmentsFollowTheEditorModeAndTheQuoteSwitch
         EXPECT_EQ(peer.at("plain").get<std::string>(), c.plain) << peer.dump();
         EXPECT_EQ(!peer.at("html").is_null(), c.hasHTML);
         std::vector<std::string> filenames;
-        for (const Json& part : peer.at("parts"))
-            if (part.at("filename").is_string()) filenames.push_back(part.at("filename").get<std::string>());
-            else if (part.at("name").is_string()) filenames.push_back(part.at("name").get<std::string>());
-        // On the wire the inline images sit with the HTML they belong to, ahead of the files.
-        std::sort(filenames.begin(), filenames.end());
-        std::vector<std::string> expected = c.filenames;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(filenames, expected);
+        for (const Json& part : peer.at("parts")) {
+            std::string name;
+            if (part.at("filename").is_string()) name = part.at("filename").get<std::string>();
+            else if (part.at("name").is_string()) name = part.at("name").get<std::string>();
+            else continue;
+            filenames.push_back(name);
+            // Each file's name goes with its own bytes.
+            for (const File& file : files)
+                if (file.name == name) {
+                    EXPECT_EQ(part.at("disposition"), "attachment") << name;
+                    EXPECT_EQ(part.at("data").get<std::string>(),
+                              crypto::base64Encode(std::string_view(file.contents)))
+                        << name;
+                }
+        }
+        expected = c.images;
+        expected.insert(expected.end(), fileNames.begin(), fileNames.end());
+        EXPECT_EQ(filenames, expected) << peer.at("tree");
         if (c.hasHTML && c.quote) {
             EXPECT_NE(peer.at("html").get<std::string>().find("earlier words"), std::string::npos);
         }
     }
+}
+
+// A large file chosen and a small one chosen at once after it: the small one's read ends first, yet
+// the chips and the message keep the order in which they were chosen.
+TEST_F(ComposeSending, FilesChosenInQuickSuccessionGoOutInTheOrderTheyWereChosen) {
+    const MailAccount account = sender("u314");
+    const std::filesystem::path folder = directory / "files";
+    std::filesystem::create_directories(folder);
+    const std::string large(6 * 1024 * 1024, 'L');
+    std::ofstream(folder / "large.bin", std::ios::binary) << large;
+    std::ofstream(folder / "small.txt", std::ios::binary) << "s";
+    ComposeSheet& composed =
+        open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Order"), QStringLiteral("Two files")));
+    composed.state().setUseRichTextEditor(false);
+    auto* attach = child<QPushButton>("composeAttach");
+    ASSERT_TRUE(attach);
+    desktop.filesToOpen = {QString::fromStdString((folder / "large.bin").string())};
+    attach->click();
+    desktop.filesToOpen = {QString::fromStdString((folder / "small.txt").string())};
+    attach->click();
+    ASSERT_TRUE(waitUntil([&] { return composed.state().attachments().size() == 2; }));
+    std::vector<std::string> names;
+    for (const OutgoingAttachment& attachment : composed.state().attachments()) names.push_back(attachment.filename);
+    EXPECT_EQ(names, (std::vector<std::string>{"large.bin", "small.txt"}));
+    std::vector<std::string> chips;
+    for (ComposeAttachmentChip* chip : sheet->findChild<ComposeAttachmentStrip*>()->chips())
+        chips.push_back(chip->findChild<QLabel*>(QStringLiteral("composeAttachmentName"))->text().toStdString());
+    EXPECT_EQ(chips, (std::vector<std::string>{"large.bin", "small.txt"}));
+
+    finish([&] { return composed.sendNow(); });
+    ASSERT_EQ(closes, 1);
+    const auto received = smtp.received(account.emailAddress, 1);
+    ASSERT_TRUE(received);
+    const Json peer = readWithPeer(received->data);
+    std::vector<std::string> wire;
+    for (const Json& part : peer.at("parts"))
+        if (part.at("filename").is_string()) wire.push_back(part.at("filename").get<std::string>());
+    EXPECT_EQ(wire, (std::vector<std::string>{"large.bin", "small.txt"})) << peer.at("tree");
+}
+
+// After a sync has found the account's Sent folder on Dovecot, a message sent from the window is
+// also uploaded there, read, under the Message-ID it went out with; the local copy sits in that
+// same folder.
+TEST_F(ComposeSending, ASentMessageIsUploadedToTheSentFolderTheSyncFound) {
+    const std::string user = "u106";
+    DovecotRig::doveadm({"expunge", "-u", user, "mailbox", "*", "all"}); // what earlier runs left
+    const MailAccount account = sender(user);
+    finish([&] { return model->syncAccount(account, true); });
+    std::optional<MailFolder> sent;
+    for (const MailFolder& folder : store->fetchFolders(account.id))
+        if (folder.role == FolderRole::sent) sent = folder;
+    ASSERT_TRUE(sent) << "the sync stored no Sent folder";
+    EXPECT_EQ(sent->imapName, "Sent");
+    ASSERT_TRUE(serverMessages(user, "Sent").empty());
+
+    ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Kept on the server"),
+                                          QStringLiteral("A copy for the Sent folder")));
+    finish([&] { return composed.sendNow(); });
+    ASSERT_EQ(closes, 1);
+    const auto received = smtp.received(account.emailAddress, 1);
+    ASSERT_TRUE(received);
+    const std::string messageId = readWithPeer(received->data).at("message-id").get<std::string>();
+    ASSERT_FALSE(messageId.empty());
+
+    const std::vector<IMAPFetchedMessage> onServer = serverMessages(user, "Sent");
+    ASSERT_EQ(onServer.size(), 1u);
+    EXPECT_EQ(text::trimmed(headersOf(onServer.front().rawData)["message-id"]), messageId);
+    EXPECT_EQ(text::trimmed(headersOf(onServer.front().rawData)["subject"]), "Kept on the server");
+    EXPECT_TRUE(onServer.front().isRead());
+    std::vector<std::optional<std::string>> local;
+    for (const MailMessage& copy : store->fetchMessages(MailStore::MessageQuery{.folderId = sent->id}))
+        local.push_back(copy.messageIdHeader);
+    EXPECT_EQ(local, std::vector<std::optional<std::string>>{messageId});
 }
 
 } // namespace

@@ -45,16 +45,30 @@ ComposeAttachmentActions::ComposeAttachmentActions(ComposeSheetState& state, Mai
 
 QCoro::Task<> ComposeAttachmentActions::appendFiles(QStringList paths) {
     QPointer self(this);
+    const std::uint64_t batch = m_batchesBegun++;
     auto work = [paths] { return readAttachmentFiles(paths); };
-    std::vector<OutgoingAttachment> read = co_await onWorker(work);
-    if (!self) co_return;
-    if (!read.empty()) {
-        // Appended to the list as it is now: the user may have removed chips meanwhile.
-        std::vector<OutgoingAttachment> all = m_state.attachments();
-        for (OutgoingAttachment& attachment : read) all.push_back(std::move(attachment));
-        m_state.setAttachments(std::move(all));
+    std::vector<OutgoingAttachment> read;
+    try {
+        read = co_await onWorker(work);
+    } catch (const std::exception&) {
+        // Nothing of this batch is appended, but the batches after it must not wait for it.
     }
-    emit filesRead();
+    if (!self) co_return;
+    m_readAhead.emplace(batch, std::move(read));
+    // Reads end in any order (a large file takes longer); the files go in as they were chosen.
+    while (!m_readAhead.empty() && m_readAhead.begin()->first == m_batchesAppended) {
+        std::vector<OutgoingAttachment> next = std::move(m_readAhead.begin()->second);
+        m_readAhead.erase(m_readAhead.begin());
+        ++m_batchesAppended;
+        if (!next.empty()) {
+            // Appended to the list as it is now: the user may have removed chips meanwhile.
+            std::vector<OutgoingAttachment> all = m_state.attachments();
+            for (OutgoingAttachment& attachment : next) all.push_back(std::move(attachment));
+            m_state.setAttachments(std::move(all));
+        }
+        emit filesRead();
+        if (!self) co_return;
+    }
 }
 
 QCoro::Task<> ComposeAttachmentActions::pickAttachments() {

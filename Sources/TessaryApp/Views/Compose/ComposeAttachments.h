@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
+#include <map>
+#include <vector>
+
 class QLabel;
 class QMimeData;
 class QToolButton;
@@ -36,16 +40,22 @@ public:
     // The image chooser; the picture goes into the rich body, not into the attachments.
     QCoro::Task<> pickInlineImageForRichEditor();
 
-    // Reads `paths` on the worker pool and appends what could be read.
+    // Reads `paths` on the worker pool and appends what could be read, after the files of every
+    // batch begun before it: a small file chosen after a large one never overtakes it.
     QCoro::Task<> appendFiles(QStringList paths);
 
 signals:
-    // One batch of reads ended (appended or not).
+    // One batch of reads ended and was appended (or held nothing readable), in the order the
+    // batches began.
     void filesRead();
 
 private:
     ComposeSheetState& m_state;
     MailViewModel& m_viewModel;
+    std::uint64_t m_batchesBegun = 0;
+    std::uint64_t m_batchesAppended = 0;
+    // Batches whose reads ended while one begun earlier is still being read, by their number.
+    std::map<std::uint64_t, std::vector<OutgoingAttachment>> m_readAhead;
 };
 
 class ComposeAttachmentChip final : public QWidget {
