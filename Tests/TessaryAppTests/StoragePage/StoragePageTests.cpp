@@ -12,6 +12,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/StorageArea.h"
+#include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -67,6 +69,17 @@ MailAccount seedDirectory(const fs::path& directory) {
 
 std::vector<MailAccount> accountsIn(const fs::path& directory) { return MailStore(directory / "tessary.sqlite").fetchAccounts(); }
 
+// Removes a folder even while a closing store takes its own files away beneath the walk.
+void removeTree(const fs::path& folder) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::error_code error;
+        fs::remove_all(folder, error);
+        if (!error) return;
+        QThread::msleep(50);
+    }
+    fs::remove_all(folder);
+}
+
 class StoragePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,9 +94,17 @@ protected:
     void TearDown() override {
         host.reset();
         model.reset();
-        fs::remove_all(iCloudRoot());
-        fs::remove_all(scratch());
-        fs::remove_all(StorageLocationManager::defaultApplicationSupportDirectory());
+        // Cancelled work of the page may still hold the store open until it resumes on the event
+        // loop; the store's last close removes its write-ahead log, so the folders go only then.
+        viewModelWorkerPool().waitForDone(10'000);
+        waitUntil([] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return viewModelWorkerPool().activeThreadCount() == 0;
+        });
+        testing::spinFor(std::chrono::milliseconds(100));
+        for (const fs::path& folder :
+             {iCloudRoot(), scratch(), StorageLocationManager::defaultApplicationSupportDirectory()})
+            removeTree(folder);
         qApp->setPalette(ColorSchemeController::lightPalette());
         QSettings().clear();
     }
