@@ -5,6 +5,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
@@ -101,6 +102,9 @@ struct MailViewModelProbe {
     static void setScheduledSends(MailViewModel& model, std::vector<ScheduledSendJob> jobs) {
         model.workspace().setScheduledSends(std::move(jobs));
     }
+
+    // The lock as a test arranges it: the value with its effects on the windows, without asking the owner.
+    static void setIsLocked(MailViewModel& model, bool locked) { model.lock().setIsLocked(locked); }
 
     // List pipeline: every reload of the list takes the next generation.
     static std::uint64_t reloadGeneration(const MailViewModel& model) { return model.m_reloadGeneration; }

@@ -1,5 +1,6 @@
 #include "Shell/ComposeWindowManager.h"
 
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeSheet.h"
@@ -44,7 +45,7 @@ ComposeWindowManager::ComposeWindowManager(QObject* parent) : QObject(parent) {}
 ComposeWindowManager::~ComposeWindowManager() { m_windows.deleteAll(); }
 
 void ComposeWindowManager::open(const ComposeContext& context, MailViewModel& viewModel) {
-    if (viewModel.isLocked()) return;
+    if (viewModel.lock().isLocked()) return;
     if (QWidget* existing = window(context.id)) {
         standalone::bringToFront(existing);
         return;
@@ -53,7 +54,7 @@ void ComposeWindowManager::open(const ComposeContext& context, MailViewModel& vi
 }
 
 void ComposeWindowManager::reopen(const ComposeContext& context, MailViewModel& viewModel) {
-    if (!viewModel.isLocked()) {
+    if (!viewModel.lock().isLocked()) {
         open(context, viewModel);
         return;
     }

@@ -1,6 +1,7 @@
 #include "Shell/MessageReaderWindowManager.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
@@ -45,7 +46,7 @@ QString MessageReaderWindowManager::windowTitle(const QString& subject) {
 }
 
 void MessageReaderWindowManager::open(const MailMessage& message, MailViewModel& viewModel) {
-    if (viewModel.isLocked()) return;
+    if (viewModel.lock().isLocked()) return;
     for (const auto& [id, shown] : m_displayedMessageIds) {
         if (shown != message.id) continue;
         if (QWidget* existing = window(id)) {

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Shell/StandaloneWindowSupport.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Settings/AccountsSettingsView.h"
 
@@ -29,12 +30,12 @@ SettingsWindowManager::~SettingsWindowManager() { closeWindow(); }
 
 void SettingsWindowManager::attach(MailViewModel& viewModel) {
     m_viewModel = &viewModel;
-    m_locked = viewModel.isLocked();
-    connect(&viewModel, &MailViewModel::lockChanged, this, &SettingsWindowManager::onLockChanged);
+    m_locked = viewModel.lock().isLocked();
+    connect(&viewModel.lock(), &LockArea::changed, this, &SettingsWindowManager::onLockChanged);
 }
 
 void SettingsWindowManager::open() {
-    if (!m_viewModel || m_viewModel->isLocked())
+    if (!m_viewModel || m_viewModel->lock().isLocked())
         return;
     if (!m_window) {
         auto* window = new QWidget(nullptr, Qt::Window);
@@ -70,9 +71,9 @@ void SettingsWindowManager::closeWindow() {
 }
 
 void SettingsWindowManager::onLockChanged() {
-    if (!m_viewModel || m_viewModel->isLocked() == m_locked)
+    if (!m_viewModel || m_viewModel->lock().isLocked() == m_locked)
         return;
-    m_locked = m_viewModel->isLocked();
+    m_locked = m_viewModel->lock().isLocked();
     if (!m_window)
         return;
     if (m_locked) {

@@ -6,6 +6,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
@@ -13,8 +14,8 @@
 namespace tessary {
 
 bool MailViewModel::canAutoMarkReadMainWindow() const {
-    return m_desktop.isApplicationActive() && !m_isLocked && m_navigation->selection().kind() != SidebarSelection::Kind::tool &&
-           m_desktop.isMainWindowVisible();
+    return m_desktop.isApplicationActive() && !m_lock->isLocked() &&
+           m_navigation->selection().kind() != SidebarSelection::Kind::tool && m_desktop.isMainWindowVisible();
 }
 
 QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,

@@ -9,6 +9,7 @@
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
 #include "ViewModels/ExportFileNames.h"
+#include "ViewModels/LockArea.h"
 
 #include <QPointer>
 
@@ -64,7 +65,7 @@ std::optional<Uuid> MailViewModel::defaultAccountByFilter() const {
 void MailViewModel::openCompose() {
     ComposeContext context = blankContext(L10n::shared().t(QStringLiteral("新建邮件")));
     context.defaultAccountId = defaultAccountBySelection();
-    if (!m_isLocked) m_desktop.openComposeWindow(context);
+    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
 }
 
 ComposeContext MailViewModel::replyContext(const MailMessage& message, bool replyAll, const QString& prefillText) const {
@@ -213,7 +214,7 @@ void MailViewModel::openReply(const MailMessage& message, bool replyAll, const Q
         const MailMessage full = co_await self->hydrateMessageIfNeeded(std::move(message));
         if (!self) co_return;
         const ComposeContext context = self->replyContext(full, replyAll, prefill);
-        if (!self->m_isLocked) self->m_desktop.openComposeWindow(context);
+        if (!self->m_lock->isLocked()) self->m_desktop.openComposeWindow(context);
     }(this, message, replyAll, prefillText);
 }
 
@@ -223,7 +224,7 @@ void MailViewModel::openForward(const MailMessage& message) {
         const MailMessage full = co_await self->hydrateMessageIfNeeded(std::move(message));
         if (!self) co_return;
         const ComposeContext context = self->forwardContext(full);
-        if (!self->m_isLocked) self->m_desktop.openComposeWindow(context);
+        if (!self->m_lock->isLocked()) self->m_desktop.openComposeWindow(context);
     }(this, message);
 }
 
@@ -233,18 +234,18 @@ void MailViewModel::openForwardAsAttachment(const MailMessage& message) {
         const MailMessage full = co_await self->hydrateMessageIfNeeded(std::move(message));
         if (!self) co_return;
         const ComposeContext context = self->forwardAsAttachmentContext(full);
-        if (!self->m_isLocked) self->m_desktop.openComposeWindow(context);
+        if (!self->m_lock->isLocked()) self->m_desktop.openComposeWindow(context);
     }(this, message);
 }
 
 void MailViewModel::openCompose(const MailTemplate& mailTemplate) {
     const ComposeContext context = templateContext(mailTemplate);
-    if (!m_isLocked) m_desktop.openComposeWindow(context);
+    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
 }
 
 void MailViewModel::openCompose(const std::vector<MailContact>& contacts, bool sendIndividually) {
     const ComposeContext context = contactsContext(contacts, sendIndividually);
-    if (!m_isLocked) m_desktop.openComposeWindow(context);
+    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
 }
 
 QCoro::Task<> MailViewModel::openDraft(MailMessage draft) {
@@ -252,7 +253,7 @@ QCoro::Task<> MailViewModel::openDraft(MailMessage draft) {
     const MailMessage full = co_await hydrateMessageIfNeeded(std::move(draft));
     if (!self) co_return;
     const ComposeContext context = draftContext(full);
-    if (!m_isLocked) m_desktop.openComposeWindow(context);
+    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
 }
 
 void MailViewModel::reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,

@@ -3,6 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 
 #include "Content/MailtoURLParser.h"
+#include "ViewModels/LockArea.h"
 
 #include <QFileInfo>
 
@@ -27,7 +28,7 @@ void MailViewModel::handleIncomingURL(const QUrl& url) {
     context.initialSubject = QString::fromStdString(parsed->subject);
     context.initialBody = QString::fromStdString(parsed->body);
     context.title = QStringLiteral("新建邮件"); // not translated for links
-    if (!m_isLocked) m_desktop.openComposeWindow(context);
+    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
 }
 
 } // namespace tessary

@@ -7,6 +7,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@
 namespace tessary {
 
 void MailViewModel::openMessageInStandaloneWindow(const MailMessage& message) {
-    if (m_isLocked) return;
+    if (m_lock->isLocked()) return;
     if (message.folderRole == FolderRole::drafts) {
         openDraft(message);
         return;

@@ -4,6 +4,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
@@ -45,7 +46,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     m_isBootstrapping = true;
 
     // Lock before any mail is loaded, also when the store then fails to open.
-    if (m_preferences->isAppLockEnabled() && m_preferences->lockOnLaunch()) setIsLocked(true);
+    if (m_preferences->isAppLockEnabled() && m_preferences->lockOnLaunch()) m_lock->setIsLocked(true);
 
     std::shared_ptr<MailStore> store;
     QString failure;

@@ -7,6 +7,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/DisplayColors.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/StorageArea.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -63,6 +64,7 @@ MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
     m_preferences = std::make_unique<PreferencesArea>(*this);
     m_storage = std::make_unique<StorageArea>();
     m_workspace = std::make_unique<WorkspaceArea>();
+    m_lock = std::make_unique<LockArea>(*this);
 }
 
 // The coroutines hold the view model weakly and end on their own once it is gone; those asleep on a
@@ -78,16 +80,15 @@ MailViewModel::~MailViewModel() {
     cancelTask(m_pendingRemoteMutationTask);
 }
 
-void MailViewModel::setIsLocked(bool locked) {
-    if (m_isLocked == locked) return;
-    m_isLocked = locked;
-    emit lockChanged();
+void MailViewModel::followLock(bool locked) {
     // A pending automatic mark-as-read must not fire behind the lock.
     if (locked) cancelTask(m_delayedMarkReadTask);
     m_desktop.readerWindows->setPrivacyLocked(locked);
     m_desktop.composeWindows->setPrivacyLocked(locked);
     m_desktop.notifications->setPrivacyLocked(locked);
 }
+
+void MailViewModel::cancelDelayedMarkRead() { cancelTask(m_delayedMarkReadTask); }
 
 std::optional<MailAccount> MailViewModel::account(const Uuid& id) const {
     if (const auto found = m_accountsById.find(id); found != m_accountsById.end()) return found->second;

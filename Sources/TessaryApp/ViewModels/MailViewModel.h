@@ -44,6 +44,7 @@
 namespace tessary {
 
 class MailStore;
+class LockArea;
 class MailSyncEngine;
 class Navigation;
 class PreferencesArea;
@@ -105,11 +106,14 @@ public:
     const StorageArea& storage() const { return *m_storage; }
     WorkspaceArea& workspace() { return *m_workspace; }
     const WorkspaceArea& workspace() const { return *m_workspace; }
+    LockArea& lock() { return *m_lock; }
+    const LockArea& lock() const { return *m_lock; }
 
 private:
     std::unique_ptr<PreferencesArea> m_preferences;
     std::unique_ptr<StorageArea> m_storage;
     std::unique_ptr<WorkspaceArea> m_workspace;
+    std::unique_ptr<LockArea> m_lock;
 
 signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
@@ -119,7 +123,6 @@ signals:
     void syncStateChanged();
     void presentationChanged();
     void bannerChanged();
-    void lockChanged();
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
@@ -184,15 +187,6 @@ private:
 
     // bannerChanged
     TESSARY_STATE(std::optional<BannerNotice>, bannerNotice, setBannerNotice, bannerChanged);
-
-    // lockChanged (`isLocked` has a hook of its own; see setIsLocked)
-public:
-    bool isLocked() const { return m_isLocked; }
-    void setIsLocked(bool locked);
-
-private:
-    bool m_isLocked = false;
-    TESSARY_STATE(std::optional<QString>, lockErrorMessage, setLockErrorMessage, lockChanged);
 
     // Triggers
 public:
@@ -298,13 +292,6 @@ public:
     QCoro::Task<> toggleVIP(EmailAddress address);
     // Stores the contacts whose address is new and holds "@"; returns how many were stored.
     QCoro::Task<int> importContacts(std::vector<MailContact> contacts);
-
-    // ---- Privacy lock (MailViewModel+Lock.cpp) ---------------------------------------------------
-    // Locks at once, whatever the lock preference says.
-    void lockAppNow();
-    QCoro::Task<> unlockAppWithBiometrics();
-    // Switches the lock preference after the owner has authenticated.
-    QCoro::Task<> toggleAppLockEnabled();
 
     // ---- Storage location, compaction and backup (MailViewModel+Storage.cpp) --------------------
     // Measures the data directory and reads the backup manifest off the GUI thread.
@@ -615,7 +602,12 @@ private:
     // banner) when either step failed.
     QCoro::Task<bool> changeRules(MailRule rule, bool remove, QString failurePrefix);
 
-    // Privacy lock
+    // Privacy lock (the state and the intents are LockArea's)
+    friend class LockArea;
+    // What a change of the lock does beyond the lock's state: locking ends a pending automatic
+    // mark-as-read, and the reader and compose windows and the notifications follow.
+    void followLock(bool locked);
+    void cancelDelayedMarkRead();
 
     // Storage location
     // Every operation that uses the store or the engine holds a token of this tracker for as long

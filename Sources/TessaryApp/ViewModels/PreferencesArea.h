@@ -52,7 +52,7 @@ private:
     TESSARY_PREFERENCE(bool, stripTrackingPixels, setStripTrackingPixels);
     TESSARY_PREFERENCE(bool, enableIMAPIdlePush, setEnableIMAPIdlePush);
     TESSARY_PREFERENCE(bool, preferRichTextCompose, setPreferRichTextCompose);
-    // The views switch it through MailViewModel::toggleAppLockEnabled(), which asks the owner first.
+    // The views switch it through LockArea::toggleEnabled(), which asks the owner first.
     TESSARY_PREFERENCE(bool, isAppLockEnabled, setIsAppLockEnabled);
     TESSARY_PREFERENCE(bool, lockOnLaunch, setLockOnLaunch);
     TESSARY_PREFERENCE(AutoMarkReadDelay, autoMarkReadDelay, setAutoMarkReadDelay);

@@ -242,7 +242,7 @@ TEST_F(CommandPaletteTest, FlagsAndToolPagesAreSetByTheirRows) {
         EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(page)) << id;
     }
     choose("privacy-lock-now");
-    EXPECT_TRUE(model->isLocked());
+    EXPECT_TRUE(model->lock().isLocked());
 }
 
 } // namespace

@@ -251,14 +251,14 @@ TEST_F(PaletteOverlayTest, TheChordTogglesThePaletteAndItsFieldTakesSingleKeys) 
 
 TEST_F(PaletteOverlayTest, TheLockCoversAnOpenPalette) {
     CommandPaletteOverlay& palette = openPalette();
-    model->lockAppNow();
+    model->lock().lockNow();
     PrivacyLockOverlay* lock = window->lockOverlay();
     ASSERT_TRUE(waitUntil([&] { return lock->isVisible(); }));
     QWidget* host = palette.parentWidget();
     EXPECT_EQ(host->childAt(host->rect().center()) == lock || lock->isAncestorOf(host->childAt(host->rect().center())), true);
     // Keys go to the lock, not to the palette's field; once unlocked, the field has them again.
     EXPECT_FALSE(palette.searchField()->hasFocus());
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(waitUntil([&] { return !lock->isVisible() && palette.searchField()->hasFocus(); }));
     EXPECT_TRUE(model->showingCommandPalette());
 }

@@ -230,7 +230,7 @@ TEST(DesktopNotifications, AReminderDueWhileTheViewModelIsLockedSaysNothingOfIts
         MailViewModel model(services);
         MailViewModelProbe::install(model, store, std::make_shared<InMemorySecretStore>());
         MailViewModelProbe::setSendTiming(model, std::chrono::milliseconds(20), std::chrono::milliseconds(30));
-        model.lockAppNow();
+        model.lock().lockNow();
         model.startScheduledSendDispatcher();
         ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 1; }));
         expectNoSecrets(rig.server.posted.front());

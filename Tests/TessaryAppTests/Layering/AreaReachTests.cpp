@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 5> areaHeaders = {
+constexpr std::array<std::string_view, 6> areaHeaders = {
+    "ViewModels/LockArea.h",
     "ViewModels/Navigation.h",
     "ViewModels/PreferencesArea.h",
     "ViewModels/ReaderArea.h",

@@ -3,6 +3,7 @@
 // the lock's cover is opaque, so the locked window looks the same whatever it was showing.
 #include "MailBodyCoversTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
@@ -18,15 +19,15 @@ TEST_F(PrivacyLockCover, HidesTheMailBodyAndLooksTheSameAsALockOverAnEmptyReader
     // The lock over the empty reader: what a locked window shows when there is nothing to hide.
     ASSERT_TRUE(finish([&] { return model->selectMessage(std::nullopt, false); }));
     ASSERT_TRUE(waitUntil([&] { return reader().showsEmptyPane(); }));
-    model->lockAppNow();
+    model->lock().lockNow();
     ASSERT_TRUE(waitUntil([&] { return window->lockOverlay()->isVisible(); }));
     const QImage overEmpty = settledDisplay();
     keepArtifact(overEmpty, QStringLiteral("privacy-lock-over-empty-reader"));
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
 
     showMarkerMail();
     keepArtifact(grabDisplay(), QStringLiteral("reader-with-marker-mail"));
-    model->lockAppNow();
+    model->lock().lockNow();
     ASSERT_TRUE(waitUntil([&] { return window->lockOverlay()->isVisible(); }));
     const QImage overMail = settledDisplay();
     keepArtifact(overMail, QStringLiteral("privacy-lock-over-html-mail"));
@@ -38,7 +39,7 @@ TEST_F(PrivacyLockCover, HidesTheMailBodyAndLooksTheSameAsALockOverAnEmptyReader
     EXPECT_FALSE(reader().body()->webView()->webView()->isVisible());
 
     // Unlocked, the body is back on the display.
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(waitUntil([&] { return markerPixels(grabDisplay(), contentOnScreen()) > 20000; }, 20s));
 }
 
@@ -53,7 +54,7 @@ TEST_F(PrivacyLockCover, AReaderWindowLeftOpenShowsNoBodyWhileLocked) {
     HTMLMailWebView* body = view->findChild<ReaderBodyArea*>()->webView();
     ASSERT_TRUE(waitUntil([&] { return body->webView()->isVisible(); }));
 
-    model->lockAppNow();
+    model->lock().lockNow();
     ASSERT_TRUE(waitUntil([&] { return !view->window()->isVisible(); }));
     const QImage locked = settledDisplay();
     keepArtifact(locked, QStringLiteral("privacy-lock-with-reader-window"));
@@ -63,7 +64,7 @@ TEST_F(PrivacyLockCover, AReaderWindowLeftOpenShowsNoBodyWhileLocked) {
     EXPECT_FALSE(body->webView()->isVisibleTo(view));
     EXPECT_TRUE(view->lockCover()->isVisibleTo(view));
 
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     ASSERT_TRUE(waitUntil([&] { return view->window()->isVisible() && body->webView()->isVisible(); }));
 }
 
@@ -73,13 +74,13 @@ TEST_F(PrivacyLockCover, ASheetOverTheReaderLeavesTheScreenWhileLockedAndComesBa
     ASSERT_TRUE(waitUntil([&] { return reader().technicalInfoSheet() && reader().technicalInfoSheet()->isVisible(); }));
     QPointer<QDialog> sheet = reader().technicalInfoSheet();
 
-    model->lockAppNow();
+    model->lock().lockNow();
     ASSERT_TRUE(waitUntil([&] { return window->lockOverlay()->isVisible(); }));
     EXPECT_TRUE(sheet && !sheet->isVisible()) << "the message's headers stay on the display";
     // Nothing modal is left over the window: the lock's own button takes the click.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
     EXPECT_EQ(reader().technicalInfoSheet(), sheet.data());
 }

@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -168,7 +169,7 @@ TEST_F(MainWindowTest, LockEntriesAndPageEntries) {
     model->preferences().setIsAppLockEnabled(false);
     menu = openPreferences();
     click(menu, action(menu, QStringLiteral("立即锁定 Tessary (Ctrl+Meta+L)")));
-    EXPECT_TRUE(model->isLocked());
+    EXPECT_TRUE(model->lock().isLocked());
 }
 
 TEST_F(MainWindowTest, LockAtLaunchAsksFirstWhileTheLockIsOff) {

@@ -144,7 +144,7 @@ TEST_F(MenuCommands, LockToolPageAndModalDialogCloseTheGate) {
     focusWindowItself();
     const std::string first = *model->reader().selectedMessageId();
 
-    model->lockAppNow();
+    model->lock().lockNow();
     EXPECT_FALSE(menu().canExecuteMainWindowMailShortcut());
     press(Qt::Key_Down, Qt::ControlModifier);
     press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
@@ -155,7 +155,7 @@ TEST_F(MenuCommands, LockToolPageAndModalDialogCloseTheGate) {
     const auto finds = model->focusInEmailFindTrigger();
     press(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(model->focusInEmailFindTrigger(), finds);
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(menu().canExecuteMainWindowMailShortcut());
 
     model->openTool(WorkspaceToolPage::rules);
@@ -185,7 +185,7 @@ TEST_F(MenuCommands, ArrowChordsStepAKeyReaderWindowOverAToolPage) {
     EXPECT_EQ(desktop.readers->navigations, (std::vector<int>{1, -1}));
 
     // Not while locked.
-    model->lockAppNow();
+    model->lock().lockNow();
     press(Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(desktop.readers->navigations.size(), 2u);
 }
@@ -258,7 +258,7 @@ TEST_F(MenuCommands, GoAndViewChordsRunTheirCalls) {
     EXPECT_EQ(model->preferences().visualVibe(), VisualVibe::cyberMono);
 
     press(Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier);
-    EXPECT_TRUE(model->isLocked());
+    EXPECT_TRUE(model->lock().isLocked());
 }
 
 TEST_F(MenuCommands, LaunchAtLoginTurnsOnAndOffWithABannerEachTime) {

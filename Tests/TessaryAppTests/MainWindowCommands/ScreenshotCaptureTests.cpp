@@ -3,6 +3,7 @@
 // refusal under the privacy lock.
 #include "CommandsTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
@@ -113,12 +114,12 @@ TEST_F(ScreenshotCapture, RefusesWhileThePrivacyLockIsOn) {
     } cases[] = {{"switched on", true, false}, {"locked now", false, true}};
     for (const auto& c : cases) {
         model->preferences().setIsAppLockEnabled(c.enabled);
-        model->setIsLocked(c.locked);
+        MailViewModelProbe::setIsLocked(*model, c.locked);
         const std::optional<int> status = capture(folder, *model, *window);
         ASSERT_TRUE(status.has_value()) << c.name;
         EXPECT_NE(*status, 0) << c.name;
         EXPECT_FALSE(QDir(folder).exists()) << c.name;
-        EXPECT_EQ(model->isLocked(), c.locked) << c.name;
+        EXPECT_EQ(model->lock().isLocked(), c.locked) << c.name;
         EXPECT_EQ(model->preferences().isAppLockEnabled(), c.enabled) << c.name;
     }
 }

@@ -131,7 +131,7 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         {"add account", [&](bool on) { model->setShowingAddAccount(on); }},
         {"edit account", [&](bool on) { model->setEditingAccount(on ? std::optional(model->accounts().front()) : std::nullopt); }},
         {"eml preview", [&](bool on) { model->setPreviewingEMLMessage(on ? model->reader().selectedMessageDetail() : std::nullopt); }},
-        {"lock", [&](bool on) { model->setIsLocked(on); }},
+        {"lock", [&](bool on) { MailViewModelProbe::setIsLocked(*model, on); }},
         {"tool page", [&](bool on) {
              MailViewModelProbe::setSelection(*model, on ? SidebarSelection::tool(WorkspaceToolPage::rules)
                                     : SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));

@@ -2,6 +2,7 @@
 // view model, a real failure shows its text while a cancel shows none, and the texts follow the
 // language at once.
 #include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(LockOverlay, ShownWhileLockedAndUnlockedByTheButton) {
     EXPECT_FALSE(overlay.isVisible());
-    model.setIsLocked(true);
+    MailViewModelProbe::setIsLocked(model, true);
     ASSERT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.geometry(), window.rect());
     EXPECT_EQ(overlay.hintLabel()->text(), QStringLiteral("Unlock with System Password or password to view your emails"));
@@ -55,17 +56,17 @@ TEST_F(LockOverlay, ShownWhileLockedAndUnlockedByTheButton) {
     screenshot(QStringLiteral("locked-light"));
 
     QTest::mouseClick(overlay.unlockButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !model.isLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.lock().isLocked(); }));
     EXPECT_FALSE(overlay.isVisible());
 }
 
 TEST_F(LockOverlay, FailuresShowTheirTextCancelsNoneAndReturnAsksAgain) {
     desktop.lock->answers = {{false, QStringLiteral("Authentication failure")}, {false, std::nullopt}};
-    model.setIsLocked(true);
+    MailViewModelProbe::setIsLocked(model, true);
     QTest::mouseClick(overlay.unlockButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return overlay.errorLabel()->isVisible(); }));
     EXPECT_EQ(overlay.errorLabel()->text(), QStringLiteral("Authentication failure"));
-    EXPECT_TRUE(model.isLocked());
+    EXPECT_TRUE(model.lock().isLocked());
     QApplication::setPalette(ColorSchemeController::darkPalette());
     testing::spinFor(std::chrono::milliseconds(50));
     screenshot(QStringLiteral("failed-dark"));
@@ -74,14 +75,14 @@ TEST_F(LockOverlay, FailuresShowTheirTextCancelsNoneAndReturnAsksAgain) {
     QTest::keyClick(&overlay, Qt::Key_Return); // the cancelled prompt
     ASSERT_TRUE(waitUntil([&] { return desktop.lock->reasons.size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return !overlay.errorLabel()->isVisible(); }));
-    EXPECT_TRUE(model.isLocked());
+    EXPECT_TRUE(model.lock().isLocked());
 
     QTest::keyClick(&overlay, Qt::Key_Return); // no more scripted answers: success
-    ASSERT_TRUE(waitUntil([&] { return !model.isLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.lock().isLocked(); }));
 }
 
 TEST_F(LockOverlay, TextsFollowTheLanguageAtOnce) {
-    model.setIsLocked(true);
+    MailViewModelProbe::setIsLocked(model, true);
     L10n::shared().setPreference(AppLanguage::zhHans);
     EXPECT_EQ(overlay.titleLabel()->text(), QStringLiteral("Tessary 已隐私锁定"));
     EXPECT_EQ(overlay.unlockButton()->text(), QStringLiteral("使用 系统密码 解锁"));

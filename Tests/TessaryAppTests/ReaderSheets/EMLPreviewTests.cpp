@@ -5,6 +5,7 @@
 
 #include "Localization/MailDateFormatter.h"
 #include "Platform/Files.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
@@ -298,23 +299,23 @@ TEST_F(EMLPreviewTest, ANestedMessageIsAnAttachmentAndAnotherFileReplacesThePrev
 TEST_F(EMLPreviewTest, ThePrivacyLockHidesThePreviewUntilItLifts) {
     EMLPreviewSheet* sheet = preview("html-attachments.eml");
     ASSERT_NE(sheet, nullptr);
-    model->lockAppNow();
+    model->lock().lockNow();
     EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
     // Hidden, not dismissed: the preview is still held.
     EXPECT_TRUE(model->previewingEMLMessage().has_value());
     EXPECT_EQ(mainWindow->emlPreview(), sheet);
-    ASSERT_TRUE(finish([&] { return model->unlockAppWithBiometrics(); }));
-    EXPECT_FALSE(model->isLocked());
+    ASSERT_TRUE(finish([&] { return model->lock().unlock(); }));
+    EXPECT_FALSE(model->lock().isLocked());
     EXPECT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
 
     // A file opened while locked shows only once the lock lifts.
-    model->lockAppNow();
+    model->lock().lockNow();
     model->openLocalEMLFile(fixture("nested-message.eml"));
     ASSERT_TRUE(waitUntil([&] { return mainWindow->emlPreview() && mainWindow->emlPreview() != sheet; }));
     EMLPreviewSheet* nested = mainWindow->emlPreview();
     spinFor(100ms);
     EXPECT_FALSE(nested->isVisible());
-    ASSERT_TRUE(finish([&] { return model->unlockAppWithBiometrics(); }));
+    ASSERT_TRUE(finish([&] { return model->lock().unlock(); }));
     EXPECT_TRUE(waitUntil([&] { return nested->isVisible(); }));
 }
 

@@ -9,6 +9,7 @@
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "Platform/Files.h"
 #include "Shell/SettingsWindowManager.h"
 #include "ViewModels/PreferencesArea.h"
@@ -276,19 +277,19 @@ TEST_F(SettingsWindow, HidesUnderThePrivacyLockAndComesBackAtTheUnlock) {
     start({makeAccount(1)});
     openWithTheChord();
     QWidget* window = settings->window();
-    model->lockAppNow();
+    model->lock().lockNow();
     EXPECT_FALSE(window->isVisible());
     // Asked for while locked, it stays hidden.
     model->desktop().openSettings();
     EXPECT_FALSE(window->isVisible());
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
 
     // A window the person had closed does not come back at the unlock.
     window->close();
     EXPECT_TRUE(waitUntil([&] { return settings->window() == nullptr; }));
-    model->lockAppNow();
-    model->setIsLocked(false);
+    model->lock().lockNow();
+    MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_EQ(settings->window(), nullptr);
 }
 

@@ -2,6 +2,7 @@
 // colour scheme a window opens with, and unsent messages handed back while locked.
 #include "StandaloneWindowsTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeSheet.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -145,7 +146,7 @@ TEST_F(ComposeWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     EXPECT_TRUE(waitUntil([&] { return composers().window(minimised)->isMinimized(); }));
     activate(mainWindow.get());
 
-    model->lockAppNow();
+    model->lock().lockNow();
     EXPECT_FALSE(composers().window(shown)->isVisible());
     EXPECT_TRUE(composers().window(minimised)->isMinimized());
     // A compose window asked for while locked is refused.
@@ -154,7 +155,7 @@ TEST_F(ComposeWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     model->desktop().openComposeWindow(refused);
     EXPECT_EQ(composers().windowIds().size(), 2u);
 
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(composers().window(shown)->isVisible());
     EXPECT_TRUE(composers().window(minimised)->isMinimized());
     spinFor(std::chrono::milliseconds(300));
@@ -164,7 +165,7 @@ TEST_F(ComposeWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
 TEST_F(ComposeWindows, AnUnsentMessageHandedBackWhileLockedWaitsHiddenForTheUnlock) {
     seedInbox(1);
     showMainWindow();
-    model->lockAppNow();
+    model->lock().lockNow();
     const OutgoingMessage unsent{.fromAccountId = account.id, .to = {address("Ann", "ann@x.test")}, .subject = "Unsent"};
     model->reopenComposeFromDraft(unsent, "drafts::7", QStringLiteral("发送失败 · 重新编辑"));
     ASSERT_EQ(composers().windowIds().size(), 1u);
@@ -175,7 +176,7 @@ TEST_F(ComposeWindows, AnUnsentMessageHandedBackWhileLockedWaitsHiddenForTheUnlo
     EXPECT_EQ(content(id)->context().initialSubject, QStringLiteral("Unsent"));
     EXPECT_EQ(content(id)->context().existingDraftId, "drafts::7");
 
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
 

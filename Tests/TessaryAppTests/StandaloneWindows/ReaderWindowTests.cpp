@@ -249,7 +249,7 @@ TEST_F(ReaderWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     EXPECT_TRUE(waitUntil([&] { return readers().window(minimised)->isMinimized(); }));
     activate(mainWindow.get());
 
-    model->lockAppNow();
+    model->lock().lockNow();
     EXPECT_FALSE(readers().window(shown)->isVisible());
     EXPECT_FALSE(readers().window(closedWhileLocked)->isVisible());
     EXPECT_TRUE(readers().window(minimised)->isMinimized());
@@ -266,7 +266,7 @@ TEST_F(ReaderWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     EXPECT_EQ(readers().windowIds().size(), 3u);
     readers().close(closedWhileLocked);
 
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(readers().window(shown)->isVisible());
     EXPECT_TRUE(readers().window(minimised)->isMinimized());
     EXPECT_FALSE(readers().window(closedWhileLocked));

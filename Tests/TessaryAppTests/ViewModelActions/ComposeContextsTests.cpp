@@ -152,7 +152,7 @@ TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) 
     model.openCompose();
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     EXPECT_EQ(desktop.openedComposers[0].defaultAccountId, other.id);
-    model.setIsLocked(true);
+    MailViewModelProbe::setIsLocked(model, true);
     model.openCompose();
     EXPECT_EQ(desktop.openedComposers.size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "Demo/DemoDataSeeder.h"
 #include "Localization/L10n.h"
 #include "MIME/MIMEHeaderDecoding.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/MailStore.h"
@@ -322,10 +323,10 @@ TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
 TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
     model->openMessageInStandaloneWindow(row(0));
     EXPECT_EQ(desktop.openedReaders, (std::vector<std::string>{row(0).id}));
-    model->setIsLocked(true);
+    MailViewModelProbe::setIsLocked(*model, true);
     model->openMessageInStandaloneWindow(row(1));
     EXPECT_EQ(desktop.openedReaders.size(), 1u);
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("note from ann.eml"));

@@ -2,6 +2,7 @@
 // authenticated, with what the lock screen, the banners and the standalone windows see.
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 
@@ -34,7 +35,7 @@ struct ObservingLock final : PrivacyLockService {
     std::vector<std::optional<QString>> errorWhilePrompting;
     std::vector<Outcome> answers;
     QCoro::Task<Outcome> authenticate(QString) override {
-        errorWhilePrompting.push_back(model->lockErrorMessage());
+        errorWhilePrompting.push_back(model->lock().lockErrorMessage());
         Outcome next = answers.front();
         answers.erase(answers.begin());
         co_return next;
@@ -48,17 +49,17 @@ TEST(PrivacyLock, LockingNowIgnoresThePreferenceAndLockingAgainOnlyClearsTheText
     MailViewModel model(desktop.services());
     ASSERT_FALSE(model.preferences().isAppLockEnabled());
 
-    model.lockAppNow();
-    EXPECT_TRUE(model.isLocked());
+    model.lock().lockNow();
+    EXPECT_TRUE(model.lock().isLocked());
     EXPECT_EQ(desktop.readers->privacyLockCalls, std::vector<bool>{true});
     EXPECT_EQ(desktop.composers->privacyLockCalls, std::vector<bool>{true});
 
-    ASSERT_TRUE(finish(model.unlockAppWithBiometrics()));
-    ASSERT_EQ(model.lockErrorMessage(), QStringLiteral("密码错误"));
+    ASSERT_TRUE(finish(model.lock().unlock()));
+    ASSERT_EQ(model.lock().lockErrorMessage(), QStringLiteral("密码错误"));
 
-    model.lockAppNow();
-    EXPECT_TRUE(model.isLocked());
-    EXPECT_EQ(model.lockErrorMessage(), std::nullopt);
+    model.lock().lockNow();
+    EXPECT_TRUE(model.lock().isLocked());
+    EXPECT_EQ(model.lock().lockErrorMessage(), std::nullopt);
     // No window is hidden twice.
     EXPECT_EQ(desktop.readers->privacyLockCalls, std::vector<bool>{true});
     EXPECT_EQ(desktop.composers->privacyLockCalls, std::vector<bool>{true});
@@ -84,11 +85,11 @@ TEST(PrivacyLock, UnlockOutcomes) {
         RecordingDesktop desktop;
         desktop.lock->answers = {c.answer};
         MailViewModel model(desktop.services());
-        model.lockAppNow();
-        ASSERT_TRUE(finish(model.unlockAppWithBiometrics()));
+        model.lock().lockNow();
+        ASSERT_TRUE(finish(model.lock().unlock()));
         EXPECT_EQ(desktop.lock->reasons, std::vector<QString>{QStringLiteral("解锁 Tessary 以查看您的邮件")});
-        EXPECT_EQ(model.isLocked(), c.staysLocked);
-        EXPECT_EQ(model.lockErrorMessage(), c.shownText);
+        EXPECT_EQ(model.lock().isLocked(), c.staysLocked);
+        EXPECT_EQ(model.lock().lockErrorMessage(), c.shownText);
         // Unlocking shows again exactly the windows the lock hid.
         const std::vector<bool> windowCalls = c.staysLocked ? std::vector<bool>{true} : std::vector<bool>{true, false};
         EXPECT_EQ(desktop.readers->privacyLockCalls, windowCalls);
@@ -104,16 +105,16 @@ TEST(PrivacyLock, EachUnlockAttemptClearsThePreviousFailureFirst) {
     services.privacyLock = lock;
     MailViewModel model(services);
     lock->model = &model;
-    model.lockAppNow();
+    model.lock().lockNow();
 
-    ASSERT_TRUE(finish(model.unlockAppWithBiometrics()));
-    ASSERT_EQ(model.lockErrorMessage(), QStringLiteral("第一次失败"));
-    ASSERT_TRUE(finish(model.unlockAppWithBiometrics()));
+    ASSERT_TRUE(finish(model.lock().unlock()));
+    ASSERT_EQ(model.lock().lockErrorMessage(), QStringLiteral("第一次失败"));
+    ASSERT_TRUE(finish(model.lock().unlock()));
     ASSERT_EQ(lock->errorWhilePrompting.size(), 2u);
     EXPECT_EQ(lock->errorWhilePrompting[1], std::nullopt);
     // A cancelled second prompt leaves the lock screen without a message.
-    EXPECT_EQ(model.lockErrorMessage(), std::nullopt);
-    EXPECT_TRUE(model.isLocked());
+    EXPECT_EQ(model.lock().lockErrorMessage(), std::nullopt);
+    EXPECT_TRUE(model.lock().isLocked());
 }
 
 TEST(PrivacyLock, SwitchingThePreference) {
@@ -146,13 +147,13 @@ TEST(PrivacyLock, SwitchingThePreference) {
         RecordingDesktop desktop;
         desktop.lock->answers = {c.answer};
         MailViewModel model(desktop.services());
-        if (c.lockedBefore) model.lockAppNow();
+        if (c.lockedBefore) model.lock().lockNow();
 
-        ASSERT_TRUE(finish(model.toggleAppLockEnabled()));
+        ASSERT_TRUE(finish(model.lock().toggleEnabled()));
         EXPECT_EQ(desktop.lock->reasons, std::vector<QString>{c.reason});
         EXPECT_EQ(model.preferences().isAppLockEnabled(), c.enabledAfter);
         EXPECT_EQ(QSettings().value(QStringLiteral("tessary.appLockEnabled")).toBool(), c.enabledAfter);
-        EXPECT_EQ(model.isLocked(), c.lockedAfter);
+        EXPECT_EQ(model.lock().isLocked(), c.lockedAfter);
         if (c.banner) {
             ASSERT_TRUE(model.bannerNotice());
             EXPECT_EQ(bannerText(model), *c.banner);

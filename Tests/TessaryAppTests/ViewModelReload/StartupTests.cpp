@@ -1,6 +1,7 @@
 // Start-up: the lock at launch, one store however often it is asked, the failure that leaves the
 // view model without a store, and what starts after the first load.
 #include "StoredWorkspace.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include <QSettings>
@@ -143,15 +144,15 @@ TEST_P(LockAtLaunch, LocksBeforeTheStoreIsOpenedWhenBothPreferencesAreOn) {
     QSettings().setValue(QStringLiteral("tessary.lockOnLaunch"), c.lockOnLaunch);
     if (c.storeOpens) std::filesystem::remove_all(database);
     MailViewModel& model = makeModel();
-    ASSERT_FALSE(model.isLocked());
+    ASSERT_FALSE(model.lock().isLocked());
 
     model.bootstrap();
     // Synchronously, before the store is opened on the pool.
-    EXPECT_EQ(model.isLocked(), c.locked);
+    EXPECT_EQ(model.lock().isLocked(), c.locked);
     EXPECT_FALSE(model.hasBootstrapped());
     EXPECT_EQ(desktop.readers->privacyLockCalls, c.locked ? std::vector<bool>{true} : std::vector<bool>{});
     ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
-    EXPECT_EQ(model.isLocked(), c.locked);
+    EXPECT_EQ(model.lock().isLocked(), c.locked);
     EXPECT_EQ(desktop.notifications->badges.size(), c.storeOpens ? 1u : 0u);
 }
 

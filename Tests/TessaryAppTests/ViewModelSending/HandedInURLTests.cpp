@@ -36,9 +36,9 @@ TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInChineseWithItsFields) {
 }
 
 TEST_F(HandedIn, WhileLockedOrForOtherLinksOnlyTheApplicationComesForward) {
-    model->setIsLocked(true);
+    MailViewModelProbe::setIsLocked(*model, true);
     model->handleIncomingURL(QUrl(QStringLiteral("mailto:ann@x.test")));
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     model->handleIncomingURL(QUrl(QStringLiteral("https://example.com/page")));
     model->handleIncomingURL(QUrl::fromLocalFile(QString::fromStdString((directory / "notes.txt").string())));
     EXPECT_EQ(desktop.activations, 3);

@@ -62,7 +62,7 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
     EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(7200), std::nullopt); }));
     ASSERT_EQ(model->workspace().scheduledSends().size(), 2u);
 
-    model->setIsLocked(true);
+    MailViewModelProbe::setIsLocked(*model, true);
     EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->workspace().scheduledSends()[1]); }));
     EXPECT_EQ(model->workspace().scheduledSends().size(), 1u);
     EXPECT_EQ(banner(), QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
@@ -72,7 +72,7 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
     EXPECT_EQ(desktop.openedComposers[0].initialSubject, QStringLiteral("Later"));
     EXPECT_FALSE(desktop.openedComposers[0].existingDraftId);
 
-    model->setIsLocked(false);
+    MailViewModelProbe::setIsLocked(*model, false);
     L10n::shared().setPreference(AppLanguage::en);
     EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->workspace().scheduledSends()[0]); }));
     EXPECT_TRUE(model->workspace().scheduledSends().empty());

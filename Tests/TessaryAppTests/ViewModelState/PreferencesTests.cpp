@@ -172,13 +172,13 @@ TEST(ViewModelState, ObservableStateNotifiesItsGroupOnlyOnChange) {
 TEST(ViewModelState, LockHookHidesStandaloneWindowsOnlyOnChange) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
-    QSignalSpy lock(&model, &MailViewModel::lockChanged);
+    QSignalSpy lock(&model.lock(), &LockArea::changed);
 
-    model.setIsLocked(false);
+    MailViewModelProbe::setIsLocked(model, false);
     EXPECT_TRUE(desktop.readers->privacyLockCalls.empty());
-    model.setIsLocked(true);
-    model.setIsLocked(true);
-    model.setIsLocked(false);
+    MailViewModelProbe::setIsLocked(model, true);
+    MailViewModelProbe::setIsLocked(model, true);
+    MailViewModelProbe::setIsLocked(model, false);
     EXPECT_EQ(desktop.readers->privacyLockCalls, (std::vector<bool>{true, false}));
     EXPECT_EQ(desktop.composers->privacyLockCalls, (std::vector<bool>{true, false}));
     EXPECT_EQ(lock.count(), 2);

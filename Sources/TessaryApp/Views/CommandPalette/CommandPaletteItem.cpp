@@ -9,6 +9,7 @@
 #include "Models/MailAccount.h"
 #include "Models/MailMessage.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -211,7 +212,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
              QString::number(vm.todoReminderCount())),
         [&vm] { vm.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders)); });
     add(privacyLockNow, "privacy-lock-now", "lock.shield.fill", red, caption("⌘⌃L"), key("立即隐私锁定"),
-        [&vm] { vm.lockAppNow(); }, vm.desktop().privacyLock->biometryLabel());
+        [&vm] { vm.lock().lockNow(); }, vm.desktop().privacyLock->biometryLabel());
     add(toggleImapIdle, "toggle-imap-idle", "bolt.horizontal.circle.fill", green, none,
         vm.preferences().enableIMAPIdlePush()
             ? pick({{"关闭 IMAP IDLE 实时秒推"}, {"Disable IMAP IDLE Push"}, {"IMAP IDLE リアルタイム通知をオフ"}})

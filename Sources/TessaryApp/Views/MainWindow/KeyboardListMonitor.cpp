@@ -1,5 +1,6 @@
 #include "Views/MainWindow/KeyboardListMonitor.h"
 
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
@@ -32,7 +33,7 @@ bool KeyboardListMonitor::passesGate() const {
     if (QApplication::activeWindow() != &m_window) return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     const MailViewModel& model = m_viewModel;
-    return !model.isLocked() && !model.showingCommandPalette() && !model.showingShortcutGuide()
+    return !model.lock().isLocked() && !model.showingCommandPalette() && !model.showingShortcutGuide()
            && !model.showingAddAccount() && !model.editingAccount() && !model.previewingEMLMessage()
            && model.navigation().selection().kind() != SidebarSelection::Kind::tool && !model.accounts().empty();
 }

@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -96,8 +97,9 @@ MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAt
     refresh();
 
     for (auto signal : {&MailViewModel::listChanged,
-                        &MailViewModel::presentationChanged, &MailViewModel::bannerChanged, &MailViewModel::lockChanged})
+                        &MailViewModel::presentationChanged, &MailViewModel::bannerChanged})
         connect(&viewModel, signal, this, &MainMenuBar::scheduleRefresh);
+    connect(&viewModel.lock(), &LockArea::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MainMenuBar::scheduleRefresh);
@@ -134,7 +136,7 @@ void MainMenuBar::build() {
         [&model] { model.setShowingCommandPalette(!model.showingCommandPalette()); });
     add(m_file, MenuCommand::searchMail, chord(Qt::CTRL | Qt::Key_F), [&model] { model.raiseFocusSearchTrigger(); });
     add(m_file, MenuCommand::findInMessage, chord(Qt::CTRL | Qt::ALT | Qt::Key_F), [&model] {
-        if (!model.isLocked()) model.triggerInEmailFind();
+        if (!model.lock().isLocked()) model.triggerInEmailFind();
     });
     add(m_file, MenuCommand::addAccount, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [&model] {
         if (!model.showingAddAccount()) model.setShowingAddAccount(true);
@@ -202,7 +204,7 @@ void MainMenuBar::build() {
     add(m_mail, MenuCommand::nextMessage, chord(Qt::CTRL | Qt::Key_Down), [this] { stepMessage(1); });
     add(m_mail, MenuCommand::previousMessage, chord(Qt::CTRL | Qt::Key_Up), [this] { stepMessage(-1); });
     add(m_mail, MenuCommand::focusQuickReply, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [&model] {
-        if (!model.isLocked()) model.triggerQuickReplyFocus();
+        if (!model.lock().isLocked()) model.triggerQuickReplyFocus();
     });
 
     m_go = addMenu(QString());
@@ -224,7 +226,8 @@ void MainMenuBar::build() {
     QAction* guide = add(m_view, MenuCommand::shortcutGuide, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash),
                          [&model] { model.setShowingShortcutGuide(!model.showingShortcutGuide()); });
     guide->setShortcuts({chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash), chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Question)});
-    add(m_view, MenuCommand::lockNow, chord(Qt::CTRL | Qt::META | Qt::Key_L), [&model] { model.lockAppNow(); });
+    add(m_view, MenuCommand::lockNow, chord(Qt::CTRL | Qt::META | Qt::Key_L),
+        [&model] { model.lock().lockNow(); });
     m_view->addSeparator();
     add(m_view, MenuCommand::textLarger, chord(Qt::CTRL | Qt::Key_Equal),
         [&model] { model.preferences().setReaderFontScale(steppedReaderFontScale(model.preferences().readerFontScale(), 0.1)); });
@@ -304,7 +307,7 @@ void MainMenuBar::refreshEnabledStates() {
 }
 
 bool MainMenuBar::canExecuteMainWindowMailShortcut() const {
-    if (m_viewModel.isLocked()) return false;
+    if (m_viewModel.lock().isLocked()) return false;
     if (m_viewModel.navigation().selection().kind() == SidebarSelection::Kind::tool) return false;
     if (QApplication::activeWindow() != &m_window) return false;
     if (QApplication::activeModalWidget()) return false;
@@ -327,7 +330,8 @@ void MainMenuBar::stepMessage(int offset) {
         return;
     }
     const auto& readers = m_viewModel.desktop().readerWindows;
-    if (!m_viewModel.isLocked() && readers->isKeyWindowStandalone()) readers->navigateKeyWindow(offset);
+    if (!m_viewModel.lock().isLocked() && readers->isKeyWindowStandalone())
+        readers->navigateKeyWindow(offset);
 }
 
 double MainMenuBar::steppedReaderFontScale(double current, double step) {

@@ -1,5 +1,6 @@
 #include "Views/MainWindow/MainWindow.h"
 
+#include "ViewModels/LockArea.h"
 #include "Views/AccountSheet/AddAccountSheet.h"
 
 #include "Localization/L10n.h"
@@ -92,15 +93,15 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel, &MailViewModel::presentationChanged, this, &MainWindow::syncEMLPreview);
     connect(&viewModel, &MailViewModel::presentationChanged, this, &MainWindow::syncAccountSheet);
     // The lock held the keyboard; once it lifts, the open overlay takes it back.
-    connect(&viewModel, &MailViewModel::lockChanged, this, [this] {
+    connect(&viewModel.lock(), &LockArea::changed, this, [this] {
         // A previewed message stays out of sight while the lock is on, like the window's content.
         if (m_emlPreview) {
-            if (m_viewModel.isLocked())
+            if (m_viewModel.lock().isLocked())
                 m_emlPreview->hide();
             else if (!m_emlPreview->isVisible())
                 m_emlPreview->open();
         }
-        if (m_viewModel.isLocked()) return;
+        if (m_viewModel.lock().isLocked()) return;
         m_palette->refocus();
         m_guide->refocus();
     });
@@ -246,7 +247,7 @@ void MainWindow::syncEMLPreview() {
         m_viewModel.setPreviewingEMLMessage(std::nullopt);
     });
     m_emlPreview = sheet;
-    if (!m_viewModel.isLocked())
+    if (!m_viewModel.lock().isLocked())
         sheet->open();
 }
 

@@ -3,6 +3,7 @@
 #include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ActionText.h"
@@ -83,7 +84,7 @@ private:
 };
 
 QCoro::Task<> armLockOnLaunch(QPointer<MailViewModel> model) {
-    co_await model->toggleAppLockEnabled();
+    co_await model->lock().toggleEnabled();
     if (!model)
         co_return;
     if (model->preferences().isAppLockEnabled())
@@ -175,7 +176,7 @@ void addLockAndToolEntries(MenuBuilder& b) {
     MailViewModel& model = b.model();
     QMenu& menu = b.menu();
     menu.addSeparator();
-    b.entry(menu, t("立即锁定 Tessary (⌘⌃L)"), "lock.fill", [](MailViewModel& m) { m.lockAppNow(); });
+    b.entry(menu, t("立即锁定 Tessary (⌘⌃L)"), "lock.fill", [](MailViewModel& m) { m.lock().lockNow(); });
     const bool lockAtLaunch = model.preferences().isAppLockEnabled() && model.preferences().lockOnLaunch();
     b.entry(menu, t(lockAtLaunch ? "启动时自动锁定（开）" : "启动时自动锁定（关）"),
             lockAtLaunch ? "lock.shield.fill" : "lock.open", [](MailViewModel& m) {

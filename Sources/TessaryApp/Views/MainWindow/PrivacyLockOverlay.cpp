@@ -2,6 +2,7 @@
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -90,7 +91,7 @@ PrivacyLockOverlay::PrivacyLockOverlay(MailViewModel& viewModel, QWidget* parent
     m_card->setMaximumWidth(420);
 
     connect(m_unlock, &QPushButton::clicked, this, &PrivacyLockOverlay::unlock);
-    connect(&m_viewModel, &MailViewModel::lockChanged, this, &PrivacyLockOverlay::refresh);
+    connect(&m_viewModel.lock(), &LockArea::changed, this, &PrivacyLockOverlay::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &PrivacyLockOverlay::retranslate);
     parent->installEventFilter(this);
     setGeometry(parent->rect());
@@ -149,14 +150,14 @@ void PrivacyLockOverlay::keyPressEvent(QKeyEvent* event) {
 }
 
 void PrivacyLockOverlay::refresh() {
-    const auto error = m_viewModel.lockErrorMessage();
+    const auto error = m_viewModel.lock().lockErrorMessage();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     placeCard();
     QPalette red = m_error->palette();
     red.setColor(QPalette::WindowText, QColor(0xE5, 0x39, 0x35));
     m_error->setPalette(red);
-    if (m_viewModel.isLocked()) {
+    if (m_viewModel.lock().isLocked()) {
         setGeometry(parentWidget()->rect());
         show();
         raise();
@@ -190,7 +191,7 @@ void PrivacyLockOverlay::retranslate() {
 
 void PrivacyLockOverlay::unlock() {
     // Each press asks again; the view model keeps the last error.
-    m_viewModel.unlockAppWithBiometrics();
+    m_viewModel.lock().unlock();
 }
 
 } // namespace tessary

@@ -1,6 +1,7 @@
 #include "Views/MainWindow/ScreenshotCapture.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -61,7 +62,7 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
                                       ScreenshotCaptureTiming timing) {
     QPointer<MailViewModel> model(&viewModel);
     QPointer<QWidget> target(&window);
-    if (viewModel.preferences().isAppLockEnabled() || viewModel.isLocked()) {
+    if (viewModel.preferences().isAppLockEnabled() || viewModel.lock().isLocked()) {
         const QString refusal = L10n::shared().pick(
             QStringLiteral("Tessary：隐私锁已开启，不进行截图。"),
             QStringLiteral("Tessary: the privacy lock is on; no screenshots are taken."),

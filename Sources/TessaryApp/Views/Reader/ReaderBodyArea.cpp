@@ -1,6 +1,7 @@
 #include "Views/Reader/ReaderBodyArea.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -146,7 +147,7 @@ ReaderBodyArea::ReaderBodyArea(ReaderContext& context, QWidget* parent)
     // (The offscreen platform of the headless tests has no web engine.)
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         ensureWebView();
-    connect(&m_context.viewModel(), &MailViewModel::lockChanged, this, &ReaderBodyArea::applyCover);
+    connect(&m_context.viewModel().lock(), &LockArea::changed, this, &ReaderBodyArea::applyCover);
 }
 
 void ReaderBodyArea::setCoveredByOverlay(bool covered) {
@@ -156,7 +157,7 @@ void ReaderBodyArea::setCoveredByOverlay(bool covered) {
 
 void ReaderBodyArea::applyCover() {
     if (m_webView)
-        m_webView->webView()->setVisible(!m_coveredByOverlay && !m_context.viewModel().isLocked());
+        m_webView->webView()->setVisible(!m_coveredByOverlay && !m_context.viewModel().lock().isLocked());
 }
 
 void ReaderBodyArea::ensureWebView() {

@@ -1,6 +1,7 @@
 #include "Views/Reader/ReaderContext.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -23,8 +24,9 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
-    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged, &MailViewModel::lockChanged})
+    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged})
         connect(&viewModel, signal, this, schedule);
+    connect(&viewModel.lock(), &LockArea::changed, this, schedule);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, schedule);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, schedule);
     connect(&viewModel.navigation(), &Navigation::changed, this, schedule);

@@ -1,6 +1,7 @@
 #include "Views/Reader/ReaderPaneView.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
@@ -152,12 +153,12 @@ void ReaderPaneView::build() {
     m_stack->addWidget(m_message);
 
     connect(m_context, &ReaderContext::refreshed, this, &ReaderPaneView::refresh);
-    connect(&vm, &MailViewModel::lockChanged, this, &ReaderPaneView::applyLockToSheets);
+    connect(&vm.lock(), &LockArea::changed, this, &ReaderPaneView::applyLockToSheets);
     refresh();
 }
 
 void ReaderPaneView::applyLockToSheets() {
-    const bool locked = m_context->viewModel().isLocked();
+    const bool locked = m_context->viewModel().lock().isLocked();
     for (QDialog* sheet : {static_cast<QDialog*>(m_lightbox.data()), static_cast<QDialog*>(m_technicalInfo.data()),
                            static_cast<QDialog*>(m_rawSource.data()), static_cast<QDialog*>(m_unsubscribeAlert.data())}) {
         if (!sheet)
@@ -248,7 +249,7 @@ void ReaderPaneView::openSheet(QDialog* sheet, std::function<void()> onDismissed
         if (!sheet->property("closedByReader").toBool())
             onDismissed();
     });
-    if (!m_context->viewModel().isLocked())
+    if (!m_context->viewModel().lock().isLocked())
         sheet->open();
 }
 
@@ -302,7 +303,7 @@ void ReaderPaneView::syncUnsubscribeAlert() {
         context->updateState([](ReaderViewState& s) { s.pendingUnsubscribe.reset(); });
     });
     m_unsubscribeAlert = alert;
-    if (!m_context->viewModel().isLocked())
+    if (!m_context->viewModel().lock().isLocked())
         alert->open();
 }
 

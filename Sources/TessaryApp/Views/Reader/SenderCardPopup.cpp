@@ -1,6 +1,7 @@
 #include "Views/Reader/SenderCardPopup.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -170,7 +171,7 @@ void SenderCardPopup::refresh() {
     connect(compose, &QAbstractButton::clicked, this, [context, closeCard, message] {
         closeCard();
         MailViewModel& vm = context->viewModel();
-        if (!vm.isLocked())
+        if (!vm.lock().isLocked())
             vm.desktop().openComposeWindow(composeContext(message));
     });
     connect(copy, &QAbstractButton::clicked, this, [context, closeCard, address] {

@@ -1,5 +1,6 @@
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -61,10 +62,10 @@ StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, M
     m_reader = new ReaderPaneView(viewModel, readerInputs(), this);
     layout->addWidget(m_reader);
     m_lockCover = new LockCover(this);
-    m_lockCover->setVisible(viewModel.isLocked());
+    m_lockCover->setVisible(viewModel.lock().isLocked());
 
-    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::lockChanged})
-        connect(&viewModel, signal, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&viewModel, &MailViewModel::listChanged, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&viewModel.lock(), &LockArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
 
@@ -215,7 +216,7 @@ void StandaloneMessageWindowView::refresh() {
         m_shown = std::move(shown);
         m_reader->setStandaloneInputs(readerInputs());
     }
-    m_lockCover->setVisible(m_viewModel.isLocked());
+    m_lockCover->setVisible(m_viewModel.lock().isLocked());
     if (m_lockCover->isVisible()) m_lockCover->raise();
     applyTint();
 }

@@ -1,0 +1,63 @@
+// The privacy lock: locking at once, unlocking and switching the lock preference, both after the
+// owner has authenticated.
+#include "ViewModels/LockArea.h"
+
+#include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+LockArea::LockArea(MailViewModel& owner) : m_owner(owner) {}
+
+void LockArea::setIsLocked(bool locked) {
+    if (m_isLocked == locked) return;
+    m_isLocked = locked;
+    emit changed();
+    m_owner.followLock(locked);
+}
+
+void LockArea::lockNow() {
+    m_owner.cancelDelayedMarkRead();
+    setLockErrorMessage(std::nullopt);
+    setIsLocked(true);
+}
+
+QCoro::Task<> LockArea::unlock() {
+    QPointer<LockArea> self(this);
+    setLockErrorMessage(std::nullopt);
+    // The prompt's reason stays in Chinese whatever the language.
+    const QString reason = QStringLiteral("解锁 Tessary 以查看您的邮件");
+    const PrivacyLockService::Outcome outcome = co_await m_owner.desktop().privacyLock->authenticate(reason);
+    if (!self) co_return;
+    if (outcome.success) {
+        setIsLocked(false);
+        setLockErrorMessage(std::nullopt);
+    } else if (outcome.failure) {
+        setLockErrorMessage(outcome.failure);
+    }
+}
+
+QCoro::Task<> LockArea::toggleEnabled() {
+    QPointer<LockArea> self(this);
+    PreferencesArea& preferences = m_owner.preferences();
+    const bool wasEnabled = preferences.isAppLockEnabled();
+    const QString reason = wasEnabled ? QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）")
+                                      : QStringLiteral("开启 Tessary 隐私锁（需要验证身份）");
+    const PrivacyLockService::Outcome outcome = co_await m_owner.desktop().privacyLock->authenticate(reason);
+    if (!self) co_return;
+    if (outcome.success) {
+        preferences.setIsAppLockEnabled(!wasEnabled);
+        if (wasEnabled) {
+            setIsLocked(false);
+            m_owner.showBanner(QStringLiteral("已关闭应用隐私锁"));
+        } else {
+            m_owner.showBanner(QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"));
+        }
+    } else if (outcome.failure) {
+        m_owner.showBanner(QStringLiteral("身份验证未通过：") + *outcome.failure, true);
+    }
+}
+
+} // namespace tessary
