@@ -7,6 +7,7 @@
 #include "MailModelBuilders.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/MainWindow/MainWindow.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     window.resize(1260, 780);
     window.show();
     QApplication::processEvents();
-    model.setShowingCommandPalette(true);
+    model.presentation().showCommandPalette(true);
     CommandPaletteOverlay* palette = window.commandPalette();
     QLineEdit* field = palette->searchField();
     QElapsedTimer settle;

@@ -8,6 +8,7 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -105,6 +106,29 @@ struct MailViewModelProbe {
 
     // The lock as a test arranges it: the value with its effects on the windows, without asking the owner.
     static void setIsLocked(MailViewModel& model, bool locked) { model.lock().setIsLocked(locked); }
+
+    // The presentation as a test arranges it: the values only, without what the intents do.
+    static void setShowingAddAccount(MailViewModel& model, bool shown) {
+        model.presentation().setShowingAddAccount(shown);
+    }
+    static void setEditingAccount(MailViewModel& model, std::optional<MailAccount> account) {
+        model.presentation().setEditingAccount(std::move(account));
+    }
+    static void setShowingShortcutGuide(MailViewModel& model, bool shown) {
+        model.presentation().setShowingShortcutGuide(shown);
+    }
+    static void setShowingCommandPalette(MailViewModel& model, bool shown) {
+        model.presentation().setShowingCommandPalette(shown);
+    }
+    static void setPreviewingEMLMessage(MailViewModel& model, std::optional<MailMessage> message) {
+        model.presentation().setPreviewingEMLMessage(std::move(message));
+    }
+    static void setPendingSend(MailViewModel& model, std::optional<PendingScheduledSend> send) {
+        model.presentation().setPendingSend(std::move(send));
+    }
+    static void setBannerNotice(MailViewModel& model, std::optional<BannerNotice> notice) {
+        model.presentation().setBannerNotice(std::move(notice));
+    }
 
     // List pipeline: every reload of the list takes the next generation.
     static std::uint64_t reloadGeneration(const MailViewModel& model) { return model.m_reloadGeneration; }

@@ -6,6 +6,7 @@
 #include "Shell/AppDelegate.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -188,7 +189,7 @@ void MenuBarExtra::chooseLanguage(AppLanguage language) {
     l10n.setPreference(language);
     // Named after the change, so "follow the system" is named in the language it resolves to.
     const QString name = displayName(language);
-    m_viewModel.showBanner(tr3(QStringLiteral("已切换语言："), QStringLiteral("Language: "),
+    m_viewModel.presentation().showBanner(tr3(QStringLiteral("已切换语言："), QStringLiteral("Language: "),
                                QStringLiteral("言語を変更しました：")) +
                            name);
 }

@@ -4,6 +4,7 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -51,12 +52,12 @@ QCoro::Task<> LockArea::toggleEnabled() {
         preferences.setIsAppLockEnabled(!wasEnabled);
         if (wasEnabled) {
             setIsLocked(false);
-            m_owner.showBanner(QStringLiteral("已关闭应用隐私锁"));
+            m_owner.presentation().showBanner(QStringLiteral("已关闭应用隐私锁"));
         } else {
-            m_owner.showBanner(QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"));
+            m_owner.presentation().showBanner(QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"));
         }
     } else if (outcome.failure) {
-        m_owner.showBanner(QStringLiteral("身份验证未通过：") + *outcome.failure, true);
+        m_owner.presentation().showBanner(QStringLiteral("身份验证未通过：") + *outcome.failure, true);
     }
 }
 

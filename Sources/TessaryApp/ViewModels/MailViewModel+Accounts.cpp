@@ -9,6 +9,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -44,7 +45,7 @@ QCoro::Task<bool> MailViewModel::saveAccount(MailAccount account, std::optional<
         if (!self || m_store != store) co_return false;
     }
     restartIMAPIdleWatchers();
-    showBanner(QStringLiteral("已保存邮箱账号「") + displayName(account) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已保存邮箱账号「") + displayName(account) + QStringLiteral("」"));
     // Not awaited: the first sync of a large mailbox takes minutes.
     followUpSavedAccount(std::move(account));
     co_return true;
@@ -95,7 +96,7 @@ QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
     restartIMAPIdleWatchers();
-    showBanner(QStringLiteral("已移除邮箱账号「") + displayName(account) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已移除邮箱账号「") + displayName(account) + QStringLiteral("」"));
 }
 
 QCoro::Task<> MailViewModel::loadDemoWorkspace() {
@@ -113,7 +114,7 @@ QCoro::Task<> MailViewModel::loadDemoWorkspace() {
     m_navigation->setAccountFilterId(std::nullopt);
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
-    showBanner(QStringLiteral("已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除"));
+    m_presentation->showBanner(QStringLiteral("已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除"));
 }
 
 QCoro::Task<> MailViewModel::clearDemoWorkspace() {
@@ -131,7 +132,7 @@ QCoro::Task<> MailViewModel::clearDemoWorkspace() {
     m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
-    showBanner(QStringLiteral("已清空所有演示账号数据"));
+    m_presentation->showBanner(QStringLiteral("已清空所有演示账号数据"));
 }
 
 bool MailViewModel::hasDemoAccounts() const {

@@ -9,6 +9,7 @@
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
@@ -56,7 +57,7 @@ QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at
     std::vector<ScheduledSendJob> queue = co_await onWorker(work); // a store error reaches the caller
     if (!self) co_return;
     m_workspace->setScheduledSends(std::move(queue));
-    showBanner(QStringLiteral("已设定定时发送（") + MailDateFormatter::fullDateTime(at) + QStringLiteral("）"));
+    m_presentation->showBanner(QStringLiteral("已设定定时发送（") + MailDateFormatter::fullDateTime(at) + QStringLiteral("）"));
 }
 
 QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
@@ -71,12 +72,12 @@ QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
         };
         queue = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("取消定时发送失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("取消定时发送失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
     m_workspace->setScheduledSends(std::move(queue));
-    showBanner(QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
+    m_presentation->showBanner(QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
     reopenComposeFromDraft(job.draft, job.existingDraftId, QStringLiteral("已取消定时发送 · 编辑"));
 }
 
@@ -94,7 +95,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
         if (!self) co_return;
         m_workspace->setScheduledSends(std::move(queue));
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("发送失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("发送失败：") + failureText(error), true);
         co_return; // nothing sent; the job stays queued
     }
     try {
@@ -107,7 +108,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
     }
     if (!self) co_return;
     if (failure) {
-        showBanner(QStringLiteral("发送失败：") + *failure, true);
+        m_presentation->showBanner(QStringLiteral("发送失败：") + *failure, true);
         co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
         co_return;
     }
@@ -186,7 +187,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             }
             if (!self) co_return;
             if (failure) {
-                showBanner(QStringLiteral("定时邮件「") + qs(job.subject) + QStringLiteral("」发送失败：") + *failure, true);
+                m_presentation->showBanner(QStringLiteral("定时邮件「") + qs(job.subject) + QStringLiteral("」发送失败：") + *failure, true);
                 co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
             } else {
                 co_await deleteDraftIfNeeded(std::move(job.existingDraftId));
@@ -241,7 +242,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             rebuildMessageDerivedCaches();
             co_await refreshSidebarCountsOnly();
             if (!self) co_return;
-            showBanner(announced.size() == 1
+            m_presentation->showBanner(announced.size() == 1
                            ? QStringLiteral("待办提醒：「") + qs(announced.front().subject) + QStringLiteral("」已到设定时间")
                            : QStringLiteral("待办提醒：有 ") + QString::number(announced.size()) +
                                  QStringLiteral(" 封邮件已到设定时间"));

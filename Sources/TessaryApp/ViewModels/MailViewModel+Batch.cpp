@@ -7,6 +7,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -131,7 +132,7 @@ QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
     }
     const L10n& l10n = L10n::shared();
     if (targets.empty()) {
-        showBanner(QStringLiteral("当前列表已全部是已读状态"));
+        m_presentation->showBanner(QStringLiteral("当前列表已全部是已读状态"));
         co_return;
     }
     const QString n = QString::number(targets.size());
@@ -160,12 +161,12 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
         auto work = [store = m_store, query] { return store->fetchMessages(query); };
         targets = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(failurePrefix + failureText(error), true);
+        if (self) m_presentation->showBanner(failurePrefix + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
     if (targets.empty()) {
-        showBanner(QStringLiteral("「") + name + QStringLiteral("」没有未读邮件"));
+        m_presentation->showBanner(QStringLiteral("「") + name + QStringLiteral("」没有未读邮件"));
         co_return;
     }
     QString banner = QStringLiteral("已将「") + name + QStringLiteral("」的 ") + QString::number(targets.size()) +

@@ -9,6 +9,7 @@
 #include "Storage/MailStore.h"
 #include "ViewModels/ExportFileNames.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QDateTime>
@@ -63,7 +64,7 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         }
     }
     if (!isBlockableKeyword(keyword, isDomain)) {
-        showBanner(QStringLiteral("无法屏蔽此地址：包含分隔符或空白"), true);
+        m_presentation->showBanner(QStringLiteral("无法屏蔽此地址：包含分隔符或空白"), true);
         co_return;
     }
     std::optional<MailFolder> target;
@@ -99,7 +100,7 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         if (!self) co_return;
         m_workspace->setRules(std::move(rules));
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("加入黑名单失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("加入黑名单失败：") + failureText(error), true);
         co_return;
     }
     if (target) {
@@ -108,7 +109,7 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         co_await deleteMessage(message);
     }
     if (!self) co_return;
-    showBanner(QStringLiteral("已将「") + QString::fromStdString(label) + QStringLiteral("」加入拒收黑名单，后续新邮件将自动拦截"));
+    m_presentation->showBanner(QStringLiteral("已将「") + QString::fromStdString(label) + QStringLiteral("」加入拒收黑名单，后续新邮件将自动拦截"));
 }
 
 void MailViewModel::exportMessageToEML(const MailMessage& message) {
@@ -123,10 +124,10 @@ void MailViewModel::exportMessageToEML(const MailMessage& message) {
             files::atomicWrite(std::filesystem::path(location->toStdString()), bytes);
         } catch (const std::exception& error) {
             // The file calls fail with std::system_error, not one of the library's errors.
-            self->showBanner(QStringLiteral("导出 .eml 失败：") + QString::fromUtf8(error.what()), true);
+            self->m_presentation->showBanner(QStringLiteral("导出 .eml 失败：") + QString::fromUtf8(error.what()), true);
             co_return;
         }
-        self->showBanner(QStringLiteral("已导出标准邮件文件「") + fileNameOf(*location) + QStringLiteral("」"));
+        self->m_presentation->showBanner(QStringLiteral("已导出标准邮件文件「") + fileNameOf(*location) + QStringLiteral("」"));
     }(this, message);
 }
 
@@ -166,7 +167,7 @@ void MailViewModel::batchExportCheckedToEML() {
         QString banner = QStringLiteral("已批量导出 ") + QString::number(exported) + QStringLiteral(" 封 .eml 邮件至「") +
                          fileNameOf(folder) + QStringLiteral("」");
         if (!failure.isEmpty()) banner += QStringLiteral("；导出 .eml 失败：") + failure;
-        self->showBanner(banner, !failure.isEmpty());
+        self->m_presentation->showBanner(banner, !failure.isEmpty());
     }(this, std::move(chosen), *folder);
 }
 

@@ -7,6 +7,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
@@ -23,7 +24,7 @@ QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optiona
     auto storeWork = beginStoreWork();
     const auto sender = m_engine && storeWork ? account(message.fromAccountId) : std::nullopt;
     if (!sender) {
-        showBanner(QStringLiteral("保存草稿失败：") + failureText(HandOffError::noSendingAccount()), true);
+        m_presentation->showBanner(QStringLiteral("保存草稿失败：") + failureText(HandOffError::noSendingAccount()), true);
         co_return false;
     }
     QPointer<MailViewModel> self(this);
@@ -34,13 +35,13 @@ QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optiona
         };
         co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("保存草稿失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("保存草稿失败：") + failureText(error), true);
         co_return false;
     }
     if (!self) co_return true;
     co_await reloadAll(true);
     if (!self) co_return true;
-    showBanner(QStringLiteral("草稿已保存至「") + qs(sender->displayName) + QStringLiteral("」草稿箱"));
+    m_presentation->showBanner(QStringLiteral("草稿已保存至「") + qs(sender->displayName) + QStringLiteral("」草稿箱"));
     co_return true;
 }
 
@@ -97,14 +98,14 @@ QCoro::Task<> MailViewModel::saveSignature(MailSignature signature) {
         };
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("保存签名档失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("保存签名档失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
     SignaturesByAccount all = m_workspace->signaturesByAccount();
     all[signature.accountId] = std::move(refetched);
     m_workspace->setSignaturesByAccount(std::move(all));
-    showBanner(QStringLiteral("已保存签名档「") + qs(signature.name) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已保存签名档「") + qs(signature.name) + QStringLiteral("」"));
 }
 
 QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
@@ -119,14 +120,14 @@ QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
         };
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("删除签名档失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("删除签名档失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
     SignaturesByAccount all = m_workspace->signaturesByAccount();
     all[signature.accountId] = std::move(refetched);
     m_workspace->setSignaturesByAccount(std::move(all));
-    showBanner(QStringLiteral("已删除签名档「") + qs(signature.name) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已删除签名档「") + qs(signature.name) + QStringLiteral("」"));
 }
 
 QCoro::Task<bool> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
@@ -142,12 +143,12 @@ QCoro::Task<bool> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
         };
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("保存模板失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("保存模板失败：") + failureText(error), true);
         co_return false;
     }
     if (!self) co_return false;
     m_workspace->setTemplates(std::move(refetched));
-    showBanner(QStringLiteral("已保存模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已保存模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
     co_return true;
 }
 
@@ -163,12 +164,12 @@ QCoro::Task<> MailViewModel::deleteTemplate(MailTemplate mailTemplate) {
         };
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("删除模板失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("删除模板失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
     m_workspace->setTemplates(std::move(refetched));
-    showBanner(QStringLiteral("已删除模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已删除模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
 }
 
 } // namespace tessary

@@ -6,6 +6,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -87,13 +88,13 @@ QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropT
         ++acted;
     }
     if (target.kind == Kind::starred && acted > 0) {
-        showBanner(QStringLiteral("已为 ") + QString::number(acted) + QStringLiteral(" 封邮件添加星标"));
+        m_presentation->showBanner(QStringLiteral("已为 ") + QString::number(acted) + QStringLiteral(" 封邮件添加星标"));
     } else if (target.kind == Kind::folder) {
         if (acted > 0) {
-            showBanner(QStringLiteral("已将 ") + QString::number(acted) + QStringLiteral(" 封邮件移动至「") +
+            m_presentation->showBanner(QStringLiteral("已将 ") + QString::number(acted) + QStringLiteral(" 封邮件移动至「") +
                        QString::fromStdString(target.folder->displayName) + QStringLiteral("」"));
         } else if (refused > 0) {
-            showBanner(QStringLiteral("暂不支持跨不同邮箱账号拖拽移动文件夹"), true);
+            m_presentation->showBanner(QStringLiteral("暂不支持跨不同邮箱账号拖拽移动文件夹"), true);
         }
     }
 }
@@ -119,10 +120,10 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         co_await reloadAll(false);
         if (!self) co_return;
         if (failure) {
-            showBanner(QStringLiteral("清空失败：") + *failure, true);
+            m_presentation->showBanner(QStringLiteral("清空失败：") + *failure, true);
             co_return;
         }
-        showBanner(QStringLiteral("已清空「") + QString::fromStdString(owner->displayName) + QStringLiteral(" · ") +
+        m_presentation->showBanner(QStringLiteral("已清空「") + QString::fromStdString(owner->displayName) + QStringLiteral(" · ") +
                    QString::fromStdString(folder->displayName) + QStringLiteral("」"));
         co_return;
     }
@@ -148,10 +149,10 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
     co_await reloadAll(false);
     if (!self) co_return;
     if (failure) {
-        showBanner(QStringLiteral("清空失败：") + *failure, true);
+        m_presentation->showBanner(QStringLiteral("清空失败：") + *failure, true);
         co_return;
     }
-    showBanner(trashFolders.empty() ? QStringLiteral("废纸篓为空") : QStringLiteral("已清空全部废纸篓"));
+    m_presentation->showBanner(trashFolders.empty() ? QStringLiteral("废纸篓为空") : QStringLiteral("已清空全部废纸篓"));
 }
 
 QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
@@ -169,7 +170,7 @@ QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
         }
     }
     if (trashFolders.empty()) {
-        showBanner(QStringLiteral("废纸篓为空"));
+        m_presentation->showBanner(QStringLiteral("废纸篓为空"));
         co_return;
     }
     for (const MailFolder& trash : trashFolders) {
@@ -177,7 +178,7 @@ QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
         co_await emptyTrash(one);
         if (!self) co_return;
         // emptyTrash reports its own failure; the next folder waits for a retry.
-        if (m_bannerNotice && m_bannerNotice->isError) co_return;
+        if (m_presentation->bannerNotice() && m_presentation->bannerNotice()->isError) co_return;
     }
 }
 

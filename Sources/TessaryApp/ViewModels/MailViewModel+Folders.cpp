@@ -7,6 +7,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
@@ -51,7 +52,7 @@ QCoro::Task<> MailViewModel::createCustomFolder(QString name, MailAccount accoun
 
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
-    showBanner(QStringLiteral("已在「") + text(account.displayName) + QStringLiteral("」新建文件夹「") +
+    m_presentation->showBanner(QStringLiteral("已在「") + text(account.displayName) + QStringLiteral("」新建文件夹「") +
                text(created->displayName) + QStringLiteral("」"));
 }
 
@@ -69,7 +70,7 @@ QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount a
     if (m_navigation->selection() == SidebarSelection::folder(folder.id)) m_navigation->setSelection(SidebarSelection::account(account.id));
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
-    showBanner(QStringLiteral("已删除文件夹「") + text(folder.displayName) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已删除文件夹「") + text(folder.displayName) + QStringLiteral("」"));
 }
 
 QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newName, MailAccount account) {
@@ -125,7 +126,7 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
     }
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
-    showBanner(QStringLiteral("已将文件夹重命名为「") + text(renamed->displayName) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已将文件夹重命名为「") + text(renamed->displayName) + QStringLiteral("」"));
 }
 
 // ---- Rules -----------------------------------------------------------------------------------
@@ -156,7 +157,7 @@ QCoro::Task<bool> MailViewModel::saveRule(MailRule rule) {
     const QString failurePrefix = QStringLiteral("保存规则失败：");
     const bool saved = co_await changeRules(rule, false, failurePrefix);
     if (!self || !saved) co_return false;
-    showBanner(QStringLiteral("已保存自动规则「") + text(rule.name) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已保存自动规则「") + text(rule.name) + QStringLiteral("」"));
     co_return true;
 }
 
@@ -173,7 +174,7 @@ QCoro::Task<> MailViewModel::deleteRule(MailRule rule) {
     const QString failurePrefix = QStringLiteral("删除规则失败：");
     const bool deleted = co_await changeRules(rule, true, failurePrefix);
     if (!self || !deleted) co_return;
-    showBanner(QStringLiteral("已删除规则「") + text(rule.name) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已删除规则「") + text(rule.name) + QStringLiteral("」"));
 }
 
 QCoro::Task<> MailViewModel::runRulesNow() {
@@ -191,9 +192,9 @@ QCoro::Task<> MailViewModel::runRulesNow() {
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
     if (*total < 1)
-        showBanner(QStringLiteral("当前收件箱暂无匹配规则的邮件"));
+        m_presentation->showBanner(QStringLiteral("当前收件箱暂无匹配规则的邮件"));
     else
-        showBanner(QStringLiteral("规则执行完成，共处理 ") + QString::number(*total) + QStringLiteral(" 封匹配邮件"));
+        m_presentation->showBanner(QStringLiteral("规则执行完成，共处理 ") + QString::number(*total) + QStringLiteral(" 封匹配邮件"));
 }
 
 QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
@@ -235,7 +236,7 @@ QCoro::Task<bool> MailViewModel::saveContact(MailContact contact) {
         recent.insert(recent.begin(), contact.asEmailAddress());
         m_workspace->setRecentContacts(std::move(recent));
     }
-    showBanner(QStringLiteral("已保存联系人「") + contactLabel(contact) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已保存联系人「") + contactLabel(contact) + QStringLiteral("」"));
     co_return true;
 }
 
@@ -254,7 +255,7 @@ QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {
     std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(remove, failurePrefix, CallOwner::store);
     if (!stored) co_return;
     m_workspace->setContacts(std::move(*stored));
-    showBanner(QStringLiteral("已移除联系人「") + contactLabel(contact) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已移除联系人「") + contactLabel(contact) + QStringLiteral("」"));
 }
 
 std::optional<MailContact> MailViewModel::contact(const QString& email) const {

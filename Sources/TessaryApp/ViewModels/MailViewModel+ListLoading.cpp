@@ -8,6 +8,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -121,7 +122,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
         }
     } catch (const TessaryError& error) {
         // Shown even when a newer reload has started meanwhile.
-        if (self) showBanner(failureText(error), true);
+        if (self) m_presentation->showBanner(failureText(error), true);
         co_return;
     }
     if (!self || m_reloadGeneration != generation) co_return;
@@ -242,7 +243,7 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         co_await reloadMessages();
         if (!self) co_return;
         if (m_messages.size() > shown)
-            showBanner(QStringLiteral("已加载 ") + QString::number(m_messages.size() - shown) +
+            m_presentation->showBanner(QStringLiteral("已加载 ") + QString::number(m_messages.size() - shown) +
                        QStringLiteral(" 封更早的历史邮件"));
         setIsLoadingOlderMessages(false);
         co_return;
@@ -267,18 +268,18 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         co_await reloadAll(true);
         if (!self) co_return;
         if (stored > 0) {
-            showBanner(QStringLiteral("已加载 ") + QString::number(stored) + QStringLiteral(" 封更早的历史邮件"));
+            m_presentation->showBanner(QStringLiteral("已加载 ") + QString::number(stored) + QStringLiteral(" 封更早的历史邮件"));
         } else {
-            showBanner(QStringLiteral("已到达「") + QString::fromStdString(target->folder.displayName) +
+            m_presentation->showBanner(QStringLiteral("已到达「") + QString::fromStdString(target->folder.displayName) +
                        QStringLiteral("」最早的邮件"));
         }
     } catch (const TessaryError& error) {
         if (!self) co_return;
-        showBanner(QStringLiteral("加载更早邮件失败：") + failureText(error), true);
+        m_presentation->showBanner(QStringLiteral("加载更早邮件失败：") + failureText(error), true);
     } catch (const std::exception& error) {
         // Last resort: whatever ended the load, the list leaves its loading state below.
         if (!self) co_return;
-        showBanner(QStringLiteral("加载更早邮件失败：") + QString::fromUtf8(error.what()), true);
+        m_presentation->showBanner(QStringLiteral("加载更早邮件失败：") + QString::fromUtf8(error.what()), true);
     }
     setIsLoadingOlderMessages(false);
 }

@@ -7,6 +7,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
@@ -107,9 +108,9 @@ QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
         auto saved = co_await onWorker(work);
         if (!self) co_return;
         m_workspace->setSavedSearches(std::move(saved));
-        showBanner(QStringLiteral("已保存智能筛选「") + trimmedName + QStringLiteral("」"));
+        m_presentation->showBanner(QStringLiteral("已保存智能筛选「") + trimmedName + QStringLiteral("」"));
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("保存智能筛选失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("保存智能筛选失败：") + failureText(error), true);
     }
 }
 
@@ -132,9 +133,9 @@ QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
         auto saved = co_await onWorker(work);
         if (!self) co_return;
         m_workspace->setSavedSearches(std::move(saved));
-        showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) + QStringLiteral("」"));
+        m_presentation->showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) + QStringLiteral("」"));
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("移除失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("移除失败：") + failureText(error), true);
     }
 }
 

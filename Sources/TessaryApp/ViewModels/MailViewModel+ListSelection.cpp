@@ -9,6 +9,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -226,7 +227,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
             if (!self) co_return;
         }
     } else if (failed && isCurrent()) {
-        showBanner(QStringLiteral("正文加载失败：") + failure, true);
+        m_presentation->showBanner(QStringLiteral("正文加载失败：") + failure, true);
     }
     if (isCurrent()) m_reader->setIsLoadingDetail(false);
     if (m_loadingDetailMessageId == id) m_loadingDetailMessageId.reset();

@@ -3,6 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -14,7 +15,7 @@ QCoro::Task<> MailViewModel::runLocalChange(LocalChange change) {
         co_await onWorker(change.write);
     } catch (const TessaryError& error) {
         // An earlier removal keeps its undo record and its pending push.
-        if (self) showBanner(change.failurePrefix + failureText(error), true);
+        if (self) m_presentation->showBanner(change.failurePrefix + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -26,7 +27,7 @@ QCoro::Task<> MailViewModel::runLocalChange(LocalChange change) {
         co_return;
     }
     if (change.follow) co_await change.follow();
-    if (self && !change.banner.isEmpty()) showBanner(change.banner);
+    if (self && !change.banner.isEmpty()) m_presentation->showBanner(change.banner);
     // The store holds the change: the server hears of it also when the view model went away meanwhile.
     if (change.push) runDetached(std::move(change.push));
 }

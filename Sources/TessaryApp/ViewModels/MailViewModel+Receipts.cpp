@@ -5,6 +5,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -32,7 +33,7 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
         auto work = [engine = m_engine, message, owner = *owner] { engine->sendReadReceipt(message, owner); };
         co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("发送已读回执失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("发送已读回执失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -48,7 +49,7 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     }
     recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
     const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
-    showBanner(QStringLiteral("已向 ") + QString::fromStdString(address) + QStringLiteral(" 发送已读回执"));
+    m_presentation->showBanner(QStringLiteral("已向 ") + QString::fromStdString(address) + QStringLiteral(" 发送已读回执"));
 }
 
 QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {

@@ -5,6 +5,7 @@
 #include "Storage/MailStore.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
@@ -103,7 +104,7 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
     if (m_store != store) co_return;
 
     if (!reads.accounts.value) {
-        showBanner(reads.accounts.failure, true);
+        m_presentation->showBanner(reads.accounts.failure, true);
         co_return;
     }
     setAccounts(std::move(*reads.accounts.value));
@@ -158,13 +159,13 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
     m_workspace->setSignaturesByAccount(std::move(groups));
 
     if (!reads.folders.value) {
-        showBanner(reads.folders.failure, true);
+        m_presentation->showBanner(reads.folders.failure, true);
         co_return;
     }
     updateFoldersCache(*reads.folders.value);
 
     if (!reads.unreadCounts.value) {
-        showBanner(reads.unreadCounts.failure, true);
+        m_presentation->showBanner(reads.unreadCounts.failure, true);
         co_return;
     }
     const MailStore::UnreadCounts counts = *reads.unreadCounts.value;

@@ -7,6 +7,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -99,7 +100,8 @@ void MailViewModel::scheduleUndoableRemoteMutation(std::function<void()> change)
             self->m_pendingRemoteMutationTask.reset();
             self->m_pendingRemoteMutationFlush = nullptr;
             self->m_lastUndoableAction.reset();
-            if (self->m_bannerNotice && self->m_bannerNotice->canUndoDelete) self->setBannerNotice(std::nullopt);
+            const std::optional<BannerNotice>& banner = self->m_presentation->bannerNotice();
+            if (banner && banner->canUndoDelete) self->m_presentation->dismissBanner();
         }
         co_await onWorker(change);
     }(this, timer, std::move(change));
@@ -113,7 +115,7 @@ QCoro::Task<> MailViewModel::finishUndoableRemoval(UndoableAction action, std::u
     removeMessagesLocally(ids, nextSelection);
     co_await refreshSidebarCountsOnly();
     if (!self) co_return;
-    showBanner(banner, false, true);
+    m_presentation->showBanner(banner, false, true);
     scheduleUndoableRemoteMutation(std::move(push));
 }
 
@@ -207,7 +209,7 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
         auto work = [store = m_store, snapshots = action.messages] { store->restoreMessages(snapshots); };
         co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("撤销失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("撤销失败：") + failureText(error), true);
         co_return;
     }
     if (!self) co_return;
@@ -221,10 +223,10 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
     const bool one = action.messages.size() == 1;
     const QString count = QString::number(action.messages.size());
     if (action.kind == UndoableAction::Kind::deleted) {
-        showBanner(one ? QStringLiteral("已撤销删除，恢复邮件「") + subjectOf(action.messages.front()) + QStringLiteral("」")
+        m_presentation->showBanner(one ? QStringLiteral("已撤销删除，恢复邮件「") + subjectOf(action.messages.front()) + QStringLiteral("」")
                        : QStringLiteral("已撤销批量删除，恢复 ") + count + QStringLiteral(" 封邮件"));
     } else {
-        showBanner(one ? QStringLiteral("已撤销归档，邮件已移回原文件夹")
+        m_presentation->showBanner(one ? QStringLiteral("已撤销归档，邮件已移回原文件夹")
                        : QStringLiteral("已撤销批量归档，恢复 ") + count + QStringLiteral(" 封邮件"));
     }
 }

@@ -8,6 +8,7 @@
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -47,30 +48,31 @@ QCoro::Task<> MailViewModel::scheduleSendWithUndo(OutgoingMessage message, std::
     // A send still in its window goes out now; it fails like any send (banner, reopened window).
     if (m_pendingSendPayload) {
         cancelTask(m_pendingSendTask);
-        setPendingSend(std::nullopt);
+        m_presentation->setPendingSend(std::nullopt);
         PendingSendPayload earlier = std::move(*m_pendingSendPayload);
         m_pendingSendPayload.reset();
         deliverPendingSend(std::move(earlier));
     }
 
-    setPendingSend(PendingScheduledSend{Uuid::random(), toastRecipient(message), qs(sender->displayName), seconds});
+    m_presentation->setPendingSend(
+        PendingScheduledSend{Uuid::random(), toastRecipient(message), qs(sender->displayName), seconds});
     m_pendingSendPayload = PendingSendPayload{std::move(message), std::move(existingDraftId)};
     TaskHandle countdown;
     m_pendingSendTask = countdown;
     [](QPointer<MailViewModel> self, TaskHandle countdown, int seconds, std::chrono::milliseconds step) -> QCoro::Task<> {
         for (int remaining = seconds; remaining >= 1; --remaining) {
             if (!self || countdown.isCancelled()) co_return;
-            if (self->m_pendingSend) {
-                PendingScheduledSend shown = *self->m_pendingSend;
+            if (self->m_presentation->pendingSend()) {
+                PendingScheduledSend shown = *self->m_presentation->pendingSend();
                 shown.remainingSeconds = remaining;
-                self->setPendingSend(std::move(shown));
+                self->m_presentation->setPendingSend(std::move(shown));
             }
             if (!co_await countdown.sleepFor(step)) co_return;
         }
         if (!self || countdown.isCancelled() || !self->m_pendingSendPayload) co_return;
         PendingSendPayload payload = std::move(*self->m_pendingSendPayload);
         self->m_pendingSendPayload.reset();
-        self->setPendingSend(std::nullopt);
+        self->m_presentation->setPendingSend(std::nullopt);
         self->m_pendingSendTask.reset();
         co_await self->deliverPendingSend(std::move(payload));
     }(this, countdown, seconds, m_undoSendStep);
@@ -90,7 +92,7 @@ QCoro::Task<> MailViewModel::deliverPendingSend(PendingSendPayload payload) {
     if (!self) co_return;
     if (failure) {
         // The stored draft stays; the reopened window continues it.
-        showBanner(QStringLiteral("发送失败：") + *failure, true);
+        m_presentation->showBanner(QStringLiteral("发送失败：") + *failure, true);
         reopenComposeFromDraft(payload.draft, payload.existingDraftId, QStringLiteral("发送失败 · 重新编辑"));
         co_return;
     }
@@ -99,11 +101,11 @@ QCoro::Task<> MailViewModel::deliverPendingSend(PendingSendPayload payload) {
 
 void MailViewModel::cancelPendingSendAndReopen() {
     cancelTask(m_pendingSendTask);
-    setPendingSend(std::nullopt);
+    m_presentation->setPendingSend(std::nullopt);
     if (!m_pendingSendPayload) return;
     PendingSendPayload payload = std::move(*m_pendingSendPayload);
     m_pendingSendPayload.reset();
-    showBanner(QStringLiteral("已取消发送，邮件已重新打开编辑"));
+    m_presentation->showBanner(QStringLiteral("已取消发送，邮件已重新打开编辑"));
     reopenComposeFromDraft(payload.draft, payload.existingDraftId,
                            L10n::shared().pick(QStringLiteral("已撤销发送 · 继续编辑"), QStringLiteral("Send Cancelled · Draft"),
                                                QStringLiteral("送信取消 · 下書き編集")));
@@ -111,7 +113,7 @@ void MailViewModel::cancelPendingSendAndReopen() {
 
 void MailViewModel::sendPendingImmediately() {
     cancelTask(m_pendingSendTask);
-    setPendingSend(std::nullopt);
+    m_presentation->setPendingSend(std::nullopt);
     if (!m_pendingSendPayload) return;
     PendingSendPayload payload = std::move(*m_pendingSendPayload);
     m_pendingSendPayload.reset();
@@ -120,7 +122,7 @@ void MailViewModel::sendPendingImmediately() {
 
 void MailViewModel::keepPendingSendAsDraftSynchronously() {
     cancelTask(m_pendingSendTask);
-    setPendingSend(std::nullopt);
+    m_presentation->setPendingSend(std::nullopt);
     if (!m_pendingSendPayload) return;
     PendingSendPayload payload = std::move(*m_pendingSendPayload);
     m_pendingSendPayload.reset();
@@ -153,7 +155,7 @@ QCoro::Task<> MailViewModel::sendOutgoingMessage(OutgoingMessage message) {
     co_await reloadAll(true);
     if (!self) co_return;
     const QString name = qs(sender->displayName);
-    showBanner(L10n::shared().pick(QStringLiteral("邮件已通过「") + name + QStringLiteral("」发送成功"),
+    m_presentation->showBanner(L10n::shared().pick(QStringLiteral("邮件已通过「") + name + QStringLiteral("」发送成功"),
                                    QStringLiteral("Sent via ") + name,
                                    QStringLiteral("「") + name + QStringLiteral("」から送信しました")));
 }

@@ -9,6 +9,7 @@
 #include "ViewModels/FailureText.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
         };
         loaded = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) showBanner(QStringLiteral("独立窗口正文加载失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(QStringLiteral("独立窗口正文加载失败：") + failureText(error), true);
         co_return asShown(message);
     }
     if (!self || !loaded) co_return asShown(message);
@@ -113,12 +114,12 @@ void MailViewModel::openLocalEMLFile() {
 void MailViewModel::openLocalEMLFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        showBanner(QStringLiteral("打开 .eml 文件失败：") + file.errorString(), true);
+        m_presentation->showBanner(QStringLiteral("打开 .eml 文件失败：") + file.errorString(), true);
         return;
     }
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        showBanner(QStringLiteral("打开 .eml 文件失败：") + file.errorString(), true);
+        m_presentation->showBanner(QStringLiteral("打开 .eml 文件失败：") + file.errorString(), true);
         return;
     }
     const Bytes raw(content.begin(), content.end());
@@ -150,7 +151,7 @@ void MailViewModel::openLocalEMLFile(const QString& path) {
     preview.hasAttachments = !parsed.attachments.empty();
     preview.isBodyLoaded = true;
     preview.size = content.size();
-    setPreviewingEMLMessage(std::move(preview));
+    m_presentation->previewEML(std::move(preview));
 }
 
 } // namespace tessary

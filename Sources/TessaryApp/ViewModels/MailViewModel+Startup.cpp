@@ -6,6 +6,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -60,7 +61,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     if (!self) co_return;
     m_isBootstrapping = false;
     if (!store) {
-        showBanner(failure, true);
+        m_presentation->showBanner(failure, true);
         setHasBootstrapped(true);
         co_return;
     }

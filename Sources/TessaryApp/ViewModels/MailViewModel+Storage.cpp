@@ -10,6 +10,7 @@
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
 
 #include <QPointer>
@@ -172,11 +173,11 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     if (summary) {
         m_storage->setICloudBackupSummary(summary);
         if (!silent) {
-            showBanner(QStringLiteral("已备份 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号、") +
+            m_presentation->showBanner(QStringLiteral("已备份 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号、") +
                        QString::number(summary->messageCount) + QStringLiteral(" 封邮件与模板至 iCloud 云盘"));
         }
     } else if (!silent) {
-        showBanner(QStringLiteral("iCloud 备份失败：") + failure, true);
+        m_presentation->showBanner(QStringLiteral("iCloud 备份失败：") + failure, true);
     }
     m_storage->setIsBusyStorageOperation(false);
 }
@@ -202,13 +203,13 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
         const std::int64_t reclaimed = result->beforeBytes - result->afterBytes;
         const QString after = fileSizeText(result->afterBytes);
         if (reclaimed < 10241) {
-            showBanner(l10n.pick(QStringLiteral("数据库已完成 WAL 合并与优化（当前 ") + after + QStringLiteral("）"),
+            m_presentation->showBanner(l10n.pick(QStringLiteral("数据库已完成 WAL 合并与优化（当前 ") + after + QStringLiteral("）"),
                                  QStringLiteral("Database WAL checkpointed and optimized (now ") + after + QStringLiteral(")"),
                                  QStringLiteral("データベースの WAL 統合と最適化が完了しました（現在 ") + after +
                                      QStringLiteral("）")));
         } else {
             const QString freed = fileSizeText(reclaimed);
-            showBanner(l10n.pick(QStringLiteral("数据库已压缩优化，释放 ") + freed + QStringLiteral("（当前 ") + after +
+            m_presentation->showBanner(l10n.pick(QStringLiteral("数据库已压缩优化，释放 ") + freed + QStringLiteral("（当前 ") + after +
                                      QStringLiteral("）"),
                                  QStringLiteral("Database compacted, reclaimed ") + freed + QStringLiteral(" (now ") + after +
                                      QStringLiteral(")"),
@@ -216,7 +217,7 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
                                      after + QStringLiteral("）")));
         }
     } else {
-        showBanner(l10n.pick(QStringLiteral("压缩优化数据库失败：") + failure,
+        m_presentation->showBanner(l10n.pick(QStringLiteral("压缩优化数据库失败：") + failure,
                              QStringLiteral("Database compaction failed: ") + failure,
                              QStringLiteral("データベース最適化失敗：") + failure),
                    true);
@@ -309,7 +310,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     if (m_storage->isBusyStorageOperation()) co_return;
     if (storageDirectoryFromEnvironment()) {
         // The store would reopen in the variable's directory while the configuration names the new one.
-        showBanner(L10n::shared().pick(QStringLiteral("数据目录由环境变量 TESSARY_STORAGE_DIR 指定，无法在应用内切换"),
+        m_presentation->showBanner(L10n::shared().pick(QStringLiteral("数据目录由环境变量 TESSARY_STORAGE_DIR 指定，无法在应用内切换"),
                                        QStringLiteral("The data folder is set by TESSARY_STORAGE_DIR and cannot be changed here"),
                                        QStringLiteral("データフォルダーは TESSARY_STORAGE_DIR で指定されているため、ここでは変更できません")),
                    true);
@@ -325,7 +326,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     auto finishWithFailure = [this](const QString& text) {
         m_storeWork.resumeAccepting();
         restartBackgroundLoops();
-        showBanner(text, true);
+        m_presentation->showBanner(text, true);
         m_storage->setIsBusyStorageOperation(false);
     };
 
@@ -373,7 +374,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     co_await reloadAll(true);
     if (!self) co_return;
     restartBackgroundLoops();
-    showBanner(migrateExisting ? QStringLiteral("已迁移全部数据并切换保存目录") : QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+    m_presentation->showBanner(migrateExisting ? QStringLiteral("已迁移全部数据并切换保存目录") : QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
     m_storage->setIsBusyStorageOperation(false);
 }
 
@@ -413,7 +414,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         co_await reloadAll(true);
         if (!self) co_return;
         restartBackgroundLoops();
-        showBanner(QStringLiteral("已从 iCloud 恢复 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号与 ") +
+        m_presentation->showBanner(QStringLiteral("已从 iCloud 恢复 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号与 ") +
                    QString::number(summary->messageCount) + QStringLiteral(" 封邮件"));
         m_storage->setIsBusyStorageOperation(false);
         co_return;
@@ -426,7 +427,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     m_storeWork.resumeAccepting();
     restartBackgroundLoops();
     const bool previousDataBack = restored && !summary;
-    showBanner(QStringLiteral("从 iCloud 恢复失败：") + failure + (previousDataBack ? restoredSuffix() : QString()), true);
+    m_presentation->showBanner(QStringLiteral("从 iCloud 恢复失败：") + failure + (previousDataBack ? restoredSuffix() : QString()), true);
     m_storage->setIsBusyStorageOperation(false);
 }
 

@@ -5,6 +5,7 @@
 #include "ViewModels/FailureText.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -70,7 +71,7 @@ void MailViewModel::announceNewMail(const MailAccount& account, const std::vecto
     if (messages.empty()) return;
     const QString name = utf8(account.displayName);
     if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->notifyNewMail(messages, name);
-    showBanner(newMailBanner(name, messages.size()));
+    m_presentation->showBanner(newMailBanner(name, messages.size()));
 }
 
 QCoro::Task<> MailViewModel::syncAccountsTogether(std::vector<MailAccount> accounts, bool silent) {
@@ -136,13 +137,13 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
             const std::int64_t failures = ++m_consecutiveOutlookBusyFailures[account.id];
             if (!silent) {
                 if (reloadAfterSync || failures >= 2) {
-                    showBanner(accountSyncFailureBanner(name, failure), true);
+                    m_presentation->showBanner(accountSyncFailureBanner(name, failure), true);
                 } else {
-                    showBanner(serverBusyBanner(name));
+                    m_presentation->showBanner(serverBusyBanner(name));
                 }
             }
         } else if (!silent) {
-            showBanner(accountSyncFailureBanner(name, failure), true);
+            m_presentation->showBanner(accountSyncFailureBanner(name, failure), true);
         }
     }
     endAccountSync(account.id);
@@ -175,7 +176,7 @@ QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
         if (!self) co_return;
         announceNewMail(account, outcome->newUnreadInboxMessages);
     } else if (!silent) {
-        showBanner(accountSyncFailureBanner(utf8(account.displayName), failure), true);
+        m_presentation->showBanner(accountSyncFailureBanner(utf8(account.displayName), failure), true);
     }
     endAccountSync(account.id);
 }
@@ -213,7 +214,7 @@ QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
             if (!self) co_return;
         }
     } else {
-        showBanner(folderSyncFailureBanner(utf8(target->displayName), failure), true);
+        m_presentation->showBanner(folderSyncFailureBanner(utf8(target->displayName), failure), true);
     }
     endAccountSync(owner->id);
 }

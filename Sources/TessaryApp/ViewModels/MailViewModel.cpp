@@ -9,6 +9,7 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -59,6 +60,7 @@ DesktopServices DesktopServices::completed() const {
 MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
     : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)), m_reader(std::make_unique<ReaderArea>()),
       m_desktop(services.completed()) {
+    m_presentation = std::make_unique<PresentationArea>();
     // The vault of the active data directory; creating it touches no file.
     m_secretStore = std::make_shared<LocalEncryptedSecretStore>(std::nullopt, true);
     m_preferences = std::make_unique<PreferencesArea>(*this);

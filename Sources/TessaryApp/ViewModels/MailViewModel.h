@@ -48,6 +48,7 @@ class LockArea;
 class MailSyncEngine;
 class Navigation;
 class PreferencesArea;
+class PresentationArea;
 class ReaderArea;
 class SecretStore;
 class StorageArea;
@@ -108,12 +109,15 @@ public:
     const WorkspaceArea& workspace() const { return *m_workspace; }
     LockArea& lock() { return *m_lock; }
     const LockArea& lock() const { return *m_lock; }
+    PresentationArea& presentation() { return *m_presentation; }
+    const PresentationArea& presentation() const { return *m_presentation; }
 
 private:
     std::unique_ptr<PreferencesArea> m_preferences;
     std::unique_ptr<StorageArea> m_storage;
     std::unique_ptr<WorkspaceArea> m_workspace;
     std::unique_ptr<LockArea> m_lock;
+    std::unique_ptr<PresentationArea> m_presentation;
 
 signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
@@ -121,8 +125,6 @@ signals:
     void listChanged();
     void countsChanged();
     void syncStateChanged();
-    void presentationChanged();
-    void bannerChanged();
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
@@ -176,17 +178,6 @@ private:
     TESSARY_STATE(bool, hasBootstrapped, setHasBootstrapped, syncStateChanged) = false;
     TESSARY_STATE(std::unordered_set<Uuid>, syncingAccountIds, setSyncingAccountIds, syncStateChanged);
     TESSARY_STATE(std::unordered_set<Uuid>, idleConnectedAccountIds, setIdleConnectedAccountIds, syncStateChanged);
-
-    // presentationChanged: sheets, overlays and the undo-send toast
-    TESSARY_STATE(bool, showingAddAccount, setShowingAddAccount, presentationChanged) = false;
-    TESSARY_STATE(bool, showingCommandPalette, setShowingCommandPalette, presentationChanged) = false;
-    TESSARY_STATE(bool, showingShortcutGuide, setShowingShortcutGuide, presentationChanged) = false;
-    TESSARY_STATE(std::optional<MailMessage>, previewingEMLMessage, setPreviewingEMLMessage, presentationChanged);
-    TESSARY_STATE(std::optional<MailAccount>, editingAccount, setEditingAccount, presentationChanged);
-    TESSARY_STATE(std::optional<PendingScheduledSend>, pendingSend, setPendingSend, presentationChanged);
-
-    // bannerChanged
-    TESSARY_STATE(std::optional<BannerNotice>, bannerNotice, setBannerNotice, bannerChanged);
 
     // Triggers
 public:
@@ -303,9 +294,7 @@ public:
     QCoro::Task<> switchStorageDirectory(std::filesystem::path target, bool migrateExisting);
     QCoro::Task<> restoreNowFromICloud();
 
-    // ---- Banners, navigation and focus triggers (MailViewModel+Navigation.cpp) ------------------
-    // The message is looked up with L10n first; one banner at a time.
-    void showBanner(const QString& message, bool isError = false, bool canUndoDelete = false);
+    // ---- Tool pages, focus triggers and the clipboard (MailViewModel+Navigation.cpp) ------------
     void openTool(WorkspaceToolPage page);
     void triggerInEmailFind();
     void triggerQuickReplyFocus();
@@ -635,7 +624,7 @@ private:
     // Puts back the data directory a failed switch or restore left; true when it is open again.
     QCoro::Task<bool> reopenPreviousDataDirectory(TessaryStorageConfig previousConfig);
 
-    // Banners and navigation
+    // Tool pages, focus triggers and the clipboard
 
     // Start-up
     // The engine over the store and the vault, keeping both alive while anyone holds it.

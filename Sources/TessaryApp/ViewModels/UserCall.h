@@ -3,6 +3,7 @@
 
 #include "ViewModels/FailureText.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -33,7 +34,7 @@ auto MailViewModel::attemptUserCall(Work& work, const QString& failurePrefix, Ca
     }
     if (!self || (owner == CallOwner::store ? m_store != store : m_engine != engine)) co_return std::nullopt;
     if (failure) {
-        showBanner(failurePrefix + *failure, true);
+        m_presentation->showBanner(failurePrefix + *failure, true);
         co_return std::nullopt;
     }
     co_return result;

@@ -35,8 +35,8 @@ template <typename T> T finish(QCoro::Task<T> task) {
 class ViewModelOnDovecot : public ::testing::Test {
 protected:
     ViewModelOnDovecot() {
-        QObject::connect(&model, &MailViewModel::bannerChanged, &model, [this] {
-            if (const auto& notice = model.bannerNotice()) banners.push_back(notice->message);
+        QObject::connect(&model.presentation(), &PresentationArea::bannerChanged, &model, [this] {
+            if (const auto& notice = model.presentation().bannerNotice()) banners.push_back(notice->message);
         });
     }
     void SetUp() override {
@@ -219,8 +219,8 @@ TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTh
     ASSERT_FALSE(banners.empty());
     EXPECT_TRUE(banners.back().startsWith(QStringLiteral("清空失败："))) << banners.back().toStdString();
     EXPECT_TRUE(std::ranges::none_of(banners, [](const QString& banner) { return banner.startsWith(QStringLiteral("已清空")); }));
-    ASSERT_TRUE(model.bannerNotice());
-    EXPECT_TRUE(model.bannerNotice()->isError);
+    ASSERT_TRUE(model.presentation().bannerNotice());
+    EXPECT_TRUE(model.presentation().bannerNotice()->isError);
     EXPECT_EQ(trashOf()->totalCount, 0); // reloaded: the local folder is empty all the same
     auto client = DovecotRig::loggedIn("u154");
     EXPECT_EQ(client->examine("Trash").exists, 2);

@@ -77,10 +77,10 @@ protected:
         for (QAbstractButton* button : column.emptyTrashAlert()->buttons())
             if (button->text() == QStringLiteral("永久清空")) confirm = button;
         ASSERT_NE(confirm, nullptr);
-        model.setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(model, std::nullopt);
         QTest::mouseClick(confirm, Qt::LeftButton);
-        EXPECT_TRUE(testing::waitUntil([&] { return model.bannerNotice().has_value(); }, 60s));
-        EXPECT_FALSE(model.bannerNotice()->isError) << model.bannerNotice()->message.toStdString();
+        EXPECT_TRUE(testing::waitUntil([&] { return model.presentation().bannerNotice().has_value(); }, 60s));
+        EXPECT_FALSE(model.presentation().bannerNotice()->isError) << model.presentation().bannerNotice()->message.toStdString();
     }
 
     testing::RecordingDesktop desktop;
@@ -92,12 +92,12 @@ TEST_F(ListColumnOnDovecot, TheBarUnderAnAccountFilterEmptiesOnlyThatAccountsTra
     ASSERT_EQ(serverCount("u125", "Trash"), 3u);
     ASSERT_EQ(serverCount("u126", "Trash"), 3u);
     emptyFromTheBar(accounts[0].id, 3);
-    EXPECT_EQ(model.bannerNotice()->message, QStringLiteral("已清空「Rig u125 · Trash」"));
+    EXPECT_EQ(model.presentation().bannerNotice()->message, QStringLiteral("已清空「Rig u125 · Trash」"));
     EXPECT_EQ(serverCount("u125", "Trash"), 0u);
     EXPECT_EQ(serverCount("u126", "Trash"), 3u);
 
     emptyFromTheBar(std::nullopt, 3);
-    EXPECT_EQ(model.bannerNotice()->message, QStringLiteral("已清空全部废纸篓"));
+    EXPECT_EQ(model.presentation().bannerNotice()->message, QStringLiteral("已清空全部废纸篓"));
     EXPECT_EQ(serverCount("u126", "Trash"), 0u);
 }
 

@@ -44,8 +44,8 @@ struct PagingWorkspace {
     MailFolder inbox;
 
     explicit PagingWorkspace(const std::string& user) {
-        QObject::connect(&model, &MailViewModel::bannerChanged, &model, [this] {
-            if (const auto& notice = model.bannerNotice())
+        QObject::connect(&model.presentation(), &PresentationArea::bannerChanged, &model, [this] {
+            if (const auto& notice = model.presentation().bannerNotice())
                 banners.push_back(notice->message);
         });
         finish(model.bootstrap());

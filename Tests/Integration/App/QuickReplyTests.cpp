@@ -170,7 +170,7 @@ protected:
         if (found == model->reader().quickReplyDrafts().end()) return std::nullopt;
         return found->second;
     }
-    QString banner() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
     // The n-th message the rig accepted from the account, read back as the reader would.
     ParsedMIME receivedFrom(const MailAccount& account, int n = 1) const {
         const std::optional<ReceivedMessage> received = smtp.received(account.emailAddress, n);
@@ -198,7 +198,7 @@ TEST_F(QuickReplyOverRigs, TheReplyReachesTheServerAfterTheCountdownThreadedUnde
     type(bar, QStringLiteral("  Friday works, see you at eight.  "));
     send(bar);
     // Queued behind the countdown: the bar is empty at once, nothing has gone out yet.
-    ASSERT_TRUE(waitUntil([&] { return model->pendingSend().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().pendingSend().has_value(); }));
     EXPECT_EQ(bar.field()->toPlainText(), QString());
     EXPECT_FALSE(draft(original.id));
     EXPECT_FALSE(smtp.received(account.emailAddress));
@@ -232,7 +232,7 @@ TEST_F(QuickReplyOverRigs, ARefusedReplyKeepsItsTextOrReopensAfterTheCountdown) 
     type(bar, QStringLiteral("Will this arrive?"));
     send(bar);
     ASSERT_TRUE(waitUntil([&] { return banner().startsWith(QStringLiteral("快速回复失败：")); }));
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     ASSERT_TRUE(waitUntil([&] { return !bar.isSendingQuickReply(); }));
     EXPECT_EQ(bar.field()->toPlainText(), QStringLiteral("Will this arrive?"));
     EXPECT_EQ(draft(original.id), QStringLiteral("Will this arrive?"));

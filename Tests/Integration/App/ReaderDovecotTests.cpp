@@ -117,9 +117,9 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
     ASSERT_NE(send, nullptr);
     QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
     ASSERT_TRUE(waitUntil([&] { return pane->header()->row(QStringLiteral("receiptBanner")) == nullptr; }))
-        << (model->bannerNotice() ? model->bannerNotice()->message.toStdString() : std::string("no banner"));
-    ASSERT_TRUE(model->bannerNotice());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已向 asker@rcpt.test 发送已读回执"));
+        << (model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message.toStdString() : std::string("no banner"));
+    ASSERT_TRUE(model->presentation().bannerNotice());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已向 asker@rcpt.test 发送已读回执"));
     const std::optional<ReceivedMessage> receipt = smtp.received(account.emailAddress);
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->rcptTos, std::vector<std::string>{"asker@rcpt.test"});

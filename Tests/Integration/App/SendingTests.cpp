@@ -98,7 +98,7 @@ protected:
         while (smtp.received(from.emailAddress, static_cast<int>(count) + 1)) ++count;
         return count;
     }
-    QString banner() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
 
     SMTPRig smtp;
     std::filesystem::path directory = std::filesystem::temp_directory_path() /
@@ -114,21 +114,21 @@ TEST_F(SendingViewModel, TheCountdownShowsEverySecondThenSendsAndDeletesTheDraft
     const OutgoingMessage outgoing = message(account, "Counted down");
     const std::string draftId = storedDraft(account, outgoing);
     std::vector<int> shown;
-    QObject::connect(model.get(), &MailViewModel::presentationChanged, [&] {
-        if (model->pendingSend() && (shown.empty() || shown.back() != model->pendingSend()->remainingSeconds))
-            shown.push_back(model->pendingSend()->remainingSeconds);
+    QObject::connect(&model->presentation(), &PresentationArea::changed, [&] {
+        if (model->presentation().pendingSend() && (shown.empty() || shown.back() != model->presentation().pendingSend()->remainingSeconds))
+            shown.push_back(model->presentation().pendingSend()->remainingSeconds);
     });
 
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(outgoing, draftId); }));
-    ASSERT_TRUE(model->pendingSend());
-    EXPECT_EQ(model->pendingSend()->recipientSummary, QStringLiteral("Friend"));
-    EXPECT_EQ(model->pendingSend()->accountName, QStringLiteral("Sender u157"));
+    ASSERT_TRUE(model->presentation().pendingSend());
+    EXPECT_EQ(model->presentation().pendingSend()->recipientSummary, QStringLiteral("Friend"));
+    EXPECT_EQ(model->presentation().pendingSend()->accountName, QStringLiteral("Sender u157"));
     EXPECT_EQ(delivered(account), 0u);
 
     // The banner comes with the send, the draft goes right after it.
     ASSERT_TRUE(waitUntil([&] { return banner().contains(QStringLiteral("发送成功")) && !draftExists(draftId); }));
     EXPECT_EQ(shown, (std::vector<int>{5, 4, 3, 2, 1}));
-    EXPECT_FALSE(model->pendingSend());
+    EXPECT_FALSE(model->presentation().pendingSend());
     EXPECT_EQ(delivered(account), 1u);
     EXPECT_EQ(banner(), QStringLiteral("邮件已通过「Sender u157」发送成功"));
 }
@@ -141,10 +141,10 @@ TEST_F(SendingViewModel, UndoInsideTheWindowLeavesTheServerUntouchedAndReopensTh
     outgoing.bcc = {EmailAddress{.address = "hidden@rcpt.test"}};
     const std::string draftId = storedDraft(account, outgoing);
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(outgoing, draftId); }));
-    EXPECT_EQ(model->pendingSend()->remainingSeconds, 10);
+    EXPECT_EQ(model->presentation().pendingSend()->remainingSeconds, 10);
 
     model->cancelPendingSendAndReopen();
-    EXPECT_FALSE(model->pendingSend());
+    EXPECT_FALSE(model->presentation().pendingSend());
     EXPECT_EQ(banner(), QStringLiteral("已取消发送，邮件已重新打开编辑"));
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     const ComposeContext& reopened = desktop.openedComposers.front();
@@ -170,18 +170,18 @@ TEST_F(SendingViewModel, ASecondSendFlushesTheFirstAndSendNowDeliversTheSecond) 
     const std::string secondDraft = storedDraft(account, second);
 
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(first, firstDraft); }));
-    const Uuid firstToast = model->pendingSend()->id;
+    const Uuid firstToast = model->presentation().pendingSend()->id;
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(second, secondDraft); }));
-    ASSERT_TRUE(model->pendingSend());
-    EXPECT_NE(model->pendingSend()->id, firstToast);
-    EXPECT_EQ(model->pendingSend()->remainingSeconds, 5); // the full delay again
+    ASSERT_TRUE(model->presentation().pendingSend());
+    EXPECT_NE(model->presentation().pendingSend()->id, firstToast);
+    EXPECT_EQ(model->presentation().pendingSend()->remainingSeconds, 5); // the full delay again
     ASSERT_TRUE(waitUntil([&] { return delivered(account) == 1u && !draftExists(firstDraft); }));
     EXPECT_NE(smtp.received(account.emailAddress, 1)->data.find("Subject: First"), std::string::npos);
-    EXPECT_TRUE(model->pendingSend()); // the second still counts down
+    EXPECT_TRUE(model->presentation().pendingSend()); // the second still counts down
     EXPECT_TRUE(draftExists(secondDraft));
 
     model->sendPendingImmediately();
-    EXPECT_FALSE(model->pendingSend());
+    EXPECT_FALSE(model->presentation().pendingSend());
     ASSERT_TRUE(waitUntil([&] { return delivered(account) == 2u && !draftExists(secondDraft); }));
     EXPECT_TRUE(desktop.openedComposers.empty());
 }
@@ -195,14 +195,14 @@ TEST_F(SendingViewModel, AFlushedSendThatFailsShowsTheErrorAndReopensTheMessage)
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(message(account, "Next"), std::nullopt); }));
 
     ASSERT_TRUE(waitUntil([&] { return !desktop.openedComposers.empty(); }));
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("发送失败：")));
     const ComposeContext& reopened = desktop.openedComposers.front();
     EXPECT_EQ(reopened.title, QStringLiteral("发送失败 · 重新编辑"));
     EXPECT_EQ(reopened.initialSubject, QStringLiteral("Refused"));
     EXPECT_EQ(reopened.existingDraftId, refusedDraft);
     EXPECT_TRUE(draftExists(refusedDraft));
-    EXPECT_TRUE(model->pendingSend()); // the newer one is untouched
+    EXPECT_TRUE(model->presentation().pendingSend()); // the newer one is untouched
     model->cancelPendingSendAndReopen();
 }
 
@@ -212,8 +212,8 @@ TEST_F(SendingViewModel, WithoutADelayARefusalReachesTheCallerAndTheDraftStays) 
     const OutgoingMessage refused = message(account, "Straight out", "reject-me@rcpt.test");
     const std::string draftId = storedDraft(account, refused);
     EXPECT_TRUE(finish([&] { return model->scheduleSendWithUndo(refused, draftId); }));
-    EXPECT_FALSE(model->pendingSend());
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().pendingSend());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_TRUE(desktop.openedComposers.empty());
     EXPECT_TRUE(draftExists(draftId));
 
@@ -235,7 +235,7 @@ TEST_F(SendingViewModel, QuittingInsideTheWindowSendsNothingButKeepsTheMessageAs
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(latest, draftId); }));
 
     model->keepPendingSendAsDraftSynchronously();
-    EXPECT_FALSE(model->pendingSend());
+    EXPECT_FALSE(model->presentation().pendingSend());
     model.reset(); // the process ends
     spinFor(300ms);
     EXPECT_EQ(delivered(account), 0u);
@@ -270,7 +270,7 @@ TEST_F(SendingViewModel, AFailedScheduledSendIsKeptAsADraftInPlaceOfTheOldOne) {
 
     model->startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return banner().startsWith(QStringLiteral("定时邮件「Due but refused」发送失败：")); }));
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     ASSERT_TRUE(waitUntil([&] { return !draftExists(draftId); }));
     const std::vector<MailMessage> drafts = draftsOf(account);
     ASSERT_EQ(drafts.size(), 1u);

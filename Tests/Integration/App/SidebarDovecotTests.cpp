@@ -64,8 +64,8 @@ protected:
         QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
         L10n::shared().setPreference(AppLanguage::zhHans);
         model = std::make_unique<MailViewModel>(desktop.services());
-        QObject::connect(model.get(), &MailViewModel::bannerChanged, model.get(), [this] {
-            if (const auto& notice = model->bannerNotice()) banners.push_back(notice->message);
+        QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model.get(), [this] {
+            if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });
         finish(model->bootstrap());
         ASSERT_TRUE(model->hasBootstrapped());
@@ -227,8 +227,8 @@ TEST_F(SidebarOnDovecot, AWrongPasswordShowsTheErrorPopoverAndRetryTriesAgain) {
     click(item->errorButton());
     ASSERT_TRUE(waitUntil([&] { return item->showingErrorPopover(); }));
     click(item->errorPopover()->editButton());
-    ASSERT_TRUE(model->editingAccount().has_value());
-    EXPECT_EQ(model->editingAccount()->id, account.id);
+    ASSERT_TRUE(model->presentation().editingAccount().has_value());
+    EXPECT_EQ(model->presentation().editingAccount()->id, account.id);
 }
 
 TEST_F(SidebarOnDovecot, FolderDialogsCreateRenameAndEmptyOnTheServer) {

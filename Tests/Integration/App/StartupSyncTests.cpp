@@ -4,6 +4,7 @@
 #include "SyncRig.h"
 
 #include "Storage/LocalEncryptedSecretStore.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QSettings>
 
@@ -76,7 +77,8 @@ TEST_F(StartupSync, AFailingStartUpSyncShowsNoBanner) {
     MailViewModel& model = makeModel();
     countSyncs(model, account.id);
     std::vector<std::optional<BannerNotice>> banners;
-    QObject::connect(&model, &MailViewModel::bannerChanged, &model, [&] { banners.push_back(model.bannerNotice()); });
+    QObject::connect(&model.presentation(), &PresentationArea::bannerChanged, &model,
+                     [&] { banners.push_back(model.presentation().bannerNotice()); });
 
     model.bootstrap();
     ASSERT_TRUE(waitUntil([&] { return storedNow(account.id) && storedNow(account.id)->lastError; }, 30s));

@@ -8,6 +8,7 @@
 #include "Storage/MailStore.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
 
 #include <QSettings>
@@ -190,8 +191,8 @@ TEST(StorageSwitchDovecot, TheCopyWaitsForTheSyncUnderWay) {
     proxy.release();
     ASSERT_TRUE(finish(std::move(sync)));
     ASSERT_TRUE(finish(std::move(switching)));
-    ASSERT_TRUE(model.bannerNotice());
-    EXPECT_EQ(model.bannerNotice()->message, QStringLiteral("已迁移全部数据并切换保存目录"));
+    ASSERT_TRUE(model.presentation().bannerNotice());
+    EXPECT_EQ(model.presentation().bannerNotice()->message, QStringLiteral("已迁移全部数据并切换保存目录"));
     EXPECT_EQ(model.storage().activeStorageDirectory(), target);
     EXPECT_EQ(inboxMessagesIn(target, account), 12u);
     // The view model reads its mail from the new directory.

@@ -50,7 +50,7 @@ protected:
     void syncBaseline(const std::string& user, const MailAccount& account) {
         appendTo(user, "INBOX", unique("baseline"));
         QCoro::waitFor(model->syncAccount(account, true, false));
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     }
 
     bool storedSubject(const std::string& subject) {
@@ -60,7 +60,7 @@ protected:
     }
 
     std::size_t reloads() const { return desktop.notifications->badges.size(); }
-    QString bannerText() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    QString bannerText() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
 
     testing::RecordingDesktop desktop;
     std::shared_ptr<MailStore> store = std::make_shared<MailStore>(MailStore::InMemory{});
@@ -87,16 +87,16 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
         SCOPED_TRACE(c.name);
         L10n::shared().setPreference(c.language);
         model->preferences().setEnableNewMailNotifications(c.notificationsOn);
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         const std::size_t notified = desktop.notifications->newMail.size();
         const std::size_t before = reloads();
         for (int n = 0; n < 3; ++n) appendTo("u97", "INBOX", unique("new-mail"));
 
         QCoro::waitFor(model->syncAccount(work, c.silent, false));
         EXPECT_EQ(reloads() - before, 1u);
-        ASSERT_TRUE(model->bannerNotice());
+        ASSERT_TRUE(model->presentation().bannerNotice());
         EXPECT_EQ(bannerText(), c.banner);
-        EXPECT_FALSE(model->bannerNotice()->isError);
+        EXPECT_FALSE(model->presentation().bannerNotice()->isError);
         if (c.notificationsOn) {
             ASSERT_EQ(desktop.notifications->newMail.size(), notified + 1);
             EXPECT_EQ(desktop.notifications->newMail.back().messageIds.size(), 3u);
@@ -109,11 +109,11 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
     }
 
     // Nothing new: no reload (it was not asked for), no banner, no notification.
-    model->setBannerNotice(std::nullopt);
+    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     const std::size_t before = reloads();
     QCoro::waitFor(model->syncAccount(work, false, false));
     EXPECT_EQ(reloads(), before);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 TEST_F(SyncOrchestrationDovecot, AFastInboxSyncReloadsWithOrWithoutNewMail) {
@@ -123,7 +123,7 @@ TEST_F(SyncOrchestrationDovecot, AFastInboxSyncReloadsWithOrWithoutNewMail) {
     std::size_t before = reloads();
     QCoro::waitFor(model->syncInboxFast(work, false));
     EXPECT_EQ(reloads() - before, 1u);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 
     const std::string subject = unique("fast");
     appendTo("u98", "INBOX", subject);
@@ -162,7 +162,7 @@ TEST_F(SyncOrchestrationDovecot, AFolderSyncReloadsOnlyWhenItFetchedMessagesAlso
     before = reloads();
     QCoro::waitFor(model->syncFolderOnDemand(projects));
     EXPECT_EQ(reloads(), before);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->syncingAccountIds().empty());
 }
 
@@ -189,7 +189,7 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
 
     const std::string subject = unique("pushed");
     appendTo("u102", "INBOX", subject);
-    ASSERT_TRUE(testing::waitUntil([&] { return storedSubject(subject) && model->bannerNotice(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return storedSubject(subject) && model->presentation().bannerNotice(); }));
     // The push's sync is silent, yet new mail is announced.
     EXPECT_EQ(bannerText(), QStringLiteral("「Work」收到 1 封新邮件"));
     ASSERT_FALSE(desktop.notifications->newMail.empty());
@@ -215,7 +215,7 @@ TEST_F(SyncOrchestrationDovecot, APushForAnAccountRemovedSinceTheWatchBeganDoesN
     appendTo("u103", "INBOX", subject);
     testing::spinFor(1500ms);
     EXPECT_FALSE(storedSubject(subject));
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->syncingAccountIds().empty());
 
     // Released while watching: the watch ends on its own thread.
@@ -232,7 +232,7 @@ TEST_F(SyncOrchestrationDovecot, AWakeSyncsSilentlyAndStillAnnouncesNewMail) {
     const std::string subject = unique("after-wake");
     appendTo("u104", "INBOX", subject);
     desktop.wake->wake();
-    ASSERT_TRUE(testing::waitUntil([&] { return storedSubject(subject) && model->bannerNotice(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return storedSubject(subject) && model->presentation().bannerNotice(); }));
     EXPECT_EQ(bannerText(), QStringLiteral("「Work」收到 1 封新邮件"));
 }
 

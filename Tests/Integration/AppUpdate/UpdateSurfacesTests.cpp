@@ -12,6 +12,7 @@
 #include "UpdatePackages.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/MainWindow/BottomNotices.h"
 #include "Views/MainWindow/MainMenuBar.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -172,9 +173,9 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
     EXPECT_EQ(MenuBarExtra::labelSymbol(5, true), "arrow.down.circle.fill");
     EXPECT_EQ(MenuBarExtra::labelSymbol(5, false), "envelope.badge.fill");
     // The check's own status line came as a plain banner of the window.
-    ASSERT_TRUE(ui.model.bannerNotice());
-    EXPECT_EQ(ui.model.bannerNotice()->message, QStringLiteral("Downloading Tessary v99.1.0 in background…"));
-    EXPECT_FALSE(ui.model.bannerNotice()->isError);
+    ASSERT_TRUE(ui.model.presentation().bannerNotice());
+    EXPECT_EQ(ui.model.presentation().bannerNotice()->message, QStringLiteral("Downloading Tessary v99.1.0 in background…"));
+    EXPECT_FALSE(ui.model.presentation().bannerNotice()->isError);
 
     BannerShot applying;
     ui.service.onRequestQuit = [&] {

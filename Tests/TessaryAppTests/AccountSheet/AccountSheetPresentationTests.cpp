@@ -54,7 +54,7 @@ protected:
 TEST_F(AccountSheetPresentation, AddingShowsTheSheetOnTheWindowAndClosingClearsTheRequest) {
     MainWindow& w = showWindow();
     const int activationsBefore = desktop.activations;
-    model->setShowingAddAccount(true);
+    MailViewModelProbe::setShowingAddAccount(*model, true);
     AddAccountSheet* shown = presented();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->parentWidget(), &w);
@@ -63,7 +63,7 @@ TEST_F(AccountSheetPresentation, AddingShowsTheSheetOnTheWindowAndClosingClearsT
     EXPECT_EQ(shown->findChild<SheetText*>(QStringLiteral("accountSheetTitle"))->text(), QStringLiteral("添加邮箱账号"));
     shown->findChild<QPushButton*>(QStringLiteral("accountSheetCancel"))->click();
     ASSERT_TRUE(waitUntil([&] { return !w.accountSheet(); }));
-    EXPECT_FALSE(model->showingAddAccount());
+    EXPECT_FALSE(model->presentation().showingAddAccount());
 }
 
 TEST_F(AccountSheetPresentation, AskedForWhileTheWindowIsHiddenInTheTrayTheWindowComesBackWithTheSheet) {
@@ -94,13 +94,13 @@ TEST_F(AccountSheetPresentation, EditingShowsTheAccountAndTheRequestEndingCloses
     MainWindow& w = showWindow();
     MailAccount edited = makeAccount(7);
     edited.senderAliases = {"a@x.com", "b@x.com"};
-    model->setEditingAccount(edited);
+    MailViewModelProbe::setEditingAccount(*model, edited);
     AddAccountSheet* shown = presented();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->findChild<SheetText*>(QStringLiteral("accountSheetTitle"))->text(), QStringLiteral("编辑邮箱"));
     EXPECT_EQ(shown->form().emailAddress(), QString::fromStdString(edited.emailAddress));
     EXPECT_EQ(shown->findChild<QLineEdit*>(QStringLiteral("accountSheetAliases"))->text(), QStringLiteral("a@x.com, b@x.com"));
-    model->setEditingAccount(std::nullopt);
+    MailViewModelProbe::setEditingAccount(*model, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !w.accountSheet(); }));
 }
 
@@ -108,18 +108,18 @@ TEST_F(AccountSheetPresentation, ScreenshotsAddingAndEditingLightAndDark) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         showWindow(dark ? AppAppearance::dark : AppAppearance::light);
-        model->setShowingAddAccount(true);
+        MailViewModelProbe::setShowingAddAccount(*model, true);
         AddAccountSheet* adding = presented();
         ASSERT_TRUE(adding);
         adding->form().setEmailAddress(QStringLiteral("li.lei@163.com"));
         adding->form().setShowAuthGuide(true);
         saveScreenshot(*adding, dark ? QStringLiteral("add-dark") : QStringLiteral("add-light"), dark);
-        model->setShowingAddAccount(false);
+        MailViewModelProbe::setShowingAddAccount(*model, false);
         ASSERT_TRUE(waitUntil([&] { return !window->accountSheet(); }));
 
         MailAccount edited = makeAccount(8);
         edited.providerId = "custom";
-        model->setEditingAccount(edited);
+        MailViewModelProbe::setEditingAccount(*model, edited);
         AddAccountSheet* editing = presented();
         ASSERT_TRUE(editing);
         ConnectionTestResult result;
@@ -128,7 +128,7 @@ TEST_F(AccountSheetPresentation, ScreenshotsAddingAndEditingLightAndDark) {
         result.smtpDetail = "SMTP 认证失败";
         editing->form().setTestResult(result);
         saveScreenshot(*editing, dark ? QStringLiteral("edit-dark") : QStringLiteral("edit-light"), dark);
-        model->setEditingAccount(std::nullopt);
+        MailViewModelProbe::setEditingAccount(*model, std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return !window->accountSheet(); }));
         window.reset();
     }

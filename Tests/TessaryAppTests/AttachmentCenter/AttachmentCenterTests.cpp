@@ -218,14 +218,14 @@ TEST_F(AttachmentCenterGrouping, SavingUsesTheCentresWordingAndCancellingSaysNot
          }) {
         SCOPED_TRACE(c.name);
         L10n::shared().setPreference(c.language);
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         std::filesystem::remove(target);
         desktop.saveLocation = c.location;
         open();
         clickEntry(rowOf("report.pdf", "Revised report"), &AttachmentCatalogRowGeometry::saveButton);
-        ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
         EXPECT_TRUE(banner().startsWith(c.banner)) << banner().toStdString();
-        EXPECT_EQ(model->bannerNotice()->isError, c.error);
+        EXPECT_EQ(model->presentation().bannerNotice()->isError, c.error);
         if (!c.error) {
             EXPECT_EQ(files::readFile(target), kReportB);
         }
@@ -233,14 +233,14 @@ TEST_F(AttachmentCenterGrouping, SavingUsesTheCentresWordingAndCancellingSaysNot
     }
     EXPECT_EQ(desktop.suggestedSaveNames.back(), QStringLiteral("report.pdf"));
 
-    model->setBannerNotice(std::nullopt);
+    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     desktop.saveLocation.reset();
     const std::size_t asked = desktop.suggestedSaveNames.size();
     open();
     clickEntry(rowOf("report.pdf", "Revised report"), &AttachmentCatalogRowGeometry::saveButton);
     ASSERT_TRUE(waitUntil([&] { return desktop.suggestedSaveNames.size() > asked; }));
     spinFor(200ms);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 TEST_F(AttachmentCenterGrouping, OpeningHandsAPrivateCopyToTheDesktopAndAnEmptyFileCannotBeRead) {
@@ -259,9 +259,9 @@ TEST_F(AttachmentCenterGrouping, OpeningHandsAPrivateCopyToTheDesktopAndAnEmptyF
     EXPECT_EQ(files::readFile(opened), kReportB);
 
     clickEntry(rowOf("empty.txt", "Holiday photos"), &AttachmentCatalogRowGeometry::openButton);
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("无法读取附件数据"));
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
 }
 
 TEST_F(AttachmentCenterGrouping, SearchingMailLeavesForTheListAndTheRememberedFilterComesBack) {

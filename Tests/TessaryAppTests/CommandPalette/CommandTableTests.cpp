@@ -79,12 +79,12 @@ TEST_F(CommandPaletteTest, AutoSyncCycleWrapsAndAnnouncesEveryInterval) {
                                          AutoSyncInterval::manual, AutoSyncInterval::oneMinute,
                                          AutoSyncInterval::threeMinutes};
     for (AutoSyncInterval next : expected) {
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         choose("autosync-cycle");
         EXPECT_EQ(model->preferences().autoSyncInterval(), next);
-        ASSERT_TRUE(model->bannerNotice());
-        EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("Auto-sync: ") + localizedDisplayName(next));
-        EXPECT_FALSE(model->bannerNotice()->isError);
+        ASSERT_TRUE(model->presentation().bannerNotice());
+        EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Auto-sync: ") + localizedDisplayName(next));
+        EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     }
     model->stopBackgroundSyncTasks();
 }
@@ -96,7 +96,7 @@ TEST_F(CommandPaletteTest, AppearanceCycleGoesRoundTheThreeAppearances) {
         choose("theme-cycle");
         EXPECT_EQ(model->preferences().appearance(), next);
     }
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 // Toggle rows name what choosing them does now; counts are the current ones.
@@ -160,8 +160,8 @@ TEST_F(CommandPaletteTest, ChoosingALanguageAnnouncesItInTheNewLanguage) {
     EXPECT_EQ(find(table(), "lang-system")->subtitle, QStringLiteral("Follow System / 跟随系统 / システム"));
     choose("lang-ja");
     EXPECT_EQ(L10n::shared().preference(), AppLanguage::ja);
-    ASSERT_TRUE(model->bannerNotice());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("表示言語を変更しました：日本語"));
+    ASSERT_TRUE(model->presentation().bannerNotice());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("表示言語を変更しました：日本語"));
     EXPECT_EQ(find(table(), "lang-en")->title, QStringLiteral("言語：English"));
 }
 
@@ -187,7 +187,7 @@ TEST_F(CommandPaletteTest, ArchiveWithNothingInTheReaderChangesNothing) {
     choose("archive-current");
     spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(model->messages().size(), 3u);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_FALSE(model->canUndoLastDelete());
 }
 
@@ -222,9 +222,9 @@ TEST_F(CommandPaletteTest, MailboxRowsKeepOrClearTheAccountFilter) {
 
 TEST_F(CommandPaletteTest, FlagsAndToolPagesAreSetByTheirRows) {
     choose("add-account");
-    EXPECT_TRUE(model->showingAddAccount());
+    EXPECT_TRUE(model->presentation().showingAddAccount());
     choose("shortcut-guide");
-    EXPECT_TRUE(model->showingShortcutGuide());
+    EXPECT_TRUE(model->presentation().showingShortcutGuide());
     const auto trigger = model->focusSearchTrigger();
     choose("focus-search");
     EXPECT_EQ(model->focusSearchTrigger(), trigger + 1);

@@ -38,12 +38,12 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         }
         CommandPaletteOverlay& palette = *window->commandPalette();
-        model->setShowingCommandPalette(true);
+        MailViewModelProbe::setShowingCommandPalette(*model, true);
         EXPECT_TRUE(waitUntil([&] { return palette.isVisible() && palette.searchField()->hasFocus(); }));
         return palette;
     }
     bool closed(CommandPaletteOverlay& palette) {
-        return waitUntil([&] { return !model->showingCommandPalette() && !palette.isVisible(); });
+        return waitUntil([&] { return !model->presentation().showingCommandPalette() && !palette.isVisible(); });
     }
     // A key press where the keyboard focus is, as the keyboard delivers it.
     static void press(Qt::Key key) {
@@ -106,8 +106,8 @@ TEST_F(PaletteOverlayTest, ArrowsWrapAroundAndTypingPutsTheHighlightBackOnTheFir
 TEST_F(PaletteOverlayTest, ReturnClosesThePaletteBeforeTheEntryRuns) {
     CommandPaletteOverlay& palette = openPalette();
     std::vector<std::pair<bool, bool>> states; // (palette, guide) at every change
-    QObject::connect(model.get(), &MailViewModel::presentationChanged, [&] {
-        states.emplace_back(model->showingCommandPalette(), model->showingShortcutGuide());
+    QObject::connect(&model->presentation(), &PresentationArea::changed, [&] {
+        states.emplace_back(model->presentation().showingCommandPalette(), model->presentation().showingShortcutGuide());
     });
     type(QStringLiteral("shortcut guide"));
     ASSERT_FALSE(palette.items().empty());
@@ -131,7 +131,7 @@ TEST_F(PaletteOverlayTest, ReturnRunsTheEntryOnceAndAReturnAfterClosingRunsNothi
     if (QWidget* focused = QApplication::focusWidget()) QTest::keyClick(focused, Qt::Key_Return);
     spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(model->preferences().listDensity(), ListDensity::compact);
-    EXPECT_FALSE(model->showingCommandPalette());
+    EXPECT_FALSE(model->presentation().showingCommandPalette());
 }
 
 TEST_F(PaletteOverlayTest, ReturnWithNoMatchKeepsThePaletteOpen) {
@@ -159,7 +159,7 @@ TEST_F(PaletteOverlayTest, ReturnWithNoMatchKeepsThePaletteOpen) {
     EXPECT_EQ(arrowsPassedOn, 2);
     press(Qt::Key_Return);
     spinFor(std::chrono::milliseconds(50));
-    EXPECT_TRUE(model->showingCommandPalette());
+    EXPECT_TRUE(model->presentation().showingCommandPalette());
     EXPECT_TRUE(palette.isVisible());
 }
 
@@ -175,7 +175,7 @@ TEST_F(PaletteOverlayTest, EscapeAndTheBackdropCloseWithoutRunningAnything) {
     // Inside the panel but outside any row: stays open.
     QTest::mouseClick(palette, Qt::LeftButton, {}, palette->card()->geometry().topLeft() + QPoint(6, 6));
     spinFor(std::chrono::milliseconds(50));
-    EXPECT_TRUE(model->showingCommandPalette());
+    EXPECT_TRUE(model->presentation().showingCommandPalette());
     QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(20, palette->height() - 20));
     EXPECT_TRUE(closed(*palette));
     EXPECT_EQ(model->preferences().listDensity(), ListDensity::comfortable);
@@ -200,7 +200,7 @@ TEST_F(PaletteOverlayTest, ReopeningStartsWithAnEmptyFieldAndTheFirstEntry) {
     CommandPaletteOverlay* palette = &openPalette();
     type(QStringLiteral("theme"));
     press(Qt::Key_Down);
-    model->setShowingCommandPalette(false);
+    MailViewModelProbe::setShowingCommandPalette(*model, false);
     ASSERT_TRUE(closed(*palette));
     palette = &openPalette();
     EXPECT_TRUE(palette->searchField()->text().isEmpty());
@@ -237,13 +237,13 @@ TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsThePreferences) {
 // The window's own chord opens and closes it; while it is open, single keys are typed into its field.
 TEST_F(PaletteOverlayTest, TheChordTogglesThePaletteAndItsFieldTakesSingleKeys) {
     CommandPaletteOverlay& palette = openPalette();
-    model->setShowingCommandPalette(false);
+    MailViewModelProbe::setShowingCommandPalette(*model, false);
     ASSERT_TRUE(closed(palette));
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return palette.isVisible() && palette.searchField()->hasFocus(); }));
     type(QStringLiteral("?c"));
     EXPECT_EQ(palette.searchField()->text(), QStringLiteral("?c"));
-    EXPECT_FALSE(model->showingShortcutGuide());
+    EXPECT_FALSE(model->presentation().showingShortcutGuide());
     EXPECT_TRUE(desktop.openedComposers.empty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(closed(palette));
@@ -260,7 +260,7 @@ TEST_F(PaletteOverlayTest, TheLockCoversAnOpenPalette) {
     EXPECT_FALSE(palette.searchField()->hasFocus());
     MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(waitUntil([&] { return !lock->isVisible() && palette.searchField()->hasFocus(); }));
-    EXPECT_TRUE(model->showingCommandPalette());
+    EXPECT_TRUE(model->presentation().showingCommandPalette());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CommandPaletteTestSupport.h"
 
 #include "Demo/DemoDataSeeder.h"
+#include "MailViewModelProbe.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
@@ -73,7 +74,7 @@ TEST_F(PaletteScreenshots, PaletteLightAndDark) {
                  {VisualVibe::oceanMidnight, AppAppearance::dark, "palette-ocean-dark"}};
     for (const auto& c : cases) {
         MainWindow& w = openDemo(c.vibe, c.appearance);
-        model->setShowingCommandPalette(true);
+        MailViewModelProbe::setShowingCommandPalette(*model, true);
         CommandPaletteOverlay* palette = w.commandPalette();
         ASSERT_TRUE(settled(palette));
         QTest::keyClick(palette->searchField(), Qt::Key_Down);
@@ -93,7 +94,7 @@ TEST_F(PaletteScreenshots, PaletteLightAndDark) {
         save(w, QString::fromUtf8(c.name) + QStringLiteral("-messages"));
         QTest::keyClicks(palette->searchField(), QStringLiteral("zzqx"));
         save(w, QString::fromUtf8(c.name) + QStringLiteral("-nomatch"));
-        model->setShowingCommandPalette(false);
+        MailViewModelProbe::setShowingCommandPalette(*model, false);
         window.reset();
     }
 }
@@ -110,7 +111,7 @@ TEST_F(PaletteScreenshots, ShortcutGuideLightAndDark) {
     for (const auto& c : cases) {
         L10n::shared().setPreference(c.language);
         MainWindow& w = openDemo(c.vibe, c.appearance);
-        model->setShowingShortcutGuide(true);
+        MailViewModelProbe::setShowingShortcutGuide(*model, true);
         ASSERT_TRUE(settled(w.shortcutGuide()));
         save(w, QString::fromUtf8(c.name));
         window.reset();

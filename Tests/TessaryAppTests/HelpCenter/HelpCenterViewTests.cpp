@@ -9,6 +9,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
 #include "Views/Workspace/HelpCenterView.h"
@@ -134,7 +135,7 @@ TEST_F(HelpCenterPage, TheWelcomeCardSetsTheLanguageOpensThemesAndTheAddAccountS
     EXPECT_EQ(view.addAccountButton()->text(), QStringLiteral("アカウント追加"));
 
     QTest::mouseClick(view.addAccountButton(), Qt::LeftButton);
-    EXPECT_TRUE(model->showingAddAccount());
+    EXPECT_TRUE(model->presentation().showingAddAccount());
     QTest::mouseClick(view.themeButton(), Qt::LeftButton);
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::themes));
 }

@@ -17,10 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 6> areaHeaders = {
+constexpr std::array<std::string_view, 7> areaHeaders = {
     "ViewModels/LockArea.h",
     "ViewModels/Navigation.h",
     "ViewModels/PreferencesArea.h",
+    "ViewModels/PresentationArea.h",
     "ViewModels/ReaderArea.h",
     "ViewModels/StorageArea.h",
     "ViewModels/WorkspaceArea.h",

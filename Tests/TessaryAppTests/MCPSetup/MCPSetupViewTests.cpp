@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
@@ -100,9 +101,9 @@ TEST_F(MCPSetupPage, ShowsAndCopiesTheServerBesideTheRunningProgram) {
 
     QTest::mouseClick(view.cardCopyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), mcpConfigSnippet(QStringLiteral(TESSARY_MCP_PROGRAM)));
-    ASSERT_TRUE(model->bannerNotice());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制 MCP 配置 JSON 到剪贴板"));
-    EXPECT_FALSE(model->bannerNotice()->isError);
+    ASSERT_TRUE(model->presentation().bannerNotice());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 MCP 配置 JSON 到剪贴板"));
+    EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(view.copiedConfig());
     EXPECT_EQ(view.cardCopyButton()->text(), QStringLiteral("已复制"));
     // The copied look goes by itself.

@@ -3,6 +3,7 @@
 // with no pixel of the body over their cards, and the body is back once they are gone.
 #include "MailBodyCoversTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
@@ -28,11 +29,11 @@ TEST_F(OverlaysAboveMailBody, ThePaletteAndTheGuideDrawAboveTheBody) {
     };
     const Case cases[] = {
         {"command-palette-over-html-mail", Qt::Key_K, Qt::ControlModifier,
-         [&] { return model->showingCommandPalette() && window->commandPalette()->isVisible(); },
-         [&] { return window->commandPalette()->card(); }, [&] { model->setShowingCommandPalette(false); }},
+         [&] { return model->presentation().showingCommandPalette() && window->commandPalette()->isVisible(); },
+         [&] { return window->commandPalette()->card(); }, [&] { MailViewModelProbe::setShowingCommandPalette(*model, false); }},
         {"shortcut-guide-over-html-mail", Qt::Key_Question, Qt::ShiftModifier,
-         [&] { return model->showingShortcutGuide() && window->shortcutGuide()->isVisible(); },
-         [&] { return window->shortcutGuide()->card(); }, [&] { model->setShowingShortcutGuide(false); }},
+         [&] { return model->presentation().showingShortcutGuide() && window->shortcutGuide()->isVisible(); },
+         [&] { return window->shortcutGuide()->card(); }, [&] { MailViewModelProbe::setShowingShortcutGuide(*model, false); }},
     };
     showMarkerMail();
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // when the send is over, and each capsule's buttons reach the view model.
 #include "MainWindowTestSupport.h"
 
+#include "MailViewModelProbe.h"
 #include "Views/MainWindow/BottomNotices.h"
 
 #include <QLabel>
@@ -18,22 +19,22 @@ TEST_F(MainWindowTest, ToastWinsOverTheBannerUntilTheSendIsOver) {
     BottomNoticeSlot* slot = w.noticeSlot();
     EXPECT_EQ(slot->shown(), nullptr);
 
-    model->setBannerNotice(BannerNotice::make(false, QStringLiteral("已归档"), false));
+    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(false, QStringLiteral("已归档"), false));
     ASSERT_EQ(slot->shown(), slot->banner());
     EXPECT_TRUE(slot->banner()->isVisible());
     EXPECT_EQ(slot->banner()->messageLabel()->text(), QStringLiteral("已归档"));
     EXPECT_FALSE(slot->banner()->undoButton()->isVisible());
 
-    model->setPendingSend(pending(5));
+    MailViewModelProbe::setPendingSend(*model, pending(5));
     ASSERT_EQ(slot->shown(), slot->toast());
     EXPECT_FALSE(slot->banner()->isVisible());
     EXPECT_TRUE(slot->toast()->isVisible());
     EXPECT_EQ(slot->toast()->textLabel()->text(), QStringLiteral("正在通过「Work」发送给 bob@example.org（5s）…"));
-    model->setPendingSend(pending(4));
+    MailViewModelProbe::setPendingSend(*model, pending(4));
     EXPECT_EQ(slot->toast()->textLabel()->text(), QStringLiteral("正在通过「Work」发送给 bob@example.org（4s）…"));
 
     // The banner still set shows again once the send has gone.
-    model->setPendingSend(std::nullopt);
+    MailViewModelProbe::setPendingSend(*model, std::nullopt);
     ASSERT_EQ(slot->shown(), slot->banner());
     EXPECT_TRUE(slot->banner()->isVisible());
     EXPECT_FALSE(slot->toast()->isVisible());
@@ -46,7 +47,7 @@ TEST_F(MainWindowTest, ToastWinsOverTheBannerUntilTheSendIsOver) {
     EXPECT_NEAR(slot->banner()->capsuleGeometry().center().x(), host->width() / 2, 1);
 
     QTest::mouseClick(slot->banner()->closeButton(), Qt::LeftButton);
-    EXPECT_FALSE(model->bannerNotice().has_value());
+    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
     EXPECT_EQ(slot->shown(), nullptr);
     EXPECT_FALSE(slot->banner()->isVisible());
 }
@@ -54,11 +55,11 @@ TEST_F(MainWindowTest, ToastWinsOverTheBannerUntilTheSendIsOver) {
 TEST_F(MainWindowTest, BannerShowsUndoOnlyForUndoableNotices) {
     MainWindow& w = open();
     BottomNoticeSlot* slot = w.noticeSlot();
-    model->setBannerNotice(BannerNotice::make(true, QStringLiteral("移动失败"), true));
+    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(true, QStringLiteral("移动失败"), true));
     EXPECT_TRUE(slot->banner()->isError());
     EXPECT_TRUE(slot->banner()->undoButton()->isVisible());
     EXPECT_EQ(slot->banner()->undoButton()->text(), QStringLiteral("撤销 Ctrl+Z"));
-    model->setBannerNotice(BannerNotice::make(false, QStringLiteral("已删除"), false));
+    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(false, QStringLiteral("已删除"), false));
     EXPECT_FALSE(slot->banner()->isError());
     EXPECT_FALSE(slot->banner()->undoButton()->isVisible());
 }
@@ -79,7 +80,7 @@ TEST_F(MainWindowTest, ToastTextsFollowTheLanguage) {
         EXPECT_EQ(UndoSendToastView::text(send), c.text);
     }
     MainWindow& w = open();
-    model->setPendingSend(send);
+    MailViewModelProbe::setPendingSend(*model, send);
     EXPECT_EQ(w.noticeSlot()->toast()->textLabel()->text(), cases[2].text);
     L10n::shared().setPreference(AppLanguage::en);
     EXPECT_EQ(w.noticeSlot()->toast()->textLabel()->text(), cases[1].text);

@@ -7,6 +7,7 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/MainWindow/BottomNotices.h"
 
@@ -61,7 +62,7 @@ TEST_F(MainWindowTest, ChoicesMarkTheCurrentCaseAndSetIt) {
             << item->text().toStdString();
     click(sync, action(sync, localizedDisplayName(AutoSyncInterval::fifteenMinutes)));
     EXPECT_EQ(model->preferences().autoSyncInterval(), AutoSyncInterval::fifteenMinutes);
-    EXPECT_FALSE(model->bannerNotice().has_value()); // choices show no banner
+    EXPECT_FALSE(model->presentation().bannerNotice().has_value()); // choices show no banner
 
     menu = openPreferences();
     EXPECT_NE(actionStartingWith(menu, QStringLiteral("收信频率：") + localizedShortLabel(AutoSyncInterval::fifteenMinutes)),
@@ -101,18 +102,18 @@ TEST_F(MainWindowTest, ThemeEntriesSwitchAndConfirm) {
     const VisualVibe chosen = VisualVibe::oceanMidnight;
     click(themes, action(themes, localizedTitle(chosen) + QStringLiteral(" · ") + localizedSubtitle(chosen)));
     EXPECT_EQ(model->preferences().visualVibe(), chosen);
-    ASSERT_TRUE(model->bannerNotice().has_value());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已切换主题风格：") + localizedTitle(chosen) +
+    ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已切换主题风格：") + localizedTitle(chosen) +
                                                   QStringLiteral("（") + localizedSubtitle(chosen) + QStringLiteral("）"));
-    const Uuid firstBanner = model->bannerNotice()->id;
+    const Uuid firstBanner = model->presentation().bannerNotice()->id;
 
     // The submenu's title names the theme now in force; choosing it again confirms again.
     menu = openPreferences();
     themes = click(menu, action(menu, QStringLiteral("快速切换：") + localizedTitle(chosen)));
     ASSERT_NE(themes, nullptr);
     click(themes, action(themes, localizedTitle(chosen) + QStringLiteral(" · ") + localizedSubtitle(chosen)));
-    ASSERT_TRUE(model->bannerNotice().has_value());
-    EXPECT_NE(model->bannerNotice()->id, firstBanner);
+    ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+    EXPECT_NE(model->presentation().bannerNotice()->id, firstBanner);
 }
 
 TEST_F(MainWindowTest, LanguageEntriesConfirmInTheLanguageChosen) {
@@ -122,18 +123,18 @@ TEST_F(MainWindowTest, LanguageEntriesConfirmInTheLanguageChosen) {
     ASSERT_NE(languages, nullptr);
     click(languages, action(languages, displayName(AppLanguage::en)));
     EXPECT_EQ(L10n::shared().preference(), AppLanguage::en);
-    ASSERT_TRUE(model->bannerNotice().has_value());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("Language set to ") + displayName(AppLanguage::en));
+    ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Language set to ") + displayName(AppLanguage::en));
     // The window redraws in the new language at once.
     EXPECT_EQ(window->topBar()->paletteButton()->accessibleName(), QStringLiteral("Command Palette"));
-    EXPECT_EQ(window->noticeSlot()->banner()->messageLabel()->text(), model->bannerNotice()->message);
+    EXPECT_EQ(window->noticeSlot()->banner()->messageLabel()->text(), model->presentation().bannerNotice()->message);
 
     menu = openPreferences();
     languages = click(menu, action(menu, QStringLiteral("Language / 语言 / 言語")));
     ASSERT_NE(languages, nullptr);
-    const Uuid firstBanner = model->bannerNotice()->id;
+    const Uuid firstBanner = model->presentation().bannerNotice()->id;
     click(languages, action(languages, displayName(AppLanguage::en)));
-    EXPECT_NE(model->bannerNotice()->id, firstBanner);
+    EXPECT_NE(model->presentation().bannerNotice()->id, firstBanner);
     menu = openPreferences();
     // Chords as Linux writes them; the "&" of a title is shown, not taken as a mnemonic.
     EXPECT_NE(action(menu, QStringLiteral("Open Local .eml File… (Ctrl+O)")), nullptr);
@@ -153,7 +154,7 @@ TEST_F(MainWindowTest, LockEntriesAndPageEntries) {
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::help));
     menu = openPreferences();
     click(menu, action(menu, QStringLiteral("键盘快捷键速查 (Ctrl+Shift+/)")));
-    EXPECT_TRUE(model->showingShortcutGuide());
+    EXPECT_TRUE(model->presentation().showingShortcutGuide());
 
     // With the lock on, lock at launch flips without asking anyone.
     model->preferences().setIsAppLockEnabled(true);
@@ -190,7 +191,7 @@ TEST_F(MainWindowTest, LockAtLaunchStaysOffWhenAuthenticationFails) {
     desktop.lock->answers.push_back(PrivacyLockService::Outcome{false, QStringLiteral("认证失败")});
     QMenu* menu = openPreferences();
     click(menu, action(menu, QStringLiteral("启动时自动锁定（关）")));
-    EXPECT_TRUE(waitUntil([&] { return desktop.lock->reasons.size() == 1 && model->bannerNotice().has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return desktop.lock->reasons.size() == 1 && model->presentation().bannerNotice().has_value(); }));
     EXPECT_FALSE(model->preferences().isAppLockEnabled());
     EXPECT_FALSE(model->preferences().lockOnLaunch());
 }

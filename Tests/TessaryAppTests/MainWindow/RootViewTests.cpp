@@ -186,9 +186,9 @@ TEST_F(MainWindowTest, BarControlsReachTheViewModel) {
     QTest::mouseClick(bar->composeButton(), Qt::LeftButton);
     EXPECT_EQ(desktop.openedComposers.size(), 1u);
     QTest::mouseClick(bar->paletteButton(), Qt::LeftButton);
-    EXPECT_TRUE(model->showingCommandPalette());
+    EXPECT_TRUE(model->presentation().showingCommandPalette());
     QTest::mouseClick(bar->addAccountButton(), Qt::LeftButton);
-    EXPECT_TRUE(model->showingAddAccount());
+    EXPECT_TRUE(model->presentation().showingAddAccount());
 
     EXPECT_EQ(bar->paletteButton()->accessibleName(), QStringLiteral("快捷命令"));
     L10n::shared().setPreference(AppLanguage::en);

@@ -3,6 +3,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "Demo/DemoDataSeeder.h"
+#include "MailViewModelProbe.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/MainWindow/BottomNotices.h"
@@ -44,7 +45,7 @@ protected:
 
 TEST_F(MainWindowScreenshots, DemoWorkspaceSwissLight) {
     MainWindow& w = openDemo(VisualVibe::swiss, AppAppearance::light);
-    model->setBannerNotice(BannerNotice::make(false, QStringLiteral("已移到归档"), true));
+    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(false, QStringLiteral("已移到归档"), true));
     EXPECT_TRUE(waitUntil([&] { return restsInPlace(w.noticeSlot()->banner()); }));
     saveScreenshot(w, QStringLiteral("demo-swiss-light"));
     saveScreenshot(*w.noticeSlot()->banner(), QStringLiteral("banner-undo"));
@@ -52,14 +53,14 @@ TEST_F(MainWindowScreenshots, DemoWorkspaceSwissLight) {
 
 TEST_F(MainWindowScreenshots, DemoWorkspaceOceanDark) {
     MainWindow& w = openDemo(VisualVibe::oceanMidnight, AppAppearance::dark);
-    model->setBannerNotice(BannerNotice::make(true, QStringLiteral("同步失败"), false));
+    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(true, QStringLiteral("同步失败"), false));
     EXPECT_TRUE(waitUntil([&] { return restsInPlace(w.noticeSlot()->banner()); }));
     saveScreenshot(w, QStringLiteral("demo-ocean-dark"));
 }
 
 TEST_F(MainWindowScreenshots, ToastAndPreferencesMenu) {
     MainWindow& w = openDemo(VisualVibe::aurora, AppAppearance::light);
-    model->setPendingSend(PendingScheduledSend{fixedUuid(3), QStringLiteral("anna@example.org"),
+    MailViewModelProbe::setPendingSend(*model, PendingScheduledSend{fixedUuid(3), QStringLiteral("anna@example.org"),
                                                QStringLiteral("Demo"), 7});
     EXPECT_TRUE(waitUntil([&] { return restsInPlace(w.noticeSlot()->toast()); }));
     saveScreenshot(w, QStringLiteral("demo-aurora-toast"));

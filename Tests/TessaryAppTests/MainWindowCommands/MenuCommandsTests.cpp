@@ -250,9 +250,9 @@ TEST_F(MenuCommands, GoAndViewChordsRunTheirCalls) {
     EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.0);
 
     press(Qt::Key_K, Qt::ControlModifier);
-    EXPECT_TRUE(model->showingCommandPalette());
+    EXPECT_TRUE(model->presentation().showingCommandPalette());
     press(Qt::Key_K, Qt::ControlModifier);
-    EXPECT_FALSE(model->showingCommandPalette());
+    EXPECT_FALSE(model->presentation().showingCommandPalette());
 
     menu().themeAction(VisualVibe::cyberMono)->trigger();
     EXPECT_EQ(model->preferences().visualVibe(), VisualVibe::cyberMono);
@@ -268,9 +268,9 @@ TEST_F(MenuCommands, LaunchAtLoginTurnsOnAndOffWithABannerEachTime) {
         launch->trigger();
         const bool on = LaunchAtLoginService::shared().isEnabled();
         EXPECT_NE(on, round == 0 ? wasOn : !wasOn);
-        ASSERT_TRUE(model->bannerNotice().has_value());
-        EXPECT_EQ(model->bannerNotice()->message, on ? QStringLiteral("已开启开机自动启动") : QStringLiteral("已关闭开机自动启动"));
-        EXPECT_FALSE(model->bannerNotice()->isError);
+        ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+        EXPECT_EQ(model->presentation().bannerNotice()->message, on ? QStringLiteral("已开启开机自动启动") : QStringLiteral("已关闭开机自动启动"));
+        EXPECT_FALSE(model->presentation().bannerNotice()->isError);
         EXPECT_TRUE(waitUntil([&] { return launch->icon().isNull() != on; }));
     }
 }
@@ -294,10 +294,10 @@ TEST_F(MenuCommands, TheGuideIsOneActionInViewAndHelpAndItsChordTogglesItOnce) {
 
     focusWindowItself();
     pressOnDisplay(QStringLiteral("ctrl+shift+slash"));
-    ASSERT_TRUE(waitUntil([&] { return model->showingShortcutGuide(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().showingShortcutGuide(); }));
     spinFor(200ms);
     pressOnDisplay(QStringLiteral("ctrl+shift+slash"));
-    EXPECT_TRUE(waitUntil([&] { return !model->showingShortcutGuide(); }));
+    EXPECT_TRUE(waitUntil([&] { return !model->presentation().showingShortcutGuide(); }));
 }
 
 // Qt fires neither action of an ambiguous pair, so every chord has exactly one owner.

@@ -105,10 +105,10 @@ TEST_F(SingleKeys, KeysThatArePassedOn) {
     // Caps Lock's capital counts as the letter; "?" with Shift opens the guide.
     EXPECT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("C")));
     EXPECT_TRUE(takes(Qt::Key_Question, Qt::ShiftModifier, QStringLiteral("?")));
-    EXPECT_TRUE(model->showingShortcutGuide());
+    EXPECT_TRUE(model->presentation().showingShortcutGuide());
     // The guide is open now: "?" is no longer ours.
     EXPECT_FALSE(takes(Qt::Key_Question, Qt::ShiftModifier, QStringLiteral("?")));
-    model->setShowingShortcutGuide(false);
+    MailViewModelProbe::setShowingShortcutGuide(*model, false);
 
     // Without a message in the reader the message keys go on; j, k and the arrows never do.
     MailViewModelProbe::setSelectedMessageDetail(*model, std::nullopt);
@@ -126,11 +126,11 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
     focusWindowItself();
     ASSERT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c")));
     const std::vector<std::pair<const char*, std::function<void(bool)>>> covers = {
-        {"palette", [&](bool on) { model->setShowingCommandPalette(on); }},
-        {"guide", [&](bool on) { model->setShowingShortcutGuide(on); }},
-        {"add account", [&](bool on) { model->setShowingAddAccount(on); }},
-        {"edit account", [&](bool on) { model->setEditingAccount(on ? std::optional(model->accounts().front()) : std::nullopt); }},
-        {"eml preview", [&](bool on) { model->setPreviewingEMLMessage(on ? model->reader().selectedMessageDetail() : std::nullopt); }},
+        {"palette", [&](bool on) { MailViewModelProbe::setShowingCommandPalette(*model, on); }},
+        {"guide", [&](bool on) { MailViewModelProbe::setShowingShortcutGuide(*model, on); }},
+        {"add account", [&](bool on) { MailViewModelProbe::setShowingAddAccount(*model, on); }},
+        {"edit account", [&](bool on) { MailViewModelProbe::setEditingAccount(*model, on ? std::optional(model->accounts().front()) : std::nullopt); }},
+        {"eml preview", [&](bool on) { MailViewModelProbe::setPreviewingEMLMessage(*model, on ? model->reader().selectedMessageDetail() : std::nullopt); }},
         {"lock", [&](bool on) { MailViewModelProbe::setIsLocked(*model, on); }},
         {"tool page", [&](bool on) {
              MailViewModelProbe::setSelection(*model, on ? SidebarSelection::tool(WorkspaceToolPage::rules)
@@ -210,7 +210,7 @@ TEST_F(SingleKeys, KeysFromTheDisplayReachTheMonitor) {
     pressOnDisplay(QStringLiteral("j"));
     EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(1).id; }));
     pressOnDisplay(QStringLiteral("shift+slash"));
-    EXPECT_TRUE(waitUntil([&] { return model->showingShortcutGuide(); }));
+    EXPECT_TRUE(waitUntil([&] { return model->presentation().showingShortcutGuide(); }));
 }
 
 } // namespace

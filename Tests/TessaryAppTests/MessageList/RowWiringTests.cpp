@@ -184,8 +184,8 @@ TEST_F(MessageListRowWiring, EnterBatchModeChecksTheRowAndCopySenderUsesTheFixed
     rows[0].from.address.clear();
     model->setMessages(rows);
     makeMessageRowCallbacks(*model, inputs(0)).onCopySender();
-    ASSERT_TRUE(model->bannerNotice().has_value());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制 发件人邮箱 到剪贴板"));
+    ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 发件人邮箱 到剪贴板"));
 }
 
 QStringList menuTexts(QMenu* menu) {

@@ -149,7 +149,7 @@ TEST_F(ListColumnTest, SortingRearrangesTheLoadedMailWithoutAskingTheStore) {
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(generation(), before);
     EXPECT_EQ(model->messages(), loaded);
-    EXPECT_FALSE(model->bannerNotice().has_value());
+    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.sortOrder")).toString(), QStringLiteral("邮件大小"));
     settle();
     EXPECT_EQ(row->sortButton()->toolTip(), QStringLiteral("排序方式：邮件大小"));

@@ -77,8 +77,8 @@ TEST_F(TrashAndAlerts, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccountsTr
     ASSERT_NE(alert, nullptr);
     click(buttonTitled(alert, QStringLiteral("永久清空")));
     ASSERT_TRUE(waitUntil([&] { return storedCount(trashes[1]) == 0; }));
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已清空「Account 2 · 废纸篓」"));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已清空「Account 2 · 废纸篓」"));
     EXPECT_EQ(storedCount(trashes[0]), size_t(kTrashPerAccount));
     EXPECT_EQ(storedCount(trashes[2]), size_t(kTrashPerAccount));
     ASSERT_TRUE(waitUntil([&] { return model->messages().empty(); }));
@@ -92,7 +92,7 @@ TEST_F(TrashAndAlerts, UnifiedTrashWithoutAFilterEmptiesEveryAccountsTrash) {
     QMessageBox* alert = confirmEmptying(column);
     ASSERT_NE(alert, nullptr);
     click(buttonTitled(alert, QStringLiteral("永久清空")));
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() && model->bannerNotice()->message == QStringLiteral("已清空全部废纸篓"); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->message == QStringLiteral("已清空全部废纸篓"); }));
     for (const MailFolder& trash : trashes) EXPECT_EQ(storedCount(trash), 0u);
 }
 
@@ -133,7 +133,7 @@ TEST_F(TrashAndAlerts, SaveSearchStartsWithTheQueryAsTypedAndABlankNameSavesNoth
     ASSERT_TRUE(waitUntil([&] { return column.saveSearchAlert() == nullptr; }));
     spinFor(std::chrono::milliseconds(300));
     EXPECT_TRUE(model->workspace().savedSearches().empty());
-    EXPECT_FALSE(model->bannerNotice().has_value());
+    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
 
     click(column.toolbar()->searchBox()->saveButton());
     ASSERT_TRUE(waitUntil([&] { return column.saveSearchAlert() && column.saveSearchAlert()->isVisible(); }));

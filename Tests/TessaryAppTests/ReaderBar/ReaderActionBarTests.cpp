@@ -262,12 +262,12 @@ TEST_F(ReaderActionBarTest, CopyPlainTextTakesTheTextBodyElseTheStrippedMarkup) 
         shown.snippet = c.snippet;
         ReaderActionBar& actions = bar(shown);
         QApplication::clipboard()->setText(u"before"_s);
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         QMenu* menu = more(actions);
         choose(menu, action(menu, u"复制邮件纯文本"_s));
         EXPECT_EQ(QApplication::clipboard()->text().trimmed(), c.copied);
-        ASSERT_TRUE(model->bannerNotice().has_value());
-        EXPECT_EQ(model->bannerNotice()->message, u"已复制 邮件正文 到剪贴板"_s);
+        ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+        EXPECT_EQ(model->presentation().bannerNotice()->message, u"已复制 邮件正文 到剪贴板"_s);
     }
 }
 

@@ -125,8 +125,8 @@ TEST_F(ReaderRows, AttachmentRowsSplitImagesAndFiles) {
     QTemporaryDir folder;
     desktop.folderChoice = folder.path();
     QTest::mouseClick(strip.saveAllButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
-    EXPECT_EQ(model->bannerNotice()->message, u"已保存 2 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, u"已保存 2 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
 
     MailMessage single = message(inbox, 2);
     single.attachments = {attached("5", "only.pdf", "application/pdf", QByteArray("x"))};
@@ -211,7 +211,7 @@ TEST_F(TranslationRows, EveryRequestGetsTheUnsupportedNoticeAndTheCopyButton) {
 
     QTest::mouseClick(panel->copyReplyButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), u"这是一封关于下周会议安排的邮件 OK"_s);
-    EXPECT_EQ(model->bannerNotice()->message, u"已复制 最新回复原文 到剪贴板"_s);
+    EXPECT_EQ(model->presentation().bannerNotice()->message, u"已复制 最新回复原文 到剪贴板"_s);
 
     QTest::mouseClick(panel->switchLanguageButton(), Qt::LeftButton);
     settle();

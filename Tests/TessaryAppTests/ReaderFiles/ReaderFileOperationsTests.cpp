@@ -3,6 +3,7 @@
 #include "CapturingDesktop.h"
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
@@ -62,8 +63,8 @@ protected:
         run();
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
-    QString banner() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
-    bool bannerIsError() const { return model->bannerNotice() && model->bannerNotice()->isError; }
+    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    bool bannerIsError() const { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; }
 
     testing::CapturingDesktop capture;
     testing::RecordingDesktop desktop;
@@ -122,7 +123,7 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
 
 TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
     finish([&] { return ReaderFiles::saveAllAttachments(*model, {attachment("a.txt", "text/plain", "x")}); });
-    EXPECT_FALSE(model->bannerNotice().has_value());
+    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
 
     desktop.folderChoice = folder.path();
     finish([&] { return ReaderFiles::saveAllAttachments(*model, {attachment("a.png", "image/png", std::nullopt)}); });
@@ -157,7 +158,7 @@ TEST_F(ReaderFileOperations, AttachmentWithoutDataDoesNothing) {
     finish([&] { return ReaderFiles::saveAttachment(*model, attachment("x.pdf", "application/pdf", std::nullopt)); });
     finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("x.pdf", "application/pdf", std::nullopt)); });
     EXPECT_TRUE(desktop.suggestedSaveNames.empty());
-    EXPECT_FALSE(model->bannerNotice().has_value());
+    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
 }
 
 TEST_F(ReaderFileOperations, OpenedAttachmentGoesThroughAPrivateCopy) {
@@ -173,7 +174,7 @@ TEST_F(ReaderFileOperations, OpenedAttachmentGoesThroughAPrivateCopy) {
     EXPECT_EQ(modeOf(file.absolutePath()), 0700u);
     EXPECT_EQ(modeOf(file.absoluteFilePath()), 0600u);
     EXPECT_EQ(contentsOf(file.absoluteFilePath()), u"again"_s);
-    EXPECT_FALSE(model->bannerNotice().has_value());
+    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
 }
 
 TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
@@ -189,7 +190,7 @@ TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
         {"tool.jar", "application/zip", "PK\x03\x04"},
     };
     for (const auto& c : cases) {
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment(c.name, c.mimeType, c.data)); });
         EXPECT_TRUE(bannerIsError()) << c.name;
         EXPECT_TRUE(banner().contains(QString::fromUtf8(c.name))) << c.name;

@@ -342,18 +342,18 @@ TEST_F(ReaderContextTest, CopyingAnImageNeedsDecodableBytesAndTheRawSourceGoesOu
     clipboard->setText(QStringLiteral("untouched"));
     context->copyImage(attachment("missing.png", "image/png", std::nullopt));
     context->copyImage(attachment("garbage.png", "image/png", bytesFromString("no image here")));
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(clipboard->text(), QStringLiteral("untouched"));
     context->copyImage(attachment("red.png", "image/png", pngBytes()));
-    ASSERT_TRUE(model->bannerNotice());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制图片「red.png」"));
+    ASSERT_TRUE(model->presentation().bannerNotice());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制图片「red.png」"));
     EXPECT_FALSE(clipboard->image().isNull());
 
     context->copyRawSource();
     // The source is exported on the worker pool.
     ASSERT_TRUE(testing::waitUntil([&] { return clipboard->text().contains(QStringLiteral("Subject: Subject 1")); }));
     EXPECT_TRUE(clipboard->text().contains(QStringLiteral("Subject: Subject 1")));
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制 邮件原始源码 到剪贴板"));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 邮件原始源码 到剪贴板"));
 }
 
 } // namespace

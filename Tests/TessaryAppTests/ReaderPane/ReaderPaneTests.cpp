@@ -110,8 +110,8 @@ TEST_F(ReaderPaneTest, SavingABlankNoteRemovesTheNote) {
     ASSERT_TRUE(waitUntil([&] {
         return !pane.header()->row(QStringLiteral("noteCard")) && !pane.header()->row(QStringLiteral("noteEditor"));
     }));
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已清除邮件备注"));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已清除邮件备注"));
     EXPECT_FALSE(seed->fetchMessageDetail(first.id)->privateNote);
 }
 
@@ -227,8 +227,8 @@ TEST_F(ReaderPaneTest, AFailedReceiptKeepsItsBannerAndIgnoreRemovesIt) {
     EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("receiptText"))->text(),
               QStringLiteral("发件人请求「已读回执」（alice@example.com）"));
     click(button(banner, "receiptSend"));
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() && model->bannerNotice()->isError; }, std::chrono::milliseconds(20000)));
-    EXPECT_TRUE(model->bannerNotice()->message.startsWith(QStringLiteral("发送已读回执失败：")));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; }, std::chrono::milliseconds(20000)));
+    EXPECT_TRUE(model->presentation().bannerNotice()->message.startsWith(QStringLiteral("发送已读回执失败：")));
     EXPECT_NE(pane.header()->row(QStringLiteral("receiptBanner")), nullptr);
     EXPECT_FALSE(seed->fetchMessageDetail(first.id)->readReceiptSent);
     click(button(pane.header()->row(QStringLiteral("receiptBanner")), "receiptIgnore"));

@@ -101,8 +101,8 @@ TEST_F(AttachmentPanels, ThumbnailOffersSavingOnlyUnderThePointerAndPreviewsOnCl
     QTemporaryDir folder;
     desktop.saveLocation = folder.filePath(u"beach.png"_s);
     click(thumb->saveButton());
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
-    EXPECT_EQ(model->bannerNotice()->message, u"已保存附件「beach.png」"_s);
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, u"已保存附件「beach.png」"_s);
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(u"beach.png"_s)));
     EXPECT_FALSE(pane.context().state().previewingAttachment.has_value()) << "saving opens no lightbox";
     hover(thumb, false);
@@ -130,8 +130,8 @@ TEST_F(AttachmentPanels, CardOpensOnClickAndSavesFromItsButtonAndMenu) {
     QTemporaryDir folder;
     desktop.saveLocation = folder.filePath(u"report.pdf"_s);
     click(card->saveButton());
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
-    EXPECT_EQ(model->bannerNotice()->message, u"已保存附件「"_s + QString::fromStdString(longName) + u"」"_s);
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, u"已保存附件「"_s + QString::fromStdString(longName) + u"」"_s);
     EXPECT_TRUE(handedTo.handedOver().isEmpty()) << "the save button opens nothing";
 
     click(card);
@@ -180,8 +180,8 @@ TEST_F(AttachmentPanels, LightboxShowsThePictureFittedAndKeepsOpenForCopyAndSave
     QGuiApplication::clipboard()->clear();
     click(sheet->copyButton());
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(400, 100));
-    ASSERT_TRUE(model->bannerNotice().has_value());
-    EXPECT_EQ(model->bannerNotice()->message,
+    ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+    EXPECT_EQ(model->presentation().bannerNotice()->message,
               u"已复制图片「"_s + QString::fromStdString(shown.attachments[0].filename) + u"」"_s);
     QTemporaryDir folder;
     desktop.saveLocation = folder.filePath(u"pano.png"_s);
@@ -218,7 +218,7 @@ TEST_F(AttachmentPanels, LightboxOfDataThatIsNoImageShowsTheBackdropAndCopiesNot
         QGuiApplication::clipboard()->setText(u"kept"_s);
         click(sheet->copyButton());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), u"kept"_s);
-        EXPECT_FALSE(model->bannerNotice().has_value());
+        EXPECT_FALSE(model->presentation().bannerNotice().has_value());
     }
     QTest::keyClick(pane.lightbox(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return pane.lightbox() == nullptr; }));

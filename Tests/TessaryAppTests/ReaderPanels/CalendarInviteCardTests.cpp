@@ -5,6 +5,7 @@
 
 #include "../ReaderFiles/CapturingDesktop.h"
 #include "Localization/LocalTime.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/Reader/CalendarInviteCard.h"
 #include "Views/Reader/ReaderFileOperations.h"
 
@@ -150,9 +151,9 @@ TEST_F(InviteCard, ImportHandsTheFileToTheCalendarApplication) {
     EXPECT_TRUE(path.endsWith(u".ics"_s));
     EXPECT_TRUE(path.contains(u"/TessaryInvites/"_s));
     EXPECT_EQ(contentsOf(path), QString::fromUtf8(ics));
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
-    EXPECT_FALSE(model->bannerNotice()->isError);
-    EXPECT_EQ(model->bannerNotice()->message,
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
+    EXPECT_FALSE(model->presentation().bannerNotice()->isError);
+    EXPECT_EQ(model->presentation().bannerNotice()->message,
               u"已调用默认日历应用打开会议邀请「Quarterly planning review with the regional sales team and partners "
               u"from every office in the northern and southern regions」"_s);
 }
@@ -164,9 +165,9 @@ TEST_F(InviteCard, WithoutACalendarApplicationNothingIsWrittenAndTheBannerSaysSo
     ReaderPaneView& pane = open({shown});
     select(pane, shown.id);
     click(card(pane)->importButton());
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
-    EXPECT_TRUE(model->bannerNotice()->isError);
-    EXPECT_EQ(model->bannerNotice()->message, u"无法调用默认日历应用打开该 .ics 文件"_s);
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
+    EXPECT_EQ(model->presentation().bannerNotice()->message, u"无法调用默认日历应用打开该 .ics 文件"_s);
     spinFor(std::chrono::milliseconds(300));
     EXPECT_TRUE(handedTo.handedOver().isEmpty());
     EXPECT_TRUE(card(pane)->isVisible()) << "the card stays for another try";

@@ -7,6 +7,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "ScreenshotChecks.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -63,10 +64,10 @@ protected:
         if (found == model->reader().quickReplyDrafts().end()) return std::nullopt;
         return found->second;
     }
-    QString banner() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
     // The message in the undo window, as the compose window it reopens in shows it.
     ComposeContext takeBackPendingSend() {
-        EXPECT_TRUE(model->pendingSend());
+        EXPECT_TRUE(model->presentation().pendingSend());
         const std::size_t before = desktop.openedComposers.size();
         model->cancelPendingSendAndReopen();
         EXPECT_EQ(desktop.openedComposers.size(), before + 1);
@@ -173,7 +174,7 @@ TEST_F(QuickReplyBarTest, EachMessageKeepsItsOwnDraftAndBlankTextCannotBeSent) {
     EXPECT_FALSE(bar.sendButton()->isEnabled());
     pressSend(bar);
     spinFor(300ms);
-    EXPECT_FALSE(model->pendingSend());
+    EXPECT_FALSE(model->presentation().pendingSend());
     EXPECT_EQ(banner(), QString());
     EXPECT_EQ(bar.field()->toPlainText(), QStringLiteral("  \n "));
 
@@ -218,12 +219,12 @@ TEST_F(QuickReplyBarTest, ControlReturnSendsThroughTheUndoWindowAndEmptiesTheBar
     ASSERT_TRUE(bar.field()->hasFocus());
 
     pressSend(bar);
-    ASSERT_TRUE(waitUntil([&] { return model->pendingSend().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().pendingSend().has_value(); }));
     ASSERT_TRUE(waitUntil([&] { return !bar.isSendingQuickReply(); }));
     EXPECT_EQ(bar.field()->toPlainText(), QString());
     EXPECT_FALSE(draft(m.id));
     EXPECT_FALSE(bar.field()->hasFocus());
-    EXPECT_EQ(model->pendingSend()->recipientSummary, QStringLiteral("Alice Example"));
+    EXPECT_EQ(model->presentation().pendingSend()->recipientSummary, QStringLiteral("Alice Example"));
 
     const ComposeContext sent = takeBackPendingSend();
     EXPECT_EQ(sent.defaultAccountId, account.id);
@@ -246,7 +247,7 @@ TEST_F(QuickReplyBarTest, AFailedSendShowsTheErrorAndKeepsTheText) {
     type(bar, QStringLiteral("Paid today"));
     click(bar.sendButton());
     ASSERT_TRUE(waitUntil([&] { return banner().startsWith(QStringLiteral("快速回复失败：")); }));
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     ASSERT_TRUE(waitUntil([&] { return !bar.isSendingQuickReply(); }));
     EXPECT_EQ(bar.field()->toPlainText(), QStringLiteral("Paid today"));
     EXPECT_EQ(draft(m.id), QStringLiteral("Paid today"));
@@ -272,7 +273,7 @@ TEST_F(QuickReplyBarTest, AMessageWithoutItsAccountSendsFromDefaultAndFails) {
     type(bar, QStringLiteral("Still there?"));
     pressSend(bar);
     ASSERT_TRUE(waitUntil([&] { return banner().startsWith(QStringLiteral("快速回复失败：")); }));
-    EXPECT_FALSE(model->pendingSend());
+    EXPECT_FALSE(model->presentation().pendingSend());
     EXPECT_EQ(bar.field()->toPlainText(), QStringLiteral("Still there?"));
     EXPECT_EQ(draft(orphan.id), QStringLiteral("Still there?"));
 }
@@ -315,7 +316,7 @@ TEST_F(QuickReplyBarTest, TheSenderMenuChoosesTheAccountUntilTheNextMessage) {
 
     type(bar, QStringLiteral("Accepted"));
     pressSend(bar);
-    ASSERT_TRUE(waitUntil([&] { return model->pendingSend().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().pendingSend().has_value(); }));
     EXPECT_EQ(takeBackPendingSend().defaultAccountId, second.id);
 
     // Another message starts from its own account again, and so does the first one on return.

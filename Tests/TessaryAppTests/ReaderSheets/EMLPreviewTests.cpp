@@ -4,6 +4,7 @@
 #include "ReaderSheetsTestSupport.h"
 
 #include "Localization/MailDateFormatter.h"
+#include "MailViewModelProbe.h"
 #include "Platform/Files.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
@@ -81,9 +82,9 @@ protected:
         return nullptr;
     }
     std::optional<QString> bannerText() const {
-        if (!model->bannerNotice())
+        if (!model->presentation().bannerNotice())
             return std::nullopt;
-        return model->bannerNotice()->message;
+        return model->presentation().bannerNotice()->message;
     }
 
     std::unique_ptr<MainWindow> mainWindow;
@@ -130,7 +131,7 @@ TEST_F(EMLPreviewTest, ShowsTheHeaderTheRegularAttachmentsAndTheHTMLBody) {
 
     // Escape closes it; the view model lets go of the previewed message.
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !model->previewingEMLMessage() && !mainWindow->emlPreview(); }));
+    EXPECT_TRUE(waitUntil([&] { return !model->presentation().previewingEMLMessage() && !mainWindow->emlPreview(); }));
 }
 
 TEST_F(EMLPreviewTest, SavesAnAttachmentWhereTheUserChoosesAndIgnoresOneWithoutData) {
@@ -150,7 +151,7 @@ TEST_F(EMLPreviewTest, SavesAnAttachmentWhereTheUserChoosesAndIgnoresOneWithoutD
     MailMessage withoutData = sheet->message();
     withoutData.id = "local-eml-nodata::0";
     withoutData.attachments = {MailAttachment{.id = "x", .filename = "missing.zip", .mimeType = "application/zip", .size = 5}};
-    model->setBannerNotice(std::nullopt);
+    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     EMLPreviewSheet bare(withoutData, *model);
     bare.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));
@@ -172,7 +173,7 @@ TEST_F(EMLPreviewTest, ReplyAndForwardCloseTheSheetAndOpenACompositionOfTheMessa
         EMLPreviewSheet* sheet = preview("html-attachments.eml");
         ASSERT_NE(sheet, nullptr);
         click(button(sheet, c.button));
-        EXPECT_TRUE(waitUntil([&] { return !model->previewingEMLMessage() && !mainWindow->emlPreview(); }));
+        EXPECT_TRUE(waitUntil([&] { return !model->presentation().previewingEMLMessage() && !mainWindow->emlPreview(); }));
         ASSERT_TRUE(waitUntil([&] { return !desktop.openedComposers.empty(); }));
         EXPECT_EQ(desktop.openedComposers.back().initialSubject, c.subject);
     }
@@ -259,10 +260,10 @@ TEST_F(EMLPreviewTest, AChineseInvitationShowsItsCardBetweenSenderAndAttachments
     EXPECT_TRUE(handed.front().toLocalFile().endsWith(QStringLiteral(".ics")));
     ASSERT_TRUE(waitUntil([&] { return bannerText().has_value(); }));
     EXPECT_EQ(bannerText(), calendarInviteOpenedBanner("产品发布会彩排"));
-    EXPECT_FALSE(model->bannerNotice()->isError);
+    EXPECT_FALSE(model->presentation().bannerNotice()->isError);
 
     // Without a calendar application nothing is written or handed over, and the preview says nothing.
-    model->setBannerNotice(std::nullopt);
+    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     ReaderFiles::desktopHandoff().defaultApplication = [](const QString&) { return QString(); };
     click(card->importButton());
     spinFor(300ms);
@@ -288,8 +289,8 @@ TEST_F(EMLPreviewTest, ANestedMessageIsAnAttachmentAndAnotherFileReplacesThePrev
     EXPECT_NE(nested, first);
     EXPECT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }));
     // The replaced sheet did not end the preview: the new message is still held.
-    ASSERT_TRUE(model->previewingEMLMessage().has_value());
-    EXPECT_EQ(model->previewingEMLMessage()->id, nested->message().id);
+    ASSERT_TRUE(model->presentation().previewingEMLMessage().has_value());
+    EXPECT_EQ(model->presentation().previewingEMLMessage()->id, nested->message().id);
     EXPECT_EQ(labelText(nested, "emlPreviewSubject"), QStringLiteral("Fwd: Invoice 2025-118"));
     EXPECT_EQ(chipNames(nested), QStringList{QStringLiteral("Invoice 2025-118.eml")});
     // No To header: no recipients line.
@@ -302,7 +303,7 @@ TEST_F(EMLPreviewTest, ThePrivacyLockHidesThePreviewUntilItLifts) {
     model->lock().lockNow();
     EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
     // Hidden, not dismissed: the preview is still held.
-    EXPECT_TRUE(model->previewingEMLMessage().has_value());
+    EXPECT_TRUE(model->presentation().previewingEMLMessage().has_value());
     EXPECT_EQ(mainWindow->emlPreview(), sheet);
     ASSERT_TRUE(finish([&] { return model->lock().unlock(); }));
     EXPECT_FALSE(model->lock().isLocked());

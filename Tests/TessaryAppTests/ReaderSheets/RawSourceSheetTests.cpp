@@ -4,6 +4,7 @@
 #include "ReaderSheetsTestSupport.h"
 
 #include "Platform/Text.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/Reader/RawMIMECardSheet.h"
 #include "Views/Reader/ReaderControls.h"
 
@@ -122,15 +123,15 @@ TEST_F(RawSourceSheetTest, AHugeSourceIsCutWithTheNoteAndCopyTakesAllOfIt) {
 
     QGuiApplication::clipboard()->clear();
     click(button(sheet, "rawSourceCopy"));
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_FALSE(copied.contains(QStringLiteral("已截断")));
     EXPECT_GT(copied.size(), 400000);
     // The last line of the attachment's encoding and the closing boundary are on the clipboard.
     EXPECT_TRUE(copied.endsWith(QStringLiteral("--\r\n")));
-    ASSERT_TRUE(model->bannerNotice().has_value());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已复制 邮件原始源码 到剪贴板"));
-    EXPECT_FALSE(model->bannerNotice()->isError);
+    ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 邮件原始源码 到剪贴板"));
+    EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     // Copy leaves the sheet open.
     spinFor(50ms);
     EXPECT_EQ(pane.rawSourceSheet(), sheet);

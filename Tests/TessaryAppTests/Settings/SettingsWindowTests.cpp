@@ -145,12 +145,12 @@ TEST_F(SettingsWindow, ListsEachMailboxWithItsBadgesAndRemovesOneWithoutAQuestio
 
     // Edit and add set the view model's state; the main window answers with the account sheet.
     QTest::mouseClick(rows[1]->editButton(), Qt::LeftButton);
-    ASSERT_TRUE(model->editingAccount().has_value());
-    EXPECT_EQ(model->editingAccount()->id, oauthDemoAccount().id);
-    model->setEditingAccount(std::nullopt);
+    ASSERT_TRUE(model->presentation().editingAccount().has_value());
+    EXPECT_EQ(model->presentation().editingAccount()->id, oauthDemoAccount().id);
+    MailViewModelProbe::setEditingAccount(*model, std::nullopt);
     QTest::mouseClick(tab().addButton(), Qt::LeftButton);
-    EXPECT_TRUE(model->showingAddAccount());
-    model->setShowingAddAccount(false);
+    EXPECT_TRUE(model->presentation().showingAddAccount());
+    MailViewModelProbe::setShowingAddAccount(*model, false);
 
     QTest::mouseClick(rows[0]->removeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return tab().rows().size() == 1; }));
@@ -233,15 +233,15 @@ TEST_F(SettingsWindow, LaunchAtLoginShowsTheServicesStateAndReportsEachOutcome) 
     EXPECT_TRUE(QFile::exists(autostartEntry()));
     EXPECT_TRUE(launch->isChecked());
     EXPECT_TRUE(silent->isEnabled());
-    ASSERT_TRUE(model->bannerNotice().has_value());
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已开启开机自动启动"));
+    ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已开启开机自动启动"));
 
     // The start-silently choice keeps its value while launch at login is off.
     QTest::mouseClick(silent, Qt::LeftButton);
     EXPECT_FALSE(service.launchMinimized());
     QTest::mouseClick(launch, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(autostartEntry()));
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已关闭开机自动启动"));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已关闭开机自动启动"));
     EXPECT_FALSE(silent->isEnabled());
     EXPECT_FALSE(silent->isChecked());
 
@@ -252,10 +252,10 @@ TEST_F(SettingsWindow, LaunchAtLoginShowsTheServicesStateAndReportsEachOutcome) 
     QTest::mouseClick(launch, Qt::LeftButton);
     EXPECT_FALSE(launch->isChecked());
     EXPECT_FALSE(service.isEnabled());
-    ASSERT_TRUE(model->bannerNotice().has_value());
-    EXPECT_TRUE(model->bannerNotice()->isError);
-    EXPECT_TRUE(model->bannerNotice()->message.startsWith(QStringLiteral("设置开机启动失败：")));
-    EXPECT_GT(model->bannerNotice()->message.size(), QStringLiteral("设置开机启动失败：").size());
+    ASSERT_TRUE(model->presentation().bannerNotice().has_value());
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->message.startsWith(QStringLiteral("设置开机启动失败：")));
+    EXPECT_GT(model->presentation().bannerNotice()->message.size(), QStringLiteral("设置开机启动失败：").size());
     QFile::remove(folder);
 }
 

@@ -8,6 +8,7 @@
 #include "RecordingDesktopServices.h"
 #include "Shell/AppDelegate.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QAction>
 #include <QFile>
@@ -76,7 +77,7 @@ protected:
         waitUntil([&] { return !menu->isVisible(); });
     }
 
-    QString bannerText() const { return model.bannerNotice() ? model.bannerNotice()->message : QString(); }
+    QString bannerText() const { return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString(); }
 
     RecordingDesktop desktop;
     MailViewModel model{desktop.services()};

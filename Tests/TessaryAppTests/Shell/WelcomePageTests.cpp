@@ -6,6 +6,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 
 #include <QAbstractButton>
@@ -91,7 +92,7 @@ TEST_F(WelcomePageTest, AChangeFromElsewhereRedrawsThePage) {
 
 TEST_F(WelcomePageTest, AddButtonOpensTheAccountSheet) {
     QTest::mouseClick(page.addAccountButton(), Qt::LeftButton);
-    EXPECT_TRUE(model.showingAddAccount());
+    EXPECT_TRUE(model.presentation().showingAddAccount());
 }
 
 TEST_F(WelcomePageTest, DemoButtonLoadsTheFourDemoAccounts) {

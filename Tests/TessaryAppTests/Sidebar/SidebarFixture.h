@@ -9,6 +9,7 @@
 #include "RecordingDesktopServices.h"
 #include "StoredWorkspace.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
 #include "Views/Sidebar/SidebarControls.h"
@@ -92,8 +93,8 @@ protected:
     SidebarView& open() {
         MailViewModel& m = started();
         EXPECT_TRUE(waitUntil([&] { return !m.accounts().empty() && !m.messages().empty(); }));
-        QObject::connect(&m, &MailViewModel::bannerChanged, &m, [this] {
-            if (const auto& notice = model->bannerNotice()) banners.push_back(notice->message);
+        QObject::connect(&m.presentation(), &PresentationArea::bannerChanged, &m, [this] {
+            if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });
         sidebar = std::make_unique<SidebarView>(m);
         sidebar->resize(260, 760);

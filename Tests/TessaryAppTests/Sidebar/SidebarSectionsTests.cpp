@@ -100,7 +100,7 @@ TEST_F(SidebarSections, AccountHeaderCountsEveryAccountAndAddsOne) {
     // An account without folders still gets its item, with no folder rows.
     EXPECT_TRUE(sidebar->accountItem(demo.id)->inputs().folders.empty());
     click(sidebar->addAccountButton());
-    EXPECT_TRUE(model->showingAddAccount());
+    EXPECT_TRUE(model->presentation().showingAddAccount());
 }
 
 TEST_F(SidebarSections, AccountMenuEditsAndSyncs) {
@@ -109,8 +109,8 @@ TEST_F(SidebarSections, AccountMenuEditsAndSyncs) {
     EXPECT_EQ(menuTexts(menu), (texts({"立即同步此邮箱", "将该邮箱全部标为已读", "新建文件夹…",
                                            "编辑服务器与颜色设置…", "移除账号"})));
     choose(menu, QStringLiteral("编辑服务器与颜色设置…"));
-    ASSERT_TRUE(model->editingAccount().has_value());
-    EXPECT_EQ(model->editingAccount()->id, account.id);
+    ASSERT_TRUE(model->presentation().editingAccount().has_value());
+    EXPECT_EQ(model->presentation().editingAccount()->id, account.id);
 
     choose(contextMenu(item()->header()), QStringLiteral("立即同步此邮箱"));
     // The failed sync leaves its error on the account, which the item shows as its accessory.
@@ -225,12 +225,12 @@ TEST_F(SidebarSections, NewFolderDialogOpensEmptyEveryTimeAndABlankNameCreatesNo
     dialog = sidebar->newFolderDialog();
     EXPECT_TRUE(dialog->field()->text().isEmpty());
     QTest::keyClicks(dialog->field(), QStringLiteral("   "));
-    const auto bannerBefore = model->bannerNotice();
+    const auto bannerBefore = model->presentation().bannerNotice();
     QTest::keyClick(dialog->field(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !sidebar->newFolderDialog(); }));
     EXPECT_FALSE(sidebar->newFolderTargetAccount().has_value());
     spinFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(model->bannerNotice(), bannerBefore) << "a blank name creates nothing and says nothing";
+    EXPECT_EQ(model->presentation().bannerNotice(), bannerBefore) << "a blank name creates nothing and says nothing";
     EXPECT_EQ(seed->fetchFolders(account.id).size(), 3u);
 }
 

@@ -3,6 +3,7 @@
 // of the test's own on a private bus, and the page's screenshots light and dark.
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "PrivateSessionBus.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
@@ -128,7 +129,7 @@ protected:
             if (candidate->text() == QString::fromUtf8(text)) return candidate;
         return nullptr;
     }
-    QString bannerText() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    QString bannerText() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
     QPushButton* promptButton(const char* text) const {
         if (!page->migrationPrompt()) return nullptr;
         for (QAbstractButton* button : page->migrationPrompt()->buttons())
@@ -157,10 +158,10 @@ TEST_F(StoragePageTest, PickingTheFolderInUseGivesTheSameFolderBannerAndNoPrompt
                                  active + QStringLiteral("/../") + QDir(active).dirName()};
     for (const QString& form : sameForms) {
         SCOPED_TRACE(form.toStdString());
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         choose(fs::path(form.toStdString()));
         EXPECT_EQ(bannerText(), QStringLiteral("所选目录与当前保存目录相同"));
-        EXPECT_FALSE(model->bannerNotice()->isError);
+        EXPECT_FALSE(model->presentation().bannerNotice()->isError);
         EXPECT_EQ(view.migrationPrompt(), nullptr);
     }
     // The chooser opens at the folder in use.
@@ -168,7 +169,7 @@ TEST_F(StoragePageTest, PickingTheFolderInUseGivesTheSameFolderBannerAndNoPrompt
     EXPECT_EQ(desktop.folderChooserStarts.back(), active);
 
     // Another folder is offered in the prompt, named with the home folder as "~".
-    model->setBannerNotice(std::nullopt);
+    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     choose(scratch() / "elsewhere");
     ASSERT_NE(view.migrationPrompt(), nullptr);
     EXPECT_TRUE(view.migrationPrompt()->informativeText().startsWith(QStringLiteral("新目录：~/storage-page/elsewhere\n\n")));
@@ -196,7 +197,7 @@ TEST_F(StoragePageTest, TheMigrationChoicesSwitchTheRealViewModel) {
         SCOPED_TRACE(c.name);
         const fs::path before = model->storage().activeStorageDirectory();
         const fs::path target = scratch() / c.name;
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         choose(target);
         QPushButton* button = promptButton(c.button);
         ASSERT_NE(button, nullptr);

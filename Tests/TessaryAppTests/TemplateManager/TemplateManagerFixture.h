@@ -78,7 +78,7 @@ protected:
         db.open((directory / "mail.sqlite").string());
         db.exec(sql);
     }
-    QString banner() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
 
     TemplateManagerView& open(bool showPageHeader = true, std::function<void()> dismissAction = {}) {
         window = std::make_unique<QWidget>();
@@ -132,9 +132,9 @@ protected:
     static void replaceBody(QPlainTextEdit* body, const QString& text) { body->setPlainText(text); }
     // Clicks save and waits for the view model's banner.
     void save() {
-        const std::optional<BannerNotice> before = model->bannerNotice();
+        const std::optional<BannerNotice> before = model->presentation().bannerNotice();
         QTest::mouseClick(page->editorForm()->saveButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() != before; }));
+        ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice() != before; }));
         settle();
     }
 

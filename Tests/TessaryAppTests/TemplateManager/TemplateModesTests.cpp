@@ -198,7 +198,7 @@ TEST_F(TemplateManagerTest, AFailedUpdateKeepsTheEditorOpenWithTheEditsAndShowsT
     save();
 
     EXPECT_TRUE(banner().startsWith(QStringLiteral("保存模板失败："))) << banner().toStdString();
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_EQ(templates(), before);
     EXPECT_EQ(page->mode(), Mode::editingOwnTemplate);
     EXPECT_EQ(editor().nameField()->text(), QStringLiteral("Weekly v2"));
@@ -225,9 +225,9 @@ TEST_F(TemplateManagerTest, DeletingTheOnlyOwnTemplateShowsTheFirstBuiltInOne) {
     reload();
     open();
     ASSERT_EQ(preview().shownTemplate().id, mine.id);
-    const std::optional<BannerNotice> before = model->bannerNotice();
+    const std::optional<BannerNotice> before = model->presentation().bannerNotice();
     preview().deleteButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() != before; }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice() != before; }));
     settle();
     EXPECT_EQ(banner(), QStringLiteral("已删除模板「Weekly」"));
     EXPECT_EQ(row(mine.id), nullptr);

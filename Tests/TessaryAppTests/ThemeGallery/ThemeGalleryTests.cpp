@@ -4,6 +4,7 @@
 #include "Desktop/LaunchAtLoginService.h"
 #include "Desktop/XdgAutostartEntry.h"
 #include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ScreenshotChecks.h"
@@ -58,7 +59,7 @@ protected:
             if (candidate->vibe() == vibe) return candidate;
         return nullptr;
     }
-    QString bannerText() const { return model->bannerNotice() ? model->bannerNotice()->message : QString(); }
+    QString bannerText() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
 
     testing::RecordingDesktop desktop;
     std::unique_ptr<MailViewModel> model;
@@ -107,10 +108,10 @@ TEST_F(ThemeGalleryTest, ACardClickSwitchesTheThemeAndAnnouncesItEvenForTheActiv
     EXPECT_EQ(model->preferences().visualVibe(), VisualVibe::cyberMono);
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.visualVibe")).toString().toStdString(), rawValue(VisualVibe::cyberMono));
     EXPECT_EQ(bannerText(), QStringLiteral("Theme switched to Cyber Mono"));
-    EXPECT_FALSE(model->bannerNotice()->isError);
+    EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     for (ThemePreviewCard* each : view.cards()) EXPECT_EQ(each->isSelected(), each->vibe() == VisualVibe::cyberMono);
 
-    model->setBannerNotice(std::nullopt);
+    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     QTest::mouseClick(card(VisualVibe::cyberMono), Qt::LeftButton);
     EXPECT_EQ(bannerText(), QStringLiteral("Theme switched to Cyber Mono"));
 
@@ -239,7 +240,7 @@ TEST_F(ThemeGalleryTest, TheLaunchSwitchShowsWhatIsInForceAndTheTrayBoxFollowsIt
     EXPECT_FALSE(service.isEnabled());
     EXPECT_FALSE(view.launchAtLoginSwitch()->isChecked());
     EXPECT_TRUE(bannerText().startsWith(QStringLiteral("Failed to update Launch at Login: ")));
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     gallery.reset();
     QFile::remove(autostart);
 }

@@ -56,7 +56,7 @@ MailMessage sentBy(const MailMessage& like, const std::string& header) {
 }
 
 QString bannerText(const MailViewModel& model) {
-    return model.bannerNotice() ? model.bannerNotice()->message : QString();
+    return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
 }
 
 const QString blockRefusal = QStringLiteral("无法屏蔽此地址：包含分隔符或空白");
@@ -132,8 +132,8 @@ TEST_F(DemoWorkspaceActions, DeletingMovesTheSelectionOnAndUndoBringsItBack) {
     finish(model->selectMessage(first, false));
     finish(model->deleteMessage(row(0)));
     EXPECT_FALSE(stored(first));
-    ASSERT_TRUE(model->bannerNotice());
-    EXPECT_TRUE(model->bannerNotice()->canUndoDelete);
+    ASSERT_TRUE(model->presentation().bannerNotice());
+    EXPECT_TRUE(model->presentation().bannerNotice()->canUndoDelete);
     EXPECT_EQ(model->reader().selectedMessageId(), std::optional<std::string>(second));
     ASSERT_TRUE(model->canUndoLastDelete());
 
@@ -159,8 +159,8 @@ TEST_F(DemoWorkspaceActions, TheDeleteBannerSaysTheMessageWasDeleted) {
         L10n::shared().setPreference(c.language);
         const MailMessage target = row(0);
         finish(model->deleteMessage(target));
-        ASSERT_TRUE(model->bannerNotice());
-        EXPECT_EQ(model->bannerNotice()->message, QString::fromUtf8(c.opening) +
+        ASSERT_TRUE(model->presentation().bannerNotice());
+        EXPECT_EQ(model->presentation().bannerNotice()->message, QString::fromUtf8(c.opening) +
                                                       QString::fromStdString(target.subject) +
                                                       QString::fromUtf8(c.closing));
     }
@@ -182,19 +182,19 @@ TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
     ASSERT_TRUE(model->canUndoLastDelete());
     refuseDeletes(true);
     finish(model->deleteMessage(b));
-    ASSERT_TRUE(model->bannerNotice());
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    ASSERT_TRUE(model->presentation().bannerNotice());
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(stored(b.id));
     model->setCheckedMessageIds({b.id});
     finish(model->batchDeleteChecked());
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_EQ(model->checkedMessageIds().size(), 1u);
 
     // Undo still restores the archived message to where it was.
     refuseDeletes(false);
     finish(model->undoLastDelete());
     EXPECT_EQ(stored(a.id)->folderId, a.folderId);
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已撤销归档，邮件已移回原文件夹"));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已撤销归档，邮件已移回原文件夹"));
 }
 
 // Makes the store refuse every change to a message row, the way a full or damaged disk would.
@@ -255,13 +255,13 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
                        starred = model->totalStarred(), todo = model->todoReminderCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->showBanner(QStringLiteral("before"));
+        model->presentation().showBanner(QStringLiteral("before"));
         finish(c.run());
-        ASSERT_TRUE(model->bannerNotice());
-        EXPECT_TRUE(model->bannerNotice()->isError);
+        ASSERT_TRUE(model->presentation().bannerNotice());
+        EXPECT_TRUE(model->presentation().bannerNotice()->isError);
         EXPECT_TRUE(bannerText(*model).startsWith(QString::fromUtf8(c.bannerPrefix))) << bannerText(*model).toStdString();
         EXPECT_TRUE(bannerText(*model).contains(QStringLiteral("disk refused"))) << bannerText(*model).toStdString();
-        EXPECT_FALSE(model->bannerNotice()->canUndoDelete);
+        EXPECT_FALSE(model->presentation().bannerNotice()->canUndoDelete);
         EXPECT_EQ(model->messages(), rows);
         EXPECT_EQ(model->visibleMessages(), visible);
         EXPECT_EQ(model->messageMutationPatches(), patches);
@@ -283,18 +283,18 @@ TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     finish(model->batchMarkChecked(false));
     EXPECT_FALSE(stored(a.id)->isRead);
     EXPECT_FALSE(stored(b.id)->isRead);
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已将选中的 2 封邮件标为未读"));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已将选中的 2 封邮件标为未读"));
     EXPECT_FALSE(model->isSelectionMode());
     EXPECT_TRUE(model->checkedMessageIds().empty());
 
     model->setCheckedMessageIds({a.id, b.id});
     finish(model->batchDeleteChecked());
     EXPECT_FALSE(stored(a.id));
-    EXPECT_TRUE(model->bannerNotice()->canUndoDelete);
+    EXPECT_TRUE(model->presentation().bannerNotice()->canUndoDelete);
     finish(model->undoLastDelete());
     EXPECT_TRUE(stored(a.id));
     EXPECT_TRUE(stored(b.id));
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已撤销批量删除，恢复 2 封邮件"));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已撤销批量删除，恢复 2 封邮件"));
 }
 
 TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
@@ -307,7 +307,7 @@ TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
         if (each.id != rows[0].id && !stored(each.id)->isStarred) ++unstarred;
     }
     finish(model->handleDroppedMessages(payload, SidebarDropTarget{SidebarDropTarget::Kind::starred, std::nullopt}));
-    EXPECT_EQ(model->bannerNotice()->message, QStringLiteral("已为 %1 封邮件添加星标").arg(unstarred));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已为 %1 封邮件添加星标").arg(unstarred));
     for (const MailMessage& each : rows) EXPECT_TRUE(stored(each.id)->isStarred);
 }
 
@@ -336,17 +336,17 @@ TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
     file.close();
     desktop.fileToOpen = path;
     model->openLocalEMLFile();
-    ASSERT_TRUE(model->previewingEMLMessage());
-    const MailMessage first = *model->previewingEMLMessage();
+    ASSERT_TRUE(model->presentation().previewingEMLMessage());
+    const MailMessage first = *model->presentation().previewingEMLMessage();
     EXPECT_EQ(first.subject, "note from ann.eml");
     EXPECT_EQ(first.uid, 0u);
     EXPECT_TRUE(first.isRead);
     model->openLocalEMLFile(path);
-    EXPECT_NE(model->previewingEMLMessage()->id, first.id);
+    EXPECT_NE(model->presentation().previewingEMLMessage()->id, first.id);
 
     model->openLocalEMLFile(folder.filePath(QStringLiteral("missing.eml")));
-    EXPECT_TRUE(model->bannerNotice()->isError);
-    EXPECT_TRUE(model->bannerNotice()->message.startsWith(QStringLiteral("打开 .eml 文件失败：")));
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->message.startsWith(QStringLiteral("打开 .eml 文件失败：")));
 }
 
 TEST(DragPayload, DecodesOnlyOurPrefixAndSplitsAtBareLineFeeds) {
@@ -389,11 +389,11 @@ TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
         ASSERT_FALSE(model->visibleMessages().empty());
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         const MailMessage message = sentBy(model->visibleMessages().front(), c.header);
         finish(model->blockSender(message, c.entireDomain));
         EXPECT_EQ(bannerText(*model), blockRefusal);
-        EXPECT_TRUE(model->bannerNotice() && model->bannerNotice()->isError);
+        EXPECT_TRUE(model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError);
         EXPECT_EQ(model->workspace().rules().size(), rulesBefore);
         EXPECT_TRUE(std::any_of(model->visibleMessages().begin(), model->visibleMessages().end(),
                                 [&](const MailMessage& row) { return row.id == message.id; }))

@@ -3,6 +3,7 @@
 // failed write.
 #include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
@@ -123,9 +124,9 @@ protected:
         model.setIsSelectionMode(true);
         model.setCheckedMessageIds(ids);
         desktop.folderChoice = target;
-        model.setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(model, std::nullopt);
         model.batchExportCheckedToEML();
-        ASSERT_TRUE(waitUntil([&] { return model.bannerNotice().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return model.presentation().bannerNotice().has_value(); }));
     }
     std::string contents(const std::string& name) const {
         std::ifstream in(folder / name);
@@ -136,7 +137,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename().string());
         return found;
     }
-    QString banner() const { return model.bannerNotice() ? model.bannerNotice()->message : QString(); }
+    QString banner() const { return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString(); }
 
     ScopedTimeZone zone{"Asia/Shanghai"};
     RecordingDesktop desktop;
@@ -176,7 +177,7 @@ TEST_F(BatchExport, NoFileIsReplacedOrWrittenThroughAndEveryMessageGetsAFile) {
     }
     const QString folderName = QString::fromStdString(folder.filename().string());
     EXPECT_EQ(banner(), QStringLiteral("已批量导出 4 封 .eml 邮件至「") + folderName + QStringLiteral("」"));
-    EXPECT_FALSE(model.bannerNotice()->isError);
+    EXPECT_FALSE(model.presentation().bannerNotice()->isError);
     EXPECT_FALSE(model.isSelectionMode());
     EXPECT_TRUE(model.checkedMessageIds().empty());
 }
@@ -184,7 +185,7 @@ TEST_F(BatchExport, NoFileIsReplacedOrWrittenThroughAndEveryMessageGetsAFile) {
 TEST_F(BatchExport, AFailedWriteIsReportedAsAnError) {
     const std::filesystem::path gone = folder / "gone";
     exportAll({message("m0", "Plan"), message("m1", "Report")}, QString::fromStdString(gone.string()));
-    EXPECT_TRUE(model.bannerNotice()->isError);
+    EXPECT_TRUE(model.presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("已批量导出 0 封 .eml 邮件至「gone」；导出 .eml 失败："))) << banner().toStdString();
     EXPECT_FALSE(model.isSelectionMode());
 }

@@ -53,8 +53,8 @@ protected:
     }
     MailViewModel& startRecording() {
         MailViewModel& m = started();
-        QObject::connect(&m, &MailViewModel::bannerChanged, &m, [this, &m] {
-            if (m.bannerNotice()) banners.push_back(m.bannerNotice()->message);
+        QObject::connect(&m.presentation(), &PresentationArea::bannerChanged, &m, [this, &m] {
+            if (m.presentation().bannerNotice()) banners.push_back(m.presentation().bannerNotice()->message);
         });
         return m;
     }

@@ -5,6 +5,7 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QSettings>
 
@@ -27,7 +28,7 @@ bool finish(QCoro::Task<> task) {
     return waitUntil([&] { return *done; });
 }
 
-QString bannerText(const MailViewModel& model) { return model.bannerNotice() ? model.bannerNotice()->message : QString(); }
+QString bannerText(const MailViewModel& model) { return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString(); }
 
 // Records what the lock screen showed while the prompt was open.
 struct ObservingLock final : PrivacyLockService {
@@ -94,7 +95,7 @@ TEST(PrivacyLock, UnlockOutcomes) {
         const std::vector<bool> windowCalls = c.staysLocked ? std::vector<bool>{true} : std::vector<bool>{true, false};
         EXPECT_EQ(desktop.readers->privacyLockCalls, windowCalls);
         EXPECT_EQ(desktop.composers->privacyLockCalls, windowCalls);
-        EXPECT_FALSE(model.bannerNotice());
+        EXPECT_FALSE(model.presentation().bannerNotice());
     }
 }
 
@@ -155,12 +156,12 @@ TEST(PrivacyLock, SwitchingThePreference) {
         EXPECT_EQ(QSettings().value(QStringLiteral("tessary.appLockEnabled")).toBool(), c.enabledAfter);
         EXPECT_EQ(model.lock().isLocked(), c.lockedAfter);
         if (c.banner) {
-            ASSERT_TRUE(model.bannerNotice());
+            ASSERT_TRUE(model.presentation().bannerNotice());
             EXPECT_EQ(bannerText(model), *c.banner);
-            EXPECT_EQ(model.bannerNotice()->isError, c.bannerIsError);
-            EXPECT_FALSE(model.bannerNotice()->canUndoDelete);
+            EXPECT_EQ(model.presentation().bannerNotice()->isError, c.bannerIsError);
+            EXPECT_FALSE(model.presentation().bannerNotice()->canUndoDelete);
         } else {
-            EXPECT_FALSE(model.bannerNotice());
+            EXPECT_FALSE(model.presentation().bannerNotice());
         }
     }
 }

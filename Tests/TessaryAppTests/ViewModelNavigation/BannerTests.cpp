@@ -3,6 +3,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -35,8 +36,8 @@ constexpr BannerKind errorWithUndo{true, true};
 // Every value `bannerNotice` took, in order.
 struct BannerHistory {
     explicit BannerHistory(MailViewModel& model) {
-        QObject::connect(&model, &MailViewModel::bannerChanged, &model,
-                         [this, &model] { values.push_back(model.bannerNotice()); });
+        QObject::connect(&model.presentation(), &PresentationArea::bannerChanged, &model,
+                         [this, &model] { values.push_back(model.presentation().bannerNotice()); });
     }
     std::vector<std::optional<BannerNotice>> values;
 };
@@ -77,16 +78,16 @@ TEST_P(BannerReplacement, TheReplacedBannersTimerLeavesTheNewerOne) {
     QTimer probe;
     probe.setSingleShot(true);
     probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] { atProbe = model.bannerNotice(); });
+    QObject::connect(&probe, &QTimer::timeout, [&] { atProbe = model.presentation().bannerNotice(); });
 
-    model.showBanner(QString::fromUtf8(c.firstText), c.first.isError, c.first.canUndoDelete);
+    model.presentation().showBanner(QString::fromUtf8(c.firstText), c.first.isError, c.first.canUndoDelete);
     probe.start(c.probe);
-    const BannerNotice first = *model.bannerNotice();
+    const BannerNotice first = *model.presentation().bannerNotice();
     testing::spinFor(1s);
-    ASSERT_EQ(model.bannerNotice(), first);
+    ASSERT_EQ(model.presentation().bannerNotice(), first);
 
-    model.showBanner(QString::fromUtf8(c.secondText), c.second.isError, c.second.canUndoDelete);
-    const BannerNotice second = *model.bannerNotice();
+    model.presentation().showBanner(QString::fromUtf8(c.secondText), c.second.isError, c.second.canUndoDelete);
+    const BannerNotice second = *model.presentation().bannerNotice();
     EXPECT_NE(second.id, first.id);
     EXPECT_EQ(second.message, QString::fromUtf8(c.secondText));
     EXPECT_EQ(second.isError, c.second.isError);
@@ -94,7 +95,7 @@ TEST_P(BannerReplacement, TheReplacedBannersTimerLeavesTheNewerOne) {
 
     ASSERT_TRUE(waitUntil([&] { return atProbe.has_value(); }, 15s));
     EXPECT_EQ(*atProbe, second);
-    ASSERT_TRUE(waitUntil([&] { return !model.bannerNotice().has_value(); }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return !model.presentation().bannerNotice().has_value(); }, 15s));
     const std::vector<std::optional<BannerNotice>> expected{first, second, std::nullopt};
     EXPECT_EQ(history.values, expected);
 }
@@ -118,12 +119,13 @@ TEST_F(Banners, DisplayTimesFollowErrorThenUndo) {
     for (size_t i = 0; i < kinds.size(); ++i) {
         models.push_back(std::make_unique<MailViewModel>(desktop.services()));
         MailViewModel* model = models.back().get();
-        QObject::connect(model, &MailViewModel::bannerChanged, model, [model, i, &removalOrder] {
-            if (!model->bannerNotice()) removalOrder.push_back(i);
-        });
+        QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model,
+                         [model, i, &removalOrder] {
+                             if (!model->presentation().bannerNotice()) removalOrder.push_back(i);
+                         });
     }
     for (size_t i = 0; i < kinds.size(); ++i) {
-        models[i]->showBanner(QStringLiteral("提示"), kinds[i].isError, kinds[i].canUndoDelete);
+        models[i]->presentation().showBanner(QStringLiteral("提示"), kinds[i].isError, kinds[i].canUndoDelete);
     }
     ASSERT_TRUE(waitUntil([&] { return removalOrder.size() == kinds.size(); }, 15s));
     ASSERT_EQ(removalOrder.size(), 4u);
@@ -146,11 +148,11 @@ TEST_P(BannerLanguage, AKeyOfTheTableIsTranslatedAndOtherTextIsShownAsGiven) {
     L10n::shared().setPreference(c.language);
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
-    model.showBanner(QString::fromUtf8(c.input), true, false);
-    ASSERT_TRUE(model.bannerNotice());
-    EXPECT_EQ(model.bannerNotice()->message, QString::fromUtf8(c.shown));
-    EXPECT_TRUE(model.bannerNotice()->isError);
-    EXPECT_FALSE(model.bannerNotice()->canUndoDelete);
+    model.presentation().showBanner(QString::fromUtf8(c.input), true, false);
+    ASSERT_TRUE(model.presentation().bannerNotice());
+    EXPECT_EQ(model.presentation().bannerNotice()->message, QString::fromUtf8(c.shown));
+    EXPECT_TRUE(model.presentation().bannerNotice()->isError);
+    EXPECT_FALSE(model.presentation().bannerNotice()->canUndoDelete);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,10 +181,10 @@ TEST_P(CopyConfirmation, TheTextIsOnTheClipboardAndTheBannerNamesTheLabel) {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     model.copyToClipboard(QStringLiteral("alice@example.com"), QStringLiteral("地址 address"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alice@example.com"));
-    ASSERT_TRUE(model.bannerNotice());
-    EXPECT_EQ(model.bannerNotice()->message, QString::fromUtf8(c.shown));
-    EXPECT_FALSE(model.bannerNotice()->isError);
-    EXPECT_FALSE(model.bannerNotice()->canUndoDelete);
+    ASSERT_TRUE(model.presentation().bannerNotice());
+    EXPECT_EQ(model.presentation().bannerNotice()->message, QString::fromUtf8(c.shown));
+    EXPECT_FALSE(model.presentation().bannerNotice()->isError);
+    EXPECT_FALSE(model.presentation().bannerNotice()->canUndoDelete);
 }
 
 INSTANTIATE_TEST_SUITE_P(

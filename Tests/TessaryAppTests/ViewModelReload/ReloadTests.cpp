@@ -1,6 +1,7 @@
 // The full reload: what it reads, how far it gets when a read fails, the legacy signatures it
 // carries into the store and the address suggestions.
 #include "StoredWorkspace.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QSettings>
@@ -44,7 +45,7 @@ TEST_F(FullReload, ReadsEveryCollectionAndTheBadgeCountsTheInboxesOnly) {
     seed->upsertContact(MailContact{.id = Uuid::random(), .name = "Ann", .email = "ann@example.com"}.normalized());
 
     MailViewModel& model = started();
-    EXPECT_FALSE(model.bannerNotice());
+    EXPECT_FALSE(model.presentation().bannerNotice());
     ASSERT_EQ(model.accounts().size(), 2u);
     EXPECT_EQ(model.accounts()[0].id, older.id);
     EXPECT_EQ(model.accounts()[1].id, newer.id);
@@ -94,7 +95,7 @@ TEST_P(ReloadFailure, StopsOrSubstitutesAtTheFailingRead) {
     MailViewModel& model = started();
     ASSERT_EQ(model.accounts().size(), 1u);
     ASSERT_EQ(desktop.notifications->badges.size(), 1u);
-    ASSERT_FALSE(model.bannerNotice());
+    ASSERT_FALSE(model.presentation().bannerNotice());
 
     const MailAccount second = makeAccount(2, 2000);
     seed->upsertAccount(second);
@@ -106,12 +107,12 @@ TEST_P(ReloadFailure, StopsOrSubstitutesAtTheFailingRead) {
     takeAwayTable(c.table);
 
     ASSERT_TRUE(reload());
-    ASSERT_EQ(model.bannerNotice().has_value(), c.banner);
+    ASSERT_EQ(model.presentation().bannerNotice().has_value(), c.banner);
     if (c.banner) {
-        EXPECT_TRUE(model.bannerNotice()->isError);
-        EXPECT_FALSE(model.bannerNotice()->canUndoDelete);
-        EXPECT_TRUE(model.bannerNotice()->message.contains(QStringLiteral("no such table")))
-            << model.bannerNotice()->message.toStdString();
+        EXPECT_TRUE(model.presentation().bannerNotice()->isError);
+        EXPECT_FALSE(model.presentation().bannerNotice()->canUndoDelete);
+        EXPECT_TRUE(model.presentation().bannerNotice()->message.contains(QStringLiteral("no such table")))
+            << model.presentation().bannerNotice()->message.toStdString();
     }
     EXPECT_EQ(model.accounts().size(), c.accountsRead ? 2u : 1u);
     EXPECT_EQ(model.accountsById().size(), c.accountsRead ? 2u : 1u);

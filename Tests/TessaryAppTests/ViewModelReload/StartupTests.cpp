@@ -2,6 +2,7 @@
 // view model without a store, and what starts after the first load.
 #include "StoredWorkspace.h"
 #include "ViewModels/LockArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include <QSettings>
@@ -34,7 +35,7 @@ TEST_F(Startup, OverlappingCallsOpenTheStoreOnceAndFinishAfterTheFirstLoad) {
     EXPECT_EQ(desktop.notifications->badges.size(), 1u);
     EXPECT_EQ(desktop.notifications->authorizationRequests, 1);
     EXPECT_TRUE(desktop.notifications->clickHandler);
-    EXPECT_FALSE(model.bannerNotice());
+    EXPECT_FALSE(model.presentation().bannerNotice());
 }
 
 // Every desktop call of start-up in one log, with whether start-up had finished at that moment.
@@ -105,7 +106,8 @@ protected:
 TEST_F(UnopenableStore, OneErrorBannerNothingStartsAndALaterCallTriesAgain) {
     MailViewModel& model = makeModel();
     std::vector<std::optional<BannerNotice>> banners;
-    QObject::connect(&model, &MailViewModel::bannerChanged, &model, [&] { banners.push_back(model.bannerNotice()); });
+    QObject::connect(&model.presentation(), &PresentationArea::bannerChanged, &model,
+                     [&] { banners.push_back(model.presentation().bannerNotice()); });
     model.bootstrap();
     ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
     testing::spinFor(std::chrono::milliseconds(300));

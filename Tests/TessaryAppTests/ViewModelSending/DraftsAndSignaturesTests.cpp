@@ -48,7 +48,7 @@ TEST_F(Drafts, AutomaticSaveKeepsTheGivenIdWhenItCannotSave) {
         run();
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_EQ(returned, c.given);
-        EXPECT_FALSE(c.target->bannerNotice());
+        EXPECT_FALSE(c.target->presentation().bannerNotice());
     }
 }
 
@@ -84,25 +84,25 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
     EXPECT_EQ(model->messages().front().id, *first); // not reloaded
     EXPECT_FALSE(store->fetchMessageDetail(*first));
     EXPECT_EQ(store->fetchMessageDetail(*second)->subject, "More words");
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 TEST_F(Drafts, SavingByHandReloadsAndNamesTheAccount) {
     const MailAccount account = storedAccount(1);
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(makeAccount(7).id, "Nobody's"), std::nullopt); }));
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_EQ(banner(), QStringLiteral("保存草稿失败：未找到发件账户，或本地数据库未打开"));
     EXPECT_TRUE(model->foldersByAccount().empty());
 
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(account.id, "Kept"), std::nullopt); }));
     EXPECT_EQ(banner(), QStringLiteral("草稿已保存至「Account 1」草稿箱"));
-    EXPECT_FALSE(model->bannerNotice()->isError);
+    EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     ASSERT_EQ(model->foldersByAccount().at(account.id).size(), 1u); // the full reload saw the new Drafts folder
     EXPECT_EQ(model->foldersByAccount().at(account.id).front().role, FolderRole::drafts);
 
     execute("CREATE TRIGGER no_drafts BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(account.id, "Refused"), std::nullopt); }));
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("保存草稿失败：")));
 }
 

@@ -43,8 +43,8 @@ TEST_F(HandedIn, WhileLockedOrForOtherLinksOnlyTheApplicationComesForward) {
     model->handleIncomingURL(QUrl::fromLocalFile(QString::fromStdString((directory / "notes.txt").string())));
     EXPECT_EQ(desktop.activations, 3);
     EXPECT_TRUE(desktop.openedComposers.empty());
-    EXPECT_FALSE(model->previewingEMLMessage());
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().previewingEMLMessage());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 TEST_F(HandedIn, AnEmlFileInAnyLetterCaseIsPreviewed) {
@@ -55,8 +55,8 @@ TEST_F(HandedIn, AnEmlFileInAnyLetterCaseIsPreviewed) {
     file.close();
     model->handleIncomingURL(QUrl::fromLocalFile(path));
     EXPECT_EQ(desktop.activations, 1);
-    ASSERT_TRUE(model->previewingEMLMessage());
-    EXPECT_EQ(model->previewingEMLMessage()->subject, "Kept mail");
+    ASSERT_TRUE(model->presentation().previewingEMLMessage());
+    EXPECT_EQ(model->presentation().previewingEMLMessage()->subject, "Kept mail");
     EXPECT_TRUE(desktop.openedComposers.empty());
 }
 

@@ -99,8 +99,8 @@ TEST_F(ScheduledSends, AJobOfADeletedAccountFailsAtTheNextPassAndLeavesTheQueue)
                                                 .draft = message, .createdAt = Date::now()});
     reload();
     model->startScheduledSendDispatcher();
-    ASSERT_TRUE(waitUntil([&] { return model->workspace().scheduledSends().empty() && model->bannerNotice() &&
-                                       model->bannerNotice()->isError; }));
+    ASSERT_TRUE(waitUntil([&] { return model->workspace().scheduledSends().empty() && model->presentation().bannerNotice() &&
+                                       model->presentation().bannerNotice()->isError; }));
     EXPECT_EQ(banner(), QStringLiteral("定时邮件「Orphan」发送失败：未找到发件账户，或本地数据库未打开"));
     EXPECT_TRUE(store->fetchScheduledSends().empty());
     (void)account;
@@ -112,7 +112,7 @@ TEST_F(ScheduledSends, AFailedSendNowKeepsTheMessageAsADraft) {
     EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(3600), std::nullopt); }));
     EXPECT_FALSE(finish([&] { return model->sendScheduledNow(model->workspace().scheduledSends()[0]); }));
     EXPECT_TRUE(model->workspace().scheduledSends().empty());
-    EXPECT_TRUE(model->bannerNotice()->isError);
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("发送失败：")));
     const auto drafts = store->fetchMessages(MailStore::MessageQuery{.folderRole = FolderRole::drafts});
     ASSERT_EQ(drafts.size(), 1u);
@@ -150,9 +150,9 @@ protected:
 TEST_F(SnoozeReminders, TwoDueInOnePassGiveOneBannerWithTheirCount) {
     const auto due = dueMessages({"Call back", "Pay bill"});
     model->startScheduledSendDispatcher();
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("待办提醒：有 2 封邮件已到设定时间"));
-    EXPECT_FALSE(model->bannerNotice()->isError);
+    EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     EXPECT_EQ(desktop.notifications->snoozeReminders.size(), 2u);
     for (const MailMessage& message : due) {
         EXPECT_FALSE(snoozedInList(message.id));
@@ -167,7 +167,7 @@ TEST_F(SnoozeReminders, WithNotificationsOffOneDueReminderIsAnnouncedByItsSubjec
     EXPECT_FALSE(finish([&] { return model->selectMessage(due[0].id, false); }));
     ASSERT_TRUE(model->reader().selectedMessageDetail() && model->reader().selectedMessageDetail()->snoozeUntil);
     model->startScheduledSendDispatcher();
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("待办提醒：「Call back」已到设定时间"));
     EXPECT_TRUE(desktop.notifications->snoozeReminders.empty());
     EXPECT_FALSE(model->reader().selectedMessageDetail()->snoozeUntil);
@@ -178,15 +178,15 @@ TEST_F(SnoozeReminders, ASnoozeTheStoreCannotClearIsClearedOnScreenAndAnnouncedO
     execute("CREATE TRIGGER keep_snooze BEFORE UPDATE OF snooze_until ON messages "
             "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     model->startScheduledSendDispatcher();
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("待办提醒：「Stubborn」已到设定时间"));
     EXPECT_FALSE(snoozedInList(due[0].id));
     EXPECT_TRUE(model->messageMutationPatches().contains(due[0].id));
     EXPECT_TRUE(store->fetchMessageDetail(due[0].id)->snoozeUntil); // still due in the store
 
-    model->setBannerNotice(std::nullopt);
+    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     spinFor(400ms); // many further passes
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(desktop.notifications->snoozeReminders.size(), 1u);
 }
 

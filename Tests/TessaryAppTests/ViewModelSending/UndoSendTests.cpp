@@ -22,20 +22,20 @@ TEST_F(UndoSend, TheToastNamesTheFirstRecipientAndTheAccount) {
         const OutgoingMessage message{.fromAccountId = account.id, .to = c.to, .cc = {address(std::nullopt, "cc@x.test")},
                                       .subject = "Hello"};
         EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(message, std::nullopt); }));
-        ASSERT_TRUE(model->pendingSend());
-        EXPECT_EQ(model->pendingSend()->recipientSummary, c.summary);
-        EXPECT_EQ(model->pendingSend()->accountName, QStringLiteral("Account 1"));
-        EXPECT_EQ(model->pendingSend()->remainingSeconds, 5);
+        ASSERT_TRUE(model->presentation().pendingSend());
+        EXPECT_EQ(model->presentation().pendingSend()->recipientSummary, c.summary);
+        EXPECT_EQ(model->presentation().pendingSend()->accountName, QStringLiteral("Account 1"));
+        EXPECT_EQ(model->presentation().pendingSend()->remainingSeconds, 5);
         model->cancelPendingSendAndReopen();
-        EXPECT_FALSE(model->pendingSend());
+        EXPECT_FALSE(model->presentation().pendingSend());
     }
     EXPECT_EQ(desktop.openedComposers.size(), 3u);
 
     // With nothing pending, undo only clears the toast.
-    model->setBannerNotice(std::nullopt);
+    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     model->cancelPendingSendAndReopen();
     model->sendPendingImmediately();
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(desktop.openedComposers.size(), 3u);
 }
 
@@ -44,8 +44,8 @@ TEST_F(UndoSend, ASendFromAnUnknownAccountDoesNotStart) {
     const OutgoingMessage message{.fromAccountId = makeAccount(4).id, .to = {address("Ann", "ann@x.test")}, .subject = "Hi"};
     EXPECT_EQ(finish([&] { return model->scheduleSendWithUndo(message, "d::draft-1"); }),
               std::string("未找到发件账户，或本地数据库未打开"));
-    EXPECT_FALSE(model->pendingSend());
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().pendingSend());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 } // namespace

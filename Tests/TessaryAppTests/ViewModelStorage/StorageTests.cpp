@@ -37,8 +37,8 @@ bool finish(QCoro::Task<> task) {
     return waitUntil([&] { return *done; });
 }
 
-QString bannerText(const MailViewModel& model) { return model.bannerNotice() ? model.bannerNotice()->message : QString(); }
-bool bannerIsError(const MailViewModel& model) { return model.bannerNotice() && model.bannerNotice()->isError; }
+QString bannerText(const MailViewModel& model) { return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString(); }
+bool bannerIsError(const MailViewModel& model) { return model.presentation().bannerNotice() && model.presentation().bannerNotice()->isError; }
 
 fs::path defaultDirectory() { return StorageLocationManager::defaultApplicationSupportDirectory(); }
 
@@ -142,7 +142,7 @@ TEST(StorageSwitch, ASecondOperationWhileOneRunsDoesNothing) {
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("second"), true)));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
-    EXPECT_FALSE(f.model->bannerNotice());
+    EXPECT_FALSE(f.model->presentation().bannerNotice());
     ASSERT_TRUE(finish(std::move(first)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已迁移全部数据并切换保存目录"));
     EXPECT_EQ(configuredDirectory(), f.path("first").string());
@@ -262,7 +262,7 @@ TEST(StorageCompaction, BackupAndCompactionNeedAStore) {
     Fixture f;
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
     ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
-    EXPECT_FALSE(f.model->bannerNotice());
+    EXPECT_FALSE(f.model->presentation().bannerNotice());
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
 }
 

@@ -78,7 +78,7 @@ TEST_F(BackgroundLoops, ATickIsSkippedWholeWhileAnySyncIsUnderWay) {
     ASSERT_TRUE(testing::waitUntil([&] { return reloads() > 0; }));
     // The loop's sync is silent: the failure is recorded by the engine, no banner shows it.
     EXPECT_TRUE(stored(work).lastError);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     model->preferences().setAutoSyncInterval(AutoSyncInterval::manual);
 }
 
@@ -118,7 +118,7 @@ TEST_F(BackgroundLoops, AWakeSyncsEligibleAccountsOnlyWhileAutomaticSyncIsOn) {
     desktop.wake->wake();
     ASSERT_TRUE(testing::waitUntil([&] { return reloads() == 1; }));
     EXPECT_TRUE(stored(work).lastError);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 TEST_F(BackgroundLoops, StoppingEndsLoopWatchersAndDispatcher) {

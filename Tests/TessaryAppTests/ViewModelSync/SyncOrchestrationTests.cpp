@@ -60,7 +60,7 @@ TEST_F(SyncOrchestration, RequestsForAnAccountThatIsSyncingAreDroppedWithoutABan
     QCoro::waitFor(model->syncAccount(work, false, true));
     QCoro::waitFor(model->syncInboxFast(work, false));
     QCoro::waitFor(model->syncFolderOnDemand(archive.id));
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(reloads(), 0u);
     EXPECT_EQ(model->syncingAccountIds(), std::unordered_set<Uuid>{work.id});
 
@@ -87,7 +87,7 @@ TEST_F(SyncOrchestration, EachKindOfSyncIsSkippedWhileItsAccountIsMarkedSyncing)
     testing::spinFor(std::chrono::milliseconds(100));
 
     EXPECT_FALSE(contacted);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(model->syncingAccountIds(), std::unordered_set<Uuid>{work.id});
     EXPECT_FALSE(stored(work).lastError);
 }
@@ -106,7 +106,7 @@ TEST_F(SyncOrchestration, AllAccountsTakesEnabledAccountsAndDemoOnesOnlyWhenNotS
     EXPECT_TRUE(stored(demo).lastSyncDate);
     EXPECT_FALSE(stored(disabledDemo).lastSyncDate);
     EXPECT_EQ(reloads(), 2u);
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 TEST_F(SyncOrchestration, AllAccountsReloadsOnceEvenWhenNoneTakesPartButNotWithoutAccounts) {
@@ -137,7 +137,7 @@ TEST_F(SyncOrchestration, FailuresShowTheirBannerOnlyWhenNotSilentExceptForFolde
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         const std::size_t before = reloads();
         const MailAccount work = addAccount("Work", closedPort());
         const MailFolder archive{.id = MailFolder::identifier(work.id, "Archive"), .accountId = work.id,
@@ -154,7 +154,7 @@ TEST_F(SyncOrchestration, FailuresShowTheirBannerOnlyWhenNotSilentExceptForFolde
         // Not a busy server: nothing is counted.
         EXPECT_FALSE(MailViewModelProbe::busyFailures(*model, work.id));
         if (!c.banner) {
-            EXPECT_FALSE(model->bannerNotice());
+            EXPECT_FALSE(model->presentation().bannerNotice());
             continue;
         }
         EXPECT_TRUE(bannerIsError());
@@ -190,7 +190,7 @@ TEST_F(SyncOrchestration, BusyServerFailuresAreCountedUntilASuccess) {
     const MailAccount work = addAccount("Work", closedPort());
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         MailAccount attempt = work;
         std::unique_ptr<LoopbackPeer> server;
         if (step.busy) {
@@ -206,7 +206,7 @@ TEST_F(SyncOrchestration, BusyServerFailuresAreCountedUntilASuccess) {
         }
         EXPECT_EQ(MailViewModelProbe::busyFailures(*model, work.id), step.count);
         switch (step.banner) {
-        case Banner::none: EXPECT_FALSE(model->bannerNotice()); break;
+        case Banner::none: EXPECT_FALSE(model->presentation().bannerNotice()); break;
         case Banner::busy:
             EXPECT_EQ(bannerText(), QStringLiteral("Work 微软服务器正忙，稍后将自动重试"));
             EXPECT_FALSE(bannerIsError());
@@ -244,7 +244,7 @@ TEST_F(SyncOrchestration, ABusyServerIsToldByTheKindOfItsErrorNotByItsWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setBannerNotice(std::nullopt);
+        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
         LoopbackPeer server(c.server);
         MailAccount work = addAccount("Work", server.port());
         work.emailAddress = c.emailAddress;
@@ -296,7 +296,7 @@ TEST_F(SyncOrchestration, FolderSyncIgnoresDemoAccountsUnknownFoldersAndTheEnabl
 
     for (const std::string& id : {demoFolder.id, orphan.id, std::string("no such folder")}) {
         QCoro::waitFor(model->syncFolderOnDemand(id));
-        EXPECT_FALSE(model->bannerNotice()) << id;
+        EXPECT_FALSE(model->presentation().bannerNotice()) << id;
     }
     // The disabled account's folder is tried (and fails at the closed port).
     QCoro::waitFor(model->syncFolderOnDemand(disabledFolder.id));
@@ -309,7 +309,7 @@ TEST_F(SyncOrchestration, WithoutAnEngineNothingHappens) {
     QCoro::waitFor(model->syncAccount(work, false, true));
     QCoro::waitFor(model->syncInboxFast(work, false));
     QCoro::waitFor(model->syncAllAccounts(false));
-    EXPECT_FALSE(model->bannerNotice());
+    EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->syncingAccountIds().empty());
     EXPECT_FALSE(stored(work).lastError);
 }

@@ -11,6 +11,7 @@
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QObject>
@@ -45,8 +46,8 @@ protected:
     WorkspaceFixture() {
         // The banners compared below are the Chinese source texts.
         L10n::shared().setPreference(AppLanguage::zhHans);
-        QObject::connect(&model, &MailViewModel::bannerChanged, &model, [this] {
-            if (const auto& notice = model.bannerNotice()) banners.push_back({notice->message, notice->isError});
+        QObject::connect(&model.presentation(), &PresentationArea::bannerChanged, &model, [this] {
+            if (const auto& notice = model.presentation().bannerNotice()) banners.push_back({notice->message, notice->isError});
         });
     }
 

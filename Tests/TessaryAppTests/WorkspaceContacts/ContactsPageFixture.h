@@ -7,6 +7,7 @@
 
 #include "Localization/L10n.h"
 #include "Storage/SQLiteDatabase.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -79,8 +80,8 @@ protected:
         MailViewModel& m = started();
         m.preferences().setVisualVibe(vibe);
         EXPECT_TRUE(waitUntil([&] { return m.workspace().recentContacts().size() >= contacts.size() + correspondents.size(); }));
-        QObject::connect(&m, &MailViewModel::bannerChanged, &m, [this, &m] {
-            if (const auto& notice = m.bannerNotice()) banners.push_back({notice->message, notice->isError});
+        QObject::connect(&m.presentation(), &PresentationArea::bannerChanged, &m, [this, &m] {
+            if (const auto& notice = m.presentation().bannerNotice()) banners.push_back({notice->message, notice->isError});
         });
         page = std::make_unique<ContactsManagerView>(m, nullptr);
         QPalette colors = scheme == ColorScheme::dark ? ColorSchemeController::darkPalette()

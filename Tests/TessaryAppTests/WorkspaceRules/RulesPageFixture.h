@@ -65,8 +65,8 @@ protected:
         store = std::make_shared<MailStore>(directory / "mail.sqlite");
         model = std::make_unique<MailViewModel>(desktop.services());
         MailViewModelProbe::install(*model, store, secrets);
-        QObject::connect(model.get(), &MailViewModel::bannerChanged, model.get(), [this] {
-            if (const auto& notice = model->bannerNotice()) banners.push_back(notice->message);
+        QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model.get(), [this] {
+            if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });
     }
     void TearDown() override {

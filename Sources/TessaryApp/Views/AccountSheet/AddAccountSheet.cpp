@@ -4,6 +4,7 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/AccountSheet/AccountCredentialsSection.h"
 #include "Views/AccountSheet/AccountSheetParts.h"
 #include "Views/DesignSystem/CleanAccordionCard.h"
@@ -812,7 +813,7 @@ QCoro::Task<> AddAccountSheet::saveAndDismiss() {
         co_return;
     }
     // The form and a fresh sign-in stay; the view model's banner says why, and so does the sheet.
-    const auto& notice = m_viewModel.bannerNotice();
+    const auto& notice = m_viewModel.presentation().bannerNotice();
     if (notice && notice->isError) {
         m_saveError->setText(notice->message);
         m_saveError->show();

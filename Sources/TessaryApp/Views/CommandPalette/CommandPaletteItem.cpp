@@ -13,6 +13,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -111,7 +112,7 @@ void chooseLanguage(MailViewModel& viewModel, AppLanguage language) {
     l10n.setPreference(language);
     // Picked after the switch, so the banner speaks the new language.
     const QString name = displayName(language);
-    viewModel.showBanner(l10n.pick(QStringLiteral("已切换界面语言：") + name, QStringLiteral("Language set to ") + name,
+    viewModel.presentation().showBanner(l10n.pick(QStringLiteral("已切换界面语言：") + name, QStringLiteral("Language set to ") + name,
                                    QStringLiteral("表示言語を変更しました：") + name));
 }
 
@@ -176,11 +177,11 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
             const AutoSyncInterval next = nextCase(vm.preferences().autoSyncInterval());
             vm.preferences().setAutoSyncInterval(next);
             const QString name = localizedDisplayName(next);
-            vm.showBanner(L10n::shared().pick(QStringLiteral("自动收信已切换为：") + name,
+            vm.presentation().showBanner(L10n::shared().pick(QStringLiteral("自动收信已切换为：") + name,
                                               QStringLiteral("Auto-sync: ") + name, QStringLiteral("自動同期：") + name));
         });
     add(addAccount, "add-account", "plus.circle", green, caption("⌘⇧A"), key("添加邮箱账号"),
-        [&vm] { vm.setShowingAddAccount(true); });
+        [&vm] { vm.presentation().showAddAccount(); });
     add(attachmentCenter, "attachment-center", "paperclip.circle.fill", teal, none,
         pick({{"打开附件中心（已缓存）"}, {"Open Attachment Center (Cached)"}, {"添付ファイルセンターを開く（キャッシュ済み）"}}),
         [&vm] { vm.openTool(WorkspaceToolPage::attachments); });
@@ -239,7 +240,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         vm.navigation().isZenFocusMode() ? key("退出沉浸专注阅读") : key("进入沉浸专注阅读"),
         [&vm] { vm.navigation().toggleZenFocus(); });
     add(shortcutGuide, "shortcut-guide", "keyboard", secondary, caption("?"), key("快捷键速查指南"),
-        [&vm] { vm.setShowingShortcutGuide(true); });
+        [&vm] { vm.presentation().showShortcutGuide(true); });
     add(density, "density", "list.bullet", secondary, none,
         vm.preferences().listDensity() == ListDensity::compact
             ? pick({{"切换为舒适列表密度"}, {"Switch to Comfortable Density"}, {"ゆったり表示に切替"}})

@@ -6,6 +6,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -239,7 +240,7 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
         m_selectedIndex = 0;
         refresh();
     });
-    connect(&viewModel, &MailViewModel::presentationChanged, this, &CommandPaletteOverlay::followFlag);
+    connect(&viewModel.presentation(), &PresentationArea::changed, this, &CommandPaletteOverlay::followFlag);
     // Titles and subtitles show live state; any of it may change while the palette is open.
     for (auto signal : {&MailViewModel::accountsChanged, &MailViewModel::listChanged, &MailViewModel::countsChanged})
         connect(&viewModel, signal, this, &CommandPaletteOverlay::scheduleRefresh);
@@ -259,7 +260,7 @@ std::vector<CommandPaletteRow*> CommandPaletteOverlay::visibleRows() const {
 QWidget* CommandPaletteOverlay::initialFocus() { return m_search; }
 
 void CommandPaletteOverlay::followFlag() {
-    const bool shown = m_viewModel.showingCommandPalette();
+    const bool shown = m_viewModel.presentation().showingCommandPalette();
     if (shown == isPresented()) return;
     if (shown) {
         // Every opening starts afresh: no query, the first entry highlighted.
@@ -342,7 +343,7 @@ void CommandPaletteOverlay::placeCard() {
     setCardGeometry(QRect((width() - kPanelWidth) / 2, y, kPanelWidth, panelHeight));
 }
 
-void CommandPaletteOverlay::close() { m_viewModel.setShowingCommandPalette(false); }
+void CommandPaletteOverlay::close() { m_viewModel.presentation().showCommandPalette(false); }
 
 void CommandPaletteOverlay::backdropClicked() { close(); }
 

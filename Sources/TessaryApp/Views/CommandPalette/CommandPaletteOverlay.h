@@ -2,7 +2,7 @@
 // search field over the list of matching commands (and, from two typed characters on, messages
 // of the loaded list). Arrows move the highlight round the list, Return or a click runs an entry
 // after the palette has closed, Escape or a click on the backdrop closes it. It is shown exactly
-// while the view model's showingCommandPalette is true and only ever sets that flag to false.
+// while the presentation's showingCommandPalette is true, and it only ever closes the palette.
 #pragma once
 
 #include "Views/CommandPalette/CommandPaletteItem.h"

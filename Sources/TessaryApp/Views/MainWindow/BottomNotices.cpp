@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -138,7 +139,7 @@ NoticeBannerView::NoticeBannerView(MailViewModel& viewModel, QWidget* parent)
     });
     connect(m_close, &QAbstractButton::clicked, this, [model] {
         if (model)
-            model->setBannerNotice(std::nullopt);
+            model->presentation().dismissBanner();
     });
 }
 
@@ -224,8 +225,8 @@ BottomNoticeSlot::BottomNoticeSlot(MailViewModel& viewModel, QWidget* host)
     m_toast->hide();
     host->installEventFilter(this);
     connect(m_motion, &SpringMotion::valueChanged, this, &BottomNoticeSlot::place);
-    connect(&viewModel, &MailViewModel::bannerChanged, this, &BottomNoticeSlot::refresh);
-    connect(&viewModel, &MailViewModel::presentationChanged, this, &BottomNoticeSlot::refresh);
+    connect(&viewModel.presentation(), &PresentationArea::bannerChanged, this, &BottomNoticeSlot::refresh);
+    connect(&viewModel.presentation(), &PresentationArea::changed, this, &BottomNoticeSlot::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &BottomNoticeSlot::refresh);
     refresh();
 }
@@ -235,11 +236,11 @@ NoticeCapsule* BottomNoticeSlot::shown() const { return m_current; }
 void BottomNoticeSlot::refresh() {
     NoticeCapsule* next = nullptr;
     std::optional<Uuid> id;
-    if (const auto& send = m_viewModel.pendingSend()) {
+    if (const auto& send = m_viewModel.presentation().pendingSend()) {
         m_toast->show(*send);
         next = m_toast;
         id = send->id;
-    } else if (const auto& notice = m_viewModel.bannerNotice()) {
+    } else if (const auto& notice = m_viewModel.presentation().bannerNotice()) {
         m_banner->show(*notice);
         next = m_banner;
         id = notice->id;

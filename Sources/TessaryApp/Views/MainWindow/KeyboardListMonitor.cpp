@@ -3,6 +3,7 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MainWindow/FocusKind.h"
 
@@ -33,8 +34,9 @@ bool KeyboardListMonitor::passesGate() const {
     if (QApplication::activeWindow() != &m_window) return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     const MailViewModel& model = m_viewModel;
-    return !model.lock().isLocked() && !model.showingCommandPalette() && !model.showingShortcutGuide()
-           && !model.showingAddAccount() && !model.editingAccount() && !model.previewingEMLMessage()
+    const PresentationArea& presented = model.presentation();
+    return !model.lock().isLocked() && !presented.showingCommandPalette() && !presented.showingShortcutGuide()
+           && !presented.showingAddAccount() && !presented.editingAccount() && !presented.previewingEMLMessage()
            && model.navigation().selection().kind() != SidebarSelection::Kind::tool && !model.accounts().empty();
 }
 
@@ -55,7 +57,7 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
     }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     if (event.text() == QStringLiteral("?")) {
-        model.setShowingShortcutGuide(true);
+        model.presentation().showShortcutGuide(true);
         return true;
     }
     if (modifiers == Qt::ShiftModifier) {

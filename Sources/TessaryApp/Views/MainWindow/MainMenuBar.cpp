@@ -9,6 +9,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -96,9 +97,9 @@ MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAt
     build();
     refresh();
 
-    for (auto signal : {&MailViewModel::listChanged,
-                        &MailViewModel::presentationChanged, &MailViewModel::bannerChanged})
-        connect(&viewModel, signal, this, &MainMenuBar::scheduleRefresh);
+    connect(&viewModel, &MailViewModel::listChanged, this, &MainMenuBar::scheduleRefresh);
+    connect(&viewModel.presentation(), &PresentationArea::changed, this, &MainMenuBar::scheduleRefresh);
+    connect(&viewModel.presentation(), &PresentationArea::bannerChanged, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.lock(), &LockArea::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &MainMenuBar::scheduleRefresh);
@@ -133,14 +134,13 @@ void MainMenuBar::build() {
     add(m_file, MenuCommand::newMessage, chord(Qt::CTRL | Qt::Key_N), [&model] { model.openCompose(); });
     add(m_file, MenuCommand::openEMLFile, chord(Qt::CTRL | Qt::Key_O), [&model] { model.openLocalEMLFile(); });
     add(m_file, MenuCommand::commandPalette, chord(Qt::CTRL | Qt::Key_K),
-        [&model] { model.setShowingCommandPalette(!model.showingCommandPalette()); });
+        [&model] { model.presentation().toggleCommandPalette(); });
     add(m_file, MenuCommand::searchMail, chord(Qt::CTRL | Qt::Key_F), [&model] { model.raiseFocusSearchTrigger(); });
     add(m_file, MenuCommand::findInMessage, chord(Qt::CTRL | Qt::ALT | Qt::Key_F), [&model] {
         if (!model.lock().isLocked()) model.triggerInEmailFind();
     });
-    add(m_file, MenuCommand::addAccount, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [&model] {
-        if (!model.showingAddAccount()) model.setShowingAddAccount(true);
-    });
+    add(m_file, MenuCommand::addAccount, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+        [&model] { model.presentation().showAddAccount(); });
     m_file->addSeparator();
     add(m_file, MenuCommand::syncAll, chord(Qt::CTRL | Qt::Key_R), [&model] { model.syncAllAccounts(false); });
     // The platform's application menu has no counterpart here: its Settings and launch-at-login
@@ -224,7 +224,7 @@ void MainMenuBar::build() {
         [&model] { model.navigation().toggleZenFocus(); });
     // Shift+/ is "?" on most layouts; the guide is one action however the key arrives.
     QAction* guide = add(m_view, MenuCommand::shortcutGuide, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash),
-                         [&model] { model.setShowingShortcutGuide(!model.showingShortcutGuide()); });
+                         [&model] { model.presentation().toggleShortcutGuide(); });
     guide->setShortcuts({chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash), chord(Qt::CTRL | Qt::SHIFT | Qt::Key_Question)});
     add(m_view, MenuCommand::lockNow, chord(Qt::CTRL | Qt::META | Qt::Key_L),
         [&model] { model.lock().lockNow(); });

@@ -1,6 +1,7 @@
 #include "Views/MainWindow/MainWindow.h"
 
 #include "ViewModels/LockArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/AccountSheet/AddAccountSheet.h"
 
 #include "Localization/L10n.h"
@@ -82,16 +83,16 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     // Over everything, back to front: the palette, the shortcut guide, and last the privacy lock,
     // which covers everything of the window's content while the lock is on.
     m_palette = new CommandPaletteOverlay(viewModel, root);
-    m_guide = new ShortcutGuideOverlay([this] { m_viewModel.setShowingShortcutGuide(false); }, root);
+    m_guide = new ShortcutGuideOverlay([this] { m_viewModel.presentation().showShortcutGuide(false); }, root);
     m_lockOverlay = new PrivacyLockOverlay(viewModel, root);
-    connect(&viewModel, &MailViewModel::presentationChanged, this,
-            [this] { m_guide->present(m_viewModel.showingShortcutGuide()); });
+    connect(&viewModel.presentation(), &PresentationArea::changed, this,
+            [this] { m_guide->present(m_viewModel.presentation().showingShortcutGuide()); });
     // An overlay is shown before it fades in and hidden once it has faded out.
     m_palette->installEventFilter(this);
     m_guide->installEventFilter(this);
-    m_guide->present(viewModel.showingShortcutGuide());
-    connect(&viewModel, &MailViewModel::presentationChanged, this, &MainWindow::syncEMLPreview);
-    connect(&viewModel, &MailViewModel::presentationChanged, this, &MainWindow::syncAccountSheet);
+    m_guide->present(viewModel.presentation().showingShortcutGuide());
+    connect(&viewModel.presentation(), &PresentationArea::changed, this, &MainWindow::syncEMLPreview);
+    connect(&viewModel.presentation(), &PresentationArea::changed, this, &MainWindow::syncAccountSheet);
     // The lock held the keyboard; once it lifts, the open overlay takes it back.
     connect(&viewModel.lock(), &LockArea::changed, this, [this] {
         // A previewed message stays out of sight while the lock is on, like the window's content.
@@ -194,8 +195,8 @@ AddAccountSheet* MainWindow::accountSheet() const {
 }
 
 void MainWindow::syncAccountSheet() {
-    const std::optional<MailAccount>& edited = m_viewModel.editingAccount();
-    const bool wanted = m_viewModel.showingAddAccount() || edited.has_value();
+    const std::optional<MailAccount>& edited = m_viewModel.presentation().editingAccount();
+    const bool wanted = m_viewModel.presentation().showingAddAccount() || edited.has_value();
     // Editing wins over adding when both are asked for; another account replaces the open sheet.
     const QString key = edited ? QString::fromStdString(edited->id.string()) : QStringLiteral("add");
     if (m_accountSheet && (!wanted || m_accountSheet->property("presentationKey").toString() != key)) {
@@ -217,15 +218,14 @@ void MainWindow::syncAccountSheet() {
             return;
         if (m_accountSheet == sheet)
             m_accountSheet = nullptr;
-        m_viewModel.setShowingAddAccount(false);
-        m_viewModel.setEditingAccount(std::nullopt);
+        m_viewModel.presentation().dismissAccountSheet();
     });
     m_accountSheet = sheet;
     sheet->open();
 }
 
 void MainWindow::syncEMLPreview() {
-    const std::optional<MailMessage>& previewed = m_viewModel.previewingEMLMessage();
+    const std::optional<MailMessage>& previewed = m_viewModel.presentation().previewingEMLMessage();
     // Another file opened while a preview is up replaces it; the replaced one clears nothing.
     if (m_emlPreview && (!previewed || m_emlPreview->message().id != previewed->id)) {
         EMLPreviewSheet* old = m_emlPreview;
@@ -244,7 +244,7 @@ void MainWindow::syncEMLPreview() {
             return;
         if (m_emlPreview == sheet)
             m_emlPreview = nullptr;
-        m_viewModel.setPreviewingEMLMessage(std::nullopt);
+        m_viewModel.presentation().closeEMLPreview();
     });
     m_emlPreview = sheet;
     if (!m_viewModel.lock().isLocked())

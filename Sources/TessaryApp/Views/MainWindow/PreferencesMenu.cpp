@@ -6,6 +6,7 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -107,7 +108,7 @@ void addThemeSection(MenuBuilder& b) {
             const QString message = L10n::shared().pick(
                 QStringLiteral("已切换主题风格：") + title + QStringLiteral("（") + localizedSubtitle(vibe) + QStringLiteral("）"),
                 QStringLiteral("Theme switched to ") + title, QStringLiteral("テーマを変更しました：") + title);
-            m.showBanner(message, false, false);
+            m.presentation().showBanner(message, false, false);
         });
     }
 
@@ -120,7 +121,7 @@ void addThemeSection(MenuBuilder& b) {
                     L10n::shared().setPreference(language);
                     // Written in the language just chosen.
                     const QString name = displayName(language);
-                    m.showBanner(L10n::shared().pick(QStringLiteral("已切换界面语言：") + name,
+                    m.presentation().showBanner(L10n::shared().pick(QStringLiteral("已切换界面语言：") + name,
                                                      QStringLiteral("Language set to ") + name,
                                                      QStringLiteral("表示言語を変更しました：") + name),
                                  false, false);
@@ -192,7 +193,7 @@ void addLockAndToolEntries(MenuBuilder& b) {
     // Help is F1 here (the menu bar's chord).
     b.entry(menu, t("Tessary 使用帮助与指南") + QStringLiteral(" (F1)"), "questionmark.circle",
             [](MailViewModel& m) { m.openTool(WorkspaceToolPage::help); });
-    b.entry(menu, t("键盘快捷键速查 (⌘⇧/)"), "keyboard", [](MailViewModel& m) { m.setShowingShortcutGuide(true); });
+    b.entry(menu, t("键盘快捷键速查 (⌘⇧/)"), "keyboard", [](MailViewModel& m) { m.presentation().showShortcutGuide(true); });
 }
 
 } // namespace

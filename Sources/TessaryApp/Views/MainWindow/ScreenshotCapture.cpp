@@ -5,6 +5,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -27,7 +28,7 @@ constexpr int kShotHeight = 820;
 QCoro::Task<> saveWindowPNG(QPointer<MailViewModel> model, QPointer<QWidget> window, QString path,
                             std::chrono::milliseconds settle) {
     if (!model || !window) co_return;
-    model->setBannerNotice(std::nullopt);
+    model->presentation().dismissBanner();
     co_await QCoro::sleepFor(settle);
     if (!window) co_return;
     const QPixmap picture = window->grab();
@@ -86,7 +87,7 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
         co_await viewModel.loadDemoWorkspace();
         if (!model) co_return 1;
     }
-    viewModel.setBannerNotice(std::nullopt);
+    viewModel.presentation().dismissBanner();
     co_await QCoro::sleepFor(timing.settleBeforeTour);
     if (!model || !target) co_return 1;
     placeWindow(window);

@@ -4,6 +4,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -166,11 +167,11 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
     }, m_controlRow);
     m_paletteButton = new CompactTopIconButton("command", {}, {}, [model] {
         if (model)
-            model->setShowingCommandPalette(true);
+            model->presentation().showCommandPalette(true);
     }, m_controlRow);
     m_addAccountButton = new CompactTopIconButton("plus", {}, {}, [model] {
         if (model)
-            model->setShowingAddAccount(true);
+            model->presentation().showAddAccount();
     }, m_controlRow);
     m_preferencesButton = new PreferencesMenuButton(viewModel, m_controlRow);
     for (QWidget* control : std::initializer_list<QWidget*>{m_syncButton, m_composeButton, m_paletteButton,

@@ -3,6 +3,7 @@
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/AppUpdateTexts.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 
@@ -27,7 +28,7 @@ QCoro::Task<> checkForUpdatesAndReport(AppUpdateService& service, MailViewModel&
     QPointer<AppUpdateService> update(&service);
     QPointer<MailViewModel> model(&viewModel);
     co_await service.checkForUpdates(true);
-    if (update && model && update->statusMessage()) model->showBanner(*update->statusMessage());
+    if (update && model && update->statusMessage()) model->presentation().showBanner(*update->statusMessage());
 }
 
 } // namespace tessary

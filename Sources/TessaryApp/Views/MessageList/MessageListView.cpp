@@ -4,6 +4,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
@@ -76,7 +77,7 @@ QCoro::Task<> emptyShownTrash(QPointer<MailViewModel> model, std::optional<MailF
         std::optional<MailFolder> target = trash;
         co_await model->emptyTrash(target);
         if (!model) co_return;
-        const std::optional<BannerNotice>& notice = model->bannerNotice();
+        const std::optional<BannerNotice>& notice = model->presentation().bannerNotice();
         if (notice && notice->isError) co_return;
     }
 }

@@ -4,6 +4,7 @@
 #include "Localization/LocalTime.h"
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/AttachmentIconStyle.h"
 #include "Views/DesignSystem/CalendarInviteImport.h"
@@ -185,9 +186,9 @@ QCoro::Task<> importCalendarInvite(MailViewModel& viewModel, CalendarInviteInfo 
     if (!self)
         co_return;
     if (accepted)
-        self->showBanner(calendarInviteOpenedBanner(invite.summary));
+        self->presentation().showBanner(calendarInviteOpenedBanner(invite.summary));
     else
-        self->showBanner(calendarInviteFailedBanner(), true);
+        self->presentation().showBanner(calendarInviteFailedBanner(), true);
 }
 
 CalendarInviteCard::CalendarInviteCard(ReaderContext& context, QWidget* parent) : QWidget(parent), m_context(&context) {

@@ -5,6 +5,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
@@ -64,7 +65,7 @@ QCoro::Task<> importInvite(QPointer<MailViewModel> model, CalendarInviteInfo inv
     CalendarInviteInfo handed = invite;
     const bool accepted = co_await handCalendarInviteToDesktop(handed);
     if (accepted && model)
-        model->showBanner(calendarInviteOpenedBanner(invite.summary));
+        model->presentation().showBanner(calendarInviteOpenedBanner(invite.summary));
 }
 
 } // namespace

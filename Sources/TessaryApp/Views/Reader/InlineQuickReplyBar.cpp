@@ -5,6 +5,7 @@
 #include "Platform/Text.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -614,7 +615,7 @@ QCoro::Task<> InlineQuickReplyBar::sendNow() {
     if (!model) co_return;
     if (failure) {
         // The text and its draft stay for another try.
-        model->showBanner(QStringLiteral("快速回复失败：") + *failure, true);
+        model->presentation().showBanner(QStringLiteral("快速回复失败：") + *failure, true);
         if (self) self->setSending(false);
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AttachmentImageCache.h"
@@ -97,7 +98,7 @@ void ReaderContext::copyImage(const MailAttachment& attachment) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(image);
-    m_viewModel.showBanner(QStringLiteral("已复制图片「") + QString::fromStdString(attachment.filename) + QStringLiteral("」"));
+    m_viewModel.presentation().showBanner(QStringLiteral("已复制图片「") + QString::fromStdString(attachment.filename) + QStringLiteral("」"));
 }
 
 void ReaderContext::selectFromDrawer(const MailMessage& message) {

@@ -9,6 +9,7 @@
 #include "Platform/Text.h"
 #include "Platform/Uuid.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/Reader/ReaderHTMLScrub.h"
 
@@ -158,7 +159,7 @@ QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttac
     };
     const int saved = co_await onWorker(work);
     if (!self) co_return;
-    self->showBanner(u"已保存 "_s + QString::number(saved) + u" 个附件至「"_s + QFileInfo(*chosen).fileName() + u"」"_s);
+    self->presentation().showBanner(u"已保存 "_s + QString::number(saved) + u" 个附件至「"_s + QFileInfo(*chosen).fileName() + u"」"_s);
 }
 
 QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
@@ -177,10 +178,10 @@ QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->showBanner(banners.saveFailed(failure), true);
+        self->presentation().showBanner(banners.saveFailed(failure), true);
         co_return;
     }
-    self->showBanner(banners.saved(QString::fromStdString(attachment.filename)));
+    self->presentation().showBanner(banners.saved(QString::fromStdString(attachment.filename)));
 }
 
 QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
@@ -189,7 +190,7 @@ QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachmen
     const std::string name = plainFileName(attachment.filename);
     const QString shownName = QString::fromStdString(attachment.filename);
     if (runsCodeWhenOpened(QString::fromStdString(name), *attachment.data)) {
-        viewModel.showBanner(u"「"_s + shownName + u"」打开时会运行程序，为安全起见不直接打开，请保存附件后再处理"_s, true);
+        viewModel.presentation().showBanner(u"「"_s + shownName + u"」打开时会运行程序，为安全起见不直接打开，请保存附件后再处理"_s, true);
         co_return;
     }
     const QMimeDatabase database;
@@ -210,14 +211,14 @@ QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachmen
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->showBanner(banners.openFailed(failure), true);
+        self->presentation().showBanner(banners.openFailed(failure), true);
         co_return;
     }
     auto lookup = [type] { return handlerFor(type); };
     const QString handler = co_await onWorker(lookup);
     if (!self) co_return;
     if (handler.isEmpty()) {
-        self->showBanner(u"没有可打开「"_s + shownName + u"」的默认应用，请保存附件后再打开"_s, true);
+        self->presentation().showBanner(u"没有可打开「"_s + shownName + u"」的默认应用，请保存附件后再打开"_s, true);
         co_return;
     }
     desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));
@@ -242,7 +243,7 @@ QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage mes
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->showBanner(u"打开浏览器预览失败："_s + failure, true);
+        self->presentation().showBanner(u"打开浏览器预览失败："_s + failure, true);
         co_return;
     }
     desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));

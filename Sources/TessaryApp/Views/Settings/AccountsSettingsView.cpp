@@ -6,6 +6,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SurfaceCardModifier.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -151,7 +152,7 @@ AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLogin
     header->addLayout(titles);
     header->addStretch(1);
     m_add = new ReaderButton(QString(), ReaderLooks::bordered(true, true, "plus"), this);
-    connect(m_add, &QAbstractButton::clicked, this, [this] { m_viewModel.setShowingAddAccount(true); });
+    connect(m_add, &QAbstractButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
     header->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 

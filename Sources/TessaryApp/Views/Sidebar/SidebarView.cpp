@@ -5,6 +5,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -390,7 +391,7 @@ void SidebarView::buildAccountSection(QVBoxLayout* into) {
     header->addWidget(m_accountCountTitle);
     header->addStretch(1);
     m_addAccountButton = new SidebarSymbolButton("plus", kHeaderSize, {RowTint::Kind::secondary, {}}, kAddButtonFrame, m_accountHeader);
-    connect(m_addAccountButton, &QAbstractButton::clicked, this, [this] { m_viewModel.setShowingAddAccount(true); });
+    connect(m_addAccountButton, &QAbstractButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
     header->addWidget(m_addAccountButton);
     m_accountLayout->addWidget(m_accountHeader);
     into->addWidget(section);
@@ -493,7 +494,7 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
     };
     calls.onEdit = [this, current] {
         if (const auto found = current())
-            m_viewModel.setEditingAccount(*found);
+            m_viewModel.presentation().editAccount(*found);
     };
     calls.onDelete = [this, current] {
         if (const auto found = current())

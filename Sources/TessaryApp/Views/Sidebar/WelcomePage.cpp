@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -323,7 +324,7 @@ void WelcomePage::build() {
     column->addLayout(actions);
     column->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    connect(m_addButton, &QAbstractButton::clicked, this, [this] { m_viewModel.setShowingAddAccount(true); });
+    connect(m_addButton, &QAbstractButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
     // Not disabled while the load runs: a second click starts a second load, as any repeated click.
     connect(m_demoButton, &QAbstractButton::clicked, this, [this] { m_viewModel.loadDemoWorkspace(); });
 

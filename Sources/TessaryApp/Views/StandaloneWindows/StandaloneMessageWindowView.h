@@ -5,6 +5,7 @@
 
 #include "Models/MailMessage.h"
 #include "Platform/Uuid.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QCoroTask>
 #include <QWidget>

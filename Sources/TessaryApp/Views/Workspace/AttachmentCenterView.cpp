@@ -8,6 +8,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -132,7 +133,7 @@ QCoro::Task<> runOpenOrSave(QPointer<MailViewModel> model, AttachmentCatalogItem
     std::optional<MailAttachment> blob = co_await model->loadAttachmentBlob(item.id);
     if (!model) co_return;
     if (!blob || !blob->data) {
-        model->showBanner(QStringLiteral("无法读取附件数据"), true);
+        model->presentation().showBanner(QStringLiteral("无法读取附件数据"), true);
         co_return;
     }
     // Named, not built inside the co_await expressions (see onWorker).

@@ -4,6 +4,7 @@
 #include "Platform/Files.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -125,12 +126,12 @@ QCoro::Task<> runFileImport(QPointer<MailViewModel> model, std::vector<MailConta
     if (!model) co_return;
     const QString f = number(foundCount);
     if (added == 0) {
-        model->showBanner(pick(u"识别到的 "_s + f + u" 位联系人均已存在通讯录中"_s, u"All "_s + f + u" found contacts already exist"_s,
+        model->presentation().showBanner(pick(u"识别到的 "_s + f + u" 位联系人均已存在通讯录中"_s, u"All "_s + f + u" found contacts already exist"_s,
                                u"検出された "_s + f + u" 件の連絡先はすべて登録済みです"_s));
         co_return;
     }
     const QString n = QString::number(added);
-    model->showBanner(pick(u"已成功导入 "_s + n + u" 位新联系人（共识别 "_s + f + u" 条）"_s,
+    model->presentation().showBanner(pick(u"已成功导入 "_s + n + u" 位新联系人（共识别 "_s + f + u" 条）"_s,
                            u"Imported "_s + n + u" new contacts ("_s + f + u" found)"_s,
                            n + u" 件の新しい連絡先をインポートしました（全 "_s + f + u" 件検出）"_s));
 }
@@ -487,11 +488,11 @@ QCoro::Task<> ContactsManagerView::importRecentContacts() {
     const int added = fresh.empty() ? 0 : co_await m_viewModel.importContacts(std::move(fresh));
     if (!model) co_return;
     if (added == 0) {
-        model->showBanner(t("历史联系人已全部在通讯录中"));
+        model->presentation().showBanner(t("历史联系人已全部在通讯录中"));
         co_return;
     }
     const QString n = QString::number(added);
-    model->showBanner(pick(u"已导入 "_s + n + u" 位历史往来联系人"_s, u"Imported "_s + n + u" recent contacts"_s,
+    model->presentation().showBanner(pick(u"已导入 "_s + n + u" 位历史往来联系人"_s, u"Imported "_s + n + u" recent contacts"_s,
                            u"履歴から "_s + n + u" 件の連絡先をインポートしました"_s));
 }
 
@@ -503,7 +504,7 @@ void ContactsManagerView::importVCardOrCSVFile() {
     QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly)) {
         const QString error = file.errorString();
-        m_viewModel.showBanner(pick(u"读取通讯录文件失败："_s + error, u"Failed to read contacts file: "_s + error,
+        m_viewModel.presentation().showBanner(pick(u"读取通讯录文件失败："_s + error, u"Failed to read contacts file: "_s + error,
                                     u"連絡先ファイルの読み込みに失敗しました："_s + error),
                                true);
         return;
@@ -512,7 +513,7 @@ void ContactsManagerView::importVCardOrCSVFile() {
     const std::string text = decodeContactsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     std::vector<MailContact> found = readContactsFile(*chosen, text);
     if (found.empty()) {
-        m_viewModel.showBanner(t("未在文件中识别到有效的联系人邮箱"), true);
+        m_viewModel.presentation().showBanner(t("未在文件中识别到有效的联系人邮箱"), true);
         return;
     }
     runFileImport(QPointer<MailViewModel>(&m_viewModel), std::move(found));
@@ -524,13 +525,13 @@ void ContactsManagerView::exportVCardFile() {
     const auto chosen = m_viewModel.desktop().chooseSaveLocation(QStringLiteral("Tessary-Contacts.vcf"));
     if (!chosen || chosen->isEmpty()) return;
     if (const auto failure = writeFileAtomically(*chosen, card)) {
-        m_viewModel.showBanner(pick(u"导出失败："_s + *failure, u"Export failed: "_s + *failure,
+        m_viewModel.presentation().showBanner(pick(u"导出失败："_s + *failure, u"Export failed: "_s + *failure,
                                     u"書き出しに失敗しました："_s + *failure),
                                true);
         return;
     }
     const QString n = number(contacts.size());
-    m_viewModel.showBanner(pick(u"已导出 "_s + n + u" 位联系人至 vCard 文件"_s, u"Exported "_s + n + u" contacts to vCard"_s,
+    m_viewModel.presentation().showBanner(pick(u"已导出 "_s + n + u" 位联系人至 vCard 文件"_s, u"Exported "_s + n + u" contacts to vCard"_s,
                                 n + u" 件の連絡先を vCard に書き出しました"_s));
 }
 

@@ -9,6 +9,7 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -261,7 +262,7 @@ QWidget* HelpCenterView::buildWelcomeCard() {
     connect(m_themeButton, &QPushButton::clicked, this, [this] { m_viewModel.openTool(WorkspaceToolPage::themes); });
     row->addWidget(m_themeButton, 0, Qt::AlignVCenter);
     m_addAccountButton = new QPushButton;
-    connect(m_addAccountButton, &QPushButton::clicked, this, [this] { m_viewModel.setShowingAddAccount(true); });
+    connect(m_addAccountButton, &QPushButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
     row->addWidget(m_addAccountButton, 0, Qt::AlignVCenter);
     return new MaterialCard(row, 14, 18);
 }

@@ -9,6 +9,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
 #include "Views/DesignSystem/AbbreviatedHomePath.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
@@ -547,7 +548,7 @@ void StorageAndICloudView::pickCustomDirectory() {
     if (!picked || picked->isEmpty()) return;
     // Standardized paths: "a/./b" and "a/c/../b" are the folder already in use.
     if (QDir::cleanPath(*picked) == standardized(m_viewModel.storage().activeStorageDirectory())) {
-        m_viewModel.showBanner(pick("所选目录与当前保存目录相同", "Selected folder is already active",
+        m_viewModel.presentation().showBanner(pick("所选目录与当前保存目录相同", "Selected folder is already active",
                                     "選択したフォルダはすでに現在の保存先です"));
         return;
     }

@@ -10,6 +10,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -379,7 +380,7 @@ void ThemeGalleryView::selectTheme(VisualVibe vibe) {
     // Set again even when it is the active theme: the banner confirms every click.
     m_viewModel.preferences().setVisualVibe(vibe);
     const QString name = localizedTitle(vibe);
-    m_viewModel.showBanner(L10n::shared().pick(QStringLiteral("已切换主题：") + name, QStringLiteral("Theme switched to ") + name,
+    m_viewModel.presentation().showBanner(L10n::shared().pick(QStringLiteral("已切换主题：") + name, QStringLiteral("Theme switched to ") + name,
                                                QStringLiteral("テーマを「") + name + QStringLiteral("」に切り替えました")));
 }
 
