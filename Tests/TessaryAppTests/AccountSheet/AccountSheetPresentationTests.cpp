@@ -77,7 +77,7 @@ TEST_F(AccountSheetPresentation, AskedForWhileTheWindowIsHiddenInTheTrayTheWindo
     EXPECT_FALSE(w.close());
     ASSERT_FALSE(w.isVisible());
 
-    model->setShowingAddAccount(true);
+    model->presentation().showAddAccount();
     AddAccountSheet* shown = presented();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(w.isVisible());

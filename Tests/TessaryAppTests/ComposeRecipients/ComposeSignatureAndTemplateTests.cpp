@@ -4,6 +4,7 @@
 #include "ComposeRecipientsTestSupport.h"
 
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/Compose/AccountSignaturePopoverButton.h"
 #include "Views/Compose/ComposeFormBlock.h"
 #include "Views/Compose/ComposePopover.h"
@@ -225,8 +226,10 @@ TEST_F(TemplateControlsTest, ARefusedTemplateKeepsThePopoverAndItsNameAndShowsTh
 
     execute("CREATE TRIGGER no_templates BEFORE INSERT ON templates BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     QTest::mouseClick(controls.popoverSaveButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return model->bannerNotice() && model->bannerNotice()->isError; }));
-    EXPECT_TRUE(model->bannerNotice()->message.startsWith(u("保存模板失败："))) << model->bannerNotice()->message.toStdString();
+    const PresentationArea& presentation = model->presentation();
+    ASSERT_TRUE(waitUntil([&] { return presentation.bannerNotice() && presentation.bannerNotice()->isError; }));
+    EXPECT_TRUE(presentation.bannerNotice()->message.startsWith(u("保存模板失败：")))
+        << presentation.bannerNotice()->message.toStdString();
     spinFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(state.showingSaveTemplatePopover());
     EXPECT_TRUE(controls.savePopover()->isVisible());
@@ -240,7 +243,7 @@ TEST_F(TemplateControlsTest, ARefusedTemplateKeepsThePopoverAndItsNameAndShowsTh
     ASSERT_TRUE(waitUntil([&] { return !controls.savePopover()->isVisible(); }));
     EXPECT_FALSE(state.showingSaveTemplatePopover());
     ASSERT_EQ(seed->fetchTemplates().size(), storedBefore + 1);
-    EXPECT_FALSE(model->bannerNotice() && model->bannerNotice()->isError);
+    EXPECT_FALSE(presentation.bannerNotice() && presentation.bannerNotice()->isError);
 }
 
 TEST_F(TemplateControlsTest, TheUnfilledAlertListsThePlaceholdersAndMarksTheFirst) {

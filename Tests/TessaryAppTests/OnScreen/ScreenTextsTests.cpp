@@ -4,6 +4,7 @@
 #include "StoredWorkspace.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -168,12 +169,12 @@ TEST_F(ScreenTexts, StorageTrayAndFileManagerTextsInEachLanguage) {
 
     const auto paletteEntry = [&](const char* id) {
         CommandPaletteOverlay& palette = *window->commandPalette();
-        model->setShowingCommandPalette(true);
+        model->presentation().showCommandPalette(true);
         EXPECT_TRUE(waitUntil([&] { return palette.isVisible(); }));
         QString title;
         for (const CommandPaletteRow* row : palette.visibleRows())
             if (row->itemId() == QLatin1String(id)) title = row->title();
-        model->setShowingCommandPalette(false);
+        model->presentation().showCommandPalette(false);
         EXPECT_TRUE(waitUntil([&] { return !palette.isVisible(); }));
         return title;
     };
