@@ -57,7 +57,8 @@ QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at
     std::vector<ScheduledSendJob> queue = co_await onWorker(work); // a store error reaches the caller
     if (!self) co_return;
     m_workspace->setScheduledSends(std::move(queue));
-    m_presentation->showBanner(QStringLiteral("已设定定时发送（") + MailDateFormatter::fullDateTime(at) + QStringLiteral("）"));
+    m_presentation->showBanner(QStringLiteral("已设定定时发送（") + MailDateFormatter::fullDateTime(at) +
+                               QStringLiteral("）"));
 }
 
 QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
@@ -187,7 +188,9 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             }
             if (!self) co_return;
             if (failure) {
-                m_presentation->showBanner(QStringLiteral("定时邮件「") + qs(job.subject) + QStringLiteral("」发送失败：") + *failure, true);
+                m_presentation->showBanner(QStringLiteral("定时邮件「") + qs(job.subject) +
+                                               QStringLiteral("」发送失败：") + *failure,
+                                           true);
                 co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
             } else {
                 co_await deleteDraftIfNeeded(std::move(job.existingDraftId));

@@ -15,7 +15,8 @@ namespace tessary {
 
 bool MailViewModel::canAutoMarkReadMainWindow() const {
     return m_desktop.isApplicationActive() && !m_lock->isLocked() &&
-           m_navigation->selection().kind() != SidebarSelection::Kind::tool && m_desktop.isMainWindowVisible();
+           m_navigation->selection().kind() != SidebarSelection::Kind::tool &&
+           m_desktop.isMainWindowVisible();
 }
 
 QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,

@@ -109,7 +109,8 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         co_await deleteMessage(message);
     }
     if (!self) co_return;
-    m_presentation->showBanner(QStringLiteral("已将「") + QString::fromStdString(label) + QStringLiteral("」加入拒收黑名单，后续新邮件将自动拦截"));
+    m_presentation->showBanner(QStringLiteral("已将「") + QString::fromStdString(label) +
+                               QStringLiteral("」加入拒收黑名单，后续新邮件将自动拦截"));
 }
 
 void MailViewModel::exportMessageToEML(const MailMessage& message) {
@@ -124,10 +125,12 @@ void MailViewModel::exportMessageToEML(const MailMessage& message) {
             files::atomicWrite(std::filesystem::path(location->toStdString()), bytes);
         } catch (const std::exception& error) {
             // The file calls fail with std::system_error, not one of the library's errors.
-            self->m_presentation->showBanner(QStringLiteral("导出 .eml 失败：") + QString::fromUtf8(error.what()), true);
+            self->m_presentation->showBanner(
+                QStringLiteral("导出 .eml 失败：") + QString::fromUtf8(error.what()), true);
             co_return;
         }
-        self->m_presentation->showBanner(QStringLiteral("已导出标准邮件文件「") + fileNameOf(*location) + QStringLiteral("」"));
+        self->m_presentation->showBanner(QStringLiteral("已导出标准邮件文件「") + fileNameOf(*location) +
+                                         QStringLiteral("」"));
     }(this, message);
 }
 

@@ -24,7 +24,8 @@ QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optiona
     auto storeWork = beginStoreWork();
     const auto sender = m_engine && storeWork ? account(message.fromAccountId) : std::nullopt;
     if (!sender) {
-        m_presentation->showBanner(QStringLiteral("保存草稿失败：") + failureText(HandOffError::noSendingAccount()), true);
+        m_presentation->showBanner(
+            QStringLiteral("保存草稿失败：") + failureText(HandOffError::noSendingAccount()), true);
         co_return false;
     }
     QPointer<MailViewModel> self(this);

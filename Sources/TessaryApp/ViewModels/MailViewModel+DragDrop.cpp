@@ -88,11 +88,13 @@ QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropT
         ++acted;
     }
     if (target.kind == Kind::starred && acted > 0) {
-        m_presentation->showBanner(QStringLiteral("已为 ") + QString::number(acted) + QStringLiteral(" 封邮件添加星标"));
+        m_presentation->showBanner(QStringLiteral("已为 ") + QString::number(acted) +
+                                   QStringLiteral(" 封邮件添加星标"));
     } else if (target.kind == Kind::folder) {
         if (acted > 0) {
-            m_presentation->showBanner(QStringLiteral("已将 ") + QString::number(acted) + QStringLiteral(" 封邮件移动至「") +
-                       QString::fromStdString(target.folder->displayName) + QStringLiteral("」"));
+            m_presentation->showBanner(
+                QStringLiteral("已将 ") + QString::number(acted) + QStringLiteral(" 封邮件移动至「") +
+                QString::fromStdString(target.folder->displayName) + QStringLiteral("」"));
         } else if (refused > 0) {
             m_presentation->showBanner(QStringLiteral("暂不支持跨不同邮箱账号拖拽移动文件夹"), true);
         }
@@ -123,8 +125,9 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
             m_presentation->showBanner(QStringLiteral("清空失败：") + *failure, true);
             co_return;
         }
-        m_presentation->showBanner(QStringLiteral("已清空「") + QString::fromStdString(owner->displayName) + QStringLiteral(" · ") +
-                   QString::fromStdString(folder->displayName) + QStringLiteral("」"));
+        m_presentation->showBanner(QStringLiteral("已清空「") + QString::fromStdString(owner->displayName) +
+                                   QStringLiteral(" · ") + QString::fromStdString(folder->displayName) +
+                                   QStringLiteral("」"));
         co_return;
     }
     std::vector<std::pair<MailFolder, MailAccount>> trashFolders;

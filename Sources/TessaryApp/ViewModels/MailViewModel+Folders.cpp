@@ -126,7 +126,8 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
     }
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
-    m_presentation->showBanner(QStringLiteral("已将文件夹重命名为「") + text(renamed->displayName) + QStringLiteral("」"));
+    m_presentation->showBanner(QStringLiteral("已将文件夹重命名为「") + text(renamed->displayName) +
+                               QStringLiteral("」"));
 }
 
 // ---- Rules -----------------------------------------------------------------------------------
@@ -194,7 +195,8 @@ QCoro::Task<> MailViewModel::runRulesNow() {
     if (*total < 1)
         m_presentation->showBanner(QStringLiteral("当前收件箱暂无匹配规则的邮件"));
     else
-        m_presentation->showBanner(QStringLiteral("规则执行完成，共处理 ") + QString::number(*total) + QStringLiteral(" 封匹配邮件"));
+        m_presentation->showBanner(QStringLiteral("规则执行完成，共处理 ") + QString::number(*total) +
+                                   QStringLiteral(" 封匹配邮件"));
 }
 
 QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {

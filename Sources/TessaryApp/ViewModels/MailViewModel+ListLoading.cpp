@@ -268,10 +268,12 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         co_await reloadAll(true);
         if (!self) co_return;
         if (stored > 0) {
-            m_presentation->showBanner(QStringLiteral("已加载 ") + QString::number(stored) + QStringLiteral(" 封更早的历史邮件"));
+            m_presentation->showBanner(QStringLiteral("已加载 ") + QString::number(stored) +
+                                       QStringLiteral(" 封更早的历史邮件"));
         } else {
-            m_presentation->showBanner(QStringLiteral("已到达「") + QString::fromStdString(target->folder.displayName) +
-                       QStringLiteral("」最早的邮件"));
+            m_presentation->showBanner(QStringLiteral("已到达「") +
+                                       QString::fromStdString(target->folder.displayName) +
+                                       QStringLiteral("」最早的邮件"));
         }
     } catch (const TessaryError& error) {
         if (!self) co_return;

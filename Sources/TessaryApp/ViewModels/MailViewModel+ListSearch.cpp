@@ -133,7 +133,8 @@ QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
         auto saved = co_await onWorker(work);
         if (!self) co_return;
         m_workspace->setSavedSearches(std::move(saved));
-        m_presentation->showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) + QStringLiteral("」"));
+        m_presentation->showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) +
+                                   QStringLiteral("」"));
     } catch (const TessaryError& error) {
         if (self) m_presentation->showBanner(QStringLiteral("移除失败：") + failureText(error), true);
     }

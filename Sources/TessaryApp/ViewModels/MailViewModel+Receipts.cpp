@@ -49,7 +49,8 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     }
     recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
     const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
-    m_presentation->showBanner(QStringLiteral("已向 ") + QString::fromStdString(address) + QStringLiteral(" 发送已读回执"));
+    m_presentation->showBanner(QStringLiteral("已向 ") + QString::fromStdString(address) +
+                               QStringLiteral(" 发送已读回执"));
 }
 
 QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {

@@ -223,8 +223,10 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
     const bool one = action.messages.size() == 1;
     const QString count = QString::number(action.messages.size());
     if (action.kind == UndoableAction::Kind::deleted) {
-        m_presentation->showBanner(one ? QStringLiteral("已撤销删除，恢复邮件「") + subjectOf(action.messages.front()) + QStringLiteral("」")
-                       : QStringLiteral("已撤销批量删除，恢复 ") + count + QStringLiteral(" 封邮件"));
+        m_presentation->showBanner(one ? QStringLiteral("已撤销删除，恢复邮件「") +
+                                             subjectOf(action.messages.front()) + QStringLiteral("」")
+                                       : QStringLiteral("已撤销批量删除，恢复 ") + count +
+                                             QStringLiteral(" 封邮件"));
     } else {
         m_presentation->showBanner(one ? QStringLiteral("已撤销归档，邮件已移回原文件夹")
                        : QStringLiteral("已撤销批量归档，恢复 ") + count + QStringLiteral(" 封邮件"));

@@ -173,8 +173,10 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     if (summary) {
         m_storage->setICloudBackupSummary(summary);
         if (!silent) {
-            m_presentation->showBanner(QStringLiteral("已备份 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号、") +
-                       QString::number(summary->messageCount) + QStringLiteral(" 封邮件与模板至 iCloud 云盘"));
+            m_presentation->showBanner(QStringLiteral("已备份 ") + QString::number(summary->accountCount) +
+                                       QStringLiteral(" 个邮箱账号、") +
+                                       QString::number(summary->messageCount) +
+                                       QStringLiteral(" 封邮件与模板至 iCloud 云盘"));
         }
     } else if (!silent) {
         m_presentation->showBanner(QStringLiteral("iCloud 备份失败：") + failure, true);
@@ -203,18 +205,20 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
         const std::int64_t reclaimed = result->beforeBytes - result->afterBytes;
         const QString after = fileSizeText(result->afterBytes);
         if (reclaimed < 10241) {
-            m_presentation->showBanner(l10n.pick(QStringLiteral("数据库已完成 WAL 合并与优化（当前 ") + after + QStringLiteral("）"),
-                                 QStringLiteral("Database WAL checkpointed and optimized (now ") + after + QStringLiteral(")"),
-                                 QStringLiteral("データベースの WAL 統合と最適化が完了しました（現在 ") + after +
-                                     QStringLiteral("）")));
+            m_presentation->showBanner(l10n.pick(
+                QStringLiteral("数据库已完成 WAL 合并与优化（当前 ") + after + QStringLiteral("）"),
+                QStringLiteral("Database WAL checkpointed and optimized (now ") + after + QStringLiteral(")"),
+                QStringLiteral("データベースの WAL 統合と最適化が完了しました（現在 ") + after +
+                    QStringLiteral("）")));
         } else {
             const QString freed = fileSizeText(reclaimed);
-            m_presentation->showBanner(l10n.pick(QStringLiteral("数据库已压缩优化，释放 ") + freed + QStringLiteral("（当前 ") + after +
-                                     QStringLiteral("）"),
-                                 QStringLiteral("Database compacted, reclaimed ") + freed + QStringLiteral(" (now ") + after +
-                                     QStringLiteral(")"),
-                                 QStringLiteral("データベースを最適化し ") + freed + QStringLiteral(" を解放しました（現在 ") +
-                                     after + QStringLiteral("）")));
+            m_presentation->showBanner(l10n.pick(QStringLiteral("数据库已压缩优化，释放 ") + freed +
+                                                     QStringLiteral("（当前 ") + after + QStringLiteral("）"),
+                                                 QStringLiteral("Database compacted, reclaimed ") + freed +
+                                                     QStringLiteral(" (now ") + after + QStringLiteral(")"),
+                                                 QStringLiteral("データベースを最適化し ") + freed +
+                                                     QStringLiteral(" を解放しました（現在 ") + after +
+                                                     QStringLiteral("）")));
         }
     } else {
         m_presentation->showBanner(l10n.pick(QStringLiteral("压缩优化数据库失败：") + failure,
@@ -310,10 +314,13 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     if (m_storage->isBusyStorageOperation()) co_return;
     if (storageDirectoryFromEnvironment()) {
         // The store would reopen in the variable's directory while the configuration names the new one.
-        m_presentation->showBanner(L10n::shared().pick(QStringLiteral("数据目录由环境变量 TESSARY_STORAGE_DIR 指定，无法在应用内切换"),
-                                       QStringLiteral("The data folder is set by TESSARY_STORAGE_DIR and cannot be changed here"),
-                                       QStringLiteral("データフォルダーは TESSARY_STORAGE_DIR で指定されているため、ここでは変更できません")),
-                   true);
+        m_presentation->showBanner(
+            L10n::shared().pick(
+                QStringLiteral("数据目录由环境变量 TESSARY_STORAGE_DIR 指定，无法在应用内切换"),
+                QStringLiteral("The data folder is set by TESSARY_STORAGE_DIR and cannot be changed here"),
+                QStringLiteral(
+                    "データフォルダーは TESSARY_STORAGE_DIR で指定されているため、ここでは変更できません")),
+            true);
         co_return;
     }
     m_storage->setIsBusyStorageOperation(true);
@@ -374,7 +381,8 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     co_await reloadAll(true);
     if (!self) co_return;
     restartBackgroundLoops();
-    m_presentation->showBanner(migrateExisting ? QStringLiteral("已迁移全部数据并切换保存目录") : QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+    m_presentation->showBanner(migrateExisting ? QStringLiteral("已迁移全部数据并切换保存目录")
+                                               : QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
     m_storage->setIsBusyStorageOperation(false);
 }
 
@@ -414,8 +422,9 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         co_await reloadAll(true);
         if (!self) co_return;
         restartBackgroundLoops();
-        m_presentation->showBanner(QStringLiteral("已从 iCloud 恢复 ") + QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号与 ") +
-                   QString::number(summary->messageCount) + QStringLiteral(" 封邮件"));
+        m_presentation->showBanner(QStringLiteral("已从 iCloud 恢复 ") +
+                                   QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号与 ") +
+                                   QString::number(summary->messageCount) + QStringLiteral(" 封邮件"));
         m_storage->setIsBusyStorageOperation(false);
         co_return;
     }
@@ -427,7 +436,9 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     m_storeWork.resumeAccepting();
     restartBackgroundLoops();
     const bool previousDataBack = restored && !summary;
-    m_presentation->showBanner(QStringLiteral("从 iCloud 恢复失败：") + failure + (previousDataBack ? restoredSuffix() : QString()), true);
+    m_presentation->showBanner(QStringLiteral("从 iCloud 恢复失败：") + failure +
+                                   (previousDataBack ? restoredSuffix() : QString()),
+                               true);
     m_storage->setIsBusyStorageOperation(false);
 }
 

@@ -80,7 +80,8 @@ protected:
         MailViewModelProbe::setBannerNotice(model, std::nullopt);
         QTest::mouseClick(confirm, Qt::LeftButton);
         EXPECT_TRUE(testing::waitUntil([&] { return model.presentation().bannerNotice().has_value(); }, 60s));
-        EXPECT_FALSE(model.presentation().bannerNotice()->isError) << model.presentation().bannerNotice()->message.toStdString();
+        EXPECT_FALSE(model.presentation().bannerNotice()->isError)
+            << model.presentation().bannerNotice()->message.toStdString();
     }
 
     testing::RecordingDesktop desktop;

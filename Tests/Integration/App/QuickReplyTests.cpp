@@ -170,7 +170,10 @@ protected:
         if (found == model->reader().quickReplyDrafts().end()) return std::nullopt;
         return found->second;
     }
-    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString banner() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
     // The n-th message the rig accepted from the account, read back as the reader would.
     ParsedMIME receivedFrom(const MailAccount& account, int n = 1) const {
         const std::optional<ReceivedMessage> received = smtp.received(account.emailAddress, n);

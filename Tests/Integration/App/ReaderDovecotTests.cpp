@@ -117,7 +117,8 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
     ASSERT_NE(send, nullptr);
     QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
     ASSERT_TRUE(waitUntil([&] { return pane->header()->row(QStringLiteral("receiptBanner")) == nullptr; }))
-        << (model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message.toStdString() : std::string("no banner"));
+        << (model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message.toStdString()
+                                                 : std::string("no banner"));
     ASSERT_TRUE(model->presentation().bannerNotice());
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已向 asker@rcpt.test 发送已读回执"));
     const std::optional<ReceivedMessage> receipt = smtp.received(account.emailAddress);

@@ -98,7 +98,10 @@ protected:
         while (smtp.received(from.emailAddress, static_cast<int>(count) + 1)) ++count;
         return count;
     }
-    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString banner() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
 
     SMTPRig smtp;
     std::filesystem::path directory = std::filesystem::temp_directory_path() /
@@ -115,7 +118,8 @@ TEST_F(SendingViewModel, TheCountdownShowsEverySecondThenSendsAndDeletesTheDraft
     const std::string draftId = storedDraft(account, outgoing);
     std::vector<int> shown;
     QObject::connect(&model->presentation(), &PresentationArea::changed, [&] {
-        if (model->presentation().pendingSend() && (shown.empty() || shown.back() != model->presentation().pendingSend()->remainingSeconds))
+        if (model->presentation().pendingSend() &&
+            (shown.empty() || shown.back() != model->presentation().pendingSend()->remainingSeconds))
             shown.push_back(model->presentation().pendingSend()->remainingSeconds);
     });
 

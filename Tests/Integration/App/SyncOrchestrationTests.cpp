@@ -60,7 +60,10 @@ protected:
     }
 
     std::size_t reloads() const { return desktop.notifications->badges.size(); }
-    QString bannerText() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString bannerText() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
 
     testing::RecordingDesktop desktop;
     std::shared_ptr<MailStore> store = std::make_shared<MailStore>(MailStore::InMemory{});
@@ -189,7 +192,8 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
 
     const std::string subject = unique("pushed");
     appendTo("u102", "INBOX", subject);
-    ASSERT_TRUE(testing::waitUntil([&] { return storedSubject(subject) && model->presentation().bannerNotice(); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return storedSubject(subject) && model->presentation().bannerNotice(); }));
     // The push's sync is silent, yet new mail is announced.
     EXPECT_EQ(bannerText(), QStringLiteral("「Work」收到 1 封新邮件"));
     ASSERT_FALSE(desktop.notifications->newMail.empty());
@@ -232,7 +236,8 @@ TEST_F(SyncOrchestrationDovecot, AWakeSyncsSilentlyAndStillAnnouncesNewMail) {
     const std::string subject = unique("after-wake");
     appendTo("u104", "INBOX", subject);
     desktop.wake->wake();
-    ASSERT_TRUE(testing::waitUntil([&] { return storedSubject(subject) && model->presentation().bannerNotice(); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return storedSubject(subject) && model->presentation().bannerNotice(); }));
     EXPECT_EQ(bannerText(), QStringLiteral("「Work」收到 1 封新邮件"));
 }
 

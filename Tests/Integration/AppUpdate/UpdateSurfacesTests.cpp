@@ -174,7 +174,8 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
     EXPECT_EQ(MenuBarExtra::labelSymbol(5, false), "envelope.badge.fill");
     // The check's own status line came as a plain banner of the window.
     ASSERT_TRUE(ui.model.presentation().bannerNotice());
-    EXPECT_EQ(ui.model.presentation().bannerNotice()->message, QStringLiteral("Downloading Tessary v99.1.0 in background…"));
+    EXPECT_EQ(ui.model.presentation().bannerNotice()->message,
+              QStringLiteral("Downloading Tessary v99.1.0 in background…"));
     EXPECT_FALSE(ui.model.presentation().bannerNotice()->isError);
 
     BannerShot applying;

@@ -83,7 +83,8 @@ TEST_F(CommandPaletteTest, AutoSyncCycleWrapsAndAnnouncesEveryInterval) {
         choose("autosync-cycle");
         EXPECT_EQ(model->preferences().autoSyncInterval(), next);
         ASSERT_TRUE(model->presentation().bannerNotice());
-        EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Auto-sync: ") + localizedDisplayName(next));
+        EXPECT_EQ(model->presentation().bannerNotice()->message,
+                  QStringLiteral("Auto-sync: ") + localizedDisplayName(next));
         EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     }
     model->stopBackgroundSyncTasks();

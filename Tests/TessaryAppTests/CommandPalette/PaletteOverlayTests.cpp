@@ -43,7 +43,8 @@ protected:
         return palette;
     }
     bool closed(CommandPaletteOverlay& palette) {
-        return waitUntil([&] { return !model->presentation().showingCommandPalette() && !palette.isVisible(); });
+        return waitUntil(
+            [&] { return !model->presentation().showingCommandPalette() && !palette.isVisible(); });
     }
     // A key press where the keyboard focus is, as the keyboard delivers it.
     static void press(Qt::Key key) {
@@ -107,7 +108,8 @@ TEST_F(PaletteOverlayTest, ReturnClosesThePaletteBeforeTheEntryRuns) {
     CommandPaletteOverlay& palette = openPalette();
     std::vector<std::pair<bool, bool>> states; // (palette, guide) at every change
     QObject::connect(&model->presentation(), &PresentationArea::changed, [&] {
-        states.emplace_back(model->presentation().showingCommandPalette(), model->presentation().showingShortcutGuide());
+        states.emplace_back(model->presentation().showingCommandPalette(),
+                            model->presentation().showingShortcutGuide());
     });
     type(QStringLiteral("shortcut guide"));
     ASSERT_FALSE(palette.items().empty());

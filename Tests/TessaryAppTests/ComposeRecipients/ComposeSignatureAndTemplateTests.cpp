@@ -227,7 +227,8 @@ TEST_F(TemplateControlsTest, ARefusedTemplateKeepsThePopoverAndItsNameAndShowsTh
     execute("CREATE TRIGGER no_templates BEFORE INSERT ON templates BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     QTest::mouseClick(controls.popoverSaveButton(), Qt::LeftButton);
     const PresentationArea& presentation = model->presentation();
-    ASSERT_TRUE(waitUntil([&] { return presentation.bannerNotice() && presentation.bannerNotice()->isError; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return presentation.bannerNotice() && presentation.bannerNotice()->isError; }));
     EXPECT_TRUE(presentation.bannerNotice()->message.startsWith(u("保存模板失败：")))
         << presentation.bannerNotice()->message.toStdString();
     spinFor(std::chrono::milliseconds(50));

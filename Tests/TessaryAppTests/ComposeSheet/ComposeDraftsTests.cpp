@@ -104,7 +104,9 @@ TEST_F(ComposeDrafts, AFailedDraftSaveKeepsTheWindowAndItsText) {
     typeSubject(QStringLiteral("!"));
     execute("CREATE TRIGGER no_drafts BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     child<QPushButton>("composeSaveDraft")->click();
-    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; }, 10s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; },
+        10s));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("保存草稿失败：")));
     spinFor(50ms);
     EXPECT_EQ(closes, 0);

@@ -156,7 +156,10 @@ protected:
         db.open((directory / "mail.sqlite").string());
         db.exec(sql);
     }
-    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString banner() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
 
     SMTPRig smtp;
     std::filesystem::path directory = std::filesystem::temp_directory_path() / ("tessary-compose-" + Uuid::random().string());

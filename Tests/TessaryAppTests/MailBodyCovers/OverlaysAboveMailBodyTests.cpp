@@ -29,11 +29,15 @@ TEST_F(OverlaysAboveMailBody, ThePaletteAndTheGuideDrawAboveTheBody) {
     };
     const Case cases[] = {
         {"command-palette-over-html-mail", Qt::Key_K, Qt::ControlModifier,
-         [&] { return model->presentation().showingCommandPalette() && window->commandPalette()->isVisible(); },
-         [&] { return window->commandPalette()->card(); }, [&] { MailViewModelProbe::setShowingCommandPalette(*model, false); }},
+         [&] {
+             return model->presentation().showingCommandPalette() && window->commandPalette()->isVisible();
+         },
+         [&] { return window->commandPalette()->card(); },
+         [&] { MailViewModelProbe::setShowingCommandPalette(*model, false); }},
         {"shortcut-guide-over-html-mail", Qt::Key_Question, Qt::ShiftModifier,
          [&] { return model->presentation().showingShortcutGuide() && window->shortcutGuide()->isVisible(); },
-         [&] { return window->shortcutGuide()->card(); }, [&] { MailViewModelProbe::setShowingShortcutGuide(*model, false); }},
+         [&] { return window->shortcutGuide()->card(); },
+         [&] { MailViewModelProbe::setShowingShortcutGuide(*model, false); }},
     };
     showMarkerMail();
     for (const Case& c : cases) {

@@ -103,8 +103,9 @@ TEST_F(MainWindowTest, ThemeEntriesSwitchAndConfirm) {
     click(themes, action(themes, localizedTitle(chosen) + QStringLiteral(" · ") + localizedSubtitle(chosen)));
     EXPECT_EQ(model->preferences().visualVibe(), chosen);
     ASSERT_TRUE(model->presentation().bannerNotice().has_value());
-    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已切换主题风格：") + localizedTitle(chosen) +
-                                                  QStringLiteral("（") + localizedSubtitle(chosen) + QStringLiteral("）"));
+    EXPECT_EQ(model->presentation().bannerNotice()->message,
+              QStringLiteral("已切换主题风格：") + localizedTitle(chosen) + QStringLiteral("（") +
+                  localizedSubtitle(chosen) + QStringLiteral("）"));
     const Uuid firstBanner = model->presentation().bannerNotice()->id;
 
     // The submenu's title names the theme now in force; choosing it again confirms again.
@@ -124,10 +125,12 @@ TEST_F(MainWindowTest, LanguageEntriesConfirmInTheLanguageChosen) {
     click(languages, action(languages, displayName(AppLanguage::en)));
     EXPECT_EQ(L10n::shared().preference(), AppLanguage::en);
     ASSERT_TRUE(model->presentation().bannerNotice().has_value());
-    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Language set to ") + displayName(AppLanguage::en));
+    EXPECT_EQ(model->presentation().bannerNotice()->message,
+              QStringLiteral("Language set to ") + displayName(AppLanguage::en));
     // The window redraws in the new language at once.
     EXPECT_EQ(window->topBar()->paletteButton()->accessibleName(), QStringLiteral("Command Palette"));
-    EXPECT_EQ(window->noticeSlot()->banner()->messageLabel()->text(), model->presentation().bannerNotice()->message);
+    EXPECT_EQ(window->noticeSlot()->banner()->messageLabel()->text(),
+              model->presentation().bannerNotice()->message);
 
     menu = openPreferences();
     languages = click(menu, action(menu, QStringLiteral("Language / 语言 / 言語")));
@@ -191,7 +194,9 @@ TEST_F(MainWindowTest, LockAtLaunchStaysOffWhenAuthenticationFails) {
     desktop.lock->answers.push_back(PrivacyLockService::Outcome{false, QStringLiteral("认证失败")});
     QMenu* menu = openPreferences();
     click(menu, action(menu, QStringLiteral("启动时自动锁定（关）")));
-    EXPECT_TRUE(waitUntil([&] { return desktop.lock->reasons.size() == 1 && model->presentation().bannerNotice().has_value(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return desktop.lock->reasons.size() == 1 && model->presentation().bannerNotice().has_value();
+    }));
     EXPECT_FALSE(model->preferences().isAppLockEnabled());
     EXPECT_FALSE(model->preferences().lockOnLaunch());
 }

@@ -60,8 +60,9 @@ TEST_F(MainWindowScreenshots, DemoWorkspaceOceanDark) {
 
 TEST_F(MainWindowScreenshots, ToastAndPreferencesMenu) {
     MainWindow& w = openDemo(VisualVibe::aurora, AppAppearance::light);
-    MailViewModelProbe::setPendingSend(*model, PendingScheduledSend{fixedUuid(3), QStringLiteral("anna@example.org"),
-                                               QStringLiteral("Demo"), 7});
+    MailViewModelProbe::setPendingSend(
+        *model,
+        PendingScheduledSend{fixedUuid(3), QStringLiteral("anna@example.org"), QStringLiteral("Demo"), 7});
     EXPECT_TRUE(waitUntil([&] { return restsInPlace(w.noticeSlot()->toast()); }));
     saveScreenshot(w, QStringLiteral("demo-aurora-toast"));
     saveScreenshot(*w.noticeSlot()->toast(), QStringLiteral("toast"));

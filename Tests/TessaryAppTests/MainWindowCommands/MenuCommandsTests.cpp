@@ -269,7 +269,8 @@ TEST_F(MenuCommands, LaunchAtLoginTurnsOnAndOffWithABannerEachTime) {
         const bool on = LaunchAtLoginService::shared().isEnabled();
         EXPECT_NE(on, round == 0 ? wasOn : !wasOn);
         ASSERT_TRUE(model->presentation().bannerNotice().has_value());
-        EXPECT_EQ(model->presentation().bannerNotice()->message, on ? QStringLiteral("已开启开机自动启动") : QStringLiteral("已关闭开机自动启动"));
+        EXPECT_EQ(model->presentation().bannerNotice()->message,
+                  on ? QStringLiteral("已开启开机自动启动") : QStringLiteral("已关闭开机自动启动"));
         EXPECT_FALSE(model->presentation().bannerNotice()->isError);
         EXPECT_TRUE(waitUntil([&] { return launch->icon().isNull() != on; }));
     }

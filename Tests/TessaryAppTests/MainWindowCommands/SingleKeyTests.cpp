@@ -129,10 +129,19 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         {"palette", [&](bool on) { MailViewModelProbe::setShowingCommandPalette(*model, on); }},
         {"guide", [&](bool on) { MailViewModelProbe::setShowingShortcutGuide(*model, on); }},
         {"add account", [&](bool on) { MailViewModelProbe::setShowingAddAccount(*model, on); }},
-        {"edit account", [&](bool on) { MailViewModelProbe::setEditingAccount(*model, on ? std::optional(model->accounts().front()) : std::nullopt); }},
-        {"eml preview", [&](bool on) { MailViewModelProbe::setPreviewingEMLMessage(*model, on ? model->reader().selectedMessageDetail() : std::nullopt); }},
+        {"edit account",
+         [&](bool on) {
+             MailViewModelProbe::setEditingAccount(*model, on ? std::optional(model->accounts().front())
+                                                              : std::nullopt);
+         }},
+        {"eml preview",
+         [&](bool on) {
+             MailViewModelProbe::setPreviewingEMLMessage(*model, on ? model->reader().selectedMessageDetail()
+                                                                    : std::nullopt);
+         }},
         {"lock", [&](bool on) { MailViewModelProbe::setIsLocked(*model, on); }},
-        {"tool page", [&](bool on) {
+        {"tool page",
+         [&](bool on) {
              MailViewModelProbe::setSelection(*model, on ? SidebarSelection::tool(WorkspaceToolPage::rules)
                                     : SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
          }},

@@ -92,7 +92,10 @@ TEST_F(TrashAndAlerts, UnifiedTrashWithoutAFilterEmptiesEveryAccountsTrash) {
     QMessageBox* alert = confirmEmptying(column);
     ASSERT_NE(alert, nullptr);
     click(buttonTitled(alert, QStringLiteral("永久清空")));
-    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->message == QStringLiteral("已清空全部废纸篓"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model->presentation().bannerNotice() &&
+               model->presentation().bannerNotice()->message == QStringLiteral("已清空全部废纸篓");
+    }));
     for (const MailFolder& trash : trashes) EXPECT_EQ(storedCount(trash), 0u);
 }
 

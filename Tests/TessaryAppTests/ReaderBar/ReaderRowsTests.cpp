@@ -126,7 +126,8 @@ TEST_F(ReaderRows, AttachmentRowsSplitImagesAndFiles) {
     desktop.folderChoice = folder.path();
     QTest::mouseClick(strip.saveAllButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
-    EXPECT_EQ(model->presentation().bannerNotice()->message, u"已保存 2 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
+    EXPECT_EQ(model->presentation().bannerNotice()->message,
+              u"已保存 2 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
 
     MailMessage single = message(inbox, 2);
     single.attachments = {attached("5", "only.pdf", "application/pdf", QByteArray("x"))};

@@ -63,8 +63,13 @@ protected:
         run();
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
-    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
-    bool bannerIsError() const { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; }
+    QString banner() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
+    bool bannerIsError() const {
+        return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError;
+    }
 
     testing::CapturingDesktop capture;
     testing::RecordingDesktop desktop;

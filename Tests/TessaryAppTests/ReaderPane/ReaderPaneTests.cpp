@@ -227,7 +227,9 @@ TEST_F(ReaderPaneTest, AFailedReceiptKeepsItsBannerAndIgnoreRemovesIt) {
     EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("receiptText"))->text(),
               QStringLiteral("发件人请求「已读回执」（alice@example.com）"));
     click(button(banner, "receiptSend"));
-    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; },
+        std::chrono::milliseconds(20000)));
     EXPECT_TRUE(model->presentation().bannerNotice()->message.startsWith(QStringLiteral("发送已读回执失败：")));
     EXPECT_NE(pane.header()->row(QStringLiteral("receiptBanner")), nullptr);
     EXPECT_FALSE(seed->fetchMessageDetail(first.id)->readReceiptSent);

@@ -131,7 +131,8 @@ TEST_F(AttachmentPanels, CardOpensOnClickAndSavesFromItsButtonAndMenu) {
     desktop.saveLocation = folder.filePath(u"report.pdf"_s);
     click(card->saveButton());
     ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
-    EXPECT_EQ(model->presentation().bannerNotice()->message, u"已保存附件「"_s + QString::fromStdString(longName) + u"」"_s);
+    EXPECT_EQ(model->presentation().bannerNotice()->message,
+              u"已保存附件「"_s + QString::fromStdString(longName) + u"」"_s);
     EXPECT_TRUE(handedTo.handedOver().isEmpty()) << "the save button opens nothing";
 
     click(card);

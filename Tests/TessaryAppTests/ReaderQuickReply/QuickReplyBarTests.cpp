@@ -64,7 +64,10 @@ protected:
         if (found == model->reader().quickReplyDrafts().end()) return std::nullopt;
         return found->second;
     }
-    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString banner() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
     // The message in the undo window, as the compose window it reopens in shows it.
     ComposeContext takeBackPendingSend() {
         EXPECT_TRUE(model->presentation().pendingSend());

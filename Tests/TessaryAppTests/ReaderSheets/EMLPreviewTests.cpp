@@ -131,7 +131,8 @@ TEST_F(EMLPreviewTest, ShowsTheHeaderTheRegularAttachmentsAndTheHTMLBody) {
 
     // Escape closes it; the view model lets go of the previewed message.
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !model->presentation().previewingEMLMessage() && !mainWindow->emlPreview(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !model->presentation().previewingEMLMessage() && !mainWindow->emlPreview(); }));
 }
 
 TEST_F(EMLPreviewTest, SavesAnAttachmentWhereTheUserChoosesAndIgnoresOneWithoutData) {
@@ -173,7 +174,8 @@ TEST_F(EMLPreviewTest, ReplyAndForwardCloseTheSheetAndOpenACompositionOfTheMessa
         EMLPreviewSheet* sheet = preview("html-attachments.eml");
         ASSERT_NE(sheet, nullptr);
         click(button(sheet, c.button));
-        EXPECT_TRUE(waitUntil([&] { return !model->presentation().previewingEMLMessage() && !mainWindow->emlPreview(); }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !model->presentation().previewingEMLMessage() && !mainWindow->emlPreview(); }));
         ASSERT_TRUE(waitUntil([&] { return !desktop.openedComposers.empty(); }));
         EXPECT_EQ(desktop.openedComposers.back().initialSubject, c.subject);
     }

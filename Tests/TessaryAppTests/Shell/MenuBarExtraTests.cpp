@@ -77,7 +77,9 @@ protected:
         waitUntil([&] { return !menu->isVisible(); });
     }
 
-    QString bannerText() const { return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString(); }
+    QString bannerText() const {
+        return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
+    }
 
     RecordingDesktop desktop;
     MailViewModel model{desktop.services()};

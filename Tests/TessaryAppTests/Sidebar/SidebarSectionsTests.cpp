@@ -230,7 +230,8 @@ TEST_F(SidebarSections, NewFolderDialogOpensEmptyEveryTimeAndABlankNameCreatesNo
     EXPECT_TRUE(waitUntil([&] { return !sidebar->newFolderDialog(); }));
     EXPECT_FALSE(sidebar->newFolderTargetAccount().has_value());
     spinFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(model->presentation().bannerNotice(), bannerBefore) << "a blank name creates nothing and says nothing";
+    EXPECT_EQ(model->presentation().bannerNotice(), bannerBefore)
+        << "a blank name creates nothing and says nothing";
     EXPECT_EQ(seed->fetchFolders(account.id).size(), 3u);
 }
 

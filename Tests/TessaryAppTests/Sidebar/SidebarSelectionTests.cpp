@@ -38,7 +38,9 @@ TEST_F(SidebarSelection_, AnEmptyFolderStartsExactlyOneOnDemandSync) {
     click(folderRow(projects.id));
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::folder(projects.id));
     // The sync fails against the closed port, which ends it with an error banner.
-    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError;
+    }));
     ASSERT_TRUE(waitUntil([&] { return model->syncingAccountIds().empty(); }));
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(syncsStarted, 1);

@@ -129,7 +129,10 @@ protected:
             if (candidate->text() == QString::fromUtf8(text)) return candidate;
         return nullptr;
     }
-    QString bannerText() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString bannerText() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
     QPushButton* promptButton(const char* text) const {
         if (!page->migrationPrompt()) return nullptr;
         for (QAbstractButton* button : page->migrationPrompt()->buttons())

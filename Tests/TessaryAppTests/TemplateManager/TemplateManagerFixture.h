@@ -78,7 +78,10 @@ protected:
         db.open((directory / "mail.sqlite").string());
         db.exec(sql);
     }
-    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString banner() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
 
     TemplateManagerView& open(bool showPageHeader = true, std::function<void()> dismissAction = {}) {
         window = std::make_unique<QWidget>();

@@ -59,7 +59,10 @@ protected:
             if (candidate->vibe() == vibe) return candidate;
         return nullptr;
     }
-    QString bannerText() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString bannerText() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
 
     testing::RecordingDesktop desktop;
     std::unique_ptr<MailViewModel> model;

@@ -137,7 +137,9 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename().string());
         return found;
     }
-    QString banner() const { return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString(); }
+    QString banner() const {
+        return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
+    }
 
     ScopedTimeZone zone{"Asia/Shanghai"};
     RecordingDesktop desktop;

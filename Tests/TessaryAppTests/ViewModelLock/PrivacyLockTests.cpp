@@ -28,7 +28,9 @@ bool finish(QCoro::Task<> task) {
     return waitUntil([&] { return *done; });
 }
 
-QString bannerText(const MailViewModel& model) { return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString(); }
+QString bannerText(const MailViewModel& model) {
+    return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
+}
 
 // Records what the lock screen showed while the prompt was open.
 struct ObservingLock final : PrivacyLockService {

@@ -86,7 +86,8 @@ TEST_P(BannerReplacement, TheReplacedBannersTimerLeavesTheNewerOne) {
     testing::spinFor(1s);
     ASSERT_EQ(model.presentation().bannerNotice(), first);
 
-    model.presentation().showBanner(QString::fromUtf8(c.secondText), c.second.isError, c.second.canUndoDelete);
+    model.presentation().showBanner(QString::fromUtf8(c.secondText), c.second.isError,
+                                    c.second.canUndoDelete);
     const BannerNotice second = *model.presentation().bannerNotice();
     EXPECT_NE(second.id, first.id);
     EXPECT_EQ(second.message, QString::fromUtf8(c.secondText));

@@ -99,8 +99,10 @@ TEST_F(ScheduledSends, AJobOfADeletedAccountFailsAtTheNextPassAndLeavesTheQueue)
                                                 .draft = message, .createdAt = Date::now()});
     reload();
     model->startScheduledSendDispatcher();
-    ASSERT_TRUE(waitUntil([&] { return model->workspace().scheduledSends().empty() && model->presentation().bannerNotice() &&
-                                       model->presentation().bannerNotice()->isError; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model->workspace().scheduledSends().empty() && model->presentation().bannerNotice() &&
+               model->presentation().bannerNotice()->isError;
+    }));
     EXPECT_EQ(banner(), QStringLiteral("定时邮件「Orphan」发送失败：未找到发件账户，或本地数据库未打开"));
     EXPECT_TRUE(store->fetchScheduledSends().empty());
     (void)account;

@@ -77,7 +77,10 @@ protected:
         db.open(databasePath().string());
         db.exec(sql);
     }
-    QString banner() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
+    QString banner() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
 
     std::filesystem::path directory = std::filesystem::temp_directory_path() / ("tessary-vmsend-" + Uuid::random().string());
     std::shared_ptr<MailStore> store;

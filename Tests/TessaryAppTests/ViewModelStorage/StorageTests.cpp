@@ -37,8 +37,12 @@ bool finish(QCoro::Task<> task) {
     return waitUntil([&] { return *done; });
 }
 
-QString bannerText(const MailViewModel& model) { return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString(); }
-bool bannerIsError(const MailViewModel& model) { return model.presentation().bannerNotice() && model.presentation().bannerNotice()->isError; }
+QString bannerText(const MailViewModel& model) {
+    return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
+}
+bool bannerIsError(const MailViewModel& model) {
+    return model.presentation().bannerNotice() && model.presentation().bannerNotice()->isError;
+}
 
 fs::path defaultDirectory() { return StorageLocationManager::defaultApplicationSupportDirectory(); }
 

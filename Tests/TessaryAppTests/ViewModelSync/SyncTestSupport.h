@@ -82,8 +82,13 @@ protected:
     // Each full reload ends by refreshing the launcher badge: the number of reloads so far.
     std::size_t reloads() const { return desktop.notifications->badges.size(); }
 
-    QString bannerText() const { return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message : QString(); }
-    bool bannerIsError() const { return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError; }
+    QString bannerText() const {
+        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+                                                    : QString();
+    }
+    bool bannerIsError() const {
+        return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError;
+    }
 
     RecordingDesktop desktop;
     std::shared_ptr<MailStore> store = std::make_shared<MailStore>(MailStore::InMemory{});

@@ -47,7 +47,8 @@ protected:
         // The banners compared below are the Chinese source texts.
         L10n::shared().setPreference(AppLanguage::zhHans);
         QObject::connect(&model.presentation(), &PresentationArea::bannerChanged, &model, [this] {
-            if (const auto& notice = model.presentation().bannerNotice()) banners.push_back({notice->message, notice->isError});
+            if (const auto& notice = model.presentation().bannerNotice())
+                banners.push_back({notice->message, notice->isError});
         });
     }
 

@@ -81,7 +81,8 @@ protected:
         m.preferences().setVisualVibe(vibe);
         EXPECT_TRUE(waitUntil([&] { return m.workspace().recentContacts().size() >= contacts.size() + correspondents.size(); }));
         QObject::connect(&m.presentation(), &PresentationArea::bannerChanged, &m, [this, &m] {
-            if (const auto& notice = m.presentation().bannerNotice()) banners.push_back({notice->message, notice->isError});
+            if (const auto& notice = m.presentation().bannerNotice())
+                banners.push_back({notice->message, notice->isError});
         });
         page = std::make_unique<ContactsManagerView>(m, nullptr);
         QPalette colors = scheme == ColorScheme::dark ? ColorSchemeController::darkPalette()

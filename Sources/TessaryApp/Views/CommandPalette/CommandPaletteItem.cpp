@@ -112,8 +112,9 @@ void chooseLanguage(MailViewModel& viewModel, AppLanguage language) {
     l10n.setPreference(language);
     // Picked after the switch, so the banner speaks the new language.
     const QString name = displayName(language);
-    viewModel.presentation().showBanner(l10n.pick(QStringLiteral("已切换界面语言：") + name, QStringLiteral("Language set to ") + name,
-                                   QStringLiteral("表示言語を変更しました：") + name));
+    viewModel.presentation().showBanner(l10n.pick(QStringLiteral("已切换界面语言：") + name,
+                                                  QStringLiteral("Language set to ") + name,
+                                                  QStringLiteral("表示言語を変更しました：") + name));
 }
 
 // The palette's mailbox rows change the mailbox only: multi-selection stays.

@@ -35,9 +35,10 @@ bool KeyboardListMonitor::passesGate() const {
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     const MailViewModel& model = m_viewModel;
     const PresentationArea& presented = model.presentation();
-    return !model.lock().isLocked() && !presented.showingCommandPalette() && !presented.showingShortcutGuide()
-           && !presented.showingAddAccount() && !presented.editingAccount() && !presented.previewingEMLMessage()
-           && model.navigation().selection().kind() != SidebarSelection::Kind::tool && !model.accounts().empty();
+    return !model.lock().isLocked() && !presented.showingCommandPalette() &&
+           !presented.showingShortcutGuide() && !presented.showingAddAccount() &&
+           !presented.editingAccount() && !presented.previewingEMLMessage() &&
+           model.navigation().selection().kind() != SidebarSelection::Kind::tool && !model.accounts().empty();
 }
 
 bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {

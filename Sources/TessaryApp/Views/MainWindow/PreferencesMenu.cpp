@@ -193,7 +193,8 @@ void addLockAndToolEntries(MenuBuilder& b) {
     // Help is F1 here (the menu bar's chord).
     b.entry(menu, t("Tessary 使用帮助与指南") + QStringLiteral(" (F1)"), "questionmark.circle",
             [](MailViewModel& m) { m.openTool(WorkspaceToolPage::help); });
-    b.entry(menu, t("键盘快捷键速查 (⌘⇧/)"), "keyboard", [](MailViewModel& m) { m.presentation().showShortcutGuide(true); });
+    b.entry(menu, t("键盘快捷键速查 (⌘⇧/)"), "keyboard",
+            [](MailViewModel& m) { m.presentation().showShortcutGuide(true); });
 }
 
 } // namespace

@@ -28,7 +28,8 @@ QCoro::Task<> checkForUpdatesAndReport(AppUpdateService& service, MailViewModel&
     QPointer<AppUpdateService> update(&service);
     QPointer<MailViewModel> model(&viewModel);
     co_await service.checkForUpdates(true);
-    if (update && model && update->statusMessage()) model->presentation().showBanner(*update->statusMessage());
+    if (update && model && update->statusMessage())
+        model->presentation().showBanner(*update->statusMessage());
 }
 
 } // namespace tessary

@@ -159,7 +159,8 @@ QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttac
     };
     const int saved = co_await onWorker(work);
     if (!self) co_return;
-    self->presentation().showBanner(u"已保存 "_s + QString::number(saved) + u" 个附件至「"_s + QFileInfo(*chosen).fileName() + u"」"_s);
+    self->presentation().showBanner(u"已保存 "_s + QString::number(saved) + u" 个附件至「"_s +
+                                    QFileInfo(*chosen).fileName() + u"」"_s);
 }
 
 QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {

@@ -108,7 +108,8 @@ AccountSettingsRow::AccountSettingsRow(MailAccount account, MailViewModel& viewM
     row->addWidget(new AccountSignaturePopoverButton(m_account, viewModel, {}, content), 0, Qt::AlignVCenter);
 
     m_edit = new ReaderButton(L10n::shared().t(QStringLiteral("编辑")), ReaderLooks::bordered(false, true), content);
-    connect(m_edit, &QAbstractButton::clicked, this, [this] { m_viewModel.presentation().editAccount(m_account); });
+    connect(m_edit, &QAbstractButton::clicked, this,
+            [this] { m_viewModel.presentation().editAccount(m_account); });
     row->addWidget(m_edit, 0, Qt::AlignVCenter);
 
     ReaderButton::Look destructive = ReaderLooks::bordered(false, true);

@@ -391,7 +391,8 @@ void SidebarView::buildAccountSection(QVBoxLayout* into) {
     header->addWidget(m_accountCountTitle);
     header->addStretch(1);
     m_addAccountButton = new SidebarSymbolButton("plus", kHeaderSize, {RowTint::Kind::secondary, {}}, kAddButtonFrame, m_accountHeader);
-    connect(m_addAccountButton, &QAbstractButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
+    connect(m_addAccountButton, &QAbstractButton::clicked, this,
+            [this] { m_viewModel.presentation().showAddAccount(); });
     header->addWidget(m_addAccountButton);
     m_accountLayout->addWidget(m_accountHeader);
     into->addWidget(section);

@@ -324,7 +324,8 @@ void WelcomePage::build() {
     column->addLayout(actions);
     column->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    connect(m_addButton, &QAbstractButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
+    connect(m_addButton, &QAbstractButton::clicked, this,
+            [this] { m_viewModel.presentation().showAddAccount(); });
     // Not disabled while the load runs: a second click starts a second load, as any repeated click.
     connect(m_demoButton, &QAbstractButton::clicked, this, [this] { m_viewModel.loadDemoWorkspace(); });
 

@@ -126,8 +126,9 @@ QCoro::Task<> runFileImport(QPointer<MailViewModel> model, std::vector<MailConta
     if (!model) co_return;
     const QString f = number(foundCount);
     if (added == 0) {
-        model->presentation().showBanner(pick(u"识别到的 "_s + f + u" 位联系人均已存在通讯录中"_s, u"All "_s + f + u" found contacts already exist"_s,
-                               u"検出された "_s + f + u" 件の連絡先はすべて登録済みです"_s));
+        model->presentation().showBanner(pick(u"识别到的 "_s + f + u" 位联系人均已存在通讯录中"_s,
+                                              u"All "_s + f + u" found contacts already exist"_s,
+                                              u"検出された "_s + f + u" 件の連絡先はすべて登録済みです"_s));
         co_return;
     }
     const QString n = QString::number(added);
@@ -492,8 +493,9 @@ QCoro::Task<> ContactsManagerView::importRecentContacts() {
         co_return;
     }
     const QString n = QString::number(added);
-    model->presentation().showBanner(pick(u"已导入 "_s + n + u" 位历史往来联系人"_s, u"Imported "_s + n + u" recent contacts"_s,
-                           u"履歴から "_s + n + u" 件の連絡先をインポートしました"_s));
+    model->presentation().showBanner(pick(u"已导入 "_s + n + u" 位历史往来联系人"_s,
+                                          u"Imported "_s + n + u" recent contacts"_s,
+                                          u"履歴から "_s + n + u" 件の連絡先をインポートしました"_s));
 }
 
 void ContactsManagerView::importVCardOrCSVFile() {
@@ -504,9 +506,10 @@ void ContactsManagerView::importVCardOrCSVFile() {
     QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly)) {
         const QString error = file.errorString();
-        m_viewModel.presentation().showBanner(pick(u"读取通讯录文件失败："_s + error, u"Failed to read contacts file: "_s + error,
-                                    u"連絡先ファイルの読み込みに失敗しました："_s + error),
-                               true);
+        m_viewModel.presentation().showBanner(pick(u"读取通讯录文件失败："_s + error,
+                                                   u"Failed to read contacts file: "_s + error,
+                                                   u"連絡先ファイルの読み込みに失敗しました："_s + error),
+                                              true);
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -531,8 +534,9 @@ void ContactsManagerView::exportVCardFile() {
         return;
     }
     const QString n = number(contacts.size());
-    m_viewModel.presentation().showBanner(pick(u"已导出 "_s + n + u" 位联系人至 vCard 文件"_s, u"Exported "_s + n + u" contacts to vCard"_s,
-                                n + u" 件の連絡先を vCard に書き出しました"_s));
+    m_viewModel.presentation().showBanner(pick(u"已导出 "_s + n + u" 位联系人至 vCard 文件"_s,
+                                               u"Exported "_s + n + u" contacts to vCard"_s,
+                                               n + u" 件の連絡先を vCard に書き出しました"_s));
 }
 
 void ContactsManagerView::resizeEvent(QResizeEvent* event) {

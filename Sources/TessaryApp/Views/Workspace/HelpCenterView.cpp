@@ -262,7 +262,8 @@ QWidget* HelpCenterView::buildWelcomeCard() {
     connect(m_themeButton, &QPushButton::clicked, this, [this] { m_viewModel.openTool(WorkspaceToolPage::themes); });
     row->addWidget(m_themeButton, 0, Qt::AlignVCenter);
     m_addAccountButton = new QPushButton;
-    connect(m_addAccountButton, &QPushButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
+    connect(m_addAccountButton, &QPushButton::clicked, this,
+            [this] { m_viewModel.presentation().showAddAccount(); });
     row->addWidget(m_addAccountButton, 0, Qt::AlignVCenter);
     return new MaterialCard(row, 14, 18);
 }

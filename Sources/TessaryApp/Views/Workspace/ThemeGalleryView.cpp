@@ -380,8 +380,9 @@ void ThemeGalleryView::selectTheme(VisualVibe vibe) {
     // Set again even when it is the active theme: the banner confirms every click.
     m_viewModel.preferences().setVisualVibe(vibe);
     const QString name = localizedTitle(vibe);
-    m_viewModel.presentation().showBanner(L10n::shared().pick(QStringLiteral("已切换主题：") + name, QStringLiteral("Theme switched to ") + name,
-                                               QStringLiteral("テーマを「") + name + QStringLiteral("」に切り替えました")));
+    m_viewModel.presentation().showBanner(L10n::shared().pick(
+        QStringLiteral("已切换主题：") + name, QStringLiteral("Theme switched to ") + name,
+        QStringLiteral("テーマを「") + name + QStringLiteral("」に切り替えました")));
 }
 
 void ThemeGalleryView::stepFontScale(double step) {
