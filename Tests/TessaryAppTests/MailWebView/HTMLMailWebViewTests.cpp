@@ -92,6 +92,21 @@ protected:
     // The view's area on the display.
     QRect viewArea() const { return QRect(view->mapToGlobal(QPoint(0, 0)), view->size()); }
 
+    // The display once the view shows the newsletter's top band there. Now and then the web engine
+    // presents no frame at all to the window it was shown in (the page is laid out, the display
+    // keeps the bare window); shown again, the window gets its frames.
+    QImage displayShowingTheBand() {
+        QImage shot;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (waitUntil([&] { return markerPixels(shot = grabDisplay(), viewArea()) > 0; }, 15s)) return shot;
+            host.hide();
+            spinFor(200ms);
+            host.show();
+            if (!QTest::qWaitForWindowExposed(&host)) break;
+        }
+        return shot;
+    }
+
     QString withServer(QString html) const {
         return html.replace(QLatin1String("ORIGIN"), server.origin())
             .replace(QLatin1String("HOST"), server.hostAndPort());
@@ -666,10 +681,9 @@ TEST_F(MailWebViewTest, ALargeBodyEndsAsThePageItsWholeBodyMakesInOnePiece) {
     ASSERT_TRUE(show(html, false, QStringLiteral("large")));
     QWebEnginePage& page = *view->webView()->page();
     const Outcome byPieces = outcomeOf(page);
-    QImage piecesShot;
-    waitUntil([&] { return markerPixels(piecesShot = grabDisplay(), viewArea()) > 0; }, 30s);
+    displayShowingTheBand();
     spinFor(500ms);
-    piecesShot = grabDisplay();
+    QImage piecesShot = grabDisplay();
     keepArtifact(piecesShot, QStringLiteral("large-body-by-pieces"));
 
     // The page's rules and scheme are the ones the whole page would be made with.
@@ -687,8 +701,7 @@ TEST_F(MailWebViewTest, ALargeBodyEndsAsThePageItsWholeBodyMakesInOnePiece) {
     ASSERT_TRUE(evaluateIn(page, onePiece).toBool());
     const Outcome inOnePiece = outcomeOf(page);
     spinFor(500ms);
-    QImage onePieceShot;
-    waitUntil([&] { return markerPixels(onePieceShot = grabDisplay(), viewArea()) > 0; }, 30s);
+    const QImage onePieceShot = displayShowingTheBand();
     keepArtifact(onePieceShot, QStringLiteral("large-body-in-one-piece"));
 
     EXPECT_GT(byPieces.height, 20000);
