@@ -4,12 +4,22 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QSettings>
 #include <QThread>
 
 #include <chrono>
 #include <functional>
 
 namespace tessary::testing {
+
+// Clears the settings and keeps the view model from contacting any server behind the test's back:
+// no automatic sync, no IDLE watcher.
+inline void clearSettingsWithoutBackgroundSync() {
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
+    settings.setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+}
 
 // Runs the event loop until `done` holds or the time is up; returns whether it holds.
 inline bool waitUntil(const std::function<bool()>& done,

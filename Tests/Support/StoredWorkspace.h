@@ -35,10 +35,7 @@ template <typename Start> bool finish(Start start) {
 class StoredWorkspace : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings().clear();
-        // No server is contacted: no start-up sync, no IDLE watcher.
-        QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-        QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+        clearSettingsWithoutBackgroundSync();
         std::filesystem::remove_all(StorageLocationManager::activeDataDirectory());
         seed = std::make_unique<MailStore>(StorageLocationManager::activeDatabaseURL());
     }

@@ -33,10 +33,7 @@ protected:
     explicit WorkspacePageTest(MailSyncEngine::Options options = {}) : m_engineOptions(std::move(options)) {}
 
     void SetUp() override {
-        QSettings().clear();
-        // No server is contacted behind the test's back: no automatic sync, no IDLE watcher.
-        QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-        QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+        clearSettingsWithoutBackgroundSync();
         L10n::shared().setPreference(AppLanguage::zhHans);
         QApplication::setPalette(ColorSchemeController::lightPalette());
         std::filesystem::remove_all(directory);

@@ -42,9 +42,7 @@ template <typename Start> std::optional<std::string> finish(Start start) {
 class SendingViewModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-        QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+        clearSettingsWithoutBackgroundSync();
         L10n::shared().setPreference(AppLanguage::zhHans);
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);

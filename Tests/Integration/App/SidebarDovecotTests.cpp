@@ -59,9 +59,7 @@ struct CountingIMAP {
 class SidebarOnDovecot : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-        QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+        testing::clearSettingsWithoutBackgroundSync();
         L10n::shared().setPreference(AppLanguage::zhHans);
         model = std::make_unique<MailViewModel>(desktop.services());
         QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model.get(), [this] {

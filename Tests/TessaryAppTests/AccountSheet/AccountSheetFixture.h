@@ -31,9 +31,7 @@ using namespace std::chrono_literals;
 class AccountSheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-        QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+        clearSettingsWithoutBackgroundSync();
         L10n::shared().setPreference(AppLanguage::zhHans);
         // The rigs' certificates are signed by the test CA.
         AsyncSocketTransport::setDefaultExtraCAFile(DovecotRig::value("CA_FILE"));

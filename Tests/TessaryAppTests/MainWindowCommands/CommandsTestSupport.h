@@ -90,9 +90,7 @@ inline HTMLMailWebView* focusedWebView(QWidget* parent, const QRect& geometry) {
 class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-        QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+        clearSettingsWithoutBackgroundSync();
         L10n::shared().setPreference(AppLanguage::zhHans);
         const auto database = StorageLocationManager::activeDatabaseURL();
         std::filesystem::remove_all(database.parent_path());

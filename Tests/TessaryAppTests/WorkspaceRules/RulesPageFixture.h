@@ -56,9 +56,7 @@ inline std::string rigMessage(const std::string& subject, int minute, const std:
 class RulesPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
-        QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);
+        clearSettingsWithoutBackgroundSync();
         L10n::shared().setPreference(AppLanguage::zhHans);
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
