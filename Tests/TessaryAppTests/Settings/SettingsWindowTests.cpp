@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QKeySequence>
 #include <QTest>
 
 namespace tessary::testing {
@@ -265,8 +266,13 @@ TEST_F(SettingsWindow, FollowsTheLanguageWithoutReopening) {
     EXPECT_TRUE(tab().showsEmptyState());
     L10n::shared().setPreference(AppLanguage::en);
     QTabWidget& tabs = *settings->content();
-    EXPECT_EQ(tabs.tabText(0), QStringLiteral("Accounts & Sync"));
-    EXPECT_EQ(tabs.tabText(2), QStringLiteral("Storage & Backup"));
+    // A tab shows its text with each doubled "&" as one, and no "&" as a mnemonic's mark.
+    const auto shownTabText = [&tabs](int index) {
+        EXPECT_TRUE(QKeySequence::mnemonic(tabs.tabText(index)).isEmpty()) << tabs.tabText(index).toStdString();
+        return QString(tabs.tabText(index)).replace(QLatin1String("&&"), QLatin1String("&"));
+    };
+    EXPECT_EQ(shownTabText(0), QStringLiteral("Accounts & Sync"));
+    EXPECT_EQ(shownTabText(2), QStringLiteral("Storage & Backup"));
     EXPECT_EQ(tab().syncIntervalPicker()->itemText(2), QStringLiteral("Every 3 Minutes (Recommended)"));
     EXPECT_EQ(tab().launchAtLoginToggle()->text(), QStringLiteral("Launch Tessary at login"));
     EXPECT_EQ(tab().startSilentlyToggle()->text(), QStringLiteral("Start silently in the system tray"));

@@ -7,6 +7,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SurfaceCardModifier.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -329,7 +330,8 @@ void AccountsSettingsView::retranslate() {
         {"邮箱与同步", "tray.2"}, {"发送模板", "doc.text"}, {"存储与备份", "icloud"}, {"MCP · AI Agent", "cpu"}};
     const QColor color = primaryColor(palette());
     for (int index = 0; index < count(); ++index) {
-        setTabText(index, t(tabs[index].key));
+        // "Accounts & Sync" must not turn its "&" into a mnemonic.
+        setTabText(index, actionText(t(tabs[index].key)));
         setTabIcon(index, SystemSymbol::icon(tabs[index].symbol, color));
     }
 }
