@@ -8,6 +8,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/PaneArea.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
 
     MailViewModel model;
     model.bootstrap();
-    if (!spinUntil([&] { return model.hasBootstrapped() && !model.messages().empty(); })) {
+    if (!spinUntil([&] { return model.hasBootstrapped() && !model.list().messages().empty(); })) {
         std::printf("the view model did not start\n");
         return 1;
     }
@@ -115,11 +116,11 @@ int main(int argc, char** argv) {
         spinUntil([&] { return MailViewModelProbe::reloadGeneration(model) > settled; });
         QTest::qWait(300);
 
-        const std::vector<MailMessage> before = model.messages();
+        const std::vector<MailMessage> before = model.list().messages();
         const std::uint64_t generation = MailViewModelProbe::reloadGeneration(model);
         bool updated = false;
-        const auto connection = QObject::connect(&model, &MailViewModel::listChanged, &app, [&] {
-            if (MailViewModelProbe::reloadGeneration(model) > generation && model.messages() != before) updated = true;
+        const auto connection = QObject::connect(&model.list(), &MessageListArea::changed, &app, [&] {
+            if (MailViewModelProbe::reloadGeneration(model) > generation && model.list().messages() != before) updated = true;
         });
         field->setCursorPosition(int(field->text().size()));
         QElapsedTimer timer;

@@ -5,8 +5,10 @@
 // 16 ms. Best and median are printed.
 #include "BenchReport.h"
 #include "GeneratedViewModel.h"
+#include "MailViewModelProbe.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/MessageListModel.h"
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
         timer.start();
         watch.clock = &timer;
         MailViewModelProbe::setSelection(model, SidebarSelection::folder(target.id));
-        model.setIsSelectionMode(false);
+        MailViewModelProbe::setIsSelectionMode(model, false);
         if (!finish([&] { return model.reloadMessages(); })) {
             std::printf("reload %d did not finish\n", run);
             return 1;

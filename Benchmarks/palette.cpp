@@ -5,8 +5,10 @@
 #include "KeyTyping.h"
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
     for (int n = 1; n <= kAccounts; ++n) accounts.push_back(makeAccount(n));
     model.setHasBootstrapped(true);
     model.setAccounts(accounts);
-    model.setMessages(loadedList(accounts));
+    MailViewModelProbe::setMessages(model, loadedList(accounts));
 
     MainWindow window(model);
     window.resize(1260, 780);

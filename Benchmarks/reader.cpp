@@ -9,6 +9,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/Reader/MessageHeaderView.h"
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
 
     MailViewModel model;
     run(model.bootstrap());
-    if (!spinUntil([&] { return model.hasBootstrapped() && !model.messages().empty(); })) {
+    if (!spinUntil([&] { return model.hasBootstrapped() && !model.list().messages().empty(); })) {
         std::printf("the view model did not start\n");
         return 1;
     }

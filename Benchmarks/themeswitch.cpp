@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     MailViewModel model(desktop.services());
     model.setHasBootstrapped(true);
     model.setAccounts(accounts);
-    model.setMessages(messages);
+    MailViewModelProbe::setMessages(model, messages);
     if (!messages.empty()) MailViewModelProbe::setSelectedMessageId(model, messages.front().id);
 
     MainWindow window(model);

@@ -7,6 +7,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -71,6 +72,42 @@ struct MailViewModelProbe {
     }
     static void setSearchQuery(MailViewModel& model, QString query) { model.navigation().setSearchQuery(std::move(query)); }
     static void setIsZenFocusMode(MailViewModel& model, bool enabled) { model.navigation().setIsZenFocusMode(enabled); }
+
+    // The message list as a test arranges it: the values only, without the reload or the rebuild.
+    static void setMessages(MailViewModel& model, std::vector<MailMessage> value) {
+        model.list().setMessages(std::move(value));
+    }
+    static void setVisibleMessages(MailViewModel& model, std::vector<MailMessage> value) {
+        model.list().setVisibleMessages(std::move(value));
+    }
+    static void setGroupedMessages(MailViewModel& model, std::vector<MessageSection> value) {
+        model.list().setGroupedMessages(std::move(value));
+    }
+    static void setThreadCountByMessageId(MailViewModel& model, CountByMessageId value) {
+        model.list().setThreadCountByMessageId(std::move(value));
+    }
+    static void setPrimaryHighlightsByMessageId(MailViewModel& model, HighlightByMessageId value) {
+        model.list().setPrimaryHighlightsByMessageId(std::move(value));
+    }
+    static void setUnreadInCurrentList(MailViewModel& model, std::int64_t value) { model.list().setUnreadInCurrentList(value); }
+    static void setIsLoadingOlderMessages(MailViewModel& model, bool value) { model.list().setIsLoadingOlderMessages(value); }
+    static void setHasOlderStoredMessages(MailViewModel& model, bool value) { model.list().setHasOlderStoredMessages(value); }
+    static void setIsSelectionMode(MailViewModel& model, bool value) { model.list().setIsSelectionMode(value); }
+    static void setCheckedMessageIds(MailViewModel& model, std::unordered_set<std::string> value) {
+        model.list().setCheckedMessageIds(std::move(value));
+    }
+    static void setSelectionAnchorId(MailViewModel& model, std::optional<std::string> value) {
+        model.list().setSelectionAnchorId(std::move(value));
+    }
+    static void setMessageMutationPatches(MailViewModel& model, PatchByMessageId value) {
+        model.list().setMessageMutationPatches(std::move(value));
+    }
+    static void setAttachmentReturnContext(MailViewModel& model, std::optional<AttachmentReturnContext> value) {
+        model.list().setAttachmentReturnContext(std::move(value));
+    }
+    static void setRestoredAttachmentFilter(MailViewModel& model, std::optional<AttachmentReturnContext> value) {
+        model.list().setRestoredAttachmentFilter(std::move(value));
+    }
 
     // The reader as a test arranges it.
     static void setSelectedMessageId(MailViewModel& model, std::optional<std::string> id) {

@@ -1,6 +1,7 @@
 // Scheduled sends and snooze reminders: the queue kept in the store, and the dispatcher that wakes
 // every 20 s to send the due messages and raise the due reminders.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include "Localization/MailDateFormatter.h"
@@ -226,11 +227,11 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             }
             if (seenBefore) continue;
 
-            std::vector<MailMessage> rows = m_messages;
+            std::vector<MailMessage> rows = m_list->messages();
             if (auto row = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& each) { return each.id == reminder.id; });
                 row != rows.end()) {
                 row->snoozeUntil.reset();
-                setMessages(std::move(rows));
+                m_list->setMessages(std::move(rows));
             }
             if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == reminder.id) {
                 MailMessage detail = *m_reader->selectedMessageDetail();

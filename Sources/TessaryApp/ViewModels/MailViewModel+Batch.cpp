@@ -1,6 +1,7 @@
 // Changing many messages at once: read and star flags of the checked rows, of the whole list or
 // of one account, and deleting or archiving the checked rows with an undo window.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include "Localization/L10n.h"
@@ -28,8 +29,8 @@ std::vector<std::string> idsOf(const std::vector<MailMessage>& rows) {
 
 std::vector<MailMessage> MailViewModel::checkedRows() const {
     std::vector<MailMessage> rows;
-    for (const MailMessage& row : m_messages) {
-        if (m_checkedMessageIds.contains(row.id)) rows.push_back(row);
+    for (const MailMessage& row : m_list->messages()) {
+        if (m_list->checkedMessageIds().contains(row.id)) rows.push_back(row);
     }
     return rows;
 }
@@ -45,11 +46,11 @@ void MailViewModel::applyStoredFlag(const std::vector<std::string>& ids, StoredF
     }
     const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     const bool everything = reach == FlagReach::everyRowAndOpenMessage;
-    std::vector<MailMessage> rows = m_messages;
+    std::vector<MailMessage> rows = m_list->messages();
     for (MailMessage& row : rows) {
         if (everything || idSet.contains(row.id)) set(row);
     }
-    setMessages(std::move(rows));
+    m_list->setMessages(std::move(rows));
     if (m_reader->selectedMessageDetail() && (everything || idSet.contains(m_reader->selectedMessageDetail()->id))) {
         MailMessage detail = *m_reader->selectedMessageDetail();
         set(detail);
@@ -81,8 +82,8 @@ QCoro::Task<> MailViewModel::batchFlagChecked(StoredFlag flag, bool value) {
         .failurePrefix = QStringLiteral("批量操作失败："),
         .patchRows = [this, ids, flag, value] {
             applyStoredFlag(ids, flag, value, FlagReach::changedMessages);
-            setCheckedMessageIds({});
-            setIsSelectionMode(false);
+            m_list->setCheckedMessageIds({});
+            m_list->setIsSelectionMode(false);
             rebuildMessageDerivedCaches();
         },
         .follow = [this] { return refreshSidebarCountsOnly(); },
@@ -127,7 +128,7 @@ QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
     std::vector<MailMessage> targets;
-    for (const MailMessage& row : m_messages) {
+    for (const MailMessage& row : m_list->messages()) {
         if (!row.isRead) targets.push_back(row);
     }
     const L10n& l10n = L10n::shared();
@@ -191,8 +192,8 @@ QCoro::Task<> MailViewModel::batchDeleteChecked() {
         .failurePrefix = QStringLiteral("批量删除失败："),
         .patchRows =
             [this] {
-                setCheckedMessageIds({});
-                setIsSelectionMode(false);
+                m_list->setCheckedMessageIds({});
+                m_list->setIsSelectionMode(false);
             },
         .removal = LocalRemoval{{UndoableAction::Kind::deleted, std::move(snapshots)}, idSet, nextMessageIdAfterRemoving(idSet)},
         .banner = QStringLiteral("已批量删除 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件"),
@@ -225,8 +226,8 @@ QCoro::Task<> MailViewModel::batchArchiveChecked() {
         .failurePrefix = QStringLiteral("批量归档失败："),
         .patchRows =
             [this] {
-                setCheckedMessageIds({});
-                setIsSelectionMode(false);
+                m_list->setCheckedMessageIds({});
+                m_list->setIsSelectionMode(false);
             },
         .removal = LocalRemoval{{UndoableAction::Kind::archived, std::move(snapshots)}, idSet, next},
         .banner = QStringLiteral("已归档选中的 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件"),

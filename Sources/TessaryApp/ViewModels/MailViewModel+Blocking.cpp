@@ -1,6 +1,7 @@
 // Blocking a sender or a whole domain with a rule that files their mail into Junk, and exporting
 // messages as .eml files.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 
 #include "MIME/MIMEBuilder.h"
 #include "Platform/FileNames.h"
@@ -136,8 +137,8 @@ void MailViewModel::exportMessageToEML(const MailMessage& message) {
 
 void MailViewModel::batchExportCheckedToEML() {
     std::vector<MailMessage> chosen;
-    for (const MailMessage& row : m_messages) {
-        if (m_checkedMessageIds.contains(row.id)) chosen.push_back(row);
+    for (const MailMessage& row : m_list->messages()) {
+        if (m_list->checkedMessageIds().contains(row.id)) chosen.push_back(row);
     }
     if (chosen.empty()) return;
     const auto folder = m_desktop.chooseFolder(QStringLiteral("选择批量导出 .eml 归档目录"), QStringLiteral("导出至此文件夹"));
@@ -165,8 +166,8 @@ void MailViewModel::batchExportCheckedToEML() {
             }
         }
         if (!self) co_return;
-        self->setCheckedMessageIds({});
-        self->setIsSelectionMode(false);
+        self->m_list->setCheckedMessageIds({});
+        self->m_list->setIsSelectionMode(false);
         QString banner = QStringLiteral("已批量导出 ") + QString::number(exported) + QStringLiteral(" 封 .eml 邮件至「") +
                          fileNameOf(folder) + QStringLiteral("」");
         if (!failure.isEmpty()) banner += QStringLiteral("；导出 .eml 失败：") + failure;

@@ -1,6 +1,7 @@
 // Messages dropped on a sidebar row become stars, archives, deletes or moves, one message at a
 // time; and emptying one folder or every Trash folder.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 
 #include "Storage/MailStore.h"
@@ -39,9 +40,9 @@ QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropT
     QPointer<MailViewModel> self(this);
     std::vector<MailMessage> resolved;
     for (const std::string& id : ids) {
-        const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+        const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                       [&](const MailMessage& message) { return message.id == id; });
-        if (row != m_messages.end()) {
+        if (row != m_list->messages().end()) {
             resolved.push_back(*row);
             continue;
         }

@@ -1,6 +1,7 @@
 // Colour labels, snooze times and private notes: personal annotations kept in the local store
 // only, never sent to a server.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -25,12 +26,12 @@ template <typename T>
 void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<T> MailMessage::*field,
                                     std::optional<std::optional<T>> MessageMutationPatch::*patchField,
                                     const std::optional<T>& value) {
-    std::vector<MailMessage> rows = m_messages;
+    std::vector<MailMessage> rows = m_list->messages();
     if (auto row = std::find_if(rows.begin(), rows.end(),
                                 [&](const MailMessage& candidate) { return candidate.id == messageId; });
         row != rows.end()) {
         (*row).*field = value;
-        setMessages(std::move(rows));
+        m_list->setMessages(std::move(rows));
     }
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
         MailMessage detail = *m_reader->selectedMessageDetail();
@@ -113,8 +114,8 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
     std::vector<std::string> ids;
-    for (const MailMessage& row : m_messages) {
-        if (m_checkedMessageIds.contains(row.id)) ids.push_back(row.id);
+    for (const MailMessage& row : m_list->messages()) {
+        if (m_list->checkedMessageIds().contains(row.id)) ids.push_back(row.id);
     }
     if (ids.empty()) co_return;
     LocalChange change{
@@ -124,18 +125,18 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
             const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
             for (const std::string& id : idSet)
                 recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.colorLabel = label; });
-            std::vector<MailMessage> rows = m_messages;
+            std::vector<MailMessage> rows = m_list->messages();
             for (MailMessage& row : rows) {
                 if (idSet.contains(row.id)) row.colorLabel = label;
             }
-            setMessages(std::move(rows));
+            m_list->setMessages(std::move(rows));
             if (m_reader->selectedMessageDetail() && idSet.contains(m_reader->selectedMessageDetail()->id)) {
                 MailMessage detail = *m_reader->selectedMessageDetail();
                 detail.colorLabel = label;
                 m_reader->setSelectedMessageDetail(std::move(detail));
             }
-            setCheckedMessageIds({});
-            setIsSelectionMode(false);
+            m_list->setCheckedMessageIds({});
+            m_list->setIsSelectionMode(false);
         },
         .follow = [this] { return followAnnotationChange(); },
         .banner = label ? QStringLiteral("已将选中的 ") + QString::number(ids.size()) + QStringLiteral(" 封邮件标记为「") +

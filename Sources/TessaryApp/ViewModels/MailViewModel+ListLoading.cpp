@@ -1,6 +1,7 @@
 // Loading the message list of the current selection, keeping the reader in step with it, and
 // paging older mail into the folder on screen.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -127,24 +128,24 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     }
     if (!self || m_reloadGeneration != generation) co_return;
 
-    setMessages(std::move(loaded));
-    setHasOlderStoredMessages(moreStored);
-    if (!m_messageMutationPatches.empty()) {
-        PatchByMessageId patches = m_messageMutationPatches;
-        for (const MailMessage& message : m_messages) {
+    m_list->setMessages(std::move(loaded));
+    m_list->setHasOlderStoredMessages(moreStored);
+    if (!m_list->messageMutationPatches().empty()) {
+        PatchByMessageId patches = m_list->messageMutationPatches();
+        for (const MailMessage& message : m_list->messages()) {
             if (auto found = patches.find(message.id); found != patches.end()) found->second = storedPatch(message);
         }
-        setMessageMutationPatches(std::move(patches));
+        m_list->setMessageMutationPatches(std::move(patches));
     }
     rebuildMessageDerivedCaches();
 
     // Keep the selection when its message is still loaded (also inside a collapsed conversation).
     const std::optional<std::string> previous = m_reader->selectedMessageId();
-    const bool stillListed = previous && std::any_of(m_messages.begin(), m_messages.end(),
+    const bool stillListed = previous && std::any_of(m_list->messages().begin(), m_list->messages().end(),
                                                      [&](const MailMessage& message) { return message.id == *previous; });
     if (!stillListed) {
-        m_reader->setSelectedMessageId(m_visibleMessages.empty() ? std::nullopt
-                                                       : std::optional<std::string>(m_visibleMessages.front().id));
+        const auto& visible = m_list->visibleMessages();
+        m_reader->setSelectedMessageId(visible.empty() ? std::nullopt : std::optional<std::string>(visible.front().id));
     }
     const std::optional<std::string> current = m_reader->selectedMessageId();
     if (!current) {
@@ -156,9 +157,9 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     if (m_loadingDetailMessageId == current) co_return; // that load fills the reader
     if (previous == current && m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == *current &&
         m_reader->selectedMessageDetail()->isBodyLoaded) {
-        const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+        const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                       [&](const MailMessage& message) { return message.id == *current; });
-        if (row != m_messages.end()) {
+        if (row != m_list->messages().end()) {
             MailMessage detail = *m_reader->selectedMessageDetail();
             if (detail.isRead != row->isRead || detail.isStarred != row->isStarred ||
                 detail.hasAttachments != row->hasAttachments || detail.colorLabel != row->colorLabel ||
@@ -233,19 +234,20 @@ MailViewModel::ListWindowKey MailViewModel::currentListWindowKey() const {
 }
 
 QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
-    if (m_isLoadingOlderMessages) co_return;
+    if (m_list->isLoadingOlderMessages()) co_return;
     QPointer<MailViewModel> self(this);
     // Rows the store already holds come first, in every view; the server is asked only past them.
-    if (m_hasOlderStoredMessages && m_listWindowKey == currentListWindowKey()) {
-        setIsLoadingOlderMessages(true);
-        const std::size_t shown = m_messages.size();
+    if (m_list->hasOlderStoredMessages() && m_listWindowKey == currentListWindowKey()) {
+        m_list->setIsLoadingOlderMessages(true);
+        const std::size_t shown = m_list->messages().size();
         m_listRowLimit += listLimit;
         co_await reloadMessages();
         if (!self) co_return;
-        if (m_messages.size() > shown)
-            m_presentation->showBanner(QStringLiteral("已加载 ") + QString::number(m_messages.size() - shown) +
-                       QStringLiteral(" 封更早的历史邮件"));
-        setIsLoadingOlderMessages(false);
+        if (m_list->messages().size() > shown)
+            m_presentation->showBanner(QStringLiteral("已加载 ") +
+                                       QString::number(m_list->messages().size() - shown) +
+                                       QStringLiteral(" 封更早的历史邮件"));
+        m_list->setIsLoadingOlderMessages(false);
         co_return;
     }
     if (!m_engine) co_return;
@@ -253,7 +255,7 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
     if (!storeWork) co_return;
     const auto target = activeFolderForPagination();
     if (!target) co_return;
-    setIsLoadingOlderMessages(true);
+    m_list->setIsLoadingOlderMessages(true);
     const ListWindowKey windowKey = currentListWindowKey();
     try {
         auto work = [engine = m_engine, folder = target->folder,
@@ -264,7 +266,8 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         if (!self) co_return;
         // The list reaches down to the fetched rows (unless it shows something else by now).
         if (m_listWindowKey == windowKey)
-            m_listRowLimit = int(std::max<std::int64_t>(m_listRowLimit, std::int64_t(m_messages.size()) + stored));
+            m_listRowLimit =
+                int(std::max<std::int64_t>(m_listRowLimit, std::int64_t(m_list->messages().size()) + stored));
         co_await reloadAll(true);
         if (!self) co_return;
         if (stored > 0) {
@@ -283,7 +286,7 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         if (!self) co_return;
         m_presentation->showBanner(QStringLiteral("加载更早邮件失败：") + QString::fromUtf8(error.what()), true);
     }
-    setIsLoadingOlderMessages(false);
+    m_list->setIsLoadingOlderMessages(false);
 }
 
 } // namespace tessary

@@ -1,6 +1,7 @@
 // Choosing messages in the list: the single selection the reader shows and the checked set the
 // batch operations work on, by clicks (Shift, Ctrl), check boxes and the keyboard.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -27,17 +28,17 @@ std::unordered_set<std::string> idsBetween(const std::vector<MailMessage>& rows,
 } // namespace
 
 void MailViewModel::toggleSelectionMode() {
-    setIsSelectionMode(!m_isSelectionMode);
-    if (m_isSelectionMode) return;
-    setCheckedMessageIds({});
-    setSelectionAnchorId(m_reader->selectedMessageId());
+    m_list->setIsSelectionMode(!m_list->isSelectionMode());
+    if (m_list->isSelectionMode()) return;
+    m_list->setCheckedMessageIds({});
+    m_list->setSelectionAnchorId(m_reader->selectedMessageId());
 }
 
 void MailViewModel::toggleChecked(const std::string& messageId) {
-    auto checked = m_checkedMessageIds;
+    auto checked = m_list->checkedMessageIds();
     if (!checked.erase(messageId)) checked.insert(messageId);
-    setCheckedMessageIds(std::move(checked));
-    setSelectionAnchorId(messageId);
+    m_list->setCheckedMessageIds(std::move(checked));
+    m_list->setSelectionAnchorId(messageId);
 }
 
 void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardModifiers modifiers) {
@@ -45,56 +46,57 @@ void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardM
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     const bool command = modifiers.testFlag(Qt::ControlModifier);
     if (shift) {
-        std::optional<std::string> anchor = m_selectionAnchorId ? m_selectionAnchorId : m_reader->selectedMessageId();
+        std::optional<std::string> anchor =
+            m_list->selectionAnchorId() ? m_list->selectionAnchorId() : m_reader->selectedMessageId();
         if (!anchor && !rows.empty()) anchor = rows.front().id;
         const auto anchorIndex = anchor ? indexOf(rows, *anchor) : std::nullopt;
         const auto clickedIndex = indexOf(rows, message.id);
-        setIsSelectionMode(true);
+        m_list->setIsSelectionMode(true);
         if (!anchorIndex || !clickedIndex) {
-            auto checked = m_checkedMessageIds;
+            auto checked = m_list->checkedMessageIds();
             checked.insert(message.id);
-            setCheckedMessageIds(std::move(checked));
-            setSelectionAnchorId(message.id);
+            m_list->setCheckedMessageIds(std::move(checked));
+            m_list->setSelectionAnchorId(message.id);
             m_reader->setSelectedMessageId(message.id);
             return;
         }
         auto range = idsBetween(rows, *anchorIndex, *clickedIndex);
-        if (command) range.insert(m_checkedMessageIds.begin(), m_checkedMessageIds.end());
-        setCheckedMessageIds(std::move(range));
-        setSelectionAnchorId(anchor);
+        if (command) range.insert(m_list->checkedMessageIds().begin(), m_list->checkedMessageIds().end());
+        m_list->setCheckedMessageIds(std::move(range));
+        m_list->setSelectionAnchorId(anchor);
         m_reader->setSelectedMessageId(message.id);
         return;
     }
     if (command) {
-        auto checked = m_checkedMessageIds;
-        if (!m_isSelectionMode) {
-            setIsSelectionMode(true);
+        auto checked = m_list->checkedMessageIds();
+        if (!m_list->isSelectionMode()) {
+            m_list->setIsSelectionMode(true);
             // The open message becomes the first checked one.
             if (m_reader->selectedMessageId() && *m_reader->selectedMessageId() != message.id) checked.insert(*m_reader->selectedMessageId());
         }
         if (checked.erase(message.id)) {
-            if (checked.empty()) setIsSelectionMode(false);
+            if (checked.empty()) m_list->setIsSelectionMode(false);
         } else {
             checked.insert(message.id);
         }
-        setCheckedMessageIds(std::move(checked));
-        setSelectionAnchorId(message.id);
+        m_list->setCheckedMessageIds(std::move(checked));
+        m_list->setSelectionAnchorId(message.id);
         m_reader->setSelectedMessageId(message.id);
         return;
     }
-    if (m_isSelectionMode) {
+    if (m_list->isSelectionMode()) {
         toggleChecked(message.id);
         return;
     }
-    setCheckedMessageIds({});
-    setSelectionAnchorId(message.id);
+    m_list->setCheckedMessageIds({});
+    m_list->setSelectionAnchorId(message.id);
     selectMessage(message.id, true);
 }
 
 void MailViewModel::extendSelectionByKeyboard(int offset) {
     const std::vector<MailMessage> rows = orderedListMessages();
     if (rows.empty()) return;
-    const std::string anchor = m_selectionAnchorId ? *m_selectionAnchorId
+    const std::string anchor = m_list->selectionAnchorId() ? *m_list->selectionAnchorId()
                                : m_reader->selectedMessageId() ? *m_reader->selectedMessageId()
                                                      : rows.front().id;
     const std::string moving = m_reader->selectedMessageId() ? *m_reader->selectedMessageId() : anchor;
@@ -103,49 +105,49 @@ void MailViewModel::extendSelectionByKeyboard(int offset) {
     if (!movingIndex || !anchorIndex) return;
     const auto last = static_cast<long long>(rows.size()) - 1;
     const auto target = static_cast<std::size_t>(std::clamp(static_cast<long long>(*movingIndex) + offset, 0LL, last));
-    setSelectionAnchorId(anchor);
-    setIsSelectionMode(true);
-    setCheckedMessageIds(idsBetween(rows, target, *anchorIndex));
+    m_list->setSelectionAnchorId(anchor);
+    m_list->setIsSelectionMode(true);
+    m_list->setCheckedMessageIds(idsBetween(rows, target, *anchorIndex));
     m_reader->setSelectedMessageId(rows[target].id);
     raiseKeyboardScrollTrigger();
 }
 
 void MailViewModel::selectAllVisibleMessages() {
-    setIsSelectionMode(true);
+    m_list->setIsSelectionMode(true);
     std::unordered_set<std::string> all;
-    for (const MailMessage& row : m_visibleMessages) all.insert(row.id);
-    setCheckedMessageIds(std::move(all));
+    for (const MailMessage& row : m_list->visibleMessages()) all.insert(row.id);
+    m_list->setCheckedMessageIds(std::move(all));
 }
 
 void MailViewModel::clearCheckedMessages() {
-    setCheckedMessageIds({});
-    setIsSelectionMode(false);
+    m_list->setCheckedMessageIds({});
+    m_list->setIsSelectionMode(false);
 }
 
 bool MailViewModel::canSelectPreviousMessage() const {
     if (!m_reader->selectedMessageId()) return false;
-    const auto index = indexOf(m_visibleMessages, *m_reader->selectedMessageId());
+    const auto index = indexOf(m_list->visibleMessages(), *m_reader->selectedMessageId());
     return index && *index > 0;
 }
 
 bool MailViewModel::canSelectNextMessage() const {
     if (!m_reader->selectedMessageId()) return false;
-    const auto index = indexOf(m_visibleMessages, *m_reader->selectedMessageId());
-    return index && *index + 1 < m_visibleMessages.size();
+    const auto index = indexOf(m_list->visibleMessages(), *m_reader->selectedMessageId());
+    return index && *index + 1 < m_list->visibleMessages().size();
 }
 
 QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
     const std::vector<MailMessage> rows = orderedListMessages();
     if (rows.empty()) co_return;
     QPointer<MailViewModel> self(this);
-    if (m_isSelectionMode) {
-        setIsSelectionMode(false);
-        setCheckedMessageIds({});
+    if (m_list->isSelectionMode()) {
+        m_list->setIsSelectionMode(false);
+        m_list->setCheckedMessageIds({});
     }
     const auto current = m_reader->selectedMessageId() ? indexOf(rows, *m_reader->selectedMessageId()) : std::nullopt;
     if (!current) {
         const std::optional<std::string> first = rows.front().id;
-        setSelectionAnchorId(first);
+        m_list->setSelectionAnchorId(first);
         co_await selectMessage(first, true);
         co_return;
     }
@@ -157,7 +159,7 @@ QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
     }
     if (target == static_cast<long long>(*current)) co_return;
     const std::optional<std::string> id = rows[static_cast<std::size_t>(target)].id;
-    setSelectionAnchorId(id);
+    m_list->setSelectionAnchorId(id);
     co_await selectMessage(id, true);
     if (self) raiseKeyboardScrollTrigger();
 }
@@ -165,7 +167,7 @@ QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
 QCoro::Task<> MailViewModel::jumpToMessage(std::string messageId) {
     QPointer<MailViewModel> self(this);
     m_desktop.activateApplication();
-    const bool listed = std::any_of(m_messages.begin(), m_messages.end(),
+    const bool listed = std::any_of(m_list->messages().begin(), m_list->messages().end(),
                                     [&](const MailMessage& row) { return row.id == messageId; });
     const std::optional<std::string> target = messageId;
     if (m_navigation->selection().kind() != SidebarSelection::Kind::tool && listed) {

@@ -1,6 +1,7 @@
 // What the list column shows, derived from the loaded rows: conversations collapsed, the sort
 // order, the sections and their header texts, the rows' highlights and the unread count.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 
 #include "Localization/L10n.h"
 #include "Platform/Text.h"
@@ -85,11 +86,11 @@ void MailViewModel::rebuildMessageDerivedCaches() {
     std::vector<MailMessage> base;
     CountByMessageId threadCounts;
     if (!m_preferences->groupByConversation()) {
-        base = m_messages;
+        base = m_list->messages();
     } else {
         std::unordered_map<std::string, std::pair<std::size_t, std::int64_t>> conversations; // row, size
-        conversations.reserve(m_messages.size());
-        for (const MailMessage& message : m_messages) {
+        conversations.reserve(m_list->messages().size());
+        for (const MailMessage& message : m_list->messages()) {
             auto [entry, first] = conversations.try_emplace(conversationKey(message), base.size(), 1);
             if (first) {
                 base.push_back(message);
@@ -152,20 +153,22 @@ void MailViewModel::rebuildMessageDerivedCaches() {
             highlights.emplace(row.id, std::move(*highlight));
     }
     const auto unread = static_cast<std::int64_t>(
-        std::count_if(m_messages.begin(), m_messages.end(), [](const MailMessage& message) { return !message.isRead; }));
+        std::count_if(m_list->messages().begin(), m_list->messages().end(),
+                      [](const MailMessage& message) { return !message.isRead; }));
 
-    setVisibleMessages(std::move(base));
-    setThreadCountByMessageId(std::move(threadCounts));
+    m_list->setVisibleMessages(std::move(base));
+    m_list->setThreadCountByMessageId(std::move(threadCounts));
     // Sections compare by value here, so an identical rebuild notifies nothing.
-    setGroupedMessages(std::move(sections));
-    setPrimaryHighlightsByMessageId(std::move(highlights));
-    setUnreadInCurrentList(unread);
+    m_list->setGroupedMessages(std::move(sections));
+    m_list->setPrimaryHighlightsByMessageId(std::move(highlights));
+    m_list->setUnreadInCurrentList(unread);
 }
 
 std::vector<MailMessage> MailViewModel::orderedListMessages() const {
-    if (!m_preferences->groupListByDate()) return m_visibleMessages;
+    if (!m_preferences->groupListByDate()) return m_list->visibleMessages();
     std::vector<MailMessage> ordered;
-    for (const MessageSection& section : m_groupedMessages) ordered.insert(ordered.end(), section.items.begin(), section.items.end());
+    for (const MessageSection& section : m_list->groupedMessages())
+        ordered.insert(ordered.end(), section.items.begin(), section.items.end());
     return ordered;
 }
 

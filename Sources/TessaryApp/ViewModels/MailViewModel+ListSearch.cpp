@@ -1,6 +1,7 @@
 // The search side of the list: typing (debounced), the sender filter, the attachment centre's
 // message search and the way back, correspondence, and saved searches.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -45,7 +46,7 @@ void MailViewModel::filterBySender(const QString& address) {
 
 void MailViewModel::searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
                                                   std::optional<Uuid> accountId) {
-    setAttachmentReturnContext(AttachmentReturnContext{category, search, accountId});
+    m_list->setAttachmentReturnContext(AttachmentReturnContext{category, search, accountId});
     m_navigation->setAccountFilterId(accountId);
     m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     const QString trimmed = trimmedText(search);
@@ -55,8 +56,8 @@ void MailViewModel::searchMessagesWithAttachments(AttachmentCategory category, c
 }
 
 void MailViewModel::returnToAttachmentsFromSearch() {
-    setRestoredAttachmentFilter(m_attachmentReturnContext);
-    setAttachmentReturnContext(std::nullopt);
+    m_list->setRestoredAttachmentFilter(m_list->attachmentReturnContext());
+    m_list->setAttachmentReturnContext(std::nullopt);
     m_navigation->setSearchQuery(QString());
     m_navigation->setQuickFilter(MessageQuickFilter::all);
     openTool(WorkspaceToolPage::attachments);
@@ -65,7 +66,7 @@ void MailViewModel::returnToAttachmentsFromSearch() {
 void MailViewModel::searchRelatedCorrespondence(const QString& term) {
     const QString trimmed = trimmedText(term);
     if (trimmed.isEmpty()) return;
-    setAttachmentReturnContext(std::nullopt);
+    m_list->setAttachmentReturnContext(std::nullopt);
     m_navigation->setAccountFilterId(std::nullopt);
     m_navigation->setQuickFilter(MessageQuickFilter::all);
     m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));

@@ -1,6 +1,7 @@
 // Selecting a message and loading what the reader shows of it: the body from the store or the
 // server, its thread and correspondence, its highlights; and the content helpers around it.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include "MIME/HTMLText.h"
@@ -114,9 +115,9 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     }
 
     std::optional<MailMessage> base;
-    if (const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+    if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                       [&](const MailMessage& message) { return message.id == id; });
-        row != m_messages.end()) {
+        row != m_list->messages().end()) {
         base = *row;
     } else if (m_store) {
         try {
@@ -201,9 +202,9 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     if (loaded) {
         if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == id) {
             copyLocalState(*loaded, *m_reader->selectedMessageDetail());
-        } else if (const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+        } else if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                                  [&](const MailMessage& message) { return message.id == id; });
-                   row != m_messages.end()) {
+                   row != m_list->messages().end()) {
             copyLocalState(*loaded, *row);
         }
         if (isCurrent()) {
@@ -211,15 +212,15 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
             m_reader->setSelectedMessageDetail(*loaded);
         }
         // The row learns its snippet and loaded mark even when another message is open now.
-        if (const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+        if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                           [&](const MailMessage& message) { return message.id == id; });
-            row != m_messages.end()) {
-            std::vector<MailMessage> rows = m_messages;
-            MailMessage& changed = rows[static_cast<std::size_t>(row - m_messages.begin())];
+            row != m_list->messages().end()) {
+            std::vector<MailMessage> rows = m_list->messages();
+            MailMessage& changed = rows[static_cast<std::size_t>(row - m_list->messages().begin())];
             changed.snippet = loaded->snippet;
             changed.hasAttachments = loaded->hasAttachments;
             changed.isBodyLoaded = true;
-            setMessages(std::move(rows));
+            m_list->setMessages(std::move(rows));
             rebuildMessageDerivedCaches();
         }
         if (isCurrent() && autoMarkRead && !loaded->isRead && !m_manualReadOverrideIds.contains(id)) {

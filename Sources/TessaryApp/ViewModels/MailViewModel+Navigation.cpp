@@ -1,6 +1,7 @@
 // Opening a tool page, the focus triggers and copying to the clipboard.
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -16,8 +17,8 @@ void MailViewModel::openTool(WorkspaceToolPage page) {
     cancelTask(m_searchDebounceTask);
     ++m_reloadGeneration;
     m_navigation->setSelection(SidebarSelection::tool(page));
-    setIsSelectionMode(false);
-    setCheckedMessageIds({});
+    m_list->setIsSelectionMode(false);
+    m_list->setCheckedMessageIds({});
     m_navigation->setIsZenFocusMode(false);
 }
 

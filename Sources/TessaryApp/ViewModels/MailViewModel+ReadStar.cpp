@@ -1,6 +1,7 @@
 // Read and star changes, local first: the store, then the rows, the reader, the counters and the
 // message's patch, then the server in the background.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include "Storage/MailStore.h"
@@ -17,7 +18,7 @@ constexpr std::size_t patchMapLimit = 1000;
 
 void MailViewModel::recordMutationPatch(const std::string& messageId,
                                         const std::function<void(MessageMutationPatch&)>& change) {
-    PatchByMessageId patches = m_messageMutationPatches;
+    PatchByMessageId patches = m_list->messageMutationPatches();
     MessageMutationPatch patch;
     if (const auto found = patches.find(messageId); found != patches.end()) {
         patch = found->second;
@@ -26,7 +27,7 @@ void MailViewModel::recordMutationPatch(const std::string& messageId,
     }
     change(patch);
     patches[messageId] = std::move(patch);
-    setMessageMutationPatches(std::move(patches));
+    m_list->setMessageMutationPatches(std::move(patches));
 }
 
 QCoro::Task<> MailViewModel::toggleRead(MailMessage message) {
@@ -69,36 +70,36 @@ QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
 
 QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,
                                                  std::optional<bool> isStarred) {
-    const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+    const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                   [&](const MailMessage& message) { return message.id == messageId; });
-    if (row != m_messages.end()) {
-        std::vector<MailMessage> rows = m_messages;
-        MailMessage& changed = rows[static_cast<std::size_t>(row - m_messages.begin())];
+    if (row != m_list->messages().end()) {
+        std::vector<MailMessage> rows = m_list->messages();
+        MailMessage& changed = rows[static_cast<std::size_t>(row - m_list->messages().begin())];
         const bool wasRead = changed.isRead;
         if (isRead) changed.isRead = *isRead;
         if (isStarred) changed.isStarred = *isStarred;
         const MailMessage copy = changed;
-        setMessages(std::move(rows));
+        m_list->setMessages(std::move(rows));
         if (copy.isRead != wasRead)
-            setUnreadInCurrentList(copy.isRead ? std::max<std::int64_t>(0, m_unreadInCurrentList - 1)
-                                               : m_unreadInCurrentList + 1);
+            m_list->setUnreadInCurrentList(copy.isRead ? std::max<std::int64_t>(0, m_list->unreadInCurrentList() - 1)
+                                               : m_list->unreadInCurrentList() + 1);
         if (m_preferences->sortOrder() == MessageSortOrder::unreadFirst || m_preferences->groupByConversation()) {
             rebuildMessageDerivedCaches();
         } else {
-            std::vector<MailMessage> visible = m_visibleMessages;
+            std::vector<MailMessage> visible = m_list->visibleMessages();
             if (auto found = std::find_if(visible.begin(), visible.end(),
                                           [&](const MailMessage& message) { return message.id == messageId; });
                 found != visible.end()) {
                 *found = copy;
-                setVisibleMessages(std::move(visible));
+                m_list->setVisibleMessages(std::move(visible));
             }
-            std::vector<MessageSection> sections = m_groupedMessages;
+            std::vector<MessageSection> sections = m_list->groupedMessages();
             for (MessageSection& section : sections) {
                 auto found = std::find_if(section.items.begin(), section.items.end(),
                                           [&](const MailMessage& message) { return message.id == messageId; });
                 if (found == section.items.end()) continue;
                 *found = copy;
-                setGroupedMessages(std::move(sections));
+                m_list->setGroupedMessages(std::move(sections));
                 break;
             }
         }

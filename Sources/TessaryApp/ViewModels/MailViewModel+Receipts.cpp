@@ -1,5 +1,6 @@
 // Answering a sender's read-receipt request: sending the receipt or dismissing the request.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include "Storage/MailStore.h"
@@ -37,11 +38,11 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
         co_return;
     }
     if (!self) co_return;
-    std::vector<MailMessage> rows = m_messages, visible = m_visibleMessages;
+    std::vector<MailMessage> rows = m_list->messages(), visible = m_list->visibleMessages();
     markAnswered(rows, message.id);
     markAnswered(visible, message.id);
-    setMessages(std::move(rows));
-    setVisibleMessages(std::move(visible));
+    m_list->setMessages(std::move(rows));
+    m_list->setVisibleMessages(std::move(visible));
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
         MailMessage detail = *m_reader->selectedMessageDetail();
         detail.readReceiptSent = true;
@@ -65,11 +66,11 @@ QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {
         // Answered on screen all the same; the next reload shows the stored state.
     }
     if (!self) co_return;
-    std::vector<MailMessage> rows = m_messages, visible = m_visibleMessages;
+    std::vector<MailMessage> rows = m_list->messages(), visible = m_list->visibleMessages();
     markAnswered(rows, message.id);
     markAnswered(visible, message.id);
-    setMessages(std::move(rows));
-    setVisibleMessages(std::move(visible));
+    m_list->setMessages(std::move(rows));
+    m_list->setVisibleMessages(std::move(visible));
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
         MailMessage detail = *m_reader->selectedMessageDetail();
         detail.readReceiptSent = true;

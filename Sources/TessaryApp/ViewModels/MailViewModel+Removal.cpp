@@ -1,6 +1,7 @@
 // Delete, archive and move: out of the list at once, on the server only after a 6 s undo window.
 // Only the newest removal can be undone; a newer one sends the older one's server change at once.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include "Localization/L10n.h"
@@ -57,13 +58,13 @@ QCoro::Task<std::vector<MailMessage>> MailViewModel::undoSnapshots(std::vector<M
 
 std::optional<std::string> MailViewModel::nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const {
     if (!m_reader->selectedMessageId() || !ids.contains(*m_reader->selectedMessageId())) return m_reader->selectedMessageId();
-    const auto selected = std::find_if(m_messages.begin(), m_messages.end(),
+    const auto selected = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                        [&](const MailMessage& row) { return row.id == *m_reader->selectedMessageId(); });
-    if (selected == m_messages.end()) return std::nullopt;
-    for (auto it = selected + 1; it != m_messages.end(); ++it) {
+    if (selected == m_list->messages().end()) return std::nullopt;
+    for (auto it = selected + 1; it != m_list->messages().end(); ++it) {
         if (!ids.contains(it->id)) return it->id;
     }
-    for (auto it = selected; it != m_messages.begin();) {
+    for (auto it = selected; it != m_list->messages().begin();) {
         --it;
         if (!ids.contains(it->id)) return it->id;
     }
@@ -72,9 +73,9 @@ std::optional<std::string> MailViewModel::nextMessageIdAfterRemoving(const std::
 
 void MailViewModel::removeMessagesLocally(const std::unordered_set<std::string>& ids,
                                           std::optional<std::string> nextSelection) {
-    std::vector<MailMessage> rows = m_messages;
+    std::vector<MailMessage> rows = m_list->messages();
     std::erase_if(rows, [&](const MailMessage& row) { return ids.contains(row.id); });
-    setMessages(std::move(rows));
+    m_list->setMessages(std::move(rows));
     rebuildMessageDerivedCaches();
     if (!m_reader->selectedMessageId() || !ids.contains(*m_reader->selectedMessageId())) return;
     m_reader->setSelectedMessageId(nextSelection);

@@ -1,5 +1,6 @@
 // Messages read in windows of their own, and .eml files previewed without importing them.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include "MIME/MIMEParser.h"
@@ -82,21 +83,21 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
     }
     if (!self || !loaded) co_return asShown(message);
 
-    const auto row = std::find_if(m_messages.begin(), m_messages.end(),
+    const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                   [&](const MailMessage& candidate) { return candidate.id == message.id; });
     if (markedRead) {
         loaded->isRead = true;
-    } else if (row != m_messages.end()) {
+    } else if (row != m_list->messages().end()) {
         loaded->isRead = row->isRead; // the read state on screen wins over the server's
     }
-    if (row != m_messages.end()) {
-        std::vector<MailMessage> rows = m_messages;
-        MailMessage& changed = rows[static_cast<std::size_t>(row - m_messages.begin())];
+    if (row != m_list->messages().end()) {
+        std::vector<MailMessage> rows = m_list->messages();
+        MailMessage& changed = rows[static_cast<std::size_t>(row - m_list->messages().begin())];
         changed.snippet = loaded->snippet;
         changed.hasAttachments = loaded->hasAttachments;
         changed.isBodyLoaded = true;
         if (markedRead) changed.isRead = true;
-        setMessages(std::move(rows));
+        m_list->setMessages(std::move(rows));
         rebuildMessageDerivedCaches();
     }
     if (m_reader->selectedMessageId() == message.id) {

@@ -2,6 +2,7 @@
 // backup and restore, and moving to another directory. Replacing the store stops the loops, waits
 // for the store work already under way, and on failure puts the previous directory back.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -274,7 +275,7 @@ void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
     m_storage->setActiveStorageDirectory(std::move(opened.directory));
     m_reader->setSelectedMessageId(std::nullopt);
     m_reader->setSelectedMessageDetail(std::nullopt);
-    setMessageMutationPatches({});
+    m_list->setMessageMutationPatches({});
     m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     m_navigation->setAccountFilterId(std::nullopt);
 }

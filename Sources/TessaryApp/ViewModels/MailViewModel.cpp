@@ -1,5 +1,6 @@
 // The view model's construction and the derived members.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -58,7 +59,8 @@ DesktopServices DesktopServices::completed() const {
 }
 
 MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
-    : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)), m_reader(std::make_unique<ReaderArea>()),
+    : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)),
+      m_list(std::make_unique<MessageListArea>()), m_reader(std::make_unique<ReaderArea>()),
       m_desktop(services.completed()) {
     m_presentation = std::make_unique<PresentationArea>();
     // The vault of the active data directory; creating it touches no file.

@@ -46,6 +46,7 @@ namespace tessary {
 class MailStore;
 class LockArea;
 class MailSyncEngine;
+class MessageListArea;
 class Navigation;
 class PreferencesArea;
 class PresentationArea;
@@ -53,14 +54,6 @@ class ReaderArea;
 class SecretStore;
 class StorageArea;
 class WorkspaceArea;
-
-// One section of the message list.
-struct MessageSection {
-    QString title;
-    std::vector<MailMessage> items;
-
-    bool operator==(const MessageSection&) const = default;
-};
 
 // Where messages dragged from the list were dropped in the sidebar.
 struct SidebarDropTarget {
@@ -72,9 +65,6 @@ struct SidebarDropTarget {
 using AccountIndex = std::unordered_map<Uuid, MailAccount>;
 using FoldersByAccount = std::unordered_map<Uuid, std::vector<MailFolder>>;
 using FolderIndex = std::unordered_map<std::string, MailFolder>;
-using CountByMessageId = std::unordered_map<std::string, std::int64_t>;
-using HighlightByMessageId = std::unordered_map<std::string, SmartHighlight>;
-using PatchByMessageId = std::unordered_map<std::string, MessageMutationPatch>;
 
 // A stored property the views may observe: a getter, a setter that stores every assignment and
 // emits the group's signal only when the value changed, and the member. The declaration goes on
@@ -122,7 +112,6 @@ private:
 signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
     void accountsChanged();
-    void listChanged();
     void countsChanged();
     void syncStateChanged();
     // Triggers: each asks a view to act once.
@@ -136,11 +125,14 @@ signals:
 public:
     Navigation& navigation() { return *m_navigation; }
     const Navigation& navigation() const { return *m_navigation; }
+    MessageListArea& list() { return *m_list; }
+    const MessageListArea& list() const { return *m_list; }
     ReaderArea& reader() { return *m_reader; }
     const ReaderArea& reader() const { return *m_reader; }
 
 private:
     std::unique_ptr<Navigation> m_navigation;
+    std::unique_ptr<MessageListArea> m_list;
     std::unique_ptr<ReaderArea> m_reader;
     // ---- Observable state --------------------------------------------------------------------
 
@@ -149,23 +141,6 @@ private:
     TESSARY_STATE(AccountIndex, accountsById, setAccountsById, accountsChanged);
     TESSARY_STATE(FoldersByAccount, foldersByAccount, setFoldersByAccount, accountsChanged);
     TESSARY_STATE(FolderIndex, foldersById, setFoldersById, accountsChanged);
-
-    // listChanged
-    TESSARY_STATE(std::vector<MailMessage>, messages, setMessages, listChanged);
-    TESSARY_STATE(std::vector<MailMessage>, visibleMessages, setVisibleMessages, listChanged);
-    TESSARY_STATE(std::vector<MessageSection>, groupedMessages, setGroupedMessages, listChanged);
-    TESSARY_STATE(CountByMessageId, threadCountByMessageId, setThreadCountByMessageId, listChanged);
-    TESSARY_STATE(HighlightByMessageId, primaryHighlightsByMessageId, setPrimaryHighlightsByMessageId, listChanged);
-    TESSARY_STATE(std::int64_t, unreadInCurrentList, setUnreadInCurrentList, listChanged) = 0;
-    TESSARY_STATE(bool, isLoadingOlderMessages, setIsLoadingOlderMessages, listChanged) = false;
-    // The store holds rows of the current list below the last one loaded.
-    TESSARY_STATE(bool, hasOlderStoredMessages, setHasOlderStoredMessages, listChanged) = false;
-    TESSARY_STATE(bool, isSelectionMode, setIsSelectionMode, listChanged) = false;
-    TESSARY_STATE(std::unordered_set<std::string>, checkedMessageIds, setCheckedMessageIds, listChanged);
-    TESSARY_STATE(std::optional<std::string>, selectionAnchorId, setSelectionAnchorId, listChanged);
-    TESSARY_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, listChanged);
-    TESSARY_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, listChanged);
-    TESSARY_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, listChanged);
 
     // countsChanged
     TESSARY_STATE(std::int64_t, unifiedInboxUnread, setUnifiedInboxUnread, countsChanged) = 0;

@@ -2,6 +2,7 @@
 #include "ViewModels/Navigation.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 
 namespace tessary {
 
@@ -13,8 +14,8 @@ QCoro::Task<> Navigation::show(SidebarSelection target, AccountFilter filter, Ch
                                target.kind() == SidebarSelection::Kind::unifiedInbox);
     setSelection(std::move(target));
     if (checked == Checked::clear) {
-        m_owner.setIsSelectionMode(false);
-        m_owner.setCheckedMessageIds({});
+        m_owner.list().setIsSelectionMode(false);
+        m_owner.list().setCheckedMessageIds({});
     }
     if (clearsFilter) setAccountFilterId(std::nullopt);
     co_await m_owner.reloadMessages();

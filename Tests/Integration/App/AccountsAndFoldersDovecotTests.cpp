@@ -159,8 +159,8 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     ASSERT_TRUE(model.folder(innerId));
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(innerId));
     finish(model.reloadMessages());
-    ASSERT_EQ(model.messages().size(), 2u);
-    const MailMessage older = model.messages().back(); // the list shows the newest first
+    ASSERT_EQ(model.list().messages().size(), 2u);
+    const MailMessage older = model.list().messages().back(); // the list shows the newest first
     finish(model.selectMessage(older.id, false));
     ASSERT_EQ(model.reader().selectedMessageId(), older.id);
 
@@ -177,7 +177,7 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     ASSERT_TRUE(model.reader().selectedMessageDetail());
     EXPECT_EQ(model.reader().selectedMessageDetail()->id, movedMessage);
     EXPECT_EQ(model.reader().selectedMessageDetail()->subject, older.subject);
-    EXPECT_EQ(model.messages().size(), 2u);
+    EXPECT_EQ(model.list().messages().size(), 2u);
 }
 
 TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing) {

@@ -68,7 +68,7 @@ protected:
         MailViewModelProbe::setAccountFilterId(model, filter);
         MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
         finish(model.reloadMessages());
-        ASSERT_EQ(model.messages().size(), shown);
+        ASSERT_EQ(model.list().messages().size(), shown);
         column.refresh();
         ASSERT_TRUE(column.emptyTrashBar()->isVisible());
         QTest::mouseClick(column.emptyTrashBar()->emptyButton(), Qt::LeftButton);

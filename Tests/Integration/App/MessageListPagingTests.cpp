@@ -77,7 +77,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(inbox.id));
     finish(model.syncFolderOnDemand(inbox.id));
     finish(model.reloadMessages());
-    ASSERT_EQ(model.messages().size(), 35u);
+    ASSERT_EQ(model.list().messages().size(), 35u);
 
     MessageListBody body(model);
     body.resize(380, 700);
@@ -102,14 +102,14 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     };
 
     ASSERT_TRUE(loadOlder());
-    ASSERT_TRUE(testing::waitUntil([&] { return !model.isLoadingOlderMessages() && model.messages().size() == 70u; }, 60s));
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.list().isLoadingOlderMessages() && model.list().messages().size() == 70u; }, 60s));
     EXPECT_EQ(banners.back(), QStringLiteral("已加载 35 封更早的历史邮件"));
     ASSERT_TRUE(loadOlder());
-    ASSERT_TRUE(testing::waitUntil([&] { return !model.isLoadingOlderMessages() && model.messages().size() == 80u; }, 60s));
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.list().isLoadingOlderMessages() && model.list().messages().size() == 80u; }, 60s));
     EXPECT_EQ(banners.back(), QStringLiteral("已加载 10 封更早的历史邮件"));
     ASSERT_TRUE(loadOlder());
     ASSERT_TRUE(testing::waitUntil([&] { return banners.back() == QStringLiteral("已到达「INBOX」最早的邮件"); }, 60s));
-    EXPECT_EQ(model.messages().size(), 80u);
+    EXPECT_EQ(model.list().messages().size(), 80u);
     // The list shows every one of them.
     body.refreshNow();
     int rows = 0;
@@ -145,7 +145,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
     finish(model.reloadMessages());
     const auto subjects = [&] {
         std::vector<std::string> shown;
-        for (const MailMessage& message : model.messages())
+        for (const MailMessage& message : model.list().messages())
             shown.push_back(message.subject);
         return shown;
     };
@@ -166,7 +166,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
     EXPECT_EQ(banners.back(), QStringLiteral("已加载 5 封更早的历史邮件"));
     finish(model.loadOlderMessagesInCurrentFolder());
     EXPECT_EQ(banners.back(), QStringLiteral("已到达「INBOX」最早的邮件"));
-    EXPECT_EQ(model.messages().size(), std::size_t(delivered));
+    EXPECT_EQ(model.list().messages().size(), std::size_t(delivered));
 }
 
 } // namespace

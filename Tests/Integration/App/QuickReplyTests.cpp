@@ -130,7 +130,7 @@ protected:
         EXPECT_TRUE(completes([&] { return model->syncAccount(account, true); }));
         std::optional<MailMessage> synced;
         EXPECT_TRUE(waitUntil([&] {
-            for (const MailMessage& m : model->messages())
+            for (const MailMessage& m : model->list().messages())
                 if (m.subject == fullSubject) synced = m;
             return synced.has_value();
         }));

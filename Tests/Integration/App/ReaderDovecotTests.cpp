@@ -88,7 +88,7 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
     ASSERT_TRUE(finishTask([&] { return model->syncAccount(account, true); }));
     std::optional<MailMessage> synced;
     ASSERT_TRUE(waitUntil([&] {
-        for (const MailMessage& m : model->messages())
+        for (const MailMessage& m : model->list().messages())
             if (m.subject == subject)
                 synced = m;
         return synced.has_value();

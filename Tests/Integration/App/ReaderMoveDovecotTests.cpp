@@ -8,6 +8,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/Reader/ReaderContext.h"
 #include "Views/Reader/ReaderMoreMenu.h"
@@ -65,7 +66,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     // The first sync goes on after the save returns.
     EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
     std::optional<MailMessage> moving;
-    for (const MailMessage& row : model.messages())
+    for (const MailMessage& row : model.list().messages())
         if (row.subject == "move-me-1") moving = row;
     ASSERT_TRUE(moving);
     finish(model.selectMessage(moving->id, false));
@@ -90,7 +91,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
 }
 
 std::optional<MailMessage> rowWithSubject(const MailViewModel& model, const std::string& subject) {
-    for (const MailMessage& row : model.messages())
+    for (const MailMessage& row : model.list().messages())
         if (row.subject == subject) return row;
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "SyncRig.h"
 
 #include "Storage/LocalEncryptedSecretStore.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
 
 #include <QSettings>
@@ -45,7 +46,7 @@ protected:
         return std::nullopt;
     }
     bool listed(const MailViewModel& model, const std::string& subject) {
-        return std::any_of(model.messages().begin(), model.messages().end(),
+        return std::any_of(model.list().messages().begin(), model.list().messages().end(),
                            [&](const MailMessage& message) { return message.subject == subject; });
     }
 

@@ -7,6 +7,7 @@
 #include "../ReaderFiles/CapturingDesktop.h"
 
 #include "Platform/Files.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -275,9 +276,9 @@ TEST_F(AttachmentCenterGrouping, SearchingMailLeavesForTheListAndTheRememberedFi
     host.reset();
 
     model->returnToAttachmentsFromSearch();
-    ASSERT_TRUE(model->restoredAttachmentFilter());
+    ASSERT_TRUE(model->list().restoredAttachmentFilter());
     AttachmentCenterView& back = open();
-    EXPECT_FALSE(model->restoredAttachmentFilter());
+    EXPECT_FALSE(model->list().restoredAttachmentFilter());
     EXPECT_EQ(back.selectedCategory(), AttachmentCategory::documents);
     EXPECT_EQ(back.searchText(), QStringLiteral("  report "));
     ASSERT_TRUE(waitUntil([&] { return !back.isLoading() && back.items().size() == 4u; }));

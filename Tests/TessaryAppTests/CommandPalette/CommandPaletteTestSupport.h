@@ -7,6 +7,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "Views/CommandPalette/CommandPaletteItem.h"
 #include "Views/DesignSystem/ThemePalette.h"
 
@@ -63,7 +64,7 @@ protected:
     std::vector<std::string> messageIds(const std::vector<CommandPaletteItem>& items) const {
         std::vector<std::string> result;
         for (const auto& item : items)
-            for (const MailMessage& message : model->messages())
+            for (const MailMessage& message : model->list().messages())
                 if (item.id.toStdString() == "mail-" + message.id) result.push_back(message.id);
         return result;
     }

@@ -184,10 +184,10 @@ TEST_F(CommandPaletteTest, ThemeRowsSetTheThemeAndShareTheAuraTint) {
 }
 
 TEST_F(CommandPaletteTest, ArchiveWithNothingInTheReaderChangesNothing) {
-    model->setMessages(inboxMessages(3));
+    MailViewModelProbe::setMessages(*model, inboxMessages(3));
     choose("archive-current");
     spinFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(model->messages().size(), 3u);
+    EXPECT_EQ(model->list().messages().size(), 3u);
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_FALSE(model->canUndoLastDelete());
 }
@@ -209,16 +209,16 @@ TEST_F(CommandPaletteTest, MailboxRowsKeepOrClearTheAccountFilter) {
     };
     for (const Case& c : cases) {
         MailViewModelProbe::setAccountFilterId(*model, one.id);
-        model->setIsSelectionMode(true);
+        MailViewModelProbe::setIsSelectionMode(*model, true);
         choose(c.id);
         EXPECT_EQ(model->navigation().selection(), c.selection) << c.id;
         EXPECT_EQ(model->navigation().accountFilterId(), c.keepsFilter ? std::optional<Uuid>(one.id) : std::nullopt) << c.id;
         // They assign the selection directly: multi-select stays.
-        EXPECT_TRUE(model->isSelectionMode()) << c.id;
+        EXPECT_TRUE(model->list().isSelectionMode()) << c.id;
     }
     choose("goto-todo-reminders");
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
-    EXPECT_FALSE(model->isSelectionMode());
+    EXPECT_FALSE(model->list().isSelectionMode());
 }
 
 TEST_F(CommandPaletteTest, FlagsAndToolPagesAreSetByTheirRows) {
@@ -230,7 +230,7 @@ TEST_F(CommandPaletteTest, FlagsAndToolPagesAreSetByTheirRows) {
     choose("focus-search");
     EXPECT_EQ(model->focusSearchTrigger(), trigger + 1);
     choose("batch-mode");
-    EXPECT_TRUE(model->isSelectionMode());
+    EXPECT_TRUE(model->list().isSelectionMode());
     const std::pair<const char*, WorkspaceToolPage> tools[] = {
         {"attachment-center", WorkspaceToolPage::attachments}, {"mail-rules", WorkspaceToolPage::rules},
         {"contacts-mgr", WorkspaceToolPage::contacts},         {"scheduled-sends", WorkspaceToolPage::scheduledSends},

@@ -1,6 +1,7 @@
 // The palette's filter: which commands a query keeps, when loaded messages join them, and how a
 // message row reads.
 #include "CommandPaletteTestSupport.h"
+#include "MailViewModelProbe.h"
 
 #include "Localization/MailDateFormatter.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -9,7 +10,7 @@ namespace tessary::testing {
 namespace {
 
 TEST_F(CommandPaletteTest, ABlankQueryListsTheWholeTableWithoutMessages) {
-    model->setMessages(inboxMessages(3));
+    MailViewModelProbe::setMessages(*model, inboxMessages(3));
     for (const QString& query : {QString(), QStringLiteral("   "), QStringLiteral(" \t\n ")})
         EXPECT_EQ(ids(filtered(query)), ids(table())) << query.toStdString();
 }
@@ -35,19 +36,19 @@ TEST_F(CommandPaletteTest, MessagesJoinFromTheSecondCharacterOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        model->setMessages({makeMessage(inbox, 1, c.subject)});
+        MailViewModelProbe::setMessages(*model, {makeMessage(inbox, 1, c.subject)});
         const auto items = filtered(QString::fromUtf8(c.query));
         EXPECT_EQ(messageIds(items).size(), c.messagesListed ? 1u : 0u);
     }
 }
 
 TEST_F(CommandPaletteTest, AtMostFiveMessagesFollowAllMatchingCommands) {
-    model->setMessages(inboxMessages(12));
+    MailViewModelProbe::setMessages(*model, inboxMessages(12));
     // "re" is in several command titles and in every "Report" subject.
     const auto items = filtered(QStringLiteral("re"));
     const auto mails = messageIds(items);
     ASSERT_EQ(mails.size(), 5u);
-    const auto loaded = model->messages();
+    const auto loaded = model->list().messages();
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(mails[i], loaded[i].id);
     const std::size_t firstMail = items.size() - 5;
     EXPECT_GT(firstMail, 0u);
@@ -78,7 +79,7 @@ TEST_F(CommandPaletteTest, AMessageIsFoundBySubjectSenderAddressOrSnippet) {
     MailMessage bySnippet = makeMessage(inbox, 4, "Numbers");
     bySnippet.snippet = "see the QUARTERLY sheet";
     MailMessage unrelated = makeMessage(inbox, 5, "Lunch");
-    model->setMessages({bySubject, byName, byAddress, bySnippet, unrelated});
+    MailViewModelProbe::setMessages(*model, {bySubject, byName, byAddress, bySnippet, unrelated});
 
     const auto mails = messageIds(filtered(QStringLiteral("quarterly")));
     EXPECT_EQ(mails, (std::vector<std::string>{bySubject.id, byName.id, byAddress.id, bySnippet.id}));
@@ -109,7 +110,7 @@ TEST_F(CommandPaletteTest, AMessageRowNamesTheSenderAndTakesTheAccountColour) {
     EXPECT_EQ(messagePaletteItem(*model, stranger).tint, swiftUIColor(AccountColor::blue));
 
     // A sender without a name is also found by the address alone.
-    model->setMessages({unread});
+    MailViewModelProbe::setMessages(*model, {unread});
     EXPECT_EQ(messageIds(filtered(QStringLiteral("billing@"))).size(), 1u);
 }
 

@@ -185,7 +185,7 @@ TEST_F(PaletteOverlayTest, EscapeAndTheBackdropCloseWithoutRunningAnything) {
 
 TEST_F(PaletteOverlayTest, AClickRunsTheClickedRowWhateverIsHighlighted) {
     CommandPaletteOverlay& palette = openPalette();
-    model->setMessages(inboxMessages(8));
+    MailViewModelProbe::setMessages(*model, inboxMessages(8));
     type(QStringLiteral("report"));
     const auto rows = palette.visibleRows();
     ASSERT_EQ(palette.items().size(), 5u);

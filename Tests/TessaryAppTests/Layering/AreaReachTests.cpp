@@ -17,8 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 7> areaHeaders = {
+constexpr std::array<std::string_view, 8> areaHeaders = {
     "ViewModels/LockArea.h",
+    "ViewModels/MessageListArea.h",
     "ViewModels/Navigation.h",
     "ViewModels/PreferencesArea.h",
     "ViewModels/PresentationArea.h",

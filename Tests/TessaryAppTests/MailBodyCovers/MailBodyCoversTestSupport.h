@@ -11,6 +11,7 @@
 #include "Shell/StandaloneWindows.h"
 #include "StoredWorkspace.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -66,7 +67,7 @@ protected:
             seed->upsertMessage(message);
         }
         started();
-        ASSERT_TRUE(waitUntil([&] { return model->visibleMessages().size() == 3; }));
+        ASSERT_TRUE(waitUntil([&] { return model->list().visibleMessages().size() == 3; }));
 
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);
@@ -93,7 +94,7 @@ protected:
 
     // Shows the marker mail in the reader and waits until its body is on the display.
     void showMarkerMail() {
-        const std::string id = model->visibleMessages().front().id;
+        const std::string id = model->list().visibleMessages().front().id;
         ASSERT_TRUE(finish([&] { return model->selectMessage(id, false); }));
         ASSERT_TRUE(waitUntil([&] { return reader().body()->form() == ReaderBodyArea::Form::html; }));
         // The engine paints on its own schedule: wait for the colour on the display itself.

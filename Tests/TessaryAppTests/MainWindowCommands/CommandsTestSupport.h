@@ -10,6 +10,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
 #include "Views/MainWindow/FocusKind.h"
@@ -101,7 +102,7 @@ protected:
         }
         model = std::make_unique<MailViewModel>(desktop.services());
         ASSERT_TRUE(finish(model->bootstrap()));
-        ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped() && model->visibleMessages().size() >= 3; }));
+        ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped() && model->list().visibleMessages().size() >= 3; }));
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);
         ASSERT_TRUE(activate(*window));
@@ -118,7 +119,7 @@ protected:
 
     // Shows the n-th visible message (0-based) in the reader, without marking it read.
     const MailMessage& showMessage(std::size_t index = 0) {
-        std::optional<std::string> id = model->visibleMessages().at(index).id;
+        std::optional<std::string> id = model->list().visibleMessages().at(index).id;
         EXPECT_TRUE(finish(model->selectMessage(id, false)));
         EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail().has_value(); }));
         return *model->reader().selectedMessageDetail();

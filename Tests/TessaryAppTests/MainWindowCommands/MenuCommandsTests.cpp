@@ -54,12 +54,12 @@ TEST_F(MenuCommands, GatedCommandsActOnTheShownMessageWhenNoTextHasTheFocus) {
     EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail() && model->reader().selectedMessageDetail()->isStarred != starred; }));
 
     press(Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageId() == model->visibleMessages().at(1).id; }));
+    EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageId() == model->list().visibleMessages().at(1).id; }));
 }
 
 TEST_F(MenuCommands, AFocusedFieldKeepsItsTypingAndGetsTheHandedBackKeys) {
     showMessage(0);
-    const std::size_t listed = model->visibleMessages().size();
+    const std::size_t listed = model->list().visibleMessages().size();
     QLineEdit* field = focusedField();
 
     // Commands without a hand-back do nothing.
@@ -69,7 +69,7 @@ TEST_F(MenuCommands, AFocusedFieldKeepsItsTypingAndGetsTheHandedBackKeys) {
     spinFor(200ms);
     EXPECT_EQ(composed(), 0u);
     EXPECT_TRUE(desktop.openedReaders.empty());
-    EXPECT_EQ(model->visibleMessages().size(), listed);
+    EXPECT_EQ(model->list().visibleMessages().size(), listed);
     EXPECT_EQ(field->text(), QStringLiteral("hello world"));
 
     // Ctrl+Down and Ctrl+Up move to the end and the start of the text.
@@ -82,7 +82,7 @@ TEST_F(MenuCommands, AFocusedFieldKeepsItsTypingAndGetsTheHandedBackKeys) {
     field->setCursorPosition(8);
     press(Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(field->text(), QStringLiteral("rld"));
-    EXPECT_EQ(model->visibleMessages().size(), listed);
+    EXPECT_EQ(model->list().visibleMessages().size(), listed);
     EXPECT_FALSE(model->canUndoLastDelete());
 }
 
@@ -91,7 +91,7 @@ TEST_F(MenuCommands, UndoGoesToTheFocusedFieldWhileTheUndoItemIsEnabled) {
     focusWindowItself();
     press(Qt::Key_Backspace, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return model->canUndoLastDelete(); }));
-    const std::size_t listed = model->visibleMessages().size();
+    const std::size_t listed = model->list().visibleMessages().size();
 
     QLineEdit* field = focusedField();
     field->end(false);
@@ -101,13 +101,13 @@ TEST_F(MenuCommands, UndoGoesToTheFocusedFieldWhileTheUndoItemIsEnabled) {
     EXPECT_EQ(field->text(), QStringLiteral("hello world"));
     spinFor(200ms);
     EXPECT_TRUE(model->canUndoLastDelete());
-    EXPECT_EQ(model->visibleMessages().size(), listed);
+    EXPECT_EQ(model->list().visibleMessages().size(), listed);
 
     // Without text in focus the same key undoes the delete.
     focusWindowItself();
     press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return !model->canUndoLastDelete() && model->visibleMessages().size() == listed + 1; }));
-    const auto& restored = model->visibleMessages();
+    EXPECT_TRUE(waitUntil([&] { return !model->canUndoLastDelete() && model->list().visibleMessages().size() == listed + 1; }));
+    const auto& restored = model->list().visibleMessages();
     EXPECT_TRUE(std::any_of(restored.begin(), restored.end(), [&](const MailMessage& m) { return m.id == shown.id; }));
 }
 

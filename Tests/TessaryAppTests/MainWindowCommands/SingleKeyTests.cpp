@@ -58,15 +58,15 @@ TEST_F(SingleKeys, LettersActOnTheShownMessage) {
     EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail()->isStarred != starred; }));
 
     type('j');
-    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(1).id; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1).id; }));
     press(Qt::Key_Down);
-    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(2).id; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(2).id; }));
     type('k');
-    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(1).id; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1).id; }));
 
-    const std::size_t listed = model->visibleMessages().size();
+    const std::size_t listed = model->list().visibleMessages().size();
     type('e');
-    EXPECT_TRUE(waitUntil([&] { return model->visibleMessages().size() == listed - 1 && model->canUndoLastDelete(); }));
+    EXPECT_TRUE(waitUntil([&] { return model->list().visibleMessages().size() == listed - 1 && model->canUndoLastDelete(); }));
 }
 
 TEST_F(SingleKeys, ShiftArrowsExtendEscapeClearsAndDeleteRemovesTheTicked) {
@@ -74,21 +74,21 @@ TEST_F(SingleKeys, ShiftArrowsExtendEscapeClearsAndDeleteRemovesTheTicked) {
     focusWindowItself();
     press(Qt::Key_Down, Qt::ShiftModifier);
     press(Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_TRUE(model->isSelectionMode());
-    EXPECT_EQ(model->checkedMessageIds().size(), 3u);
+    EXPECT_TRUE(model->list().isSelectionMode());
+    EXPECT_EQ(model->list().checkedMessageIds().size(), 3u);
     press(Qt::Key_Escape);
-    EXPECT_FALSE(model->isSelectionMode());
-    EXPECT_TRUE(model->checkedMessageIds().empty());
+    EXPECT_FALSE(model->list().isSelectionMode());
+    EXPECT_TRUE(model->list().checkedMessageIds().empty());
 
-    const std::size_t listed = model->visibleMessages().size();
+    const std::size_t listed = model->list().visibleMessages().size();
     press(Qt::Key_Down, Qt::ShiftModifier);
-    const std::size_t ticked = model->checkedMessageIds().size();
+    const std::size_t ticked = model->list().checkedMessageIds().size();
     ASSERT_GE(ticked, 2u);
     press(Qt::Key_Backspace);
-    EXPECT_TRUE(waitUntil([&] { return model->visibleMessages().size() == listed - ticked; }));
+    EXPECT_TRUE(waitUntil([&] { return model->list().visibleMessages().size() == listed - ticked; }));
 
     press(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(model->checkedMessageIds().size(), model->visibleMessages().size());
+    EXPECT_EQ(model->list().checkedMessageIds().size(), model->list().visibleMessages().size());
 }
 
 TEST_F(SingleKeys, KeysThatArePassedOn) {
@@ -116,7 +116,7 @@ TEST_F(SingleKeys, KeysThatArePassedOn) {
              {Qt::Key_Return, "\r"}, {Qt::Key_Backspace, "\b"}, {Qt::Key_E, "e"}, {Qt::Key_S, "s"},
              {Qt::Key_U, "u"}, {Qt::Key_R, "r"}, {Qt::Key_A, "a"}, {Qt::Key_F, "f"}, {Qt::Key_Escape, "\x1b"}})
         EXPECT_FALSE(takes(key, Qt::NoModifier, QString::fromLatin1(text))) << text;
-    model->setVisibleMessages({});
+    MailViewModelProbe::setVisibleMessages(*model, {});
     EXPECT_TRUE(takes(Qt::Key_J, Qt::NoModifier, QStringLiteral("j")));
     EXPECT_TRUE(takes(Qt::Key_Up));
 }
@@ -190,7 +190,7 @@ TEST_F(SingleKeys, FieldsEditorsAndTheWebViewKeepTheirKeys) {
     EXPECT_EQ(field->text(), QStringLiteral("jkc/e"));
     press(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(field->selectedText(), QStringLiteral("jkc/e"));
-    EXPECT_FALSE(model->isSelectionMode());
+    EXPECT_FALSE(model->list().isSelectionMode());
 
     auto* editor = new QTextEdit(window->centralWidget());
     editor->setGeometry(300, 60, 200, 80);
@@ -217,7 +217,7 @@ TEST_F(SingleKeys, KeysFromTheDisplayReachTheMonitor) {
     showMessage(0);
     focusWindowItself();
     pressOnDisplay(QStringLiteral("j"));
-    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->visibleMessages().at(1).id; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1).id; }));
     pressOnDisplay(QStringLiteral("shift+slash"));
     EXPECT_TRUE(waitUntil([&] { return model->presentation().showingShortcutGuide(); }));
 }

@@ -2,6 +2,7 @@
 // nothing is checked, deselect-all leaving multi-select mode, and the actions on the store.
 #include "MessageListTestSupport.h"
 
+#include "ViewModels/MessageListArea.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/BatchActionBar.h"
 
@@ -33,12 +34,12 @@ protected:
 TEST_F(MessageListBatchBar, NothingCheckedGreysEverythingOut) {
     MailViewModel& m = startDemo();
     L10n::shared().setPreference(AppLanguage::en);
-    m.setIsSelectionMode(true);
+    MailViewModelProbe::setIsSelectionMode(m, true);
     showBar();
     refresh();
     EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("0 selected"));
     EXPECT_EQ(bar->selectAllToggle()->text(),
-              QStringLiteral("Select All (") + QString::number(m.visibleMessages().size()) + QStringLiteral(")"));
+              QStringLiteral("Select All (") + QString::number(m.list().visibleMessages().size()) + QStringLiteral(")"));
     ASSERT_EQ(bar->actionButtons().size(), 7u);
     QStringList titles;
     for (BatchActionButton* button : bar->actionButtons()) {
@@ -58,25 +59,25 @@ TEST_F(MessageListBatchBar, NothingCheckedGreysEverythingOut) {
 TEST_F(MessageListBatchBar, SelectAllThenDeselectAllLeavesTheMode) {
     MailViewModel& m = startDemo();
     L10n::shared().setPreference(AppLanguage::en);
-    m.setIsSelectionMode(true);
+    MailViewModelProbe::setIsSelectionMode(m, true);
     showBar();
     QTest::mouseClick(bar->selectAllToggle(), Qt::LeftButton);
     refresh();
-    EXPECT_TRUE(m.isSelectionMode());
-    EXPECT_EQ(m.checkedMessageIds().size(), m.visibleMessages().size());
+    EXPECT_TRUE(m.list().isSelectionMode());
+    EXPECT_EQ(m.list().checkedMessageIds().size(), m.list().visibleMessages().size());
     EXPECT_TRUE(BatchActionBar::allVisibleSelected(m));
     EXPECT_EQ(bar->selectAllToggle()->text(), QStringLiteral("Deselect All"));
-    EXPECT_EQ(bar->countLabel()->text(), QString::number(m.visibleMessages().size()) + QStringLiteral(" selected"));
+    EXPECT_EQ(bar->countLabel()->text(), QString::number(m.list().visibleMessages().size()) + QStringLiteral(" selected"));
     for (BatchActionButton* button : bar->actionButtons())
         EXPECT_TRUE(button->isEnabled());
     QTest::mouseClick(bar->selectAllToggle(), Qt::LeftButton);
-    EXPECT_FALSE(m.isSelectionMode());
-    EXPECT_TRUE(m.checkedMessageIds().empty());
+    EXPECT_FALSE(m.list().isSelectionMode());
+    EXPECT_TRUE(m.list().checkedMessageIds().empty());
 }
 
 TEST_F(MessageListBatchBar, AnEmptyListIsNeverAllSelected) {
     started();
-    model->setIsSelectionMode(true);
+    MailViewModelProbe::setIsSelectionMode(*model, true);
     showBar();
     refresh();
     EXPECT_FALSE(BatchActionBar::allVisibleSelected(*model));
@@ -88,23 +89,23 @@ TEST_F(MessageListBatchBar, StarAndLabelActOnEveryCheckedMessage) {
     MailViewModel& m = startDemo();
     const std::vector<MailMessage> rows = m.orderedListMessages();
     ASSERT_GE(rows.size(), 3u);
-    m.setIsSelectionMode(true);
-    m.setCheckedMessageIds({rows[0].id, rows[1].id, rows[2].id});
+    MailViewModelProbe::setIsSelectionMode(m, true);
+    MailViewModelProbe::setCheckedMessageIds(m, {rows[0].id, rows[1].id, rows[2].id});
     showBar();
     refresh();
     const auto all = [&](const std::function<bool(const MailMessage&)>& test) {
         int n = 0;
-        for (const MailMessage& message : m.messages())
+        for (const MailMessage& message : m.list().messages())
             if (message.id == rows[0].id || message.id == rows[1].id || message.id == rows[2].id)
                 n += test(message) ? 1 : 0;
         return n == 3;
     };
     QTest::mouseClick(bar->actionButtons()[3], Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return all([](const MailMessage& message) { return message.isStarred; }); }));
-    EXPECT_TRUE(waitUntil([&] { return !m.isSelectionMode(); }));
+    EXPECT_TRUE(waitUntil([&] { return !m.list().isSelectionMode(); }));
 
-    m.setIsSelectionMode(true);
-    m.setCheckedMessageIds({rows[0].id, rows[1].id, rows[2].id});
+    MailViewModelProbe::setIsSelectionMode(m, true);
+    MailViewModelProbe::setCheckedMessageIds(m, {rows[0].id, rows[1].id, rows[2].id});
     refresh();
     QTest::mouseClick(bar->actionButtons()[4], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return bar->labelMenu()->isVisible(); }));

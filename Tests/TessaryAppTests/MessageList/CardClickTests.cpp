@@ -2,6 +2,7 @@
 // click count of a triple click, and the real gestures on the list.
 #include "MessageListTestSupport.h"
 
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/CardClickTracker.h"
 
@@ -111,12 +112,12 @@ TEST_F(MessageListGestures, ClickSelectsDoubleClickOpensCtrlClickChecks) {
     const MailMessage third = visible(2);
     click(third.id, CardArea::card, Qt::ControlModifier);
     settle();
-    EXPECT_TRUE(m.isSelectionMode());
-    EXPECT_TRUE(m.checkedMessageIds().contains(third.id));
+    EXPECT_TRUE(m.list().isSelectionMode());
+    EXPECT_TRUE(m.list().checkedMessageIds().contains(third.id));
     // In selection mode the cards show the tick circle; a tick there unchecks.
     click(third.id, CardArea::tickCircle);
     settle();
-    EXPECT_FALSE(m.checkedMessageIds().contains(third.id));
+    EXPECT_FALSE(m.list().checkedMessageIds().contains(third.id));
     EXPECT_EQ(desktop.openedReaders.size(), 2u);
 }
 
@@ -130,7 +131,7 @@ TEST_F(MessageListGestures, ReadMarkerAndStarControlActOnTheStore) {
     click(target.id, CardArea::starControl);
     EXPECT_TRUE(waitUntil([&] { return m.orderedListMessages().at(0).isStarred != target.isStarred; }));
     EXPECT_TRUE(desktop.openedReaders.empty());
-    EXPECT_FALSE(m.reader().selectedMessageId() == target.id && m.isSelectionMode());
+    EXPECT_FALSE(m.reader().selectedMessageId() == target.id && m.list().isSelectionMode());
 }
 
 TEST_F(MessageListGestures, DeleteFromACheckedRowDeletesAllChecked) {
@@ -141,14 +142,14 @@ TEST_F(MessageListGestures, DeleteFromACheckedRowDeletesAllChecked) {
         click(id, CardArea::card, Qt::ControlModifier);
         settle();
     }
-    ASSERT_EQ(m.checkedMessageIds().size(), 3u);
+    ASSERT_EQ(m.list().checkedMessageIds().size(), 3u);
     QMenu* menu = list().makeContextMenu(ids[1], nullptr);
     ASSERT_NE(menu, nullptr);
     QAction* remove = menu->actions().back();
     EXPECT_EQ(remove->text(), QStringLiteral("删除已选 3 封邮件"));
     remove->trigger();
     EXPECT_TRUE(waitUntil([&] {
-        for (const MailMessage& message : m.messages())
+        for (const MailMessage& message : m.list().messages())
             if (std::find(ids.begin(), ids.end(), message.id) != ids.end())
                 return false;
         return true;
@@ -201,7 +202,7 @@ TEST_F(MessageListGestures, LabelCheckAndClear) {
     labels->actions().at(3)->trigger();
     close();
     const auto labelOf = [&] {
-        for (const MailMessage& message : m.messages())
+        for (const MailMessage& message : m.list().messages())
             if (message.id == target->id)
                 return message.colorLabel;
         return std::optional<MailLabelColor>();

@@ -2,6 +2,7 @@
 // one message, or every checked message from a checked row in selection mode.
 #include "MessageListTestSupport.h"
 
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/MessageDragPayload.h"
 
@@ -92,22 +93,22 @@ TEST_F(MessageListDrag, OneCardCarriesItsOwnId) {
     ASSERT_TRUE(waitUntil([&] { return !target->payloads.empty(); }));
     EXPECT_EQ(target->payloads.front(), QStringLiteral("tessary-msg:") + QString::fromStdString(id));
     EXPECT_TRUE(desktop.openedReaders.empty());
-    EXPECT_FALSE(m.reader().selectedMessageId() == id && m.isSelectionMode()); // a drag is no click
+    EXPECT_FALSE(m.reader().selectedMessageId() == id && m.list().isSelectionMode()); // a drag is no click
 }
 
 TEST_F(MessageListDrag, ACheckedRowCarriesEveryCheckedId) {
     MailViewModel& m = startDemo();
     open();
     const std::vector<MailMessage> rows = m.orderedListMessages();
-    m.setIsSelectionMode(true);
-    m.setCheckedMessageIds({rows[0].id, rows[2].id, rows[3].id});
+    MailViewModelProbe::setIsSelectionMode(m, true);
+    MailViewModelProbe::setCheckedMessageIds(m, {rows[0].id, rows[2].id, rows[3].id});
     settle();
     dragToTarget(rows[2].id);
     ASSERT_TRUE(waitUntil([&] { return !target->payloads.empty(); }));
     const std::vector<std::string> ids = MailViewModel::decodeDragPayload(target->payloads.front());
     EXPECT_EQ(std::unordered_set<std::string>(ids.begin(), ids.end()),
               (std::unordered_set<std::string>{rows[0].id, rows[2].id, rows[3].id}));
-    EXPECT_EQ(m.checkedMessageIds().size(), 3u); // the drag changed no check
+    EXPECT_EQ(m.list().checkedMessageIds().size(), 3u); // the drag changed no check
 }
 
 } // namespace

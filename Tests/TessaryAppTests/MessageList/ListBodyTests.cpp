@@ -83,7 +83,7 @@ TEST_F(MessageListBodyTest, LoadOlderButtonPagesStoredRowsInUnifiedViewsAndUnder
     seedAccount(230);
     MailViewModel& m = started();
     showBody();
-    ASSERT_EQ(m.messages().size(), 200u);
+    ASSERT_EQ(m.list().messages().size(), 200u);
     ASSERT_TRUE(hasLoadOlder());
     const auto clickLoadOlder = [&] {
         const auto& items = body->model()->items();
@@ -97,7 +97,7 @@ TEST_F(MessageListBodyTest, LoadOlderButtonPagesStoredRowsInUnifiedViewsAndUnder
         QTest::mouseClick(viewport(), Qt::LeftButton, {}, at);
     };
     clickLoadOlder();
-    ASSERT_TRUE(waitUntil([&] { return m.messages().size() == 230u && !m.isLoadingOlderMessages(); }));
+    ASSERT_TRUE(waitUntil([&] { return m.list().messages().size() == 230u && !m.list().isLoadingOlderMessages(); }));
     settle();
     EXPECT_FALSE(hasLoadOlder()); // the unified inbox has no server to ask
 
@@ -105,10 +105,10 @@ TEST_F(MessageListBodyTest, LoadOlderButtonPagesStoredRowsInUnifiedViewsAndUnder
     MailViewModelProbe::setSearchQuery(m, QStringLiteral("Message"));
     ASSERT_TRUE(reloaded());
     settle();
-    ASSERT_EQ(m.messages().size(), 200u);
+    ASSERT_EQ(m.list().messages().size(), 200u);
     EXPECT_TRUE(hasLoadOlder());
     clickLoadOlder();
-    ASSERT_TRUE(waitUntil([&] { return m.messages().size() == 230u && !m.isLoadingOlderMessages(); }));
+    ASSERT_TRUE(waitUntil([&] { return m.list().messages().size() == 230u && !m.list().isLoadingOlderMessages(); }));
     settle();
     EXPECT_FALSE(hasLoadOlder()); // the server pages a folder only without a search
 }
@@ -125,15 +125,15 @@ TEST_F(MessageListBodyTest, SectionsHeadersAndDividers) {
         if (items[i].kind == Kind::sectionHeader) {
             ++headers;
             EXPECT_EQ(items[i].headerText,
-                      m.localizedSectionTitle(m.groupedMessages()[headers - 1].title,
-                                              std::int64_t(m.groupedMessages()[headers - 1].items.size())));
+                      m.localizedSectionTitle(m.list().groupedMessages()[headers - 1].title,
+                                              std::int64_t(m.list().groupedMessages()[headers - 1].items.size())));
         }
         if (items[i].kind == Kind::message) {
             const bool lastOfSection = i + 1 == items.size() || items[i + 1].kind != Kind::message;
             EXPECT_EQ(items[i].divider.present, !lastOfSection) << i;
         }
     }
-    EXPECT_EQ(headers, m.groupedMessages().size());
+    EXPECT_EQ(headers, m.list().groupedMessages().size());
     EXPECT_TRUE(list().pinnedHeader()->isVisible());
 
     m.preferences().setGroupListByDate(false);
@@ -347,7 +347,7 @@ TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
     click(id, CardArea::correspondenceChip);
     EXPECT_TRUE(waitUntil([&] { return m.reader().selectedMessageId() == id; }));
     EXPECT_EQ(m.reader().correspondenceHighlightedQuery(), QStringLiteral("Message"));
-    m.setIsSelectionMode(true);
+    MailViewModelProbe::setIsSelectionMode(m, true);
     settle();
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
 }

@@ -41,7 +41,7 @@ protected:
     MailViewModel& startDemo() {
         DemoDataSeeder::seedDemoAccounts(*seed);
         MailViewModel& m = started();
-        EXPECT_TRUE(waitUntil([&] { return !m.messages().empty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !m.list().messages().empty(); }));
         return m;
     }
     MessageListBody& showBody(int width = 380, int height = 720) {

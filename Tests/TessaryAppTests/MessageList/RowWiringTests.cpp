@@ -40,8 +40,8 @@ protected:
             rows.push_back(makeMessage(inbox, uid, "Subject " + std::to_string(uid)));
         model->setAccounts({account, other});
         model->setFoldersByAccount({{account.id, {inbox, archive, drafts}}, {other.id, {otherInbox}}});
-        model->setMessages(rows);
-        model->setVisibleMessages(rows);
+        MailViewModelProbe::setMessages(*model, rows);
+        MailViewModelProbe::setVisibleMessages(*model, rows);
     }
     void TearDown() override {
         model.reset();
@@ -51,8 +51,8 @@ protected:
         std::unordered_set<std::string> ids;
         for (int i : indexes)
             ids.insert(rows[std::size_t(i)].id);
-        model->setCheckedMessageIds(ids);
-        model->setIsSelectionMode(selectionMode);
+        MailViewModelProbe::setCheckedMessageIds(*model, ids);
+        MailViewModelProbe::setIsSelectionMode(*model, selectionMode);
     }
     MessageRowInputs inputs(int index) { return makeMessageRowInputs(*model, rows[std::size_t(index)]); }
 
@@ -88,7 +88,7 @@ TEST_F(MessageListRowWiring, BatchRuleAndDragIds) {
         if (c.dragCount == 1)
             EXPECT_EQ(row.dragPayload, QStringLiteral("tessary-msg:") + QString::fromStdString(rows[0].id)) << c.name;
         else
-            EXPECT_EQ(std::unordered_set<std::string>(ids.begin(), ids.end()), model->checkedMessageIds()) << c.name;
+            EXPECT_EQ(std::unordered_set<std::string>(ids.begin(), ids.end()), model->list().checkedMessageIds()) << c.name;
     }
 }
 
@@ -100,9 +100,9 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     EXPECT_TRUE(row.showAccountOrigin); // the unified inbox with the badge preference on
     EXPECT_FALSE(row.primarySmartHighlight.has_value());
 
-    model->setThreadCountByMessageId({{rows[0].id, 3}});
+    MailViewModelProbe::setThreadCountByMessageId(*model, {{rows[0].id, 3}});
     const SmartHighlight code(SmartHighlightKind::verificationCode, "Code", "123456");
-    model->setPrimaryHighlightsByMessageId({{rows[0].id, code}});
+    MailViewModelProbe::setPrimaryHighlightsByMessageId(*model, {{rows[0].id, code}});
     EXPECT_EQ(inputs(0).threadCount, 3);
     EXPECT_FALSE(inputs(0).primarySmartHighlight.has_value()); // pills are off by default
     model->preferences().setShowListSmartHighlights(true);
@@ -177,12 +177,12 @@ TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
 TEST_F(MessageListRowWiring, EnterBatchModeChecksTheRowAndCopySenderUsesTheFixedLabel) {
     check({1}, false);
     makeMessageRowCallbacks(*model, inputs(0)).onEnterBatchMode();
-    EXPECT_TRUE(model->isSelectionMode());
-    EXPECT_EQ(model->checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id}));
-    EXPECT_FALSE(model->selectionAnchorId().has_value());
+    EXPECT_TRUE(model->list().isSelectionMode());
+    EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id}));
+    EXPECT_FALSE(model->list().selectionAnchorId().has_value());
 
     rows[0].from.address.clear();
-    model->setMessages(rows);
+    MailViewModelProbe::setMessages(*model, rows);
     makeMessageRowCallbacks(*model, inputs(0)).onCopySender();
     ASSERT_TRUE(model->presentation().bannerNotice().has_value());
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 发件人邮箱 到剪贴板"));
@@ -229,10 +229,10 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
     archived.snoozeUntil = Date::fromSecondsSince1970(1'800'000'000);
     std::vector<MailMessage> five(rows);
     five.push_back(archived);
-    model->setMessages(five);
-    model->setVisibleMessages(five);
-    model->setIsSelectionMode(true);
-    model->setCheckedMessageIds({rows[0].id, rows[1].id, rows[2].id, rows[3].id, archived.id});
+    MailViewModelProbe::setMessages(*model, five);
+    MailViewModelProbe::setVisibleMessages(*model, five);
+    MailViewModelProbe::setIsSelectionMode(*model, true);
+    MailViewModelProbe::setCheckedMessageIds(*model, {rows[0].id, rows[1].id, rows[2].id, rows[3].id, archived.id});
     model->setFoldersByAccount({{account.id, {archive}}});
     menu.reset(makeMessageCardMenu(*model, archived, nullptr));
     const QStringList texts = menuTexts(menu.get());
@@ -252,13 +252,13 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
 }
 
 TEST_F(MessageListRowWiring, ToggleCheckWithShiftExtendsTheRange) {
-    model->setIsSelectionMode(true);
+    MailViewModelProbe::setIsSelectionMode(*model, true);
     makeMessageRowCallbacks(*model, inputs(0)).onToggleCheck({});
-    EXPECT_EQ(model->checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id}));
+    EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id}));
     makeMessageRowCallbacks(*model, inputs(2)).onToggleCheck(Qt::ShiftModifier);
-    EXPECT_EQ(model->checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id, rows[2].id}));
+    EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id, rows[2].id}));
     makeMessageRowCallbacks(*model, inputs(1)).onToggleCheck({});
-    EXPECT_EQ(model->checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[2].id}));
+    EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[2].id}));
 }
 
 } // namespace

@@ -80,8 +80,8 @@ TEST_F(MessageListScreenshots, SearchSelectionModeBatchBarAndEmptyState) {
     settle();
     saveScreenshot(column, QStringLiteral("aurora-search-en"));
     MailViewModelProbe::setSearchQuery(m, QString());
-    m.setIsSelectionMode(true);
-    m.setCheckedMessageIds({rows[0].id, rows[2].id});
+    MailViewModelProbe::setIsSelectionMode(m, true);
+    MailViewModelProbe::setCheckedMessageIds(m, {rows[0].id, rows[2].id});
     settle();
     bar->refreshNow();
     saveScreenshot(column, QStringLiteral("aurora-selection-mode-en"));
@@ -100,7 +100,7 @@ TEST_F(MessageListScreenshots, EmptyStatesAndDragPreview) {
     showBody(400, 500);
     themed(*body, VisualVibe::warmPaper, ColorScheme::light);
     MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
-    m.setMessages({});
+    MailViewModelProbe::setMessages(m, {});
     settle();
     saveScreenshot(*body, QStringLiteral("empty-todo"));
     MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));

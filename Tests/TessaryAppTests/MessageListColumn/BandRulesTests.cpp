@@ -77,8 +77,8 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
         const FolderRole role = c.messages == Shown::inbox ? FolderRole::inbox
                                 : c.messages == Shown::trash ? FolderRole::trash : FolderRole::junk;
         const MailFolder folder = makeFolder(accounts.front(), imapName, role);
-        model.setMessages({makeMessage(folder, 1, "one"), makeMessage(folder, 2, "two")});
-        model.setVisibleMessages(model.messages());
+        MailViewModelProbe::setMessages(model, {makeMessage(folder, 1, "one"), makeMessage(folder, 2, "two")});
+        MailViewModelProbe::setVisibleMessages(model, model.list().messages());
     }
 
     MessageListView column(model);
@@ -135,10 +135,10 @@ TEST(ColumnConditions, AllVisibleSelectedComparesCountsAndIsFalseForAnEmptyList)
     MailViewModel model(desktop.services());
     EXPECT_FALSE(MessageListView::allVisibleSelected(model));
     const MailFolder inbox = makeFolder(makeAccount(1), "INBOX", FolderRole::inbox);
-    model.setVisibleMessages({makeMessage(inbox, 1, "a"), makeMessage(inbox, 2, "b")});
-    model.setCheckedMessageIds({"x", "y"}); // counts, not ids
+    MailViewModelProbe::setVisibleMessages(model, {makeMessage(inbox, 1, "a"), makeMessage(inbox, 2, "b")});
+    MailViewModelProbe::setCheckedMessageIds(model, {"x", "y"}); // counts, not ids
     EXPECT_TRUE(MessageListView::allVisibleSelected(model));
-    model.setCheckedMessageIds({"x"});
+    MailViewModelProbe::setCheckedMessageIds(model, {"x"});
     EXPECT_FALSE(MessageListView::allVisibleSelected(model));
 }
 

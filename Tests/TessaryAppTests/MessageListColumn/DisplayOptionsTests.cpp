@@ -86,7 +86,7 @@ TEST_F(DisplayOptions, MarkAllExistsOnlyWithUnreadMailAndFollowsTheLanguage) {
     // One unread message in view.
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inboxes[0].id));
     MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox 1-1"));
-    ASSERT_TRUE(waitUntil([&] { return model->unreadInCurrentList() == 1 && model->messages().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().unreadInCurrentList() == 1 && model->list().messages().size() == 1; }));
     Popover* popover = openPopover(column);
     ASSERT_NE(popover, nullptr);
     ASSERT_TRUE(popover->markAllButton()->isVisible());
@@ -104,7 +104,7 @@ TEST_F(DisplayOptions, MarkAllExistsOnlyWithUnreadMailAndFollowsTheLanguage) {
     EXPECT_EQ(popover->densityPicker()->segments(), (QStringList{QStringLiteral("Comfortable"), QStringLiteral("Compact")}));
 
     click(popover->markAllButton());
-    ASSERT_TRUE(waitUntil([&] { return model->unreadInCurrentList() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().unreadInCurrentList() == 0; }));
     settle();
     EXPECT_FALSE(popover->markAllButton()->isVisible());
     EXPECT_TRUE(popover->isVisible());
@@ -122,12 +122,12 @@ TEST_F(DisplayOptions, FoldingTakesEffectWhileThePopoverStaysOpen) {
     MessageListView& column = open();
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inboxes[0].id));
     model->reloadMessages();
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kInboxPerAccount + 3); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kInboxPerAccount + 3); }));
     Popover* popover = openPopover(column);
     ASSERT_NE(popover, nullptr);
-    const std::size_t before = model->visibleMessages().size();
+    const std::size_t before = model->list().visibleMessages().size();
     click(popover->switchButton(Popover::foldConversations));
-    EXPECT_LT(model->visibleMessages().size(), before);
+    EXPECT_LT(model->list().visibleMessages().size(), before);
     EXPECT_TRUE(popover->isVisible());
 }
 

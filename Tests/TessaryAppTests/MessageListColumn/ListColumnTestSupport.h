@@ -66,7 +66,7 @@ protected:
     // The started view model in a shown, active main window; the column of its list pane.
     MessageListView& open() {
         MailViewModel& m = started();
-        EXPECT_TRUE(waitUntil([&] { return !m.messages().empty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !m.list().messages().empty(); }));
         window = std::make_unique<MainWindow>(m);
         window->resize(1260, 780);
         window->show();

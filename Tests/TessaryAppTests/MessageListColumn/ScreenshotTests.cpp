@@ -41,7 +41,7 @@ TEST_P(ListScreenshots, MainStates) {
     MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox"));
     click(column.quickFilterRow()->tab(MessageQuickFilter::unread));
     model->preferences().setSortOrder(MessageSortOrder::senderAsc);
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kAccounts * kInboxPerAccount / 2); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kAccounts * kInboxPerAccount / 2); }));
     spinFor(std::chrono::milliseconds(400)); // the underline's slide
     saveListScreenshot(column, prefix + QStringLiteral("search"));
 
@@ -51,22 +51,22 @@ TEST_P(ListScreenshots, MainStates) {
     MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     model->reloadMessages();
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kTrashPerAccount); }));
-    model->setIsSelectionMode(true);
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kTrashPerAccount); }));
+    MailViewModelProbe::setIsSelectionMode(*model, true);
     spinFor(std::chrono::milliseconds(400));
     saveListScreenshot(column, prefix + QStringLiteral("trash-selecting"));
 
-    model->setIsSelectionMode(false);
+    MailViewModelProbe::setIsSelectionMode(*model, false);
     MailViewModelProbe::setAccountFilterId(*model, std::nullopt);
     const std::uint64_t before = generation();
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
     model->reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return generation() > before; }));
     settleReload();
-    ASSERT_GT(model->unreadInCurrentList(), 0);
+    ASSERT_GT(model->list().unreadInCurrentList(), 0);
     ASSERT_TRUE(finish([&] { return model->markAllVisibleUnreadAsRead(); }));
     model->reloadMessages();
-    ASSERT_TRUE(waitUntil([&] { return model->messages().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     spinFor(std::chrono::milliseconds(400));
     saveListScreenshot(column, prefix + QStringLiteral("celebration"));
 

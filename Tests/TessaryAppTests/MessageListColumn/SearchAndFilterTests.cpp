@@ -22,7 +22,7 @@ namespace {
 using Kind = SidebarSelection::Kind;
 
 bool lists(const MailViewModel& model, const std::string& subject) {
-    return std::any_of(model.messages().begin(), model.messages().end(),
+    return std::any_of(model.list().messages().begin(), model.list().messages().end(),
                        [&](const MailMessage& m) { return m.subject == subject; });
 }
 
@@ -49,7 +49,7 @@ TEST_F(ListColumnTest, FocusingTheEmptyFieldOffersChipsAndAChipReloadsOnceAfterT
     ASSERT_TRUE(waitUntil([&] { return generation() > before; }));
     spinFor(std::chrono::milliseconds(500));
     EXPECT_EQ(generation(), before + 1);
-    EXPECT_TRUE(std::all_of(model->messages().begin(), model->messages().end(), [](const MailMessage& m) { return !m.isRead; }));
+    EXPECT_TRUE(std::all_of(model->list().messages().begin(), model->list().messages().end(), [](const MailMessage& m) { return !m.isRead; }));
 
     // Clearing while the field keeps focus brings the chips back.
     click(column.toolbar()->searchBox()->clearButton());
@@ -75,12 +75,12 @@ TEST_F(ListColumnTest, TypingWritesTheQueryAndBlanksOnlyCountAsAQuery) {
     EXPECT_FALSE(MessageListView::areFiltersActive(*model));
     ASSERT_TRUE(waitUntil([&] { return generation() > before; }));
     settleReload();
-    EXPECT_EQ(model->messages().size(), size_t(kAccounts * kInboxPerAccount + 1));
+    EXPECT_EQ(model->list().messages().size(), size_t(kAccounts * kInboxPerAccount + 1));
 
     QTest::keyClicks(field, QStringLiteral("invoice"));
     EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral(" invoice"));
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == 1; }));
-    EXPECT_EQ(model->messages().front().subject, "Quarterly invoice");
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == 1; }));
+    EXPECT_EQ(model->list().messages().front().subject, "Quarterly invoice");
     EXPECT_EQ(column.matchCountBar()->countLabel()->text(), QStringLiteral("已筛选出 1 封匹配邮件"));
 }
 
@@ -106,7 +106,7 @@ TEST_F(ListColumnTest, TabsNarrowWhatTheStoreReturnsAndMoveTheOneUnderline) {
     MessageListView& column = open();
     QuickFilterRow* row = column.quickFilterRow();
     click(row->tab(MessageQuickFilter::unread));
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kAccounts * kInboxPerAccount / 2); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kAccounts * kInboxPerAccount / 2); }));
     settle();
     EXPECT_EQ(model->navigation().quickFilter(), MessageQuickFilter::unread);
     EXPECT_TRUE(row->tab(MessageQuickFilter::unread)->isSelected());
@@ -115,13 +115,13 @@ TEST_F(ListColumnTest, TabsNarrowWhatTheStoreReturnsAndMoveTheOneUnderline) {
     const QRect target = row->tab(MessageQuickFilter::unread)->geometry();
     ASSERT_TRUE(waitUntil([&] { return row->underline()->geometry().left() == target.left(); }));
     EXPECT_EQ(row->underline()->width(), target.width());
-    EXPECT_EQ(row->countLabel()->text(), QString::number(model->visibleMessages().size()));
+    EXPECT_EQ(row->countLabel()->text(), QString::number(model->list().visibleMessages().size()));
 
     // The match-count reset puts every filter back and reloads.
     ASSERT_TRUE(column.matchCountBar()->isVisible());
     click(column.matchCountBar()->resetButton());
     EXPECT_EQ(model->navigation().quickFilter(), MessageQuickFilter::all);
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kAccounts * kInboxPerAccount); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kAccounts * kInboxPerAccount); }));
     settle();
     EXPECT_FALSE(column.matchCountBar()->isVisible());
 }
@@ -131,7 +131,7 @@ TEST_F(ListColumnTest, SortingRearrangesTheLoadedMailWithoutAskingTheStore) {
     QuickFilterRow* row = column.quickFilterRow();
     EXPECT_EQ(row->sortButton()->toolTip(), QStringLiteral("排序方式：最新优先"));
     const std::uint64_t before = generation();
-    const std::vector<MailMessage> loaded = model->messages();
+    const std::vector<MailMessage> loaded = model->list().messages();
     // The store cannot answer any more: a query would end in an error banner.
     takeAwayTable("messages");
 
@@ -145,10 +145,10 @@ TEST_F(ListColumnTest, SortingRearrangesTheLoadedMailWithoutAskingTheStore) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(largest).center());
 
     EXPECT_EQ(model->preferences().sortOrder(), MessageSortOrder::largestFirst);
-    EXPECT_EQ(model->visibleMessages().front().size, 1000 * kInboxPerAccount);
+    EXPECT_EQ(model->list().visibleMessages().front().size, 1000 * kInboxPerAccount);
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(generation(), before);
-    EXPECT_EQ(model->messages(), loaded);
+    EXPECT_EQ(model->list().messages(), loaded);
     EXPECT_FALSE(model->presentation().bannerNotice().has_value());
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.sortOrder")).toString(), QStringLiteral("邮件大小"));
     settle();
@@ -164,7 +164,7 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
 
     click(pills->pills()[2]);
     EXPECT_EQ(model->navigation().accountFilterId(), accounts[1].id);
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kInboxPerAccount); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kInboxPerAccount); }));
     settle();
     EXPECT_TRUE(pills->pills()[2]->isSelected());
     EXPECT_FALSE(pills->pills()[0]->isSelected());
@@ -178,9 +178,9 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     model->preferences().setSortOrder(MessageSortOrder::oldest);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     model->reloadMessages();
-    ASSERT_TRUE(waitUntil([&] { return !model->messages().empty() && model->messages().front().folderRole == FolderRole::trash; }));
+    ASSERT_TRUE(waitUntil([&] { return !model->list().messages().empty() && model->list().messages().front().folderRole == FolderRole::trash; }));
     EXPECT_EQ(model->navigation().accountFilterId(), accounts[1].id);
-    EXPECT_TRUE(std::all_of(model->messages().begin(), model->messages().end(),
+    EXPECT_TRUE(std::all_of(model->list().messages().begin(), model->list().messages().end(),
                             [&](const MailMessage& m) { return m.accountId == accounts[1].id; }));
     settle();
     EXPECT_TRUE(pills->pills()[2]->isSelected());
@@ -219,17 +219,17 @@ TEST_F(ListColumnTest, TheMultiSelectToggleFollowsTheModeAndAddsOnlyTheBatchBar)
     const int bodyHeight = column.body()->height();
 
     click(toggle);
-    EXPECT_TRUE(model->isSelectionMode());
+    EXPECT_TRUE(model->list().isSelectionMode());
     settle();
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Exit multi-select"));
     EXPECT_TRUE(toggle->isActive());
     EXPECT_EQ(toggle->symbol(), "checkmark.circle.fill");
     ASSERT_TRUE(waitUntil([&] { return column.batchBar()->isVisible() && column.body()->height() < bodyHeight; }));
-    model->toggleChecked(model->visibleMessages().front().id);
+    model->toggleChecked(model->list().visibleMessages().front().id);
 
     click(toggle);
-    EXPECT_FALSE(model->isSelectionMode());
-    EXPECT_TRUE(model->checkedMessageIds().empty());
+    EXPECT_FALSE(model->list().isSelectionMode());
+    EXPECT_TRUE(model->list().checkedMessageIds().empty());
     ASSERT_TRUE(waitUntil([&] { return !column.batchBar()->isVisible() && column.body()->height() == bodyHeight; }));
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Multi-select messages"));
 }
@@ -245,14 +245,14 @@ TEST_F(ListColumnTest, TheCelebrationsShowAllResetsOnlyWhatHidTheMail) {
     }
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inbox.id));
     click(column.quickFilterRow()->tab(MessageQuickFilter::unread));
-    ASSERT_TRUE(waitUntil([&] { return model->messages().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     settle();
     ASSERT_TRUE(column.celebration()->isVisible());
 
     click(column.celebration()->showAllButton());
     EXPECT_EQ(model->navigation().quickFilter(), MessageQuickFilter::all);
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::folder(inbox.id)); // not the unread mailbox: stays
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kInboxPerAccount); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kInboxPerAccount); }));
     settle();
     EXPECT_FALSE(column.celebration()->isVisible());
 
@@ -261,12 +261,12 @@ TEST_F(ListColumnTest, TheCelebrationsShowAllResetsOnlyWhatHidTheMail) {
     MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
     MailViewModelProbe::setQuickFilter(*model, MessageQuickFilter::all);
     model->reloadMessages();
-    ASSERT_TRUE(waitUntil([&] { return model->messages().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     settle();
     ASSERT_TRUE(column.celebration()->isVisible());
     click(column.celebration()->showAllButton());
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kInboxPerAccount); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kInboxPerAccount); }));
 }
 
 } // namespace

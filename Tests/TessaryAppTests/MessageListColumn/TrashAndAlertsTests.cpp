@@ -41,7 +41,7 @@ protected:
     void show(const SidebarSelection& selection, std::size_t rows) {
         MailViewModelProbe::setSelection(*model, selection);
         model->reloadMessages();
-        ASSERT_TRUE(waitUntil([&] { return model->messages().size() == rows; }));
+        ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == rows; }));
         settle();
     }
     QMessageBox* confirmEmptying(MessageListView& column) {
@@ -81,7 +81,7 @@ TEST_F(TrashAndAlerts, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccountsTr
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已清空「Account 2 · 废纸篓」"));
     EXPECT_EQ(storedCount(trashes[0]), size_t(kTrashPerAccount));
     EXPECT_EQ(storedCount(trashes[2]), size_t(kTrashPerAccount));
-    ASSERT_TRUE(waitUntil([&] { return model->messages().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     settle();
     EXPECT_FALSE(column.emptyTrashBar()->isVisible());
 }
@@ -104,7 +104,7 @@ TEST_F(TrashAndAlerts, AFolderIsEmptiedAloneEvenWhenASearchHidesPartOfIt) {
     MessageListView& column = open();
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(trashes[2].id));
     MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Trash"));
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == size_t(kTrashPerAccount); }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kTrashPerAccount); }));
     settle();
     EXPECT_EQ(column.emptyTrashBar()->countLabel()->text(), QStringLiteral("2 messages in Trash"));
     QMessageBox* alert = confirmEmptying(column);

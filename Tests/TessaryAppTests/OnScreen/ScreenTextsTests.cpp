@@ -4,6 +4,7 @@
 #include "StoredWorkspace.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
@@ -52,12 +53,12 @@ protected:
         L10n::shared().setPreference(AppLanguage::zhHans);
         started();
         ASSERT_TRUE(finish([&] { return model->loadDemoWorkspace(); }));
-        ASSERT_TRUE(waitUntil([&] { return !model->visibleMessages().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !model->list().visibleMessages().empty(); }));
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        const std::string first = model->visibleMessages().front().id;
+        const std::string first = model->list().visibleMessages().front().id;
         ASSERT_TRUE(finish([&] { return model->selectMessage(first, false); }));
         ASSERT_TRUE(waitUntil([&] { return window->findChild<ReaderActionBar*>() != nullptr; }));
     }

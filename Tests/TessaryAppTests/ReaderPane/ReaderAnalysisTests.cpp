@@ -217,7 +217,7 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
         SCOPED_TRACE(c.name);
         MailViewModelProbe::setSelection(*model, c.selection);
         MailViewModelProbe::setSearchQuery(*model, c.query);
-        model->setMessages(c.messages);
+        MailViewModelProbe::setMessages(*model, c.messages);
         context->refreshNow();
         EXPECT_EQ(context->analysis(), nullptr);
         EXPECT_EQ(context->isTodoSelection(), c.todo);

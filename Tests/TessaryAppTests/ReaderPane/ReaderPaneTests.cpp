@@ -56,7 +56,7 @@ TEST_F(ReaderPaneTest, EmptyPaneUntilAMessageIsSelected) {
     ASSERT_TRUE(waitUntil([&] { return pane.emptyPane()->shownVariant() == EmptyReaderPane::Variant::todo; }));
     EXPECT_TRUE(pane.emptyPane()->hintTexts().isEmpty());
     model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    ASSERT_TRUE(waitUntil([&] { return !model->messages().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->list().messages().empty(); }));
     select(pane, first.id);
     EXPECT_FALSE(pane.showsEmptyPane());
     auto* subject = qobject_cast<QLabel*>(pane.header()->row(QStringLiteral("subject")));

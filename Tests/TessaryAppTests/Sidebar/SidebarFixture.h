@@ -9,6 +9,7 @@
 #include "RecordingDesktopServices.h"
 #include "StoredWorkspace.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
@@ -92,7 +93,7 @@ protected:
 
     SidebarView& open() {
         MailViewModel& m = started();
-        EXPECT_TRUE(waitUntil([&] { return !m.accounts().empty() && !m.messages().empty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !m.accounts().empty() && !m.list().messages().empty(); }));
         QObject::connect(&m.presentation(), &PresentationArea::bannerChanged, &m, [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });

@@ -23,7 +23,7 @@ protected:
     }
     // Waits until the list shows the chosen view (the reload after the click has landed).
     bool listed(std::size_t count) {
-        return waitUntil([&] { return model->messages().size() == count; });
+        return waitUntil([&] { return model->list().messages().size() == count; });
     }
 
     int syncsStarted = 0;
@@ -52,7 +52,7 @@ TEST_F(SidebarSelection_, FoldersWithMailMailboxesAndAccountsStartNoSync) {
     countSyncs();
 
     click(folderRow(inbox.id));
-    ASSERT_TRUE(waitUntil([&] { return model->messages().size() == 2 && model->messages().front().folderId == inbox.id; }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == 2 && model->list().messages().front().folderId == inbox.id; }));
     spinFor(std::chrono::milliseconds(200));
     click(mailboxRow(Kind::unifiedTrash));
     ASSERT_TRUE(listed(0));
@@ -75,7 +75,7 @@ TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoi
     const auto shows = [](const std::vector<MailMessage>& rows, const MailFolder& folder) {
         return std::any_of(rows.begin(), rows.end(), [&](const MailMessage& row) { return row.folderId == folder.id; });
     };
-    const auto trashShown = [&] { return model->messages().size() == 1 && shows(model->messages(), trash); };
+    const auto trashShown = [&] { return model->list().messages().size() == 1 && shows(model->list().messages(), trash); };
     // Each round starts from the trash, so that any list with inbox rows is the inbox's reload.
     click(mailboxRow(Kind::unifiedTrash));
     ASSERT_TRUE(waitUntil(trashShown));
@@ -83,8 +83,8 @@ TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoi
     for (int round = 0; round < 5; ++round) {
         // Every list shown from the first click on.
         int inboxShown = 0;
-        const auto watch = QObject::connect(model.get(), &MailViewModel::listChanged, sidebar.get(), [&] {
-            if (shows(model->messages(), inbox)) ++inboxShown;
+        const auto watch = QObject::connect(&model->list(), &MessageListArea::changed, sidebar.get(), [&] {
+            if (shows(model->list().messages(), inbox)) ++inboxShown;
         });
         // Both choices in one turn of the event loop: the folder's reload is still out.
         click(folderRow(inbox.id));
@@ -95,8 +95,8 @@ TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoi
         QObject::disconnect(watch);
         EXPECT_EQ(inboxShown, 0) << round;
         EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
-        ASSERT_EQ(model->messages().size(), 1u);
-        EXPECT_EQ(model->messages().front().id, old.id);
+        ASSERT_EQ(model->list().messages().size(), 1u);
+        EXPECT_EQ(model->list().messages().front().id, old.id);
         EXPECT_EQ(model->reader().selectedMessageId(), std::optional<std::string>(old.id));
     }
 }
@@ -124,14 +124,14 @@ TEST_F(SidebarSelection_, OnlyAccountAndFolderChoicesClearTheAccountFilter) {
 TEST_F(SidebarSelection_, ChoosingTheSelectedRowAgainEndsSelectionModeAndReloads) {
     open();
     ASSERT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
-    model->setIsSelectionMode(true);
-    model->setCheckedMessageIds({model->messages().front().id});
+    MailViewModelProbe::setIsSelectionMode(*model, true);
+    MailViewModelProbe::setCheckedMessageIds(*model, {model->list().messages().front().id});
     // The store changes behind the list's back; only a reload shows it.
     seed->upsertMessage(makeMessage(inbox, 3, "Arrived meanwhile"));
 
     click(mailboxRow(Kind::unifiedInbox));
-    EXPECT_FALSE(model->isSelectionMode());
-    EXPECT_TRUE(model->checkedMessageIds().empty());
+    EXPECT_FALSE(model->list().isSelectionMode());
+    EXPECT_TRUE(model->list().checkedMessageIds().empty());
     EXPECT_TRUE(listed(3));
 }
 
@@ -151,7 +151,7 @@ TEST_F(SidebarSelection_, MarkAllInboxReadSwitchesToEveryAccountsInbox) {
     MailViewModelProbe::setAccountFilterId(*model, account.id);
     settle();
     choose(contextMenu(mailboxRow(Kind::unifiedInbox)), QStringLiteral("将当前收件箱全部标为已读"));
-    ASSERT_TRUE(waitUntil([&] { return model->unifiedInboxUnread() == 0 && model->messages().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return model->unifiedInboxUnread() == 0 && model->list().messages().size() == 2; }));
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     EXPECT_FALSE(model->navigation().accountFilterId().has_value());
     for (std::uint32_t uid : {1u, 2u}) EXPECT_TRUE(seed->fetchMessageDetail(MailMessage::identifier(inbox.id, uid))->isRead);

@@ -76,13 +76,13 @@ using SidebarRealDrag = SidebarFixture;
 TEST_F(SidebarRealDrag, MessagesDraggedOntoAFolderMoveThere) {
     open();
     expand();
-    const std::string movedId = model->messages().front().id;
+    const std::string movedId = model->list().messages().front().id;
     auto* data = new QMimeData;
     data->setText(QStringLiteral("tessary-msg:") + QString::fromStdString(movedId));
     const Qt::DropAction result = dragOnto(sidebar.get(), data, folderRow(projects.id), [] {});
     EXPECT_NE(result, Qt::IgnoreAction);
     ASSERT_TRUE(waitUntil([&] {
-        return std::none_of(model->messages().begin(), model->messages().end(),
+        return std::none_of(model->list().messages().begin(), model->list().messages().end(),
                             [&](const MailMessage& m) { return m.id == movedId; });
     }));
 }
@@ -94,7 +94,7 @@ TEST_F(SidebarRealDrag, APayloadOfNoKnownMessageIsTakenAndChangesNothing) {
     EXPECT_NE(dragOnto(sidebar.get(), data, mailboxRow(SidebarSelection::Kind::starred), [] {}), Qt::IgnoreAction);
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(model->totalStarred(), 0);
-    EXPECT_EQ(model->messages().size(), 2u);
+    EXPECT_EQ(model->list().messages().size(), 2u);
 }
 
 } // namespace

@@ -164,8 +164,8 @@ TEST_F(ReaderWindows, SteppingStopsAtTheListsEndsAndFollowsTheListOrder) {
     EXPECT_FALSE(model->desktop().readerWindows->isKeyWindowStandalone());
 
     // A message that left the list disables both steps and stays shown.
-    std::vector<MailMessage> remaining(model->visibleMessages().begin(), model->visibleMessages().begin() + 2);
-    model->setVisibleMessages(remaining);
+    std::vector<MailMessage> remaining(model->list().visibleMessages().begin(), model->list().visibleMessages().begin() + 2);
+    MailViewModelProbe::setVisibleMessages(*model, remaining);
     EXPECT_FALSE(view->currentVisibleIndex());
     EXPECT_FALSE(view->presentation().canGoPrev);
     EXPECT_FALSE(view->presentation().canGoNext);
@@ -230,11 +230,11 @@ TEST_F(ReaderWindows, TheWindowFollowsReadStarAndLabelChangesMadeElsewhere) {
 
     // Only a patch is left once the message is neither selected nor listed.
     MailViewModelProbe::setSelectedMessageDetail(*model, std::nullopt);
-    model->setMessages({});
+    MailViewModelProbe::setMessages(*model, {});
     MessageMutationPatch patch;
     patch.privateNote = std::optional<std::string>("call back");
     patch.snoozeUntil = std::optional<Date>();
-    model->setMessageMutationPatches({{shown.id, patch}});
+    MailViewModelProbe::setMessageMutationPatches(*model, {{shown.id, patch}});
     EXPECT_EQ(view->liveSyncedMessage().privateNote, std::optional<std::string>("call back"));
     EXPECT_FALSE(view->liveSyncedMessage().snoozeUntil);
 }

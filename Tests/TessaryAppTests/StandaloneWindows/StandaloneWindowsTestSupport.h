@@ -9,6 +9,7 @@
 #include "Shell/StandaloneWindows.h"
 #include "StoredWorkspace.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
@@ -67,9 +68,9 @@ protected:
             seed->upsertMessage(message);
         }
         started();
-        ASSERT_TRUE(waitUntil([&] { return model->visibleMessages().size() == static_cast<std::size_t>(count); }));
+        ASSERT_TRUE(waitUntil([&] { return model->list().visibleMessages().size() == static_cast<std::size_t>(count); }));
     }
-    const MailMessage& listed(std::size_t index) const { return model->visibleMessages().at(index); }
+    const MailMessage& listed(std::size_t index) const { return model->list().visibleMessages().at(index); }
 
     // The main window at `topLeft`, shown and made the active window.
     MainWindow& showMainWindow(QPoint topLeft = {200, 100}) {

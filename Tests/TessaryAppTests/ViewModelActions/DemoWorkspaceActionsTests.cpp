@@ -73,7 +73,7 @@ protected:
         }
         model = std::make_unique<MailViewModel>(desktop.services());
         finish(model->bootstrap());
-        ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped() && !model->visibleMessages().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped() && !model->list().visibleMessages().empty(); }));
     }
 
     // Makes the store refuse to delete messages, the way a full or damaged disk would.
@@ -84,7 +84,7 @@ protected:
                        : "DROP TRIGGER refuse_delete;");
     }
 
-    const MailMessage& row(std::size_t i) const { return model->visibleMessages().at(i); }
+    const MailMessage& row(std::size_t i) const { return model->list().visibleMessages().at(i); }
 
     RecordingDesktop desktop;
     std::unique_ptr<MailViewModel> model;
@@ -92,9 +92,9 @@ protected:
 
 TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOnce) {
     model->preferences().setAutoMarkReadDelay(AutoMarkReadDelay::immediate);
-    const auto unread = std::find_if(model->visibleMessages().begin(), model->visibleMessages().end(),
+    const auto unread = std::find_if(model->list().visibleMessages().begin(), model->list().visibleMessages().end(),
                                      [](const MailMessage& m) { return !m.isRead; });
-    ASSERT_NE(unread, model->visibleMessages().end());
+    ASSERT_NE(unread, model->list().visibleMessages().end());
     const MailMessage target = *unread;
     finish(model->selectMessage(target.id, true));
     ASSERT_TRUE(model->reader().selectedMessageDetail());
@@ -102,13 +102,13 @@ TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOn
     EXPECT_TRUE(model->reader().selectedMessageDetail()->textBody || model->reader().selectedMessageDetail()->htmlBody);
     EXPECT_TRUE(model->reader().selectedMessageDetail()->isRead);
     ASSERT_TRUE(waitUntil([&] { return stored(target.id)->isRead; }));
-    EXPECT_EQ(model->messageMutationPatches().at(target.id).isRead, std::optional<bool>(true));
+    EXPECT_EQ(model->list().messageMutationPatches().at(target.id).isRead, std::optional<bool>(true));
 
     // A hidden main window reads nothing: the next unread message stays unread.
     desktop.mainWindowVisible = false;
-    const auto another = std::find_if(model->visibleMessages().begin(), model->visibleMessages().end(),
+    const auto another = std::find_if(model->list().visibleMessages().begin(), model->list().visibleMessages().end(),
                                       [&](const MailMessage& m) { return !m.isRead && m.id != target.id; });
-    if (another != model->visibleMessages().end()) {
+    if (another != model->list().visibleMessages().end()) {
         const std::string id = another->id;
         finish(model->selectMessage(id, true));
         testing::spinFor(std::chrono::milliseconds(100));
@@ -120,8 +120,8 @@ TEST_F(DemoWorkspaceActions, ReadAndStarTogglesWriteTheStoreAndTheRow) {
     const MailMessage target = row(0);
     finish(model->toggleStarred(target));
     EXPECT_EQ(stored(target.id)->isStarred, !target.isStarred);
-    EXPECT_EQ(model->visibleMessages().front().isStarred, !target.isStarred);
-    finish(model->toggleRead(model->visibleMessages().front()));
+    EXPECT_EQ(model->list().visibleMessages().front().isStarred, !target.isStarred);
+    finish(model->toggleRead(model->list().visibleMessages().front()));
     EXPECT_EQ(stored(target.id)->isRead, !target.isRead);
     const auto counts = MailStore(StorageLocationManager::activeDatabaseURL()).unreadCounts();
     EXPECT_EQ(model->unifiedInboxUnread(), counts.inbox);
@@ -185,10 +185,10 @@ TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
     ASSERT_TRUE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(stored(b.id));
-    model->setCheckedMessageIds({b.id});
+    MailViewModelProbe::setCheckedMessageIds(*model, {b.id});
     finish(model->batchDeleteChecked());
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
-    EXPECT_EQ(model->checkedMessageIds().size(), 1u);
+    EXPECT_EQ(model->list().checkedMessageIds().size(), 1u);
 
     // Undo still restores the archived message to where it was.
     refuseDeletes(false);
@@ -212,9 +212,9 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     finish(model->archiveMessage(row(0)));
     ASSERT_TRUE(model->canUndoLastDelete());
     const MailMessage first = row(0), second = row(1);
-    const auto unread = std::find_if(model->messages().begin(), model->messages().end(),
+    const auto unread = std::find_if(model->list().messages().begin(), model->list().messages().end(),
                                      [](const MailMessage& m) { return !m.isRead; });
-    ASSERT_NE(unread, model->messages().end());
+    ASSERT_NE(unread, model->list().messages().end());
     const MailAccount owner = *model->account(unread->accountId);
     std::optional<MailFolder> elsewhere;
     for (const MailFolder& candidate : model->foldersByAccount().at(first.accountId))
@@ -245,12 +245,12 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
         {"all read", [&] { return m.markAllVisibleUnreadAsRead(); }, "批量已读失败："},
         {"account read", [&] { return m.markAccountAllRead(owner); }, "操作失败："},
     };
-    model->setIsSelectionMode(true);
-    model->setCheckedMessageIds({first.id, second.id});
-    const auto rows = model->messages();
-    const auto visible = model->visibleMessages();
-    const auto patches = model->messageMutationPatches();
-    const auto checked = model->checkedMessageIds();
+    MailViewModelProbe::setIsSelectionMode(*model, true);
+    MailViewModelProbe::setCheckedMessageIds(*model, {first.id, second.id});
+    const auto rows = model->list().messages();
+    const auto visible = model->list().visibleMessages();
+    const auto patches = model->list().messageMutationPatches();
+    const auto checked = model->list().checkedMessageIds();
     const std::int64_t inboxUnread = model->unifiedInboxUnread(), unreadTotal = model->totalUnread(),
                        starred = model->totalStarred(), todo = model->todoReminderCount();
     for (const Case& c : cases) {
@@ -262,11 +262,11 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
         EXPECT_TRUE(bannerText(*model).startsWith(QString::fromUtf8(c.bannerPrefix))) << bannerText(*model).toStdString();
         EXPECT_TRUE(bannerText(*model).contains(QStringLiteral("disk refused"))) << bannerText(*model).toStdString();
         EXPECT_FALSE(model->presentation().bannerNotice()->canUndoDelete);
-        EXPECT_EQ(model->messages(), rows);
-        EXPECT_EQ(model->visibleMessages(), visible);
-        EXPECT_EQ(model->messageMutationPatches(), patches);
-        EXPECT_EQ(model->checkedMessageIds(), checked);
-        EXPECT_TRUE(model->isSelectionMode());
+        EXPECT_EQ(model->list().messages(), rows);
+        EXPECT_EQ(model->list().visibleMessages(), visible);
+        EXPECT_EQ(model->list().messageMutationPatches(), patches);
+        EXPECT_EQ(model->list().checkedMessageIds(), checked);
+        EXPECT_TRUE(model->list().isSelectionMode());
         EXPECT_EQ(model->unifiedInboxUnread(), inboxUnread);
         EXPECT_EQ(model->totalUnread(), unreadTotal);
         EXPECT_EQ(model->totalStarred(), starred);
@@ -278,16 +278,16 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
 
 TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     const MailMessage a = row(0), b = row(1);
-    model->setIsSelectionMode(true);
-    model->setCheckedMessageIds({a.id, b.id, "not-a-row"});
+    MailViewModelProbe::setIsSelectionMode(*model, true);
+    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id, "not-a-row"});
     finish(model->batchMarkChecked(false));
     EXPECT_FALSE(stored(a.id)->isRead);
     EXPECT_FALSE(stored(b.id)->isRead);
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已将选中的 2 封邮件标为未读"));
-    EXPECT_FALSE(model->isSelectionMode());
-    EXPECT_TRUE(model->checkedMessageIds().empty());
+    EXPECT_FALSE(model->list().isSelectionMode());
+    EXPECT_TRUE(model->list().checkedMessageIds().empty());
 
-    model->setCheckedMessageIds({a.id, b.id});
+    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id});
     finish(model->batchDeleteChecked());
     EXPECT_FALSE(stored(a.id));
     EXPECT_TRUE(model->presentation().bannerNotice()->canUndoDelete);
@@ -298,7 +298,7 @@ TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
 }
 
 TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
-    std::vector<MailMessage> rows(model->visibleMessages().begin(), model->visibleMessages().begin() + 3);
+    std::vector<MailMessage> rows(model->list().visibleMessages().begin(), model->list().visibleMessages().begin() + 3);
     if (!rows[0].isStarred) finish(model->toggleStarred(rows[0]));
     int unstarred = 0;
     QString payload = QStringLiteral("tessary-msg:");
@@ -317,7 +317,7 @@ TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
     finish(model->dismissReadReceipt(target));
     EXPECT_TRUE(stored(target.id)->readReceiptSent);
     EXPECT_TRUE(model->reader().selectedMessageDetail()->readReceiptSent);
-    EXPECT_EQ(model->messageMutationPatches().at(target.id).readReceiptSent, std::optional<bool>(true));
+    EXPECT_EQ(model->list().messageMutationPatches().at(target.id).readReceiptSent, std::optional<bool>(true));
 }
 
 TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
@@ -388,14 +388,14 @@ TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused
     const std::size_t rulesBefore = model->workspace().rules().size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
-        ASSERT_FALSE(model->visibleMessages().empty());
+        ASSERT_FALSE(model->list().visibleMessages().empty());
         MailViewModelProbe::setBannerNotice(*model, std::nullopt);
-        const MailMessage message = sentBy(model->visibleMessages().front(), c.header);
+        const MailMessage message = sentBy(model->list().visibleMessages().front(), c.header);
         finish(model->blockSender(message, c.entireDomain));
         EXPECT_EQ(bannerText(*model), blockRefusal);
         EXPECT_TRUE(model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError);
         EXPECT_EQ(model->workspace().rules().size(), rulesBefore);
-        EXPECT_TRUE(std::any_of(model->visibleMessages().begin(), model->visibleMessages().end(),
+        EXPECT_TRUE(std::any_of(model->list().visibleMessages().begin(), model->list().visibleMessages().end(),
                                 [&](const MailMessage& row) { return row.id == message.id; }))
             << "the message was moved away";
     }
@@ -420,8 +420,8 @@ TEST_F(DemoWorkspaceActions, BlockingAPlainAddressOrDomainMakesARuleThatCatchesO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
-        ASSERT_FALSE(model->visibleMessages().empty());
-        const MailMessage message = sentBy(model->visibleMessages().front(), c.header);
+        ASSERT_FALSE(model->list().visibleMessages().empty());
+        const MailMessage message = sentBy(model->list().visibleMessages().front(), c.header);
         finish(model->blockSender(message, c.entireDomain));
         ASSERT_FALSE(model->workspace().rules().empty());
         const MailRule& rule = model->workspace().rules().front();
@@ -445,7 +445,7 @@ TEST_F(DemoWorkspaceActions, BlockingRefusalIsTranslated) {
     };
     for (const auto& c : cases) {
         L10n::shared().setPreference(c.language);
-        finish(model->blockSender(sentBy(model->visibleMessages().front(), "foo@"), true));
+        finish(model->blockSender(sentBy(model->list().visibleMessages().front(), "foo@"), true));
         EXPECT_EQ(bannerText(*model).toStdString(), c.text);
     }
     L10n::shared().setPreference(AppLanguage::zhHans);

@@ -120,9 +120,9 @@ protected:
     void exportAll(std::vector<MailMessage> messages, const QString& target) {
         std::unordered_set<std::string> ids;
         for (const MailMessage& m : messages) ids.insert(m.id);
-        model.setMessages(std::move(messages));
-        model.setIsSelectionMode(true);
-        model.setCheckedMessageIds(ids);
+        MailViewModelProbe::setMessages(model, std::move(messages));
+        MailViewModelProbe::setIsSelectionMode(model, true);
+        MailViewModelProbe::setCheckedMessageIds(model, ids);
         desktop.folderChoice = target;
         MailViewModelProbe::setBannerNotice(model, std::nullopt);
         model.batchExportCheckedToEML();
@@ -180,8 +180,8 @@ TEST_F(BatchExport, NoFileIsReplacedOrWrittenThroughAndEveryMessageGetsAFile) {
     const QString folderName = QString::fromStdString(folder.filename().string());
     EXPECT_EQ(banner(), QStringLiteral("已批量导出 4 封 .eml 邮件至「") + folderName + QStringLiteral("」"));
     EXPECT_FALSE(model.presentation().bannerNotice()->isError);
-    EXPECT_FALSE(model.isSelectionMode());
-    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_FALSE(model.list().isSelectionMode());
+    EXPECT_TRUE(model.list().checkedMessageIds().empty());
 }
 
 TEST_F(BatchExport, AFailedWriteIsReportedAsAnError) {
@@ -189,7 +189,7 @@ TEST_F(BatchExport, AFailedWriteIsReportedAsAnError) {
     exportAll({message("m0", "Plan"), message("m1", "Report")}, QString::fromStdString(gone.string()));
     EXPECT_TRUE(model.presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("已批量导出 0 封 .eml 邮件至「gone」；导出 .eml 失败："))) << banner().toStdString();
-    EXPECT_FALSE(model.isSelectionMode());
+    EXPECT_FALSE(model.list().isSelectionMode());
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The list column's derived state: conversations, sort orders, sections and their titles,
 // row highlights and the unread count.
 #include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QDateTime>
@@ -57,19 +59,19 @@ TEST_F(ListOrdering, ConversationsCollapseWithoutCaseFoldingAndNeverAcrossAccoun
     auto other = message("4", "Plan", daysAgo(0.04), b);
     auto blank = message("5", "Re:", daysAgo(0.05), a);
     auto blank2 = message("6", "", daysAgo(0.06), a);
-    model.setMessages({newest, older, lower, other, blank, blank2});
+    MailViewModelProbe::setMessages(model, {newest, older, lower, other, blank, blank2});
     model.preferences().setGroupByConversation(true);
 
-    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"1", "3", "4", "5", "6"}));
-    EXPECT_EQ(model.threadCountByMessageId(), (CountByMessageId{{"1", 2}}));
-    EXPECT_FALSE(model.visibleMessages()[0].isRead); // the older member is unread
-    EXPECT_TRUE(model.visibleMessages()[0].hasAttachments);
-    EXPECT_EQ(model.unreadInCurrentList(), 1);
-    EXPECT_TRUE(model.messages()[0].isRead); // the loaded rows stay as loaded
+    EXPECT_EQ(ids(model.list().visibleMessages()), (std::vector<std::string>{"1", "3", "4", "5", "6"}));
+    EXPECT_EQ(model.list().threadCountByMessageId(), (CountByMessageId{{"1", 2}}));
+    EXPECT_FALSE(model.list().visibleMessages()[0].isRead); // the older member is unread
+    EXPECT_TRUE(model.list().visibleMessages()[0].hasAttachments);
+    EXPECT_EQ(model.list().unreadInCurrentList(), 1);
+    EXPECT_TRUE(model.list().messages()[0].isRead); // the loaded rows stay as loaded
 
     model.preferences().setGroupByConversation(false);
-    EXPECT_EQ(model.visibleMessages().size(), 6u);
-    EXPECT_TRUE(model.threadCountByMessageId().empty());
+    EXPECT_EQ(model.list().visibleMessages().size(), 6u);
+    EXPECT_TRUE(model.list().threadCountByMessageId().empty());
 }
 
 TEST_F(ListOrdering, SortOrdersAndTheirSections) {
@@ -78,27 +80,27 @@ TEST_F(ListOrdering, SortOrdersAndTheirSections) {
     auto sixDays = message("w", "c", daysAgo(6));
     auto eightDays = message("e", "d", daysAgo(8));
     auto tomorrow = message("f", "e", daysAgo(-1.5));
-    model.setMessages({tomorrow, today, yesterday, sixDays, eightDays});
+    MailViewModelProbe::setMessages(model, {tomorrow, today, yesterday, sixDays, eightDays});
     model.rebuildMessageDerivedCaches();
-    EXPECT_EQ(keys(model.groupedMessages()), (std::vector<QString>{QStringLiteral("今天"), QStringLiteral("昨天"),
+    EXPECT_EQ(keys(model.list().groupedMessages()), (std::vector<QString>{QStringLiteral("今天"), QStringLiteral("昨天"),
                                                                    QStringLiteral("本周"), QStringLiteral("更早")}));
-    EXPECT_EQ(ids(model.groupedMessages()[2].items), (std::vector<std::string>{"f", "w"})); // tomorrow is "this week"
+    EXPECT_EQ(ids(model.list().groupedMessages()[2].items), (std::vector<std::string>{"f", "w"})); // tomorrow is "this week"
 
     model.preferences().setSortOrder(MessageSortOrder::oldest);
-    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"e", "w", "y", "t", "f"}));
-    EXPECT_EQ(model.groupedMessages().front().title, QStringLiteral("更早"));
+    EXPECT_EQ(ids(model.list().visibleMessages()), (std::vector<std::string>{"e", "w", "y", "t", "f"}));
+    EXPECT_EQ(model.list().groupedMessages().front().title, QStringLiteral("更早"));
 
     // Equal dates keep the store order.
     const Date same = daysAgo(3);
-    model.setMessages({message("p", "x", same), message("q", "y", same)});
+    MailViewModelProbe::setMessages(model, {message("p", "x", same), message("q", "y", same)});
     model.rebuildMessageDerivedCaches();
-    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"p", "q"}));
+    EXPECT_EQ(ids(model.list().visibleMessages()), (std::vector<std::string>{"p", "q"}));
 
     model.preferences().setSortOrder(MessageSortOrder::unreadFirst);
-    EXPECT_EQ(keys(model.groupedMessages()), (std::vector<QString>{QStringLiteral("__read__")}));
-    model.setMessages({});
+    EXPECT_EQ(keys(model.list().groupedMessages()), (std::vector<QString>{QStringLiteral("__read__")}));
+    MailViewModelProbe::setMessages(model, {});
     model.rebuildMessageDerivedCaches();
-    EXPECT_TRUE(model.groupedMessages().empty());
+    EXPECT_TRUE(model.list().groupedMessages().empty());
 }
 
 // The date sections split at local midnight: the first and last moments of today and yesterday,
@@ -110,14 +112,14 @@ TEST_F(ListOrdering, DateSectionsSplitAtLocalMidnight) {
     };
     const QDateTime todayStart = today.startOfDay();
     const QDateTime yesterdayStart = today.addDays(-1).startOfDay();
-    model.setMessages({message("today-first", "a", at(todayStart, 0)),
+    MailViewModelProbe::setMessages(model, {message("today-first", "a", at(todayStart, 0)),
                        message("tomorrow-first", "b", at(today.addDays(1).startOfDay(), 0)),
                        message("yesterday-last", "c", at(todayStart, -1)),
                        message("yesterday-first", "d", at(yesterdayStart, 0)),
                        message("before-yesterday", "e", at(yesterdayStart, -1)),
                        message("eight-days", "f", daysAgo(8))});
     model.rebuildMessageDerivedCaches();
-    const auto& sections = model.groupedMessages();
+    const auto& sections = model.list().groupedMessages();
     ASSERT_EQ(keys(sections), (std::vector<QString>{QStringLiteral("今天"), QStringLiteral("昨天"),
                                                      QStringLiteral("本周"), QStringLiteral("更早")}));
     EXPECT_EQ(ids(sections[0].items), (std::vector<std::string>{"today-first"}));
@@ -135,10 +137,10 @@ TEST_F(ListOrdering, SenderOrderFoldsCaseAndPutsTheNewerFirst) {
     bare.from = EmailAddress{std::nullopt, "bob@example.com"};
     auto first = message("4", "s", daysAgo(1));
     first.from = EmailAddress{"Aaron", "q@example.com"};
-    model.setMessages({older, newer, bare, first});
+    MailViewModelProbe::setMessages(model, {older, newer, bare, first});
     model.preferences().setSortOrder(MessageSortOrder::senderAsc);
-    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"4", "2", "1", "3"}));
-    EXPECT_EQ(keys(model.groupedMessages()), (std::vector<QString>{QStringLiteral("__sender_asc__")}));
+    EXPECT_EQ(ids(model.list().visibleMessages()), (std::vector<std::string>{"4", "2", "1", "3"}));
+    EXPECT_EQ(keys(model.list().groupedMessages()), (std::vector<QString>{QStringLiteral("__sender_asc__")}));
 
     auto small = message("s", "s", daysAgo(1));
     small.size = 10;
@@ -146,9 +148,9 @@ TEST_F(ListOrdering, SenderOrderFoldsCaseAndPutsTheNewerFirst) {
     bigOld.size = 99;
     auto bigNew = message("n", "s", daysAgo(2));
     bigNew.size = 99;
-    model.setMessages({small, bigOld, bigNew});
+    MailViewModelProbe::setMessages(model, {small, bigOld, bigNew});
     model.preferences().setSortOrder(MessageSortOrder::largestFirst);
-    EXPECT_EQ(ids(model.visibleMessages()), (std::vector<std::string>{"n", "b", "s"}));
+    EXPECT_EQ(ids(model.list().visibleMessages()), (std::vector<std::string>{"n", "b", "s"}));
 }
 
 TEST_F(ListOrdering, RowHighlightsAreCodesAndTrackingNumbersOnly) {
@@ -156,11 +158,11 @@ TEST_F(ListOrdering, RowHighlightsAreCodesAndTrackingNumbersOnly) {
     tracking.snippet = "Total ¥128.00, tracking number SF1234567890123";
     auto amountOnly = message("2", "Receipt", daysAgo(1));
     amountOnly.snippet = "Total ¥128.00";
-    model.setMessages({tracking, amountOnly});
+    MailViewModelProbe::setMessages(model, {tracking, amountOnly});
     model.rebuildMessageDerivedCaches();
-    ASSERT_EQ(model.primaryHighlightsByMessageId().count("1"), 1u);
-    EXPECT_EQ(model.primaryHighlightsByMessageId().at("1").kind, SmartHighlightKind::trackingNumber);
-    EXPECT_EQ(model.primaryHighlightsByMessageId().count("2"), 0u);
+    ASSERT_EQ(model.list().primaryHighlightsByMessageId().count("1"), 1u);
+    EXPECT_EQ(model.list().primaryHighlightsByMessageId().at("1").kind, SmartHighlightKind::trackingNumber);
+    EXPECT_EQ(model.list().primaryHighlightsByMessageId().count("2"), 0u);
 }
 
 TEST_F(ListOrdering, SectionTitlesAndOrderedRows) {
@@ -173,17 +175,17 @@ TEST_F(ListOrdering, SectionTitlesAndOrderedRows) {
     L10n::shared().setPreference(AppLanguage::zhHans);
     EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("__read__"), 3), QStringLiteral("已读邮件 (3)"));
 
-    model.setMessages({message("old", "x", daysAgo(9)), message("new", "y", daysAgo(0.001))});
+    MailViewModelProbe::setMessages(model, {message("old", "x", daysAgo(9)), message("new", "y", daysAgo(0.001))});
     model.preferences().setSortOrder(MessageSortOrder::oldest);
     EXPECT_EQ(ids(model.orderedListMessages()), (std::vector<std::string>{"old", "new"}));
     model.preferences().setGroupListByDate(false);
-    EXPECT_EQ(ids(model.orderedListMessages()), ids(model.visibleMessages()));
+    EXPECT_EQ(ids(model.orderedListMessages()), ids(model.list().visibleMessages()));
 }
 
 TEST_F(ListOrdering, AnIdenticalRebuildNotifiesNothing) {
-    model.setMessages({message("1", "x", daysAgo(1))});
+    MailViewModelProbe::setMessages(model, {message("1", "x", daysAgo(1))});
     model.rebuildMessageDerivedCaches();
-    QSignalSpy list(&model, &MailViewModel::listChanged);
+    QSignalSpy list(&model.list(), &MessageListArea::changed);
     model.rebuildMessageDerivedCaches();
     EXPECT_EQ(list.count(), 0);
 }

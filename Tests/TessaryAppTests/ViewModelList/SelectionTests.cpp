@@ -28,10 +28,10 @@ protected:
             row.date = Date::now();
             rows.push_back(row);
         }
-        model.setMessages(rows);
+        MailViewModelProbe::setMessages(model, rows);
         model.rebuildMessageDerivedCaches();
     }
-    const MailMessage& row(std::size_t i) const { return model.visibleMessages()[i]; }
+    const MailMessage& row(std::size_t i) const { return model.list().visibleMessages()[i]; }
 
     RecordingDesktop desktop;
     MailViewModel model{desktop.services()};
@@ -40,42 +40,42 @@ protected:
 TEST_F(Selection, PlainClicksInSelectionModeToggleWithoutLeavingIt) {
     model.toggleSelectionMode();
     model.handleMessageClick(row(1), Qt::NoModifier);
-    EXPECT_EQ(model.checkedMessageIds(), (Ids{"b"}));
+    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"b"}));
     model.handleMessageClick(row(1), Qt::NoModifier);
-    EXPECT_TRUE(model.checkedMessageIds().empty());
-    EXPECT_TRUE(model.isSelectionMode());
+    EXPECT_TRUE(model.list().checkedMessageIds().empty());
+    EXPECT_TRUE(model.list().isSelectionMode());
     EXPECT_FALSE(model.reader().selectedMessageId()); // the single selection does not move
 }
 
 TEST_F(Selection, CtrlClickChecksTheOpenRowTooAndUncheckingTheLastLeavesTheMode) {
     MailViewModelProbe::setSelectedMessageId(model, std::string("a"));
     model.handleMessageClick(row(2), Qt::ControlModifier);
-    EXPECT_EQ(model.checkedMessageIds(), (Ids{"a", "c"}));
+    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "c"}));
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("c"));
     model.handleMessageClick(row(2), Qt::ControlModifier);
     model.handleMessageClick(row(0), Qt::ControlModifier);
-    EXPECT_TRUE(model.checkedMessageIds().empty());
-    EXPECT_FALSE(model.isSelectionMode());
+    EXPECT_TRUE(model.list().checkedMessageIds().empty());
+    EXPECT_FALSE(model.list().isSelectionMode());
 }
 
 TEST_F(Selection, ShiftRangesUseTheFirstRowWithoutAnAnchorAndCtrlAddsThem) {
     model.handleMessageClick(row(2), Qt::ShiftModifier);
-    EXPECT_EQ(model.checkedMessageIds(), (Ids{"a", "b", "c"}));
-    EXPECT_EQ(model.selectionAnchorId(), std::optional<std::string>("a"));
+    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "b", "c"}));
+    EXPECT_EQ(model.list().selectionAnchorId(), std::optional<std::string>("a"));
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("c"));
 
-    model.setSelectionAnchorId(std::string("d"));
+    MailViewModelProbe::setSelectionAnchorId(model, std::string("d"));
     model.handleMessageClick(row(3), Qt::ShiftModifier); // replaces
-    EXPECT_EQ(model.checkedMessageIds(), (Ids{"d"}));
-    model.setCheckedMessageIds({"a"});
+    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"d"}));
+    MailViewModelProbe::setCheckedMessageIds(model, {"a"});
     model.handleMessageClick(row(2), Qt::ShiftModifier | Qt::ControlModifier); // adds
-    EXPECT_EQ(model.checkedMessageIds(), (Ids{"a", "c", "d"}));
+    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "c", "d"}));
 
     // An anchor that is not listed: only the clicked row, which becomes the anchor.
-    model.setSelectionAnchorId(std::string("gone"));
+    MailViewModelProbe::setSelectionAnchorId(model, std::string("gone"));
     model.handleMessageClick(row(1), Qt::ShiftModifier);
-    EXPECT_TRUE(model.checkedMessageIds().contains("b"));
-    EXPECT_EQ(model.selectionAnchorId(), std::optional<std::string>("b"));
+    EXPECT_TRUE(model.list().checkedMessageIds().contains("b"));
+    EXPECT_EQ(model.list().selectionAnchorId(), std::optional<std::string>("b"));
 }
 
 TEST_F(Selection, KeyboardRangesClampAndAlwaysScroll) {
@@ -83,22 +83,22 @@ TEST_F(Selection, KeyboardRangesClampAndAlwaysScroll) {
     const auto before = model.keyboardScrollTrigger();
     model.extendSelectionByKeyboard(+1);
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("d"));
-    EXPECT_EQ(model.checkedMessageIds(), (Ids{"d"}));
+    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"d"}));
     EXPECT_EQ(model.keyboardScrollTrigger(), before + 1);
     model.extendSelectionByKeyboard(-1);
     model.extendSelectionByKeyboard(-1);
-    EXPECT_EQ(model.checkedMessageIds(), (Ids{"b", "c", "d"}));
+    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"b", "c", "d"}));
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("b"));
 }
 
 TEST_F(Selection, AdjacentMovesAndTheirLimits) {
     MailViewModelProbe::setSelectedMessageId(model, std::string("a"));
     model.toggleSelectionMode();
-    model.setCheckedMessageIds({"a", "b"});
+    MailViewModelProbe::setCheckedMessageIds(model, {"a", "b"});
     const auto before = model.keyboardScrollTrigger();
     model.selectAdjacentMessage(-1);
-    EXPECT_FALSE(model.isSelectionMode());
-    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_FALSE(model.list().isSelectionMode());
+    EXPECT_TRUE(model.list().checkedMessageIds().empty());
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("a"));
     EXPECT_EQ(model.keyboardScrollTrigger(), before);
 
@@ -130,21 +130,21 @@ TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
     EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("has:attachment"));
     model.searchMessagesWithAttachments(AttachmentCategory::documents, QStringLiteral(" plan "), account);
     EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("has:attachment plan"));
-    EXPECT_EQ(model.attachmentReturnContext()->search, QStringLiteral(" plan "));
+    EXPECT_EQ(model.list().attachmentReturnContext()->search, QStringLiteral(" plan "));
     EXPECT_EQ(model.navigation().quickFilter(), MessageQuickFilter::attachments);
     EXPECT_EQ(model.navigation().accountFilterId(), account);
 
     model.returnToAttachmentsFromSearch();
     EXPECT_TRUE(model.navigation().searchQuery().isEmpty());
     EXPECT_EQ(model.navigation().quickFilter(), MessageQuickFilter::all);
-    EXPECT_EQ(model.restoredAttachmentFilter()->category, AttachmentCategory::documents);
-    EXPECT_FALSE(model.attachmentReturnContext());
+    EXPECT_EQ(model.list().restoredAttachmentFilter()->category, AttachmentCategory::documents);
+    EXPECT_FALSE(model.list().attachmentReturnContext());
 
-    model.setCheckedMessageIds({"a"});
-    model.setIsSelectionMode(true);
+    MailViewModelProbe::setCheckedMessageIds(model, {"a"});
+    MailViewModelProbe::setIsSelectionMode(model, true);
     model.applySavedSearch(SavedSearchView{.id = Uuid::random(), .name = "n", .query = "is:unread"});
-    EXPECT_FALSE(model.isSelectionMode());
-    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_FALSE(model.list().isSelectionMode());
+    EXPECT_TRUE(model.list().checkedMessageIds().empty());
     EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("is:unread"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
 }

@@ -64,7 +64,7 @@ protected:
     }
     void loadOlder() {
         ASSERT_TRUE(finish([&] { return model->loadOlderMessagesInCurrentFolder(); }));
-        EXPECT_FALSE(model->isLoadingOlderMessages());
+        EXPECT_FALSE(model->list().isLoadingOlderMessages());
     }
 
     std::vector<QString> banners;
@@ -76,31 +76,31 @@ TEST_F(StorePaging, AFolderOfFourHundredFiftyStoredMessagesPagesTheStoreTwoHundr
     MailViewModel& model = startRecording();
 
     show(SidebarSelection::folder(inbox.id));
-    EXPECT_EQ(ids(model.messages()), first(order, 200));
-    EXPECT_TRUE(model.hasOlderStoredMessages());
+    EXPECT_EQ(ids(model.list().messages()), first(order, 200));
+    EXPECT_TRUE(model.list().hasOlderStoredMessages());
 
     loadOlder();
-    EXPECT_EQ(ids(model.messages()), first(order, 400)); // the next 200 below the oldest row shown
+    EXPECT_EQ(ids(model.list().messages()), first(order, 400)); // the next 200 below the oldest row shown
     ASSERT_FALSE(banners.empty());
     EXPECT_EQ(banners.back(), QStringLiteral("已加载 200 封更早的历史邮件"));
-    EXPECT_TRUE(model.hasOlderStoredMessages());
+    EXPECT_TRUE(model.list().hasOlderStoredMessages());
 
     loadOlder();
-    EXPECT_EQ(ids(model.messages()), order);
+    EXPECT_EQ(ids(model.list().messages()), order);
     EXPECT_EQ(banners.back(), QStringLiteral("已加载 50 封更早的历史邮件"));
     // The store has no more: the next request would go to the server.
-    EXPECT_FALSE(model.hasOlderStoredMessages());
+    EXPECT_FALSE(model.list().hasOlderStoredMessages());
 
     // A reload of the same list keeps the pages; another list starts at one page again.
     ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
-    EXPECT_EQ(model.messages().size(), 450u);
+    EXPECT_EQ(model.list().messages().size(), 450u);
     MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::unread);
     ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
-    EXPECT_EQ(ids(model.messages()), first(order, 200));
-    EXPECT_TRUE(model.hasOlderStoredMessages());
+    EXPECT_EQ(ids(model.list().messages()), first(order, 200));
+    EXPECT_TRUE(model.list().hasOlderStoredMessages());
     MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::all);
     ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
-    EXPECT_EQ(model.messages().size(), 200u);
+    EXPECT_EQ(model.list().messages().size(), 200u);
 }
 
 TEST_F(StorePaging, TheUnifiedInboxOverTwoAccountsPagesTheStoreAndStopsWhereItEnds) {
@@ -114,27 +114,27 @@ TEST_F(StorePaging, TheUnifiedInboxOverTwoAccountsPagesTheStoreAndStopsWhereItEn
     MailViewModel& model = startRecording();
 
     show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    EXPECT_EQ(ids(model.messages()), StorePaging::first(order, 200));
-    EXPECT_TRUE(model.hasOlderStoredMessages());
+    EXPECT_EQ(ids(model.list().messages()), StorePaging::first(order, 200));
+    EXPECT_TRUE(model.list().hasOlderStoredMessages());
     loadOlder();
-    EXPECT_EQ(ids(model.messages()), StorePaging::first(order, 400));
+    EXPECT_EQ(ids(model.list().messages()), StorePaging::first(order, 400));
     loadOlder();
-    EXPECT_EQ(ids(model.messages()), order);
+    EXPECT_EQ(ids(model.list().messages()), order);
     EXPECT_EQ(banners.back(), QStringLiteral("已加载 50 封更早的历史邮件"));
-    EXPECT_FALSE(model.hasOlderStoredMessages());
+    EXPECT_FALSE(model.list().hasOlderStoredMessages());
     // A unified view has no server to ask: past the store's end nothing happens.
     const std::size_t shownBanners = banners.size();
     loadOlder();
-    EXPECT_EQ(model.messages().size(), 450u);
+    EXPECT_EQ(model.list().messages().size(), 450u);
     EXPECT_EQ(banners.size(), shownBanners);
 
     // Narrowed to one account the list starts at one page again and pages that account's rows.
     MailViewModelProbe::setAccountFilterId(model, firstInbox.accountId);
     ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
-    EXPECT_EQ(ids(model.messages()), StorePaging::first(firstOnly, 200));
+    EXPECT_EQ(ids(model.list().messages()), StorePaging::first(firstOnly, 200));
     loadOlder();
-    EXPECT_EQ(ids(model.messages()), firstOnly);
-    EXPECT_FALSE(model.hasOlderStoredMessages());
+    EXPECT_EQ(ids(model.list().messages()), firstOnly);
+    EXPECT_FALSE(model.list().hasOlderStoredMessages());
 }
 
 // The to-do view filters its page in memory; whether the store holds more is judged on the
@@ -153,11 +153,11 @@ TEST_F(StorePaging, TheTodoViewUnderAFilterStillReachesOlderStoredReminders) {
 
     MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::starred);
     show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
-    EXPECT_EQ(model.messages().size(), 10u);
-    EXPECT_TRUE(model.hasOlderStoredMessages());
+    EXPECT_EQ(model.list().messages().size(), 10u);
+    EXPECT_TRUE(model.list().hasOlderStoredMessages());
     loadOlder();
-    EXPECT_EQ(model.messages().size(), 20u);
-    EXPECT_FALSE(model.hasOlderStoredMessages());
+    EXPECT_EQ(model.list().messages().size(), 20u);
+    EXPECT_FALSE(model.list().hasOlderStoredMessages());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Navigation reloads the list from the store; opening a tool page drops a load still under way.
 #include "StoredWorkspace.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ protected:
     }
     bool listed(const MailViewModel& model, std::uint32_t uid) const {
         const std::string id = MailMessage::identifier(inbox.id, uid);
-        return std::any_of(model.messages().begin(), model.messages().end(),
+        return std::any_of(model.list().messages().begin(), model.list().messages().end(),
                            [&](const MailMessage& message) { return message.id == id; });
     }
 
@@ -53,7 +54,7 @@ TEST_F(NavigationLoads, ShowingAMailboxEndsOnceItsListHasPublished) {
     std::vector<std::string> seenAtTheEnd;
     ASSERT_TRUE(testing::finish([&]() -> QCoro::Task<> {
         co_await model.navigation().show(SidebarSelection::folder(archive.id));
-        for (const MailMessage& message : model.messages()) seenAtTheEnd.push_back(message.id);
+        for (const MailMessage& message : model.list().messages()) seenAtTheEnd.push_back(message.id);
     }));
     EXPECT_EQ(seenAtTheEnd, std::vector<std::string>{archived.id});
 }

@@ -16,8 +16,8 @@ const Uuid accountId = Uuid::random();
 
 // A list in multi-selection mode with ticked rows and an account filter.
 void enterSelectionMode(MailViewModel& model) {
-    model.setIsSelectionMode(true);
-    model.setCheckedMessageIds({"F::1", "F::2"});
+    MailViewModelProbe::setIsSelectionMode(model, true);
+    MailViewModelProbe::setCheckedMessageIds(model, {"F::1", "F::2"});
     MailViewModelProbe::setAccountFilterId(model, accountId);
 }
 
@@ -38,8 +38,8 @@ TEST_P(Navigation, LeavesSelectionModeAndClearsTheFilterOnlyForTheUnifiedInbox) 
 
     model.navigation().show(c.target);
     EXPECT_EQ(model.navigation().selection(), c.target);
-    EXPECT_FALSE(model.isSelectionMode());
-    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_FALSE(model.list().isSelectionMode());
+    EXPECT_TRUE(model.list().checkedMessageIds().empty());
     EXPECT_EQ(model.navigation().accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
     EXPECT_TRUE(model.navigation().isZenFocusMode());
 }
@@ -77,8 +77,8 @@ TEST_P(ShowOptions, DecideTheAccountFilterAndTheCheckedRows) {
     model.navigation().show(c.target, c.filter, c.checked);
     EXPECT_EQ(model.navigation().selection(), c.target);
     EXPECT_EQ(model.navigation().accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
-    EXPECT_EQ(model.isSelectionMode(), c.keepsSelectionMode);
-    EXPECT_EQ(model.checkedMessageIds().size(), c.keepsSelectionMode ? 2u : 0u);
+    EXPECT_EQ(model.list().isSelectionMode(), c.keepsSelectionMode);
+    EXPECT_EQ(model.list().checkedMessageIds().size(), c.keepsSelectionMode ? 2u : 0u);
 }
 
 using Filter = tessary::Navigation::AccountFilter;
@@ -107,7 +107,7 @@ TEST(ListHeaderIntents, ShowAllLeavesTheUnreadMailboxAndClearFiltersKeepsTheMail
     EXPECT_EQ(navigation.selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     EXPECT_EQ(navigation.quickFilter(), MessageQuickFilter::all);
     EXPECT_EQ(navigation.accountFilterId(), accountId);
-    EXPECT_TRUE(model.isSelectionMode());
+    EXPECT_TRUE(model.list().isSelectionMode());
 
     MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(Kind::starred));
     MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::attachments);
@@ -132,8 +132,8 @@ TEST(ToolPages, OpeningOneLeavesSelectionAndZenModeAndKeepsTheFilter) {
 
     model.openTool(WorkspaceToolPage::rules);
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
-    EXPECT_FALSE(model.isSelectionMode());
-    EXPECT_TRUE(model.checkedMessageIds().empty());
+    EXPECT_FALSE(model.list().isSelectionMode());
+    EXPECT_TRUE(model.list().checkedMessageIds().empty());
     EXPECT_FALSE(model.navigation().isZenFocusMode());
     EXPECT_EQ(model.navigation().accountFilterId(), accountId);
 }

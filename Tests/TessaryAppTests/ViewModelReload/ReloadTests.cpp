@@ -1,6 +1,7 @@
 // The full reload: what it reads, how far it gets when a read fails, the legacy signatures it
 // carries into the store and the address suggestions.
 #include "StoredWorkspace.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -67,7 +68,7 @@ TEST_F(FullReload, ReadsEveryCollectionAndTheBadgeCountsTheInboxesOnly) {
     EXPECT_EQ(desktop.notifications->badges[0].unreadCount, 1);
     EXPECT_TRUE(desktop.notifications->badges[0].enabled);
     // The list of the unified inbox was loaded as the last step.
-    EXPECT_EQ(ids(model.messages()), std::vector<std::string>{MailMessage::identifier(inbox.id, 1)});
+    EXPECT_EQ(ids(model.list().messages()), std::vector<std::string>{MailMessage::identifier(inbox.id, 1)});
 }
 
 // What the second reload finds: a second account with an inbox and one unread message, a rule and
@@ -123,7 +124,7 @@ TEST_P(ReloadFailure, StopsOrSubstitutesAtTheFailingRead) {
     EXPECT_EQ(model.foldersByAccount().contains(second.id), c.foldersRead);
     EXPECT_EQ(model.unifiedInboxUnread(), c.countsRead ? 2 : 1);
     EXPECT_EQ(desktop.notifications->badges.size(), c.countsRead ? 2u : 1u);
-    EXPECT_EQ(model.messages().size(), c.countsRead ? 2u : 1u);
+    EXPECT_EQ(model.list().messages().size(), c.countsRead ? 2u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

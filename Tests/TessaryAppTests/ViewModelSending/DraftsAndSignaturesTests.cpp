@@ -69,8 +69,8 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
     const std::optional<std::string> first = save("First words", std::nullopt);
     ASSERT_TRUE(first);
-    ASSERT_EQ(model->messages().size(), 1u);
-    EXPECT_EQ(model->messages().front().id, *first);
+    ASSERT_EQ(model->list().messages().size(), 1u);
+    EXPECT_EQ(model->list().messages().front().id, *first);
 
     // Another selection, the account's own Drafts folder among them, only has its counters refreshed.
     reload(); // the local Drafts folder the first save made
@@ -80,8 +80,8 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
     const std::optional<std::string> second = save("More words", first);
     ASSERT_TRUE(second);
     EXPECT_NE(*second, *first);
-    ASSERT_EQ(model->messages().size(), 1u);
-    EXPECT_EQ(model->messages().front().id, *first); // not reloaded
+    ASSERT_EQ(model->list().messages().size(), 1u);
+    EXPECT_EQ(model->list().messages().front().id, *first); // not reloaded
     EXPECT_FALSE(store->fetchMessageDetail(*first));
     EXPECT_EQ(store->fetchMessageDetail(*second)->subject, "More words");
     EXPECT_FALSE(model->presentation().bannerNotice());

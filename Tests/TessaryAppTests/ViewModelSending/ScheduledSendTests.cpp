@@ -2,6 +2,7 @@
 #include "SendingWorkspace.h"
 
 #include "Localization/MailDateFormatter.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -139,11 +140,11 @@ protected:
             due.push_back(message);
         }
         reload();
-        EXPECT_EQ(model->messages().size(), subjects.size());
+        EXPECT_EQ(model->list().messages().size(), subjects.size());
         return due;
     }
     bool snoozedInList(const std::string& id) const {
-        for (const MailMessage& row : model->messages())
+        for (const MailMessage& row : model->list().messages())
             if (row.id == id) return row.snoozeUntil.has_value();
         return false;
     }
@@ -159,7 +160,7 @@ TEST_F(SnoozeReminders, TwoDueInOnePassGiveOneBannerWithTheirCount) {
     for (const MailMessage& message : due) {
         EXPECT_FALSE(snoozedInList(message.id));
         EXPECT_FALSE(store->fetchMessageDetail(message.id)->snoozeUntil);
-        EXPECT_EQ(model->messageMutationPatches().at(message.id).snoozeUntil, std::optional<std::optional<Date>>(std::in_place, std::nullopt));
+        EXPECT_EQ(model->list().messageMutationPatches().at(message.id).snoozeUntil, std::optional<std::optional<Date>>(std::in_place, std::nullopt));
     }
 }
 
@@ -183,7 +184,7 @@ TEST_F(SnoozeReminders, ASnoozeTheStoreCannotClearIsClearedOnScreenAndAnnouncedO
     ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("待办提醒：「Stubborn」已到设定时间"));
     EXPECT_FALSE(snoozedInList(due[0].id));
-    EXPECT_TRUE(model->messageMutationPatches().contains(due[0].id));
+    EXPECT_TRUE(model->list().messageMutationPatches().contains(due[0].id));
     EXPECT_TRUE(store->fetchMessageDetail(due[0].id)->snoozeUntil); // still due in the store
 
     MailViewModelProbe::setBannerNotice(*model, std::nullopt);

@@ -11,6 +11,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -231,7 +232,8 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         pick({{"将当前列表全部标为已读"}, {"Mark All Visible as Read"}, {"表示中のメールをすべて既読に"}}),
         [&vm] { vm.markAllVisibleUnreadAsRead(); });
     add(batchMode, "batch-mode", "checklist", blue, none,
-        vm.isSelectionMode() ? key("退出批量多选模式") : key("批量多选管理邮件"), [&vm] { vm.toggleSelectionMode(); });
+        vm.list().isSelectionMode() ? key("退出批量多选模式") : key("批量多选管理邮件"),
+        [&vm] { vm.toggleSelectionMode(); });
     add(focusSearch, "focus-search", "magnifyingglass", blue, caption("/"), key("搜索邮件"),
         [&vm] { vm.raiseFocusSearchTrigger(); });
     add(archiveCurrent, "archive-current", "archivebox", teal, caption("E"), key("归档当前邮件"), [&vm] {
@@ -341,7 +343,7 @@ std::vector<CommandPaletteItem> filterCommandPaletteItems(MailViewModel& vm, std
     constexpr std::size_t kMessageRows = 5;
     const auto holds = [&needle](const std::string& text) { return QString::fromStdString(text).toLower().contains(needle); };
     std::size_t added = 0;
-    for (const MailMessage& message : vm.messages()) {
+    for (const MailMessage& message : vm.list().messages()) {
         if (added == kMessageRows) break;
         if (holds(message.subject) || senderDisplayText(message.from).toLower().contains(needle) ||
             holds(message.from.address) || holds(message.snippet)) {

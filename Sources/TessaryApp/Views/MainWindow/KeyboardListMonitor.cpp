@@ -2,6 +2,7 @@
 
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -68,7 +69,8 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
     }
 
     const std::optional<MailMessage> shown = model.reader().selectedMessageDetail();
-    const bool hasCheckedInSelectionMode = model.isSelectionMode() && !model.checkedMessageIds().empty();
+    const bool hasCheckedInSelectionMode =
+        model.list().isSelectionMode() && !model.list().checkedMessageIds().empty();
     switch (key) {
     case Qt::Key_Return:
         if (!shown) return false;
@@ -81,7 +83,7 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
         else return false;
         return true;
     case Qt::Key_Escape:
-        if (!model.isSelectionMode() && model.checkedMessageIds().empty()) return false;
+        if (!model.list().isSelectionMode() && model.list().checkedMessageIds().empty()) return false;
         model.clearCheckedMessages();
         return true;
     case Qt::Key_Down:
@@ -99,7 +101,8 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
 bool KeyboardListMonitor::handleCharacter(QChar character) {
     MailViewModel& model = m_viewModel;
     const std::optional<MailMessage> shown = model.reader().selectedMessageDetail();
-    const bool hasCheckedInSelectionMode = model.isSelectionMode() && !model.checkedMessageIds().empty();
+    const bool hasCheckedInSelectionMode =
+        model.list().isSelectionMode() && !model.list().checkedMessageIds().empty();
     switch (character.unicode()) {
     case u'j': model.selectAdjacentMessage(1); return true;
     case u'k': model.selectAdjacentMessage(-1); return true;

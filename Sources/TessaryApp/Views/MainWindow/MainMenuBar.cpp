@@ -7,6 +7,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -97,7 +98,7 @@ MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAt
     build();
     refresh();
 
-    connect(&viewModel, &MailViewModel::listChanged, this, &MainMenuBar::scheduleRefresh);
+    connect(&viewModel.list(), &MessageListArea::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.presentation(), &PresentationArea::changed, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.presentation(), &PresentationArea::bannerChanged, this, &MainMenuBar::scheduleRefresh);
     connect(&viewModel.lock(), &LockArea::changed, this, &MainMenuBar::scheduleRefresh);

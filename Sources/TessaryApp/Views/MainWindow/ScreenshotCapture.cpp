@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -40,8 +41,8 @@ QCoro::Task<> saveWindowPNG(QPointer<MailViewModel> model, QPointer<QWidget> win
 
 // Selects the n-th visible message (1-based) without marking it read, when the list has it.
 QCoro::Task<> selectVisible(QPointer<MailViewModel> model, std::size_t position) {
-    if (!model || model->visibleMessages().size() < position) co_return;
-    std::optional<std::string> id = model->visibleMessages()[position - 1].id;
+    if (!model || model->list().visibleMessages().size() < position) co_return;
+    std::optional<std::string> id = model->list().visibleMessages()[position - 1].id;
     co_await model->selectMessage(id, false);
 }
 

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -134,8 +135,8 @@ void BatchActionButton::paintEvent(QPaintEvent*) {
 }
 
 bool BatchActionBar::allVisibleSelected(const MailViewModel& viewModel) {
-    return !viewModel.visibleMessages().empty() &&
-           viewModel.checkedMessageIds().size() == viewModel.visibleMessages().size();
+    return !viewModel.list().visibleMessages().empty() &&
+           viewModel.list().checkedMessageIds().size() == viewModel.list().visibleMessages().size();
 }
 
 BatchActionBar::BatchActionBar(MailViewModel& viewModel, QWidget* parent)
@@ -183,7 +184,7 @@ BatchActionBar::BatchActionBar(MailViewModel& viewModel, QWidget* parent)
         else
             m_viewModel.selectAllVisibleMessages();
     });
-    connect(&viewModel, &MailViewModel::listChanged, this, &BatchActionBar::scheduleRefresh);
+    connect(&viewModel.list(), &MessageListArea::changed, this, &BatchActionBar::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &BatchActionBar::scheduleRefresh);
     refreshNow();
 }
@@ -203,8 +204,8 @@ void BatchActionBar::changeEvent(QEvent* event) {
 
 void BatchActionBar::refreshNow() {
     m_refreshQueued = false;
-    const std::int64_t checked = std::int64_t(m_viewModel.checkedMessageIds().size());
-    const std::int64_t visible = std::int64_t(m_viewModel.visibleMessages().size());
+    const std::int64_t checked = std::int64_t(m_viewModel.list().checkedMessageIds().size());
+    const std::int64_t visible = std::int64_t(m_viewModel.list().visibleMessages().size());
     const bool all = allVisibleSelected(m_viewModel);
     static_cast<SelectAllToggle*>(m_toggle)->setState(
         all, all ? ListText::batchDeselectAll.pick() : ListText::batchSelectAll.with(visible));

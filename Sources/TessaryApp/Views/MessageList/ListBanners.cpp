@@ -1,6 +1,7 @@
 #include "Views/MessageList/ListBanners.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -77,7 +78,7 @@ AttachmentReturnBanner::AttachmentReturnBanner(MailViewModel& viewModel, QWidget
     row->addWidget(m_close, 0, Qt::AlignVCenter);
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_viewModel.returnToAttachmentsFromSearch(); });
     // Closing keeps the search and its results.
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_viewModel.setAttachmentReturnContext(std::nullopt); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_viewModel.list().dismissAttachmentReturn(); });
     refresh();
 }
 
@@ -113,7 +114,7 @@ MatchCountBar::MatchCountBar(MailViewModel& viewModel, QWidget* parent)
 }
 
 void MatchCountBar::refresh() {
-    m_count->setText(headertext::matchCount(std::int64_t(m_viewModel.visibleMessages().size())));
+    m_count->setText(headertext::matchCount(std::int64_t(m_viewModel.list().visibleMessages().size())));
     setLabelColor(m_count, secondaryLabel(palette()));
     m_reset->setText(headertext::resetFilters());
     m_reset->updateGeometry();
@@ -142,7 +143,7 @@ EmptyTrashBar::EmptyTrashBar(MailViewModel& viewModel, QWidget* parent)
 }
 
 void EmptyTrashBar::refresh() {
-    m_count->setText(headertext::trashCount(std::int64_t(m_viewModel.messages().size())));
+    m_count->setText(headertext::trashCount(std::int64_t(m_viewModel.list().messages().size())));
     setLabelColor(m_count, secondaryLabel(palette()));
     m_empty->setText(headertext::emptyTrashButton());
     // The destructive look: the title in red.

@@ -1,6 +1,7 @@
 #include "Views/MessageList/ListToolbar.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -147,7 +148,7 @@ void ListToolbar::toggleDisplayOptions() {
 
 void ListToolbar::refresh() {
     m_searchBox->refresh();
-    const bool selecting = m_viewModel.isSelectionMode();
+    const bool selecting = m_viewModel.list().isSelectionMode();
     m_selectionMode->setSymbol(selecting ? "checkmark.circle.fill" : "checklist");
     m_selectionMode->setActive(selecting);
     m_selectionMode->setToolTip(selecting ? headertext::selectionModeOnTooltip() : headertext::selectionModeOffTooltip());

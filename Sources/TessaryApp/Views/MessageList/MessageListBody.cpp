@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -170,7 +171,7 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     m_stack->addWidget(m_list);
 
     const auto refresh = [this] { scheduleRefresh(); };
-    connect(&viewModel, &MailViewModel::listChanged, this, refresh);
+    connect(&viewModel.list(), &MessageListArea::changed, this, refresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, refresh);
     connect(&viewModel, &MailViewModel::accountsChanged, this, refresh);
@@ -208,7 +209,7 @@ void MessageListBody::refreshNow() {
     const bool relayout = m_relayoutQueued;
     m_relayoutQueued = false;
 
-    if (m_viewModel.messages().empty()) {
+    if (m_viewModel.list().messages().empty()) {
         m_scrollQueued = false; // trigger changes are ignored while the empty state shows
         m_empty->refresh();
         m_stack->setCurrentWidget(m_empty);
@@ -241,7 +242,7 @@ void MessageListBody::refreshNow() {
     };
     if (m_viewModel.preferences().groupListByDate()) {
         int index = 0;
-        for (const MessageSection& section : m_viewModel.groupedMessages()) {
+        for (const MessageSection& section : m_viewModel.list().groupedMessages()) {
             MessageListItem header;
             header.kind = MessageListItem::Kind::sectionHeader;
             header.key = QStringLiteral("section:") + section.title;
@@ -253,17 +254,17 @@ void MessageListBody::refreshNow() {
             ++index;
         }
     } else {
-        addRows(m_viewModel.visibleMessages(), 0);
+        addRows(m_viewModel.list().visibleMessages(), 0);
     }
     // Older rows the store holds page in under any filter; the server pages a folder's whole list.
-    if (m_viewModel.hasOlderStoredMessages() ||
+    if (m_viewModel.list().hasOlderStoredMessages() ||
         (m_viewModel.activeFolderForPagination() && m_viewModel.navigation().searchQuery().isEmpty() &&
          m_viewModel.navigation().quickFilter() == MessageQuickFilter::all)) {
         MessageListItem older;
         older.kind = MessageListItem::Kind::loadOlder;
         older.key = QStringLiteral("footer:loadOlder");
         older.section = items.empty() ? 0 : items.back().section;
-        older.isLoadingOlder = m_viewModel.isLoadingOlderMessages();
+        older.isLoadingOlder = m_viewModel.list().isLoadingOlderMessages();
         // Texts follow the language: the key of the text in force makes a language change a change.
         older.headerText = older.isLoadingOlder ? ListText::loadOlderLoading.pick() : ListText::loadOlderIdle.pick();
         items.push_back(std::move(older));

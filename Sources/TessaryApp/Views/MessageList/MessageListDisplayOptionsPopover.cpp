@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -231,7 +232,7 @@ MessageListDisplayOptionsPopover::MessageListDisplayOptionsPopover(MailViewModel
     connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_viewModel.markAllVisibleUnreadAsRead(); });
 
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
-    connect(&viewModel, &MailViewModel::listChanged, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
+    connect(&viewModel.list(), &MessageListArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     refresh();
 }
@@ -308,7 +309,7 @@ void MessageListDisplayOptionsPopover::refresh() {
         m_switches[i]->setAccessibleName(switchTexts[i]);
     }
 
-    const std::int64_t unread = m_viewModel.unreadInCurrentList();
+    const std::int64_t unread = m_viewModel.list().unreadInCurrentList();
     m_markAllDivider->setVisible(unread >= 1);
     m_markAll->setVisible(unread >= 1);
     m_markAll->setText(headertext::markAllUnreadButton(unread));

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -99,7 +100,7 @@ bool MessageListView::isViewingTrashOrJunk(const MailViewModel& viewModel) {
 }
 
 bool MessageListView::isUnreadEmptyCelebration(const MailViewModel& viewModel) {
-    return viewModel.messages().empty() && viewModel.navigation().searchQuery().isEmpty() &&
+    return viewModel.list().messages().empty() && viewModel.navigation().searchQuery().isEmpty() &&
            (viewModel.navigation().quickFilter() == MessageQuickFilter::unread || viewModel.navigation().selection().kind() == Kind::unread);
 }
 
@@ -185,9 +186,9 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     connect(m_trashBar, &EmptyTrashBar::emptyRequested, this, &MessageListView::presentEmptyTrashConfirm);
     connect(m_celebration, &InboxZeroCelebrationView::showAll, this, &MessageListView::showAll);
 
-    for (auto changed : {&MailViewModel::accountsChanged, &MailViewModel::listChanged,
-                         &MailViewModel::countsChanged})
+    for (auto changed : {&MailViewModel::accountsChanged, &MailViewModel::countsChanged})
         connect(&viewModel, changed, this, &MessageListView::scheduleRefresh);
+    connect(&viewModel.list(), &MessageListArea::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel, &MailViewModel::focusSearchTriggered, this, &MessageListView::focusSearchField);
@@ -221,7 +222,7 @@ void MessageListView::refresh() {
     if (m_chips->isVisibleTo(this)) m_chips->refresh();
     m_quickFilters->refresh();
 
-    setBandVisible(m_returnBanner, vm.attachmentReturnContext().has_value());
+    setBandVisible(m_returnBanner, vm.list().attachmentReturnContext().has_value());
     if (m_returnBanner->isVisibleTo(this)) m_returnBanner->refresh();
     // The untrimmed query: blanks count.
     setBandVisible(m_matchBar, !vm.navigation().searchQuery().isEmpty() || vm.navigation().quickFilter() != MessageQuickFilter::all ||
@@ -230,16 +231,16 @@ void MessageListView::refresh() {
     m_pills->setVisible(isUnifiedMailbox(vm) && vm.accounts().size() >= 2);
     if (m_pills->isVisibleTo(this)) m_pills->refresh();
 
-    const bool trashBar = isViewingTrashOrJunk(vm) && !vm.messages().empty();
+    const bool trashBar = isViewingTrashOrJunk(vm) && !vm.list().messages().empty();
     m_trashBar->setVisible(trashBar);
     m_trashDivider->setVisible(trashBar);
     if (trashBar) m_trashBar->refresh();
 
-    const bool celebrate = vm.messages().empty() && isUnreadEmptyCelebration(vm);
+    const bool celebrate = vm.list().messages().empty() && isUnreadEmptyCelebration(vm);
     m_celebration->setAuraColor(auraColor(vm, palette()));
     m_bodyStack->setCurrentWidget(celebrate ? static_cast<QWidget*>(m_celebration) : m_body);
 
-    setBatchBarShown(vm.isSelectionMode());
+    setBatchBarShown(vm.list().isSelectionMode());
     update();
 }
 

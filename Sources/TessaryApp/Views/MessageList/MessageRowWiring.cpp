@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageRowWiring.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -23,8 +24,8 @@ bool isUnifiedMailbox(const SidebarSelection& selection) {
 }
 
 std::int64_t bulkCount(const MailViewModel& viewModel, const MailMessage& message) {
-    const auto& checked = viewModel.checkedMessageIds();
-    if (viewModel.isSelectionMode() && checked.contains(message.id) && checked.size() >= 2)
+    const auto& checked = viewModel.list().checkedMessageIds();
+    if (viewModel.list().isSelectionMode() && checked.contains(message.id) && checked.size() >= 2)
         return std::int64_t(checked.size());
     return 0;
 }
@@ -32,8 +33,8 @@ std::int64_t bulkCount(const MailViewModel& viewModel, const MailMessage& messag
 } // namespace
 
 std::vector<std::string> dragMessageIds(const MailViewModel& viewModel, const MailMessage& message) {
-    const auto& checked = viewModel.checkedMessageIds();
-    if (viewModel.isSelectionMode() && checked.contains(message.id) && checked.size() > 1)
+    const auto& checked = viewModel.list().checkedMessageIds();
+    if (viewModel.list().isSelectionMode() && checked.contains(message.id) && checked.size() > 1)
         return {checked.begin(), checked.end()};
     return {message.id};
 }
@@ -45,17 +46,17 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mail
     if (row.account)
         row.accountBadgeLabel = viewModel.disambiguatedLabel(*row.account);
     if (viewModel.preferences().showListSmartHighlights()) {
-        const auto& highlights = viewModel.primaryHighlightsByMessageId();
+        const auto& highlights = viewModel.list().primaryHighlightsByMessageId();
         if (const auto found = highlights.find(message.id); found != highlights.end())
             row.primarySmartHighlight = found->second;
     }
     row.searchQuery = viewModel.navigation().searchQuery();
-    const auto& threads = viewModel.threadCountByMessageId();
+    const auto& threads = viewModel.list().threadCountByMessageId();
     if (const auto found = threads.find(message.id); found != threads.end())
         row.threadCount = found->second;
     row.isSelected = viewModel.reader().selectedMessageId() == message.id;
-    row.isSelectionMode = viewModel.isSelectionMode();
-    row.isChecked = viewModel.checkedMessageIds().contains(message.id);
+    row.isSelectionMode = viewModel.list().isSelectionMode();
+    row.isChecked = viewModel.list().checkedMessageIds().contains(message.id);
     row.bulkSelectedCount = bulkCount(viewModel, message);
     row.showAccountOrigin = isUnifiedMailbox(viewModel.navigation().selection()) && viewModel.preferences().showListAccountBadge();
     row.density = viewModel.preferences().listDensity();
@@ -143,12 +144,7 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     c.onBlockDomain = [vm, msg] { vm->blockSender(msg, true); };
     if (row.canResumeDraft)
         c.onResumeDraft = [vm, msg] { vm->openDraft(msg); };
-    c.onEnterBatchMode = [vm, id = msg.id] {
-        vm->setIsSelectionMode(true);
-        auto checked = vm->checkedMessageIds();
-        checked.insert(id);
-        vm->setCheckedMessageIds(std::move(checked));
-    };
+    c.onEnterBatchMode = [vm, id = msg.id] { vm->list().startSelectionWith(id); };
     c.onQuickCopy = [vm](const QString& text, const QString& label) { vm->copyToClipboard(text, label); };
     return c;
 }

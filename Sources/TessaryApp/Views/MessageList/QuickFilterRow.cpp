@@ -2,6 +2,7 @@
 
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ActionText.h"
@@ -257,7 +258,7 @@ void QuickFilterRow::refresh() {
         tab->setSelected(filter == selected);
     }
 
-    const std::vector<MailMessage>& visible = m_viewModel.visibleMessages();
+    const std::vector<MailMessage>& visible = m_viewModel.list().visibleMessages();
     const bool anyUnread = std::any_of(visible.begin(), visible.end(), [](const MailMessage& m) { return !m.isRead; });
     m_markAllRead->setVisible(anyUnread);
     m_markAllRead->setToolTip(headertext::markAllReadTooltip());

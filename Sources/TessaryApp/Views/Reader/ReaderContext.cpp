@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -25,8 +26,8 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
-    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged})
-        connect(&viewModel, signal, this, schedule);
+    connect(&viewModel.list(), &MessageListArea::changed, this, schedule);
+    connect(&viewModel, &MailViewModel::accountsChanged, this, schedule);
     connect(&viewModel.lock(), &LockArea::changed, this, schedule);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, schedule);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, schedule);
@@ -71,7 +72,7 @@ bool ReaderContext::isTodoSelection() const {
 }
 
 bool ReaderContext::isNoMatchSearch() const {
-    return !m_viewModel.navigation().searchQuery().trimmed().isEmpty() && m_viewModel.messages().empty();
+    return !m_viewModel.navigation().searchQuery().trimmed().isEmpty() && m_viewModel.list().messages().empty();
 }
 
 ColorScheme ReaderContext::colorScheme() const {

@@ -3,6 +3,7 @@
 #include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -103,7 +104,7 @@ QCoro::Task<> showChosen(QPointer<MailViewModel> model, SidebarSelection chosen)
     if (!model)
         co_return;
     const std::optional<std::string> folderId = chosen.folderId();
-    if (chosen.kind() != Kind::folder || !folderId || !model->messages().empty())
+    if (chosen.kind() != Kind::folder || !folderId || !model->list().messages().empty())
         co_return;
     // A folder left before its reload ended is not fetched: the empty list is another view's.
     if (model->navigation().selection() != chosen)

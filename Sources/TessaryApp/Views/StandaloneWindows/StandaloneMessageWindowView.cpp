@@ -2,6 +2,7 @@
 
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -65,7 +66,7 @@ StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, M
     m_lockCover = new LockCover(this);
     m_lockCover->setVisible(viewModel.lock().isLocked());
 
-    connect(&viewModel, &MailViewModel::listChanged, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&viewModel.list(), &MessageListArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
     connect(&viewModel.lock(), &LockArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
@@ -88,14 +89,14 @@ MailMessage StandaloneMessageWindowView::liveSyncedMessage() const {
         copyLiveState(shown, *selected);
         return shown;
     }
-    const auto& messages = m_viewModel.messages();
+    const auto& messages = m_viewModel.list().messages();
     const auto row = std::find_if(messages.begin(), messages.end(),
                                   [&](const MailMessage& candidate) { return candidate.id == shown.id; });
     if (row != messages.end()) {
         copyLiveState(shown, *row);
         return shown;
     }
-    const auto& patches = m_viewModel.messageMutationPatches();
+    const auto& patches = m_viewModel.list().messageMutationPatches();
     if (const auto patch = patches.find(shown.id); patch != patches.end()) {
         const MessageMutationPatch& change = patch->second;
         if (change.isRead) shown.isRead = *change.isRead;
@@ -109,7 +110,7 @@ MailMessage StandaloneMessageWindowView::liveSyncedMessage() const {
 }
 
 std::optional<std::size_t> StandaloneMessageWindowView::currentVisibleIndex() const {
-    const auto& visible = m_viewModel.visibleMessages();
+    const auto& visible = m_viewModel.list().visibleMessages();
     const auto found = std::find_if(visible.begin(), visible.end(),
                                     [&](const MailMessage& candidate) { return candidate.id == m_currentMessage.id; });
     if (found == visible.end()) return std::nullopt;
@@ -124,7 +125,7 @@ StandaloneMessageWindowView::Presentation StandaloneMessageWindowView::presentat
         .threadMessages = m_threadMessages,
         .correspondenceMessages = m_correspondenceMessages,
         .canGoPrev = index && *index > 0,
-        .canGoNext = index && *index + 1 < m_viewModel.visibleMessages().size(),
+        .canGoNext = index && *index + 1 < m_viewModel.list().visibleMessages().size(),
     };
 }
 
@@ -161,7 +162,7 @@ void StandaloneMessageWindowView::navigateAdjacent(int offset) {
     const auto index = currentVisibleIndex();
     if (!index) return;
     const auto target = static_cast<std::int64_t>(*index) + offset;
-    const auto& visible = m_viewModel.visibleMessages();
+    const auto& visible = m_viewModel.list().visibleMessages();
     if (target < 0 || target >= static_cast<std::int64_t>(visible.size())) return;
     setCurrentMessage(visible[static_cast<std::size_t>(target)]);
 }

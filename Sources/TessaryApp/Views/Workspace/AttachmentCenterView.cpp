@@ -7,6 +7,7 @@
 #include "Platform/Format.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
@@ -313,7 +314,7 @@ void AttachmentCenterView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_appeared) return;
     m_appeared = true;
-    if (const std::optional<AttachmentReturnContext> restored = m_viewModel.restoredAttachmentFilter()) {
+    if (const std::optional<AttachmentReturnContext> restored = m_viewModel.list().takeRestoredAttachmentFilter()) {
         m_selectedCategory = restored->category;
         applyChips();
         m_search->setText(restored->search);
@@ -322,7 +323,6 @@ void AttachmentCenterView::showEvent(QShowEvent* event) {
             rebuildAccountPicker();
             reload();
         }
-        m_viewModel.setRestoredAttachmentFilter(std::nullopt);
     }
     reload();
 }

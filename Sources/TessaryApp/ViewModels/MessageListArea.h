@@ -1,0 +1,75 @@
+// What the main window's message list shows: the loaded rows, the rows the filters and the sort
+// order leave and their sections, the per-row thread counts and highlights, the paging state, the
+// multi-selection, the local changes not yet read back from the store, and the way back to the
+// attachment centre. The view model's operations fill it; the list's controls change it through
+// the intents below.
+#pragma once
+
+#include "Content/SmartContentExtractor.h"
+#include "Models/MailMessage.h"
+#include "ViewModels/AreaState.h"
+#include "ViewModels/ViewModelRecords.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tessary {
+
+// One section of the message list.
+struct MessageSection {
+    QString title;
+    std::vector<MailMessage> items;
+
+    bool operator==(const MessageSection&) const = default;
+};
+
+using CountByMessageId = std::unordered_map<std::string, std::int64_t>;
+using HighlightByMessageId = std::unordered_map<std::string, SmartHighlight>;
+using PatchByMessageId = std::unordered_map<std::string, MessageMutationPatch>;
+
+class MessageListArea : public QObject {
+    Q_OBJECT
+
+public:
+    MessageListArea() = default;
+
+    // A card's "select" menu item: multi-selection starts (or goes on) with this row checked.
+    void startSelectionWith(const std::string& messageId);
+    // The attachment banner's close button: the banner goes, the search and its results stay.
+    void dismissAttachmentReturn();
+    // The attachment centre, when it appears, takes the filter it is to come back with; once.
+    std::optional<AttachmentReturnContext> takeRestoredAttachmentFilter();
+
+signals:
+    void changed();
+
+private:
+    friend class MailViewModel;
+    friend class Navigation;
+    friend struct MailViewModelProbe;
+
+    TESSARY_AREA_STATE(std::vector<MailMessage>, messages, setMessages, changed);
+    TESSARY_AREA_STATE(std::vector<MailMessage>, visibleMessages, setVisibleMessages, changed);
+    TESSARY_AREA_STATE(std::vector<MessageSection>, groupedMessages, setGroupedMessages, changed);
+    TESSARY_AREA_STATE(CountByMessageId, threadCountByMessageId, setThreadCountByMessageId, changed);
+    TESSARY_AREA_STATE(HighlightByMessageId, primaryHighlightsByMessageId, setPrimaryHighlightsByMessageId, changed);
+    TESSARY_AREA_STATE(std::int64_t, unreadInCurrentList, setUnreadInCurrentList, changed) = 0;
+    TESSARY_AREA_STATE(bool, isLoadingOlderMessages, setIsLoadingOlderMessages, changed) = false;
+    // The store holds rows of the current list below the last one loaded.
+    TESSARY_AREA_STATE(bool, hasOlderStoredMessages, setHasOlderStoredMessages, changed) = false;
+    TESSARY_AREA_STATE(bool, isSelectionMode, setIsSelectionMode, changed) = false;
+    TESSARY_AREA_STATE(std::unordered_set<std::string>, checkedMessageIds, setCheckedMessageIds, changed);
+    TESSARY_AREA_STATE(std::optional<std::string>, selectionAnchorId, setSelectionAnchorId, changed);
+    TESSARY_AREA_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, changed);
+    TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, changed);
+    TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, changed);
+};
+
+} // namespace tessary
