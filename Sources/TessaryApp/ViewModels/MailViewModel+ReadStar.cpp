@@ -15,8 +15,7 @@ namespace {
 constexpr std::size_t patchMapLimit = 1000;
 } // namespace
 
-void MailViewModel::recordMutationPatch(const std::string& messageId,
-                                        const std::function<void(MessageMutationPatch&)>& change) {
+void MailViewModel::recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change) {
     PatchByMessageId patches = m_messageMutationPatches;
     MessageMutationPatch patch;
     if (const auto found = patches.find(messageId); found != patches.end()) {
@@ -24,7 +23,7 @@ void MailViewModel::recordMutationPatch(const std::string& messageId,
     } else if (patches.size() > patchMapLimit) {
         patches.clear();
     }
-    change(patch);
+    patch.merge(change);
     patches[messageId] = std::move(patch);
     setMessageMutationPatches(std::move(patches));
 }
@@ -69,14 +68,14 @@ QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
 
 QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,
                                                  std::optional<bool> isStarred) {
+    const MessageMutationPatch flags{.isRead = isRead, .isStarred = isStarred};
     const auto row = std::find_if(m_messages.begin(), m_messages.end(),
                                   [&](const MailMessage& message) { return message.id == messageId; });
     if (row != m_messages.end()) {
         std::vector<MailMessage> rows = m_messages;
         MailMessage& changed = rows[static_cast<std::size_t>(row - m_messages.begin())];
         const bool wasRead = changed.isRead;
-        if (isRead) changed.isRead = *isRead;
-        if (isStarred) changed.isStarred = *isStarred;
+        flags.applyTo(changed);
         const MailMessage copy = changed;
         setMessages(std::move(rows));
         if (copy.isRead != wasRead)
@@ -105,14 +104,10 @@ QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::opt
     }
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
         MailMessage detail = *m_reader->selectedMessageDetail();
-        if (isRead) detail.isRead = *isRead;
-        if (isStarred) detail.isStarred = *isStarred;
+        flags.applyTo(detail);
         m_reader->setSelectedMessageDetail(std::move(detail));
     }
-    recordMutationPatch(messageId, [&](MessageMutationPatch& patch) {
-        if (isRead) patch.isRead = *isRead;
-        if (isStarred) patch.isStarred = *isStarred;
-    });
+    recordMutationPatch(messageId, flags);
     co_await refreshSidebarCountsOnly();
 }
 
