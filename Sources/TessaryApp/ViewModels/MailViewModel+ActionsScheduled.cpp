@@ -227,18 +227,19 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             }
             if (seenBefore) continue;
 
+            const MessageMutationPatch unsnoozed{.snoozeUntil = std::optional<Date>()};
             std::vector<MailMessage> rows = m_list->messages();
             if (auto row = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& each) { return each.id == reminder.id; });
                 row != rows.end()) {
-                row->snoozeUntil.reset();
+                unsnoozed.applyTo(*row);
                 m_list->setMessages(std::move(rows));
             }
             if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == reminder.id) {
                 MailMessage detail = *m_reader->selectedMessageDetail();
-                detail.snoozeUntil.reset();
+                unsnoozed.applyTo(detail);
                 m_reader->setSelectedMessageDetail(std::move(detail));
             }
-            recordMutationPatch(reminder.id, [](MessageMutationPatch& patch) { patch.snoozeUntil.emplace(std::nullopt); });
+            recordMutationPatch(reminder.id, unsnoozed);
             if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->notifySnoozeReminder(reminder);
             announced.push_back(reminder);
         }

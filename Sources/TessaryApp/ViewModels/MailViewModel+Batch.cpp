@@ -36,24 +36,19 @@ std::vector<MailMessage> MailViewModel::checkedRows() const {
 }
 
 void MailViewModel::applyStoredFlag(const std::vector<std::string>& ids, StoredFlag flag, bool value, FlagReach reach) {
-    const auto set = [flag, value](MailMessage& message) {
-        (flag == StoredFlag::read ? message.isRead : message.isStarred) = value;
-    };
-    for (const std::string& id : ids) {
-        recordMutationPatch(id, [&](MessageMutationPatch& patch) {
-            (flag == StoredFlag::read ? patch.isRead : patch.isStarred) = value;
-        });
-    }
+    MessageMutationPatch change;
+    (flag == StoredFlag::read ? change.isRead : change.isStarred) = value;
+    for (const std::string& id : ids) recordMutationPatch(id, change);
     const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     const bool everything = reach == FlagReach::everyRowAndOpenMessage;
     std::vector<MailMessage> rows = m_list->messages();
     for (MailMessage& row : rows) {
-        if (everything || idSet.contains(row.id)) set(row);
+        if (everything || idSet.contains(row.id)) change.applyTo(row);
     }
     m_list->setMessages(std::move(rows));
     if (m_reader->selectedMessageDetail() && (everything || idSet.contains(m_reader->selectedMessageDetail()->id))) {
         MailMessage detail = *m_reader->selectedMessageDetail();
-        set(detail);
+        change.applyTo(detail);
         m_reader->setSelectedMessageDetail(std::move(detail));
     }
 }

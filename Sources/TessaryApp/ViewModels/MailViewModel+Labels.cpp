@@ -22,23 +22,20 @@ QString labelName(MailLabelColor label) { return QString::fromUtf8(displayName(l
 
 // The shared tail of the three single-message changes: the first row, the reader and the patch
 // follow the stored value.
-template <typename T>
-void MailViewModel::applyAnnotation(const std::string& messageId, std::optional<T> MailMessage::*field,
-                                    std::optional<std::optional<T>> MessageMutationPatch::*patchField,
-                                    const std::optional<T>& value) {
+void MailViewModel::applyAnnotation(const std::string& messageId, const MessageMutationPatch& change) {
     std::vector<MailMessage> rows = m_list->messages();
     if (auto row = std::find_if(rows.begin(), rows.end(),
                                 [&](const MailMessage& candidate) { return candidate.id == messageId; });
         row != rows.end()) {
-        (*row).*field = value;
+        change.applyTo(*row);
         m_list->setMessages(std::move(rows));
     }
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
         MailMessage detail = *m_reader->selectedMessageDetail();
-        detail.*field = value;
+        change.applyTo(detail);
         m_reader->setSelectedMessageDetail(std::move(detail));
     }
-    recordMutationPatch(messageId, [&](MessageMutationPatch& patch) { patch.*patchField = value; });
+    recordMutationPatch(messageId, change);
 }
 
 // The to-do view lists by these annotations, so it is loaded again; elsewhere the caches follow.
@@ -62,7 +59,7 @@ QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailM
         .write = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); },
         .failurePrefix = QStringLiteral("设置标签失败："),
         .patchRows = [this, id = message.id, label] {
-            applyAnnotation(id, &MailMessage::colorLabel, &MessageMutationPatch::colorLabel, label);
+            applyAnnotation(id, {.colorLabel = label});
         },
         .follow = [this] { return followAnnotationChange(); },
         .banner = label ? QStringLiteral("已标记为「") + labelName(*label) + QStringLiteral("」")
@@ -79,7 +76,7 @@ QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Da
         .write = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); },
         .failurePrefix = QStringLiteral("设置稍后提醒失败："),
         .patchRows = [this, id = message.id, until] {
-            applyAnnotation(id, &MailMessage::snoozeUntil, &MessageMutationPatch::snoozeUntil, until);
+            applyAnnotation(id, {.snoozeUntil = until});
         },
         .follow = [this] { return followAnnotationChange(); },
         .banner = until ? QStringLiteral("已设为稍后提醒（") + MailDateFormatter::fullDateTime(*until) + QStringLiteral("）")
@@ -101,7 +98,7 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
         .write = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); },
         .failurePrefix = QStringLiteral("保存备注失败："),
         .patchRows = [this, id = message.id, normalized] {
-            applyAnnotation(id, &MailMessage::privateNote, &MessageMutationPatch::privateNote, normalized);
+            applyAnnotation(id, {.privateNote = normalized});
         },
         .follow = [this] { return followAnnotationChange(); },
         .banner = normalized ? QStringLiteral("已保存邮件私人备注") : QStringLiteral("已清除邮件备注"),
@@ -123,16 +120,16 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
         .failurePrefix = QStringLiteral("批量标记标签失败："),
         .patchRows = [this, ids, label] {
             const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
-            for (const std::string& id : idSet)
-                recordMutationPatch(id, [&](MessageMutationPatch& patch) { patch.colorLabel = label; });
+            const MessageMutationPatch change{.colorLabel = label};
+            for (const std::string& id : idSet) recordMutationPatch(id, change);
             std::vector<MailMessage> rows = m_list->messages();
             for (MailMessage& row : rows) {
-                if (idSet.contains(row.id)) row.colorLabel = label;
+                if (idSet.contains(row.id)) change.applyTo(row);
             }
             m_list->setMessages(std::move(rows));
             if (m_reader->selectedMessageDetail() && idSet.contains(m_reader->selectedMessageDetail()->id)) {
                 MailMessage detail = *m_reader->selectedMessageDetail();
-                detail.colorLabel = label;
+                change.applyTo(detail);
                 m_reader->setSelectedMessageDetail(std::move(detail));
             }
             m_list->setCheckedMessageIds({});

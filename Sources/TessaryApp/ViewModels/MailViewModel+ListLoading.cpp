@@ -36,17 +36,6 @@ bool matchesTodoSearch(const MailMessage& message, const std::string& query) {
     return message.privateNote && contains(*message.privateNote, query);
 }
 
-MessageMutationPatch storedPatch(const MailMessage& message) {
-    return MessageMutationPatch{
-        .isRead = message.isRead,
-        .isStarred = message.isStarred,
-        .colorLabel = message.colorLabel,
-        .snoozeUntil = message.snoozeUntil,
-        .privateNote = message.privateNote,
-        .readReceiptSent = message.readReceiptSent,
-    };
-}
-
 } // namespace
 
 QCoro::Task<> MailViewModel::reloadMessages() {
@@ -129,11 +118,12 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     if (!self || m_reloadGeneration != generation) co_return;
 
     m_list->setMessages(std::move(loaded));
-    m_list->setHasOlderStoredMessages(moreStored);
+    setHasOlderStoredMessages(moreStored);
     if (!m_list->messageMutationPatches().empty()) {
         PatchByMessageId patches = m_list->messageMutationPatches();
         for (const MailMessage& message : m_list->messages()) {
-            if (auto found = patches.find(message.id); found != patches.end()) found->second = storedPatch(message);
+            if (auto found = patches.find(message.id); found != patches.end())
+                found->second = MessageMutationPatch::of(message);
         }
         m_list->setMessageMutationPatches(std::move(patches));
     }
@@ -161,17 +151,10 @@ QCoro::Task<> MailViewModel::reloadMessages() {
                                       [&](const MailMessage& message) { return message.id == *current; });
         if (row != m_list->messages().end()) {
             MailMessage detail = *m_reader->selectedMessageDetail();
-            if (detail.isRead != row->isRead || detail.isStarred != row->isStarred ||
-                detail.hasAttachments != row->hasAttachments || detail.colorLabel != row->colorLabel ||
-                detail.snoozeUntil != row->snoozeUntil || detail.privateNote != row->privateNote ||
-                detail.readReceiptSent != row->readReceiptSent) {
-                detail.isRead = row->isRead;
-                detail.isStarred = row->isStarred;
+            const MessageLocalState stored = MessageLocalState::of(*row);
+            if (MessageLocalState::of(detail) != stored || detail.hasAttachments != row->hasAttachments) {
+                stored.applyTo(detail);
                 detail.hasAttachments = row->hasAttachments;
-                detail.colorLabel = row->colorLabel;
-                detail.snoozeUntil = row->snoozeUntil;
-                detail.privateNote = row->privateNote;
-                detail.readReceiptSent = row->readReceiptSent;
                 m_reader->setSelectedMessageDetail(std::move(detail));
             }
         }

@@ -59,16 +59,6 @@ std::pair<std::vector<MailMessage>, std::vector<MailMessage>> readerLists(MailSt
     return lists;
 }
 
-// What the user may have changed on a message while its body was loading.
-void copyLocalState(MailMessage& target, const MailMessage& source) {
-    target.isRead = source.isRead;
-    target.isStarred = source.isStarred;
-    target.colorLabel = source.colorLabel;
-    target.snoozeUntil = source.snoozeUntil;
-    target.privateNote = source.privateNote;
-    target.readReceiptSent = source.readReceiptSent;
-}
-
 } // namespace
 
 std::vector<SmartHighlight> MailViewModel::computeHighlights(const MailMessage& message) {
@@ -200,12 +190,13 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     if (!self) co_return;
 
     if (loaded) {
+        // The marks the user may have changed while the body was loading.
         if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == id) {
-            copyLocalState(*loaded, *m_reader->selectedMessageDetail());
+            MessageLocalState::of(*m_reader->selectedMessageDetail()).applyTo(*loaded);
         } else if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                                  [&](const MailMessage& message) { return message.id == id; });
                    row != m_list->messages().end()) {
-            copyLocalState(*loaded, *row);
+            MessageLocalState::of(*row).applyTo(*loaded);
         }
         if (isCurrent()) {
             m_reader->setSelectedMessageHighlights(computeHighlights(*loaded));

@@ -16,8 +16,7 @@ namespace {
 constexpr std::size_t patchMapLimit = 1000;
 } // namespace
 
-void MailViewModel::recordMutationPatch(const std::string& messageId,
-                                        const std::function<void(MessageMutationPatch&)>& change) {
+void MailViewModel::recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change) {
     PatchByMessageId patches = m_list->messageMutationPatches();
     MessageMutationPatch patch;
     if (const auto found = patches.find(messageId); found != patches.end()) {
@@ -25,7 +24,7 @@ void MailViewModel::recordMutationPatch(const std::string& messageId,
     } else if (patches.size() > patchMapLimit) {
         patches.clear();
     }
-    change(patch);
+    patch.merge(change);
     patches[messageId] = std::move(patch);
     m_list->setMessageMutationPatches(std::move(patches));
 }
@@ -70,14 +69,14 @@ QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
 
 QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,
                                                  std::optional<bool> isStarred) {
+    const MessageMutationPatch flags{.isRead = isRead, .isStarred = isStarred};
     const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                   [&](const MailMessage& message) { return message.id == messageId; });
     if (row != m_list->messages().end()) {
         std::vector<MailMessage> rows = m_list->messages();
         MailMessage& changed = rows[static_cast<std::size_t>(row - m_list->messages().begin())];
         const bool wasRead = changed.isRead;
-        if (isRead) changed.isRead = *isRead;
-        if (isStarred) changed.isStarred = *isStarred;
+        flags.applyTo(changed);
         const MailMessage copy = changed;
         m_list->setMessages(std::move(rows));
         if (copy.isRead != wasRead)
@@ -106,14 +105,10 @@ QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::opt
     }
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
         MailMessage detail = *m_reader->selectedMessageDetail();
-        if (isRead) detail.isRead = *isRead;
-        if (isStarred) detail.isStarred = *isStarred;
+        flags.applyTo(detail);
         m_reader->setSelectedMessageDetail(std::move(detail));
     }
-    recordMutationPatch(messageId, [&](MessageMutationPatch& patch) {
-        if (isRead) patch.isRead = *isRead;
-        if (isStarred) patch.isStarred = *isStarred;
-    });
+    recordMutationPatch(messageId, flags);
     co_await refreshSidebarCountsOnly();
 }
 

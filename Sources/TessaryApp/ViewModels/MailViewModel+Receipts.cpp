@@ -14,11 +14,13 @@ namespace tessary {
 
 namespace {
 
+const MessageMutationPatch answered{.readReceiptSent = true};
+
 // Marks the request answered in every copy the window holds.
 template <typename Rows> void markAnswered(Rows& rows, const std::string& id) {
     if (auto found = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& row) { return row.id == id; });
         found != rows.end())
-        found->readReceiptSent = true;
+        answered.applyTo(*found);
 }
 
 } // namespace
@@ -45,10 +47,10 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     m_list->setVisibleMessages(std::move(visible));
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
         MailMessage detail = *m_reader->selectedMessageDetail();
-        detail.readReceiptSent = true;
+        answered.applyTo(detail);
         m_reader->setSelectedMessageDetail(std::move(detail));
     }
-    recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
+    recordMutationPatch(message.id, answered);
     const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
     m_presentation->showBanner(QStringLiteral("已向 ") + QString::fromStdString(address) +
                                QStringLiteral(" 发送已读回执"));
@@ -73,10 +75,10 @@ QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {
     m_list->setVisibleMessages(std::move(visible));
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
         MailMessage detail = *m_reader->selectedMessageDetail();
-        detail.readReceiptSent = true;
+        answered.applyTo(detail);
         m_reader->setSelectedMessageDetail(std::move(detail));
     }
-    recordMutationPatch(message.id, [](MessageMutationPatch& patch) { patch.readReceiptSent = true; });
+    recordMutationPatch(message.id, answered);
 }
 
 } // namespace tessary

@@ -379,9 +379,9 @@ public:
     QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead, std::optional<bool> isStarred);
     // The sidebar counters, the launcher badge and the folder caches from the store.
     QCoro::Task<> refreshSidebarCountsOnly();
-    // Records a local change of one message: the map is emptied first when it holds more than
-    // 1000 entries and none for this id.
-    void recordMutationPatch(const std::string& messageId, const std::function<void(MessageMutationPatch&)>& change);
+    // Merges a local change of one message into its patch: the map is emptied first when it holds
+    // more than 1000 entries and none for this id.
+    void recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change);
 
     // Delete, archive and move with an undo window (MailViewModel+Removal.cpp).
     QCoro::Task<> deleteMessage(MailMessage message);
@@ -632,10 +632,7 @@ private:
     // Built fresh on every call from `accounts` and `foldersByAccount` (a later folder with the
     // same id replaces an earlier one).
     AccountsAndFolders accountsAndFoldersMaps() const;
-    template <typename T>
-    void applyAnnotation(const std::string& messageId, std::optional<T> MailMessage::*field,
-                         std::optional<std::optional<T>> MessageMutationPatch::*patchField,
-                         const std::optional<T>& value);
+    void applyAnnotation(const std::string& messageId, const MessageMutationPatch& change);
     QCoro::Task<> followAnnotationChange();
     void scheduleUndoableRemoteMutation(std::function<void()> change);
     // The checked rows of the list, in list order.

@@ -4,6 +4,7 @@
 
 #include "Models/AttachmentCategory.h"
 #include "Models/MailMessage.h"
+#include "Models/MessageLocalState.h"
 #include "Models/OutgoingMessage.h"
 #include "Platform/Date.h"
 #include "Platform/Uuid.h"
@@ -103,19 +104,6 @@ struct PendingScheduledSend {
     int remainingSeconds = 0;
 
     bool operator==(const PendingScheduledSend&) const = default;
-};
-
-// Local-first overrides of one message. An absent field overrides nothing; for the label, the
-// snooze date and the note, an override holding none is the cleared state.
-struct MessageMutationPatch {
-    std::optional<bool> isRead;
-    std::optional<bool> isStarred;
-    std::optional<std::optional<MailLabelColor>> colorLabel;
-    std::optional<std::optional<Date>> snoozeUntil;
-    std::optional<std::optional<std::string>> privateNote;
-    std::optional<bool> readReceiptSent;
-
-    bool operator==(const MessageMutationPatch&) const = default;
 };
 
 // A delete or archive that can still be taken back, with the messages it concerned.

@@ -41,15 +41,6 @@ protected:
     }
 };
 
-void copyLiveState(MailMessage& shown, const MailMessage& from) {
-    shown.isRead = from.isRead;
-    shown.isStarred = from.isStarred;
-    shown.colorLabel = from.colorLabel;
-    shown.snoozeUntil = from.snoozeUntil;
-    shown.privateNote = from.privateNote;
-    shown.readReceiptSent = from.readReceiptSent;
-}
-
 } // namespace
 
 StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, MailViewModel& viewModel,
@@ -86,26 +77,18 @@ MailMessage StandaloneMessageWindowView::liveSyncedMessage() const {
     MailMessage shown = m_currentMessage;
     if (const auto& selected = m_viewModel.reader().selectedMessageDetail(); selected && selected->id == shown.id) {
         if (!shown.isBodyLoaded && selected->isBodyLoaded) return *selected;
-        copyLiveState(shown, *selected);
+        MessageLocalState::of(*selected).applyTo(shown);
         return shown;
     }
     const auto& messages = m_viewModel.list().messages();
     const auto row = std::find_if(messages.begin(), messages.end(),
                                   [&](const MailMessage& candidate) { return candidate.id == shown.id; });
     if (row != messages.end()) {
-        copyLiveState(shown, *row);
+        MessageLocalState::of(*row).applyTo(shown);
         return shown;
     }
     const auto& patches = m_viewModel.list().messageMutationPatches();
-    if (const auto patch = patches.find(shown.id); patch != patches.end()) {
-        const MessageMutationPatch& change = patch->second;
-        if (change.isRead) shown.isRead = *change.isRead;
-        if (change.isStarred) shown.isStarred = *change.isStarred;
-        if (change.colorLabel) shown.colorLabel = *change.colorLabel;
-        if (change.snoozeUntil) shown.snoozeUntil = *change.snoozeUntil;
-        if (change.privateNote) shown.privateNote = *change.privateNote;
-        if (change.readReceiptSent) shown.readReceiptSent = *change.readReceiptSent;
-    }
+    if (const auto patch = patches.find(shown.id); patch != patches.end()) patch->second.applyTo(shown);
     return shown;
 }
 
