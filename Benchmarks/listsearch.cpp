@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::printf("seeding %d messages…\n", storedMessages);
     seedStore();
 
-    MailViewModel model;
+    MailViewModel model(MailWorkspace::ofActiveDataFolder());
     model.bootstrap();
     if (!spinUntil([&] { return model.hasBootstrapped() && !model.messages().empty(); })) {
         std::printf("the view model did not start\n");

@@ -1,5 +1,5 @@
-// Test access to the view model's private state: a store, vault and engine installed as start-up
-// would install them (without starting anything), and the members a test needs to look at.
+// Test access to the view model's private state: the members a test needs to look at or arrange.
+// A test gives its store, vault and engine at construction (`MailWorkspace::over`).
 #pragma once
 
 #include "Storage/MailStore.h"
@@ -28,15 +28,6 @@ struct MailViewModelProbe {
                                                       MailSyncEngine::Options options = {}) {
         auto* engine = new MailSyncEngine(*store, *secrets, std::move(options));
         return std::shared_ptr<MailSyncEngine>(engine, [store, secrets](MailSyncEngine* created) { delete created; });
-    }
-
-    // Installs the three together; an absent engine is made over the store and vault.
-    static void install(MailViewModel& model, std::shared_ptr<MailStore> store, std::shared_ptr<SecretStore> secrets,
-                        std::shared_ptr<MailSyncEngine> engine = nullptr) {
-        if (!engine && store && secrets) engine = makeEngine(store, secrets);
-        model.m_store = std::move(store);
-        model.m_secretStore = std::move(secrets);
-        model.m_engine = std::move(engine);
     }
 
     static const std::shared_ptr<MailStore>& store(const MailViewModel& model) { return model.m_store; }
