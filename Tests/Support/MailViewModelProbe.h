@@ -22,7 +22,8 @@
 namespace tessary {
 
 struct MailViewModelProbe {
-    // An engine over the store and vault that keeps both alive, as the view model's engine does.
+    // An engine with the options a test needs (scripted or counted clients) for `MailWorkspace::over`;
+    // it keeps the store and vault alive, as the program's engine does.
     static std::shared_ptr<MailSyncEngine> makeEngine(std::shared_ptr<MailStore> store,
                                                       std::shared_ptr<SecretStore> secrets,
                                                       MailSyncEngine::Options options = {}) {
@@ -30,7 +31,7 @@ struct MailViewModelProbe {
         return std::shared_ptr<MailSyncEngine>(engine, [store, secrets](MailSyncEngine* created) { delete created; });
     }
 
-    static const std::shared_ptr<MailStore>& store(const MailViewModel& model) { return model.m_store; }
+    // The engine and vault of the workspace the view model holds (bootstrap() opened the data folder's).
     static const std::shared_ptr<MailSyncEngine>& engine(const MailViewModel& model) { return model.m_engine; }
     static const std::shared_ptr<SecretStore>& secretStore(const MailViewModel& model) { return model.m_secretStore; }
 
