@@ -64,8 +64,8 @@ protected:
         // The data folder's store and vault, under an engine whose connections are counted.
         MailWorkspace workspace = MailWorkspace::ofActiveDataFolder();
         workspace.store = std::make_shared<MailStore>();
-        workspace.engine =
-            MailViewModelProbe::makeEngine(workspace.store, workspace.secretStore, {.makeIMAPClient = imap.factory()});
+        workspace.engine = MailViewModelProbe::makeEngine(workspace.store, workspace.secretStore,
+                                                          {.makeIMAPClient = imap.factory()});
         model = std::make_unique<MailViewModel>(std::move(workspace), desktop.services());
         QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model.get(), [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);

@@ -1,7 +1,7 @@
 // Start-up: the lock at launch, one store however often it is asked, a workspace given open, the
 // failure that leaves the view model without a store, and what starts after the first load.
-#include "StoredWorkspace.h"
 #include "Storage/InMemorySecretStore.h"
+#include "StoredWorkspace.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -45,8 +45,8 @@ TEST_F(Startup, AWorkspaceGivenOpenIsTheOneLoaded) {
     const MailAccount given = testing::makeAccount(2);
     auto store = std::make_shared<MailStore>(MailStore::InMemory{});
     store->upsertAccount(given);
-    model = std::make_unique<MailViewModel>(MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()),
-                                            desktop.services());
+    model = std::make_unique<MailViewModel>(
+        MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()), desktop.services());
     model->bootstrap();
     ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped(); }));
 
