@@ -23,13 +23,17 @@
 namespace tessary::bench {
 
 struct GeneratedViewModel {
+    GeneratedViewModel(std::filesystem::path folder, Workspace generated)
+        : folder(std::move(folder)), accounts(generated.accounts), folders(generated.folders),
+          store(std::move(generated.store)) {}
+
     std::filesystem::path folder;
     std::vector<MailAccount> accounts;
     std::vector<std::vector<MailFolder>> folders; // as Workspace::folders
     std::shared_ptr<MailStore> store;
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     testing::RecordingDesktop desktop;
-    MailViewModel model{desktop.services()};
+    MailViewModel model{MailWorkspace::over(store, secrets), desktop.services()};
 };
 
 // The store is generated in `folderName` beside the program (made afresh); none, after a message,
@@ -43,13 +47,7 @@ inline std::unique_ptr<GeneratedViewModel> startGeneratedViewModel(const std::st
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / folderName;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    Workspace ws = generateWorkspace(folder, messages);
-    auto started = std::make_unique<GeneratedViewModel>();
-    started->folder = folder;
-    started->accounts = ws.accounts;
-    started->folders = ws.folders;
-    started->store = std::shared_ptr<MailStore>(std::move(ws.store));
-    MailViewModelProbe::install(started->model, started->store, started->secrets);
+    auto started = std::make_unique<GeneratedViewModel>(folder, generateWorkspace(folder, messages));
     if (!finish([&] { return started->model.reloadAll(); })) {
         std::printf("the first reload did not finish\n");
         return nullptr;

@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     auto secrets = std::make_shared<InMemorySecretStore>();
 
     testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    MailViewModelProbe::install(model, store, secrets);
+    MailViewModel model(MailWorkspace::over(store, secrets), desktop.services());
     if (!finish([&] { return model.reloadAll(); })) {
         std::printf("the first reload did not finish\n");
         return 1;

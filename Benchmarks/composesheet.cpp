@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     auto store = std::make_shared<MailStore>(folder / "mail.sqlite");
     testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    MailViewModelProbe::install(model, store, std::make_shared<InMemorySecretStore>());
+    MailViewModel model(MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()),
+                        desktop.services());
 
     ComposeContext context;
     context.title = QStringLiteral("回复邮件");

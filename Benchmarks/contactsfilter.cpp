@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     L10n::shared().setPreference(AppLanguage::zhHans);
     testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
     const std::vector<MailContact> contacts = addressBook();
     MailViewModelProbe::setContacts(model, contacts);
 

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     std::printf("seeding %d messages…\n", storedMessages);
     seedStore();
 
-    MailViewModel model;
+    MailViewModel model(MailWorkspace::ofActiveDataFolder());
     model.bootstrap();
     if (!spinUntil([&] { return model.hasBootstrapped() && !model.list().messages().empty(); })) {
         std::printf("the view model did not start\n");

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     L10n::shared().setPreference(AppLanguage::en);
     RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
     std::vector<MailAccount> accounts;
     for (int n = 1; n <= kAccounts; ++n) accounts.push_back(makeAccount(n));
     model.setHasBootstrapped(true);

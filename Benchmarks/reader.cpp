@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    MailViewModel model;
+    MailViewModel model(MailWorkspace::ofActiveDataFolder());
     run(model.bootstrap());
     if (!spinUntil([&] { return model.hasBootstrapped() && !model.list().messages().empty(); })) {
         std::printf("the view model did not start\n");

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("TessaryBenchmarks"));
     L10n::shared().setPreference(AppLanguage::en);
     testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
     MailMessage message;
     message.id = "bench::1";
     message.subject = "Quarterly digest";

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     L10n::shared().setPreference(AppLanguage::en);
 
     RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
     std::vector<double> stalls;
     for (int opening = 0; opening < kOpenings; ++opening) {
         StorageAndICloudView page(model, {}, true);

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
 
     RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
     model.setHasBootstrapped(true);
     model.setAccounts(accounts);
     MailViewModelProbe::setMessages(model, messages);

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     testing::RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
 
     std::vector<double> stalls;
     for (int run = 0; run < runs; ++run) {

@@ -1,5 +1,5 @@
-// Test access to the view model's private state: a store, vault and engine installed as start-up
-// would install them (without starting anything), and the members a test needs to look at.
+// Test access to the view model's private state: the members a test needs to look at or arrange.
+// A test gives its store, vault and engine at construction (`MailWorkspace::over`).
 #pragma once
 
 #include "Storage/MailStore.h"
@@ -23,7 +23,8 @@
 namespace tessary {
 
 struct MailViewModelProbe {
-    // An engine over the store and vault that keeps both alive, as the view model's engine does.
+    // An engine with the options a test needs (scripted or counted clients) for `MailWorkspace::over`;
+    // it keeps the store and vault alive, as the program's engine does.
     static std::shared_ptr<MailSyncEngine> makeEngine(std::shared_ptr<MailStore> store,
                                                       std::shared_ptr<SecretStore> secrets,
                                                       MailSyncEngine::Options options = {}) {
@@ -31,16 +32,7 @@ struct MailViewModelProbe {
         return std::shared_ptr<MailSyncEngine>(engine, [store, secrets](MailSyncEngine* created) { delete created; });
     }
 
-    // Installs the three together; an absent engine is made over the store and vault.
-    static void install(MailViewModel& model, std::shared_ptr<MailStore> store, std::shared_ptr<SecretStore> secrets,
-                        std::shared_ptr<MailSyncEngine> engine = nullptr) {
-        if (!engine && store && secrets) engine = makeEngine(store, secrets);
-        model.m_store = std::move(store);
-        model.m_secretStore = std::move(secrets);
-        model.m_engine = std::move(engine);
-    }
-
-    static const std::shared_ptr<MailStore>& store(const MailViewModel& model) { return model.m_store; }
+    // The engine and vault of the workspace the view model holds (bootstrap() opened the data folder's).
     static const std::shared_ptr<MailSyncEngine>& engine(const MailViewModel& model) { return model.m_engine; }
     static const std::shared_ptr<SecretStore>& secretStore(const MailViewModel& model) { return model.m_secretStore; }
 

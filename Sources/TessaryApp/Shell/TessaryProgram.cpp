@@ -92,7 +92,7 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     const StandaloneWindows standaloneWindows = StandaloneWindows::install(services);
     SettingsWindowManager settings;
     services.openSettings = [&settings] { settings.open(); };
-    MailViewModel viewModel(services);
+    MailViewModel viewModel(MailWorkspace::ofActiveDataFolder(), services);
     standaloneWindows.attach(viewModel);
     settings.attach(viewModel);
 

@@ -118,7 +118,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     if (!self || m_reloadGeneration != generation) co_return;
 
     m_list->setMessages(std::move(loaded));
-    setHasOlderStoredMessages(moreStored);
+    m_list->setHasOlderStoredMessages(moreStored);
     if (!m_list->messageMutationPatches().empty()) {
         PatchByMessageId patches = m_list->messageMutationPatches();
         for (const MailMessage& message : m_list->messages()) {

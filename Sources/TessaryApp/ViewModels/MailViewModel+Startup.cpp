@@ -25,48 +25,38 @@ constexpr auto startupSyncDelay = 1500ms;
 
 } // namespace
 
-std::shared_ptr<MailSyncEngine> MailViewModel::makeSyncEngine(std::shared_ptr<MailStore> store,
-                                                              std::shared_ptr<SecretStore> secretStore) {
-    // The engine holds references; the holder keeps what they refer to alive for as long as
-    // anyone (a sync still running on the pool) holds the engine.
-    struct Holder {
-        std::shared_ptr<MailStore> store;
-        std::shared_ptr<SecretStore> secretStore;
-        MailSyncEngine engine;
-        Holder(std::shared_ptr<MailStore> s, std::shared_ptr<SecretStore> v)
-            : store(std::move(s)), secretStore(std::move(v)), engine(*store, *secretStore) {}
-    };
-    auto holder = std::make_shared<Holder>(std::move(store), std::move(secretStore));
-    return std::shared_ptr<MailSyncEngine>(holder, &holder->engine);
-}
-
 QCoro::Task<> MailViewModel::bootstrap() {
     // The store opens on the pool; a call that arrives meanwhile returns like one after it.
-    if (m_store || m_isBootstrapping) co_return;
+    if (m_isBootstrapping || (m_hasStartedUp && m_store)) co_return;
+    // A workspace with neither a store nor a way to open one has nothing to load.
+    if (!m_store && !m_openStore) co_return;
     QPointer<MailViewModel> self(this);
     m_isBootstrapping = true;
 
     // Lock before any mail is loaded, also when the store then fails to open.
     if (m_preferences->isAppLockEnabled() && m_preferences->lockOnLaunch()) m_lock->setIsLocked(true);
 
-    std::shared_ptr<MailStore> store;
-    QString failure;
-    try {
-        auto open = [] { return std::make_shared<MailStore>(); };
-        store = co_await onWorker(open);
-    } catch (const std::exception& error) {
-        // Not only the store's errors: creating the data folder fails with std::filesystem's.
-        failure = QString::fromUtf8(error.what());
+    if (!m_store) {
+        std::shared_ptr<MailStore> store;
+        QString failure;
+        try {
+            auto open = m_openStore;
+            store = co_await onWorker(open);
+        } catch (const std::exception& error) {
+            // Not only the store's errors: creating the data folder fails with std::filesystem's.
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!self) co_return;
+        if (!store) {
+            m_isBootstrapping = false;
+            m_presentation->showBanner(failure, true);
+            setHasBootstrapped(true);
+            co_return;
+        }
+        adoptWorkspace(MailWorkspace::over(std::move(store), m_secretStore));
     }
-    if (!self) co_return;
     m_isBootstrapping = false;
-    if (!store) {
-        m_presentation->showBanner(failure, true);
-        setHasBootstrapped(true);
-        co_return;
-    }
-    m_store = store;
-    m_engine = makeSyncEngine(store, m_secretStore);
+    m_hasStartedUp = true;
 
     co_await reloadAll(true);
     if (!self) co_return;

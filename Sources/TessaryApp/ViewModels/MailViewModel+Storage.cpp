@@ -8,7 +8,6 @@
 
 #include "Localization/L10n.h"
 #include "Platform/Format.h"
-#include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/PresentationArea.h"
@@ -24,9 +23,7 @@ namespace tessary {
 namespace fs = std::filesystem;
 
 struct MailViewModel::OpenedDataDirectory {
-    std::shared_ptr<MailStore> store;
-    std::shared_ptr<SecretStore> secretStore;
-    std::shared_ptr<MailSyncEngine> engine;
+    MailWorkspace workspace;
     fs::path directory;
 };
 
@@ -73,9 +70,7 @@ QString restoredSuffix() {
 
 MailViewModel::OpenedDataDirectory MailViewModel::openActiveDataDirectory() {
     OpenedDataDirectory opened;
-    opened.store = std::make_shared<MailStore>();
-    opened.secretStore = std::make_shared<LocalEncryptedSecretStore>(std::nullopt, false);
-    opened.engine = makeSyncEngine(opened.store, opened.secretStore);
+    opened.workspace = MailWorkspace::openActiveDataFolder();
     opened.directory = StorageLocationManager::activeDataDirectory();
     return opened;
 }
@@ -269,9 +264,7 @@ QCoro::Task<> MailViewModel::drainStoreWork() {
 }
 
 void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
-    m_store = std::move(opened.store);
-    m_secretStore = std::move(opened.secretStore);
-    m_engine = std::move(opened.engine);
+    adoptWorkspace(std::move(opened.workspace));
     m_storage->setActiveStorageDirectory(std::move(opened.directory));
     m_reader->setSelectedMessageId(std::nullopt);
     m_reader->setSelectedMessageDetail(std::nullopt);
@@ -301,8 +294,7 @@ QCoro::Task<bool> MailViewModel::reopenPreviousDataDirectory(TessaryStorageConfi
         auto [store, directory] = co_await onWorker(work);
         if (!self) co_return false;
         // The vault in use is still the previous directory's.
-        m_engine = makeSyncEngine(store, m_secretStore);
-        m_store = std::move(store);
+        adoptWorkspace(MailWorkspace::over(std::move(store), m_secretStore));
         m_storage->setActiveStorageDirectory(std::move(directory));
         co_return true;
     } catch (const std::exception&) {

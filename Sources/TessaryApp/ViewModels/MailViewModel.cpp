@@ -4,7 +4,6 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
-#include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/DisplayColors.h"
@@ -59,12 +58,15 @@ DesktopServices DesktopServices::completed() const {
 }
 
 MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
+    : MailViewModel(MailWorkspace::ofActiveDataFolder(), std::move(services), parent) {}
+
+MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, QObject* parent)
     : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)),
       m_list(std::make_unique<MessageListArea>()), m_reader(std::make_unique<ReaderArea>()),
       m_desktop(services.completed()) {
     m_presentation = std::make_unique<PresentationArea>();
-    // The vault of the active data directory; creating it touches no file.
-    m_secretStore = std::make_shared<LocalEncryptedSecretStore>(std::nullopt, true);
+    m_openStore = std::move(workspace.openStore);
+    adoptWorkspace(std::move(workspace));
     m_preferences = std::make_unique<PreferencesArea>(*this);
     m_storage = std::make_unique<StorageArea>();
     m_workspace = std::make_unique<WorkspaceArea>();
@@ -82,6 +84,12 @@ MailViewModel::~MailViewModel() {
     // it, and its timer ends with the rest.
     if (m_pendingRemoteMutationFlush) runDetached(std::exchange(m_pendingRemoteMutationFlush, nullptr));
     cancelTask(m_pendingRemoteMutationTask);
+}
+
+void MailViewModel::adoptWorkspace(MailWorkspace workspace) {
+    m_store = std::move(workspace.store);
+    m_secretStore = std::move(workspace.secretStore);
+    m_engine = std::move(workspace.engine);
 }
 
 void MailViewModel::followLock(bool locked) {

@@ -17,6 +17,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/DesktopServices.h"
 #include "ViewModels/IdleWatcher.h"
+#include "ViewModels/MailWorkspace.h"
 #include "ViewModels/StoreWorkTracker.h"
 #include "ViewModels/ViewModelEnumerations.h"
 #include "ViewModels/ViewModelRecords.h"
@@ -81,8 +82,11 @@ class MailViewModel : public QObject {
     Q_OBJECT
 
 public:
-    // Reads the preferences and the storage configuration; opens no database, contacts no server,
-    // starts no task. `bootstrap()` does the rest.
+    // Over the workspace given (the program's: `MailWorkspace::ofActiveDataFolder()`). Reads the
+    // preferences and the storage configuration; opens no database, contacts no server, starts no
+    // task. `bootstrap()` does the rest.
+    explicit MailViewModel(MailWorkspace workspace, DesktopServices services = {}, QObject* parent = nullptr);
+    // Over the active data folder's workspace, to be opened by bootstrap().
     explicit MailViewModel(DesktopServices services = {}, QObject* parent = nullptr);
     ~MailViewModel() override;
 
@@ -277,6 +281,9 @@ public:
 
 
     // ---- Start-up (MailViewModel+Startup.cpp) --------------------------------------------------
+    // The lock at launch, the store of a workspace to be opened (on the worker pool), the first
+    // load, then the notifications and the background work. A call while one runs, or after one
+    // that had a store, returns at once; one after a failed opening tries again.
     QCoro::Task<> bootstrap();
 
 
@@ -504,11 +511,15 @@ private:
 
     // ---- Private state: only the view model's own operations use it --------------------------
 
-    // The database, the engine over it and the vault; replaced only together. The engine keeps
-    // the other two alive, and work running on the pool holds its own references.
+    // The database, the engine over it and the vault of the workspace; replaced only together
+    // (adoptWorkspace). The engine keeps the other two alive, and work running on the pool holds
+    // its own references.
     std::shared_ptr<MailStore> m_store;
     std::shared_ptr<MailSyncEngine> m_engine;
     std::shared_ptr<SecretStore> m_secretStore;
+    // Opens the store of a workspace given to be opened (bootstrap()).
+    std::function<std::shared_ptr<MailStore>()> m_openStore;
+    void adoptWorkspace(MailWorkspace workspace);
 
     std::optional<TaskHandle> m_pendingSendTask;
     struct PendingSendPayload {
@@ -602,11 +613,10 @@ private:
     // Tool pages, focus triggers and the clipboard
 
     // Start-up
-    // The engine over the store and the vault, keeping both alive while anyone holds it.
-    static std::shared_ptr<MailSyncEngine> makeSyncEngine(std::shared_ptr<MailStore> store,
-                                                          std::shared_ptr<SecretStore> secretStore);
     // The store is being opened by bootstrap().
     bool m_isBootstrapping = false;
+    // bootstrap() has had a store to load from; a later call returns at once while one is open.
+    bool m_hasStartedUp = false;
 
     // List pipeline and reading
     QCoro::Task<> refreshRelatedThread(std::string messageId);

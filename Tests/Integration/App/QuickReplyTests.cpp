@@ -89,8 +89,8 @@ protected:
                 gate->pass();
                 return rigSMTPClient(account, timeout);
             }});
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, secrets, engine);
+        model =
+            std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets, engine), desktop.services());
         MailViewModelProbe::setSendTiming(*model, 20ms, 50ms);
     }
     void TearDown() override {

@@ -46,8 +46,8 @@ protected:
         auto engine = MailViewModelProbe::makeEngine(
             store, secrets,
             MailSyncEngine::Options{.makeSMTPClient = rigSMTPClient});
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, secrets, engine);
+        model =
+            std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets, engine), desktop.services());
     }
     void TearDown() override {
         pane.reset();

@@ -50,8 +50,8 @@ protected:
         auto engine = MailViewModelProbe::makeEngine(
             store, secrets,
             MailSyncEngine::Options{.makeSMTPClient = rigSMTPClient});
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, secrets, engine);
+        model =
+            std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets, engine), desktop.services());
         MailViewModelProbe::setSendTiming(*model, 20ms, 50ms);
     }
     void TearDown() override {

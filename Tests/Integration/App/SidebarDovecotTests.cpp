@@ -61,17 +61,17 @@ protected:
     void SetUp() override {
         testing::clearSettingsWithoutBackgroundSync();
         L10n::shared().setPreference(AppLanguage::zhHans);
-        model = std::make_unique<MailViewModel>(desktop.services());
+        // The data folder's store and vault, under an engine whose connections are counted.
+        MailWorkspace workspace = MailWorkspace::ofActiveDataFolder();
+        workspace.store = std::make_shared<MailStore>();
+        workspace.engine = MailViewModelProbe::makeEngine(workspace.store, workspace.secretStore,
+                                                          {.makeIMAPClient = imap.factory()});
+        model = std::make_unique<MailViewModel>(std::move(workspace), desktop.services());
         QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model.get(), [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });
         finish(model->bootstrap());
         ASSERT_TRUE(model->hasBootstrapped());
-        // The same store and vault, under an engine whose connections are counted.
-        const auto store = MailViewModelProbe::store(*model);
-        const auto secrets = MailViewModelProbe::secretStore(*model);
-        MailViewModelProbe::install(*model, store, secrets,
-                                    MailViewModelProbe::makeEngine(store, secrets, {.makeIMAPClient = imap.factory()}));
     }
     void TearDown() override {
         sidebar.reset();

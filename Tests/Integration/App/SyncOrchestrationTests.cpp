@@ -32,8 +32,7 @@ protected:
     void SetUp() override {
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::zhHans);
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, secrets);
+        model = std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets), desktop.services());
     }
 
     // The rig user's account as "Work", stored with its password and loaded into the view model.

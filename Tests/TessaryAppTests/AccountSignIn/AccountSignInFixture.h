@@ -42,8 +42,8 @@ public:
         L10n::shared().setPreference(AppLanguage::zhHans);
         std::filesystem::create_directories(directory);
         store = std::make_shared<MailStore>(directory / "mail.sqlite");
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, secrets, engine());
+        model = std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets, engine()),
+                                                desktop.services());
         savedHandoff = AccountOAuth::browserHandoff();
         AccountOAuth::browserHandoff() = [this](const QUrl& url) {
             openedURLs.push_back(url);

@@ -45,8 +45,8 @@ protected:
         std::filesystem::create_directories(directory);
         store = std::make_shared<MailStore>(directory / "mail.sqlite");
         auto engine = MailViewModelProbe::makeEngine(store, secrets, MailSyncEngine::Options{.makeSMTPClient = rigSMTPClient});
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, secrets, engine);
+        model =
+            std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets, engine), desktop.services());
         MailViewModelProbe::setSendTiming(*model, 20ms, 50ms);
         model->preferences().setUndoSendDelay(UndoSendDelay::off);
     }

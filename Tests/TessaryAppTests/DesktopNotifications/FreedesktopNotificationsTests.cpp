@@ -227,8 +227,7 @@ TEST(DesktopNotifications, AReminderDueWhileTheViewModelIsLockedSaysNothingOfIts
 
         DesktopServices services;
         services.notifications = std::make_shared<FreedesktopNotifications>(rig.clientConnection);
-        MailViewModel model(services);
-        MailViewModelProbe::install(model, store, std::make_shared<InMemorySecretStore>());
+        MailViewModel model(MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()), services);
         MailViewModelProbe::setSendTiming(model, std::chrono::milliseconds(20), std::chrono::milliseconds(30));
         model.lock().lockNow();
         model.startScheduledSendDispatcher();

@@ -51,8 +51,8 @@ protected:
         std::filesystem::create_directories(directory);
         store = std::make_shared<MailStore>(directory / "mail.sqlite");
         store->ensureBuiltInTemplatesSeeded();
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, std::make_shared<InMemorySecretStore>());
+        model = std::make_unique<MailViewModel>(
+            MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()), desktop.services());
     }
     void TearDown() override {
         window.reset();

@@ -1,5 +1,6 @@
-// Start-up: the lock at launch, one store however often it is asked, the failure that leaves the
-// view model without a store, and what starts after the first load.
+// Start-up: the lock at launch, one store however often it is asked, a workspace given open, the
+// failure that leaves the view model without a store, and what starts after the first load.
+#include "Storage/InMemorySecretStore.h"
 #include "StoredWorkspace.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -36,6 +37,26 @@ TEST_F(Startup, OverlappingCallsOpenTheStoreOnceAndFinishAfterTheFirstLoad) {
     EXPECT_EQ(desktop.notifications->authorizationRequests, 1);
     EXPECT_TRUE(desktop.notifications->clickHandler);
     EXPECT_FALSE(model.presentation().bannerNotice());
+}
+
+// A workspace given open: start-up loads from its store and opens nothing of the data folder's.
+TEST_F(Startup, AWorkspaceGivenOpenIsTheOneLoaded) {
+    seed->upsertAccount(testing::makeAccount(1));
+    const MailAccount given = testing::makeAccount(2);
+    auto store = std::make_shared<MailStore>(MailStore::InMemory{});
+    store->upsertAccount(given);
+    model = std::make_unique<MailViewModel>(
+        MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()), desktop.services());
+    model->bootstrap();
+    ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped(); }));
+
+    ASSERT_EQ(model->accounts().size(), 1u);
+    EXPECT_EQ(model->accounts()[0].id, given.id);
+    // The rest of start-up follows as over the data folder: one reload, the permission, the clicks.
+    EXPECT_EQ(desktop.notifications->badges.size(), 1u);
+    EXPECT_EQ(desktop.notifications->authorizationRequests, 1);
+    EXPECT_TRUE(desktop.notifications->clickHandler);
+    EXPECT_FALSE(model->presentation().bannerNotice());
 }
 
 // Every desktop call of start-up in one log, with whether start-up had finished at that moment.

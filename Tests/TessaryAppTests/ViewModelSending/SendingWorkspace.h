@@ -47,8 +47,8 @@ protected:
         L10n::shared().setPreference(AppLanguage::zhHans);
         std::filesystem::create_directories(directory);
         store = std::make_shared<MailStore>(databasePath());
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, std::make_shared<InMemorySecretStore>());
+        model = std::make_unique<MailViewModel>(
+            MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()), desktop.services());
         MailViewModelProbe::setSendTiming(*model, 20ms, 30ms);
     }
     void TearDown() override {

@@ -60,7 +60,10 @@ TEST_F(BackgroundLoops, WatchersRunForEligibleAccountsWhilePushIsOnAndAnEngineEx
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
     EXPECT_TRUE(model->idleConnectedAccountIds().empty());
 
-    MailViewModelProbe::install(*model, nullptr, nullptr, nullptr);
+    // The same accounts under a view model without a store or an engine.
+    const std::vector<MailAccount> accounts = model->accounts();
+    model = std::make_unique<MailViewModel>(MailWorkspace{}, desktop.services());
+    model->setAccounts(accounts);
     model->preferences().setEnableIMAPIdlePush(true);
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
 }

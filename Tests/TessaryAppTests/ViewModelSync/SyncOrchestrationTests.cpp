@@ -304,8 +304,8 @@ TEST_F(SyncOrchestration, FolderSyncIgnoresDemoAccountsUnknownFoldersAndTheEnabl
 }
 
 TEST_F(SyncOrchestration, WithoutAnEngineNothingHappens) {
+    model = std::make_unique<MailViewModel>(MailWorkspace{}, desktop.services());
     const MailAccount work = addAccount("Work", closedPort());
-    MailViewModelProbe::install(*model, nullptr, nullptr, nullptr);
     QCoro::waitFor(model->syncAccount(work, false, true));
     QCoro::waitFor(model->syncInboxFast(work, false));
     QCoro::waitFor(model->syncAllAccounts(false));

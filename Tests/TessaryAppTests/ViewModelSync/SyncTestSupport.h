@@ -47,8 +47,7 @@ protected:
     void SetUp() override {
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::zhHans);
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, secrets);
+        model = std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets), desktop.services());
     }
 
     // A plain-text account on loopback, stored with its password and listed in the view model.

@@ -61,8 +61,7 @@ protected:
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
         store = std::make_shared<MailStore>(directory / "mail.sqlite");
-        model = std::make_unique<MailViewModel>(desktop.services());
-        MailViewModelProbe::install(*model, store, secrets);
+        model = std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets), desktop.services());
         QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model.get(), [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });
