@@ -12,7 +12,7 @@
 #include "StoredWorkspace.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/ReaderArea.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/Reader/ReaderBodyArea.h"
@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
