@@ -19,6 +19,8 @@
 #include <sys/shm.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -229,7 +231,14 @@ bool runOnce(ScreenWatch& screen, const std::string& program, bool demo, Figures
 
     const double start = nowMs();
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    // What the programs print is not the probe's output.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return false;
     std::vector<std::uint32_t> kept = empty;
     double keptSince = start, firstPixels = -1, last = start;
