@@ -12,6 +12,7 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/Reader/MessageHeaderView.h"
 #include "Views/Reader/ReaderAnalysis.h"
 #include "Views/Reader/ReaderBodyArea.h"
@@ -227,14 +228,14 @@ int main(int argc, char** argv) {
     // its first screenful.
     const auto openAndTime = [&](std::uint32_t uid, double* opening = nullptr) -> double {
         const std::string id = MailMessage::identifier(inbox.id, uid);
-        HTMLMailWebView* view = pane->body()->webView();
+        MailWebView* view = pane->body()->webView();
         bool finished = false;
         double openingAt = -1;
         QElapsedTimer timer;
         QMetaObject::Connection connection, shown;
-        const auto watch = [&](HTMLMailWebView* target) {
-            connection = QObject::connect(target, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
-            shown = QObject::connect(target, &HTMLMailWebView::openingShown, [&] {
+        const auto watch = [&](MailWebView* target) {
+            connection = QObject::connect(target, &MailWebView::loadFinished, [&](bool) { finished = true; });
+            shown = QObject::connect(target, &MailWebView::openingShown, [&] {
                 if (openingAt < 0)
                     openingAt = double(timer.nsecsElapsed()) / 1e6;
             });
@@ -290,9 +291,10 @@ int main(int argc, char** argv) {
         if (current == ordered.end() || current + 1 == ordered.end())
             break;
         const std::string next = (current + 1)->id;
-        HTMLMailWebView* view = pane->body()->webView();
+        MailWebView* view = pane->body()->webView();
         bool finished = false;
-        const auto connection = QObject::connect(view, &HTMLMailWebView::loadFinished, [&](bool) { finished = true; });
+        const auto connection =
+            QObject::connect(view, &MailWebView::loadFinished, [&](bool) { finished = true; });
         QElapsedTimer timer;
         timer.start();
         model.selectAdjacentMessage(1);

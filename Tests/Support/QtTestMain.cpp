@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     setPath("XDG_RUNTIME_DIR", runtime);
     ::unsetenv("TESSARY_STORAGE_DIR");
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The mail web view's module is built beside the programs, not beside the suites.
+    ::setenv("TESSARY_MAIL_WEB_VIEW_MODULE", TESSARY_BINARY_DIR "/bin/libTessaryMailWebView.so", 0);
 #if defined(__SANITIZE_ADDRESS__)
     // The application programs the tests start run the web engine too.
     const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");

@@ -5,7 +5,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeEditorCanvas.h"
 #include "Views/Compose/ComposeFormatToolbar.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 
 #include <QCheckBox>
 #include <QLabel>

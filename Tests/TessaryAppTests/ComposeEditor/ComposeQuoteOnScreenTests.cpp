@@ -4,7 +4,7 @@
 #include "ScreenshotChecks.h"
 
 #include "Views/Compose/ComposeEditorCanvas.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,9 +35,9 @@ TEST_F(ComposeQuoteOnScreenTest, TheQuotedOriginalIsDrawnUntilItsSwitchIsTurnedO
         "<div style=\"font-size:40px;font-weight:bold;color:#000\">QUOTED QUOTED QUOTED<br>EARLIER EARLIER</div>");
     window->resize(760, 640);
     auto* canvas = show(new ComposeEditorCanvas(state, *model, context));
-    HTMLMailWebView* preview = canvas->quotePreview();
+    MailWebView* preview = canvas->quotePreview();
     bool loaded = false;
-    QObject::connect(preview, &HTMLMailWebView::loadFinished, [&](bool ok) { loaded = ok; });
+    QObject::connect(preview, &MailWebView::loadFinished, [&](bool ok) { loaded = ok; });
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     spinFor(std::chrono::milliseconds(800)); // the engine's first frame reaches the display
 

@@ -13,7 +13,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/Reader/ReaderBodyArea.h"
@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 

@@ -51,7 +51,7 @@ TEST_F(PrivacyLockCover, AReaderWindowLeftOpenShowsNoBodyWhileLocked) {
     StandaloneMessageWindowView* view = windows.readers->view(id);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitUntil([&] { return view->findChild<ReaderBodyArea*>()->form() == ReaderBodyArea::Form::html; }));
-    HTMLMailWebView* body = view->findChild<ReaderBodyArea*>()->webView();
+    MailWebView* body = view->findChild<ReaderBodyArea*>()->webView();
     ASSERT_TRUE(waitUntil([&] { return body->webView()->isVisible(); }));
 
     model->lock().lockNow();

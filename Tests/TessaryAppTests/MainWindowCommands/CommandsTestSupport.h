@@ -12,7 +12,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/MainWindow/FocusKind.h"
 #include "Views/MainWindow/KeyboardListMonitor.h"
 #include "Views/MainWindow/MainMenuBar.h"
@@ -23,7 +23,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -73,10 +72,10 @@ inline bool activate(QWidget& window) {
 }
 
 // A mail web view showing a short body, with the keyboard focus in it.
-inline HTMLMailWebView* focusedWebView(QWidget* parent, const QRect& geometry) {
-    auto* view = new HTMLMailWebView(parent);
+inline MailWebView* focusedWebView(QWidget* parent, const QRect& geometry) {
+    auto* view = new MailWebView(parent);
     bool loaded = false;
-    QObject::connect(view, &HTMLMailWebView::loadFinished, view, [&loaded] { loaded = true; });
+    QObject::connect(view, &MailWebView::loadFinished, view, [&loaded] { loaded = true; });
     view->setGeometry(geometry);
     view->show();
     view->setHtmlContent(QStringLiteral("<p>Body text</p>"));

@@ -4,7 +4,7 @@
 #include "ViewModels/PreferencesArea.h"
 
 #include "Views/DesignSystem/ColorSchemeController.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/Reader/ReaderBodyArea.h"
 
 #include <QApplication>
@@ -50,7 +50,7 @@ TEST_F(ReaderPaneTest, DarkNewsletterIsShownOnLightPaperInTheDarkAppearance) {
     QApplication::setPalette(ColorSchemeController::darkPalette());
     select(pane, newsletter.id);
     ASSERT_EQ(pane.body()->form(), ReaderBodyArea::Form::html);
-    HTMLMailWebView* web = pane.body()->webView();
+    MailWebView* web = pane.body()->webView();
     ASSERT_TRUE(waitUntil([&] { return web->pageLoads() > 0; }, 20000ms));
     spinFor(1500ms);
     EXPECT_EQ(web->colorScheme(), ColorScheme::dark);

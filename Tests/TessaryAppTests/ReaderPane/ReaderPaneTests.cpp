@@ -7,7 +7,7 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderBodyArea.h"
 #include "Views/Reader/ReaderControls.h"

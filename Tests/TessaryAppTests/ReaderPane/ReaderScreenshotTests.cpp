@@ -3,7 +3,7 @@
 
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/Reader/ReaderBodyArea.h"
 #include "Views/Reader/ReaderControls.h"
 

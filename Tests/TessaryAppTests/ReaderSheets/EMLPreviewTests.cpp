@@ -9,7 +9,7 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/CalendarInviteCard.h"
 #include "Views/Reader/EMLPreviewSheet.h"
@@ -108,7 +108,7 @@ TEST_F(EMLPreviewTest, ShowsTheHeaderTheRegularAttachmentsAndTheHTMLBody) {
     EXPECT_EQ(chipNames(sheet), (QStringList{QStringLiteral("mock-ups.pdf"), QStringLiteral("notes.txt")}));
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("emlPreviewInvite")), nullptr);
 
-    HTMLMailWebView* web = sheet->webView();
+    MailWebView* web = sheet->webView();
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(sheet->plainBody(), nullptr);
     EXPECT_EQ(web->htmlContent(), QString::fromStdString(*sheet->message().htmlBody));

@@ -6,7 +6,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeSheetState.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -81,7 +81,7 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
     auto* previewLayout = new QVBoxLayout(m_previewHolder);
     previewLayout->setContentsMargins(previewInsetHorizontal, previewInsetVertical, previewInsetHorizontal,
                                       previewInsetVertical);
-    m_preview = new HTMLMailWebView;
+    m_preview = new MailWebView;
     m_preview->setObjectName(QStringLiteral("markdownPreview"));
     previewLayout->addWidget(m_preview);
     m_forms->addWidget(m_previewHolder);
@@ -126,7 +126,7 @@ ComposeEditorCanvas::~ComposeEditorCanvas() {
 void ComposeEditorCanvas::applyViewPreferences() {
     const double scale = m_viewModel.preferences().readerFontScale();
     const ColorScheme scheme = colorScheme(palette());
-    for (HTMLMailWebView* view : {m_preview, m_quotePreview}) {
+    for (MailWebView* view : {m_preview, m_quotePreview}) {
         if (!view) continue;
         view->setFontScale(scale);
         view->setColorScheme(scheme);
@@ -236,7 +236,7 @@ QWidget* ComposeEditorCanvas::buildQuotePane(const QString& quotedHTML) {
     fill(holder, VelinTheme::paperSurface);
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(quotePreviewInsetHorizontal, 0, quotePreviewInsetHorizontal, 0);
-    m_quotePreview = new HTMLMailWebView;
+    m_quotePreview = new MailWebView;
     m_quotePreview->setObjectName(QStringLiteral("composeQuotePreview"));
     m_quotePreview->setMessageKey(QStringLiteral("compose-quote-") + QString::fromStdString(m_context.id.string()));
     m_quotePreview->setHtmlContent(quotedHTML);

@@ -21,7 +21,7 @@ class QStackedLayout;
 namespace tessary {
 
 class ComposeSheetState;
-class HTMLMailWebView;
+class MailWebView;
 class MailViewModel;
 
 class ComposeEditorCanvas final : public QWidget {
@@ -42,13 +42,13 @@ public:
     // The shown form's widgets; null while another form is shown.
     RichTextComposeEditor* richEditor() const { return m_richEditor; }
     QPlainTextEdit* markdownEditor() const { return m_markdownEditor; }
-    HTMLMailWebView* markdownPreview() const { return m_preview; }
+    MailWebView* markdownPreview() const { return m_preview; }
     // The quote pane's pieces; null without a quoted block.
     QSplitter* splitter() const { return m_splitter; }
     QWidget* quotePane() const { return m_quotePane; }
     QAbstractButton* expandButton() const { return m_expandButton; }
     QCheckBox* includeSwitch() const { return m_includeSwitch; }
-    HTMLMailWebView* quotePreview() const { return m_quotePreview; }
+    MailWebView* quotePreview() const { return m_quotePreview; }
     QLabel* quoteTitle() const { return m_quoteTitle; }
 
 private:
@@ -69,7 +69,7 @@ private:
     QPointer<RichTextComposeEditor> m_richEditor;
     QPlainTextEdit* m_markdownEditor = nullptr;
     QWidget* m_markdownHolder = nullptr;
-    HTMLMailWebView* m_preview = nullptr;
+    MailWebView* m_preview = nullptr;
     QWidget* m_previewHolder = nullptr;
 
     QSplitter* m_splitter = nullptr;
@@ -80,7 +80,7 @@ private:
     QCheckBox* m_includeSwitch = nullptr;
     QWidget* m_quoteDivider = nullptr;
     QWidget* m_quoteHolder = nullptr;
-    HTMLMailWebView* m_quotePreview = nullptr;
+    MailWebView* m_quotePreview = nullptr;
     std::array<bool, 4> m_shownFor{}; // the fields the form and the pane were last set up for
 };
 

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QWebEngineView>
 
 namespace tessary {
 namespace {
@@ -33,7 +32,7 @@ FocusKind focusKind(const QWidget* widget) {
         return FocusKind::textEditor;
     // The web view takes its keys in an inner widget, its focus proxy.
     for (const QWidget* ancestor = widget; ancestor; ancestor = ancestor->parentWidget())
-        if (qobject_cast<const QWebEngineView*>(ancestor)) return FocusKind::webView;
+        if (ancestor->inherits("QWebEngineView")) return FocusKind::webView;
     return FocusKind::other;
 }
 

@@ -7,7 +7,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/CalendarInviteCard.h"
@@ -200,7 +200,7 @@ QWidget* EMLPreviewSheet::buildHeader() {
 QWidget* EMLPreviewSheet::buildBody() {
     // An empty HTML body counts as none.
     if (m_message.htmlBody && !m_message.htmlBody->empty()) {
-        m_webView = new HTMLMailWebView(this);
+        m_webView = new MailWebView(this);
         m_webView->setObjectName(QStringLiteral("emlPreviewWebView"));
         m_webView->setMessageKey(QString::fromStdString(m_message.id));
         m_webView->setHtmlContent(QString::fromStdString(*m_message.htmlBody));

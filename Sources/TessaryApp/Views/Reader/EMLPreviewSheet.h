@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace tessary {
 
-class HTMLMailWebView;
+class MailWebView;
 class MailViewModel;
 class ReaderButton;
 class SheetTitleBar;
@@ -36,7 +36,7 @@ public:
     // The attachments offered for saving: the regular ones, in the message's order.
     const std::vector<MailAttachment>& attachments() const { return m_attachments; }
     // The web view while the message has an HTML body, else null.
-    HTMLMailWebView* webView() const { return m_webView; }
+    MailWebView* webView() const { return m_webView; }
     // The plain-text body while there is no HTML body, else null.
     QTextEdit* plainBody() const { return m_plainBody; }
 
@@ -57,7 +57,7 @@ private:
     SheetTitleBar* m_bar = nullptr;
     ReaderButton* m_reply = nullptr;
     ReaderButton* m_forward = nullptr;
-    HTMLMailWebView* m_webView = nullptr;
+    MailWebView* m_webView = nullptr;
     QTextEdit* m_plainBody = nullptr;
     QLabel* m_date = nullptr;
     QLabel* m_recipients = nullptr;

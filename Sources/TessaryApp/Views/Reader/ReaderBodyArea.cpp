@@ -5,7 +5,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
-#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebView.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
 #include "Views/Reader/ReaderControls.h"
@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QChildEvent>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -21,7 +20,6 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace tessary {
 namespace {
@@ -142,11 +140,7 @@ ReaderBodyArea::ReaderBodyArea(ReaderContext& context, QWidget* parent)
     m_scroll->setWidget(content);
     makeScrollAreaTransparent(m_scroll);
     m_stack->addWidget(m_scroll);
-    // A web view added to a window already on screen makes the window change its surface, which
-    // recreates the native window and loses its activation: the view is there from the start.
-    // (The offscreen platform of the headless tests has no web engine.)
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        ensureWebView();
+    // The web view (and with it the web engine) comes with the first HTML body: refreshHTML.
     connect(&m_context.viewModel().lock(), &LockArea::changed, this, &ReaderBodyArea::applyCover);
 }
 
@@ -163,7 +157,7 @@ void ReaderBodyArea::applyCover() {
 void ReaderBodyArea::ensureWebView() {
     if (m_webView)
         return;
-    m_webView = new HTMLMailWebView(m_htmlPage);
+    m_webView = new MailWebView(m_htmlPage);
     // The body takes the keyboard when clicked, never when the focus moves on by itself (an
     // overlay closing): the window's single-key shortcuts stay with the window.
     // (The engine makes its focus widget with each page, so every finished page is set too.)
@@ -173,7 +167,7 @@ void ReaderBodyArea::ensureWebView() {
             widget->setFocusPolicy(Qt::ClickFocus);
     };
     clickFocusOnly();
-    connect(m_webView, &HTMLMailWebView::loadFinished, m_webView, clickFocusOnly);
+    connect(m_webView, &MailWebView::loadFinished, m_webView, clickFocusOnly);
     m_webView->webView()->installEventFilter(this);
     m_webView->setMaximumWidth(kMaxTextWidth);
     m_webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -221,23 +215,23 @@ void ReaderBodyArea::refreshHTML() {
     const ReaderAnalysis& analysis = *m_context.analysis();
     const ReaderViewState& state = m_context.state();
     const MailViewModel& vm = m_context.viewModel();
-    HTMLMailWebView& view = *m_webView;
+    MailWebView& view = *m_webView;
     // Only real changes reach the view: each one costs it a render-key check over the whole body.
     const auto assign = [&](const auto& current, const auto& wanted, auto setter) {
         if (!(current == wanted))
             (view.*setter)(wanted);
     };
-    assign(view.messageKey(), analysis.messageKey, &HTMLMailWebView::setMessageKey);
-    assign(view.htmlContent(), analysis.content->htmlToRender, &HTMLMailWebView::setHtmlContent);
-    assign(view.allowRemoteImages(), analysis.remoteImagesAllowed, &HTMLMailWebView::setAllowRemoteImages);
-    assign(view.fontScale(), vm.preferences().readerFontScale(), &HTMLMailWebView::setFontScale);
-    assign(view.forceLightPaper(), state.perMessageForceLightPaper, &HTMLMailWebView::setForceLightPaper);
-    assign(view.colorScheme(), m_context.colorScheme(), &HTMLMailWebView::setColorScheme);
+    assign(view.messageKey(), analysis.messageKey, &MailWebView::setMessageKey);
+    assign(view.htmlContent(), analysis.content->htmlToRender, &MailWebView::setHtmlContent);
+    assign(view.allowRemoteImages(), analysis.remoteImagesAllowed, &MailWebView::setAllowRemoteImages);
+    assign(view.fontScale(), vm.preferences().readerFontScale(), &MailWebView::setFontScale);
+    assign(view.forceLightPaper(), state.perMessageForceLightPaper, &MailWebView::setForceLightPaper);
+    assign(view.colorScheme(), m_context.colorScheme(), &MailWebView::setColorScheme);
     assign(view.collapseQuotedHistory(), state.collapseQuotedHistory && analysis.content->hasQuotedHistory,
-           &HTMLMailWebView::setCollapseQuotedHistory);
-    assign(view.findQuery(), state.inEmailFindText, &HTMLMailWebView::setFindQuery);
-    assign(view.findBackwards(), state.inEmailFindBackwards, &HTMLMailWebView::setFindBackwards);
-    assign(view.findTrigger(), state.inEmailFindTrigger, &HTMLMailWebView::setFindTrigger);
+           &MailWebView::setCollapseQuotedHistory);
+    assign(view.findQuery(), state.inEmailFindText, &MailWebView::setFindQuery);
+    assign(view.findBackwards(), state.inEmailFindBackwards, &MailWebView::setFindBackwards);
+    assign(view.findTrigger(), state.inEmailFindTrigger, &MailWebView::setFindTrigger);
     // The reader refreshes once per turn already: the page need not wait for another one.
     view.updateNow();
 }

@@ -10,7 +10,7 @@ class QStackedLayout;
 
 namespace tessary {
 
-class HTMLMailWebView;
+class MailWebView;
 class ReaderButton;
 class ReaderContext;
 
@@ -29,7 +29,7 @@ public:
 
     Form form() const { return m_form; }
     // Made with the area (on the first HTML body on the offscreen platform) and kept.
-    HTMLMailWebView* webView() const { return m_webView; }
+    MailWebView* webView() const { return m_webView; }
     QLabel* plainTextLabel() const { return m_plainText; }
     QLabel* quotedHistoryLabel() const { return m_quotedText; }
     ReaderButton* quoteExpander() const { return m_expander; }
@@ -52,7 +52,7 @@ private:
     QWidget* m_loading;
     QLabel* m_loadingText;
     QWidget* m_htmlPage;
-    HTMLMailWebView* m_webView = nullptr;
+    MailWebView* m_webView = nullptr;
     QScrollArea* m_scroll;
     QLabel* m_plainText;
     QWidget* m_quoteBlock;

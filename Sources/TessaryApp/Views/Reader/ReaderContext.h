@@ -20,7 +20,7 @@
 
 namespace tessary {
 
-class HTMLMailWebView;
+class MailWebView;
 class MailViewModel;
 
 // What a standalone reader window hands its reader. The main window's reader has none.
@@ -69,8 +69,8 @@ public:
     QColor activeAuraColor() const;
 
     // The body's web view while an HTML body is shown, else null.
-    HTMLMailWebView* webView() const { return m_webView; }
-    void setWebView(HTMLMailWebView* view) { m_webView = view; }
+    MailWebView* webView() const { return m_webView; }
+    void setWebView(MailWebView* view) { m_webView = view; }
 
     // Actions the reader's sheets and drawer hand on: the raw source as text (invalid UTF-8
     // replaced), an image attachment onto the clipboard, choosing a message from the drawer and
@@ -109,7 +109,7 @@ private:
     std::optional<std::string> m_lastShownId;
     bool m_refreshPending = false;
     bool m_focusFindAfterRefresh = false;
-    HTMLMailWebView* m_webView = nullptr; // owned by the body area, which lives as long as the reader
+    MailWebView* m_webView = nullptr; // owned by the body area, which lives as long as the reader
 };
 
 } // namespace tessary

@@ -1,0 +1,78 @@
+// The web-view module's entry: an HTMLMailWebView behind the plain MailWebViewEngine interface.
+// Built into libTessaryMailWebView.so only, never into a floor library.
+#include "Views/DesignSystem/HTMLMailWebView.h"
+#include "Views/DesignSystem/MailWebViewModule.h"
+
+#include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QWebEngineView>
+
+namespace tessary {
+namespace {
+
+class HTMLMailWebViewEngine final : public MailWebViewEngine {
+public:
+    HTMLMailWebViewEngine(QWidget* parent, Signals notify) {
+        drawThroughOpenGL(parent);
+        m_view = new HTMLMailWebView(parent);
+        if (notify.openingShown)
+            QObject::connect(m_view, &HTMLMailWebView::openingShown, m_view, std::move(notify.openingShown));
+        if (notify.loadFinished)
+            QObject::connect(m_view, &HTMLMailWebView::loadFinished, m_view, std::move(notify.loadFinished));
+    }
+    // The view goes with its engine: nothing is reported once the host has let go of it.
+    ~HTMLMailWebViewEngine() override {
+        if (m_view) {
+            QObject::disconnect(m_view, nullptr, nullptr, nullptr);
+            delete m_view.data();
+        }
+    }
+
+    QWidget* widget() const override { return m_view; }
+    QWidget* webView() const override { return m_view ? m_view->webView() : nullptr; }
+
+    void setMessageKey(const QString& key) override { m_view->setMessageKey(key); }
+    void setHtmlContent(const QString& html) override { m_view->setHtmlContent(html); }
+    void setAllowRemoteImages(bool allow) override { m_view->setAllowRemoteImages(allow); }
+    void setFontScale(double scale) override { m_view->setFontScale(scale); }
+    void setForceLightPaper(std::optional<bool> force) override { m_view->setForceLightPaper(force); }
+    void setColorScheme(ColorScheme scheme) override { m_view->setColorScheme(scheme); }
+    void setCollapseQuotedHistory(bool collapse) override { m_view->setCollapseQuotedHistory(collapse); }
+    void setFindQuery(const QString& query) override { m_view->setFindQuery(query); }
+    void setFindTrigger(int trigger) override { m_view->setFindTrigger(trigger); }
+    void setFindBackwards(bool backwards) override { m_view->setFindBackwards(backwards); }
+    void updateNow() override { m_view->updateNow(); }
+
+    int pageLoads() const override { return m_view->pageLoads(); }
+    bool usesDarkAppearance() const override { return m_view->usesDarkAppearance(); }
+
+private:
+    // A window that draws without OpenGL is made anew to draw through it when its first texture
+    // widget comes in, which the engine adds some time after the view, once its page is up. A
+    // texture widget put in and taken out here has that happen now, while the caller can keep the
+    // window active; the engine's own widget then finds the window ready.
+    static void drawThroughOpenGL(QWidget* parent) {
+        if (parent && parent->window()->testAttribute(Qt::WA_WState_Created))
+            delete new QQuickWidget(parent);
+    }
+
+    QPointer<HTMLMailWebView> m_view;
+};
+
+} // namespace
+} // namespace tessary
+
+extern "C" Q_DECL_EXPORT tessary::MailWebViewEngine*
+tessaryCreateMailWebView(QWidget* parent, tessary::MailWebViewEngine::Signals notify) {
+    // What the engine asks for before the application object when it is linked in: its pages are
+    // composed through OpenGL. Set before the first Quick window, which the first view makes.
+    static const bool graphics = [] {
+        if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGLRhi)
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
+        return true;
+    }();
+    (void)graphics;
+    return new tessary::HTMLMailWebViewEngine(parent, std::move(notify));
+}
