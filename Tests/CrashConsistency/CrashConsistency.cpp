@@ -432,6 +432,19 @@ int runChecker(int cycles, std::uint64_t seed) {
                 std::cerr << "cycle " << cycle << ": " << fullText[0][0] << " messages, " << fullText[0][1]
                           << " full-text rows\n";
             }
+            // A message is in the search index or waits in its queue: once the store has added the
+            // queue, the index holds the texts of every row (FTS5's own check compares them).
+            {
+                MailStore indexing{std::filesystem::path(database)};
+                indexing.indexQueuedFullText();
+                indexing.close();
+            }
+            try {
+                db.rows("INSERT INTO messages_search (messages_search, rank) VALUES ('integrity-check', 1);");
+            } catch (const std::exception& error) {
+                ++totals.fullTextMismatches;
+                std::cerr << "cycle " << cycle << ": search index: " << error.what() << "\n";
+            }
         } catch (const std::exception& error) {
             ++totals.integrityFailures;
             std::cerr << "cycle " << cycle << ": reopening failed: " << error.what() << "\n";
