@@ -62,6 +62,8 @@ void seedStore() {
         }
         if (!batch.empty()) store.upsertMessages(batch);
     }
+    // The store as it stands once a sync is over: every full-text row and search-index entry written.
+    store.indexQueuedFullText();
 }
 
 // Runs the event loop until `done` holds (or 60 s pass).

@@ -76,6 +76,8 @@ void fillStore(MailStore& store) {
         if (serial % 500 == 13)
             store.setMessageSnooze(id, Date::fromSecondsSince1970(1'700'000'000.0 + serial * 30.0));
     }
+    // The store as it stands once a sync is over: every full-text row and search-index entry written.
+    store.indexQueuedFullText();
     store.checkpointWAL();
 }
 

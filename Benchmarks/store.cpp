@@ -157,10 +157,11 @@ void upsertBatches(int batches = 10) {
     auto t = summary(times);
     std::printf("500-header batches (%d): best %.1f ms (%.0f messages/s), median %.1f ms (%.0f messages/s)\n",
                 batches, t.best, 500 / t.best * 1000, t.median, 500 / t.median * 1000);
-    // The full-text rows they queued, written after them as the store's indexer does.
+    // The full-text rows and search-index entries they queued, written after them as the store's
+    // indexer does.
     const double indexing = milliseconds([&] { ws.store->indexQueuedFullText(); });
-    std::printf("their %d full-text rows, indexed after them: %.1f ms (%.1f ms per batch)\n", batches * 500,
-                indexing, indexing / batches);
+    std::printf("their %d full-text rows and search-index entries, indexed after them: %.1f ms (%.1f ms per batch)\n",
+                batches * 500, indexing, indexing / batches);
 }
 
 void BM_UnifiedInbox200(benchmark::State& state) {

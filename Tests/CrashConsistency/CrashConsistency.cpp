@@ -257,8 +257,8 @@ Log readLog(const std::string& path) {
 
 class Connection {
 public:
-    explicit Connection(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    explicit Connection(const std::string& path, int flags = SQLITE_OPEN_READONLY) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + path);
         sqlite3_busy_timeout(m_db, 5000);
     }
@@ -431,6 +431,21 @@ int runChecker(int cycles, std::uint64_t seed) {
                 ++totals.fullTextMismatches;
                 std::cerr << "cycle " << cycle << ": " << fullText[0][0] << " messages, " << fullText[0][1]
                           << " full-text rows\n";
+            }
+            // A message is in the search index or waits in its queue: once the store has added the
+            // queue, the index holds the texts of every row (FTS5's own check compares them).
+            {
+                MailStore indexing{std::filesystem::path(database)};
+                indexing.indexQueuedFullText();
+                indexing.close();
+            }
+            try {
+                // A command of FTS5 written as an INSERT: it needs a connection that may write.
+                Connection(database, SQLITE_OPEN_READWRITE)
+                    .rows("INSERT INTO messages_search (messages_search, rank) VALUES ('integrity-check', 1);");
+            } catch (const std::exception& error) {
+                ++totals.fullTextMismatches;
+                std::cerr << "cycle " << cycle << ": search index: " << error.what() << "\n";
             }
         } catch (const std::exception& error) {
             ++totals.integrityFailures;

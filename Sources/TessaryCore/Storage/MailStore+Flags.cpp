@@ -66,9 +66,10 @@ void MailStore::writeOneToCopies(const char* column, const std::function<void(sq
         for (const auto& folder : folders)
             recountFolder(folder);
     }
-    // A changed private note queues its messages for the search index.
-    indexPendingMessages();
     transaction.commit();
+    // A changed private note queued its messages for the search index.
+    if (std::string_view(column) == "private_note")
+        fullTextQueued();
 }
 
 void MailStore::setMessageRead(const std::string& id, bool isRead) {

@@ -66,8 +66,8 @@ void MailStore::upsertMessage(const MailMessage& message) {
     sqlite::Transaction transaction(m_db);
     MessageWriter writer(m_db);
     upsertMessageInternal(message, true, writer);
-    indexPendingMessages();
     transaction.commit();
+    fullTextQueued();
 }
 
 void MailStore::upsertMessageReplacing(const MailMessage& message, const std::string& replacedId) {
@@ -82,8 +82,8 @@ void MailStore::upsertMessageReplacing(const MailMessage& message, const std::st
         if (folder)
             recountFolder(*folder);
     }
-    indexPendingMessages();
     transaction.commit();
+    fullTextQueued();
 }
 
 void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCounts, MessageWriter& writer) {
@@ -304,18 +304,16 @@ void MailStore::writeDeferredFTSRows(MessageWriter& writer) {
     }
 }
 
-void MailStore::indexPendingMessages() {
+bool MailStore::indexPendingMessages(int limit) {
     if (!m_searchIndexed)
-        return;
-    // A bounded share per write, so that a database that has just gained the index catches up
-    // over several writes instead of in one long one.
-    constexpr int chunk = 5000;
-    auto bound = m_db.prepare("SELECT MAX(message_rowid) FROM (SELECT message_rowid FROM messages_search_pending"
-                              " ORDER BY message_rowid LIMIT " +
-                              std::to_string(chunk) + ");");
+        return false;
+    auto bound = m_db.prepare("SELECT MAX(message_rowid), COUNT(*) FROM (SELECT message_rowid FROM"
+                              " messages_search_pending ORDER BY message_rowid LIMIT ?);");
+    bound.bindInt(1, limit);
     if (!bound.nextRow() || bound.isNull(0))
-        return;
-    std::int64_t last = bound.int64(0);
+        return false;
+    const std::int64_t last = bound.int64(0);
+    const bool more = bound.int64(1) == limit;
     bound.reset();
     // Indexed and dequeued together: a row indexed but still queued would be indexed twice.
     m_db.exec("SAVEPOINT index_pending;");
@@ -333,6 +331,7 @@ void MailStore::indexPendingMessages() {
         m_db.execIgnoringErrors("ROLLBACK TO index_pending; RELEASE index_pending;");
         throw;
     }
+    return more;
 }
 
 struct MailStore::MessageBatch::State {
@@ -390,7 +389,8 @@ void MailStore::MessageBatch::commit() {
     queue.bind(1, json::writeCompact(queued)).run();
     for (const auto& folderId : m_state->touched)
         store.recountFolder(folderId, writer);
-    store.indexPendingMessages();
+    // The batch's rows wait in the search index's queue too (its insert trigger put them there),
+    // which searches read beside the index: the indexer adds them after the batch.
     m_state->transaction.commit();
     store.fullTextQueued();
 }
@@ -408,6 +408,8 @@ bool MailStore::indexQueuedFullTextRows(int limit) {
     if (!m_db.isOpen())
         return false;
     sqlite::Transaction transaction(m_db);
+    // The search index's queue first, in the same transaction.
+    const bool moreForSearch = indexPendingMessages(limit);
     MessageWriter writer(m_db);
     writer.deferredFts.emplace();
     int read = 0;
@@ -433,13 +435,13 @@ bool MailStore::indexQueuedFullTextRows(int limit) {
                 queued.text(7)};
         }
     }
-    if (read == 0)
-        return false;
-    writeDeferredFTSRows(writer);
-    auto dequeue = m_db.prepare("DELETE FROM messages_fts_pending WHERE message_rowid <= ?;");
-    dequeue.bindInt64(1, last).run();
+    if (read > 0) {
+        writeDeferredFTSRows(writer);
+        auto dequeue = m_db.prepare("DELETE FROM messages_fts_pending WHERE message_rowid <= ?;");
+        dequeue.bindInt64(1, last).run();
+    }
     transaction.commit();
-    return read == limit;
+    return moreForSearch || read == limit;
 }
 
 // Rows per transaction: the store's lock is held for each, so other operations wait at most one.
@@ -555,9 +557,10 @@ MailStore::updateMessageBody(const std::string& id, const std::string& subject, 
         if (found)
             writeFTSRow(id, subject, from, to, cc, textBody && !textBody->empty() ? *textBody : snippet,
                         writer);
-        indexPendingMessages();
         transaction.commit();
     }
+    // Changed texts queued the message for the search index.
+    fullTextQueued();
     return fetchMessageDetail(id);
 }
 

@@ -261,9 +261,10 @@ PRAGMA user_version = 2;
 //
 // Triggers keep it current for every writer of the file. A new row is only queued in
 // messages_search_pending (an FTS5 write inside each INSERT would flush the index's pending data at
-// every following statement, one tiny segment per message); the store indexes the queue at the end
-// of its writes. An indexed row whose texts change or that is deleted has its old trigrams removed
-// at once. A queued row is not in the index, so searches read the queue beside it.
+// every following statement, one tiny segment per message); the store's indexer adds the queue to
+// the index once its writes pause, as it writes the full-text rows. An indexed row whose texts
+// change or that is deleted has its old trigrams removed at once. A queued row is not in the
+// index, so searches read the queue beside it.
 const char* const searchIndexScript = R"SQL(
 CREATE VIRTUAL TABLE messages_search USING fts5(
     subject, from_name, from_address, snippet, text_body, private_note,
@@ -274,6 +275,22 @@ CREATE TABLE IF NOT EXISTS messages_search_pending (message_rowid INTEGER PRIMAR
 CREATE TRIGGER IF NOT EXISTS messages_search_insert AFTER INSERT ON messages BEGIN
     INSERT OR IGNORE INTO messages_search_pending (message_rowid) VALUES (new.rowid);
 END;
+CREATE TRIGGER IF NOT EXISTS messages_search_delete AFTER DELETE ON messages BEGIN
+    INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_address, snippet,
+                                 text_body, private_note)
+    SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_address, old.snippet, old.text_body,
+           old.private_note
+    WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE message_rowid = old.rowid);
+    DELETE FROM messages_search_pending WHERE message_rowid = old.rowid;
+END;
+-- Every stored message waits for the index, which the store's indexer fills after its next write.
+INSERT OR IGNORE INTO messages_search_pending (message_rowid) SELECT rowid FROM messages;
+)SQL";
+
+// The update trigger of the search index. A row changed while queued stays queued once: its queue
+// row is added only when missing, as the upsert's conflict clause overrides an OR IGNORE in the
+// triggers it fires (a queued row stored again with other texts would fail the whole batch).
+const char* const searchIndexUpdateTrigger = R"SQL(
 CREATE TRIGGER IF NOT EXISTS messages_search_update
 AFTER UPDATE OF subject, from_name, from_address, snippet, text_body, private_note ON messages
 WHEN old.subject IS NOT new.subject OR old.from_name IS NOT new.from_name
@@ -285,18 +302,9 @@ BEGIN
     SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_address, old.snippet, old.text_body,
            old.private_note
     WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE message_rowid = old.rowid);
-    INSERT OR IGNORE INTO messages_search_pending (message_rowid) VALUES (new.rowid);
+    INSERT INTO messages_search_pending (message_rowid) SELECT new.rowid
+    WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE message_rowid = new.rowid);
 END;
-CREATE TRIGGER IF NOT EXISTS messages_search_delete AFTER DELETE ON messages BEGIN
-    INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_address, snippet,
-                                 text_body, private_note)
-    SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_address, old.snippet, old.text_body,
-           old.private_note
-    WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending WHERE message_rowid = old.rowid);
-    DELETE FROM messages_search_pending WHERE message_rowid = old.rowid;
-END;
--- Every stored message waits for the index, which fills it at the store's next writes.
-INSERT OR IGNORE INTO messages_search_pending (message_rowid) SELECT rowid FROM messages;
 )SQL";
 
 // The folders' unread and total counts, kept by triggers so that a change of messages moves them
@@ -579,8 +587,19 @@ bool MailStore::createFolderCounts() {
 bool MailStore::createSearchIndex() {
     try {
         sqlite::Transaction transaction(m_db);
-        if (!hasSchemaObject(m_db, "table", "messages_search"))
+        if (!hasSchemaObject(m_db, "table", "messages_search")) {
             m_db.exec(searchIndexScript);
+            m_db.exec(searchIndexUpdateTrigger);
+        } else {
+            // Made by an earlier version, whose trigger queued a changed row with OR IGNORE.
+            auto trigger = m_db.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND"
+                                        " name = 'messages_search_update';");
+            const bool earlier = trigger.nextRow() && trigger.text(0).find("INSERT OR IGNORE") != std::string::npos;
+            trigger.reset();
+            if (earlier)
+                m_db.exec("DROP TRIGGER messages_search_update;");
+            m_db.exec(searchIndexUpdateTrigger);
+        }
         transaction.commit();
         return true;
     } catch (const MailStoreError&) {

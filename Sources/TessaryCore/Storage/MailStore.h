@@ -99,8 +99,9 @@ public:
 
     // Checkpoints and closes; later operations fail. Idempotent, never throws.
     void close() noexcept;
-    // Writes the full-text rows that batches of upserts queued. The store does it by itself on a
-    // thread of its own once its writes pause for a moment; this does it now.
+    // Writes the full-text rows that batches of upserts queued and adds the messages that writes
+    // queued to the search index. The store does it by itself on a thread of its own once its
+    // writes pause for a moment; this does it now.
     void indexQueuedFullText();
     const std::string& databasePath() const { return m_databasePath; }
 
@@ -285,10 +286,11 @@ private:
     // Creates the triggers that keep the folders' counters where they are missing; false when they
     // cannot be used.
     bool createFolderCounts();
-    // Adds queued messages to the search index, in one savepoint of the caller's transaction.
-    void indexPendingMessages();
-    // Adds the queued rows to the full-text index in a transaction of its own, at most `limit` of
-    // them; whether more wait.
+    // Adds at most `limit` queued messages to the search index, in one savepoint of the caller's
+    // transaction; whether more wait.
+    bool indexPendingMessages(int limit);
+    // Adds at most `limit` queued messages to the search index and as many queued rows to the
+    // full-text index, in a transaction of its own; whether more wait in either queue.
     bool indexQueuedFullTextRows(int limit);
     // Wakes the full-text indexer after a commit that queued rows (starting it the first time).
     void fullTextQueued();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <set>
 
 namespace tessary::testing {
 namespace {
@@ -172,6 +173,10 @@ TEST_F(QueryPlanTest, EachIndexKeptServesAStatementOfTheStore) {
          "SEARCH m USING INDEX idx_messages_role_date (folder_role=?)", true},
         {"the starred mail of every folder", [&] { store->fetchMessages({.starredOnly = true, .limit = 50}); },
          "FROM messages m", "SCAN m USING INDEX idx_messages_starred", true},
+        {"the unread mail of every folder", [&] { store->fetchMessages({.unreadOnly = true, .limit = 50}); },
+         "FROM messages m", "SCAN m USING INDEX idx_messages_unread_date", true},
+        {"the to-do list", [&] { store->fetchTodoAndLabeledMessages(std::nullopt, 30); }, "FROM messages m",
+         "SCAN m USING INDEX idx_messages_todo", true},
         {"a folder's lowest UID", [&] { store->lowestUID(inboxId); }, "SELECT MIN(uid) FROM messages",
          "SEARCH messages USING COVERING INDEX idx_messages_folder_uid (folder_id=? AND uid>?)", false},
         {"a message's copies", [&] { store->setMessageRead(copyId, true); },
@@ -179,6 +184,7 @@ TEST_F(QueryPlanTest, EachIndexKeptServesAStatementOfTheStore) {
          "SEARCH messages USING COVERING INDEX idx_messages_account_msgid (account_id=? AND message_id_header=?)",
          false},
     };
+    std::set<std::string> served;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         recorder.clear();
@@ -188,7 +194,18 @@ TEST_F(QueryPlanTest, EachIndexKeptServesAStatementOfTheStore) {
         EXPECT_TRUE(holds(plans[0], c.plan)) << plans[0];
         if (c.listed)
             EXPECT_FALSE(holds(plans[0], "USE TEMP B-TREE FOR ORDER BY")) << plans[0];
+        const std::string plan = c.plan;
+        const size_t name = plan.find("INDEX ") + 6;
+        served.insert(plan.substr(name, plan.find(' ', name) - name));
     }
+    // Every index of messages the store makes is in the table: an index no statement reads only
+    // costs each stored row a write.
+    std::string kept;
+    for (const auto& name : served)
+        kept += (kept.empty() ? "" : " ") + name;
+    EXPECT_EQ(querySqlite3(path, "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master"
+                                 " WHERE type = 'index' AND tbl_name = 'messages' AND sql IS NOT NULL ORDER BY name);"),
+              kept);
 }
 
 // Indexes of earlier versions that no statement needs go when such a database is opened, and its

@@ -4,8 +4,10 @@
 // rows another program wrote.
 #include "MailStoreTestSupport.h"
 
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace tessary::testing {
 namespace {
@@ -148,7 +150,9 @@ protected:
     }
 
     void expectIndexMatchesItsRows() {
-        // SQLite's own check compares the index with the texts of every row.
+        // Once the indexer has caught up, SQLite's own check compares the index with the texts of
+        // every row.
+        store->indexQueuedFullText();
         EXPECT_EQ(querySqlite3(path, "INSERT INTO messages_search(messages_search, rank) VALUES('integrity-check', 1);"
                                      " SELECT COUNT(*) FROM messages_search_pending;"),
                   "0");
@@ -364,6 +368,98 @@ TEST_F(SearchIndexTest, BothFullTextIndexesMergeWideOnNewAndOlderDatabasesAndSta
               "0");
     expectIndexMatchesItsRows();
     expectSearchesAgree(random, 100);
+}
+
+// No write adds its messages to the search index itself: they wait in its queue, searches read them
+// there, and the store's indexer adds them once writes pause. The messages are older than the
+// newest hundred, so that a search finds them through the index and its queue only.
+TEST_F(SearchIndexTest, WritesLeaveTheirMessagesQueuedAndSearchesFindThemUntilTheIndexerAddsThem) {
+    std::mt19937 random(31);
+    store->upsertMessages(generated(random, 150, 1));
+    const double old = 1'600'000'000;
+    MailMessage edited = makeMessage(archive, 900, "plain", std::nullopt, old);
+    store->upsertMessages({edited});
+    store->indexQueuedFullText();
+    struct Case {
+        const char* write;
+        const char* word;
+        std::string id;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"a batch", "zebra", MailMessage::identifier(inbox.id, 901),
+         [&] { store->upsertMessages({makeMessage(inbox, 901, "zebra crossing", std::nullopt, old)}); }},
+        {"one message", "okapi", MailMessage::identifier(inbox.id, 902),
+         [&] { store->upsertMessage(makeMessage(inbox, 902, "okapi sighting", std::nullopt, old)); }},
+        {"a downloaded body", "narwhal", edited.id,
+         [&] {
+             store->updateMessageBody(edited.id, edited.subject, edited.from, edited.to, {}, "", "narwhal tusks",
+                                      std::nullopt, false, {}, std::nullopt);
+         }},
+        {"a private note", "quokka", edited.id, [&] { store->setMessageNote(edited.id, "quokka smiles"); }},
+    };
+    // The rows the index holds under the word's first trigram (no other text has it).
+    const auto indexed = [&](const char* word) {
+        return querySqlite3(path, "SELECT COUNT(*) FROM messages_search WHERE messages_search MATCH '\"" +
+                                      std::string(word).substr(0, 3) + "\"';");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        const MailStore::MessageQuery query{.searchQuery = c.word, .limit = 50};
+        // The store's lock keeps its indexer out meanwhile.
+        store->runExclusive([&] {
+            c.run();
+            EXPECT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM messages_search_pending;"), "1");
+            EXPECT_EQ(indexed(c.word), "0");
+            EXPECT_EQ(ids(store->fetchMessages(query)), std::vector<std::string>{c.id});
+        });
+        std::string waiting;
+        for (int tries = 0;
+             tries < 400 && (waiting = querySqlite3(path, "SELECT COUNT(*) FROM messages_search_pending;")) != "0";
+             ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_EQ(waiting, "0");
+        EXPECT_EQ(indexed(c.word), "1");
+        EXPECT_EQ(ids(store->fetchMessages(query)), std::vector<std::string>{c.id});
+    }
+    expectIndexMatchesItsRows();
+}
+
+// A message stored again with other texts while it waits for the search index: in the same batch,
+// in a later one, and on a database whose update trigger an earlier version made.
+TEST_F(SearchIndexTest, AQueuedMessageStoredAgainWithOtherTextsIsStoredAndFoundByThem) {
+    const std::string earlierTrigger =
+        "DROP TRIGGER messages_search_update;"
+        " CREATE TRIGGER messages_search_update AFTER UPDATE OF subject, from_name, from_address, snippet,"
+        " text_body, private_note ON messages WHEN old.subject IS NOT new.subject OR old.from_name IS NOT new.from_name"
+        " OR old.from_address IS NOT new.from_address OR old.snippet IS NOT new.snippet"
+        " OR old.text_body IS NOT new.text_body OR old.private_note IS NOT new.private_note BEGIN"
+        " INSERT INTO messages_search (messages_search, rowid, subject, from_name, from_address, snippet, text_body,"
+        " private_note) SELECT 'delete', old.rowid, old.subject, old.from_name, old.from_address, old.snippet,"
+        " old.text_body, old.private_note WHERE NOT EXISTS (SELECT 1 FROM messages_search_pending"
+        " WHERE message_rowid = old.rowid);"
+        " INSERT OR IGNORE INTO messages_search_pending (message_rowid) VALUES (new.rowid); END;";
+    store.reset();
+    runSqlite3(path, earlierTrigger);
+    store = std::make_unique<MailStore>(path);
+    EXPECT_EQ(querySqlite3(path, "SELECT instr(sql, 'OR IGNORE') FROM sqlite_master WHERE name = 'messages_search_update';"),
+              "0");
+
+    MailMessage first = makeMessage(inbox, 1, "first draft");
+    MailMessage renamed = first;
+    renamed.subject = "second thoughts";
+    renamed.snippet = "snippet of second thoughts";
+    store->runExclusive([&] {
+        store->upsertMessages({first, renamed});
+        EXPECT_EQ(ids(store->fetchMessages({.searchQuery = "thoughts"})), std::vector<std::string>{first.id});
+        renamed.subject = "third time";
+        store->upsertMessages({renamed});
+        EXPECT_EQ(querySqlite3(path, "SELECT COUNT(*) FROM messages_search_pending;"), "1");
+    });
+    EXPECT_EQ(ids(store->fetchMessages({.searchQuery = "third"})), std::vector<std::string>{first.id});
+    EXPECT_TRUE(store->fetchMessages({.searchQuery = "draft"}).empty());
+    expectIndexMatchesItsRows();
+    EXPECT_EQ(ids(store->fetchMessages({.searchQuery = "third"})), std::vector<std::string>{first.id});
 }
 
 TEST_F(SearchIndexTest, RowsAnotherProgramWroteAreFoundBeforeTheStoreIndexesThem) {
