@@ -196,6 +196,10 @@ void ReaderBodyArea::refresh() {
     if (!analysis)
         return;
     if (analysis->isLoading) {
+        // The page is out of sight until the next body is ready: the engine drops the last one
+        // meanwhile instead of on the way to the next one's first screenful.
+        if (m_form == Form::html && m_webView)
+            m_webView->releaseBody();
         m_form = Form::loading;
         m_loadingText->setText(L10n::shared().pick(QStringLiteral("正在从服务器拉取正文、图片与附件…"),
                                                    QStringLiteral("Loading message body and attachments…"),
