@@ -18,7 +18,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <optional>
 
 namespace tessary::testing {
 namespace {
@@ -300,6 +306,40 @@ TEST_F(ReaderPaneTest, BodyFormsFollowTheMessage) {
     click(pane.body()->quoteExpander());
     ASSERT_TRUE(waitUntil([&] { return pane.body()->quotedHistoryLabel()->isVisible(); }));
     EXPECT_EQ(pane.body()->quoteExpander()->text(), QStringLiteral("收起历史引用"));
+}
+
+TEST_F(ReaderPaneTest, WhileALargeBodyIsAnalysedThePageNoLongerHoldsTheLastOne) {
+    MailMessage small = message(1, "Small");
+    small.htmlBody = "<p>the small message's body</p>";
+    MailMessage large = message(2, "Large");
+    std::string html;
+    while (html.size() < 6 * 1024 * 1024)
+        html += "<p>a paragraph of the large newsletter, 0123456789 abcdefghij</p>\n";
+    large.htmlBody = html;
+    ReaderPaneView& pane = open({small, large});
+    select(pane, small.id);
+    HTMLMailWebView* view = pane.body()->webView();
+    ASSERT_NE(view, nullptr);
+    const auto pageText = [&] {
+        std::optional<QString> text;
+        view->webView()->page()->runJavaScript(QStringLiteral("document.body ? document.body.textContent : ''"),
+                                               QWebEngineScript::ApplicationWorld,
+                                               [&text](const QVariant& value) { text = value.toString(); });
+        waitUntil([&] { return text.has_value(); });
+        return text.value_or(QStringLiteral("(no answer)"));
+    };
+    ASSERT_TRUE(waitUntil([&] { return pageText().contains(QLatin1String("small message")); }));
+
+    QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+    ASSERT_TRUE(finish([&] { return model->selectMessage(large.id, false); }));
+    // The loading view stands in while the content is analysed; behind it the page is empty.
+    EXPECT_TRUE(waitUntil([&] {
+        return pane.body()->form() == ReaderBodyArea::Form::loading && pageText().isEmpty() &&
+               pane.body()->form() == ReaderBodyArea::Form::loading && finished.count() == 0;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return pane.body()->form() == ReaderBodyArea::Form::html; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(pageText().contains(QLatin1String("large newsletter")));
 }
 
 TEST_F(ReaderPaneTest, TheFindCommandOpensOnlyTheActiveWindowsFindBar) {
