@@ -513,6 +513,13 @@ void HTMLMailWebView::render() {
         m_preparingGeneration = generation;
         m_pendingParts.reset();
         m_openingAhead.reset();
+        // An opening the host put in stands for this body's: the whole follows it.
+        const bool followsHostOpening = m_hostOpening.has_value();
+        if (followsHostOpening)
+            m_openingAhead = OpeningAhead{.generation = generation,
+                                          .openingPainted = m_hostOpeningPainted,
+                                          .hostOpening = *m_hostOpening};
+        m_hostOpening.reset();
         auto* watcher = new QFutureWatcher<PageParts>(this);
         connect(watcher, &QFutureWatcher<PageParts>::finished, this, [this, watcher, generation] {
             watcher->deleteLater();
@@ -528,10 +535,11 @@ void HTMLMailWebView::render() {
         });
         watcher->setFuture(QtConcurrent::run([inputs = m_inputs] { return buildPageParts(inputs); }));
         // Into a page that is there, the opening need not wait for the assembly.
-        if (m_frame == FrameState::ready && m_frameAllowsRemote == m_inputs.allowRemoteImages)
+        if (!followsHostOpening && m_frame == FrameState::ready && m_frameAllowsRemote == m_inputs.allowRemoteImages)
             fillOpeningAhead(generation);
         return;
     }
+    m_hostOpening.reset();
     PageParts parts = buildPageParts(m_inputs);
     if (key.isEmpty()) {
         const size_t hash = qHashMulti(0, parts.body, parts.rules, parts.allowRemoteImages);
@@ -692,9 +700,54 @@ void HTMLMailWebView::fillWholeAfterOpening(int generation) {
         showParts(std::move(parts));
 }
 
+void HTMLMailWebView::showOpening(const QString& html) {
+    m_lastRenderKey.clear();
+    m_lastRenderedHash = 0;
+    m_hostOpening.reset();
+    if (m_frame != FrameState::ready || m_pendingParts || m_frameAllowsRemote != m_inputs.allowRemoteImages)
+        return;
+    // What the page was still getting is for another body now.
+    ++m_renderGeneration;
+    m_preparingGeneration.reset();
+    m_openingAhead.reset();
+    const int opening = ++m_hostOpenings;
+    m_hostOpening = opening;
+    m_hostOpeningPainted = false;
+    m_wholeBodyPending = true;
+    Inputs inputs = m_inputs;
+    inputs.htmlContent = openingOf(html);
+    const PageParts parts = buildPageParts(inputs);
+    m_darkAppearance = parts.darkAppearance;
+    QPointer<HTMLMailWebView> self(this);
+    const auto isCurrent = [self, opening] {
+        return self && (self->m_hostOpening == opening ||
+                        (self->m_openingAhead && self->m_openingAhead->hostOpening == opening));
+    };
+    m_view->page()->runJavaScript(
+        bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, [self, opening, isCurrent](const QVariant&) {
+            if (!isCurrent())
+                return;
+            if (self->m_frame == FrameState::ready)
+                emit self->openingShown();
+            if (!isCurrent())
+                return;
+            QTimer::singleShot(openingPaintMilliseconds, self, [self, opening] {
+                if (!self)
+                    return;
+                if (self->m_hostOpening == opening)
+                    self->m_hostOpeningPainted = true;
+                if (self->m_openingAhead && self->m_openingAhead->hostOpening == opening) {
+                    self->m_openingAhead->openingPainted = true;
+                    self->fillWholeAfterOpening(self->m_openingAhead->generation);
+                }
+            });
+        });
+}
+
 void HTMLMailWebView::releaseBody() {
     m_lastRenderKey.clear();
     m_lastRenderedHash = 0;
+    m_hostOpening.reset();
     // A body on its way (assembled on the pool or loading with a page) goes on as it is.
     if (m_frame != FrameState::ready || m_preparingGeneration || m_pendingParts)
         return;

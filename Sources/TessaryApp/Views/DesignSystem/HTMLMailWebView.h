@@ -104,6 +104,10 @@ public:
     // something else while the next body is prepared lets the engine drop the old one meanwhile.
     // The next update renders the inputs again, whatever they are.
     void releaseBody();
+    // The beginning of the next body while the host still prepares the whole (made safe as the
+    // whole will be): it goes into a shown page at once, with the other inputs as they are, and
+    // openingShown follows. The next update, with the whole body, finishes it.
+    void showOpening(const QString& html);
 
     // Pages handed to the engine so far; updates that change nothing visible do not count.
     int pageLoads() const { return m_pageLoads; }
@@ -166,8 +170,14 @@ private:
         int generation = 0;
         std::optional<PageParts> whole;
         bool openingPainted = false;
+        int hostOpening = 0; // the host's opening it follows, if any
     };
     std::optional<OpeningAhead> m_openingAhead;
+    // The opening a host put in (its number) before the whole body's render, and whether it has
+    // had its frame.
+    std::optional<int> m_hostOpening;
+    bool m_hostOpeningPainted = false;
+    int m_hostOpenings = 0;
 
     QWebEngineProfile* m_profile = nullptr;
     MailPageSchemeHandler* m_schemeHandler = nullptr;

@@ -195,7 +195,16 @@ void ReaderBodyArea::refresh() {
     const ReaderAnalysis* analysis = m_context.analysis();
     if (!analysis)
         return;
-    if (analysis->isLoading) {
+    if (analysis->isLoading && !analysis->content->htmlOpening.isEmpty()) {
+        // A large body still analysed: its opening is in the page meanwhile.
+        ensureWebView();
+        if (m_form != Form::html || m_openingShownFor != analysis->messageKey) {
+            m_openingShownFor = analysis->messageKey;
+            m_webView->showOpening(analysis->content->htmlOpening);
+        }
+        m_form = Form::html;
+        m_stack->setCurrentWidget(m_htmlPage);
+    } else if (analysis->isLoading) {
         // The page is out of sight until the next body is ready: the engine drops the last one
         // meanwhile instead of on the way to the next one's first screenful.
         if (m_form == Form::html && m_webView)
@@ -209,6 +218,7 @@ void ReaderBodyArea::refresh() {
         m_loadingText->setPalette(pal);
         m_stack->setCurrentWidget(m_loading);
     } else if (analysis->content->showsHTMLBody) {
+        m_openingShownFor.clear();
         m_form = Form::html;
         refreshHTML();
         m_stack->setCurrentWidget(m_htmlPage);

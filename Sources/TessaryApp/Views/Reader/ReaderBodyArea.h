@@ -48,6 +48,7 @@ private:
 
     ReaderContext& m_context;
     Form m_form = Form::plainText;
+    QString m_openingShownFor; // the message key whose opening the page shows while it is analysed
     QStackedLayout* m_stack;
     QWidget* m_loading;
     QLabel* m_loadingText;
