@@ -759,6 +759,32 @@ TEST_F(MailWebViewTest, AReleasedBodyLeavesThePageAndTheSameInputsShowItAgain) {
     }
 }
 
+TEST_F(MailWebViewTest, AHostsOpeningGoesOnlyIntoAPageOfItsRemoteChoiceAndTheWholeBodyFollowsIt) {
+    QString whole = QStringLiteral("<p>opening words</p>");
+    while (whole.size() < 400 * 1024)
+        whole += QStringLiteral("<p>filler of the large body, 0123456789</p>\n");
+    whole += QStringLiteral("<p>closing words</p>");
+    ASSERT_TRUE(show(QStringLiteral("<p>the message shown before</p>"), true, QStringLiteral("before")));
+    QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+    QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+    // The page lets remote content in: an opening that must not is not put there.
+    EXPECT_FALSE(view->showOpening(QStringLiteral("<p>opening words</p>"), false));
+    spinFor(300ms);
+    EXPECT_EQ(opening.count(), 0);
+    EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.textContent.indexOf('shown before') >= 0")).toBool());
+
+    ASSERT_TRUE(view->showOpening(QStringLiteral("<p>opening words</p>"), true));
+    ASSERT_TRUE(opening.wait(20000));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.body.textContent.trim()")).toString(), QStringLiteral("opening words"));
+    view->setMessageKey(QStringLiteral("large"));
+    view->setHtmlContent(whole);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing words') > 0")).toBool());
+    EXPECT_EQ(opening.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
+}
+
 } // namespace
 } // namespace tessary
 

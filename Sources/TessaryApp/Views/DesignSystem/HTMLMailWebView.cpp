@@ -700,12 +700,13 @@ void HTMLMailWebView::fillWholeAfterOpening(int generation) {
         showParts(std::move(parts));
 }
 
-void HTMLMailWebView::showOpening(const QString& html) {
+bool HTMLMailWebView::showOpening(const QString& html, bool allowRemoteImages) {
     m_lastRenderKey.clear();
     m_lastRenderedHash = 0;
     m_hostOpening.reset();
-    if (m_frame != FrameState::ready || m_pendingParts || m_frameAllowsRemote != m_inputs.allowRemoteImages)
-        return;
+    if (m_frame != FrameState::ready || m_pendingParts || m_frameAllowsRemote != allowRemoteImages)
+        return false;
+    m_interceptor->setAllowRemote(allowRemoteImages);
     // What the page was still getting is for another body now.
     ++m_renderGeneration;
     m_preparingGeneration.reset();
@@ -716,6 +717,7 @@ void HTMLMailWebView::showOpening(const QString& html) {
     m_wholeBodyPending = true;
     Inputs inputs = m_inputs;
     inputs.htmlContent = openingOf(html);
+    inputs.allowRemoteImages = allowRemoteImages;
     const PageParts parts = buildPageParts(inputs);
     m_darkAppearance = parts.darkAppearance;
     QPointer<HTMLMailWebView> self(this);
@@ -742,6 +744,7 @@ void HTMLMailWebView::showOpening(const QString& html) {
                 }
             });
         });
+    return true;
 }
 
 void HTMLMailWebView::releaseBody() {

@@ -106,8 +106,9 @@ public:
     void releaseBody();
     // The beginning of the next body while the host still prepares the whole (made safe as the
     // whole will be): it goes into a shown page at once, with the other inputs as they are, and
-    // openingShown follows. The next update, with the whole body, finishes it.
-    void showOpening(const QString& html);
+    // openingShown follows. The next update, with the whole body, finishes it. False (and nothing
+    // shown) when there is no page yet or the page's remote-content choice is another one.
+    bool showOpening(const QString& html, bool allowRemoteImages);
 
     // Pages handed to the engine so far; updates that change nothing visible do not count.
     int pageLoads() const { return m_pageLoads; }

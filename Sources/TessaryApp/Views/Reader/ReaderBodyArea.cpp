@@ -195,16 +195,11 @@ void ReaderBodyArea::refresh() {
     const ReaderAnalysis* analysis = m_context.analysis();
     if (!analysis)
         return;
-    if (analysis->isLoading && !analysis->content->htmlOpening.isEmpty()) {
-        // A large body still analysed: its opening is in the page meanwhile.
-        ensureWebView();
-        if (m_form != Form::html || m_openingShownFor != analysis->messageKey) {
-            m_openingShownFor = analysis->messageKey;
-            m_webView->showOpening(analysis->content->htmlOpening);
-        }
+    if (analysis->isLoading && showsOpening(*analysis)) {
         m_form = Form::html;
         m_stack->setCurrentWidget(m_htmlPage);
     } else if (analysis->isLoading) {
+        m_openingShownFor.clear();
         // The page is out of sight until the next body is ready: the engine drops the last one
         // meanwhile instead of on the way to the next one's first screenful.
         if (m_form == Form::html && m_webView)
@@ -228,6 +223,19 @@ void ReaderBodyArea::refresh() {
         m_stack->setCurrentWidget(m_scroll);
     }
     m_context.setWebView(m_form == Form::html ? m_webView : nullptr);
+}
+
+bool ReaderBodyArea::showsOpening(const ReaderAnalysis& analysis) {
+    // A large body still analysed: its opening is in the page meanwhile, once per message.
+    if (analysis.content->htmlOpening.isEmpty())
+        return false;
+    if (m_form == Form::html && m_openingShownFor == analysis.messageKey)
+        return true;
+    ensureWebView();
+    if (!m_webView->showOpening(analysis.content->htmlOpening, analysis.remoteImagesAllowed))
+        return false;
+    m_openingShownFor = analysis.messageKey;
+    return true;
 }
 
 void ReaderBodyArea::refreshHTML() {

@@ -13,6 +13,7 @@ namespace tessary {
 class HTMLMailWebView;
 class ReaderButton;
 class ReaderContext;
+struct ReaderAnalysis;
 
 class ReaderBodyArea : public QWidget {
     Q_OBJECT
@@ -43,6 +44,8 @@ protected:
 private:
     void ensureWebView();
     void applyCover();
+    // Puts a large body's opening into the page while the body is analysed; false when it cannot.
+    bool showsOpening(const ReaderAnalysis& analysis);
     void refreshHTML();
     void refreshPlainText();
 
