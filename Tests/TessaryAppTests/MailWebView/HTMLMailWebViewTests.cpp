@@ -749,13 +749,16 @@ TEST_F(MailWebViewTest, AReleasedBodyLeavesThePageAndTheSameInputsShowItAgain) {
         QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
         QSignalSpy opening(view, &HTMLMailWebView::openingShown);
         view->releaseBody();
-        EXPECT_TRUE(waitUntil([&] { return evaluate(*view, QStringLiteral("document.body.textContent")).toString().isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] {
+            return evaluate(*view, QStringLiteral("document.body.textContent")).toString().isEmpty();
+        }));
         EXPECT_EQ(finished.count(), 0);
         EXPECT_EQ(opening.count(), 0);
         // Nothing changed in the inputs, and still the body comes back.
         view->updateNow();
         ASSERT_TRUE(finished.wait(20000));
-        EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.textContent.indexOf('the body') >= 0")).toBool());
+        EXPECT_TRUE(
+            evaluate(*view, QStringLiteral("document.body.textContent.indexOf('the body') >= 0")).toBool());
     }
 }
 
@@ -771,16 +774,19 @@ TEST_F(MailWebViewTest, AHostsOpeningGoesOnlyIntoAPageOfItsRemoteChoiceAndTheWho
     EXPECT_FALSE(view->showOpening(QStringLiteral("<p>opening words</p>"), false));
     spinFor(300ms);
     EXPECT_EQ(opening.count(), 0);
-    EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.textContent.indexOf('shown before') >= 0")).toBool());
+    EXPECT_TRUE(
+        evaluate(*view, QStringLiteral("document.body.textContent.indexOf('shown before') >= 0")).toBool());
 
     ASSERT_TRUE(view->showOpening(QStringLiteral("<p>opening words</p>"), true));
     ASSERT_TRUE(opening.wait(20000));
     EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(evaluate(*view, QStringLiteral("document.body.textContent.trim()")).toString(), QStringLiteral("opening words"));
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.body.textContent.trim()")).toString(),
+              QStringLiteral("opening words"));
     view->setMessageKey(QStringLiteral("large"));
     view->setHtmlContent(whole);
     ASSERT_TRUE(finished.wait(30000));
-    EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing words') > 0")).toBool());
+    EXPECT_TRUE(
+        evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing words') > 0")).toBool());
     EXPECT_EQ(opening.count(), 1);
     EXPECT_EQ(finished.count(), 1);
 }

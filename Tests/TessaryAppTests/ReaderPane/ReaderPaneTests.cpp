@@ -329,7 +329,13 @@ TEST_F(ReaderPaneTest, WhileALargeBodyIsAnalysedThePageShowsItsOpeningWithoutTra
         waitUntil([&] { return answer.has_value(); });
         return answer.value_or(QVariant());
     };
-    const auto pageText = [&] { return evaluate(QStringLiteral("document.body ? document.body.textContent : ''")).toString(); };
+    const auto trackers = [&] {
+        const QString script = QStringLiteral("document.querySelectorAll('img[src*=\"t.example\"]').length");
+        return evaluate(script).toInt();
+    };
+    const auto pageText = [&] {
+        return evaluate(QStringLiteral("document.body ? document.body.textContent : ''")).toString();
+    };
     ASSERT_TRUE(waitUntil([&] { return pageText().contains(QLatin1String("small message")); }));
 
     QSignalSpy opening(view, &HTMLMailWebView::openingShown);
@@ -340,7 +346,8 @@ TEST_F(ReaderPaneTest, WhileALargeBodyIsAnalysedThePageShowsItsOpeningWithoutTra
         const ReaderAnalysis* a = pane.context().analysis();
         return a && a->message.id == large.id && a->isLoading;
     };
-    ASSERT_TRUE(waitUntil([&] { return opening.count() > 0 || finished.count() > 0; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        waitUntil([&] { return opening.count() > 0 || finished.count() > 0; }, std::chrono::seconds(60)));
     EXPECT_TRUE(analysing()) << "the opening came only with the whole analysis";
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(pane.body()->form(), ReaderBodyArea::Form::html);
@@ -348,12 +355,12 @@ TEST_F(ReaderPaneTest, WhileALargeBodyIsAnalysedThePageShowsItsOpeningWithoutTra
     EXPECT_TRUE(early.contains(QLatin1String("top of the large newsletter")));
     EXPECT_FALSE(early.contains(QLatin1String("small message")));
     EXPECT_FALSE(early.contains(QLatin1String("end of the large newsletter")));
-    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('img[src*=\"t.example\"]').length")).toInt(), 0);
+    EXPECT_EQ(trackers(), 0);
 
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_FALSE(analysing());
     EXPECT_TRUE(pageText().contains(QLatin1String("end of the large newsletter")));
-    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('img[src*=\"t.example\"]').length")).toInt(), 0);
+    EXPECT_EQ(trackers(), 0);
 }
 
 TEST_F(ReaderPaneTest, TheFindCommandOpensOnlyTheActiveWindowsFindBar) {

@@ -535,7 +535,8 @@ void HTMLMailWebView::render() {
         });
         watcher->setFuture(QtConcurrent::run([inputs = m_inputs] { return buildPageParts(inputs); }));
         // Into a page that is there, the opening need not wait for the assembly.
-        if (!followsHostOpening && m_frame == FrameState::ready && m_frameAllowsRemote == m_inputs.allowRemoteImages)
+        if (!followsHostOpening && m_frame == FrameState::ready &&
+            m_frameAllowsRemote == m_inputs.allowRemoteImages)
             fillOpeningAhead(generation);
         return;
     }
@@ -668,22 +669,22 @@ void HTMLMailWebView::fillOpeningAhead(int generation) {
     m_openingAhead = OpeningAhead{.generation = generation};
     m_wholeBodyPending = true;
     QPointer<HTMLMailWebView> self(this);
-    m_view->page()->runJavaScript(
-        bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, [self, generation](const QVariant&) {
-            if (!self || generation != self->m_renderGeneration)
+    const auto shown = [self, generation](const QVariant&) {
+        if (!self || generation != self->m_renderGeneration)
+            return;
+        if (self->m_frame == FrameState::ready)
+            emit self->openingShown();
+        if (!self)
+            return;
+        // The opening's frame goes on screen before the engine is busy with the whole body.
+        QTimer::singleShot(openingPaintMilliseconds, self, [self, generation] {
+            if (!self || generation != self->m_renderGeneration || !self->m_openingAhead)
                 return;
-            if (self->m_frame == FrameState::ready)
-                emit self->openingShown();
-            if (!self)
-                return;
-            // The opening's frame goes on screen before the engine is busy with the whole body.
-            QTimer::singleShot(openingPaintMilliseconds, self, [self, generation] {
-                if (!self || generation != self->m_renderGeneration || !self->m_openingAhead)
-                    return;
-                self->m_openingAhead->openingPainted = true;
-                self->fillWholeAfterOpening(generation);
-            });
+            self->m_openingAhead->openingPainted = true;
+            self->fillWholeAfterOpening(generation);
         });
+    };
+    m_view->page()->runJavaScript(bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
 }
 
 void HTMLMailWebView::fillWholeAfterOpening(int generation) {
@@ -725,25 +726,25 @@ bool HTMLMailWebView::showOpening(const QString& html, bool allowRemoteImages) {
         return self && (self->m_hostOpening == opening ||
                         (self->m_openingAhead && self->m_openingAhead->hostOpening == opening));
     };
-    m_view->page()->runJavaScript(
-        bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, [self, opening, isCurrent](const QVariant&) {
-            if (!isCurrent())
+    const auto shown = [self, opening, isCurrent](const QVariant&) {
+        if (!isCurrent())
+            return;
+        if (self->m_frame == FrameState::ready)
+            emit self->openingShown();
+        if (!isCurrent())
+            return;
+        QTimer::singleShot(openingPaintMilliseconds, self, [self, opening] {
+            if (!self)
                 return;
-            if (self->m_frame == FrameState::ready)
-                emit self->openingShown();
-            if (!isCurrent())
-                return;
-            QTimer::singleShot(openingPaintMilliseconds, self, [self, opening] {
-                if (!self)
-                    return;
-                if (self->m_hostOpening == opening)
-                    self->m_hostOpeningPainted = true;
-                if (self->m_openingAhead && self->m_openingAhead->hostOpening == opening) {
-                    self->m_openingAhead->openingPainted = true;
-                    self->fillWholeAfterOpening(self->m_openingAhead->generation);
-                }
-            });
+            if (self->m_hostOpening == opening)
+                self->m_hostOpeningPainted = true;
+            if (self->m_openingAhead && self->m_openingAhead->hostOpening == opening) {
+                self->m_openingAhead->openingPainted = true;
+                self->fillWholeAfterOpening(self->m_openingAhead->generation);
+            }
         });
+    };
+    m_view->page()->runJavaScript(bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
     return true;
 }
 
