@@ -7,6 +7,7 @@
 #include "Views/DesignSystem/HTMLMailWebView.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QDir>
 #include <QSignalSpy>
@@ -709,6 +710,85 @@ TEST_F(MailWebViewTest, ALargeBodyEndsAsThePageItsWholeBodyMakesInOnePiece) {
     EXPECT_TRUE(byPieces.body == inOnePiece.body);
     EXPECT_GT(markerPixels(piecesShot, viewArea()), 900 * 60);
     EXPECT_EQ(differingPixels(piecesShot, onePieceShot, viewArea()), 0);
+}
+
+TEST_F(MailWebViewTest, TheOpeningOfALargeBodyInAShownPageWaitsNotForTheWholeBodysAssembly) {
+    ASSERT_TRUE(show(QStringLiteral("<p>the message shown before</p>"), false, QStringLiteral("before")));
+    const QString html = newsletter(12 * 1024 * 1024);
+    QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+    QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+    QElapsedTimer sinceSet;
+    sinceSet.start();
+    view->setMessageKey(QStringLiteral("large"));
+    view->setHtmlContent(html);
+    view->updateNow();
+    ASSERT_TRUE(waitUntil([&] { return opening.count() > 0 || finished.count() > 0; }, 60s));
+    const qint64 toOpening = sinceSet.elapsed();
+    ASSERT_EQ(finished.count(), 0);
+    EXPECT_TRUE(evaluateIn(*view->webView()->page(),
+                           QStringLiteral("document.body.textContent.indexOf('Top of the newsletter') >= 0"))
+                    .toBool());
+
+    // The assembly the whole body needs, timed alone: the opening came in well under the time it takes.
+    HTMLMailWebView::Inputs inputs;
+    inputs.htmlContent = html;
+    QElapsedTimer assembly;
+    assembly.start();
+    const HTMLMailWebView::PageParts parts = HTMLMailWebView::buildPageParts(inputs);
+    const qint64 assemblyTook = assembly.elapsed();
+    ASSERT_GT(parts.body.size(), 12 * 1000 * 1000);
+    EXPECT_LT(toOpening * 2, assemblyTook);
+}
+
+TEST_F(MailWebViewTest, AReleasedBodyLeavesThePageAndTheSameInputsShowItAgain) {
+    for (const QString& key : {QStringLiteral("kept"), QString()}) {
+        SCOPED_TRACE(key.toStdString());
+        const QString body = QStringLiteral("<p>the body %1</p>").arg(key);
+        ASSERT_TRUE(show(QStringLiteral("<p>another body</p>"), false, QStringLiteral("other")));
+        ASSERT_TRUE(show(body, false, key));
+        QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+        QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+        view->releaseBody();
+        EXPECT_TRUE(waitUntil([&] {
+            return evaluate(*view, QStringLiteral("document.body.textContent")).toString().isEmpty();
+        }));
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(opening.count(), 0);
+        // Nothing changed in the inputs, and still the body comes back.
+        view->updateNow();
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(
+            evaluate(*view, QStringLiteral("document.body.textContent.indexOf('the body') >= 0")).toBool());
+    }
+}
+
+TEST_F(MailWebViewTest, AHostsOpeningGoesOnlyIntoAPageOfItsRemoteChoiceAndTheWholeBodyFollowsIt) {
+    QString whole = QStringLiteral("<p>opening words</p>");
+    while (whole.size() < 400 * 1024)
+        whole += QStringLiteral("<p>filler of the large body, 0123456789</p>\n");
+    whole += QStringLiteral("<p>closing words</p>");
+    ASSERT_TRUE(show(QStringLiteral("<p>the message shown before</p>"), true, QStringLiteral("before")));
+    QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+    QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+    // The page lets remote content in: an opening that must not is not put there.
+    EXPECT_FALSE(view->showOpening(QStringLiteral("<p>opening words</p>"), false));
+    spinFor(300ms);
+    EXPECT_EQ(opening.count(), 0);
+    EXPECT_TRUE(
+        evaluate(*view, QStringLiteral("document.body.textContent.indexOf('shown before') >= 0")).toBool());
+
+    ASSERT_TRUE(view->showOpening(QStringLiteral("<p>opening words</p>"), true));
+    ASSERT_TRUE(opening.wait(20000));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.body.textContent.trim()")).toString(),
+              QStringLiteral("opening words"));
+    view->setMessageKey(QStringLiteral("large"));
+    view->setHtmlContent(whole);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(
+        evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing words') > 0")).toBool());
+    EXPECT_EQ(opening.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
 }
 
 } // namespace

@@ -18,7 +18,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <optional>
 
 namespace tessary::testing {
 namespace {
@@ -300,6 +306,61 @@ TEST_F(ReaderPaneTest, BodyFormsFollowTheMessage) {
     click(pane.body()->quoteExpander());
     ASSERT_TRUE(waitUntil([&] { return pane.body()->quotedHistoryLabel()->isVisible(); }));
     EXPECT_EQ(pane.body()->quoteExpander()->text(), QStringLiteral("收起历史引用"));
+}
+
+TEST_F(ReaderPaneTest, WhileALargeBodyIsAnalysedThePageShowsItsOpeningWithoutTrackers) {
+    MailMessage small = message(1, "Small");
+    small.htmlBody = "<p>the small message's body</p>";
+    MailMessage large = message(2, "Large");
+    std::string html = "<p>top of the large newsletter</p>"
+                       "<img src=\"https://t.example/open.gif\" width=\"1\" height=\"1\">";
+    while (html.size() < 6 * 1024 * 1024)
+        html += "<p>a paragraph of the large newsletter, 0123456789 abcdefghij</p>\n";
+    html += "<p>end of the large newsletter</p>";
+    large.htmlBody = html;
+    ReaderPaneView& pane = open({small, large});
+    select(pane, small.id);
+    HTMLMailWebView* view = pane.body()->webView();
+    ASSERT_NE(view, nullptr);
+    const auto evaluate = [&](const QString& script) {
+        std::optional<QVariant> answer;
+        view->webView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                               [&answer](const QVariant& value) { answer = value; });
+        waitUntil([&] { return answer.has_value(); });
+        return answer.value_or(QVariant());
+    };
+    const auto trackers = [&] {
+        const QString script = QStringLiteral("document.querySelectorAll('img[src*=\"t.example\"]').length");
+        return evaluate(script).toInt();
+    };
+    const auto pageText = [&] {
+        return evaluate(QStringLiteral("document.body ? document.body.textContent : ''")).toString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return pageText().contains(QLatin1String("small message")); }));
+
+    QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+    QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+    ASSERT_TRUE(finish([&] { return model->selectMessage(large.id, false); }));
+    // The content is still analysed, and the page shows the top of the new body, its tracker out.
+    const auto analysing = [&] {
+        const ReaderAnalysis* a = pane.context().analysis();
+        return a && a->message.id == large.id && a->isLoading;
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return opening.count() > 0 || finished.count() > 0; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(analysing()) << "the opening came only with the whole analysis";
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(pane.body()->form(), ReaderBodyArea::Form::html);
+    const QString early = pageText();
+    EXPECT_TRUE(early.contains(QLatin1String("top of the large newsletter")));
+    EXPECT_FALSE(early.contains(QLatin1String("small message")));
+    EXPECT_FALSE(early.contains(QLatin1String("end of the large newsletter")));
+    EXPECT_EQ(trackers(), 0);
+
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(analysing());
+    EXPECT_TRUE(pageText().contains(QLatin1String("end of the large newsletter")));
+    EXPECT_EQ(trackers(), 0);
 }
 
 TEST_F(ReaderPaneTest, TheFindCommandOpensOnlyTheActiveWindowsFindBar) {

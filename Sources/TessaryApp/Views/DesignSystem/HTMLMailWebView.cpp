@@ -512,17 +512,35 @@ void HTMLMailWebView::render() {
         const int generation = ++m_renderGeneration;
         m_preparingGeneration = generation;
         m_pendingParts.reset();
+        m_openingAhead.reset();
+        // An opening the host put in stands for this body's: the whole follows it.
+        const bool followsHostOpening = m_hostOpening.has_value();
+        if (followsHostOpening)
+            m_openingAhead = OpeningAhead{.generation = generation,
+                                          .openingPainted = m_hostOpeningPainted,
+                                          .hostOpening = *m_hostOpening};
+        m_hostOpening.reset();
         auto* watcher = new QFutureWatcher<PageParts>(this);
         connect(watcher, &QFutureWatcher<PageParts>::finished, this, [this, watcher, generation] {
             watcher->deleteLater();
             if (generation != m_renderGeneration)
                 return;
             m_preparingGeneration.reset();
+            if (m_openingAhead && m_openingAhead->generation == generation) {
+                m_openingAhead->whole = watcher->result();
+                fillWholeAfterOpening(generation);
+                return;
+            }
             showParts(watcher->result());
         });
         watcher->setFuture(QtConcurrent::run([inputs = m_inputs] { return buildPageParts(inputs); }));
+        // Into a page that is there, the opening need not wait for the assembly.
+        if (!followsHostOpening && m_frame == FrameState::ready &&
+            m_frameAllowsRemote == m_inputs.allowRemoteImages)
+            fillOpeningAhead(generation);
         return;
     }
+    m_hostOpening.reset();
     PageParts parts = buildPageParts(m_inputs);
     if (key.isEmpty()) {
         const size_t hash = qHashMulti(0, parts.body, parts.rules, parts.allowRemoteImages);
@@ -639,6 +657,109 @@ void HTMLMailWebView::fillFrame(const PageParts& parts, int generation) {
                     self->fillWhole(parts, generation);
             });
         });
+}
+
+void HTMLMailWebView::fillOpeningAhead(int generation) {
+    // The beginning of the source makes the opening: the first screenful costs the assembly of
+    // its own few kilobytes, not of the whole body.
+    Inputs opening = m_inputs;
+    opening.htmlContent = openingOf(m_inputs.htmlContent);
+    const PageParts parts = buildPageParts(opening);
+    m_darkAppearance = parts.darkAppearance;
+    m_openingAhead = OpeningAhead{.generation = generation};
+    m_wholeBodyPending = true;
+    QPointer<HTMLMailWebView> self(this);
+    const auto shown = [self, generation](const QVariant&) {
+        if (!self || generation != self->m_renderGeneration)
+            return;
+        if (self->m_frame == FrameState::ready)
+            emit self->openingShown();
+        if (!self)
+            return;
+        // The opening's frame goes on screen before the engine is busy with the whole body.
+        QTimer::singleShot(openingPaintMilliseconds, self, [self, generation] {
+            if (!self || generation != self->m_renderGeneration || !self->m_openingAhead)
+                return;
+            self->m_openingAhead->openingPainted = true;
+            self->fillWholeAfterOpening(generation);
+        });
+    };
+    m_view->page()->runJavaScript(bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
+}
+
+void HTMLMailWebView::fillWholeAfterOpening(int generation) {
+    if (!m_openingAhead || m_openingAhead->generation != generation || !m_openingAhead->whole ||
+        !m_openingAhead->openingPainted)
+        return;
+    PageParts parts = std::move(*m_openingAhead->whole);
+    m_openingAhead.reset();
+    m_darkAppearance = parts.darkAppearance;
+    // The page may have gone meanwhile (the engine restarted): then it is made again.
+    if (m_frame == FrameState::ready && m_frameAllowsRemote == parts.allowRemoteImages)
+        fillWhole(parts, generation);
+    else
+        showParts(std::move(parts));
+}
+
+bool HTMLMailWebView::showOpening(const QString& html, bool allowRemoteImages) {
+    m_lastRenderKey.clear();
+    m_lastRenderedHash = 0;
+    m_hostOpening.reset();
+    if (m_frame != FrameState::ready || m_pendingParts || m_frameAllowsRemote != allowRemoteImages)
+        return false;
+    m_interceptor->setAllowRemote(allowRemoteImages);
+    // What the page was still getting is for another body now.
+    ++m_renderGeneration;
+    m_preparingGeneration.reset();
+    m_openingAhead.reset();
+    const int opening = ++m_hostOpenings;
+    m_hostOpening = opening;
+    m_hostOpeningPainted = false;
+    m_wholeBodyPending = true;
+    Inputs inputs = m_inputs;
+    inputs.htmlContent = openingOf(html);
+    inputs.allowRemoteImages = allowRemoteImages;
+    const PageParts parts = buildPageParts(inputs);
+    m_darkAppearance = parts.darkAppearance;
+    QPointer<HTMLMailWebView> self(this);
+    const auto isCurrent = [self, opening] {
+        return self && (self->m_hostOpening == opening ||
+                        (self->m_openingAhead && self->m_openingAhead->hostOpening == opening));
+    };
+    const auto shown = [self, opening, isCurrent](const QVariant&) {
+        if (!isCurrent())
+            return;
+        if (self->m_frame == FrameState::ready)
+            emit self->openingShown();
+        if (!isCurrent())
+            return;
+        QTimer::singleShot(openingPaintMilliseconds, self, [self, opening] {
+            if (!self)
+                return;
+            if (self->m_hostOpening == opening)
+                self->m_hostOpeningPainted = true;
+            if (self->m_openingAhead && self->m_openingAhead->hostOpening == opening) {
+                self->m_openingAhead->openingPainted = true;
+                self->fillWholeAfterOpening(self->m_openingAhead->generation);
+            }
+        });
+    };
+    m_view->page()->runJavaScript(bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
+    return true;
+}
+
+void HTMLMailWebView::releaseBody() {
+    m_lastRenderKey.clear();
+    m_lastRenderedHash = 0;
+    m_hostOpening.reset();
+    // A body on its way (assembled on the pool or loading with a page) goes on as it is.
+    if (m_frame != FrameState::ready || m_preparingGeneration || m_pendingParts)
+        return;
+    // Whatever the page still answers for is for no render now.
+    ++m_renderGeneration;
+    m_openingAhead.reset();
+    m_view->page()->runJavaScript(QStringLiteral("document.body && (document.body.textContent = '')"),
+                                  QWebEngineScript::ApplicationWorld);
 }
 
 void HTMLMailWebView::fillWhole(const PageParts& parts, int generation) {

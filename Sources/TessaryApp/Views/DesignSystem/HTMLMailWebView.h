@@ -100,6 +100,15 @@ public:
 
     // Runs the pending update now instead of on the event loop.
     void updateNow();
+    // Empties the page now, without a signal, and forgets what was rendered: a host that shows
+    // something else while the next body is prepared lets the engine drop the old one meanwhile.
+    // The next update renders the inputs again, whatever they are.
+    void releaseBody();
+    // The beginning of the next body while the host still prepares the whole (made safe as the
+    // whole will be): it goes into a shown page at once, with the other inputs as they are, and
+    // openingShown follows. The next update, with the whole body, finishes it. False (and nothing
+    // shown) when there is no page yet or the page's remote-content choice is another one.
+    bool showOpening(const QString& html, bool allowRemoteImages);
 
     // Pages handed to the engine so far; updates that change nothing visible do not count.
     int pageLoads() const { return m_pageLoads; }
@@ -123,6 +132,11 @@ private:
     void onFrameLoaded(bool ok);
     void fillFrame(const PageParts& parts, int generation);
     void fillWhole(const PageParts& parts, int generation);
+    // A large body's opening, made from the beginning of its source, goes into the ready page
+    // while the whole body is assembled on the pool.
+    void fillOpeningAhead(int generation);
+    // The whole body goes in once it is assembled and the opening has had its frame.
+    void fillWholeAfterOpening(int generation);
     // The page holds the whole body (or gave up): a find step that waited for it runs.
     void wholeBodyIn();
     // The script that puts `body` and the page's rules into the loaded page and lays it out.
@@ -151,6 +165,20 @@ private:
     int m_renderGeneration = 0;
     std::optional<int> m_preparingGeneration; // a large body's page being assembled on the pool
     bool m_wholeBodyPending = false;           // a large body's opening is in, the rest on its way
+    // A large body whose opening went in ahead of its assembly: the assembled whole, and whether
+    // the opening has had its frame.
+    struct OpeningAhead {
+        int generation = 0;
+        std::optional<PageParts> whole;
+        bool openingPainted = false;
+        int hostOpening = 0; // the host's opening it follows, if any
+    };
+    std::optional<OpeningAhead> m_openingAhead;
+    // The opening a host put in (its number) before the whole body's render, and whether it has
+    // had its frame.
+    std::optional<int> m_hostOpening;
+    bool m_hostOpeningPainted = false;
+    int m_hostOpenings = 0;
 
     QWebEngineProfile* m_profile = nullptr;
     MailPageSchemeHandler* m_schemeHandler = nullptr;

@@ -86,6 +86,19 @@ ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool str
     return result;
 }
 
+QString readerHTMLOpening(const MailMessage& message, bool stripTrackingPixels) {
+    if (!message.htmlBody || isBlank(*message.htmlBody))
+        return {};
+    std::string_view html = *message.htmlBody;
+    if (html.size() > readerOpeningBytes) {
+        const std::size_t end = html.rfind('>', readerOpeningBytes);
+        html = html.substr(0, end == std::string_view::npos ? readerOpeningBytes : end + 1);
+    }
+    if (stripTrackingPixels)
+        return QString::fromStdString(HTMLPrivacyInspector::inspectAndSanitize(html).sanitizedHTML);
+    return QString::fromUtf8(html.data(), qsizetype(html.size()));
+}
+
 bool ReaderContentCache::matches(const Key& key, const MailMessage& message, bool stripTrackingPixels,
                                  bool computeOwnHighlights) {
     return key.id == message.id && key.stripTrackingPixels == stripTrackingPixels &&

@@ -37,6 +37,9 @@ struct ReaderContentAnalysis {
     bool isLightDesigned = false; // the light-paper rule over htmlToRender
     bool htmlHasImageTag = false;
     bool showsHTMLBody = false; // an HTML body that is not blank
+    // While a large body is analysed: the beginning of its HTML, trackers taken out as the whole
+    // body will have them, for the web view to show first (empty otherwise).
+    QString htmlOpening;
     std::vector<SmartHighlight> ownHighlights; // computed here for standalone readers only
 };
 
@@ -46,6 +49,11 @@ void splitAttachments(const MailMessage& message, ReaderContentAnalysis& result)
 // Splits, parses and inspects; pure.
 ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool stripTrackingPixels,
                                             bool computeOwnHighlights);
+
+// The beginning of the message's HTML body (about `readerOpeningBytes`, up to a tag's end), made
+// safe the way analyzeMessageContent makes the whole; empty without an HTML body. Cheap.
+inline constexpr std::size_t readerOpeningBytes = 48 * 1024;
+QString readerHTMLOpening(const MailMessage& message, bool stripTrackingPixels);
 
 // Bodies of at least this many bytes (HTML and text together) are analysed on the worker pool:
 // the reader shows its loading view until the result is in. Smaller ones are analysed at once.

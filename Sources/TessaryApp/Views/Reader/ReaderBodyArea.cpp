@@ -189,7 +189,15 @@ void ReaderBodyArea::refresh() {
     const ReaderAnalysis* analysis = m_context.analysis();
     if (!analysis)
         return;
-    if (analysis->isLoading) {
+    if (analysis->isLoading && showsOpening(*analysis)) {
+        m_form = Form::html;
+        m_stack->setCurrentWidget(m_htmlPage);
+    } else if (analysis->isLoading) {
+        m_openingShownFor.clear();
+        // The page is out of sight until the next body is ready: the engine drops the last one
+        // meanwhile instead of on the way to the next one's first screenful.
+        if (m_form == Form::html && m_webView)
+            m_webView->releaseBody();
         m_form = Form::loading;
         m_loadingText->setText(L10n::shared().pick(QStringLiteral("正在从服务器拉取正文、图片与附件…"),
                                                    QStringLiteral("Loading message body and attachments…"),
@@ -199,6 +207,7 @@ void ReaderBodyArea::refresh() {
         m_loadingText->setPalette(pal);
         m_stack->setCurrentWidget(m_loading);
     } else if (analysis->content->showsHTMLBody) {
+        m_openingShownFor.clear();
         m_form = Form::html;
         refreshHTML();
         m_stack->setCurrentWidget(m_htmlPage);
@@ -208,6 +217,19 @@ void ReaderBodyArea::refresh() {
         m_stack->setCurrentWidget(m_scroll);
     }
     m_context.setWebView(m_form == Form::html ? m_webView : nullptr);
+}
+
+bool ReaderBodyArea::showsOpening(const ReaderAnalysis& analysis) {
+    // A large body still analysed: its opening is in the page meanwhile, once per message.
+    if (analysis.content->htmlOpening.isEmpty())
+        return false;
+    if (m_form == Form::html && m_openingShownFor == analysis.messageKey)
+        return true;
+    ensureWebView();
+    if (!m_webView->showOpening(analysis.content->htmlOpening, analysis.remoteImagesAllowed))
+        return false;
+    m_openingShownFor = analysis.messageKey;
+    return true;
 }
 
 void ReaderBodyArea::refreshHTML() {

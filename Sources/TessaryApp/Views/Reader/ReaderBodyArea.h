@@ -13,6 +13,7 @@ namespace tessary {
 class MailWebView;
 class ReaderButton;
 class ReaderContext;
+struct ReaderAnalysis;
 
 class ReaderBodyArea : public QWidget {
     Q_OBJECT
@@ -43,11 +44,14 @@ protected:
 private:
     void ensureWebView();
     void applyCover();
+    // Puts a large body's opening into the page while the body is analysed; false when it cannot.
+    bool showsOpening(const ReaderAnalysis& analysis);
     void refreshHTML();
     void refreshPlainText();
 
     ReaderContext& m_context;
     Form m_form = Form::plainText;
+    QString m_openingShownFor; // the message key whose opening the page shows while it is analysed
     QStackedLayout* m_stack;
     QWidget* m_loading;
     QLabel* m_loadingText;

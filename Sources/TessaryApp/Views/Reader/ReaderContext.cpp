@@ -169,6 +169,8 @@ void ReaderContext::refreshNow() {
         if (analysing) {
             m_analysingPlaceholder = ReaderContentAnalysis();
             splitAttachments(*shown, m_analysingPlaceholder);
+            // The beginning of the body is cheap to make safe: the page shows it meanwhile.
+            m_analysingPlaceholder.htmlOpening = readerHTMLOpening(*shown, strip);
             content = &m_analysingPlaceholder;
         }
         analysis.content = content;

@@ -104,7 +104,7 @@ private:
     QWidget* m_host;
     ReaderViewState m_state;
     ReaderContentCache m_contentCache;
-    ReaderContentAnalysis m_analysingPlaceholder; // the attachments alone, while the analysis runs
+    ReaderContentAnalysis m_analysingPlaceholder; // the attachments and the body's opening meanwhile
     std::optional<ReaderAnalysis> m_analysis;
     std::optional<std::string> m_lastShownId;
     bool m_refreshPending = false;
