@@ -171,6 +171,15 @@ void MailWebView::updateNow() {
         m_engine->updateNow();
 }
 
+void MailWebView::releaseBody() {
+    if (m_engine)
+        m_engine->releaseBody();
+}
+
+bool MailWebView::showOpening(const QString& html, bool allowRemoteImages) {
+    return m_engine && m_engine->showOpening(html, allowRemoteImages);
+}
+
 int MailWebView::pageLoads() const {
     return m_engine ? m_engine->pageLoads() : 0;
 }

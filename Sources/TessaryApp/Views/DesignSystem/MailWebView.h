@@ -48,6 +48,10 @@ public:
     void setFindTrigger(int trigger);
     void setFindBackwards(bool backwards);
     void updateNow();
+    // As HTMLMailWebView's: the page emptied at once, and a large body's opening put in while the
+    // host still prepares the whole (false, and nothing shown, without the module).
+    void releaseBody();
+    bool showOpening(const QString& html, bool allowRemoteImages);
 
     int pageLoads() const;
     bool usesDarkAppearance() const;

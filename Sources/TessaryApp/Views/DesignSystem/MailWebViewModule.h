@@ -41,6 +41,8 @@ public:
     virtual void setFindTrigger(int trigger) = 0;
     virtual void setFindBackwards(bool backwards) = 0;
     virtual void updateNow() = 0;
+    virtual void releaseBody() = 0;
+    virtual bool showOpening(const QString& html, bool allowRemoteImages) = 0;
 
     virtual int pageLoads() const = 0;
     virtual bool usesDarkAppearance() const = 0;

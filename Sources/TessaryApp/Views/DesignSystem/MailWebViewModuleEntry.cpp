@@ -44,6 +44,10 @@ public:
     void setFindTrigger(int trigger) override { m_view->setFindTrigger(trigger); }
     void setFindBackwards(bool backwards) override { m_view->setFindBackwards(backwards); }
     void updateNow() override { m_view->updateNow(); }
+    void releaseBody() override { m_view->releaseBody(); }
+    bool showOpening(const QString& html, bool allowRemoteImages) override {
+        return m_view->showOpening(html, allowRemoteImages);
+    }
 
     int pageLoads() const override { return m_view->pageLoads(); }
     bool usesDarkAppearance() const override { return m_view->usesDarkAppearance(); }
