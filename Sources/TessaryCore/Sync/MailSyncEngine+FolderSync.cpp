@@ -99,15 +99,16 @@ FolderOpening openFolder(IMAPClient& client, MailStore& store, const MailFolder&
 
 // Aligns the read and starred state of the folder's newest stored messages with the server's;
 // the store drops those the server no longer has. Best effort: any failure ends it quietly.
-void refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpening& opening) {
+// False when it did not look at the folder's rows (they are as they were).
+bool refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpening& opening) {
     const MailFolder& folder = opening.folder;
     if (folder.highestUID == 0 || !bothKnownAndEqual(folder.uidValidity, opening.status.uidValidity)
         || !refreshesFlags(folder.role))
-        return;
+        return false;
     try {
         auto bounds = store.fetchRecentUIDBounds(folder.id, flagRefreshLimit);
         if (!bounds)
-            return;
+            return false;
         std::unordered_map<std::uint32_t, MailStore::RemoteFlags> remote;
         for (const auto& [uid, state] : client.fetchFlags(bounds->minUID, bounds->maxUID))
             remote[uid] = MailStore::RemoteFlags{.isRead = state.isRead, .isStarred = state.isStarred};
@@ -115,6 +116,7 @@ void refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpenin
                                          static_cast<int>(opening.status.exists));
     } catch (...) {
     }
+    return true;
 }
 
 struct FetchedBatches {
@@ -126,14 +128,16 @@ struct FetchedBatches {
 
 enum class AfterAFailedBatch { goOn, storeNoMore };
 
-// Header batches of 50, pipelined, each handed to the writer as it is parsed: a transport failure
-// or a store failure ends the call (what the writer has not committed yet is rolled back), any
-// other costs its batch only, or with `storeNoMore` the batches after it too.
+// Header batches of 50, pipelined, each handed to the writer as it is parsed (`beforeStoring` runs
+// before the first): a transport failure or a store failure ends the call (what the writer has not
+// committed yet is rolled back), any other costs its batch only, or with `storeNoMore` the batches
+// after it too. The caller closes or finishes the writer.
 template <typename OnRecord>
 FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
                               const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
                               MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
-                              AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn) {
+                              AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn,
+                              const std::function<void()>& beforeStoring = {}) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
         batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
@@ -148,6 +152,16 @@ FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_
         for (std::size_t index = 0; index < batches.size(); ++index)
             for (std::uint32_t uid : batches[index])
                 batchOfUID.emplace(uid, index);
+    bool storing = false;
+    auto hand = [&](std::vector<MailMessage> records) {
+        if (records.empty())
+            return;
+        if (!storing && beforeStoring)
+            beforeStoring();
+        storing = true;
+        result.stored += records.size();
+        writer.hand(std::move(records));
+    };
     client.fetchHeaderBatches(batches, [&](std::size_t index, IMAPClient::HeaderBatch batch) {
         if (batch.error) {
             if (!result.batchFailed)
@@ -180,15 +194,11 @@ FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_
             result.maxFetchedUID = std::max(result.maxFetchedUID, header.uid);
             onRecord(header, message);
             records.push_back(std::move(message));
-            if (records.size() == headerBatchSize) {
-                result.stored += records.size();
-                writer.hand(std::exchange(records, {}));
-            }
+            if (records.size() == headerBatchSize)
+                hand(std::exchange(records, {}));
         }
-        result.stored += records.size();
-        writer.hand(std::move(records));
+        hand(std::move(records));
     });
-    writer.finish();
     return result;
 }
 
@@ -206,23 +216,50 @@ MailFolder storeFolderRecord(MailStore& store, FolderOpening& opening, std::uint
 
 } // namespace
 
+MailSyncEngine::FolderPassTail::FolderPassTail(MailFolder record, std::unique_ptr<HeaderWriter> writer)
+    : m_record(std::move(record)), m_writer(std::move(writer)) {}
+
+MailSyncEngine::FolderPassTail::~FolderPassTail() = default;
+
+MailFolder MailSyncEngine::FolderPassTail::finish() {
+    if (m_writer) {
+        std::unique_ptr<HeaderWriter> writer = std::move(m_writer);
+        writer->wait();
+    }
+    return m_record;
+}
+
 MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                                           std::int64_t maxMessages, std::vector<MailMessage>* newUnread) {
+    return startFolderPass(client, account, folder, maxMessages, newUnread, {}, nullptr)->finish();
+}
+
+std::unique_ptr<MailSyncEngine::FolderPassTail>
+MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
+                                std::int64_t maxMessages, std::vector<MailMessage>* newUnread,
+                                const std::function<void()>& beforeStoring, std::unordered_set<std::uint32_t>* knownUIDs) {
     FolderOpening opening = openFolder(client, m_store, folder);
     const IMAPSelectStatus& status = opening.status;
     MailFolder& copy = opening.folder;
     const std::uint32_t oldHighestUID = copy.highestUID;
-    refreshRecentFlags(client, m_store, opening);
+    // A new UIDVALIDITY emptied the folder; the flag refresh may drop rows.
+    const bool reset = copy.uidValidity != folder.uidValidity;
+    const bool rowsChanged = refreshRecentFlags(client, m_store, opening) || reset;
 
     std::unordered_set<std::uint32_t> known;
-    try {
-        known = m_store.existingMessageUIDs(copy.id);
-    } catch (...) {
+    if (knownUIDs && !rowsChanged) {
+        known = std::move(*knownUIDs);
+    } else {
+        try {
+            known = m_store.existingMessageUIDs(copy.id);
+        } catch (...) {
+        }
     }
     const std::int64_t window = folderWindow(copy.role, maxMessages);
     const auto localCount = static_cast<std::int64_t>(known.size());
 
     FetchedBatches fetched;
+    std::unique_ptr<HeaderWriter> writer;
     if (!shouldSkipUnchangedFolderSearch(copy, status.exists, status.uidValidity, status.uidNext, localCount, window)) {
         std::uint32_t after =
             shouldUseIncrementalUIDSearch(copy, status.exists, status.uidValidity, localCount, window) ? copy.highestUID : 0;
@@ -235,17 +272,31 @@ MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount&
         const bool reportsNewMail = copy.role == FolderRole::inbox && oldHighestUID != 0
                                     && bothKnownAndEqual(status.uidValidity, copy.uidValidity) && newUnread;
         if (!missing.empty()) {
-            HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+            const Uuid accountId = account.id;
+            writer = std::make_unique<HeaderWriter>(m_store, [this, accountId] { return isAccountWorkCancelled(accountId); });
             fetched = fetchInBatches(
-                client, missing, account.id, copy, writer,
+                client, missing, account.id, copy, *writer,
                 [&](const IMAPFetchedMessage& header, const MailMessage& message) {
                     if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
                         newUnread->push_back(message);
                 },
-                &MailSyncEngine::headerRecord);
+                &MailSyncEngine::headerRecord, AfterAFailedBatch::goOn, beforeStoring);
         }
     }
-    return storeFolderRecord(m_store, opening, oldHighestUID, fetched);
+    if (!writer || fetched.stored == 0) {
+        if (beforeStoring)
+            beforeStoring();
+        if (writer)
+            writer->finish();
+        return std::make_unique<FolderPassTail>(storeFolderRecord(m_store, opening, oldHighestUID, fetched), nullptr);
+    }
+    // The folder record follows the folder's last headers, on the writer's thread.
+    HeaderWriter& closing = *writer;
+    auto tail = std::make_unique<FolderPassTail>(opening.folder, std::move(writer));
+    closing.close([this, tail = tail.get(), opening = std::move(opening), oldHighestUID, fetched]() mutable {
+        tail->m_record = storeFolderRecord(m_store, opening, oldHighestUID, fetched);
+    });
+    return tail;
 }
 
 std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAccount& account, std::int64_t maxMessages) {
@@ -270,6 +321,7 @@ std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAcco
         fetched = fetchInBatches(
             session.client(), candidates, account.id, opening.folder, writer,
             [](const IMAPFetchedMessage&, const MailMessage&) {}, &MailSyncEngine::headerRecord);
+        writer.finish();
     }
     storeFolderRecord(m_store, opening, oldHighestUID, fetched);
     session.logout();
@@ -305,6 +357,7 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
         fetched = fetchInBatches(
             session.client(), page, account.id, folder, writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
             &MailSyncEngine::headerRecord, AfterAFailedBatch::storeNoMore);
+        writer.finish();
     }
     session.logout();
     if (fetched.firstFailure)
