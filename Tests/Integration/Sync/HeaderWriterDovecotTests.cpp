@@ -1,7 +1,8 @@
 // The folder pass stores its header batches on a writer thread while the next ones are fetched:
 // the rows go in in fetch order, a store failure part-way stops the pass with the folder's highest
 // UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is a file,
-// so that a second connection can refuse or hold up the pass's writes. Users u137 to u139.
+// so that a second connection can refuse or hold up the pass's writes; a full sync goes on with
+// the next folder while the one before is stored. Users u137 to u139 and u109.
 #include "SyncRig.h"
 
 #include "InsertOrder.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -134,6 +137,72 @@ TEST_F(HeaderWriting, RemovingTheAccountStopsTheFetchAndTheWriter) {
     auto rows = other.prepare("SELECT COUNT(*) FROM messages;");
     ASSERT_TRUE(rows.nextRow());
     EXPECT_EQ(rows.int64(0), 0);
+}
+
+// A real client that counts its searches and runs `hold` once, right after the first search that
+// finds mail.
+class HoldingIMAPClient final : public IMAPClient {
+public:
+    HoldingIMAPClient(std::unique_ptr<MailTransport> transport, SecurityMode security, std::atomic<int>& searches,
+                      std::function<void()> hold)
+        : IMAPClient(std::move(transport), security), m_searches(searches), m_hold(std::move(hold)) {}
+    std::vector<std::uint32_t> searchAllUIDs(std::uint32_t afterUID) override {
+        std::vector<std::uint32_t> uids = IMAPClient::searchAllUIDs(afterUID);
+        ++m_searches;
+        if (!uids.empty() && m_hold)
+            std::exchange(m_hold, {})();
+        return uids;
+    }
+
+private:
+    std::atomic<int>& m_searches;
+    std::function<void()> m_hold;
+};
+
+TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderWhileTheFolderBeforeIsStored) {
+    MailAccount account = dovecotAccount("u109");
+    secrets.savePassword(DovecotRig::password("u109"), account.id);
+    store.upsertAccount(account);
+    const char* const mailboxes[] = {"INBOX", "Sent", "Drafts", "Archive", "Trash", "Junk"};
+    for (const char* mailbox : mailboxes)
+        appendMessages("u109", mailbox, std::string("u109-") + mailbox, 60);
+
+    // The first folder's search takes the database for the second connection, so that folder's
+    // headers cannot go in until the test lets them.
+    std::atomic<int> searches = 0;
+    std::atomic<bool> held = false;
+    MailSyncEngine holding(store, secrets,
+                           MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+                               return std::make_unique<HoldingIMAPClient>(
+                                   std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity, timeout),
+                                   a.imapSecurity, searches, [&] {
+                                       other.exec("BEGIN IMMEDIATE;");
+                                       held = true;
+                                   });
+                           }});
+    auto sync = std::async(std::launch::async, [&] { return holding.syncAccount(account, 500); });
+    auto waitFor = [](auto done, std::chrono::milliseconds limit) {
+        for (auto end = std::chrono::steady_clock::now() + limit; !done() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    waitFor([&] { return held.load(); }, std::chrono::seconds(20));
+    ASSERT_TRUE(held.load());
+    // Well inside the store's five seconds of waiting for the lock.
+    waitFor([&] { return searches.load() > 1; }, std::chrono::seconds(2));
+    const int searchedWhileHeld = searches.load();
+    other.exec("COMMIT;");
+    SyncAccountOutcome outcome = sync.get();
+
+    EXPECT_GT(searchedWhileHeld, 1) << "the next folder waited for the one before to be stored";
+    EXPECT_EQ(outcome.syncedFolderCount, 6);
+    for (const char* mailbox : mailboxes) {
+        SCOPED_TRACE(mailbox);
+        MailFolder folder = storedFolder(MailFolder{.id = MailFolder::identifier(account.id, mailbox),
+                                                    .accountId = account.id});
+        EXPECT_EQ(store.fetchMessages(MailStore::MessageQuery{.folderId = folder.id, .limit = 100}).size(), 60u);
+        EXPECT_EQ(folder.highestUID, 60u);
+        EXPECT_EQ(folder.totalCount, 60);
+    }
 }
 
 } // namespace
