@@ -87,14 +87,18 @@ struct FolderOpening {
     MailFolder folder; // the working copy, reset when UIDVALIDITY changed
 };
 
-FolderOpening openFolder(IMAPClient& client, MailStore& store, const MailFolder& folder) {
-    FolderOpening opening{.status = client.examine(folder.imapName), .folder = folder};
+FolderOpening openFolder(MailStore& store, const MailFolder& folder, IMAPSelectStatus status) {
+    FolderOpening opening{.status = std::move(status), .folder = folder};
     if (folder.uidValidity != 0 && opening.status.uidValidity != 0 && folder.uidValidity != opening.status.uidValidity) {
         store.resetFolderForUIDValidityChange(folder.id, opening.status.uidValidity);
         opening.folder.uidValidity = opening.status.uidValidity;
         opening.folder.highestUID = 0;
     }
     return opening;
+}
+
+FolderOpening openFolder(IMAPClient& client, MailStore& store, const MailFolder& folder) {
+    return openFolder(store, folder, client.examine(folder.imapName));
 }
 
 // Aligns the read and starred state of the folder's newest stored messages with the server's;
@@ -238,7 +242,17 @@ std::unique_ptr<MailSyncEngine::FolderPassTail>
 MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                                 std::int64_t maxMessages, std::vector<MailMessage>* newUnread,
                                 const std::function<void()>& beforeStoring, std::unordered_set<std::uint32_t>* knownUIDs) {
-    FolderOpening opening = openFolder(client, m_store, folder);
+    // A folder never opened before gets the whole search (it cannot be skipped, nor be
+    // incremental), so the search goes out right behind the EXAMINE.
+    std::optional<std::vector<std::uint32_t>> searched;
+    FolderOpening opening;
+    if (folder.uidValidity == 0) {
+        IMAPClient::ExaminedMailbox examined = client.examineAndSearchUIDs(folder.imapName, 0);
+        opening = openFolder(m_store, folder, std::move(examined.status));
+        searched = std::move(examined.uids);
+    } else {
+        opening = openFolder(client, m_store, folder);
+    }
     const IMAPSelectStatus& status = opening.status;
     MailFolder& copy = opening.folder;
     const std::uint32_t oldHighestUID = copy.highestUID;
@@ -263,8 +277,9 @@ MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, 
     if (!shouldSkipUnchangedFolderSearch(copy, status.exists, status.uidValidity, status.uidNext, localCount, window)) {
         std::uint32_t after =
             shouldUseIncrementalUIDSearch(copy, status.exists, status.uidValidity, localCount, window) ? copy.highestUID : 0;
+        std::vector<std::uint32_t> found = searched && after == 0 ? std::move(*searched) : client.searchAllUIDs(after);
         std::vector<std::uint32_t> missing;
-        for (std::uint32_t uid : newest(client.searchAllUIDs(after), window))
+        for (std::uint32_t uid : newest(found, window))
             if (!known.contains(uid))
                 missing.push_back(uid);
         // Only mail above the old highest UID of an unchanged mailbox is new; a first sync and the

@@ -2,7 +2,8 @@
 // the rows go in in fetch order, a store failure part-way stops the pass with the folder's highest
 // UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is a file,
 // so that a second connection can refuse or hold up the pass's writes; a full sync goes on with
-// the next folder while the one before is stored. Users u137 to u139 and u109.
+// the next folder while the one before is stored, and a folder's first search goes out behind its
+// EXAMINE. Users u137 to u139 and u109.
 #include "SyncRig.h"
 
 #include "InsertOrder.h"
@@ -139,23 +140,34 @@ TEST_F(HeaderWriting, RemovingTheAccountStopsTheFetchAndTheWriter) {
     EXPECT_EQ(rows.int64(0), 0);
 }
 
-// A real client that counts its searches and runs `hold` once, right after the first search that
-// finds mail.
+// A real client that counts its searches (and those sent behind an EXAMINE) and runs `hold` once,
+// right after the first search that finds mail.
 class HoldingIMAPClient final : public IMAPClient {
 public:
     HoldingIMAPClient(std::unique_ptr<MailTransport> transport, SecurityMode security, std::atomic<int>& searches,
-                      std::function<void()> hold)
-        : IMAPClient(std::move(transport), security), m_searches(searches), m_hold(std::move(hold)) {}
+                      std::atomic<int>& behindExamine, std::function<void()> hold)
+        : IMAPClient(std::move(transport), security), m_searches(searches), m_behindExamine(behindExamine),
+          m_hold(std::move(hold)) {}
     std::vector<std::uint32_t> searchAllUIDs(std::uint32_t afterUID) override {
-        std::vector<std::uint32_t> uids = IMAPClient::searchAllUIDs(afterUID);
+        return searched(IMAPClient::searchAllUIDs(afterUID));
+    }
+    ExaminedMailbox examineAndSearchUIDs(const std::string& mailbox, std::uint32_t afterUID) override {
+        ++m_behindExamine;
+        ExaminedMailbox examined = IMAPClient::examineAndSearchUIDs(mailbox, afterUID);
+        examined.uids = searched(std::move(examined.uids));
+        return examined;
+    }
+
+private:
+    std::vector<std::uint32_t> searched(std::vector<std::uint32_t> uids) {
         ++m_searches;
         if (!uids.empty() && m_hold)
             std::exchange(m_hold, {})();
         return uids;
     }
 
-private:
     std::atomic<int>& m_searches;
+    std::atomic<int>& m_behindExamine;
     std::function<void()> m_hold;
 };
 
@@ -170,12 +182,13 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderWhileTheFolderBeforeIsStor
     // The first folder's search takes the database for the second connection, so that folder's
     // headers cannot go in until the test lets them.
     std::atomic<int> searches = 0;
+    std::atomic<int> behindExamine = 0;
     std::atomic<bool> held = false;
     MailSyncEngine holding(store, secrets,
                            MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
                                return std::make_unique<HoldingIMAPClient>(
                                    std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity, timeout),
-                                   a.imapSecurity, searches, [&] {
+                                   a.imapSecurity, searches, behindExamine, [&] {
                                        other.exec("BEGIN IMMEDIATE;");
                                        held = true;
                                    });
@@ -195,6 +208,9 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderWhileTheFolderBeforeIsStor
 
     EXPECT_GT(searchedWhileHeld, 1) << "the next folder waited for the one before to be stored";
     EXPECT_EQ(outcome.syncedFolderCount, 6);
+    // Each folder's first pass sent its search right behind its EXAMINE.
+    EXPECT_EQ(behindExamine.load(), 6);
+    EXPECT_EQ(searches.load(), 6);
     for (const char* mailbox : mailboxes) {
         SCOPED_TRACE(mailbox);
         MailFolder folder = storedFolder(MailFolder{.id = MailFolder::identifier(account.id, mailbox),
