@@ -381,15 +381,33 @@ std::vector<IMAPResponseItem> IMAPClient::reopenAfterRefusal(std::string_view co
 
 IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchUIDs(const std::string& mailbox, std::uint32_t afterUID) {
     Lock lock(m_mutex);
+    if (afterUID == UINT32_MAX)
+        return {examine(mailbox), {}};
+    return examineAndSearch(
+        mailbox, uidSearchCommand(afterUID), [afterUID](std::uint32_t uid) { return uid > afterUID; },
+        [&] { return searchAllUIDs(afterUID); });
+}
+
+IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchOlderUIDs(const std::string& mailbox, std::uint32_t beforeUID) {
+    Lock lock(m_mutex);
+    if (beforeUID < 2)
+        return {examine(mailbox), {}};
+    return examineAndSearch(
+        mailbox, IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1)),
+        [beforeUID](std::uint32_t uid) { return uid < beforeUID; }, [&] { return searchOlderUIDs(beforeUID); });
+}
+
+IMAPClient::ExaminedMailbox IMAPClient::examineAndSearch(const std::string& mailbox, const IMAPCommand& search,
+                                                         const std::function<bool(std::uint32_t)>& keep,
+                                                         const std::function<std::vector<std::uint32_t>()>& searchAlone) {
     IMAPCommand examineCommand("EXAMINE");
     examineCommand.quoted(mailboxName(mailbox));
     const std::vector<IMAPCommand::Segment> segments = examineCommand.segments();
     // A name sent as a literal waits for the server's go-ahead, so nothing can follow it at once.
-    if (segments.size() != 1 || afterUID == UINT32_MAX) {
+    if (segments.size() != 1) {
         IMAPSelectStatus status = examine(mailbox);
-        return {status, searchAllUIDs(afterUID)};
+        return {status, searchAlone()};
     }
-    const IMAPCommand search = uidSearchCommand(afterUID);
     const std::string examineTag = nextTag();
     m_transport->writeLine(examineTag + " " + segments.front().text);
     const std::string searchTag = nextTag();
@@ -429,13 +447,13 @@ IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchUIDs(const std::string& 
         IMAPSelectStatus status =
             IMAPResponseParser::parseSelectStatus(reopenAfterRefusal("EXAMINE", mailbox, examineCommand, *examineRefused));
         m_state = IMAPConnectionState::selected;
-        return {status, searchAllUIDs(afterUID)};
+        return {status, searchAlone()};
     }
     m_state = IMAPConnectionState::selected;
     IMAPSelectStatus status = IMAPResponseParser::parseSelectStatus(examined);
     if (searchRefused)
         std::rethrow_exception(searchRefused);
-    return {status, IMAPResponseParser::parseSearchUIDs(searched, [afterUID](std::uint32_t uid) { return uid > afterUID; })};
+    return {status, IMAPResponseParser::parseSearchUIDs(searched, keep)};
 }
 
 std::string IMAPClient::createMailbox(const std::string& name) {

@@ -352,13 +352,14 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
     AccountOperation operation(*this, account.id);
     GateHold hold(*this, account);
     IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
-    IMAPSelectStatus status = session->examine(folder.imapName);
+    // The search goes out behind the EXAMINE; its answer counts only under the same UIDVALIDITY.
+    IMAPClient::ExaminedMailbox examined = session->examineAndSearchOlderUIDs(folder.imapName, *lowest);
     // Older UIDs of another UIDVALIDITY name other messages; the next sync resets the folder.
-    if (!uidValidityMatches(status, folder)) {
+    if (!uidValidityMatches(examined.status, folder)) {
         session.logout();
         return 0;
     }
-    std::vector<std::uint32_t> page = newest(session->searchOlderUIDs(*lowest), pageSize);
+    std::vector<std::uint32_t> page = newest(examined.uids, pageSize);
     if (page.empty()) {
         session.logout();
         return 0;
