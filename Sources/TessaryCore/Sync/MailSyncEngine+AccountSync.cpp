@@ -141,8 +141,9 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
             }
             knownUIDs.erase(folder->id);
         }
-        finishStoring();
+        // The last folder's headers go in while the session ends.
         session->logout();
+        finishStoring();
         applyRulesToNewMail(outcome.newUnreadInboxMessages, record, folders, isMicrosoftIMAPAccount(account));
         record.lastSyncDate = Date::now();
         record.lastError.reset();
