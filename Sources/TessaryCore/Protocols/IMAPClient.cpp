@@ -43,8 +43,9 @@ std::string uidList(const std::vector<std::uint32_t>& uids) {
 
 // The UID SEARCH of searchAllUIDs (afterUID below UINT32_MAX).
 IMAPCommand uidSearchCommand(std::uint32_t afterUID) {
-    return afterUID == 0 ? IMAPCommand("UID SEARCH ALL")
-                         : IMAPCommand("UID SEARCH UID " + std::to_string(std::uint64_t(afterUID) + 1) + ":*");
+    return afterUID == 0
+               ? IMAPCommand("UID SEARCH ALL")
+               : IMAPCommand("UID SEARCH UID " + std::to_string(std::uint64_t(afterUID) + 1) + ":*");
 }
 
 std::string headerFetchCommand(const std::string& list) {
@@ -364,8 +365,10 @@ IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std
     return IMAPResponseParser::parseSelectStatus(responses);
 }
 
-std::vector<IMAPResponseItem> IMAPClient::reopenAfterRefusal(std::string_view commandName, const std::string& mailbox,
-                                                             const IMAPCommand& command, const IMAPError& error) {
+std::vector<IMAPResponseItem> IMAPClient::reopenAfterRefusal(std::string_view commandName,
+                                                             const std::string& mailbox,
+                                                             const IMAPCommand& command,
+                                                             const IMAPError& error) {
     // A failed SELECT leaves no mailbox selected (RFC 3501 6.3.1).
     if (m_state == IMAPConnectionState::selected)
         m_state = IMAPConnectionState::authenticated;
@@ -379,7 +382,8 @@ std::vector<IMAPResponseItem> IMAPClient::reopenAfterRefusal(std::string_view co
     throw IMAPError::commandFailed(std::string(commandName) + " " + mailbox, error.response());
 }
 
-IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchUIDs(const std::string& mailbox, std::uint32_t afterUID) {
+IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchUIDs(const std::string& mailbox,
+                                                             std::uint32_t afterUID) {
     Lock lock(m_mutex);
     if (afterUID == UINT32_MAX)
         return {examine(mailbox), {}};
@@ -388,18 +392,21 @@ IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchUIDs(const std::string& 
         [&] { return searchAllUIDs(afterUID); });
 }
 
-IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchOlderUIDs(const std::string& mailbox, std::uint32_t beforeUID) {
+IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchOlderUIDs(const std::string& mailbox,
+                                                                  std::uint32_t beforeUID) {
     Lock lock(m_mutex);
     if (beforeUID < 2)
         return {examine(mailbox), {}};
     return examineAndSearch(
         mailbox, IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1)),
-        [beforeUID](std::uint32_t uid) { return uid < beforeUID; }, [&] { return searchOlderUIDs(beforeUID); });
+        [beforeUID](std::uint32_t uid) { return uid < beforeUID; },
+        [&] { return searchOlderUIDs(beforeUID); });
 }
 
-IMAPClient::ExaminedMailbox IMAPClient::examineAndSearch(const std::string& mailbox, const IMAPCommand& search,
-                                                         const std::function<bool(std::uint32_t)>& keep,
-                                                         const std::function<std::vector<std::uint32_t>()>& searchAlone) {
+IMAPClient::ExaminedMailbox
+IMAPClient::examineAndSearch(const std::string& mailbox, const IMAPCommand& search,
+                             const std::function<bool(std::uint32_t)>& keep,
+                             const std::function<std::vector<std::uint32_t>()>& searchAlone) {
     IMAPCommand examineCommand("EXAMINE");
     examineCommand.quoted(mailboxName(mailbox));
     const std::vector<IMAPCommand::Segment> segments = examineCommand.segments();
@@ -444,8 +451,8 @@ IMAPClient::ExaminedMailbox IMAPClient::examineAndSearch(const std::string& mail
     }
     if (examineRefused) {
         // The search ran with no mailbox open; it goes again once the mailbox is.
-        IMAPSelectStatus status =
-            IMAPResponseParser::parseSelectStatus(reopenAfterRefusal("EXAMINE", mailbox, examineCommand, *examineRefused));
+        IMAPSelectStatus status = IMAPResponseParser::parseSelectStatus(
+            reopenAfterRefusal("EXAMINE", mailbox, examineCommand, *examineRefused));
         m_state = IMAPConnectionState::selected;
         return {status, searchAlone()};
     }

@@ -137,11 +137,12 @@ enum class AfterAFailedBatch { goOn, storeNoMore };
 // committed yet is rolled back), any other costs its batch only, or with `storeNoMore` the batches
 // after it too. The caller closes or finishes the writer.
 template <typename OnRecord>
-FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
-                              const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
-                              MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
-                              AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn,
-                              const std::function<void()>& beforeStoring = {}) {
+FetchedBatches
+fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
+               const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
+               MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
+               AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn,
+               const std::function<void()>& beforeStoring = {}) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
         batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
@@ -241,7 +242,8 @@ MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount&
 std::unique_ptr<MailSyncEngine::FolderPassTail>
 MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                                 std::int64_t maxMessages, std::vector<MailMessage>* newUnread,
-                                const std::function<void()>& beforeStoring, std::unordered_set<std::uint32_t>* knownUIDs) {
+                                const std::function<void()>& beforeStoring,
+                                std::unordered_set<std::uint32_t>* knownUIDs) {
     // A folder never opened before gets the whole search (it cannot be skipped, nor be
     // incremental), so the search goes out right behind the EXAMINE.
     std::optional<std::vector<std::uint32_t>> searched;
@@ -277,7 +279,8 @@ MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, 
     if (!shouldSkipUnchangedFolderSearch(copy, status.exists, status.uidValidity, status.uidNext, localCount, window)) {
         std::uint32_t after =
             shouldUseIncrementalUIDSearch(copy, status.exists, status.uidValidity, localCount, window) ? copy.highestUID : 0;
-        std::vector<std::uint32_t> found = searched && after == 0 ? std::move(*searched) : client.searchAllUIDs(after);
+        std::vector<std::uint32_t> found =
+            searched && after == 0 ? std::move(*searched) : client.searchAllUIDs(after);
         std::vector<std::uint32_t> missing;
         for (std::uint32_t uid : newest(found, window))
             if (!known.contains(uid))
@@ -288,7 +291,8 @@ MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, 
                                     && bothKnownAndEqual(status.uidValidity, copy.uidValidity) && newUnread;
         if (!missing.empty()) {
             const Uuid accountId = account.id;
-            writer = std::make_unique<HeaderWriter>(m_store, [this, accountId] { return isAccountWorkCancelled(accountId); });
+            writer = std::make_unique<HeaderWriter>(
+                m_store, [this, accountId] { return isAccountWorkCancelled(accountId); });
             fetched = fetchInBatches(
                 client, missing, account.id, copy, *writer,
                 [&](const IMAPFetchedMessage& header, const MailMessage& message) {
@@ -303,7 +307,8 @@ MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, 
             beforeStoring();
         if (writer)
             writer->finish();
-        return std::make_unique<FolderPassTail>(storeFolderRecord(m_store, opening, oldHighestUID, fetched), nullptr);
+        return std::make_unique<FolderPassTail>(storeFolderRecord(m_store, opening, oldHighestUID, fetched),
+                                                nullptr);
     }
     // The folder record follows the folder's last headers, on the writer's thread.
     HeaderWriter& closing = *writer;

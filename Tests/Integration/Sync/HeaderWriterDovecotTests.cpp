@@ -1,9 +1,9 @@
 // The folder pass stores its header batches on a writer thread while the next ones are fetched:
 // the rows go in in fetch order, a store failure part-way stops the pass with the folder's highest
-// UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is a file,
-// so that a second connection can refuse or hold up the pass's writes; a full sync goes on with
-// the next folder (or, after the last, with the logout) while a folder is stored, and a folder's
-// first search goes out behind its EXAMINE. Users u137 to u139, u108 and u109.
+// UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is
+// a file, so that a second connection can refuse or hold up the pass's writes; a full sync goes on with the
+// next folder (or, after the last, with the logout) while a folder is stored, and a folder's first search
+// goes out behind its EXAMINE. Users u137 to u139, u108 and u109.
 #include "SyncRig.h"
 
 #include "InsertOrder.h"
@@ -212,19 +212,20 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIs
 
         HoldingIMAPClient::Counts counts;
         std::atomic<bool> held = false;
-        MailSyncEngine holding(store, secrets,
-                               MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
-                                   return std::make_unique<HoldingIMAPClient>(
-                                       std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity,
-                                                                              timeout),
-                                       a.imapSecurity, counts, [&] {
-                                           other.exec("BEGIN IMMEDIATE;");
-                                           held = true;
-                                       });
-                               }});
+        MailSyncEngine holding(
+            store, secrets,
+            MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+                return std::make_unique<HoldingIMAPClient>(
+                    std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity, timeout),
+                    a.imapSecurity, counts, [&] {
+                        other.exec("BEGIN IMMEDIATE;");
+                        held = true;
+                    });
+            }});
         auto sync = std::async(std::launch::async, [&] { return holding.syncAccount(account, 500); });
         auto waitFor = [](auto done, std::chrono::milliseconds limit) {
-            for (auto end = std::chrono::steady_clock::now() + limit; !done() && std::chrono::steady_clock::now() < end;)
+            for (auto end = std::chrono::steady_clock::now() + limit;
+                 !done() && std::chrono::steady_clock::now() < end;)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         };
         waitFor([&] { return held.load(); }, std::chrono::seconds(20));
@@ -243,10 +244,11 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIs
         for (const auto& mailbox : mailboxes) {
             SCOPED_TRACE(mailbox);
             const std::uint32_t messages = withMail.contains(mailbox) ? 60 : 0;
-            MailFolder folder = storedFolder(MailFolder{.id = MailFolder::identifier(account.id, mailbox),
-                                                        .accountId = account.id});
-            EXPECT_EQ(store.fetchMessages(MailStore::MessageQuery{.folderId = folder.id, .limit = 100}).size(),
-                      messages);
+            MailFolder folder = storedFolder(
+                MailFolder{.id = MailFolder::identifier(account.id, mailbox), .accountId = account.id});
+            EXPECT_EQ(
+                store.fetchMessages(MailStore::MessageQuery{.folderId = folder.id, .limit = 100}).size(),
+                messages);
             EXPECT_EQ(folder.highestUID, messages);
             EXPECT_EQ(folder.totalCount, messages);
         }

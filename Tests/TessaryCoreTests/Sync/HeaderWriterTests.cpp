@@ -90,9 +90,9 @@ TEST_F(HeaderWriterFixture, AStoreFailureStopsTheWriterAndReachesTheReader) {
 TEST_F(HeaderWriterFixture, ClosedItStoresTheLastBatchesThenItsLastStepWhileTheReaderGoesOn) {
     struct Case {
         const char* name;
-        bool refuses;      // the database refuses UID 2
-        bool waits;        // wait() after close(), or only the destructor
-        std::size_t rows;  // committed in the end
+        bool refuses;     // the database refuses UID 2
+        bool waits;       // wait() after close(), or only the destructor
+        std::size_t rows; // committed in the end
         bool stepRuns;
     };
     const Case cases[] = {
