@@ -41,6 +41,13 @@ std::string uidList(const std::vector<std::uint32_t>& uids) {
     return list;
 }
 
+// The UID SEARCH of searchAllUIDs (afterUID below UINT32_MAX).
+IMAPCommand uidSearchCommand(std::uint32_t afterUID) {
+    return afterUID == 0
+               ? IMAPCommand("UID SEARCH ALL")
+               : IMAPCommand("UID SEARCH UID " + std::to_string(std::uint64_t(afterUID) + 1) + ":*");
+}
+
 std::string headerFetchCommand(const std::string& list) {
     return "UID FETCH " + list
            + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES "
@@ -352,21 +359,108 @@ IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std
     } catch (const IMAPError& error) {
         if (error.kind() != IMAPError::Kind::commandFailed && error.kind() != IMAPError::Kind::serverBusy)
             throw;
-        // A failed SELECT leaves no mailbox selected (RFC 3501 6.3.1).
-        if (m_state == IMAPConnectionState::selected)
-            m_state = IMAPConnectionState::authenticated;
-        if (error.kind() == IMAPError::Kind::serverBusy)
-            throw;
-        // Some providers refuse mailbox access ("Unsafe Login") until the client declares itself.
-        if (text::lowercased(error.response()).find("unsafe") != std::string::npos && !m_idSent) {
-            sendClientID();
-            responses = sendCommand(command);
-        } else {
-            throw IMAPError::commandFailed(std::string(commandName) + " " + mailbox, error.response());
-        }
+        responses = reopenAfterRefusal(commandName, mailbox, command, error);
     }
     m_state = IMAPConnectionState::selected;
     return IMAPResponseParser::parseSelectStatus(responses);
+}
+
+std::vector<IMAPResponseItem> IMAPClient::reopenAfterRefusal(std::string_view commandName,
+                                                             const std::string& mailbox,
+                                                             const IMAPCommand& command,
+                                                             const IMAPError& error) {
+    // A failed SELECT leaves no mailbox selected (RFC 3501 6.3.1).
+    if (m_state == IMAPConnectionState::selected)
+        m_state = IMAPConnectionState::authenticated;
+    if (error.kind() == IMAPError::Kind::serverBusy)
+        throw error;
+    // Some providers refuse mailbox access ("Unsafe Login") until the client declares itself.
+    if (text::lowercased(error.response()).find("unsafe") != std::string::npos && !m_idSent) {
+        sendClientID();
+        return sendCommand(command);
+    }
+    throw IMAPError::commandFailed(std::string(commandName) + " " + mailbox, error.response());
+}
+
+IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchUIDs(const std::string& mailbox,
+                                                             std::uint32_t afterUID) {
+    Lock lock(m_mutex);
+    if (afterUID == UINT32_MAX)
+        return {examine(mailbox), {}};
+    return examineAndSearch(
+        mailbox, uidSearchCommand(afterUID), [afterUID](std::uint32_t uid) { return uid > afterUID; },
+        [&] { return searchAllUIDs(afterUID); });
+}
+
+IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchOlderUIDs(const std::string& mailbox,
+                                                                  std::uint32_t beforeUID) {
+    Lock lock(m_mutex);
+    if (beforeUID < 2)
+        return {examine(mailbox), {}};
+    return examineAndSearch(
+        mailbox, IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1)),
+        [beforeUID](std::uint32_t uid) { return uid < beforeUID; },
+        [&] { return searchOlderUIDs(beforeUID); });
+}
+
+IMAPClient::ExaminedMailbox
+IMAPClient::examineAndSearch(const std::string& mailbox, const IMAPCommand& search,
+                             const std::function<bool(std::uint32_t)>& keep,
+                             const std::function<std::vector<std::uint32_t>()>& searchAlone) {
+    IMAPCommand examineCommand("EXAMINE");
+    examineCommand.quoted(mailboxName(mailbox));
+    const std::vector<IMAPCommand::Segment> segments = examineCommand.segments();
+    // A name sent as a literal waits for the server's go-ahead, so nothing can follow it at once.
+    if (segments.size() != 1) {
+        IMAPSelectStatus status = examine(mailbox);
+        return {status, searchAlone()};
+    }
+    const std::string examineTag = nextTag();
+    m_transport->writeLine(examineTag + " " + segments.front().text);
+    const std::string searchTag = nextTag();
+    m_transport->writeLine(searchTag + " " + search.segments().front().text);
+
+    std::optional<std::string> searchEnded; // a completion the server sent ahead of the EXAMINE's
+    auto isSearchCompletion = [&](std::string_view line) {
+        if (auto rest = IMAPResponseParser::taggedRest(line, searchTag)) {
+            searchEnded = std::string(*rest);
+            return true;
+        }
+        return false;
+    };
+    std::vector<IMAPResponseItem> examined;
+    std::optional<IMAPError> examineRefused;
+    try {
+        examined = readCompletion(examineTag, examineCommand.redacted(), isSearchCompletion);
+    } catch (const IMAPError& error) {
+        if (error.kind() != IMAPError::Kind::commandFailed && error.kind() != IMAPError::Kind::serverBusy)
+            throw;
+        examineRefused = error;
+    }
+    // The search's answer is read whatever became of the EXAMINE, so the next command finds the
+    // conversation where it expects it.
+    std::vector<IMAPResponseItem> searched;
+    std::exception_ptr searchRefused;
+    try {
+        if (!searchEnded)
+            searched = readCompletion(searchTag, search.redacted(), [](std::string_view) { return false; });
+        else if (!IMAPResponseParser::isOK(*searchEnded))
+            throw refusal(search.redacted(), *searchEnded);
+    } catch (const IMAPError&) {
+        searchRefused = std::current_exception();
+    }
+    if (examineRefused) {
+        // The search ran with no mailbox open; it goes again once the mailbox is.
+        IMAPSelectStatus status = IMAPResponseParser::parseSelectStatus(
+            reopenAfterRefusal("EXAMINE", mailbox, examineCommand, *examineRefused));
+        m_state = IMAPConnectionState::selected;
+        return {status, searchAlone()};
+    }
+    m_state = IMAPConnectionState::selected;
+    IMAPSelectStatus status = IMAPResponseParser::parseSelectStatus(examined);
+    if (searchRefused)
+        std::rethrow_exception(searchRefused);
+    return {status, IMAPResponseParser::parseSearchUIDs(searched, keep)};
 }
 
 std::string IMAPClient::createMailbox(const std::string& name) {
@@ -395,10 +489,9 @@ std::vector<std::uint32_t> IMAPClient::searchAllUIDs(std::uint32_t afterUID) {
     // No UID lies above the largest one, and the range "4294967296:*" cannot be formed.
     if (afterUID == UINT32_MAX)
         return {};
-    auto command = afterUID == 0 ? IMAPCommand("UID SEARCH ALL")
-                                 : IMAPCommand("UID SEARCH UID " + std::to_string(std::uint64_t(afterUID) + 1) + ":*");
     // "n:*" includes the highest UID even when it lies below n.
-    return IMAPResponseParser::parseSearchUIDs(sendCommand(command), [afterUID](std::uint32_t uid) { return uid > afterUID; });
+    return IMAPResponseParser::parseSearchUIDs(sendCommand(uidSearchCommand(afterUID)),
+                                               [afterUID](std::uint32_t uid) { return uid > afterUID; });
 }
 
 std::vector<std::uint32_t> IMAPClient::searchOlderUIDs(std::uint32_t beforeUID) {

@@ -84,6 +84,17 @@ public:
     virtual std::string renameMailbox(const std::string& from, const std::string& to);
     virtual void deleteMailbox(const std::string& mailbox);
 
+    // examine() and searchAllUIDs(afterUID) in one round trip: the search goes out right behind
+    // the EXAMINE, before its answer. A refused EXAMINE throws as examine() does (the search,
+    // which found no mailbox open, is sent again after an EXAMINE that succeeds on a second try).
+    struct ExaminedMailbox {
+        IMAPSelectStatus status;
+        std::vector<std::uint32_t> uids;
+    };
+    virtual ExaminedMailbox examineAndSearchUIDs(const std::string& mailbox, std::uint32_t afterUID);
+    // The same with searchOlderUIDs(beforeUID).
+    virtual ExaminedMailbox examineAndSearchOlderUIDs(const std::string& mailbox, std::uint32_t beforeUID);
+
     // Messages of the selected mailbox, by UID (UID 0 never reaches the server).
     virtual std::vector<std::uint32_t> searchAllUIDs(std::uint32_t afterUID);
     virtual std::vector<std::uint32_t> searchOlderUIDs(std::uint32_t beforeUID);
@@ -157,6 +168,15 @@ private:
     void charge(std::size_t& budget, std::size_t bytes);
     void recordCapabilities(std::string_view line);
     IMAPSelectStatus openMailbox(std::string_view command, const std::string& mailbox);
+    // EXAMINE with `search` right behind it; `keep` filters the UIDs found, `searchAlone` searches
+    // on its own (after an EXAMINE that could not be pipelined or went through only on a retry).
+    ExaminedMailbox examineAndSearch(const std::string& mailbox, const IMAPCommand& search,
+                                     const std::function<bool(std::uint32_t)>& keep,
+                                     const std::function<std::vector<std::uint32_t>()>& searchAlone);
+    // After `command` (a SELECT or EXAMINE of `mailbox`) was refused with `error`: throws the error
+    // to report, or returns the answer to the command sent again after declaring the client.
+    std::vector<IMAPResponseItem> reopenAfterRefusal(std::string_view commandName, const std::string& mailbox,
+                                                     const IMAPCommand& command, const IMAPError& error);
     void expungeStep(const std::string& list);
     void sendDoneAndConsumeTaggedCompletion(const std::string& tag);
     bool idleWait();

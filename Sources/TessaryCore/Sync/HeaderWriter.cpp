@@ -15,7 +15,10 @@ HeaderWriter::~HeaderWriter() { stop(); }
 
 void HeaderWriter::stop() noexcept {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        // Closed by the reader: what was handed over goes in, as it would have with finish().
+        if (m_finishing)
+            m_changed.wait(lock, [this] { return m_error || m_done; });
         m_closed = true;
         m_queue.clear();
     }
@@ -35,13 +38,23 @@ void HeaderWriter::hand(std::vector<MailMessage> records) {
     m_changed.notify_all();
 }
 
-void HeaderWriter::finish() {
-    std::unique_lock lock(m_mutex);
+void HeaderWriter::close(std::function<void()> afterCommit) {
+    std::lock_guard lock(m_mutex);
+    m_afterCommit = std::move(afterCommit);
     m_finishing = true;
     m_changed.notify_all();
+}
+
+void HeaderWriter::wait() {
+    std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_error || m_done; });
     if (m_error)
         std::rethrow_exception(m_error);
+}
+
+void HeaderWriter::finish() {
+    close();
+    wait();
 }
 
 void HeaderWriter::run() {
@@ -57,6 +70,7 @@ void HeaderWriter::run() {
                                                     std::make_move_iterator(m_queue.end()));
         m_queue.clear();
         const bool last = taken.empty(); // finishing, and nothing more to store
+        std::function<void()> afterCommit = last ? std::move(m_afterCommit) : nullptr;
         lock.unlock();
         m_changed.notify_all();
         std::exception_ptr error;
@@ -78,6 +92,8 @@ void HeaderWriter::run() {
                 batch->commit();
                 batch.reset();
             }
+            if (afterCommit)
+                afterCommit();
         } catch (...) {
             error = std::current_exception();
             batch.reset(); // rolled back, and the store's lock given up

@@ -8,6 +8,10 @@
 #include "Protocols/TransportError.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tessary {
 
@@ -99,18 +103,47 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
         auto folders = folderList(account, mailboxes, m_store.fetchFolders(account.id));
         m_store.upsertFolders(folders);
         SyncAccountOutcome outcome;
-        for (const MailFolder* folder : visitOrder(folders)) {
+        const std::vector<const MailFolder*> order = visitOrder(folders);
+        // Read before the first pass stores anything, so that no pass waits for the one before to
+        // read what it has stored.
+        std::unordered_map<std::string, std::unordered_set<std::uint32_t>> knownUIDs;
+        for (const MailFolder* folder : order)
             try {
-                syncFolderPass(session->client(), account, *folder, maxMessagesPerFolder,
-                               &outcome.newUnreadInboxMessages);
+                knownUIDs.emplace(folder->id, m_store.existingMessageUIDs(folder->id));
+            } catch (...) {
+            }
+        // A pass's last headers go in while the next folder's commands go out; the next pass
+        // finishes it before it stores anything itself.
+        std::unique_ptr<FolderPassTail> storing;
+        auto finishStoring = [&] {
+            if (!storing)
+                return;
+            std::unique_ptr<FolderPassTail> tail = std::move(storing);
+            try {
+                tail->finish();
                 ++outcome.syncedFolderCount;
+            } catch (...) {
+                // This folder only; the next one may well work.
+            }
+        };
+        for (const MailFolder* folder : order) {
+            try {
+                auto known = knownUIDs.find(folder->id);
+                auto tail = startFolderPass(session->client(), account, *folder, maxMessagesPerFolder,
+                                            &outcome.newUnreadInboxMessages, finishStoring,
+                                            known != knownUIDs.end() ? &known->second : nullptr);
+                finishStoring();
+                storing = std::move(tail);
             } catch (const TransportError&) {
                 throw;
             } catch (...) {
                 // This folder only; the next one may well work.
             }
+            knownUIDs.erase(folder->id);
         }
+        // The last folder's headers go in while the session ends.
         session->logout();
+        finishStoring();
         applyRulesToNewMail(outcome.newUnreadInboxMessages, record, folders, isMicrosoftIMAPAccount(account));
         record.lastSyncDate = Date::now();
         record.lastError.reset();

@@ -87,8 +87,8 @@ struct FolderOpening {
     MailFolder folder; // the working copy, reset when UIDVALIDITY changed
 };
 
-FolderOpening openFolder(IMAPClient& client, MailStore& store, const MailFolder& folder) {
-    FolderOpening opening{.status = client.examine(folder.imapName), .folder = folder};
+FolderOpening openFolder(MailStore& store, const MailFolder& folder, IMAPSelectStatus status) {
+    FolderOpening opening{.status = std::move(status), .folder = folder};
     if (folder.uidValidity != 0 && opening.status.uidValidity != 0 && folder.uidValidity != opening.status.uidValidity) {
         store.resetFolderForUIDValidityChange(folder.id, opening.status.uidValidity);
         opening.folder.uidValidity = opening.status.uidValidity;
@@ -97,17 +97,22 @@ FolderOpening openFolder(IMAPClient& client, MailStore& store, const MailFolder&
     return opening;
 }
 
+FolderOpening openFolder(IMAPClient& client, MailStore& store, const MailFolder& folder) {
+    return openFolder(store, folder, client.examine(folder.imapName));
+}
+
 // Aligns the read and starred state of the folder's newest stored messages with the server's;
 // the store drops those the server no longer has. Best effort: any failure ends it quietly.
-void refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpening& opening) {
+// False when it did not look at the folder's rows (they are as they were).
+bool refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpening& opening) {
     const MailFolder& folder = opening.folder;
     if (folder.highestUID == 0 || !bothKnownAndEqual(folder.uidValidity, opening.status.uidValidity)
         || !refreshesFlags(folder.role))
-        return;
+        return false;
     try {
         auto bounds = store.fetchRecentUIDBounds(folder.id, flagRefreshLimit);
         if (!bounds)
-            return;
+            return false;
         std::unordered_map<std::uint32_t, MailStore::RemoteFlags> remote;
         for (const auto& [uid, state] : client.fetchFlags(bounds->minUID, bounds->maxUID))
             remote[uid] = MailStore::RemoteFlags{.isRead = state.isRead, .isStarred = state.isStarred};
@@ -115,6 +120,7 @@ void refreshRecentFlags(IMAPClient& client, MailStore& store, const FolderOpenin
                                          static_cast<int>(opening.status.exists));
     } catch (...) {
     }
+    return true;
 }
 
 struct FetchedBatches {
@@ -126,14 +132,17 @@ struct FetchedBatches {
 
 enum class AfterAFailedBatch { goOn, storeNoMore };
 
-// Header batches of 50, pipelined, each handed to the writer as it is parsed: a transport failure
-// or a store failure ends the call (what the writer has not committed yet is rolled back), any
-// other costs its batch only, or with `storeNoMore` the batches after it too.
+// Header batches of 50, pipelined, each handed to the writer as it is parsed (`beforeStoring` runs
+// before the first): a transport failure or a store failure ends the call (what the writer has not
+// committed yet is rolled back), any other costs its batch only, or with `storeNoMore` the batches
+// after it too. The caller closes or finishes the writer.
 template <typename OnRecord>
-FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
-                              const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
-                              MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
-                              AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn) {
+FetchedBatches
+fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
+               const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
+               MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
+               AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn,
+               const std::function<void()>& beforeStoring = {}) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
         batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
@@ -148,6 +157,16 @@ FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_
         for (std::size_t index = 0; index < batches.size(); ++index)
             for (std::uint32_t uid : batches[index])
                 batchOfUID.emplace(uid, index);
+    bool storing = false;
+    auto hand = [&](std::vector<MailMessage> records) {
+        if (records.empty())
+            return;
+        if (!storing && beforeStoring)
+            beforeStoring();
+        storing = true;
+        result.stored += records.size();
+        writer.hand(std::move(records));
+    };
     client.fetchHeaderBatches(batches, [&](std::size_t index, IMAPClient::HeaderBatch batch) {
         if (batch.error) {
             if (!result.batchFailed)
@@ -180,15 +199,11 @@ FetchedBatches fetchInBatches(IMAPClient& client, const std::vector<std::uint32_
             result.maxFetchedUID = std::max(result.maxFetchedUID, header.uid);
             onRecord(header, message);
             records.push_back(std::move(message));
-            if (records.size() == headerBatchSize) {
-                result.stored += records.size();
-                writer.hand(std::exchange(records, {}));
-            }
+            if (records.size() == headerBatchSize)
+                hand(std::exchange(records, {}));
         }
-        result.stored += records.size();
-        writer.hand(std::move(records));
+        hand(std::move(records));
     });
-    writer.finish();
     return result;
 }
 
@@ -206,28 +221,68 @@ MailFolder storeFolderRecord(MailStore& store, FolderOpening& opening, std::uint
 
 } // namespace
 
+MailSyncEngine::FolderPassTail::FolderPassTail(MailFolder record, std::unique_ptr<HeaderWriter> writer)
+    : m_record(std::move(record)), m_writer(std::move(writer)) {}
+
+MailSyncEngine::FolderPassTail::~FolderPassTail() = default;
+
+MailFolder MailSyncEngine::FolderPassTail::finish() {
+    if (m_writer) {
+        std::unique_ptr<HeaderWriter> writer = std::move(m_writer);
+        writer->wait();
+    }
+    return m_record;
+}
+
 MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                                           std::int64_t maxMessages, std::vector<MailMessage>* newUnread) {
-    FolderOpening opening = openFolder(client, m_store, folder);
+    return startFolderPass(client, account, folder, maxMessages, newUnread, {}, nullptr)->finish();
+}
+
+std::unique_ptr<MailSyncEngine::FolderPassTail>
+MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
+                                std::int64_t maxMessages, std::vector<MailMessage>* newUnread,
+                                const std::function<void()>& beforeStoring,
+                                std::unordered_set<std::uint32_t>* knownUIDs) {
+    // A folder never opened before gets the whole search (it cannot be skipped, nor be
+    // incremental), so the search goes out right behind the EXAMINE.
+    std::optional<std::vector<std::uint32_t>> searched;
+    FolderOpening opening;
+    if (folder.uidValidity == 0) {
+        IMAPClient::ExaminedMailbox examined = client.examineAndSearchUIDs(folder.imapName, 0);
+        opening = openFolder(m_store, folder, std::move(examined.status));
+        searched = std::move(examined.uids);
+    } else {
+        opening = openFolder(client, m_store, folder);
+    }
     const IMAPSelectStatus& status = opening.status;
     MailFolder& copy = opening.folder;
     const std::uint32_t oldHighestUID = copy.highestUID;
-    refreshRecentFlags(client, m_store, opening);
+    // A new UIDVALIDITY emptied the folder; the flag refresh may drop rows.
+    const bool reset = copy.uidValidity != folder.uidValidity;
+    const bool rowsChanged = refreshRecentFlags(client, m_store, opening) || reset;
 
     std::unordered_set<std::uint32_t> known;
-    try {
-        known = m_store.existingMessageUIDs(copy.id);
-    } catch (...) {
+    if (knownUIDs && !rowsChanged) {
+        known = std::move(*knownUIDs);
+    } else {
+        try {
+            known = m_store.existingMessageUIDs(copy.id);
+        } catch (...) {
+        }
     }
     const std::int64_t window = folderWindow(copy.role, maxMessages);
     const auto localCount = static_cast<std::int64_t>(known.size());
 
     FetchedBatches fetched;
+    std::unique_ptr<HeaderWriter> writer;
     if (!shouldSkipUnchangedFolderSearch(copy, status.exists, status.uidValidity, status.uidNext, localCount, window)) {
         std::uint32_t after =
             shouldUseIncrementalUIDSearch(copy, status.exists, status.uidValidity, localCount, window) ? copy.highestUID : 0;
+        std::vector<std::uint32_t> found =
+            searched && after == 0 ? std::move(*searched) : client.searchAllUIDs(after);
         std::vector<std::uint32_t> missing;
-        for (std::uint32_t uid : newest(client.searchAllUIDs(after), window))
+        for (std::uint32_t uid : newest(found, window))
             if (!known.contains(uid))
                 missing.push_back(uid);
         // Only mail above the old highest UID of an unchanged mailbox is new; a first sync and the
@@ -235,17 +290,33 @@ MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount&
         const bool reportsNewMail = copy.role == FolderRole::inbox && oldHighestUID != 0
                                     && bothKnownAndEqual(status.uidValidity, copy.uidValidity) && newUnread;
         if (!missing.empty()) {
-            HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+            const Uuid accountId = account.id;
+            writer = std::make_unique<HeaderWriter>(
+                m_store, [this, accountId] { return isAccountWorkCancelled(accountId); });
             fetched = fetchInBatches(
-                client, missing, account.id, copy, writer,
+                client, missing, account.id, copy, *writer,
                 [&](const IMAPFetchedMessage& header, const MailMessage& message) {
                     if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
                         newUnread->push_back(message);
                 },
-                &MailSyncEngine::headerRecord);
+                &MailSyncEngine::headerRecord, AfterAFailedBatch::goOn, beforeStoring);
         }
     }
-    return storeFolderRecord(m_store, opening, oldHighestUID, fetched);
+    if (!writer || fetched.stored == 0) {
+        if (beforeStoring)
+            beforeStoring();
+        if (writer)
+            writer->finish();
+        return std::make_unique<FolderPassTail>(storeFolderRecord(m_store, opening, oldHighestUID, fetched),
+                                                nullptr);
+    }
+    // The folder record follows the folder's last headers, on the writer's thread.
+    HeaderWriter& closing = *writer;
+    auto tail = std::make_unique<FolderPassTail>(opening.folder, std::move(writer));
+    closing.close([this, tail = tail.get(), opening = std::move(opening), oldHighestUID, fetched]() mutable {
+        tail->m_record = storeFolderRecord(m_store, opening, oldHighestUID, fetched);
+    });
+    return tail;
 }
 
 std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAccount& account, std::int64_t maxMessages) {
@@ -270,6 +341,7 @@ std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAcco
         fetched = fetchInBatches(
             session.client(), candidates, account.id, opening.folder, writer,
             [](const IMAPFetchedMessage&, const MailMessage&) {}, &MailSyncEngine::headerRecord);
+        writer.finish();
     }
     storeFolderRecord(m_store, opening, oldHighestUID, fetched);
     session.logout();
@@ -285,13 +357,14 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
     AccountOperation operation(*this, account.id);
     GateHold hold(*this, account);
     IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
-    IMAPSelectStatus status = session->examine(folder.imapName);
+    // The search goes out behind the EXAMINE; its answer counts only under the same UIDVALIDITY.
+    IMAPClient::ExaminedMailbox examined = session->examineAndSearchOlderUIDs(folder.imapName, *lowest);
     // Older UIDs of another UIDVALIDITY name other messages; the next sync resets the folder.
-    if (!uidValidityMatches(status, folder)) {
+    if (!uidValidityMatches(examined.status, folder)) {
         session.logout();
         return 0;
     }
-    std::vector<std::uint32_t> page = newest(session->searchOlderUIDs(*lowest), pageSize);
+    std::vector<std::uint32_t> page = newest(examined.uids, pageSize);
     if (page.empty()) {
         session.logout();
         return 0;
@@ -305,6 +378,7 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
         fetched = fetchInBatches(
             session.client(), page, account.id, folder, writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
             &MailSyncEngine::headerRecord, AfterAFailedBatch::storeNoMore);
+        writer.finish();
     }
     session.logout();
     if (fetched.firstFailure)

@@ -33,6 +33,7 @@
 
 namespace tessary {
 
+class HeaderWriter;
 class MailStore;
 class SecretStore;
 
@@ -304,6 +305,20 @@ private:
     // as stored. New unread inbox mail is appended to `newUnread` when given.
     MailFolder syncFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                               std::int64_t maxMessages, std::vector<MailMessage>* newUnread);
+    // The end of a folder pass that did not wait for the store: its writer stores the last header
+    // batches, then the folder record. finish() waits for both, returns the record as stored and
+    // throws what stopped them; destroyed unfinished, it still waits for them.
+    class FolderPassTail;
+    // syncFolderPass up to its last header batch: the caller goes on with the next folder's
+    // commands while they go in. `beforeStoring` runs before the pass hands anything to the store
+    // (the caller finishes the pass before it there, so that passes store one after the other).
+    // `knownUIDs`, when given, are the folder's stored UIDs read before the pass (the pass reads
+    // them again when it changes the folder's rows itself first).
+    std::unique_ptr<FolderPassTail> startFolderPass(IMAPClient& client, const MailAccount& account,
+                                                    const MailFolder& folder, std::int64_t maxMessages,
+                                                    std::vector<MailMessage>* newUnread,
+                                                    const std::function<void()>& beforeStoring,
+                                                    std::unordered_set<std::uint32_t>* knownUIDs);
     // A UID command may act on the opened mailbox only when its UIDVALIDITY is the one the folder's
     // UIDs were learned under (either unknown counts as equal); otherwise the UIDs name other messages.
     static bool uidValidityMatches(const IMAPSelectStatus& status, const MailFolder& folder);
@@ -407,6 +422,22 @@ public:
 private:
     MailSyncEngine& m_engine;
     std::optional<Uuid> m_heldAccount;
+};
+
+class MailSyncEngine::FolderPassTail {
+public:
+    // `writer` null: the record is stored already.
+    FolderPassTail(MailFolder record, std::unique_ptr<HeaderWriter> writer);
+    ~FolderPassTail();
+    FolderPassTail(const FolderPassTail&) = delete;
+    FolderPassTail& operator=(const FolderPassTail&) = delete;
+
+    MailFolder finish();
+
+private:
+    friend class MailSyncEngine;
+    MailFolder m_record; // set by the writer once the folder record is stored
+    std::unique_ptr<HeaderWriter> m_writer;
 };
 
 // A connected, signed-in IMAP client for one operation. logout() ends it politely; going out of

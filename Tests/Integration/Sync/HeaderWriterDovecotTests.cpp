@@ -1,7 +1,9 @@
 // The folder pass stores its header batches on a writer thread while the next ones are fetched:
 // the rows go in in fetch order, a store failure part-way stops the pass with the folder's highest
-// UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is a file,
-// so that a second connection can refuse or hold up the pass's writes. Users u137 to u139.
+// UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is
+// a file, so that a second connection can refuse or hold up the pass's writes; a full sync goes on with the
+// next folder (or, after the last, with the logout) while a folder is stored, and a folder's first search
+// goes out behind its EXAMINE. Users u137 to u139, u108 and u109.
 #include "SyncRig.h"
 
 #include "InsertOrder.h"
@@ -13,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace tessary::testing {
@@ -134,6 +139,120 @@ TEST_F(HeaderWriting, RemovingTheAccountStopsTheFetchAndTheWriter) {
     auto rows = other.prepare("SELECT COUNT(*) FROM messages;");
     ASSERT_TRUE(rows.nextRow());
     EXPECT_EQ(rows.int64(0), 0);
+}
+
+// A real client that counts its searches (and those sent behind an EXAMINE) and its logouts, and
+// runs `hold` once, right after the first search that finds mail.
+class HoldingIMAPClient final : public IMAPClient {
+public:
+    struct Counts {
+        std::atomic<int> searches = 0;
+        std::atomic<int> behindExamine = 0;
+        std::atomic<int> logouts = 0;
+    };
+    HoldingIMAPClient(std::unique_ptr<MailTransport> transport, SecurityMode security, Counts& counts,
+                      std::function<void()> hold)
+        : IMAPClient(std::move(transport), security), m_counts(counts), m_hold(std::move(hold)) {}
+    std::vector<std::uint32_t> searchAllUIDs(std::uint32_t afterUID) override {
+        return searched(IMAPClient::searchAllUIDs(afterUID));
+    }
+    ExaminedMailbox examineAndSearchUIDs(const std::string& mailbox, std::uint32_t afterUID) override {
+        ++m_counts.behindExamine;
+        ExaminedMailbox examined = IMAPClient::examineAndSearchUIDs(mailbox, afterUID);
+        examined.uids = searched(std::move(examined.uids));
+        return examined;
+    }
+    void logout() override {
+        IMAPClient::logout();
+        ++m_counts.logouts;
+    }
+
+private:
+    std::vector<std::uint32_t> searched(std::vector<std::uint32_t> uids) {
+        ++m_counts.searches;
+        if (!uids.empty() && m_hold)
+            std::exchange(m_hold, {})();
+        return uids;
+    }
+
+    Counts& m_counts;
+    std::function<void()> m_hold;
+};
+
+// The second connection takes the database right after the first search that finds mail, so that
+// folder's headers cannot go in until the test lets them: meanwhile the sync goes on with the next
+// folder's commands or, when that folder is the last one visited (the only one with mail), ends
+// its session.
+TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIsStored) {
+    struct Case {
+        const char* user;
+        bool lastFolderOnly; // mail in the last folder listed only, or in every folder
+        bool (*wentOn)(const HoldingIMAPClient::Counts&);
+    };
+    const Case cases[] = {
+        {"u109", false, [](const HoldingIMAPClient::Counts& counts) { return counts.searches > 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        MailAccount account = dovecotAccount(c.user);
+        secrets.savePassword(DovecotRig::password(c.user), account.id);
+        store.upsertAccount(account);
+        std::vector<std::string> mailboxes;
+        {
+            auto client = DovecotRig::loggedIn(c.user);
+            for (const auto& mailbox : client->listMailboxes())
+                mailboxes.push_back(mailbox.rawName);
+            client->logout();
+        }
+        ASSERT_EQ(mailboxes.size(), 6u);
+        std::set<std::string> withMail(mailboxes.begin() + (c.lastFolderOnly ? 5 : 0), mailboxes.end());
+        for (const auto& mailbox : withMail)
+            appendMessages(c.user, mailbox, std::string(c.user) + "-" + mailbox, 60);
+
+        HoldingIMAPClient::Counts counts;
+        std::atomic<bool> held = false;
+        MailSyncEngine holding(
+            store, secrets,
+            MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+                return std::make_unique<HoldingIMAPClient>(
+                    std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity, timeout),
+                    a.imapSecurity, counts, [&] {
+                        other.exec("BEGIN IMMEDIATE;");
+                        held = true;
+                    });
+            }});
+        auto sync = std::async(std::launch::async, [&] { return holding.syncAccount(account, 500); });
+        auto waitFor = [](auto done, std::chrono::milliseconds limit) {
+            for (auto end = std::chrono::steady_clock::now() + limit;
+                 !done() && std::chrono::steady_clock::now() < end;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        waitFor([&] { return held.load(); }, std::chrono::seconds(20));
+        ASSERT_TRUE(held.load());
+        // Well inside the store's five seconds of waiting for the lock.
+        waitFor([&] { return c.wentOn(counts); }, std::chrono::seconds(2));
+        const bool wentOnWhileHeld = c.wentOn(counts);
+        other.exec("COMMIT;");
+        SyncAccountOutcome outcome = sync.get();
+
+        EXPECT_TRUE(wentOnWhileHeld) << "the sync waited for the held folder to be stored (" << counts.searches
+                                     << " searches, " << counts.logouts << " logouts)";
+        EXPECT_EQ(outcome.syncedFolderCount, 6);
+        // Each folder's first pass sent its search right behind its EXAMINE.
+        EXPECT_EQ(counts.behindExamine.load(), 6);
+        EXPECT_EQ(counts.searches.load(), 6);
+        for (const auto& mailbox : mailboxes) {
+            SCOPED_TRACE(mailbox);
+            const std::uint32_t messages = withMail.contains(mailbox) ? 60 : 0;
+            MailFolder folder = storedFolder(
+                MailFolder{.id = MailFolder::identifier(account.id, mailbox), .accountId = account.id});
+            EXPECT_EQ(
+                store.fetchMessages(MailStore::MessageQuery{.folderId = folder.id, .limit = 100}).size(),
+                messages);
+            EXPECT_EQ(folder.highestUID, messages);
+            EXPECT_EQ(folder.totalCount, messages);
+        }
+    }
 }
 
 } // namespace

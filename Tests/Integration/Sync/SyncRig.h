@@ -64,6 +64,13 @@ public:
         }
         return IMAPClient::searchAllUIDs(afterUID);
     }
+    ExaminedMailbox examineAndSearchUIDs(const std::string& mailbox, std::uint32_t afterUID) override {
+        {
+            std::lock_guard lock(m_record.mutex);
+            m_record.searches.push_back(afterUID);
+        }
+        return IMAPClient::examineAndSearchUIDs(mailbox, afterUID);
+    }
     std::vector<IMAPFetchedMessage> fetchHeaders(const std::vector<std::uint32_t>& uids) override {
         {
             std::lock_guard lock(m_record.mutex);

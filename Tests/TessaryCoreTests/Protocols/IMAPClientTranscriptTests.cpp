@@ -498,3 +498,38 @@ TEST(IMAPClientTranscript, AHeaderBatchHandlerThatThrowsLeavesTheConversationInS
     EXPECT_EQ(next[0].uid, 7u);
     EXPECT_TRUE(session.transport->allConsumed());
 }
+
+// The search goes out behind the EXAMINE before the EXAMINE's answer is read (for new mail and for
+// older mail). A refused EXAMINE fails as examine() does, with the search's refusal read too, so
+// the next command finds the conversation in step.
+TEST(IMAPClientTranscript, ExamineAndSearchGoOutTogetherAndARefusedExamineFailsAsItself) {
+    auto session = connected(greeting + "* 4 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [UIDNEXT 9] y\r\n"
+                                        "A0001 OK [READ-ONLY] examined\r\n"
+                                        "* SEARCH 2 5 8\r\nA0002 OK searched\r\n"
+                                        "A0003 NO no such mailbox\r\nA0004 BAD no mailbox selected\r\n"
+                                        "A0005 OK noop\r\n"
+                                        "* 4 EXISTS\r\nA0006 OK [READ-ONLY] examined\r\n"
+                                        "* SEARCH 2 5\r\nA0007 OK searched\r\n");
+    IMAPClient::ExaminedMailbox examined = session.client->examineAndSearchUIDs("INBOX", 0);
+    EXPECT_EQ(examined.status, (IMAPSelectStatus{4, 77, 9}));
+    EXPECT_EQ(examined.uids, (std::vector<std::uint32_t>{2, 5, 8}));
+    EXPECT_EQ(session.client->state(), IMAPConnectionState::selected);
+    const std::string& conversation = session.transport->conversation();
+    EXPECT_LT(conversation.find("C: A0002 UID SEARCH ALL"), conversation.find("S: * 4 EXISTS"));
+
+    auto error = imapErrorOf([&] { session.client->examineAndSearchUIDs("Gone", 8); });
+    EXPECT_EQ(error.kind(), IMAPError::Kind::commandFailed);
+    EXPECT_EQ(error.command(), "EXAMINE Gone");
+    EXPECT_EQ(error.response(), "NO no such mailbox");
+    EXPECT_EQ(session.client->state(), IMAPConnectionState::authenticated);
+    EXPECT_NO_THROW(session.client->refreshCapabilities());
+
+    IMAPClient::ExaminedMailbox older = session.client->examineAndSearchOlderUIDs("INBOX", 8);
+    EXPECT_EQ(older.uids, (std::vector<std::uint32_t>{2, 5}));
+    EXPECT_LT(conversation.find("C: A0007 UID SEARCH UID 1:7"), conversation.find("S: A0006 OK"));
+    EXPECT_EQ(session.transport->sent(), "A0001 EXAMINE \"INBOX\"\r\nA0002 UID SEARCH ALL\r\n"
+                                         "A0003 EXAMINE \"Gone\"\r\nA0004 UID SEARCH UID 9:*\r\n"
+                                         "A0005 CAPABILITY\r\n"
+                                         "A0006 EXAMINE \"INBOX\"\r\nA0007 UID SEARCH UID 1:7\r\n");
+    EXPECT_TRUE(session.transport->allConsumed());
+}

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <optional>
 
 namespace tessary::testing {
 namespace {
@@ -80,6 +82,56 @@ TEST_F(HeaderWriterFixture, AStoreFailureStopsTheWriterAndReachesTheReader) {
     EXPECT_TRUE(uidsInInsertOrder().empty()); // the first write failed and was rolled back
     EXPECT_THROW(writer.hand(batch(batches)), MailStoreError);
     EXPECT_TRUE(uidsInInsertOrder().empty());
+}
+
+// close() returns at once while the database is held; the batches then go in, and the step given
+// to close() runs after them (it sees them committed), unless a failure stopped the writer. A
+// writer destroyed after close() stores what it was given instead of rolling it back.
+TEST_F(HeaderWriterFixture, ClosedItStoresTheLastBatchesThenItsLastStepWhileTheReaderGoesOn) {
+    struct Case {
+        const char* name;
+        bool refuses;     // the database refuses UID 2
+        bool waits;       // wait() after close(), or only the destructor
+        std::size_t rows; // committed in the end
+        bool stepRuns;
+    };
+    const Case cases[] = {
+        {"waited for", false, true, batches * batchSize, true},
+        {"destroyed after close", false, false, batches * batchSize, true},
+        {"stopped by a failure", true, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other.exec("DELETE FROM messages;");
+        if (c.refuses)
+            other.exec("CREATE TRIGGER refuse_one BEFORE INSERT ON messages WHEN NEW.uid = 2"
+                       " BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+        std::optional<std::size_t> seenByTheStep;
+        {
+            HeaderWriter writer(store, {});
+            other.exec("BEGIN IMMEDIATE;");
+            auto handing = std::async(std::launch::async, [&] {
+                for (std::uint32_t n = 0; n < batches; ++n)
+                    writer.hand(batch(n));
+                writer.close([&] { seenByTheStep = uidsInInsertOrder().size(); });
+            });
+            // Handing over and closing are done while the database is still held.
+            EXPECT_EQ(handing.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+            EXPECT_FALSE(seenByTheStep.has_value());
+            other.exec("COMMIT;");
+            handing.get();
+            if (c.waits && c.refuses)
+                EXPECT_THROW(writer.wait(), MailStoreError);
+            else if (c.waits)
+                EXPECT_NO_THROW(writer.wait());
+        }
+        EXPECT_EQ(uidsInInsertOrder(), uidsFrom1To(static_cast<std::uint32_t>(c.rows)));
+        EXPECT_EQ(seenByTheStep.has_value(), c.stepRuns);
+        if (c.stepRuns && seenByTheStep)
+            EXPECT_EQ(*seenByTheStep, c.rows);
+        if (c.refuses)
+            other.exec("DROP TRIGGER refuse_one;");
+    }
 }
 
 } // namespace
