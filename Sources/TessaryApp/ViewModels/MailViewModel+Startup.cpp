@@ -4,6 +4,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -62,7 +63,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     m_isBootstrapping = false;
     if (!store) {
         m_presentation->showBanner(failure, true);
-        setHasBootstrapped(true);
+        m_accountsArea->setHasBootstrapped(true);
         co_return;
     }
     m_store = store;
@@ -70,7 +71,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
 
     co_await reloadAll(true);
     if (!self) co_return;
-    setHasBootstrapped(true);
+    m_accountsArea->setHasBootstrapped(true);
 
     if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->requestAuthorizationIfNeeded();
     m_desktop.notifications->installClickHandler([self](const QString& messageId) {
@@ -86,7 +87,8 @@ QCoro::Task<> MailViewModel::bootstrap() {
     startScheduledSendDispatcher();
     installWakeObserver();
 
-    const bool hasSyncableAccount = std::any_of(m_accounts.begin(), m_accounts.end(), [](const MailAccount& account) {
+    const std::vector<MailAccount>& accounts = m_accountsArea->accounts();
+    const bool hasSyncableAccount = std::any_of(accounts.begin(), accounts.end(), [](const MailAccount& account) {
         return account.isEnabled && !account.isDemo;
     });
     if (m_preferences->autoSyncInterval() != AutoSyncInterval::manual && hasSyncableAccount) {

@@ -3,6 +3,7 @@
 #include "CommandPaletteTestSupport.h"
 
 #include "Localization/MailDateFormatter.h"
+#include "MailViewModelProbe.h"
 #include "Views/DesignSystem/ThemePalette.h"
 
 namespace tessary::testing {
@@ -68,7 +69,7 @@ TEST_F(CommandPaletteTest, CommandsMatchByTitleOrSubtitleIgnoringCaseButNeverByI
 TEST_F(CommandPaletteTest, AMessageIsFoundBySubjectSenderAddressOrSnippet) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::green;
-    model->setAccounts({account});
+    MailViewModelProbe::setAccounts(*model, {account});
     const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     MailMessage bySubject = makeMessage(inbox, 1, "Quarterly figures");
     MailMessage byName = makeMessage(inbox, 2, "Hello");
@@ -87,7 +88,7 @@ TEST_F(CommandPaletteTest, AMessageIsFoundBySubjectSenderAddressOrSnippet) {
 TEST_F(CommandPaletteTest, AMessageRowNamesTheSenderAndTakesTheAccountColour) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::purple;
-    model->setAccounts({account});
+    MailViewModelProbe::setAccounts(*model, {account});
     const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     MailMessage unread = makeMessage(inbox, 1, "Invoice");
     unread.from = EmailAddress{.name = "", .address = "billing@example.org"};

@@ -17,12 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 7> areaHeaders = {
+constexpr std::array<std::string_view, 9> areaHeaders = {
+    "ViewModels/AccountsArea.h",
     "ViewModels/LockArea.h",
     "ViewModels/Navigation.h",
     "ViewModels/PreferencesArea.h",
     "ViewModels/PresentationArea.h",
     "ViewModels/ReaderArea.h",
+    "ViewModels/SendingArea.h",
     "ViewModels/StorageArea.h",
     "ViewModels/WorkspaceArea.h",
 };

@@ -1,6 +1,7 @@
 #include "Views/Reader/ReaderContext.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
@@ -25,8 +26,8 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
-    for (auto signal : {&MailViewModel::listChanged, &MailViewModel::accountsChanged})
-        connect(&viewModel, signal, this, schedule);
+    connect(&viewModel, &MailViewModel::listChanged, this, schedule);
+    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, schedule);
     connect(&viewModel.lock(), &LockArea::changed, this, schedule);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, schedule);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, schedule);
@@ -151,7 +152,7 @@ void ReaderContext::refreshNow() {
         const bool standalone = isStandaloneWindow();
         ReaderAnalysis analysis;
         analysis.message = *shown;
-        analysis.account = vm.account(shown->accountId);
+        analysis.account = vm.accountsArea().account(shown->accountId);
         analysis.accountColor = swiftUIColor(analysis.account ? analysis.account->color : AccountColor::blue);
         analysis.remoteImagesAllowed = vm.preferences().autoLoadRemoteImages() || m_state.perMessageAllowRemoteImages;
         // A large body is analysed on the worker pool; the loading view stands in until the result
