@@ -7,6 +7,7 @@
 #include "MailViewModelProbe.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
 
     MailViewModel model;
     model.bootstrap();
-    if (!spinUntil([&] { return model.hasBootstrapped() && !model.messages().empty(); })) {
+    if (!spinUntil([&] { return model.accountsArea().hasBootstrapped() && !model.messages().empty(); })) {
         std::printf("the view model did not start\n");
         return 1;
     }

@@ -5,6 +5,7 @@
 #include "KeyTyping.h"
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
@@ -60,8 +61,8 @@ int main(int argc, char** argv) {
     MailViewModel model(desktop.services());
     std::vector<MailAccount> accounts;
     for (int n = 1; n <= kAccounts; ++n) accounts.push_back(makeAccount(n));
-    model.setHasBootstrapped(true);
-    model.setAccounts(accounts);
+    MailViewModelProbe::setHasBootstrapped(model, true);
+    MailViewModelProbe::setAccounts(model, accounts);
     model.setMessages(loadedList(accounts));
 
     MainWindow window(model);

@@ -8,6 +8,7 @@
 #include "Models/MailMessage.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/HTMLMailWebView.h"
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
 
     MailViewModel model;
     run(model.bootstrap());
-    if (!spinUntil([&] { return model.hasBootstrapped() && !model.messages().empty(); })) {
+    if (!spinUntil([&] { return model.accountsArea().hasBootstrapped() && !model.messages().empty(); })) {
         std::printf("the view model did not start\n");
         return 1;
     }
