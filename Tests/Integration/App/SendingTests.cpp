@@ -116,7 +116,7 @@ TEST_F(SendingViewModel, TheCountdownShowsEverySecondThenSendsAndDeletesTheDraft
     const OutgoingMessage outgoing = message(account, "Counted down");
     const std::string draftId = storedDraft(account, outgoing);
     std::vector<int> shown;
-    QObject::connect(&model->presentation(), &PresentationArea::changed, [&] {
+    QObject::connect(&model->sending(), &SendingArea::changed, [&] {
         if (model->sending().pendingSend() &&
             (shown.empty() || shown.back() != model->sending().pendingSend()->remainingSeconds))
             shown.push_back(model->sending().pendingSend()->remainingSeconds);
