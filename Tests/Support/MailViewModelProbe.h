@@ -145,12 +145,18 @@ struct MailViewModelProbe {
     static void setUnifiedInboxUnread(MailViewModel& model, std::int64_t count) {
         model.accountsArea().setUnifiedInboxUnread(count);
     }
-    static void setTotalUnread(MailViewModel& model, std::int64_t count) { model.accountsArea().setTotalUnread(count); }
-    static void setTotalStarred(MailViewModel& model, std::int64_t count) { model.accountsArea().setTotalStarred(count); }
+    static void setTotalUnread(MailViewModel& model, std::int64_t count) {
+        model.accountsArea().setTotalUnread(count);
+    }
+    static void setTotalStarred(MailViewModel& model, std::int64_t count) {
+        model.accountsArea().setTotalStarred(count);
+    }
     static void setTodoReminderCount(MailViewModel& model, std::int64_t count) {
         model.accountsArea().setTodoReminderCount(count);
     }
-    static void setHasBootstrapped(MailViewModel& model, bool done) { model.accountsArea().setHasBootstrapped(done); }
+    static void setHasBootstrapped(MailViewModel& model, bool done) {
+        model.accountsArea().setHasBootstrapped(done);
+    }
     static void setSyncingAccountIds(MailViewModel& model, std::unordered_set<Uuid> ids) {
         model.accountsArea().setSyncingAccountIds(std::move(ids));
     }

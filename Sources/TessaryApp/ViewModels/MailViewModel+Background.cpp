@@ -85,7 +85,8 @@ void MailViewModel::restartIMAPIdleWatchers() {
             .serverPushed =
                 [self, id] {
                     if (!self) return;
-                    if (const auto current = self->m_accountsArea->account(id)) self->syncInboxFast(*current, true);
+                    if (const auto current = self->m_accountsArea->account(id))
+                        self->syncInboxFast(*current, true);
                 },
         };
         m_idleTasksByAccount.try_emplace(id, m_engine, watched, this, std::move(callbacks));

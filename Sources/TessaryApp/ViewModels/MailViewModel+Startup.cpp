@@ -88,9 +88,9 @@ QCoro::Task<> MailViewModel::bootstrap() {
     installWakeObserver();
 
     const std::vector<MailAccount>& accounts = m_accountsArea->accounts();
-    const bool hasSyncableAccount = std::any_of(accounts.begin(), accounts.end(), [](const MailAccount& account) {
-        return account.isEnabled && !account.isDemo;
-    });
+    const bool hasSyncableAccount =
+        std::any_of(accounts.begin(), accounts.end(),
+                    [](const MailAccount& account) { return account.isEnabled && !account.isDemo; });
     if (m_preferences->autoSyncInterval() != AutoSyncInterval::manual && hasSyncableAccount) {
         // Not stored and never cancelled; the view model as context object makes the hold weak.
         QTimer::singleShot(startupSyncDelay, Qt::PreciseTimer, this, [this] { syncAllAccounts(true); });

@@ -52,7 +52,8 @@ protected:
         account.displayName = "Rig " + user;
         finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
         // The first sync goes on after the save returns.
-        EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                       std::chrono::seconds(60)));
         return account;
     }
 
@@ -94,7 +95,8 @@ TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth)
     EXPECT_EQ(stored.size(), 3u);
     EXPECT_EQ(model.accountsArea().unifiedInboxUnread(), 3);
     EXPECT_TRUE(model.accountsArea().syncingAccountIds().empty());
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().idleConnectedAccountIds().contains(account.id); }, 60s));
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return model.accountsArea().idleConnectedAccountIds().contains(account.id); }, 60s));
 
     MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
     MailViewModelProbe::setAccountFilterId(model, account.id);
@@ -122,7 +124,8 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     finish(model.createCustomFolder(QStringLiteral("  项目 Alpha "), account));
     EXPECT_EQ(banners.back(), QStringLiteral("已在「Rig u117」新建文件夹「项目 Alpha」"));
     EXPECT_TRUE(hasMailbox("u117", "项目 Alpha"));
-    const MailFolder created = *model.accountsArea().folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Alpha")));
+    const MailFolder created =
+        *model.accountsArea().folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Alpha")));
 
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(created.id));
     finish(model.renameCustomFolder(created, QStringLiteral("项目 Beta"), account));
@@ -165,8 +168,8 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     finish(model.selectMessage(older.id, false));
     ASSERT_EQ(model.reader().selectedMessageId(), older.id);
 
-    finish(model.renameCustomFolder(*model.accountsArea().folder(MailFolder::identifier(account.id, "Box")), QStringLiteral("Kiste"),
-                                    account));
+    finish(model.renameCustomFolder(*model.accountsArea().folder(MailFolder::identifier(account.id, "Box")),
+                                    QStringLiteral("Kiste"), account));
 
     EXPECT_EQ(banners.back(), QStringLiteral("已将文件夹重命名为「Kiste」"));
     const std::string movedInner = MailFolder::identifier(account.id, "Kiste/Inner");
@@ -212,7 +215,8 @@ TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTh
     ASSERT_EQ(trashOf()->totalCount, 2);
     account.imapPort = 1; // nothing listens there
     finish(model.saveAccount(account, std::nullopt));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     banners.clear();
 
     finish(model.emptyTrash(trashOf()));

@@ -56,7 +56,8 @@ protected:
             account.displayName = "Rig " + user;
             finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
             // The first sync goes on after the save returns.
-            EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+            EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                           std::chrono::seconds(60)));
             accounts.push_back(account);
         }
     }

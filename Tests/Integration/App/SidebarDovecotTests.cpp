@@ -86,7 +86,8 @@ protected:
         account.displayName = "Rig " + user;
         finish(model->saveAccount(account, QString::fromStdString(password)));
         // The first sync goes on after the save returns.
-        EXPECT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); },
+                                       std::chrono::seconds(60)));
         return *model->accountsArea().account(account.id);
     }
     SidebarView& open() {
@@ -154,7 +155,8 @@ TEST_F(SidebarOnDovecot, SyncAllFromTheFooterShowsTheSpinnerThenTheNewCount) {
     open();
     CustomAccountSidebarItem* item = sidebar->accountItem(account.id);
     ASSERT_TRUE(item);
-    const std::int64_t before = CustomAccountSidebarItem::inboxUnread(model->accountsArea().foldersByAccount().at(account.id));
+    const std::int64_t before =
+        CustomAccountSidebarItem::inboxUnread(model->accountsArea().foldersByAccount().at(account.id));
     testing::appendMessages("u120", "INBOX", "sidebar-more", 3);
 
     // What the column shows at each change of the sync state.
@@ -188,7 +190,8 @@ TEST_F(SidebarOnDovecot, IdlePushTurnsTheDotGreenAndOffAgain) {
     ASSERT_TRUE(waitUntil([&] { return sidebar->syncMenu() && sidebar->syncMenu()->isVisible(); }));
     choose(sidebar->syncMenu(), QStringLiteral("IMAP IDLE 实时秒推（关）"));
     EXPECT_TRUE(model->preferences().enableIMAPIdlePush());
-    ASSERT_TRUE(waitUntil([&] { return model->accountsArea().idleConnectedAccountIds().contains(account.id); }, 60s));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->accountsArea().idleConnectedAccountIds().contains(account.id); }, 60s));
     settle();
     SyncStatusButton* status = sidebar->syncStatusButton();
     EXPECT_EQ(status->dotColor(), systemGreen(colorScheme(sidebar->palette())));
@@ -301,7 +304,8 @@ TEST_F(SidebarOnDovecot, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccount)
     MailAccount other = testing::dovecotAccount("u121", "custom", 2);
     other.displayName = "Rig u121 other";
     finish(model->saveAccount(other, QString::fromStdString(DovecotRig::password("u121"))));
-    EXPECT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     testing::appendMessages("u121", "Trash", "sidebar-kept", 1);
     const std::int64_t otherBefore = serverCount("u121", "Trash");
     ASSERT_GE(otherBefore, 1);

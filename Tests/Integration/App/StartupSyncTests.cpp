@@ -34,11 +34,12 @@ protected:
     }
     // Counts the syncs that begin for the account.
     void countSyncs(MailViewModel& model, const Uuid& accountId) {
-        QObject::connect(&model.accountsArea(), &AccountsArea::syncStateChanged, &model, [this, &model, accountId] {
-            const bool now = model.accountsArea().syncingAccountIds().contains(accountId);
-            if (now && !syncing) ++syncStarts;
-            syncing = now;
-        });
+        QObject::connect(&model.accountsArea(), &AccountsArea::syncStateChanged, &model,
+                         [this, &model, accountId] {
+                             const bool now = model.accountsArea().syncingAccountIds().contains(accountId);
+                             if (now && !syncing) ++syncStarts;
+                             syncing = now;
+                         });
     }
     std::optional<MailAccount> storedNow(const Uuid& id) {
         for (const MailAccount& account : seed->fetchAccounts())

@@ -189,7 +189,8 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
     syncBaseline("u102", work);
 
     model->preferences().setEnableIMAPIdlePush(true);
-    ASSERT_TRUE(testing::waitUntil([&] { return model->accountsArea().idleConnectedAccountIds().contains(work.id); }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return model->accountsArea().idleConnectedAccountIds().contains(work.id); }));
 
     const std::string subject = unique("pushed");
     appendTo("u102", "INBOX", subject);
@@ -211,7 +212,8 @@ TEST_F(SyncOrchestrationDovecot, APushForAnAccountRemovedSinceTheWatchBeganDoesN
     const MailAccount work = addAccount("u103");
     syncBaseline("u103", work);
     model->preferences().setEnableIMAPIdlePush(true);
-    ASSERT_TRUE(testing::waitUntil([&] { return model->accountsArea().idleConnectedAccountIds().contains(work.id); }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return model->accountsArea().idleConnectedAccountIds().contains(work.id); }));
 
     // Gone from the view model's lists; the watcher keeps running until the next restart.
     MailViewModelProbe::setAccounts(*model, {});

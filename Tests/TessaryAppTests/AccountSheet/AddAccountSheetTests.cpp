@@ -95,7 +95,8 @@ TEST_F(AccountSheetTest, SavingClosesTheSheetWhileTheFirstSyncGoesOn) {
     fillRigAccount("u66", SecurityMode::implicitTLS, SMTPRig::Listener::tls);
     const MailAccount expected = shown.form().buildAccountModel();
     bool syncingWhenClosed = false;
-    QObject::connect(&shown, &QDialog::finished, &shown, [&] { syncingWhenClosed = !model->accountsArea().syncingAccountIds().empty(); });
+    QObject::connect(&shown, &QDialog::finished, &shown,
+                     [&] { syncingWhenClosed = !model->accountsArea().syncingAccountIds().empty(); });
     button("accountSheetSave")->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 60s));
     EXPECT_EQ(shown.result(), QDialog::Accepted);

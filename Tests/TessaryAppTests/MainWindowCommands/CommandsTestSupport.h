@@ -102,7 +102,8 @@ protected:
         }
         model = std::make_unique<MailViewModel>(desktop.services());
         ASSERT_TRUE(finish(model->bootstrap()));
-        ASSERT_TRUE(waitUntil([&] { return model->accountsArea().hasBootstrapped() && model->visibleMessages().size() >= 3; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->accountsArea().hasBootstrapped() && model->visibleMessages().size() >= 3; }));
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);
         ASSERT_TRUE(activate(*window));

@@ -132,8 +132,8 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         {"add account", [&](bool on) { MailViewModelProbe::setShowingAddAccount(*model, on); }},
         {"edit account",
          [&](bool on) {
-             MailViewModelProbe::setEditingAccount(*model, on ? std::optional(model->accountsArea().accounts().front())
-                                                              : std::nullopt);
+             MailViewModelProbe::setEditingAccount(
+                 *model, on ? std::optional(model->accountsArea().accounts().front()) : std::nullopt);
          }},
         {"eml preview",
          [&](bool on) {

@@ -40,7 +40,8 @@ protected:
         for (std::uint32_t uid = 1; uid <= 4; ++uid)
             rows.push_back(makeMessage(inbox, uid, "Subject " + std::to_string(uid)));
         MailViewModelProbe::setAccounts(*model, {account, other});
-        MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {inbox, archive, drafts}}, {other.id, {otherInbox}}});
+        MailViewModelProbe::setFoldersByAccount(
+            *model, {{account.id, {inbox, archive, drafts}}, {other.id, {otherInbox}}});
         model->setMessages(rows);
         model->setVisibleMessages(rows);
     }

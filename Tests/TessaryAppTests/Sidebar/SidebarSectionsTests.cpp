@@ -161,8 +161,10 @@ TEST_F(SidebarSections, FooterStatusAndDotTable) {
     };
     const ColorScheme scheme = colorScheme(sidebar->palette());
     for (const FooterCase& c : cases) {
-        MailViewModelProbe::setSyncingAccountIds(*model, c.syncing ? std::unordered_set<Uuid>{account.id} : std::unordered_set<Uuid>{});
-        MailViewModelProbe::setIdleConnectedAccountIds(*model, c.idleLive ? std::unordered_set<Uuid>{account.id} : std::unordered_set<Uuid>{});
+        MailViewModelProbe::setSyncingAccountIds(*model, c.syncing ? std::unordered_set<Uuid>{account.id}
+                                                                   : std::unordered_set<Uuid>{});
+        MailViewModelProbe::setIdleConnectedAccountIds(
+            *model, c.idleLive ? std::unordered_set<Uuid>{account.id} : std::unordered_set<Uuid>{});
         model->preferences().setAutoSyncInterval(c.interval);
         settle();
         SyncStatusButton* status = sidebar->syncStatusButton();
@@ -284,7 +286,8 @@ TEST_F(SidebarSections, DemoExitButtonFollowsTheDemoAccounts) {
     click(sidebar->demoExitButton());
     EXPECT_TRUE(waitUntil([&] {
         settle();
-        return !model->accountsArea().hasDemoAccounts() && !sidebar->demoExitButton()->isVisibleTo(sidebar.get());
+        return !model->accountsArea().hasDemoAccounts() &&
+               !sidebar->demoExitButton()->isVisibleTo(sidebar.get());
     }));
 }
 

@@ -152,7 +152,8 @@ TEST_F(SidebarSelection_, MarkAllInboxReadSwitchesToEveryAccountsInbox) {
     MailViewModelProbe::setAccountFilterId(*model, account.id);
     settle();
     choose(contextMenu(mailboxRow(Kind::unifiedInbox)), QStringLiteral("将当前收件箱全部标为已读"));
-    ASSERT_TRUE(waitUntil([&] { return model->accountsArea().unifiedInboxUnread() == 0 && model->messages().size() == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->accountsArea().unifiedInboxUnread() == 0 && model->messages().size() == 2; }));
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     EXPECT_FALSE(model->navigation().accountFilterId().has_value());
     for (std::uint32_t uid : {1u, 2u}) EXPECT_TRUE(seed->fetchMessageDetail(MailMessage::identifier(inbox.id, uid))->isRead);

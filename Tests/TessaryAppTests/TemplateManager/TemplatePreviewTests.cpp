@@ -107,8 +107,9 @@ TEST_F(TemplateManagerTest, ThePreviewFollowsTheSampleFieldsAndShowsOnlyTheRowsT
     account.displayName = "Zhang San";
     MailViewModelProbe::setAccounts(*model, {account});
     EXPECT_TRUE(preview().identityLabel()->isVisible());
-    EXPECT_EQ(preview().identityLabel()->text(),
-              QStringLiteral("默认身份：") + model->accountsArea().disambiguatedLabel(account) + QStringLiteral(" · 落款「Zhang San」"));
+    EXPECT_EQ(preview().identityLabel()->text(), QStringLiteral("默认身份：") +
+                                                     model->accountsArea().disambiguatedLabel(account) +
+                                                     QStringLiteral(" · 落款「Zhang San」"));
 }
 
 TEST_F(TemplateManagerTest, APlaceholderButtonAppendsToTheEndOfTheBodyAndNeverTouchesTheSubject) {

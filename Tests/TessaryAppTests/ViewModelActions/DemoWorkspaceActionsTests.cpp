@@ -74,7 +74,8 @@ protected:
         }
         model = std::make_unique<MailViewModel>(desktop.services());
         finish(model->bootstrap());
-        ASSERT_TRUE(waitUntil([&] { return model->accountsArea().hasBootstrapped() && !model->visibleMessages().empty(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->accountsArea().hasBootstrapped() && !model->visibleMessages().empty(); }));
     }
 
     // Makes the store refuse to delete messages, the way a full or damaged disk would.
@@ -252,8 +253,10 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     const auto visible = model->visibleMessages();
     const auto patches = model->messageMutationPatches();
     const auto checked = model->checkedMessageIds();
-    const std::int64_t inboxUnread = model->accountsArea().unifiedInboxUnread(), unreadTotal = model->accountsArea().totalUnread(),
-                       starred = model->accountsArea().totalStarred(), todo = model->accountsArea().todoReminderCount();
+    const std::int64_t inboxUnread = model->accountsArea().unifiedInboxUnread(),
+                       unreadTotal = model->accountsArea().totalUnread(),
+                       starred = model->accountsArea().totalStarred(),
+                       todo = model->accountsArea().todoReminderCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model->presentation().showBanner(QStringLiteral("before"));

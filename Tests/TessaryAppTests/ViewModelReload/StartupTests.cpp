@@ -23,7 +23,8 @@ TEST_F(Startup, OverlappingCallsOpenTheStoreOnceAndFinishAfterTheFirstLoad) {
     MailViewModel& model = makeModel();
     std::optional<size_t> accountsWhenBootstrapped;
     QObject::connect(&model.accountsArea(), &AccountsArea::syncStateChanged, &model, [&] {
-        if (model.accountsArea().hasBootstrapped() && !accountsWhenBootstrapped) accountsWhenBootstrapped = model.accountsArea().accounts().size();
+        if (model.accountsArea().hasBootstrapped() && !accountsWhenBootstrapped)
+            accountsWhenBootstrapped = model.accountsArea().accounts().size();
     });
     model.bootstrap();
     model.bootstrap();
@@ -56,7 +57,9 @@ struct OrderedDesktop {
             return std::make_shared<int>(0);
         }
     };
-    void note(const char* what) { entries.emplace_back(what, model && model->accountsArea().hasBootstrapped()); }
+    void note(const char* what) {
+        entries.emplace_back(what, model && model->accountsArea().hasBootstrapped());
+    }
     DesktopServices services() {
         DesktopServices services;
         services.notifications = std::make_shared<Notifications>(this);

@@ -98,7 +98,8 @@ TEST_F(Drafts, SavingByHandReloadsAndNamesTheAccount) {
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(account.id, "Kept"), std::nullopt); }));
     EXPECT_EQ(banner(), QStringLiteral("草稿已保存至「Account 1」草稿箱"));
     EXPECT_FALSE(model->presentation().bannerNotice()->isError);
-    ASSERT_EQ(model->accountsArea().foldersByAccount().at(account.id).size(), 1u); // the full reload saw the new Drafts folder
+    // The full reload saw the new Drafts folder.
+    ASSERT_EQ(model->accountsArea().foldersByAccount().at(account.id).size(), 1u);
     EXPECT_EQ(model->accountsArea().foldersByAccount().at(account.id).front().role, FolderRole::drafts);
 
     execute("CREATE TRIGGER no_drafts BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END;");

@@ -293,7 +293,8 @@ TEST_F(SyncOrchestration, FolderSyncIgnoresDemoAccountsUnknownFoldersAndTheEnabl
                                     .imapName = "INBOX", .displayName = "收件箱", .delimiter = "/"};
     const MailFolder orphan{.id = MailFolder::identifier(Uuid::random(), "INBOX"), .accountId = Uuid::random(),
                             .imapName = "INBOX", .displayName = "收件箱", .delimiter = "/"};
-    MailViewModelProbe::setFoldersById(*model, {{demoFolder.id, demoFolder}, {disabledFolder.id, disabledFolder}, {orphan.id, orphan}});
+    MailViewModelProbe::setFoldersById(
+        *model, {{demoFolder.id, demoFolder}, {disabledFolder.id, disabledFolder}, {orphan.id, orphan}});
 
     for (const std::string& id : {demoFolder.id, orphan.id, std::string("no such folder")}) {
         QCoro::waitFor(model->syncFolderOnDemand(id));

@@ -45,7 +45,8 @@ TEST_F(Accounts, EveryOperationDoesNothingBeforeTheStoreIsOpen) {
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
     // The first sync goes on after the save returns.
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     finish(model.deleteAccount(account));
     finish(model.loadDemoWorkspace());
     finish(model.clearDemoWorkspace());
@@ -58,15 +59,19 @@ TEST_F(Accounts, AnEmptyOrAbsentSecretKeepsTheStoredOneAndANewOneReplacesIt) {
     start();
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("first secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "first secret");
     finish(model.saveAccount(account, std::nullopt));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     finish(model.saveAccount(account, QString()));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "first secret");
     finish(model.saveAccount(account, QStringLiteral("second secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "second secret");
     ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
 }
@@ -75,7 +80,8 @@ TEST_F(Accounts, TheSuccessBannerComesBeforeTheFirstSyncsOwnBanners) {
     start();
     const MailAccount account = offlineAccount(1); // disabled: the first sync runs all the same
     finish(model.saveAccount(account, QStringLiteral("secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     ASSERT_GE(banners.size(), 2u);
     EXPECT_EQ(banners.front(), success("已保存邮箱账号「Account 1」"));
     EXPECT_TRUE(banners.back().isError) << banners.back().message.toStdString(); // the server refused
@@ -87,7 +93,8 @@ TEST_F(Accounts, SavingReportsWhetherAccountAndSecretWereStoredAndReadBack) {
     start();
     EXPECT_TRUE(finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret"))));
     ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
 
     refuse("INSERT", "accounts");
     EXPECT_FALSE(finish(model.saveAccount(offlineAccount(2), QStringLiteral("secret"))));
@@ -100,7 +107,8 @@ TEST_F(Accounts, ASecretThatCannotBeStoredLeavesTheRowButNoReloadOrSync) {
     std::filesystem::create_directories(dataDirectory() / ".vault.key");
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0].isError);
     EXPECT_TRUE(banners[0].message.startsWith(QStringLiteral("保存账号失败："))) << banners[0].message.toStdString();
@@ -113,7 +121,8 @@ TEST_F(Accounts, AnAccountRowThatCannotBeWrittenShowsTheStoresError) {
     start();
     refuse("INSERT", "accounts");
     finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_EQ(banners[0], failure("保存账号失败：数据库执行失败：refused"));
     EXPECT_TRUE(database().fetchAccounts().empty());
@@ -144,7 +153,8 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         finish(model.saveAccount(gone, QStringLiteral("gone secret")));
-        EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                       std::chrono::seconds(60)));
         storeAccounts({kept});
         ASSERT_EQ(model.accountsArea().accounts().size(), 2u);
         MailViewModelProbe::setSelection(model, c.before);
@@ -164,7 +174,8 @@ TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     start();
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
     MailViewModelProbe::setAccountFilterId(model, account.id);
     banners.clear();
@@ -196,7 +207,10 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
 
     for (int round = 0; round < 2; ++round) { // clearing with none left succeeds too
         SCOPED_TRACE(round);
-        MailViewModelProbe::setSelection(model, SidebarSelection::account(model.accountsArea().accounts().empty() ? Uuid::random() : model.accountsArea().accounts()[0].id));
+        MailViewModelProbe::setSelection(
+            model, SidebarSelection::account(model.accountsArea().accounts().empty()
+                                                 ? Uuid::random()
+                                                 : model.accountsArea().accounts()[0].id));
         finish(model.clearDemoWorkspace());
         EXPECT_EQ(lastBanner(), success("已清空所有演示账号数据"));
         EXPECT_EQ(model.navigation().selection(), unifiedInbox);
@@ -269,7 +283,8 @@ TEST_F(Accounts, LabelsStayUniqueWhereAccountsShareANameAndFallBackToTheDisplayN
         {6, "Team (ops@two.example)"},
     };
     for (const auto& [index, label] : expected)
-        EXPECT_EQ(model.accountsArea().disambiguatedLabel(accounts[index]), QString::fromUtf8(label)) << label;
+        EXPECT_EQ(model.accountsArea().disambiguatedLabel(accounts[index]), QString::fromUtf8(label))
+            << label;
 
     const MailAccount stranger = account(8, "Home", "frank@home.example");
     EXPECT_EQ(model.accountsArea().disambiguatedLabel(stranger), QStringLiteral("Home"));

@@ -101,7 +101,8 @@ TEST_F(Workspace, FolderNamesAreTrimmedAndBlankOrUnchangedNamesDoNothing) {
     EXPECT_EQ(folderNames(account), (std::vector<std::string>{"INBOX", "重要合同"}));
     ASSERT_EQ(model.accountsArea().foldersByAccount().at(account.id).size(), 2u); // reloaded
 
-    const MailFolder created = *model.accountsArea().folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("重要合同")));
+    const MailFolder created =
+        *model.accountsArea().folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("重要合同")));
     banners.clear();
     finish(model.renameCustomFolder(created, QStringLiteral("重要合同"), account));
     finish(model.renameCustomFolder(created, QStringLiteral("  重要合同  "), account));

@@ -175,7 +175,9 @@ protected:
         return shown;
     }
 
-    QString label(const MailAccount& account) const { return model->accountsArea().disambiguatedLabel(account); }
+    QString label(const MailAccount& account) const {
+        return model->accountsArea().disambiguatedLabel(account);
+    }
     std::string folderId(const MailAccount& account, const std::string& imapName) const {
         return MailFolder::identifier(account.id, imapName);
     }

@@ -314,7 +314,8 @@ std::optional<MailAccount> ComposeSheet::selectedAccount() const {
 }
 
 bool ComposeSheet::canSend() const {
-    return !m_state.isSending() && !isBlank(m_state.toText()) && !m_viewModel.accountsArea().accounts().empty();
+    return !m_state.isSending() && !isBlank(m_state.toText()) &&
+           !m_viewModel.accountsArea().accounts().empty();
 }
 
 // MARK: - Building the message

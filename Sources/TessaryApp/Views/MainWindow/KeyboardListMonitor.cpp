@@ -39,7 +39,8 @@ bool KeyboardListMonitor::passesGate() const {
     return !model.lock().isLocked() && !presented.showingCommandPalette() &&
            !presented.showingShortcutGuide() && !presented.showingAddAccount() &&
            !presented.editingAccount() && !presented.previewingEMLMessage() &&
-           model.navigation().selection().kind() != SidebarSelection::Kind::tool && !model.accountsArea().accounts().empty();
+           model.navigation().selection().kind() != SidebarSelection::Kind::tool &&
+           !model.accountsArea().accounts().empty();
 }
 
 bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {

@@ -107,8 +107,9 @@ void MessageListEmptyState::refresh() {
         m_orangeSymbol = !filtered;
         if (filtered) {
             title = ListText::todoNoMatch.pick();
-            caption = m_viewModel.accountsArea().todoReminderCount() < 1 ? ListText::noRemindersMatch.pick()
-                                                           : ListText::remindersNoneMatch.with(m_viewModel.accountsArea().todoReminderCount());
+            caption = m_viewModel.accountsArea().todoReminderCount() < 1
+                          ? ListText::noRemindersMatch.pick()
+                          : ListText::remindersNoneMatch.with(m_viewModel.accountsArea().todoReminderCount());
             m_action = Action::viewAllTodos;
         } else {
             title = ListText::noTodoReminders.pick();

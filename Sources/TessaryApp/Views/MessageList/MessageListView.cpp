@@ -283,7 +283,8 @@ void MessageListView::presentEmptyTrashConfirm() {
             model->navigation().selection().kind() == Kind::unifiedTrash && model->navigation().accountFilterId().has_value();
         std::vector<MailFolder> filteredAccountTrash;
         if (onlyFilteredAccount) {
-            const auto found = model->accountsArea().foldersByAccount().find(*model->navigation().accountFilterId());
+            const auto found =
+                model->accountsArea().foldersByAccount().find(*model->navigation().accountFilterId());
             if (found != model->accountsArea().foldersByAccount().end())
                 for (const MailFolder& candidate : found->second)
                     if (candidate.role == FolderRole::trash) filteredAccountTrash.push_back(candidate);

@@ -431,7 +431,9 @@ OutgoingMessage InlineQuickReplyBar::makeQuickReply(const MailViewModel& viewMod
 
 std::optional<MailAccount> InlineQuickReplyBar::activeReplyAccount() const {
     if (m_replyFromAccountId)
-        if (std::optional<MailAccount> chosen = m_context.viewModel().accountsArea().account(*m_replyFromAccountId)) return chosen;
+        if (std::optional<MailAccount> chosen =
+                m_context.viewModel().accountsArea().account(*m_replyFromAccountId))
+            return chosen;
     const ReaderAnalysis* analysis = m_context.analysis();
     return analysis ? analysis->account : std::nullopt;
 }
@@ -557,7 +559,8 @@ void InlineQuickReplyBar::updateTexts() {
     m_popOut->setToolTip(popOutHelp());
     m_popOut->setAccessibleName(popOutHelp());
     const std::optional<MailAccount> active = activeReplyAccount();
-    m_sender->setLabel(senderLabelText(active ? m_context.viewModel().accountsArea().disambiguatedLabel(*active) : noAccountName()));
+    m_sender->setLabel(senderLabelText(
+        active ? m_context.viewModel().accountsArea().disambiguatedLabel(*active) : noAccountName()));
     m_hints->setText(hintsText());
     QPalette pal = m_hints->palette();
     pal.setColor(QPalette::WindowText, tertiaryLabel(palette()));

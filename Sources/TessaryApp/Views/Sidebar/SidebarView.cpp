@@ -158,7 +158,8 @@ SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
     column->addWidget(buildFooter());
 
     connect(&viewModel.navigation(), &Navigation::changed, this, &SidebarView::scheduleRefresh);
-    for (auto signal : {&AccountsArea::changed, &AccountsArea::countsChanged, &AccountsArea::syncStateChanged})
+    for (auto signal :
+         {&AccountsArea::changed, &AccountsArea::countsChanged, &AccountsArea::syncStateChanged})
         connect(&viewModel.accountsArea(), signal, this, &SidebarView::scheduleRefresh);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &SidebarView::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &SidebarView::scheduleRefresh);
@@ -182,7 +183,9 @@ std::optional<Date> SidebarView::latestSyncDate(const std::vector<MailAccount>& 
     return latest;
 }
 
-std::optional<Date> SidebarView::latestSyncDate() const { return latestSyncDate(m_viewModel.accountsArea().accounts()); }
+std::optional<Date> SidebarView::latestSyncDate() const {
+    return latestSyncDate(m_viewModel.accountsArea().accounts());
+}
 
 void SidebarView::scheduleRefresh() {
     if (m_refreshQueued)
@@ -320,9 +323,10 @@ void SidebarView::openNewFolderDialog(const MailAccount& account) {
         m_newFolderDialog->deleteLater();
     m_newFolderNameInput.clear();
     m_newFolderTargetAccount = account;
-    auto* dialog = new FolderNameDialog(t("新建自定义文件夹"),
-                                        FolderNameDialog::newFolderMessage(m_viewModel.accountsArea().disambiguatedLabel(account)),
-                                        t("文件夹名称（例如：重要合同）"), t("创建"), m_newFolderNameInput, this);
+    auto* dialog = new FolderNameDialog(
+        t("新建自定义文件夹"),
+        FolderNameDialog::newFolderMessage(m_viewModel.accountsArea().disambiguatedLabel(account)),
+        t("文件夹名称（例如：重要合同）"), t("创建"), m_newFolderNameInput, this);
     connect(dialog->field(), &QLineEdit::textChanged, this, [this](const QString& text) { m_newFolderNameInput = text; });
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         if (dialog == m_newFolderDialog)

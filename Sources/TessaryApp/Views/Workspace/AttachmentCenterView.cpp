@@ -384,7 +384,8 @@ void AttachmentCenterView::rebuildAccountPicker() {
     m_accountPicker->setToolTip(t("邮箱"));
     m_accountPicker->addItem(t("全部邮箱"), QString());
     for (const MailAccount& account : m_viewModel.accountsArea().accounts())
-        m_accountPicker->addItem(m_viewModel.accountsArea().disambiguatedLabel(account), QString::fromStdString(account.id.string()));
+        m_accountPicker->addItem(m_viewModel.accountsArea().disambiguatedLabel(account),
+                                 QString::fromStdString(account.id.string()));
     const int selected =
         m_selectedAccountId ? m_accountPicker->findData(QString::fromStdString(m_selectedAccountId->string())) : 0;
     m_accountPicker->setCurrentIndex(std::max(selected, 0));
@@ -521,7 +522,10 @@ void AttachmentCenterView::applyEntries() {
         .groupByContent = m_groupByContent,
         .expandedFingerprints = m_expandedFingerprints,
         .accountOf = [this](const Uuid& id) { return m_viewModel.accountsArea().account(id); },
-        .labelOf = [this](const MailAccount& account) { return m_viewModel.accountsArea().disambiguatedLabel(account); }};
+        .labelOf =
+            [this](const MailAccount& account) {
+                return m_viewModel.accountsArea().disambiguatedLabel(account);
+            }};
     m_model->setEntries(attachmentCatalogEntries(m_items, layout));
 }
 

@@ -75,8 +75,9 @@ MailRuleRow::MailRuleRow(const MailViewModel& model, MailRule rule, QString acti
             auto* chip = new ReaderSurface(-1, [color](const QPalette&) { return withOpacity(color, kChipOpacity); }, {}, this);
             auto* chipLayout = new QHBoxLayout(chip);
             chipLayout->setContentsMargins(kChipInsets);
-            m_chip = new PaletteLabel(model.accountsArea().disambiguatedLabel(*account), systemFont(kChipSize, QFont::Medium),
-                                      [color](const QPalette&) { return color; }, chip);
+            m_chip = new PaletteLabel(
+                model.accountsArea().disambiguatedLabel(*account), systemFont(kChipSize, QFont::Medium),
+                [color](const QPalette&) { return color; }, chip);
             chipLayout->addWidget(m_chip);
             nameLine->addWidget(chip, 0, Qt::AlignVCenter);
         }

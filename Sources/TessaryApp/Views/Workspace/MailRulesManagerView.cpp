@@ -346,7 +346,8 @@ void MailRulesManagerView::fillAccountPicker() {
     int current = m_accountId ? -1 : 0;
     for (const MailAccount& account : m_viewModel.accountsArea().accounts()) {
         if (m_accountId && account.id == *m_accountId) current = m_accountPicker->count();
-        m_accountPicker->addItem(m_viewModel.accountsArea().disambiguatedLabel(account), QString::fromStdString(account.id.string()));
+        m_accountPicker->addItem(m_viewModel.accountsArea().disambiguatedLabel(account),
+                                 QString::fromStdString(account.id.string()));
     }
     m_accountPicker->setCurrentIndex(current);
 }
@@ -505,7 +506,8 @@ void MailRulesManagerView::addRule() {
     std::optional<Uuid> scope = m_accountId;
     const bool moves = m_action == MailRuleAction::moveToFolder;
     if (moves && m_targetFolderId) {
-        if (const std::optional<MailFolder> folder = m_viewModel.accountsArea().folder(*m_targetFolderId)) scope = folder->accountId;
+        if (const std::optional<MailFolder> folder = m_viewModel.accountsArea().folder(*m_targetFolderId))
+            scope = folder->accountId;
     }
     MailRule rule{.id = Uuid::random(),
                   .name = name.toStdString(),
