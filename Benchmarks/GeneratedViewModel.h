@@ -52,7 +52,7 @@ inline std::unique_ptr<GeneratedViewModel> startGeneratedViewModel(const std::st
         std::printf("the first reload did not finish\n");
         return nullptr;
     }
-    started->model.setHasBootstrapped(true);
+    MailViewModelProbe::setHasBootstrapped(started->model, true);
     return started;
 }
 

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         std::printf("the first reload did not finish\n");
         return 1;
     }
-    model.setHasBootstrapped(true);
+    MailViewModelProbe::setHasBootstrapped(model, true);
 
     QWidget window;
     window.resize(1200, 800);

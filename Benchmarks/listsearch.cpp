@@ -7,6 +7,7 @@
 #include "MailViewModelProbe.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
 
     MailViewModel model(MailWorkspace::ofActiveDataFolder());
     model.bootstrap();
-    if (!spinUntil([&] { return model.hasBootstrapped() && !model.list().messages().empty(); })) {
+    if (!spinUntil([&] { return model.accountsArea().hasBootstrapped() && !model.list().messages().empty(); })) {
         std::printf("the view model did not start\n");
         return 1;
     }

@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
     std::vector<MailAccount> accounts;
     for (int n = 1; n <= kAccounts; ++n) accounts.push_back(makeAccount(n));
-    model.setHasBootstrapped(true);
-    model.setAccounts(accounts);
+    MailViewModelProbe::setHasBootstrapped(model, true);
+    MailViewModelProbe::setAccounts(model, accounts);
     MailViewModelProbe::setMessages(model, loadedList(accounts));
 
     MainWindow window(model);

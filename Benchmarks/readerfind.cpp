@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     message.htmlBody = newsletterOfSize(50 * 1024);
     message.textBody = "Quarterly digest\n\n> quoted\n> history\n";
     message.isBodyLoaded = true;
-    model.setHasBootstrapped(true);
+    MailViewModelProbe::setHasBootstrapped(model, true);
     MailViewModelProbe::setSelectedMessageDetail(model, message);
 
     ReaderPaneView pane(model);

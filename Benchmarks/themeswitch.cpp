@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
 
     RecordingDesktop desktop;
     MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
-    model.setHasBootstrapped(true);
-    model.setAccounts(accounts);
+    MailViewModelProbe::setHasBootstrapped(model, true);
+    MailViewModelProbe::setAccounts(model, accounts);
     MailViewModelProbe::setMessages(model, messages);
     if (!messages.empty()) MailViewModelProbe::setSelectedMessageId(model, messages.front().id);
 

@@ -5,12 +5,14 @@
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <chrono>
@@ -152,11 +154,48 @@ struct MailViewModelProbe {
     static void setPreviewingEMLMessage(MailViewModel& model, std::optional<MailMessage> message) {
         model.presentation().setPreviewingEMLMessage(std::move(message));
     }
-    static void setPendingSend(MailViewModel& model, std::optional<PendingScheduledSend> send) {
-        model.presentation().setPendingSend(std::move(send));
-    }
     static void setBannerNotice(MailViewModel& model, std::optional<BannerNotice> notice) {
         model.presentation().setBannerNotice(std::move(notice));
+    }
+
+    // The accounts, counts and sync state as a test arranges them: the values only, without a reload.
+    static void setAccounts(MailViewModel& model, std::vector<MailAccount> accounts) {
+        model.accountsArea().setAccounts(std::move(accounts));
+    }
+    static void setAccountsById(MailViewModel& model, AccountIndex accounts) {
+        model.accountsArea().setAccountsById(std::move(accounts));
+    }
+    static void setFoldersByAccount(MailViewModel& model, FoldersByAccount folders) {
+        model.accountsArea().setFoldersByAccount(std::move(folders));
+    }
+    static void setFoldersById(MailViewModel& model, FolderIndex folders) {
+        model.accountsArea().setFoldersById(std::move(folders));
+    }
+    static void setUnifiedInboxUnread(MailViewModel& model, std::int64_t count) {
+        model.accountsArea().setUnifiedInboxUnread(count);
+    }
+    static void setTotalUnread(MailViewModel& model, std::int64_t count) {
+        model.accountsArea().setTotalUnread(count);
+    }
+    static void setTotalStarred(MailViewModel& model, std::int64_t count) {
+        model.accountsArea().setTotalStarred(count);
+    }
+    static void setTodoReminderCount(MailViewModel& model, std::int64_t count) {
+        model.accountsArea().setTodoReminderCount(count);
+    }
+    static void setHasBootstrapped(MailViewModel& model, bool done) {
+        model.accountsArea().setHasBootstrapped(done);
+    }
+    static void setSyncingAccountIds(MailViewModel& model, std::unordered_set<Uuid> ids) {
+        model.accountsArea().setSyncingAccountIds(std::move(ids));
+    }
+    static void setIdleConnectedAccountIds(MailViewModel& model, std::unordered_set<Uuid> ids) {
+        model.accountsArea().setIdleConnectedAccountIds(std::move(ids));
+    }
+
+    // The undo-send toast as a test arranges it: the value only, with no message behind it.
+    static void setPendingSend(MailViewModel& model, std::optional<PendingScheduledSend> send) {
+        model.sending().setPendingSend(std::move(send));
     }
 
     // List pipeline: every reload of the list takes the next generation.
@@ -165,7 +204,7 @@ struct MailViewModelProbe {
     // Sending and scheduled sends: one second of the undo-send countdown and the dispatcher's pause.
     static void setSendTiming(MailViewModel& model, std::chrono::milliseconds countdownStep,
                               std::chrono::milliseconds dispatcherPeriod) {
-        model.m_undoSendStep = countdownStep;
+        model.sending().m_step = countdownStep;
         model.m_scheduledSendPeriod = dispatcherPeriod;
     }
 };

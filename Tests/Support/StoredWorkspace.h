@@ -9,6 +9,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QCoroTask>
@@ -53,7 +54,7 @@ protected:
     MailViewModel& started() {
         MailViewModel& m = model ? *model : makeModel();
         m.bootstrap();
-        EXPECT_TRUE(waitUntil([&] { return m.hasBootstrapped(); }));
+        EXPECT_TRUE(waitUntil([&] { return m.accountsArea().hasBootstrapped(); }));
         return m;
     }
     bool reload(bool refreshContacts = false) {

@@ -4,6 +4,7 @@
 #include "Desktop/LaunchAtLoginToggle.h"
 #include "Localization/L10n.h"
 #include "Shell/AppDelegate.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
@@ -37,7 +38,7 @@ MenuBarExtra::MenuBarExtra(MailViewModel& viewModel, AppDelegate& delegate, Laun
                            QObject* parent)
     : QObject(parent), m_viewModel(viewModel), m_delegate(delegate), m_launchAtLogin(launchAtLogin) {
     build();
-    connect(&m_viewModel, &MailViewModel::countsChanged, this, &MenuBarExtra::refresh);
+    connect(&m_viewModel.accountsArea(), &AccountsArea::countsChanged, this, &MenuBarExtra::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MenuBarExtra::refresh);
     connect(&m_launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &MenuBarExtra::refresh);
     qApp->installEventFilter(this);
@@ -145,7 +146,7 @@ void MenuBarExtra::build() {
 void MenuBarExtra::refresh() {
     const L10n& l10n = L10n::shared();
     const ResolvedLanguage language = l10n.resolvedLanguage();
-    const QString header = headerText(language, m_viewModel.totalUnread());
+    const QString header = headerText(language, m_viewModel.accountsArea().totalUnread());
     m_header->setText(actionText(header));
     m_open->setText(actionText(l10n.t(QStringLiteral("打开 Tessary 主窗口"))));
     m_compose->setText(actionText(l10n.t(QStringLiteral("撰写新邮件"))));
@@ -174,7 +175,7 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
 void MenuBarExtra::refreshLabel() {
     const QColor color = QApplication::palette().color(QPalette::WindowText);
     const bool updateReady = m_update && m_update->isEnabled() && m_update->isReadyToRestart();
-    m_label = renderLabel(m_viewModel.totalUnread(), trayIconSide, color, updateReady);
+    m_label = renderLabel(m_viewModel.accountsArea().totalUnread(), trayIconSide, color, updateReady);
     if (m_tray) m_tray->setIcon(QIcon(QPixmap::fromImage(m_label)));
 }
 

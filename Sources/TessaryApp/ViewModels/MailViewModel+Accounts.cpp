@@ -1,5 +1,4 @@
-// Accounts: saving with the first sync, removal with its secret, the demo workspace and the labels
-// the sidebar shows for accounts.
+// Accounts: saving with the first sync, removal with its secret and the demo workspace.
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/StorageArea.h"
@@ -12,8 +11,6 @@
 #include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
-
-#include <algorithm>
 
 namespace tessary {
 
@@ -133,16 +130,6 @@ QCoro::Task<> MailViewModel::clearDemoWorkspace() {
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
     m_presentation->showBanner(QStringLiteral("已清空所有演示账号数据"));
-}
-
-bool MailViewModel::hasDemoAccounts() const {
-    return std::ranges::any_of(m_accounts, &MailAccount::isDemo);
-}
-
-QString MailViewModel::disambiguatedLabel(const MailAccount& account) const {
-    const auto labels = MailAccount::disambiguatedLabels(m_accounts);
-    const auto found = labels.find(account.id);
-    return QString::fromStdString(found != labels.end() ? found->second : account.displayName);
 }
 
 } // namespace tessary

@@ -7,6 +7,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
@@ -41,7 +42,8 @@ bool holdsJob(const std::vector<ScheduledSendJob>& jobs, const Uuid& id) {
 
 QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId) {
     auto storeWork = beginStoreWork();
-    if (!m_store || !storeWork || !account(message.fromAccountId)) throw HandOffError::noSendingAccount();
+    if (!m_store || !storeWork || !m_accountsArea->account(message.fromAccountId))
+        throw HandOffError::noSendingAccount();
     QPointer<MailViewModel> self(this);
     ScheduledSendJob job{.id = Uuid::random(),
                          .accountId = message.fromAccountId,
@@ -119,7 +121,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
 
 QCoro::Task<> MailViewModel::keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
     auto storeWork = beginStoreWork();
-    const auto sender = m_engine ? account(message.fromAccountId) : std::nullopt;
+    const auto sender = m_engine ? m_accountsArea->account(message.fromAccountId) : std::nullopt;
     if (!sender || !storeWork) co_return; // no account to keep it in any more
     try {
         auto work = [engine = m_engine, message = std::move(message), sender = *sender,

@@ -1,6 +1,7 @@
 // The background loops: automatic sync, IDLE watchers and the wake-from-sleep sync.
 #include "ViewModels/MailViewModel.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
@@ -27,7 +28,8 @@ std::optional<std::chrono::milliseconds> autoSyncPeriod(AutoSyncInterval interva
 
 std::vector<MailAccount> MailViewModel::accountsForBackgroundWork() const {
     std::vector<MailAccount> eligible;
-    std::copy_if(m_accounts.begin(), m_accounts.end(), std::back_inserter(eligible), isEligibleForBackgroundWork);
+    const std::vector<MailAccount>& accounts = m_accountsArea->accounts();
+    std::copy_if(accounts.begin(), accounts.end(), std::back_inserter(eligible), isEligibleForBackgroundWork);
     return eligible;
 }
 
@@ -51,7 +53,7 @@ QCoro::Task<> MailViewModel::runAutoSyncLoop(TaskHandle handle, std::chrono::mil
         const bool slept = co_await handle.sleepFor(period);
         if (!slept || !self || handle.isCancelled()) co_return;
         // Any sync under way skips the whole tick, not only its account.
-        if (!m_syncingAccountIds.empty()) continue;
+        if (!m_accountsArea->syncingAccountIds().empty()) continue;
         std::vector<MailAccount> eligible = accountsForBackgroundWork();
         if (eligible.empty()) continue;
         co_await syncAccountsTogether(std::move(eligible), true);
@@ -62,7 +64,7 @@ QCoro::Task<> MailViewModel::runAutoSyncLoop(TaskHandle handle, std::chrono::mil
 void MailViewModel::restartIMAPIdleWatchers() {
     // Destroying a watcher stops it.
     m_idleTasksByAccount.clear();
-    setIdleConnectedAccountIds({});
+    m_accountsArea->setIdleConnectedAccountIds({});
     if (!m_preferences->enableIMAPIdlePush() || !m_engine) return;
     QPointer<MailViewModel> self(this);
     for (const MailAccount& watched : accountsForBackgroundWork()) {
@@ -71,19 +73,20 @@ void MailViewModel::restartIMAPIdleWatchers() {
             .stateChanged =
                 [self, id](bool connected) {
                     if (!self) return;
-                    auto ids = self->m_idleConnectedAccountIds;
+                    auto ids = self->m_accountsArea->idleConnectedAccountIds();
                     if (connected) {
                         ids.insert(id);
                     } else {
                         ids.erase(id);
                     }
-                    self->setIdleConnectedAccountIds(std::move(ids));
+                    self->m_accountsArea->setIdleConnectedAccountIds(std::move(ids));
                 },
             // The account as it is now, not as it was when the watch began.
             .serverPushed =
                 [self, id] {
                     if (!self) return;
-                    if (const auto current = self->account(id)) self->syncInboxFast(*current, true);
+                    if (const auto current = self->m_accountsArea->account(id))
+                        self->syncInboxFast(*current, true);
                 },
         };
         m_idleTasksByAccount.try_emplace(id, m_engine, watched, this, std::move(callbacks));
@@ -92,7 +95,7 @@ void MailViewModel::restartIMAPIdleWatchers() {
 
 void MailViewModel::stopBackgroundSyncTasks() {
     m_idleTasksByAccount.clear();
-    setIdleConnectedAccountIds({});
+    m_accountsArea->setIdleConnectedAccountIds({});
     cancelTask(m_autoSyncTask);
     cancelTask(m_scheduledSendPollTask);
 }

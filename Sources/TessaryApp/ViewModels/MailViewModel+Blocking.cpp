@@ -8,6 +8,7 @@
 #include "Platform/Files.h"
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/ExportFileNames.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PresentationArea.h"
@@ -69,7 +70,8 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         co_return;
     }
     std::optional<MailFolder> target;
-    if (const auto folders = m_foldersByAccount.find(message.accountId); folders != m_foldersByAccount.end()) {
+    const FoldersByAccount& byAccount = m_accountsArea->foldersByAccount();
+    if (const auto folders = byAccount.find(message.accountId); folders != byAccount.end()) {
         for (FolderRole role : {FolderRole::junk, FolderRole::trash}) {
             const auto found = std::find_if(folders->second.begin(), folders->second.end(),
                                             [&](const MailFolder& folder) { return folder.role == role; });

@@ -8,6 +8,7 @@
 #include "MIME/MIMEBuilder.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/ExportFileNames.h"
 #include "ViewModels/LockArea.h"
 
@@ -50,7 +51,7 @@ ComposeContext blankContext(QString title) {
 std::optional<Uuid> MailViewModel::defaultAccountBySelection() const {
     if (const auto selected = m_navigation->selection().accountId()) return selected;
     if (const auto folderId = m_navigation->selection().folderId()) {
-        if (const auto found = folder(*folderId)) return found->accountId;
+        if (const auto found = m_accountsArea->folder(*folderId)) return found->accountId;
         return std::nullopt;
     }
     return defaultAccountByFilter();
@@ -58,7 +59,7 @@ std::optional<Uuid> MailViewModel::defaultAccountBySelection() const {
 
 std::optional<Uuid> MailViewModel::defaultAccountByFilter() const {
     if (m_navigation->accountFilterId()) return m_navigation->accountFilterId();
-    if (!m_accounts.empty()) return m_accounts.front().id;
+    if (!m_accountsArea->accounts().empty()) return m_accountsArea->accounts().front().id;
     return std::nullopt;
 }
 
@@ -78,7 +79,7 @@ ComposeContext MailViewModel::replyContext(const MailMessage& message, bool repl
                                                                             : QStringLiteral("Re: ") + qs(message.subject);
     context.initialTo = qs(message.from.address);
     if (replyAll) {
-        const auto owner = account(message.accountId);
+        const auto owner = m_accountsArea->account(message.accountId);
         const std::string own = owner ? text::lowercased(owner->emailAddress) : std::string();
         const std::string sender = text::lowercased(message.from.address);
         QStringList cc;
@@ -154,13 +155,14 @@ ComposeContext MailViewModel::templateContext(const MailTemplate& mailTemplate) 
     const L10n& l10n = L10n::shared();
     ComposeContext context = blankContext(l10n.t(QStringLiteral("新建邮件")) + QStringLiteral(" · ") + qs(mailTemplate.name));
     std::optional<MailAccount> chosen;
-    if (mailTemplate.defaultAccountId) chosen = account(*mailTemplate.defaultAccountId);
+    if (mailTemplate.defaultAccountId) chosen = m_accountsArea->account(*mailTemplate.defaultAccountId);
     context.defaultAccountId = chosen ? std::optional<Uuid>(chosen->id) : defaultAccountBySelection();
     std::string senderName;
     if (mailTemplate.defaultSenderName) {
         senderName = *mailTemplate.defaultSenderName;
     } else {
-        const auto owner = context.defaultAccountId ? account(*context.defaultAccountId) : std::nullopt;
+        const auto owner =
+            context.defaultAccountId ? m_accountsArea->account(*context.defaultAccountId) : std::nullopt;
         senderName = owner ? owner->preferredSignOffName()
                            : l10n.pick(QStringLiteral("我"), QStringLiteral("Me"), QStringLiteral("自分")).toStdString();
     }

@@ -5,6 +5,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 #include "ViewModels/PresentationArea.h"
@@ -22,7 +23,7 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
     auto storeWork = beginStoreWork();
-    const auto sender = m_engine && storeWork ? account(message.fromAccountId) : std::nullopt;
+    const auto sender = m_engine && storeWork ? m_accountsArea->account(message.fromAccountId) : std::nullopt;
     if (!sender) {
         m_presentation->showBanner(
             QStringLiteral("保存草稿失败：") + failureText(HandOffError::noSendingAccount()), true);
@@ -50,7 +51,7 @@ QCoro::Task<std::optional<std::string>> MailViewModel::autoSaveDraft(OutgoingMes
                                                                      std::optional<std::string> existingDraftId) {
     auto storeWork = beginStoreWork();
     if (!m_engine || !storeWork) co_return existingDraftId;
-    const auto sender = account(message.fromAccountId);
+    const auto sender = m_accountsArea->account(message.fromAccountId);
     if (!sender) co_return existingDraftId;
     QPointer<MailViewModel> self(this);
     std::optional<std::string> savedId;

@@ -6,6 +6,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PresentationArea.h"
 
@@ -109,7 +110,7 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
     if (folder) {
-        const auto owner = account(folder->accountId);
+        const auto owner = m_accountsArea->account(folder->accountId);
         if (!owner) co_return; // only folders of known accounts are offered
         std::optional<QString> failure;
         try {
@@ -132,9 +133,9 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         co_return;
     }
     std::vector<std::pair<MailFolder, MailAccount>> trashFolders;
-    for (const MailAccount& each : m_accounts) {
-        const auto folders = m_foldersByAccount.find(each.id);
-        if (folders == m_foldersByAccount.end()) continue;
+    for (const MailAccount& each : m_accountsArea->accounts()) {
+        const auto folders = m_accountsArea->foldersByAccount().find(each.id);
+        if (folders == m_accountsArea->foldersByAccount().end()) continue;
         for (const MailFolder& candidate : folders->second) {
             if (candidate.role == FolderRole::trash) trashFolders.emplace_back(candidate, each);
         }
@@ -168,7 +169,8 @@ QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
     }
     // The filtered list counts only this account's Trash; emptying must not reach the others.
     std::vector<MailFolder> trashFolders;
-    if (const auto folders = m_foldersByAccount.find(*m_navigation->accountFilterId()); folders != m_foldersByAccount.end()) {
+    const FoldersByAccount& byAccount = m_accountsArea->foldersByAccount();
+    if (const auto folders = byAccount.find(*m_navigation->accountFilterId()); folders != byAccount.end()) {
         for (const MailFolder& candidate : folders->second) {
             if (candidate.role == FolderRole::trash) trashFolders.push_back(candidate);
         }

@@ -7,6 +7,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -92,7 +93,8 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
     // Ids follow the IMAP names, of the folder and of the folders under it, and a message's id
     // its folder's: the open folder and the open message stay open under their new ids.
     std::vector<std::pair<std::string, std::string>> renamedIds;
-    if (const auto folders = m_foldersByAccount.find(folder.accountId); folders != m_foldersByAccount.end()) {
+    const FoldersByAccount& byAccount = m_accountsArea->foldersByAccount();
+    if (const auto folders = byAccount.find(folder.accountId); folders != byAccount.end()) {
         for (const MailFolder& each : folders->second) {
             if (const auto name = MailSyncEngine::imapNameAfterRename(each, folder, renamed->imapName))
                 renamedIds.emplace_back(each.id, MailFolder::identifier(each.accountId, *name));
@@ -185,7 +187,9 @@ QCoro::Task<> MailViewModel::runRulesNow() {
     QPointer<MailViewModel> self(this);
     const auto engine = m_engine;
 
-    auto run = [engine, rules = m_workspace->rules(), accounts = m_accounts] { return engine->runRulesNow(rules, accounts); };
+    auto run = [engine, rules = m_workspace->rules(), accounts = m_accountsArea->accounts()] {
+        return engine->runRulesNow(rules, accounts);
+    };
     const QString failurePrefix = QStringLiteral("执行规则失败：");
     const std::optional<int> total = co_await attemptUserCall(run, failurePrefix, CallOwner::engine);
     if (!total) co_return;

@@ -8,6 +8,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PresentationArea.h"
 
@@ -190,18 +191,18 @@ QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
 std::optional<MailViewModel::PaginationTarget> MailViewModel::activeFolderForPagination() const {
     using Kind = SidebarSelection::Kind;
     if (m_navigation->selection().kind() == Kind::folder) {
-        const auto found = folder(*m_navigation->selection().folderId());
+        const auto found = m_accountsArea->folder(*m_navigation->selection().folderId());
         if (!found) return std::nullopt;
-        const auto owner = account(found->accountId);
+        const auto owner = m_accountsArea->account(found->accountId);
         if (!owner || owner->isDemo) return std::nullopt;
         return PaginationTarget{*found, *owner};
     }
     if (m_navigation->selection().kind() == Kind::account) {
         const Uuid id = *m_navigation->selection().accountId();
-        const auto owner = account(id);
+        const auto owner = m_accountsArea->account(id);
         if (!owner || owner->isDemo) return std::nullopt;
-        const auto folders = m_foldersByAccount.find(id);
-        if (folders == m_foldersByAccount.end()) return std::nullopt;
+        const auto folders = m_accountsArea->foldersByAccount().find(id);
+        if (folders == m_accountsArea->foldersByAccount().end()) return std::nullopt;
         for (const MailFolder& candidate : folders->second) {
             if (candidate.role == FolderRole::inbox) return PaginationTarget{candidate, *owner};
         }

@@ -8,6 +8,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -95,9 +96,9 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
 
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == id && m_reader->selectedMessageDetail()->isBodyLoaded) {
         if (autoMarkRead && !m_reader->selectedMessageDetail()->isRead) {
-            if (const auto owner = account(m_reader->selectedMessageDetail()->accountId)) {
+            if (const auto owner = m_accountsArea->account(m_reader->selectedMessageDetail()->accountId)) {
                 const MailMessage detail = *m_reader->selectedMessageDetail();
-                const std::optional<MailFolder> place = folder(detail.folderId);
+                const std::optional<MailFolder> place = m_accountsArea->folder(detail.folderId);
                 co_await triggerAutoMarkReadIfConfigured(detail, *owner, place);
             }
         }
@@ -118,12 +119,12 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         }
         if (!self || !isCurrent()) co_return;
     }
-    const std::optional<MailAccount> owner = base ? account(base->accountId) : std::nullopt;
+    const std::optional<MailAccount> owner = base ? m_accountsArea->account(base->accountId) : std::nullopt;
     if (!base || !owner) {
         clearReader();
         co_return;
     }
-    const std::optional<MailFolder> place = folder(base->folderId);
+    const std::optional<MailFolder> place = m_accountsArea->folder(base->folderId);
     const auto store = m_store;
 
     if ((base->isBodyLoaded || owner->isDemo) && store) {

@@ -6,6 +6,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
@@ -35,9 +36,9 @@ QCoro::Task<> MailViewModel::toggleRead(MailMessage message) {
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    const auto owner = account(message.accountId);
+    const auto owner = m_accountsArea->account(message.accountId);
     if (!owner) co_return;
-    const std::optional<MailFolder> place = folder(message.folderId);
+    const std::optional<MailFolder> place = m_accountsArea->folder(message.folderId);
     const bool newRead = !message.isRead;
     LocalChange change{
         .write = [store = m_store, id = message.id, newRead] { store->setMessageRead(id, newRead); },
@@ -53,9 +54,9 @@ QCoro::Task<> MailViewModel::toggleStarred(MailMessage message) {
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    const auto owner = account(message.accountId);
+    const auto owner = m_accountsArea->account(message.accountId);
     if (!owner) co_return;
-    const std::optional<MailFolder> place = folder(message.folderId);
+    const std::optional<MailFolder> place = m_accountsArea->folder(message.folderId);
     const bool newStarred = !message.isStarred;
     LocalChange change{
         .write = [store = m_store, id = message.id, newStarred] { store->setMessageStarred(id, newStarred); },
@@ -122,9 +123,9 @@ QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() {
         auto work = [store] { return store->unreadCounts(); };
         const auto counts = co_await onWorker(work);
         if (!self) co_return;
-        setUnifiedInboxUnread(counts.inbox);
-        setTotalUnread(counts.totalUnread);
-        setTotalStarred(counts.starred);
+        m_accountsArea->setUnifiedInboxUnread(counts.inbox);
+        m_accountsArea->setTotalUnread(counts.totalUnread);
+        m_accountsArea->setTotalStarred(counts.starred);
         m_desktop.notifications->updateDockBadge(counts.inbox, m_preferences->showDockUnreadBadge());
     } catch (const std::exception&) {
         if (!self) co_return;
@@ -133,10 +134,10 @@ QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() {
         auto work = [store] { return store->todoAndLabeledCount(); };
         const int todo = co_await onWorker(work);
         if (!self) co_return;
-        setTodoReminderCount(todo);
+        m_accountsArea->setTodoReminderCount(todo);
     } catch (const std::exception&) {
         if (!self) co_return;
-        setTodoReminderCount(0);
+        m_accountsArea->setTodoReminderCount(0);
     }
     try {
         auto work = [store] { return store->fetchFolders(std::nullopt); };

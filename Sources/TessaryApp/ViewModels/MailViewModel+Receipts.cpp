@@ -5,6 +5,7 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PresentationArea.h"
 
@@ -29,7 +30,7 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     if (!m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    const auto owner = account(message.accountId);
+    const auto owner = m_accountsArea->account(message.accountId);
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
     try {

@@ -3,6 +3,7 @@
 
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -107,11 +108,11 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
         m_presentation->showBanner(reads.accounts.failure, true);
         co_return;
     }
-    setAccounts(std::move(*reads.accounts.value));
+    m_accountsArea->setAccounts(std::move(*reads.accounts.value));
     {
         AccountIndex index;
-        for (const MailAccount& account : m_accounts) index.emplace(account.id, account);
-        setAccountsById(std::move(index));
+        for (const MailAccount& account : m_accountsArea->accounts()) index.emplace(account.id, account);
+        m_accountsArea->setAccountsById(std::move(index));
     }
     m_workspace->setTemplates(reads.templates.value ? std::move(*reads.templates.value) : BuiltInTemplates::all());
     m_workspace->setRules(std::move(reads.rules.value).value_or(std::vector<MailRule>{}));
@@ -128,7 +129,7 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
     std::vector<MailSignature> migrated;
     {
         const QSettings settings;
-        for (const MailAccount& account : m_accounts) {
+        for (const MailAccount& account : m_accountsArea->accounts()) {
             if (const auto group = groups.find(account.id); group != groups.end() && !group->second.empty()) continue;
             const QString legacy = settings.value(legacySignatureKey(account.id)).toString();
             if (legacy.trimmed().isEmpty()) continue;
@@ -169,11 +170,11 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
         co_return;
     }
     const MailStore::UnreadCounts counts = *reads.unreadCounts.value;
-    setUnifiedInboxUnread(counts.inbox);
-    setTotalUnread(counts.totalUnread);
-    setTotalStarred(counts.starred);
-    setTodoReminderCount(reads.todoCount.value.value_or(0));
-    setTotalAttachmentCount(reads.attachmentCount.value.value_or(0));
+    m_accountsArea->setUnifiedInboxUnread(counts.inbox);
+    m_accountsArea->setTotalUnread(counts.totalUnread);
+    m_accountsArea->setTotalStarred(counts.starred);
+    m_accountsArea->setTodoReminderCount(reads.todoCount.value.value_or(0));
+    m_accountsArea->setTotalAttachmentCount(reads.attachmentCount.value.value_or(0));
     // The badge counts the inboxes only, not every unread message.
     m_desktop.notifications->updateDockBadge(counts.inbox, m_preferences->showDockUnreadBadge());
 
@@ -208,8 +209,8 @@ void MailViewModel::updateFoldersCache(const std::vector<MailFolder>& folders) {
         byAccount[folder.accountId].push_back(folder);
         byId.insert_or_assign(folder.id, folder);
     }
-    setFoldersByAccount(std::move(byAccount));
-    setFoldersById(std::move(byId));
+    m_accountsArea->setFoldersByAccount(std::move(byAccount));
+    m_accountsArea->setFoldersById(std::move(byId));
 }
 
 } // namespace tessary

@@ -7,6 +7,7 @@
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PresentationArea.h"
 
@@ -29,8 +30,8 @@ QString subjectOf(const MailMessage& message) { return QString::fromStdString(me
 
 MailViewModel::AccountsAndFolders MailViewModel::accountsAndFoldersMaps() const {
     AccountsAndFolders maps;
-    for (const MailAccount& each : m_accounts) maps.accountsById[each.id] = each;
-    for (const auto& [accountId, folders] : m_foldersByAccount) {
+    for (const MailAccount& each : m_accountsArea->accounts()) maps.accountsById[each.id] = each;
+    for (const auto& [accountId, folders] : m_accountsArea->foldersByAccount()) {
         for (const MailFolder& each : folders) maps.foldersById[each.id] = each;
     }
     return maps;
@@ -124,10 +125,10 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    const auto owner = account(message.accountId);
+    const auto owner = m_accountsArea->account(message.accountId);
     if (!owner) co_return;
     QPointer<MailViewModel> self(this);
-    const std::optional<MailFolder> place = folder(message.folderId);
+    const std::optional<MailFolder> place = m_accountsArea->folder(message.folderId);
     const std::vector<MailMessage> rows(1, message);
     std::vector<MailMessage> snapshots = co_await undoSnapshots(rows);
     if (!self) co_return;
@@ -176,7 +177,7 @@ QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    const auto owner = account(message.accountId);
+    const auto owner = m_accountsArea->account(message.accountId);
     if (!owner || to.id == message.folderId) co_return;
     QPointer<MailViewModel> self(this);
     const std::vector<MailMessage> rows(1, message);

@@ -1,14 +1,17 @@
 // Sending with an undo window: the message waits 5 or 10 s (or not at all) while the toast counts
-// down, then goes out through the engine; undo reopens it, a failure reopens it with the error.
+// down (SendingArea), then goes out through the engine; undo reopens it, a failure reopens it with
+// the error.
 #include "ViewModels/MailViewModel.h"
 
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SendingArea.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -24,17 +27,10 @@ constexpr int quitDraftLimitMs = 4000;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// Who the toast names: the first To recipient's name, else its address.
-QString toastRecipient(const OutgoingMessage& message) {
-    if (message.to.empty()) return QStringLiteral("收件人");
-    const EmailAddress& first = message.to.front();
-    return qs(first.name && !first.name->empty() ? *first.name : first.address);
-}
-
 } // namespace
 
 QCoro::Task<> MailViewModel::scheduleSendWithUndo(OutgoingMessage message, std::optional<std::string> existingDraftId) {
-    const auto sender = account(message.fromAccountId);
+    const auto sender = m_accountsArea->account(message.fromAccountId);
     if (!sender) throw HandOffError::noSendingAccount();
     QPointer<MailViewModel> self(this);
     if (m_preferences->undoSendDelay() == UndoSendDelay::off) {
@@ -44,45 +40,16 @@ QCoro::Task<> MailViewModel::scheduleSendWithUndo(OutgoingMessage message, std::
         co_return;
     }
     const int seconds = rawValue(m_preferences->undoSendDelay());
-
-    // A send still in its window goes out now; it fails like any send (banner, reopened window).
-    if (m_pendingSendPayload) {
-        cancelTask(m_pendingSendTask);
-        m_presentation->setPendingSend(std::nullopt);
-        PendingSendPayload earlier = std::move(*m_pendingSendPayload);
-        m_pendingSendPayload.reset();
-        deliverPendingSend(std::move(earlier));
-    }
-
-    m_presentation->setPendingSend(
-        PendingScheduledSend{Uuid::random(), toastRecipient(message), qs(sender->displayName), seconds});
-    m_pendingSendPayload = PendingSendPayload{std::move(message), std::move(existingDraftId)};
-    TaskHandle countdown;
-    m_pendingSendTask = countdown;
-    [](QPointer<MailViewModel> self, TaskHandle countdown, int seconds, std::chrono::milliseconds step) -> QCoro::Task<> {
-        for (int remaining = seconds; remaining >= 1; --remaining) {
-            if (!self || countdown.isCancelled()) co_return;
-            if (self->m_presentation->pendingSend()) {
-                PendingScheduledSend shown = *self->m_presentation->pendingSend();
-                shown.remainingSeconds = remaining;
-                self->m_presentation->setPendingSend(std::move(shown));
-            }
-            if (!co_await countdown.sleepFor(step)) co_return;
-        }
-        if (!self || countdown.isCancelled() || !self->m_pendingSendPayload) co_return;
-        PendingSendPayload payload = std::move(*self->m_pendingSendPayload);
-        self->m_pendingSendPayload.reset();
-        self->m_presentation->setPendingSend(std::nullopt);
-        self->m_pendingSendTask.reset();
-        co_await self->deliverPendingSend(std::move(payload));
-    }(this, countdown, seconds, m_undoSendStep);
+    m_sending->beginUndoWindow({std::move(message), std::move(existingDraftId)}, qs(sender->displayName),
+                               seconds);
 }
 
-QCoro::Task<> MailViewModel::deliverPendingSend(PendingSendPayload payload) {
+QCoro::Task<> MailViewModel::deliverPendingSend(OutgoingMessage draft,
+                                                std::optional<std::string> existingDraftId) {
     QPointer<MailViewModel> self(this);
     std::optional<QString> failure;
     try {
-        co_await sendOutgoingMessage(payload.draft);
+        co_await sendOutgoingMessage(draft);
     } catch (const TessaryError& error) {
         failure = failureText(error);
     } catch (const std::exception& error) {
@@ -93,46 +60,22 @@ QCoro::Task<> MailViewModel::deliverPendingSend(PendingSendPayload payload) {
     if (failure) {
         // The stored draft stays; the reopened window continues it.
         m_presentation->showBanner(QStringLiteral("发送失败：") + *failure, true);
-        reopenComposeFromDraft(payload.draft, payload.existingDraftId, QStringLiteral("发送失败 · 重新编辑"));
+        reopenComposeFromDraft(draft, existingDraftId, QStringLiteral("发送失败 · 重新编辑"));
         co_return;
     }
-    co_await deleteDraftIfNeeded(std::move(payload.existingDraftId));
-}
-
-void MailViewModel::cancelPendingSendAndReopen() {
-    cancelTask(m_pendingSendTask);
-    m_presentation->setPendingSend(std::nullopt);
-    if (!m_pendingSendPayload) return;
-    PendingSendPayload payload = std::move(*m_pendingSendPayload);
-    m_pendingSendPayload.reset();
-    m_presentation->showBanner(QStringLiteral("已取消发送，邮件已重新打开编辑"));
-    reopenComposeFromDraft(payload.draft, payload.existingDraftId,
-                           L10n::shared().pick(QStringLiteral("已撤销发送 · 继续编辑"), QStringLiteral("Send Cancelled · Draft"),
-                                               QStringLiteral("送信取消 · 下書き編集")));
-}
-
-void MailViewModel::sendPendingImmediately() {
-    cancelTask(m_pendingSendTask);
-    m_presentation->setPendingSend(std::nullopt);
-    if (!m_pendingSendPayload) return;
-    PendingSendPayload payload = std::move(*m_pendingSendPayload);
-    m_pendingSendPayload.reset();
-    deliverPendingSend(std::move(payload));
+    co_await deleteDraftIfNeeded(std::move(existingDraftId));
 }
 
 void MailViewModel::keepPendingSendAsDraftSynchronously() {
-    cancelTask(m_pendingSendTask);
-    m_presentation->setPendingSend(std::nullopt);
-    if (!m_pendingSendPayload) return;
-    PendingSendPayload payload = std::move(*m_pendingSendPayload);
-    m_pendingSendPayload.reset();
-    const auto sender = account(payload.draft.fromAccountId);
+    std::optional<SendingArea::Payload> payload = m_sending->takePending();
+    if (!payload) return;
+    const auto sender = m_accountsArea->account(payload->draft.fromAccountId);
     auto storeWork = beginStoreWork();
     if (!m_engine || !sender || !storeWork) return; // nothing to keep it in; the draft it came from stays
     auto done = std::make_shared<QSemaphore>(0);
     // A thread of its own: the worker pool may be busy with syncs at quit. The save never needs the
     // GUI thread, so waiting for it cannot hold it up.
-    std::thread([engine = m_engine, payload = std::move(payload), sender = *sender, done] {
+    std::thread([engine = m_engine, payload = std::move(*payload), sender = *sender, done] {
         try {
             engine->saveLocalDraft(payload.draft, sender, payload.existingDraftId);
         } catch (...) {
@@ -144,7 +87,7 @@ void MailViewModel::keepPendingSendAsDraftSynchronously() {
 
 QCoro::Task<> MailViewModel::sendOutgoingMessage(OutgoingMessage message) {
     auto storeWork = beginStoreWork();
-    const auto sender = m_engine ? account(message.fromAccountId) : std::nullopt;
+    const auto sender = m_engine ? m_accountsArea->account(message.fromAccountId) : std::nullopt;
     if (!sender || !storeWork) throw HandOffError::noSendingAccount();
     QPointer<MailViewModel> self(this);
     auto work = [engine = m_engine, message = std::move(message), sender = *sender] {

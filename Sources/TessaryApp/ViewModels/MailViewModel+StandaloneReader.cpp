@@ -7,6 +7,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
@@ -29,12 +30,12 @@ void MailViewModel::openMessageInStandaloneWindow(const MailMessage& message) {
 
 QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailMessage message) {
     if (!m_engine) co_return message;
-    const auto owner = account(message.accountId);
+    const auto owner = m_accountsArea->account(message.accountId);
     if (!owner) co_return message;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return message;
     QPointer<MailViewModel> self(this);
-    const std::optional<MailFolder> place = folder(message.folderId);
+    const std::optional<MailFolder> place = m_accountsArea->folder(message.folderId);
     const auto store = m_store;
     const auto engine = m_engine;
 
@@ -131,7 +132,8 @@ void MailViewModel::openLocalEMLFile(const QString& path) {
     const bool hasSubject = subjectHeader != headers.end() && !text::trimmed(subjectHeader->second).empty();
 
     MailMessage preview;
-    preview.accountId = m_accounts.empty() ? Uuid::random() : m_accounts.front().id;
+    const std::vector<MailAccount>& accounts = m_accountsArea->accounts();
+    preview.accountId = accounts.empty() ? Uuid::random() : accounts.front().id;
     preview.folderId = "local-eml-" + Uuid::random().string().substr(0, 8);
     preview.folderRole = FolderRole::inbox;
     preview.uid = 0;

@@ -4,6 +4,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -50,7 +51,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
         if (!store) {
             m_isBootstrapping = false;
             m_presentation->showBanner(failure, true);
-            setHasBootstrapped(true);
+            m_accountsArea->setHasBootstrapped(true);
             co_return;
         }
         adoptWorkspace(MailWorkspace::over(std::move(store), m_secretStore));
@@ -60,7 +61,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
 
     co_await reloadAll(true);
     if (!self) co_return;
-    setHasBootstrapped(true);
+    m_accountsArea->setHasBootstrapped(true);
 
     if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->requestAuthorizationIfNeeded();
     m_desktop.notifications->installClickHandler([self](const QString& messageId) {
@@ -76,9 +77,10 @@ QCoro::Task<> MailViewModel::bootstrap() {
     startScheduledSendDispatcher();
     installWakeObserver();
 
-    const bool hasSyncableAccount = std::any_of(m_accounts.begin(), m_accounts.end(), [](const MailAccount& account) {
-        return account.isEnabled && !account.isDemo;
-    });
+    const std::vector<MailAccount>& accounts = m_accountsArea->accounts();
+    const bool hasSyncableAccount =
+        std::any_of(accounts.begin(), accounts.end(),
+                    [](const MailAccount& account) { return account.isEnabled && !account.isDemo; });
     if (m_preferences->autoSyncInterval() != AutoSyncInterval::manual && hasSyncableAccount) {
         // Not stored and never cancelled; the view model as context object makes the hold weak.
         QTimer::singleShot(startupSyncDelay, Qt::PreciseTimer, this, [this] { syncAllAccounts(true); });

@@ -2,6 +2,7 @@
 #include "Localization/L10n.h"
 #include "Protocols/IMAPError.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
@@ -54,17 +55,17 @@ QString folderSyncFailureBanner(const QString& folderName, const QString& descri
 } // namespace
 
 bool MailViewModel::beginAccountSync(const Uuid& accountId) {
-    if (m_syncingAccountIds.contains(accountId)) return false;
-    auto syncing = m_syncingAccountIds;
+    if (m_accountsArea->syncingAccountIds().contains(accountId)) return false;
+    auto syncing = m_accountsArea->syncingAccountIds();
     syncing.insert(accountId);
-    setSyncingAccountIds(std::move(syncing));
+    m_accountsArea->setSyncingAccountIds(std::move(syncing));
     return true;
 }
 
 void MailViewModel::endAccountSync(const Uuid& accountId) {
-    auto syncing = m_syncingAccountIds;
+    auto syncing = m_accountsArea->syncingAccountIds();
     syncing.erase(accountId);
-    setSyncingAccountIds(std::move(syncing));
+    m_accountsArea->setSyncingAccountIds(std::move(syncing));
 }
 
 void MailViewModel::announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages) {
@@ -88,9 +89,9 @@ QCoro::Task<> MailViewModel::syncAccountsTogether(std::vector<MailAccount> accou
 }
 
 QCoro::Task<> MailViewModel::syncAllAccounts(bool silent) {
-    if (m_accounts.empty()) co_return;
+    if (m_accountsArea->accounts().empty()) co_return;
     std::vector<MailAccount> taking;
-    for (const MailAccount& account : m_accounts) {
+    for (const MailAccount& account : m_accountsArea->accounts()) {
         // The engine only stamps a demo account's sync time; background syncs leave them out.
         if (account.isEnabled && !(silent && account.isDemo)) taking.push_back(account);
     }
@@ -184,9 +185,9 @@ QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
 QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
     QPointer<MailViewModel> self(this);
     if (!m_engine) co_return;
-    const std::optional<MailFolder> target = folder(folderId);
+    const std::optional<MailFolder> target = m_accountsArea->folder(folderId);
     if (!target) co_return;
-    const std::optional<MailAccount> owner = account(target->accountId);
+    const std::optional<MailAccount> owner = m_accountsArea->account(target->accountId);
     // A folder of a disabled account may still be synced when the user opens it.
     if (!owner || owner->isDemo) co_return;
     const auto storeWork = beginStoreWork();

@@ -6,10 +6,12 @@
 
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/StorageArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -71,6 +73,8 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
     m_storage = std::make_unique<StorageArea>();
     m_workspace = std::make_unique<WorkspaceArea>();
     m_lock = std::make_unique<LockArea>(*this);
+    m_accountsArea = std::make_unique<AccountsArea>();
+    m_sending = std::make_unique<SendingArea>(*this);
 }
 
 // The coroutines hold the view model weakly and end on their own once it is gone; those asleep on a
@@ -102,28 +106,16 @@ void MailViewModel::followLock(bool locked) {
 
 void MailViewModel::cancelDelayedMarkRead() { cancelTask(m_delayedMarkReadTask); }
 
-std::optional<MailAccount> MailViewModel::account(const Uuid& id) const {
-    if (const auto found = m_accountsById.find(id); found != m_accountsById.end()) return found->second;
-    for (const MailAccount& candidate : m_accounts) {
-        if (candidate.id == id) return candidate;
-    }
-    return std::nullopt;
-}
-
-std::optional<MailFolder> MailViewModel::folder(const std::string& id) const {
-    if (const auto found = m_foldersById.find(id); found != m_foldersById.end()) return found->second;
-    return std::nullopt;
-}
-
 std::optional<AccountColor> MailViewModel::activeAuraAccountColor() const {
     if (const auto selected = m_navigation->selection().accountId()) {
-        if (const auto found = account(*selected)) return found->color;
+        if (const auto found = m_accountsArea->account(*selected)) return found->color;
     }
     if (m_navigation->accountFilterId()) {
-        if (const auto found = account(*m_navigation->accountFilterId())) return found->color;
+        if (const auto found = m_accountsArea->account(*m_navigation->accountFilterId())) return found->color;
     }
     if (m_reader->selectedMessageDetail()) {
-        if (const auto found = account(m_reader->selectedMessageDetail()->accountId)) return found->color;
+        if (const auto found = m_accountsArea->account(m_reader->selectedMessageDetail()->accountId))
+            return found->color;
     }
     return std::nullopt;
 }

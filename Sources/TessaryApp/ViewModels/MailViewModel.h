@@ -44,6 +44,7 @@
 
 namespace tessary {
 
+class AccountsArea;
 class MailStore;
 class LockArea;
 class MailSyncEngine;
@@ -53,6 +54,7 @@ class PreferencesArea;
 class PresentationArea;
 class ReaderArea;
 class SecretStore;
+class SendingArea;
 class StorageArea;
 class WorkspaceArea;
 
@@ -62,21 +64,6 @@ struct SidebarDropTarget {
     Kind kind = Kind::starred;
     std::optional<MailFolder> folder; // the folder row, for `folder`
 };
-
-using AccountIndex = std::unordered_map<Uuid, MailAccount>;
-using FoldersByAccount = std::unordered_map<Uuid, std::vector<MailFolder>>;
-using FolderIndex = std::unordered_map<std::string, MailFolder>;
-
-// A stored property the views may observe: a getter, a setter that stores every assignment and
-// emits the group's signal only when the value changed, and the member. The declaration goes on
-// with the initial value: `TESSARY_STATE(int, count, setCount, countsChanged) = 0;`.
-#define TESSARY_STATE(Type, name, setter, changed)                                                            \
-public:                                                                                                    \
-    const Type& name() const { return m_##name; }                                                          \
-    void setter(Type value) { assignState(m_##name, std::move(value), &MailViewModel::changed); }          \
-                                                                                                           \
-private:                                                                                                   \
-    Type m_##name
 
 class MailViewModel : public QObject {
     Q_OBJECT
@@ -105,6 +92,11 @@ public:
     const LockArea& lock() const { return *m_lock; }
     PresentationArea& presentation() { return *m_presentation; }
     const PresentationArea& presentation() const { return *m_presentation; }
+    // Not `accounts()`: the area's own state keeps that name.
+    AccountsArea& accountsArea() { return *m_accountsArea; }
+    const AccountsArea& accountsArea() const { return *m_accountsArea; }
+    SendingArea& sending() { return *m_sending; }
+    const SendingArea& sending() const { return *m_sending; }
 
 private:
     std::unique_ptr<PreferencesArea> m_preferences;
@@ -112,12 +104,11 @@ private:
     std::unique_ptr<WorkspaceArea> m_workspace;
     std::unique_ptr<LockArea> m_lock;
     std::unique_ptr<PresentationArea> m_presentation;
+    std::unique_ptr<AccountsArea> m_accountsArea;
+    std::unique_ptr<SendingArea> m_sending;
 
 signals:
     // Grouped change notifications; each names the properties it covers in the declarations below.
-    void accountsChanged();
-    void countsChanged();
-    void syncStateChanged();
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
@@ -138,25 +129,6 @@ private:
     std::unique_ptr<Navigation> m_navigation;
     std::unique_ptr<MessageListArea> m_list;
     std::unique_ptr<ReaderArea> m_reader;
-    // ---- Observable state --------------------------------------------------------------------
-
-    // accountsChanged
-    TESSARY_STATE(std::vector<MailAccount>, accounts, setAccounts, accountsChanged);
-    TESSARY_STATE(AccountIndex, accountsById, setAccountsById, accountsChanged);
-    TESSARY_STATE(FoldersByAccount, foldersByAccount, setFoldersByAccount, accountsChanged);
-    TESSARY_STATE(FolderIndex, foldersById, setFoldersById, accountsChanged);
-
-    // countsChanged
-    TESSARY_STATE(std::int64_t, unifiedInboxUnread, setUnifiedInboxUnread, countsChanged) = 0;
-    TESSARY_STATE(std::int64_t, totalUnread, setTotalUnread, countsChanged) = 0;
-    TESSARY_STATE(std::int64_t, totalStarred, setTotalStarred, countsChanged) = 0;
-    TESSARY_STATE(std::int64_t, todoReminderCount, setTodoReminderCount, countsChanged) = 0;
-    TESSARY_STATE(std::int64_t, totalAttachmentCount, setTotalAttachmentCount, countsChanged) = 0;
-
-    // syncStateChanged
-    TESSARY_STATE(bool, hasBootstrapped, setHasBootstrapped, syncStateChanged) = false;
-    TESSARY_STATE(std::unordered_set<Uuid>, syncingAccountIds, setSyncingAccountIds, syncStateChanged);
-    TESSARY_STATE(std::unordered_set<Uuid>, idleConnectedAccountIds, setIdleConnectedAccountIds, syncStateChanged);
 
     // Triggers
 public:
@@ -185,9 +157,6 @@ public:
     // platform's accent colour.
     std::optional<AccountColor> activeAuraAccountColor() const;
     QColor activeAuraColor() const;
-    // `accountsById` first, then a walk over `accounts`.
-    std::optional<MailAccount> account(const Uuid& id) const;
-    std::optional<MailFolder> folder(const std::string& id) const;
 
     // The desktop services the view model was given (never null members).
     const DesktopServices& desktop() const { return m_desktop; }
@@ -229,14 +198,11 @@ public:
     QCoro::Task<> rememberOAuthClientSecret(std::string specId, QString clientSecret);
     QCoro::Task<> loadDemoWorkspace();
     QCoro::Task<> clearDemoWorkspace();
-    bool hasDemoAccounts() const;
 
     // ---- Account sheet (MailViewModel+AccountSheet.cpp) ----------------------------------------
     // Logs in to the account's IMAP and SMTP servers on the worker pool; an empty secret uses the
     // one stored for the account's id. Without an engine both sides fail.
     QCoro::Task<ConnectionTestResult> testAccountConnection(MailAccount account, QString secret);
-    // The account's name as the sidebar shows it, unique among `accounts`.
-    QString disambiguatedLabel(const MailAccount& account) const;
 
     // ---- Folders, rules and contacts (MailViewModel+Folders.cpp) -------------------------------
     // Custom folders of an account, on the server first (demo accounts: only locally).
@@ -459,12 +425,9 @@ public:
     QString signature(const Uuid& accountId) const;
 
     // Sending with an undo window (MailViewModel+Sending.cpp). Returns once the message is sent
-    // (no window) or its window has started; throws when it cannot start (the compose window then
-    // stays open).
+    // (no window) or its window has started (SendingArea shows it and has the toast's buttons);
+    // throws when it cannot start (the compose window then stays open).
     QCoro::Task<> scheduleSendWithUndo(OutgoingMessage message, std::optional<std::string> existingDraftId);
-    // The toast's buttons.
-    void cancelPendingSendAndReopen();
-    void sendPendingImmediately();
     // At quit: a message still in its undo window is not sent but kept as a local draft (the draft it
     // came from replaced), waiting at most 4 s for the store.
     void keepPendingSendAsDraftSynchronously();
@@ -494,16 +457,6 @@ public:
 
 
 private:
-    // Stores every assignment; notifies only a change.
-    template <typename T> void assignState(T& slot, T value, void (MailViewModel::*changed)()) {
-        if (slot == value) {
-            slot = std::move(value);
-            return;
-        }
-        slot = std::move(value);
-        emit (this->*changed)();
-    }
-
     DesktopServices m_desktop;
 
     // Tests reach the private state through Tests/Support/MailViewModelProbe.h.
@@ -521,12 +474,6 @@ private:
     std::function<std::shared_ptr<MailStore>()> m_openStore;
     void adoptWorkspace(MailWorkspace workspace);
 
-    std::optional<TaskHandle> m_pendingSendTask;
-    struct PendingSendPayload {
-        OutgoingMessage draft;
-        std::optional<std::string> existingDraftId;
-    };
-    std::optional<PendingSendPayload> m_pendingSendPayload;
     std::unordered_map<Uuid, std::int64_t> m_consecutiveOutlookBusyFailures;
     std::optional<TaskHandle> m_delayedMarkReadTask;
     std::optional<std::string> m_loadingDetailMessageId;
@@ -636,8 +583,8 @@ private:
 
     // Actions, compose and send
     struct AccountsAndFolders {
-        AccountIndex accountsById;
-        FolderIndex foldersById;
+        std::unordered_map<Uuid, MailAccount> accountsById;
+        std::unordered_map<std::string, MailFolder> foldersById;
     };
     // Built fresh on every call from `accounts` and `foldersByAccount` (a later folder with the
     // same id replaces an earlier one).
@@ -698,19 +645,17 @@ private:
     QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);
     QCoro::Task<> deleteDraftIfNeeded(std::optional<std::string> draftId);
     // Sends a message whose undo window is over; a failure shows the error and reopens it.
-    QCoro::Task<> deliverPendingSend(PendingSendPayload payload);
+    friend class SendingArea;
+    QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId);
     QCoro::Task<> runScheduledSendPass(TaskHandle handle);
     // A failed scheduled send kept as a local draft in place of the one it came from.
     QCoro::Task<> keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
-    // One step of the undo-send countdown and the dispatcher's pause (tests shorten them).
-    std::chrono::milliseconds m_undoSendStep{1000};
+    // The dispatcher's pause (tests shorten it).
     std::chrono::milliseconds m_scheduledSendPeriod{20000};
     // Due jobs whose stored row the store could not remove: already sent or tried, never again.
     std::unordered_set<Uuid> m_dispatchedScheduledSendIds;
     // Due snoozes the store could not clear: announced once, not at every pass.
     std::unordered_set<std::string> m_announcedUnclearedSnoozeIds;
 };
-
-#undef TESSARY_STATE
 
 } // namespace tessary

@@ -1,6 +1,7 @@
 // The preferences: their stored keys, how a stored value reads back, and the effect of each choice.
 #include "ViewModels/PreferencesArea.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QSettings>
@@ -169,7 +170,8 @@ TESSARY_PREFERENCE_SETTER(bool, enableNewMailNotifications, setEnableNewMailNoti
                           m_enableNewMailNotifications,
                           if (m_enableNewMailNotifications) m_viewModel.desktop().notifications->requestAuthorizationIfNeeded())
 TESSARY_PREFERENCE_SETTER(bool, showDockUnreadBadge, setShowDockUnreadBadge, m_showDockUnreadBadge,
-                          m_viewModel.desktop().notifications->updateDockBadge(m_viewModel.unifiedInboxUnread(), m_showDockUnreadBadge))
+                          m_viewModel.desktop().notifications->updateDockBadge(
+                              m_viewModel.accountsArea().unifiedInboxUnread(), m_showDockUnreadBadge))
 
 #undef TESSARY_PREFERENCE_SETTER
 

@@ -1,7 +1,6 @@
 // What the main window presents over its panes: the account sheet (adding or editing an account),
-// the shortcut guide, the command palette, the preview of an .eml file, the undo-send toast and the
-// banner. Views open and close them through the intents; the view model's operations fill the
-// preview, the toast and the banner.
+// the shortcut guide, the command palette, the preview of an .eml file and the banner. Views open
+// and close them through the intents; the view model's operations fill the preview and the banner.
 #pragma once
 
 #include "Models/MailAccount.h"
@@ -56,8 +55,6 @@ private:
     TESSARY_AREA_STATE(bool, showingShortcutGuide, setShowingShortcutGuide, changed) = false;
     TESSARY_AREA_STATE(bool, showingCommandPalette, setShowingCommandPalette, changed) = false;
     TESSARY_AREA_STATE(std::optional<MailMessage>, previewingEMLMessage, setPreviewingEMLMessage, changed);
-    // The undo-send toast; the view model's sending operations count it down.
-    TESSARY_AREA_STATE(std::optional<PendingScheduledSend>, pendingSend, setPendingSend, changed);
     TESSARY_AREA_STATE(std::optional<BannerNotice>, bannerNotice, setBannerNotice, bannerChanged);
 };
 

@@ -10,6 +10,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -41,7 +42,7 @@ protected:
     }
     void SetUp() override {
         finish(model.bootstrap());
-        ASSERT_TRUE(model.hasBootstrapped());
+        ASSERT_TRUE(model.accountsArea().hasBootstrapped());
         banners.clear();
     }
 
@@ -51,7 +52,8 @@ protected:
         account.displayName = "Rig " + user;
         finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
         // The first sync goes on after the save returns.
-        EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                       std::chrono::seconds(60)));
         return account;
     }
 
@@ -87,29 +89,30 @@ TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth)
     const MailAccount account = saveAccountOf("u116");
     ASSERT_FALSE(banners.empty());
     EXPECT_EQ(banners.front(), QStringLiteral("已保存邮箱账号「Rig u116」"));
-    ASSERT_EQ(model.accounts().size(), 1u);
-    EXPECT_TRUE(model.accounts()[0].lastSyncDate);
+    ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
+    EXPECT_TRUE(model.accountsArea().accounts()[0].lastSyncDate);
     const auto stored = database().fetchMessages(MailStore::MessageQuery{.accountId = account.id});
     EXPECT_EQ(stored.size(), 3u);
-    EXPECT_EQ(model.unifiedInboxUnread(), 3);
-    EXPECT_TRUE(model.syncingAccountIds().empty());
-    EXPECT_TRUE(testing::waitUntil([&] { return model.idleConnectedAccountIds().contains(account.id); }, 60s));
+    EXPECT_EQ(model.accountsArea().unifiedInboxUnread(), 3);
+    EXPECT_TRUE(model.accountsArea().syncingAccountIds().empty());
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return model.accountsArea().idleConnectedAccountIds().contains(account.id); }, 60s));
 
     MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
     MailViewModelProbe::setAccountFilterId(model, account.id);
     finish(model.deleteAccount(account));
     EXPECT_EQ(banners.back(), QStringLiteral("已移除邮箱账号「Rig u116」"));
-    EXPECT_TRUE(model.accounts().empty());
+    EXPECT_TRUE(model.accountsArea().accounts().empty());
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_FALSE(model.navigation().accountFilterId());
-    EXPECT_FALSE(model.idleConnectedAccountIds().contains(account.id));
+    EXPECT_FALSE(model.accountsArea().idleConnectedAccountIds().contains(account.id));
     EXPECT_FALSE(LocalEncryptedSecretStore(StorageLocationManager::activeDataDirectory()).loadPassword(account.id));
     EXPECT_TRUE(database().fetchMessages(MailStore::MessageQuery{.accountId = account.id}).empty());
 
     // No watcher is left to bring new mail of the removed account back.
     DovecotRig::deliver("u116", "after removal");
     testing::spinFor(1500ms);
-    EXPECT_FALSE(model.idleConnectedAccountIds().contains(account.id));
+    EXPECT_FALSE(model.accountsArea().idleConnectedAccountIds().contains(account.id));
     EXPECT_TRUE(database().fetchMessages(MailStore::MessageQuery{.accountId = account.id}).empty());
     EXPECT_TRUE(database().fetchAccounts().empty());
 }
@@ -121,7 +124,8 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     finish(model.createCustomFolder(QStringLiteral("  项目 Alpha "), account));
     EXPECT_EQ(banners.back(), QStringLiteral("已在「Rig u117」新建文件夹「项目 Alpha」"));
     EXPECT_TRUE(hasMailbox("u117", "项目 Alpha"));
-    const MailFolder created = *model.folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Alpha")));
+    const MailFolder created =
+        *model.accountsArea().folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Alpha")));
 
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(created.id));
     finish(model.renameCustomFolder(created, QStringLiteral("项目 Beta"), account));
@@ -131,11 +135,11 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     const std::string renamedId = MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Beta"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(renamedId));
 
-    finish(model.deleteCustomFolder(*model.folder(renamedId), account));
+    finish(model.deleteCustomFolder(*model.accountsArea().folder(renamedId), account));
     EXPECT_EQ(banners.back(), QStringLiteral("已删除文件夹「项目 Beta」"));
     EXPECT_FALSE(hasMailbox("u117", "项目 Beta"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::account(account.id));
-    EXPECT_FALSE(model.folder(renamedId));
+    EXPECT_FALSE(model.accountsArea().folder(renamedId));
 }
 
 // The server renames the folders under a renamed one; the ids here follow, so the open folder
@@ -156,7 +160,7 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     testing::appendMessages("u151", "Box/Inner", "inner", 2);
     const MailAccount account = saveAccountOf("u151");
     const std::string innerId = MailFolder::identifier(account.id, "Box/Inner");
-    ASSERT_TRUE(model.folder(innerId));
+    ASSERT_TRUE(model.accountsArea().folder(innerId));
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(innerId));
     finish(model.reloadMessages());
     ASSERT_EQ(model.list().messages().size(), 2u);
@@ -164,14 +168,14 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     finish(model.selectMessage(older.id, false));
     ASSERT_EQ(model.reader().selectedMessageId(), older.id);
 
-    finish(model.renameCustomFolder(*model.folder(MailFolder::identifier(account.id, "Box")), QStringLiteral("Kiste"),
-                                    account));
+    finish(model.renameCustomFolder(*model.accountsArea().folder(MailFolder::identifier(account.id, "Box")),
+                                    QStringLiteral("Kiste"), account));
 
     EXPECT_EQ(banners.back(), QStringLiteral("已将文件夹重命名为「Kiste」"));
     const std::string movedInner = MailFolder::identifier(account.id, "Kiste/Inner");
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(movedInner));
-    EXPECT_TRUE(model.folder(movedInner));
-    EXPECT_FALSE(model.folder(innerId));
+    EXPECT_TRUE(model.accountsArea().folder(movedInner));
+    EXPECT_FALSE(model.accountsArea().folder(innerId));
     const std::string movedMessage = movedInner + "::" + std::to_string(older.uid);
     EXPECT_EQ(model.reader().selectedMessageId(), movedMessage);
     ASSERT_TRUE(model.reader().selectedMessageDetail());
@@ -187,15 +191,15 @@ TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing
         client->createMailbox("Taken");
         client->logout();
     }
-    const auto foldersBefore = model.foldersByAccount();
+    const auto foldersBefore = model.accountsArea().foldersByAccount();
     banners.clear();
 
     finish(model.createCustomFolder(QStringLiteral("Taken"), account));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0].startsWith(QStringLiteral("新建文件夹失败："))) << banners[0].toStdString();
     EXPECT_GT(banners[0].size(), QStringLiteral("新建文件夹失败：").size());
-    EXPECT_EQ(model.foldersByAccount(), foldersBefore);
-    EXPECT_FALSE(model.folder(MailFolder::identifier(account.id, "Taken")));
+    EXPECT_EQ(model.accountsArea().foldersByAccount(), foldersBefore);
+    EXPECT_FALSE(model.accountsArea().folder(MailFolder::identifier(account.id, "Taken")));
 }
 
 TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTheEmptiedFolder) {
@@ -203,7 +207,7 @@ TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTh
     testing::appendMessages("u154", "Trash", "binned", 2);
     MailAccount account = saveAccountOf("u154");
     const auto trashOf = [&]() -> std::optional<MailFolder> {
-        for (const MailFolder& folder : model.foldersByAccount().at(account.id))
+        for (const MailFolder& folder : model.accountsArea().foldersByAccount().at(account.id))
             if (folder.role == FolderRole::trash) return folder;
         return std::nullopt;
     };
@@ -211,7 +215,8 @@ TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTh
     ASSERT_EQ(trashOf()->totalCount, 2);
     account.imapPort = 1; // nothing listens there
     finish(model.saveAccount(account, std::nullopt));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     banners.clear();
 
     finish(model.emptyTrash(trashOf()));
@@ -241,7 +246,7 @@ TEST_F(ViewModelOnDovecot, RunningTheRulesActsOnTheMatchingInboxMailAndCountsIt)
                                    .createdAt = Date::now()}));
     finish(model.runRulesNow());
     EXPECT_EQ(banners.back(), QStringLiteral("规则执行完成，共处理 3 封匹配邮件"));
-    EXPECT_EQ(model.unifiedInboxUnread(), 2); // reloaded
+    EXPECT_EQ(model.accountsArea().unifiedInboxUnread(), 2); // reloaded
 
     auto client = DovecotRig::loggedIn("u119");
     client->select("INBOX");

@@ -7,6 +7,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "SyncRig.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/MessageListView.h"
@@ -47,7 +48,7 @@ protected:
     void SetUp() override {
         L10n::shared().setPreference(AppLanguage::zhHans);
         finish(model.bootstrap());
-        ASSERT_TRUE(model.hasBootstrapped());
+        ASSERT_TRUE(model.accountsArea().hasBootstrapped());
         for (const std::string& user : {std::string("u125"), std::string("u126")}) {
             emptyServerMailbox(user, "Trash");
             testing::appendMessages(user, "Trash", "thrown-away-" + user, 3);
@@ -55,7 +56,8 @@ protected:
             account.displayName = "Rig " + user;
             finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
             // The first sync goes on after the save returns.
-            EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+            EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                           std::chrono::seconds(60)));
             accounts.push_back(account);
         }
     }

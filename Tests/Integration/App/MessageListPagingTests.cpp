@@ -8,6 +8,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageCardList.h"
@@ -49,7 +50,7 @@ struct PagingWorkspace {
                 banners.push_back(notice->message);
         });
         finish(model.bootstrap());
-        EXPECT_TRUE(model.hasBootstrapped());
+        EXPECT_TRUE(model.accountsArea().hasBootstrapped());
         account = testing::dovecotAccount(user);
         MailViewModelProbe::secretStore(model)->savePassword(DovecotRig::password(user), account.id);
         inbox = MailFolder{.id = MailFolder::identifier(account.id, "INBOX"),

@@ -11,6 +11,7 @@
 #include "RecordingDesktopServices.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/SendingArea.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 #include "Views/Reader/ReaderPaneView.h"
 
@@ -199,7 +200,7 @@ TEST_F(QuickReplyOverRigs, TheReplyReachesTheServerAfterTheCountdownThreadedUnde
     type(bar, QStringLiteral("  Friday works, see you at eight.  "));
     send(bar);
     // Queued behind the countdown: the bar is empty at once, nothing has gone out yet.
-    ASSERT_TRUE(waitUntil([&] { return model->presentation().pendingSend().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->sending().pendingSend().has_value(); }));
     EXPECT_EQ(bar.field()->toPlainText(), QString());
     EXPECT_FALSE(draft(original.id));
     EXPECT_FALSE(smtp.received(account.emailAddress));

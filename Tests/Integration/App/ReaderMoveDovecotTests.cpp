@@ -7,6 +7,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -64,7 +65,8 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     MailAccount account = testing::dovecotAccount(user);
     finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
     // The first sync goes on after the save returns.
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     std::optional<MailMessage> moving;
     for (const MailMessage& row : model.list().messages())
         if (row.subject == "move-me-1") moving = row;
@@ -105,7 +107,8 @@ TEST(LocalChangesOnDovecot, ARemovalReachesTheServerAfterItsUndoWindowAndAnUndon
     MailViewModel model(desktop.services());
     finish(model.bootstrap());
     finish(model.saveAccount(testing::dovecotAccount(user), QString::fromStdString(DovecotRig::password(user))));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     const auto kept = rowWithSubject(model, "local-1");
     const auto removed = rowWithSubject(model, "local-2");
     ASSERT_TRUE(kept && removed);

@@ -9,6 +9,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/SQLiteDatabase.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QSettings>
@@ -115,22 +116,22 @@ TEST_F(SendingViewModel, TheCountdownShowsEverySecondThenSendsAndDeletesTheDraft
     const OutgoingMessage outgoing = message(account, "Counted down");
     const std::string draftId = storedDraft(account, outgoing);
     std::vector<int> shown;
-    QObject::connect(&model->presentation(), &PresentationArea::changed, [&] {
-        if (model->presentation().pendingSend() &&
-            (shown.empty() || shown.back() != model->presentation().pendingSend()->remainingSeconds))
-            shown.push_back(model->presentation().pendingSend()->remainingSeconds);
+    QObject::connect(&model->sending(), &SendingArea::changed, [&] {
+        if (model->sending().pendingSend() &&
+            (shown.empty() || shown.back() != model->sending().pendingSend()->remainingSeconds))
+            shown.push_back(model->sending().pendingSend()->remainingSeconds);
     });
 
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(outgoing, draftId); }));
-    ASSERT_TRUE(model->presentation().pendingSend());
-    EXPECT_EQ(model->presentation().pendingSend()->recipientSummary, QStringLiteral("Friend"));
-    EXPECT_EQ(model->presentation().pendingSend()->accountName, QStringLiteral("Sender u157"));
+    ASSERT_TRUE(model->sending().pendingSend());
+    EXPECT_EQ(model->sending().pendingSend()->recipientSummary, QStringLiteral("Friend"));
+    EXPECT_EQ(model->sending().pendingSend()->accountName, QStringLiteral("Sender u157"));
     EXPECT_EQ(delivered(account), 0u);
 
     // The banner comes with the send, the draft goes right after it.
     ASSERT_TRUE(waitUntil([&] { return banner().contains(QStringLiteral("发送成功")) && !draftExists(draftId); }));
     EXPECT_EQ(shown, (std::vector<int>{5, 4, 3, 2, 1}));
-    EXPECT_FALSE(model->presentation().pendingSend());
+    EXPECT_FALSE(model->sending().pendingSend());
     EXPECT_EQ(delivered(account), 1u);
     EXPECT_EQ(banner(), QStringLiteral("邮件已通过「Sender u157」发送成功"));
 }
@@ -143,10 +144,10 @@ TEST_F(SendingViewModel, UndoInsideTheWindowLeavesTheServerUntouchedAndReopensTh
     outgoing.bcc = {EmailAddress{.address = "hidden@rcpt.test"}};
     const std::string draftId = storedDraft(account, outgoing);
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(outgoing, draftId); }));
-    EXPECT_EQ(model->presentation().pendingSend()->remainingSeconds, 10);
+    EXPECT_EQ(model->sending().pendingSend()->remainingSeconds, 10);
 
-    model->cancelPendingSendAndReopen();
-    EXPECT_FALSE(model->presentation().pendingSend());
+    model->sending().cancelPendingSendAndReopen();
+    EXPECT_FALSE(model->sending().pendingSend());
     EXPECT_EQ(banner(), QStringLiteral("已取消发送，邮件已重新打开编辑"));
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     const ComposeContext& reopened = desktop.openedComposers.front();
@@ -172,18 +173,18 @@ TEST_F(SendingViewModel, ASecondSendFlushesTheFirstAndSendNowDeliversTheSecond) 
     const std::string secondDraft = storedDraft(account, second);
 
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(first, firstDraft); }));
-    const Uuid firstToast = model->presentation().pendingSend()->id;
+    const Uuid firstToast = model->sending().pendingSend()->id;
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(second, secondDraft); }));
-    ASSERT_TRUE(model->presentation().pendingSend());
-    EXPECT_NE(model->presentation().pendingSend()->id, firstToast);
-    EXPECT_EQ(model->presentation().pendingSend()->remainingSeconds, 5); // the full delay again
+    ASSERT_TRUE(model->sending().pendingSend());
+    EXPECT_NE(model->sending().pendingSend()->id, firstToast);
+    EXPECT_EQ(model->sending().pendingSend()->remainingSeconds, 5); // the full delay again
     ASSERT_TRUE(waitUntil([&] { return delivered(account) == 1u && !draftExists(firstDraft); }));
     EXPECT_NE(smtp.received(account.emailAddress, 1)->data.find("Subject: First"), std::string::npos);
-    EXPECT_TRUE(model->presentation().pendingSend()); // the second still counts down
+    EXPECT_TRUE(model->sending().pendingSend()); // the second still counts down
     EXPECT_TRUE(draftExists(secondDraft));
 
-    model->sendPendingImmediately();
-    EXPECT_FALSE(model->presentation().pendingSend());
+    model->sending().sendPendingImmediately();
+    EXPECT_FALSE(model->sending().pendingSend());
     ASSERT_TRUE(waitUntil([&] { return delivered(account) == 2u && !draftExists(secondDraft); }));
     EXPECT_TRUE(desktop.openedComposers.empty());
 }
@@ -204,8 +205,8 @@ TEST_F(SendingViewModel, AFlushedSendThatFailsShowsTheErrorAndReopensTheMessage)
     EXPECT_EQ(reopened.initialSubject, QStringLiteral("Refused"));
     EXPECT_EQ(reopened.existingDraftId, refusedDraft);
     EXPECT_TRUE(draftExists(refusedDraft));
-    EXPECT_TRUE(model->presentation().pendingSend()); // the newer one is untouched
-    model->cancelPendingSendAndReopen();
+    EXPECT_TRUE(model->sending().pendingSend()); // the newer one is untouched
+    model->sending().cancelPendingSendAndReopen();
 }
 
 TEST_F(SendingViewModel, WithoutADelayARefusalReachesTheCallerAndTheDraftStays) {
@@ -214,7 +215,7 @@ TEST_F(SendingViewModel, WithoutADelayARefusalReachesTheCallerAndTheDraftStays) 
     const OutgoingMessage refused = message(account, "Straight out", "reject-me@rcpt.test");
     const std::string draftId = storedDraft(account, refused);
     EXPECT_TRUE(finish([&] { return model->scheduleSendWithUndo(refused, draftId); }));
-    EXPECT_FALSE(model->presentation().pendingSend());
+    EXPECT_FALSE(model->sending().pendingSend());
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_TRUE(desktop.openedComposers.empty());
     EXPECT_TRUE(draftExists(draftId));
@@ -237,7 +238,7 @@ TEST_F(SendingViewModel, QuittingInsideTheWindowSendsNothingButKeepsTheMessageAs
     EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(latest, draftId); }));
 
     model->keepPendingSendAsDraftSynchronously();
-    EXPECT_FALSE(model->presentation().pendingSend());
+    EXPECT_FALSE(model->sending().pendingSend());
     model.reset(); // the process ends
     spinFor(300ms);
     EXPECT_EQ(delivered(account), 0u);

@@ -9,6 +9,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/MailStore.h"
 #include "SyncRig.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -71,7 +72,7 @@ protected:
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });
         finish(model->bootstrap());
-        ASSERT_TRUE(model->hasBootstrapped());
+        ASSERT_TRUE(model->accountsArea().hasBootstrapped());
     }
     void TearDown() override {
         sidebar.reset();
@@ -85,8 +86,9 @@ protected:
         account.displayName = "Rig " + user;
         finish(model->saveAccount(account, QString::fromStdString(password)));
         // The first sync goes on after the save returns.
-        EXPECT_TRUE(testing::waitUntil([&] { return model->syncingAccountIds().empty(); }, std::chrono::seconds(60)));
-        return *model->account(account.id);
+        EXPECT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); },
+                                       std::chrono::seconds(60)));
+        return *model->accountsArea().account(account.id);
     }
     SidebarView& open() {
         sidebar = std::make_unique<SidebarView>(*model);
@@ -153,13 +155,14 @@ TEST_F(SidebarOnDovecot, SyncAllFromTheFooterShowsTheSpinnerThenTheNewCount) {
     open();
     CustomAccountSidebarItem* item = sidebar->accountItem(account.id);
     ASSERT_TRUE(item);
-    const std::int64_t before = CustomAccountSidebarItem::inboxUnread(model->foldersByAccount().at(account.id));
+    const std::int64_t before =
+        CustomAccountSidebarItem::inboxUnread(model->accountsArea().foldersByAccount().at(account.id));
     testing::appendMessages("u120", "INBOX", "sidebar-more", 3);
 
     // What the column shows at each change of the sync state.
     bool footerSpun = false;
     bool itemSpun = false;
-    QObject::connect(model.get(), &MailViewModel::syncStateChanged, sidebar.get(), [&] {
+    QObject::connect(&model->accountsArea(), &AccountsArea::syncStateChanged, sidebar.get(), [&] {
         sidebar->refreshNow();
         footerSpun = footerSpun || sidebar->syncStatusButton()->showsSpinner();
         itemSpun = itemSpun || item->accessory() == CustomAccountSidebarItem::Accessory::spinner;
@@ -187,7 +190,8 @@ TEST_F(SidebarOnDovecot, IdlePushTurnsTheDotGreenAndOffAgain) {
     ASSERT_TRUE(waitUntil([&] { return sidebar->syncMenu() && sidebar->syncMenu()->isVisible(); }));
     choose(sidebar->syncMenu(), QStringLiteral("IMAP IDLE 实时秒推（关）"));
     EXPECT_TRUE(model->preferences().enableIMAPIdlePush());
-    ASSERT_TRUE(waitUntil([&] { return model->idleConnectedAccountIds().contains(account.id); }, 60s));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->accountsArea().idleConnectedAccountIds().contains(account.id); }, 60s));
     settle();
     SyncStatusButton* status = sidebar->syncStatusButton();
     EXPECT_EQ(status->dotColor(), systemGreen(colorScheme(sidebar->palette())));
@@ -196,7 +200,7 @@ TEST_F(SidebarOnDovecot, IdlePushTurnsTheDotGreenAndOffAgain) {
     click(status);
     ASSERT_TRUE(waitUntil([&] { return sidebar->syncMenu() && sidebar->syncMenu()->isVisible(); }));
     choose(sidebar->syncMenu(), QStringLiteral("IMAP IDLE 实时秒推（开）"));
-    ASSERT_TRUE(waitUntil([&] { return model->idleConnectedAccountIds().empty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return model->accountsArea().idleConnectedAccountIds().empty(); }, 30s));
     settle();
     EXPECT_TRUE(status->statusText().endsWith(QStringLiteral(" · 手动收信"))) << status->statusText().toStdString();
     EXPECT_EQ(status->dotColor(), withOpacity(secondaryLabel(sidebar->palette()), 0.5));
@@ -218,7 +222,7 @@ TEST_F(SidebarOnDovecot, AWrongPasswordShowsTheErrorPopoverAndRetryTriesAgain) {
     // The retry reached the server and failed the same way.
     ASSERT_TRUE(waitUntil([&] {
         settle();
-        return imap.clients > connectionsBefore && model->syncingAccountIds().empty() &&
+        return imap.clients > connectionsBefore && model->accountsArea().syncingAccountIds().empty() &&
                item->accessory() == CustomAccountSidebarItem::Accessory::errorButton;
     }, 60s));
 
@@ -300,7 +304,8 @@ TEST_F(SidebarOnDovecot, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccount)
     MailAccount other = testing::dovecotAccount("u121", "custom", 2);
     other.displayName = "Rig u121 other";
     finish(model->saveAccount(other, QString::fromStdString(DovecotRig::password("u121"))));
-    EXPECT_TRUE(testing::waitUntil([&] { return model->syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     testing::appendMessages("u121", "Trash", "sidebar-kept", 1);
     const std::int64_t otherBefore = serverCount("u121", "Trash");
     ASSERT_GE(otherBefore, 1);

@@ -4,6 +4,7 @@
 #include "SyncRig.h"
 
 #include "Storage/LocalEncryptedSecretStore.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
 
@@ -34,11 +35,12 @@ protected:
     }
     // Counts the syncs that begin for the account.
     void countSyncs(MailViewModel& model, const Uuid& accountId) {
-        QObject::connect(&model, &MailViewModel::syncStateChanged, &model, [this, &model, accountId] {
-            const bool now = model.syncingAccountIds().contains(accountId);
-            if (now && !syncing) ++syncStarts;
-            syncing = now;
-        });
+        QObject::connect(&model.accountsArea(), &AccountsArea::syncStateChanged, &model,
+                         [this, &model, accountId] {
+                             const bool now = model.accountsArea().syncingAccountIds().contains(accountId);
+                             if (now && !syncing) ++syncStarts;
+                             syncing = now;
+                         });
     }
     std::optional<MailAccount> storedNow(const Uuid& id) {
         for (const MailAccount& account : seed->fetchAccounts())
@@ -62,7 +64,7 @@ TEST_F(StartupSync, OneSilentSyncFollowsTheFirstLoadAndBringsTheNewMail) {
     countSyncs(model, account.id);
 
     model.bootstrap();
-    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.accountsArea().hasBootstrapped(); }));
     EXPECT_EQ(syncStarts, 0);
     EXPECT_FALSE(listed(model, subject));
 
@@ -108,7 +110,7 @@ TEST_P(NoStartupSync, ManualSyncOrNoEnabledRealAccountStartsNone) {
     MailViewModel& model = makeModel();
     countSyncs(model, account.id);
     model.bootstrap();
-    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.accountsArea().hasBootstrapped(); }));
     testing::spinFor(3s);
     EXPECT_EQ(syncStarts, 0);
     ASSERT_TRUE(storedNow(account.id));

@@ -7,6 +7,7 @@
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "SyncRig.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
@@ -176,7 +177,7 @@ TEST(StorageSwitchDovecot, TheCopyWaitsForTheSyncUnderWay) {
     testing::RecordingDesktop desktop;
     MailViewModel model(desktop.services());
     ASSERT_TRUE(finish(model.bootstrap()));
-    ASSERT_EQ(model.accounts().size(), 1u);
+    ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
 
     QTemporaryDir scratch;
     const fs::path target = fs::path(scratch.path().toStdString()) / "moved";
@@ -196,7 +197,7 @@ TEST(StorageSwitchDovecot, TheCopyWaitsForTheSyncUnderWay) {
     EXPECT_EQ(model.storage().activeStorageDirectory(), target);
     EXPECT_EQ(inboxMessagesIn(target, account), 12u);
     // The view model reads its mail from the new directory.
-    EXPECT_EQ(model.accounts().size(), 1u);
+    EXPECT_EQ(model.accountsArea().accounts().size(), 1u);
 }
 
 } // namespace

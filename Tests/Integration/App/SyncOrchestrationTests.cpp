@@ -6,6 +6,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/InMemorySecretStore.h"
 #include "SyncRig.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QCoroTask>
@@ -106,7 +107,7 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
         } else {
             EXPECT_EQ(desktop.notifications->newMail.size(), notified);
         }
-        EXPECT_TRUE(model->syncingAccountIds().empty());
+        EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
         EXPECT_EQ(MailViewModelProbe::busyFailures(*model, work.id), 0);
     }
 
@@ -152,7 +153,7 @@ TEST_F(SyncOrchestrationDovecot, AFolderSyncReloadsOnlyWhenItFetchedMessagesAlso
     store->upsertAccount(work);
     QCoro::waitFor(model->reloadAll());
     const std::string projects = MailFolder::identifier(work.id, "Projects");
-    ASSERT_TRUE(model->folder(projects));
+    ASSERT_TRUE(model->accountsArea().folder(projects));
 
     const std::string subject = unique("project");
     appendTo("u99", "Projects", subject);
@@ -165,7 +166,7 @@ TEST_F(SyncOrchestrationDovecot, AFolderSyncReloadsOnlyWhenItFetchedMessagesAlso
     QCoro::waitFor(model->syncFolderOnDemand(projects));
     EXPECT_EQ(reloads(), before);
     EXPECT_FALSE(model->presentation().bannerNotice());
-    EXPECT_TRUE(model->syncingAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
 }
 
 TEST_F(SyncOrchestrationDovecot, AllAccountsSyncSideBySideAndReloadOnceAtTheEnd) {
@@ -174,12 +175,12 @@ TEST_F(SyncOrchestrationDovecot, AllAccountsSyncSideBySideAndReloadOnceAtTheEnd)
     QCoro::waitFor(model->syncAllAccounts(false));
     for (const MailAccount& account : {first, second}) {
         EXPECT_FALSE(store->fetchFolders(account.id).empty());
-        const auto reloaded = model->account(account.id);
+        const auto reloaded = model->accountsArea().account(account.id);
         ASSERT_TRUE(reloaded);
         EXPECT_TRUE(reloaded->lastSyncDate);
         EXPECT_FALSE(reloaded->lastError);
     }
-    EXPECT_TRUE(model->syncingAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
 }
 
 TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxOnAPush) {
@@ -187,7 +188,8 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
     syncBaseline("u102", work);
 
     model->preferences().setEnableIMAPIdlePush(true);
-    ASSERT_TRUE(testing::waitUntil([&] { return model->idleConnectedAccountIds().contains(work.id); }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return model->accountsArea().idleConnectedAccountIds().contains(work.id); }));
 
     const std::string subject = unique("pushed");
     appendTo("u102", "INBOX", subject);
@@ -197,29 +199,30 @@ TEST_F(SyncOrchestrationDovecot, TheWatcherRecordsItsConnectionAndSyncsTheInboxO
     EXPECT_EQ(bannerText(), QStringLiteral("「Work」收到 1 封新邮件"));
     ASSERT_FALSE(desktop.notifications->newMail.empty());
     EXPECT_EQ(desktop.notifications->newMail.back().messageIds.size(), 1u);
-    ASSERT_TRUE(testing::waitUntil([&] { return model->syncingAccountIds().empty(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); }));
 
     model->preferences().setEnableIMAPIdlePush(false);
-    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().idleConnectedAccountIds().empty());
     testing::spinFor(300ms);
-    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().idleConnectedAccountIds().empty());
 }
 
 TEST_F(SyncOrchestrationDovecot, APushForAnAccountRemovedSinceTheWatchBeganDoesNothing) {
     const MailAccount work = addAccount("u103");
     syncBaseline("u103", work);
     model->preferences().setEnableIMAPIdlePush(true);
-    ASSERT_TRUE(testing::waitUntil([&] { return model->idleConnectedAccountIds().contains(work.id); }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return model->accountsArea().idleConnectedAccountIds().contains(work.id); }));
 
     // Gone from the view model's lists; the watcher keeps running until the next restart.
-    model->setAccounts({});
-    model->setAccountsById({});
+    MailViewModelProbe::setAccounts(*model, {});
+    MailViewModelProbe::setAccountsById(*model, {});
     const std::string subject = unique("orphan-push");
     appendTo("u103", "INBOX", subject);
     testing::spinFor(1500ms);
     EXPECT_FALSE(storedSubject(subject));
     EXPECT_FALSE(model->presentation().bannerNotice());
-    EXPECT_TRUE(model->syncingAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
 
     // Released while watching: the watch ends on its own thread.
     model.reset();

@@ -10,6 +10,7 @@
 #include "Shell/ApplicationStartup.h"
 #include "Shell/MenuBarExtra.h"
 #include "UpdatePackages.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
@@ -323,7 +324,8 @@ TEST(UpdateQuit, TheUpdatesQuitRequestIsTheShellsQuitWithItsSteps) {
     environment.firstCheckDelay = std::chrono::hours(1);
     AppUpdateService service(environment);
     runStartupTask(delegate, model, window, &service);
-    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped() && bool(service.onRequestQuit); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.accountsArea().hasBootstrapped() && bool(service.onRequestQuit); }));
     int quitSteps = 0;
     delegate.onWillTerminate = [&, steps = delegate.onWillTerminate] {
         ++quitSteps;

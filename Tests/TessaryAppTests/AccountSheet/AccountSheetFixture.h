@@ -9,6 +9,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/SQLiteDatabase.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/AccountSheet/AddAccountSheet.h"
 
@@ -45,7 +46,7 @@ protected:
     void TearDown() override {
         delete sheet.data();
         // The follow-up of a save (its first sync) ends before the store goes.
-        waitUntil([&] { return model->syncingAccountIds().empty(); }, 30s);
+        waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); }, 30s);
         model.reset();
         store.reset();
         std::filesystem::remove_all(directory);

@@ -26,8 +26,8 @@ protected:
     }
     MainWindow& showWindow(AppAppearance appearance = AppAppearance::light) {
         model->preferences().setAppearance(appearance);
-        model->setHasBootstrapped(true);
-        model->setAccounts({makeAccount(1)});
+        MailViewModelProbe::setHasBootstrapped(*model, true);
+        MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);
         window->show();

@@ -3,6 +3,7 @@
 // that follow the form.
 #include "AccountSheetFixture.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "Views/AccountSheet/AccountSheetParts.h"
 
 namespace tessary::testing {
@@ -94,7 +95,8 @@ TEST_F(AccountSheetTest, SavingClosesTheSheetWhileTheFirstSyncGoesOn) {
     fillRigAccount("u66", SecurityMode::implicitTLS, SMTPRig::Listener::tls);
     const MailAccount expected = shown.form().buildAccountModel();
     bool syncingWhenClosed = false;
-    QObject::connect(&shown, &QDialog::finished, &shown, [&] { syncingWhenClosed = !model->syncingAccountIds().empty(); });
+    QObject::connect(&shown, &QDialog::finished, &shown,
+                     [&] { syncingWhenClosed = !model->accountsArea().syncingAccountIds().empty(); });
     button("accountSheetSave")->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 60s));
     EXPECT_EQ(shown.result(), QDialog::Accepted);
@@ -102,7 +104,7 @@ TEST_F(AccountSheetTest, SavingClosesTheSheetWhileTheFirstSyncGoesOn) {
     ASSERT_EQ(store->fetchAccounts().size(), 1u);
     EXPECT_EQ(store->fetchAccounts().front().emailAddress, expected.emailAddress);
     EXPECT_EQ(secrets->loadPassword(store->fetchAccounts().front().id), DovecotRig::password("u66"));
-    ASSERT_TRUE(waitUntil([&] { return model->syncingAccountIds().empty(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); }, 60s));
 }
 
 TEST_F(AccountSheetTest, AFailedSaveKeepsTheFormAndTheSignInWithTheError) {

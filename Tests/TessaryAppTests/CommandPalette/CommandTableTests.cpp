@@ -39,7 +39,7 @@ TEST_F(CommandPaletteTest, EveryAccountGetsARowInListOrder) {
     disabled.isEnabled = false;
     disabled.displayName = "Work";
     disabled.color = AccountColor::pink;
-    model->setAccounts({makeAccount(1), disabled});
+    MailViewModelProbe::setAccounts(*model, {makeAccount(1), disabled});
     const auto items = table();
     ASSERT_EQ(items.size(), 43u);
     const CommandPaletteItem& work = items.back();
@@ -103,7 +103,7 @@ TEST_F(CommandPaletteTest, AppearanceCycleGoesRoundTheThreeAppearances) {
 // Toggle rows name what choosing them does now; counts are the current ones.
 TEST_F(CommandPaletteTest, TitlesFollowTheStateTheyDescribe) {
     EXPECT_EQ(find(table(), "scheduled-sends")->title, QStringLiteral("Scheduled Sends (0)"));
-    model->setTodoReminderCount(7);
+    MailViewModelProbe::setTodoReminderCount(*model, 7);
     EXPECT_EQ(find(table(), "goto-todo-reminders")->title, QStringLiteral("Reminders & Labels (7)"));
 
     model->preferences().setGroupByConversation(false);
@@ -169,7 +169,7 @@ TEST_F(CommandPaletteTest, ChoosingALanguageAnnouncesItInTheNewLanguage) {
 TEST_F(CommandPaletteTest, ThemeRowsSetTheThemeAndShareTheAuraTint) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::orange;
-    model->setAccounts({account});
+    MailViewModelProbe::setAccounts(*model, {account});
     MailViewModelProbe::setSelection(*model, SidebarSelection::account(account.id));
     const auto items = table();
     for (VisualVibe vibe : allCases<VisualVibe>()) {
@@ -195,7 +195,7 @@ TEST_F(CommandPaletteTest, ArchiveWithNothingInTheReaderChangesNothing) {
 // Unread and starred keep an account filter; the unified inbox and the account rows clear it.
 TEST_F(CommandPaletteTest, MailboxRowsKeepOrClearTheAccountFilter) {
     const MailAccount one = makeAccount(1), two = makeAccount(2);
-    model->setAccounts({one, two});
+    MailViewModelProbe::setAccounts(*model, {one, two});
     struct Case {
         const char* id;
         SidebarSelection selection;

@@ -4,6 +4,7 @@
 #include "MailViewModelProbe.h"
 
 #include "Localization/MailDateFormatter.h"
+#include "MailViewModelProbe.h"
 #include "Views/DesignSystem/ThemePalette.h"
 
 namespace tessary::testing {
@@ -69,7 +70,7 @@ TEST_F(CommandPaletteTest, CommandsMatchByTitleOrSubtitleIgnoringCaseButNeverByI
 TEST_F(CommandPaletteTest, AMessageIsFoundBySubjectSenderAddressOrSnippet) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::green;
-    model->setAccounts({account});
+    MailViewModelProbe::setAccounts(*model, {account});
     const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     MailMessage bySubject = makeMessage(inbox, 1, "Quarterly figures");
     MailMessage byName = makeMessage(inbox, 2, "Hello");
@@ -88,7 +89,7 @@ TEST_F(CommandPaletteTest, AMessageIsFoundBySubjectSenderAddressOrSnippet) {
 TEST_F(CommandPaletteTest, AMessageRowNamesTheSenderAndTakesTheAccountColour) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::purple;
-    model->setAccounts({account});
+    MailViewModelProbe::setAccounts(*model, {account});
     const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     MailMessage unread = makeMessage(inbox, 1, "Invoice");
     unread.from = EmailAddress{.name = "", .address = "billing@example.org"};

@@ -29,8 +29,8 @@ protected:
 
     CommandPaletteOverlay& openPalette() {
         if (!window) {
-            model->setHasBootstrapped(true);
-            model->setAccounts({makeAccount(1)});
+            MailViewModelProbe::setHasBootstrapped(*model, true);
+            MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
             window = std::make_unique<MainWindow>(*model);
             window->resize(1260, 780);
             window->show();

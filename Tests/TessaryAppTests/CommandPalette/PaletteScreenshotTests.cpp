@@ -40,8 +40,8 @@ protected:
             messages = store.fetchMessages(MailStore::MessageQuery{.folderRole = FolderRole::inbox});
         }
         std::filesystem::remove_all(folder);
-        model->setHasBootstrapped(true);
-        model->setAccounts(accounts);
+        MailViewModelProbe::setHasBootstrapped(*model, true);
+        MailViewModelProbe::setAccounts(*model, accounts);
         MailViewModelProbe::setMessages(*model, messages);
         model->preferences().setVisualVibe(vibe);
         model->preferences().setAppearance(appearance);

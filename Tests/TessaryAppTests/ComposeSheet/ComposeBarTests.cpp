@@ -2,6 +2,7 @@
 #include "ClipboardOwner.h"
 #include "ComposeSheetFixture.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "Views/Compose/RichTextComposeEditor.h"
 
 #include <QBuffer>
@@ -133,8 +134,9 @@ TEST_F(ComposeBar, TheSenderRowFollowsTheAccountItsAliasesAndReplyTo) {
     auto* accounts = child<QComboBox>("composeAccountPicker");
     ASSERT_EQ(accounts->count(), 2);
     EXPECT_TRUE(accounts->itemText(0).endsWith(QStringLiteral("  <") + QString::fromStdString(plain.emailAddress) + QStringLiteral(">")));
-    EXPECT_EQ(accounts->currentText(), model->disambiguatedLabel(withExtras) + QStringLiteral("  <") +
-                                           QString::fromStdString(withExtras.emailAddress) + QStringLiteral(">"));
+    EXPECT_EQ(accounts->currentText(),
+              model->accountsArea().disambiguatedLabel(withExtras) + QStringLiteral("  <") +
+                  QString::fromStdString(withExtras.emailAddress) + QStringLiteral(">"));
     auto* aliases = child<QComboBox>("composeAliasPicker");
     ASSERT_TRUE(aliases->isVisible());
     EXPECT_EQ(aliases->itemText(1), QStringLiteral("Alias: alias@x.test"));

@@ -17,13 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 8> areaHeaders = {
+constexpr std::array<std::string_view, 10> areaHeaders = {
+    "ViewModels/AccountsArea.h",
     "ViewModels/LockArea.h",
     "ViewModels/MessageListArea.h",
     "ViewModels/Navigation.h",
     "ViewModels/PreferencesArea.h",
     "ViewModels/PresentationArea.h",
     "ViewModels/ReaderArea.h",
+    "ViewModels/SendingArea.h",
     "ViewModels/StorageArea.h",
     "ViewModels/WorkspaceArea.h",
 };

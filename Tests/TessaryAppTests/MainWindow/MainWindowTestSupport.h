@@ -4,6 +4,7 @@
 
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
@@ -44,8 +45,8 @@ protected:
 
     // A started view model with one account, and its window shown at `width` × 780.
     MainWindow& open(int width = 1260) {
-        model->setHasBootstrapped(true);
-        model->setAccounts({makeAccount(1)});
+        MailViewModelProbe::setHasBootstrapped(*model, true);
+        MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
         return show(width);
     }
     MainWindow& show(int width = 1260) {

@@ -23,14 +23,14 @@ using ContentState = MainWindow::ContentState;
 TEST_F(MainWindowTest, ContentFollowsStartUpAndAccounts) {
     MainWindow& w = show();
     EXPECT_EQ(w.contentState(), ContentState::starting);
-    model->setHasBootstrapped(true);
+    MailViewModelProbe::setHasBootstrapped(*model, true);
     EXPECT_EQ(w.contentState(), ContentState::welcome);
     EXPECT_TRUE(w.welcomePage()->isVisible());
     // With no account the bar is an empty strip.
     EXPECT_FALSE(w.topBar()->sidebarToggle()->isVisible());
     EXPECT_FALSE(w.topBar()->controlRow()->isVisible());
 
-    model->setAccounts({makeAccount(1)});
+    MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
     EXPECT_EQ(w.contentState(), ContentState::panes);
     EXPECT_TRUE(w.paneArea()->isVisible());
     EXPECT_TRUE(w.topBar()->sidebarToggle()->isVisible());
@@ -38,7 +38,7 @@ TEST_F(MainWindowTest, ContentFollowsStartUpAndAccounts) {
     // No control sits in the bar's leading clearance.
     EXPECT_GE(w.topBar()->sidebarToggle()->x(), TopChromeBar::kLeadingClearance);
 
-    model->setAccounts({});
+    MailViewModelProbe::setAccounts(*model, {});
     EXPECT_EQ(w.contentState(), ContentState::welcome);
 }
 
@@ -197,9 +197,9 @@ TEST_F(MainWindowTest, BarControlsReachTheViewModel) {
 
     // The sync symbol turns into the spinner while any account syncs.
     EXPECT_FALSE(bar->syncButton()->isSyncing());
-    model->setSyncingAccountIds({makeAccount(1).id});
+    MailViewModelProbe::setSyncingAccountIds(*model, {makeAccount(1).id});
     EXPECT_TRUE(bar->syncButton()->isSyncing());
-    model->setSyncingAccountIds({});
+    MailViewModelProbe::setSyncingAccountIds(*model, {});
     EXPECT_FALSE(bar->syncButton()->isSyncing());
 }
 

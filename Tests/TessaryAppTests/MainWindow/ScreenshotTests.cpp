@@ -33,8 +33,8 @@ protected:
         }
         std::filesystem::remove_all(folder);
         EXPECT_FALSE(accounts.empty());
-        model->setHasBootstrapped(true);
-        model->setAccounts(accounts);
+        MailViewModelProbe::setHasBootstrapped(*model, true);
+        MailViewModelProbe::setAccounts(*model, accounts);
         model->preferences().setVisualVibe(vibe);
         model->preferences().setAppearance(appearance);
         MainWindow& w = show();
@@ -74,7 +74,7 @@ TEST_F(MainWindowScreenshots, ToastAndPreferencesMenu) {
 }
 
 TEST_F(MainWindowTest, WelcomeStateScreenshot) {
-    model->setHasBootstrapped(true);
+    MailViewModelProbe::setHasBootstrapped(*model, true);
     MainWindow& w = show();
     EXPECT_EQ(w.contentState(), MainWindow::ContentState::welcome);
     saveScreenshot(w, QStringLiteral("welcome"));

@@ -9,6 +9,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -101,7 +102,7 @@ protected:
         }
         model = std::make_unique<MailViewModel>(desktop.services());
         ASSERT_TRUE(finish(model->bootstrap()));
-        ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped() && model->list().visibleMessages().size() >= 3; }));
+        ASSERT_TRUE(waitUntil([&] { return model->accountsArea().hasBootstrapped() && model->list().visibleMessages().size() >= 3; }));
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);
         ASSERT_TRUE(activate(*window));

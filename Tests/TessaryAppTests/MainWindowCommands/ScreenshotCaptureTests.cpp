@@ -4,6 +4,7 @@
 #include "CommandsTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
@@ -45,7 +46,7 @@ TEST_F(ScreenshotCapture, WritesTheSixPicturesAndPutsThePreferencesBack) {
     model->preferences().setListDensity(ListDensity::compact);
     model->preferences().setListPreviewLines(3);
     model->preferences().setShowListAvatars(true);
-    const std::int64_t unread = model->totalUnread();
+    const std::int64_t unread = model->accountsArea().totalUnread();
 
     QTemporaryDir root;
     const QString folder = root.filePath(QStringLiteral("nested/shots"));
@@ -66,7 +67,7 @@ TEST_F(ScreenshotCapture, WritesTheSixPicturesAndPutsThePreferencesBack) {
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.listPreviewLines")).toInt(), 3);
     // The tour ends on the MCP page and marked nothing read.
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::mcp));
-    EXPECT_EQ(model->totalUnread(), unread);
+    EXPECT_EQ(model->accountsArea().totalUnread(), unread);
 }
 
 TEST_F(ScreenshotCapture, TheSixthPictureShowsTheMCPPageWithTheFixedServerPath) {
@@ -92,14 +93,14 @@ TEST_F(ScreenshotCapture, AnEmptyWorkspaceGetsTheDemoMailboxesFirst) {
     std::filesystem::remove_all(StorageLocationManager::activeDataDirectory());
     model = std::make_unique<MailViewModel>(desktop.services());
     ASSERT_TRUE(finish(model->bootstrap()));
-    ASSERT_TRUE(model->accounts().empty());
+    ASSERT_TRUE(model->accountsArea().accounts().empty());
     window = std::make_unique<MainWindow>(*model);
     ASSERT_TRUE(activate(*window));
 
     QTemporaryDir root;
     ASSERT_EQ(capture(root.path(), *model, *window), 0);
-    EXPECT_FALSE(model->accounts().empty());
-    EXPECT_TRUE(std::all_of(model->accounts().begin(), model->accounts().end(),
+    EXPECT_FALSE(model->accountsArea().accounts().empty());
+    EXPECT_TRUE(std::all_of(model->accountsArea().accounts().begin(), model->accountsArea().accounts().end(),
                             [](const MailAccount& account) { return account.isDemo; }));
     for (const char* file : screenshotCaptureFiles) EXPECT_TRUE(QFile::exists(root.filePath(QString::fromLatin1(file)))) << file;
 }

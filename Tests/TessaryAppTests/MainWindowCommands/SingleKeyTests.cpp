@@ -3,6 +3,7 @@
 // the focus test that leaves typing in fields, editors and the web view alone.
 #include "CommandsTestSupport.h"
 #include "MailViewModelProbe.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/ReaderArea.h"
 
 
@@ -131,8 +132,8 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         {"add account", [&](bool on) { MailViewModelProbe::setShowingAddAccount(*model, on); }},
         {"edit account",
          [&](bool on) {
-             MailViewModelProbe::setEditingAccount(*model, on ? std::optional(model->accounts().front())
-                                                              : std::nullopt);
+             MailViewModelProbe::setEditingAccount(
+                 *model, on ? std::optional(model->accountsArea().accounts().front()) : std::nullopt);
          }},
         {"eml preview",
          [&](bool on) {
@@ -156,10 +157,10 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         if (std::string_view(name) == "lock") focusWindowItself();
         EXPECT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"))) << name;
     }
-    const std::vector<MailAccount> accounts = model->accounts();
-    model->setAccounts({});
+    const std::vector<MailAccount> accounts = model->accountsArea().accounts();
+    MailViewModelProbe::setAccounts(*model, {});
     EXPECT_FALSE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c")));
-    model->setAccounts(accounts);
+    MailViewModelProbe::setAccounts(*model, accounts);
 }
 
 TEST_F(SingleKeys, KeysInAnotherWindowDoNothing) {

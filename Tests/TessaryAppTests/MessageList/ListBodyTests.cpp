@@ -4,6 +4,7 @@
 #include "MessageListTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -185,7 +186,7 @@ TEST_F(MessageListBodyTest, EmptyStateSaysWhyAndOffersTheOneAction) {
         MailViewModelProbe::setSelection(m, c.selection);
         MailViewModelProbe::setSearchQuery(m, c.query);
         MailViewModelProbe::setQuickFilter(m, c.filter);
-        m.setTodoReminderCount(c.todoCount);
+        MailViewModelProbe::setTodoReminderCount(m, c.todoCount);
         settle();
         ASSERT_TRUE(body->showsEmptyState()) << c.name;
         MessageListEmptyState* empty = body->emptyState();
@@ -283,7 +284,7 @@ TEST_F(MessageListBodyTest, ARefreshRepaintsTheListOnlyWhenARowChanged) {
     settle();
     PaintCounter paints(viewport());
     // The counts and a reload of the same mail tell the list to refresh; its rows are as they were.
-    emit m.countsChanged();
+    emit m.accountsArea().countsChanged();
     settle();
     ASSERT_TRUE(reloaded());
     settle();

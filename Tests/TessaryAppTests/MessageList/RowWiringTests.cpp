@@ -5,6 +5,7 @@
 #include "MailViewModelProbe.h"
 #include "Providers/ProviderCatalog.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -38,8 +39,8 @@ protected:
         otherInbox = makeFolder(other, "INBOX", FolderRole::inbox);
         for (std::uint32_t uid = 1; uid <= 4; ++uid)
             rows.push_back(makeMessage(inbox, uid, "Subject " + std::to_string(uid)));
-        model->setAccounts({account, other});
-        model->setFoldersByAccount({{account.id, {inbox, archive, drafts}}, {other.id, {otherInbox}}});
+        MailViewModelProbe::setAccounts(*model, {account, other});
+        MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {inbox, archive, drafts}}, {other.id, {otherInbox}}});
         MailViewModelProbe::setMessages(*model, rows);
         MailViewModelProbe::setVisibleMessages(*model, rows);
     }
@@ -95,7 +96,7 @@ TEST_F(MessageListRowWiring, BatchRuleAndDragIds) {
 TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     MessageRowInputs row = inputs(0);
     ASSERT_TRUE(row.account.has_value());
-    EXPECT_EQ(row.accountBadgeLabel, model->disambiguatedLabel(account));
+    EXPECT_EQ(row.accountBadgeLabel, model->accountsArea().disambiguatedLabel(account));
     EXPECT_EQ(row.threadCount, 1); // no entry counts one
     EXPECT_TRUE(row.showAccountOrigin); // the unified inbox with the badge preference on
     EXPECT_FALSE(row.primarySmartHighlight.has_value());
@@ -142,7 +143,7 @@ TEST_F(MessageListRowWiring, MoveTargetsAreTheOtherFoldersOfTheSameAccount) {
     for (const MailFolder& folder : inputs(0).moveTargetFolders)
         ids.push_back(folder.id);
     EXPECT_EQ(ids, (std::vector<std::string>{archive.id, drafts.id}));
-    model->setFoldersByAccount({});
+    MailViewModelProbe::setFoldersByAccount(*model, {});
     EXPECT_TRUE(inputs(0).moveTargetFolders.empty());
 }
 
@@ -233,7 +234,7 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
     MailViewModelProbe::setVisibleMessages(*model, five);
     MailViewModelProbe::setIsSelectionMode(*model, true);
     MailViewModelProbe::setCheckedMessageIds(*model, {rows[0].id, rows[1].id, rows[2].id, rows[3].id, archived.id});
-    model->setFoldersByAccount({{account.id, {archive}}});
+    MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {archive}}});
     menu.reset(makeMessageCardMenu(*model, archived, nullptr));
     const QStringList texts = menuTexts(menu.get());
     EXPECT_TRUE(texts.contains(QStringLiteral("Mark as Unread")));

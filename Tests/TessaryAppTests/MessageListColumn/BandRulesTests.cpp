@@ -65,9 +65,9 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
         folders[account.id] = {inbox, trash, junk};
         for (const MailFolder& folder : folders[account.id]) byId[folder.id] = folder;
     }
-    model.setAccounts(accounts);
-    model.setFoldersByAccount(folders);
-    model.setFoldersById(byId);
+    MailViewModelProbe::setAccounts(model, accounts);
+    MailViewModelProbe::setFoldersByAccount(model, folders);
+    MailViewModelProbe::setFoldersById(model, byId);
     MailViewModelProbe::setSelection(model, c.selection);
     MailViewModelProbe::setSearchQuery(model, c.query);
     MailViewModelProbe::setQuickFilter(model, c.quickFilter);

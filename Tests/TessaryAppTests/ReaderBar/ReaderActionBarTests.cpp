@@ -1,5 +1,6 @@
 // The reader's action bar and its more menu, driven with clicks.
 #include "ReaderBarTestSupport.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -193,16 +194,16 @@ TEST_F(ReaderActionBarTest, ZoomStepsFromTheUpperBound) {
 
 TEST_F(ReaderActionBarTest, MoveTargetsLeaveOutTheMessagesOwnFolder) {
     MailFolder otherAccountFolder = testing::makeFolder(testing::makeAccount(2), "INBOX", FolderRole::inbox);
-    auto folders = model->foldersByAccount();
+    auto folders = model->accountsArea().foldersByAccount();
     folders[otherAccountFolder.accountId] = {otherAccountFolder};
-    model->setFoldersByAccount(folders);
+    MailViewModelProbe::setFoldersByAccount(*model, folders);
 
     ReaderActionBar& actions = bar(message(trash));
     QMenu* move = submenu(more(actions), u"移动到文件夹"_s);
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(texts(move), (QStringList{u"收件箱"_s, u"归档"_s, u"项目"_s}));
 
-    model->setFoldersByAccount({{account.id, {inbox}}});
+    MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {inbox}}});
     ReaderActionBar& lonely = bar(message(inbox));
     EXPECT_EQ(action(more(lonely), u"移动到文件夹"_s), nullptr);
 }

@@ -41,10 +41,10 @@ protected:
         archive = makeFolder(account, "Archive", FolderRole::archive, "归档");
         trash = makeFolder(account, "Trash", FolderRole::trash, "废纸篓");
         projects = makeFolder(account, "Projects", FolderRole::custom, "项目");
-        model->setHasBootstrapped(true);
-        model->setAccounts({account});
-        model->setAccountsById({{account.id, account}});
-        model->setFoldersByAccount({{account.id, {inbox, archive, trash, projects}}});
+        MailViewModelProbe::setHasBootstrapped(*model, true);
+        MailViewModelProbe::setAccounts(*model, {account});
+        MailViewModelProbe::setAccountsById(*model, {{account.id, account}});
+        MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {inbox, archive, trash, projects}}});
     }
     void TearDown() override {
         window.reset();

@@ -149,8 +149,8 @@ TEST_F(ReaderRows, ToggleRowShowsWhatHasSomethingToActOn) {
     quoted.textBody = "Thanks!\n\n> earlier line one\n> earlier line two\n";
     MailViewModelProbe::setRelatedThreadMessages(*model, {message(inbox, 3)});
     MailViewModelProbe::setRelatedCorrespondenceMessages(*model, {message(inbox, 4), message(inbox, 5), message(inbox, 6), message(inbox, 7)});
-    model->setAccounts({});
-    model->setAccountsById({});
+    MailViewModelProbe::setAccounts(*model, {});
+    MailViewModelProbe::setAccountsById(*model, {});
     ReaderToggleRow& row = show<ReaderToggleRow>(quoted);
     ASSERT_TRUE(row.isVisibleTo(window.get()));
     EXPECT_TRUE(row.collapseButton()->isVisibleTo(window.get()));

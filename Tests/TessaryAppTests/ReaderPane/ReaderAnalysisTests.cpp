@@ -169,7 +169,7 @@ protected:
         L10n::shared().setPreference(AppLanguage::zhHans);
         model = std::make_unique<MailViewModel>(desktop.services());
         account = makeAccount(1);
-        model->setAccounts({account});
+        MailViewModelProbe::setAccounts(*model, {account});
         inbox = makeFolder(account, "INBOX", FolderRole::inbox);
         host = std::make_unique<QWidget>();
         context = std::make_unique<ReaderContext>(*model, std::nullopt, host.get());

@@ -9,6 +9,7 @@
 #include "ScreenshotChecks.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/SendingArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
@@ -70,9 +71,9 @@ protected:
     }
     // The message in the undo window, as the compose window it reopens in shows it.
     ComposeContext takeBackPendingSend() {
-        EXPECT_TRUE(model->presentation().pendingSend());
+        EXPECT_TRUE(model->sending().pendingSend());
         const std::size_t before = desktop.openedComposers.size();
-        model->cancelPendingSendAndReopen();
+        model->sending().cancelPendingSendAndReopen();
         EXPECT_EQ(desktop.openedComposers.size(), before + 1);
         return desktop.openedComposers.empty() ? ComposeContext{} : desktop.openedComposers.back();
     }
@@ -177,7 +178,7 @@ TEST_F(QuickReplyBarTest, EachMessageKeepsItsOwnDraftAndBlankTextCannotBeSent) {
     EXPECT_FALSE(bar.sendButton()->isEnabled());
     pressSend(bar);
     spinFor(300ms);
-    EXPECT_FALSE(model->presentation().pendingSend());
+    EXPECT_FALSE(model->sending().pendingSend());
     EXPECT_EQ(banner(), QString());
     EXPECT_EQ(bar.field()->toPlainText(), QStringLiteral("  \n "));
 
@@ -222,12 +223,12 @@ TEST_F(QuickReplyBarTest, ControlReturnSendsThroughTheUndoWindowAndEmptiesTheBar
     ASSERT_TRUE(bar.field()->hasFocus());
 
     pressSend(bar);
-    ASSERT_TRUE(waitUntil([&] { return model->presentation().pendingSend().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->sending().pendingSend().has_value(); }));
     ASSERT_TRUE(waitUntil([&] { return !bar.isSendingQuickReply(); }));
     EXPECT_EQ(bar.field()->toPlainText(), QString());
     EXPECT_FALSE(draft(m.id));
     EXPECT_FALSE(bar.field()->hasFocus());
-    EXPECT_EQ(model->presentation().pendingSend()->recipientSummary, QStringLiteral("Alice Example"));
+    EXPECT_EQ(model->sending().pendingSend()->recipientSummary, QStringLiteral("Alice Example"));
 
     const ComposeContext sent = takeBackPendingSend();
     EXPECT_EQ(sent.defaultAccountId, account.id);
@@ -276,7 +277,7 @@ TEST_F(QuickReplyBarTest, AMessageWithoutItsAccountSendsFromDefaultAndFails) {
     type(bar, QStringLiteral("Still there?"));
     pressSend(bar);
     ASSERT_TRUE(waitUntil([&] { return banner().startsWith(QStringLiteral("快速回复失败：")); }));
-    EXPECT_FALSE(model->presentation().pendingSend());
+    EXPECT_FALSE(model->sending().pendingSend());
     EXPECT_EQ(bar.field()->toPlainText(), QStringLiteral("Still there?"));
     EXPECT_EQ(draft(orphan.id), QStringLiteral("Still there?"));
 }
@@ -319,7 +320,7 @@ TEST_F(QuickReplyBarTest, TheSenderMenuChoosesTheAccountUntilTheNextMessage) {
 
     type(bar, QStringLiteral("Accepted"));
     pressSend(bar);
-    ASSERT_TRUE(waitUntil([&] { return model->presentation().pendingSend().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->sending().pendingSend().has_value(); }));
     EXPECT_EQ(takeBackPendingSend().defaultAccountId, second.id);
 
     // Another message starts from its own account again, and so does the first one on return.

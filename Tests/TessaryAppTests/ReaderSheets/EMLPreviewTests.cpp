@@ -6,6 +6,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "MailViewModelProbe.h"
 #include "Platform/Files.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -183,13 +184,13 @@ TEST_F(EMLPreviewTest, ReplyAndForwardCloseTheSheetAndOpenACompositionOfTheMessa
 
 TEST_F(EMLPreviewTest, WithoutAnAccountOnlyTheTitleAndCloseRemain) {
     started();
-    const std::vector<MailAccount> accounts = model->accounts();
+    const std::vector<MailAccount> accounts = model->accountsArea().accounts();
     MailMessage m = message(1, "Local file");
     EMLPreviewSheet sheet(m, *model);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     EXPECT_TRUE(button(&sheet, "emlPreviewReply")->isVisible());
-    model->setAccounts({});
+    MailViewModelProbe::setAccounts(*model, {});
     EXPECT_TRUE(waitUntil([&] { return !button(&sheet, "emlPreviewReply")->isVisible(); }));
     EXPECT_FALSE(button(&sheet, "emlPreviewForward")->isVisible());
     EXPECT_TRUE(button(&sheet, "sheetClose")->isVisible());

@@ -3,6 +3,7 @@
 // it: opened from the menu, following the shown message, only its title and button translated.
 #include "ReaderSheetsTestSupport.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "Views/Reader/MessageTechnicalInfoSheet.h"
 #include "Views/Reader/ReaderControls.h"
 
@@ -140,8 +141,9 @@ TEST_F(TechnicalInfoSheetTest, ShowsTheRowsFollowsTheMessageAndTranslatesOnlyIts
     EXPECT_EQ(sheet->size(), QSize(540, 380));
     EXPECT_EQ(sheetTitle(sheet), QStringLiteral("邮件技术信息与信头"));
 
-    const auto expected = technicalInfoRows(pane.context().analysis()->message, model->account(first.accountId),
-                                            model->folder(first.folderId));
+    const auto expected =
+        technicalInfoRows(pane.context().analysis()->message, model->accountsArea().account(first.accountId),
+                          model->accountsArea().folder(first.folderId));
     ASSERT_TRUE(waitUntil([&] { return drawnRows(sheet).size() == 9; }));
     EXPECT_EQ(drawnRows(sheet), expected);
     EXPECT_EQ(value(expected, QStringLiteral("IMAP 文件夹")), QStringLiteral("INBOX (INBOX)"));

@@ -5,6 +5,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Shell/ApplicationStartup.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 
 #include <QApplication>
@@ -76,7 +77,8 @@ TEST(StartUpTask, HandsEarlyLinksToTheViewModelAfterBootInOrder) {
 
     QWidget window;
     runStartupTask(delegate, model, window);
-    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped() && desktop.openedComposers.size() == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model.accountsArea().hasBootstrapped() && desktop.openedComposers.size() == 2; }));
     EXPECT_EQ(desktop.openedComposers[0].initialTo, QStringLiteral("first@example.org"));
     EXPECT_EQ(desktop.openedComposers[1].initialTo, QStringLiteral("second@example.org"));
     EXPECT_TRUE(delegate.pendingURLs().isEmpty());

@@ -4,6 +4,7 @@
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "Localization/L10n.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Shell/AppDelegate.h"
@@ -92,16 +93,16 @@ protected:
 TEST_F(MenuBarExtraMenu, HeaderAndIconFollowTheUnreadCount) {
     const QImage none = extra.currentLabel();
     EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · Running in Background"));
-    model.setTotalUnread(250);
+    MailViewModelProbe::setTotalUnread(model, 250);
     EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · 250 Unread"));
     const QImage many = extra.currentLabel();
     EXPECT_NE(many, none);
     // Drawn with 99 at most.
-    model.setTotalUnread(99);
+    MailViewModelProbe::setTotalUnread(model, 99);
     EXPECT_EQ(extra.currentLabel(), many);
-    model.setTotalUnread(5);
+    MailViewModelProbe::setTotalUnread(model, 5);
     EXPECT_NE(extra.currentLabel(), many);
-    model.setTotalUnread(0);
+    MailViewModelProbe::setTotalUnread(model, 0);
     EXPECT_EQ(extra.currentLabel(), none);
 }
 

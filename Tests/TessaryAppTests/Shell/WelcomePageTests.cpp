@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -97,10 +98,10 @@ TEST_F(WelcomePageTest, AddButtonOpensTheAccountSheet) {
 
 TEST_F(WelcomePageTest, DemoButtonLoadsTheFourDemoAccounts) {
     model.bootstrap();
-    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
-    ASSERT_TRUE(model.accounts().empty());
+    ASSERT_TRUE(waitUntil([&] { return model.accountsArea().hasBootstrapped(); }));
+    ASSERT_TRUE(model.accountsArea().accounts().empty());
     QTest::mouseClick(page.demoButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return model.accounts().size() == 4; }));
+    EXPECT_TRUE(waitUntil([&] { return model.accountsArea().accounts().size() == 4; }));
     EXPECT_TRUE(page.demoButton()->isEnabled());
 }
 

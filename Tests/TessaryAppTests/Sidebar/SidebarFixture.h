@@ -8,6 +8,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "StoredWorkspace.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -93,7 +94,7 @@ protected:
 
     SidebarView& open() {
         MailViewModel& m = started();
-        EXPECT_TRUE(waitUntil([&] { return !m.accounts().empty() && !m.list().messages().empty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !m.accountsArea().accounts().empty() && !m.list().messages().empty(); }));
         QObject::connect(&m.presentation(), &PresentationArea::bannerChanged, &m, [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });

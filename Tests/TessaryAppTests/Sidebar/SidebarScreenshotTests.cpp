@@ -7,6 +7,7 @@
 #include "ScreenshotChecks.h"
 #include "ViewModels/PreferencesArea.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
 
@@ -32,16 +33,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));
         settle();
         // The first demo account open on its folders, a syncing one and one with a sync error.
-        const std::vector<MailAccount>& accounts = m.accounts();
+        const std::vector<MailAccount>& accounts = m.accountsArea().accounts();
         ASSERT_GE(accounts.size(), 3u);
         click(sidebar->accountItem(accounts[0].id)->chevron());
         MailAccount failing = accounts[2];
         failing.lastError = "IMAP 登录失败：用户名或授权码错误";
         std::vector<MailAccount> shown = accounts;
         shown[2] = failing;
-        m.setAccounts(shown);
-        m.setSyncingAccountIds({accounts[1].id});
-        const auto& folders = m.foldersByAccount().at(accounts[0].id);
+        MailViewModelProbe::setAccounts(m, shown);
+        MailViewModelProbe::setSyncingAccountIds(m, {accounts[1].id});
+        const auto& folders = m.accountsArea().foldersByAccount().at(accounts[0].id);
         MailViewModelProbe::setSelection(m, SidebarSelection::folder(folders.front().id));
         settle();
         spinFor(std::chrono::milliseconds(250)); // the folder list's fade-in

@@ -5,6 +5,7 @@
 
 #include "Models/MailRule.h"
 #include "Models/SavedSearchView.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -18,9 +19,9 @@ using SidebarSections = SidebarFixture;
 
 TEST_F(SidebarSections, MailboxBadgesComeFromTheCountersAndOnlyTheInboxIsEmphasized) {
     open();
-    ASSERT_EQ(model->unifiedInboxUnread(), 2);
-    model->setTotalStarred(5);
-    model->setTodoReminderCount(1234);
+    ASSERT_EQ(model->accountsArea().unifiedInboxUnread(), 2);
+    MailViewModelProbe::setTotalStarred(*model, 5);
+    MailViewModelProbe::setTodoReminderCount(*model, 1234);
     settle();
     EXPECT_EQ(mailboxRow(Kind::unifiedInbox)->badgeText(), QStringLiteral("2"));
     EXPECT_TRUE(mailboxRow(Kind::unifiedInbox)->inputs().emphasizeBadge);
@@ -160,8 +161,10 @@ TEST_F(SidebarSections, FooterStatusAndDotTable) {
     };
     const ColorScheme scheme = colorScheme(sidebar->palette());
     for (const FooterCase& c : cases) {
-        model->setSyncingAccountIds(c.syncing ? std::unordered_set<Uuid>{account.id} : std::unordered_set<Uuid>{});
-        model->setIdleConnectedAccountIds(c.idleLive ? std::unordered_set<Uuid>{account.id} : std::unordered_set<Uuid>{});
+        MailViewModelProbe::setSyncingAccountIds(*model, c.syncing ? std::unordered_set<Uuid>{account.id}
+                                                                   : std::unordered_set<Uuid>{});
+        MailViewModelProbe::setIdleConnectedAccountIds(
+            *model, c.idleLive ? std::unordered_set<Uuid>{account.id} : std::unordered_set<Uuid>{});
         model->preferences().setAutoSyncInterval(c.interval);
         settle();
         SyncStatusButton* status = sidebar->syncStatusButton();
@@ -283,7 +286,8 @@ TEST_F(SidebarSections, DemoExitButtonFollowsTheDemoAccounts) {
     click(sidebar->demoExitButton());
     EXPECT_TRUE(waitUntil([&] {
         settle();
-        return !model->hasDemoAccounts() && !sidebar->demoExitButton()->isVisibleTo(sidebar.get());
+        return !model->accountsArea().hasDemoAccounts() &&
+               !sidebar->demoExitButton()->isVisibleTo(sidebar.get());
     }));
 }
 

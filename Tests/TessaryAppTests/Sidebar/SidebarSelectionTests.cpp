@@ -3,6 +3,7 @@
 #include "SidebarFixture.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -15,8 +16,8 @@ class SidebarSelection_ : public SidebarFixture {
 protected:
     // Counts the syncs of the account that start from now on.
     void countSyncs() {
-        QObject::connect(model.get(), &MailViewModel::syncStateChanged, sidebar.get(), [this] {
-            const bool syncing = model->syncingAccountIds().contains(account.id);
+        QObject::connect(&model->accountsArea(), &AccountsArea::syncStateChanged, sidebar.get(), [this] {
+            const bool syncing = model->accountsArea().syncingAccountIds().contains(account.id);
             if (syncing && !wasSyncing) ++syncsStarted;
             wasSyncing = syncing;
         });
@@ -41,7 +42,7 @@ TEST_F(SidebarSelection_, AnEmptyFolderStartsExactlyOneOnDemandSync) {
     ASSERT_TRUE(waitUntil([&] {
         return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError;
     }));
-    ASSERT_TRUE(waitUntil([&] { return model->syncingAccountIds().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); }));
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(syncsStarted, 1);
 }
@@ -151,7 +152,7 @@ TEST_F(SidebarSelection_, MarkAllInboxReadSwitchesToEveryAccountsInbox) {
     MailViewModelProbe::setAccountFilterId(*model, account.id);
     settle();
     choose(contextMenu(mailboxRow(Kind::unifiedInbox)), QStringLiteral("将当前收件箱全部标为已读"));
-    ASSERT_TRUE(waitUntil([&] { return model->unifiedInboxUnread() == 0 && model->list().messages().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return model->accountsArea().unifiedInboxUnread() == 0 && model->list().messages().size() == 2; }));
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     EXPECT_FALSE(model->navigation().accountFilterId().has_value());
     for (std::uint32_t uid : {1u, 2u}) EXPECT_TRUE(seed->fetchMessageDetail(MailMessage::identifier(inbox.id, uid))->isRead);
@@ -161,7 +162,7 @@ TEST_F(SidebarSelection_, MarkAllReadOnUnreadKeepsTheAccountFilter) {
     open();
     MailViewModelProbe::setAccountFilterId(*model, account.id);
     choose(contextMenu(mailboxRow(Kind::unread)), QStringLiteral("全部标为已读"));
-    ASSERT_TRUE(waitUntil([&] { return model->totalUnread() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return model->accountsArea().totalUnread() == 0; }));
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unread));
     EXPECT_EQ(model->navigation().accountFilterId(), std::optional<Uuid>(account.id));
 }

@@ -1,6 +1,7 @@
 // Real drags under a window system: a drag started in this application onto sidebar rows, the
 // row's look while the drag is over it, and the message it moves through the real view model.
 #include "../Sidebar/SidebarFixture.h"
+#include "ViewModels/AccountsArea.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -93,7 +94,7 @@ TEST_F(SidebarRealDrag, APayloadOfNoKnownMessageIsTakenAndChangesNothing) {
     data->setText(QStringLiteral("tessary-msg:no-such-message"));
     EXPECT_NE(dragOnto(sidebar.get(), data, mailboxRow(SidebarSelection::Kind::starred), [] {}), Qt::IgnoreAction);
     spinFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(model->totalStarred(), 0);
+    EXPECT_EQ(model->accountsArea().totalStarred(), 0);
     EXPECT_EQ(model->list().messages().size(), 2u);
 }
 

@@ -3,6 +3,7 @@
 #include "TemplateManagerFixture.h"
 
 #include "ScopedTimeZone.h"
+#include "ViewModels/AccountsArea.h"
 #include "Views/DesignSystem/TessaryLogoMark.h"
 #include "Views/Workspace/TemplateManagerPanels.h"
 #include "Views/Workspace/TemplatePreview.h"
@@ -104,10 +105,11 @@ TEST_F(TemplateManagerTest, ThePreviewFollowsTheSampleFieldsAndShowsOnlyTheRowsT
     // With an account, the identity line names it and the sender.
     MailAccount account = makeAccount(1);
     account.displayName = "Zhang San";
-    model->setAccounts({account});
+    MailViewModelProbe::setAccounts(*model, {account});
     EXPECT_TRUE(preview().identityLabel()->isVisible());
-    EXPECT_EQ(preview().identityLabel()->text(),
-              QStringLiteral("默认身份：") + model->disambiguatedLabel(account) + QStringLiteral(" · 落款「Zhang San」"));
+    EXPECT_EQ(preview().identityLabel()->text(), QStringLiteral("默认身份：") +
+                                                     model->accountsArea().disambiguatedLabel(account) +
+                                                     QStringLiteral(" · 落款「Zhang San」"));
 }
 
 TEST_F(TemplateManagerTest, APlaceholderButtonAppendsToTheEndOfTheBodyAndNeverTouchesTheSubject) {

@@ -22,8 +22,8 @@ protected:
         me.id = Uuid::random();
         me.emailAddress = "me@example.com";
         me.displayName = "Work";
-        model.setAccounts({me});
-        model.setAccountsById({{me.id, me}});
+        MailViewModelProbe::setAccounts(model, {me});
+        MailViewModelProbe::setAccountsById(model, {{me.id, me}});
     }
     MailMessage incoming(std::string subject) const {
         MailMessage message;
@@ -146,7 +146,7 @@ TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) 
     MailFolder folder;
     folder.id = "x::INBOX";
     folder.accountId = other.id;
-    model.setFoldersById({{folder.id, folder}});
+    MailViewModelProbe::setFoldersById(model, {{folder.id, folder}});
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(folder.id));
     MailViewModelProbe::setAccountFilterId(model, me.id);
     model.openCompose();

@@ -11,6 +11,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -73,7 +74,7 @@ protected:
         }
         model = std::make_unique<MailViewModel>(desktop.services());
         finish(model->bootstrap());
-        ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped() && !model->list().visibleMessages().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->accountsArea().hasBootstrapped() && !model->list().visibleMessages().empty(); }));
     }
 
     // Makes the store refuse to delete messages, the way a full or damaged disk would.
@@ -124,7 +125,7 @@ TEST_F(DemoWorkspaceActions, ReadAndStarTogglesWriteTheStoreAndTheRow) {
     finish(model->toggleRead(model->list().visibleMessages().front()));
     EXPECT_EQ(stored(target.id)->isRead, !target.isRead);
     const auto counts = MailStore(StorageLocationManager::activeDatabaseURL()).unreadCounts();
-    EXPECT_EQ(model->unifiedInboxUnread(), counts.inbox);
+    EXPECT_EQ(model->accountsArea().unifiedInboxUnread(), counts.inbox);
 }
 
 TEST_F(DemoWorkspaceActions, DeletingMovesTheSelectionOnAndUndoBringsItBack) {
@@ -215,9 +216,9 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     const auto unread = std::find_if(model->list().messages().begin(), model->list().messages().end(),
                                      [](const MailMessage& m) { return !m.isRead; });
     ASSERT_NE(unread, model->list().messages().end());
-    const MailAccount owner = *model->account(unread->accountId);
+    const MailAccount owner = *model->accountsArea().account(unread->accountId);
     std::optional<MailFolder> elsewhere;
-    for (const MailFolder& candidate : model->foldersByAccount().at(first.accountId))
+    for (const MailFolder& candidate : model->accountsArea().foldersByAccount().at(first.accountId))
         if (candidate.id != first.folderId) elsewhere = candidate;
     ASSERT_TRUE(elsewhere);
     refuseMessageChanges();
@@ -251,8 +252,8 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     const auto visible = model->list().visibleMessages();
     const auto patches = model->list().messageMutationPatches();
     const auto checked = model->list().checkedMessageIds();
-    const std::int64_t inboxUnread = model->unifiedInboxUnread(), unreadTotal = model->totalUnread(),
-                       starred = model->totalStarred(), todo = model->todoReminderCount();
+    const std::int64_t inboxUnread = model->accountsArea().unifiedInboxUnread(), unreadTotal = model->accountsArea().totalUnread(),
+                       starred = model->accountsArea().totalStarred(), todo = model->accountsArea().todoReminderCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model->presentation().showBanner(QStringLiteral("before"));
@@ -267,10 +268,10 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
         EXPECT_EQ(model->list().messageMutationPatches(), patches);
         EXPECT_EQ(model->list().checkedMessageIds(), checked);
         EXPECT_TRUE(model->list().isSelectionMode());
-        EXPECT_EQ(model->unifiedInboxUnread(), inboxUnread);
-        EXPECT_EQ(model->totalUnread(), unreadTotal);
-        EXPECT_EQ(model->totalStarred(), starred);
-        EXPECT_EQ(model->todoReminderCount(), todo);
+        EXPECT_EQ(model->accountsArea().unifiedInboxUnread(), inboxUnread);
+        EXPECT_EQ(model->accountsArea().totalUnread(), unreadTotal);
+        EXPECT_EQ(model->accountsArea().totalStarred(), starred);
+        EXPECT_EQ(model->accountsArea().todoReminderCount(), todo);
         EXPECT_TRUE(model->canUndoLastDelete());
     }
     EXPECT_TRUE(stored(first.id));

@@ -1,6 +1,7 @@
 // The full reload: what it reads, how far it gets when a read fails, the legacy signatures it
 // carries into the store and the address suggestions.
 #include "StoredWorkspace.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -47,23 +48,23 @@ TEST_F(FullReload, ReadsEveryCollectionAndTheBadgeCountsTheInboxesOnly) {
 
     MailViewModel& model = started();
     EXPECT_FALSE(model.presentation().bannerNotice());
-    ASSERT_EQ(model.accounts().size(), 2u);
-    EXPECT_EQ(model.accounts()[0].id, older.id);
-    EXPECT_EQ(model.accounts()[1].id, newer.id);
-    EXPECT_EQ(model.accountsById().size(), 2u);
-    EXPECT_EQ(model.accountsById().at(newer.id).emailAddress, newer.emailAddress);
+    ASSERT_EQ(model.accountsArea().accounts().size(), 2u);
+    EXPECT_EQ(model.accountsArea().accounts()[0].id, older.id);
+    EXPECT_EQ(model.accountsArea().accounts()[1].id, newer.id);
+    EXPECT_EQ(model.accountsArea().accountsById().size(), 2u);
+    EXPECT_EQ(model.accountsArea().accountsById().at(newer.id).emailAddress, newer.emailAddress);
     // An account without folders has no entry at all.
-    ASSERT_EQ(model.foldersByAccount().size(), 1u);
-    EXPECT_EQ(model.foldersByAccount().at(older.id).size(), 2u);
-    EXPECT_EQ(model.foldersByAccount().at(older.id).front().id, inbox.id);
-    EXPECT_EQ(model.foldersById().size(), 2u);
-    EXPECT_EQ(model.folder(archive.id)->role, FolderRole::archive);
+    ASSERT_EQ(model.accountsArea().foldersByAccount().size(), 1u);
+    EXPECT_EQ(model.accountsArea().foldersByAccount().at(older.id).size(), 2u);
+    EXPECT_EQ(model.accountsArea().foldersByAccount().at(older.id).front().id, inbox.id);
+    EXPECT_EQ(model.accountsArea().foldersById().size(), 2u);
+    EXPECT_EQ(model.accountsArea().folder(archive.id)->role, FolderRole::archive);
     EXPECT_EQ(model.workspace().rules().size(), 1u);
     EXPECT_EQ(model.workspace().contacts().size(), 1u);
     EXPECT_EQ(model.workspace().templates().size(), BuiltInTemplates::all().size());
 
-    EXPECT_EQ(model.unifiedInboxUnread(), 1);
-    EXPECT_EQ(model.totalUnread(), 4);
+    EXPECT_EQ(model.accountsArea().unifiedInboxUnread(), 1);
+    EXPECT_EQ(model.accountsArea().totalUnread(), 4);
     ASSERT_EQ(desktop.notifications->badges.size(), 1u);
     EXPECT_EQ(desktop.notifications->badges[0].unreadCount, 1);
     EXPECT_TRUE(desktop.notifications->badges[0].enabled);
@@ -94,7 +95,7 @@ TEST_P(ReloadFailure, StopsOrSubstitutesAtTheFailingRead) {
     seed->upsertFolders({firstInbox});
     seed->upsertMessage(makeMessage(firstInbox, 1, "first"));
     MailViewModel& model = started();
-    ASSERT_EQ(model.accounts().size(), 1u);
+    ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
     ASSERT_EQ(desktop.notifications->badges.size(), 1u);
     ASSERT_FALSE(model.presentation().bannerNotice());
 
@@ -115,14 +116,14 @@ TEST_P(ReloadFailure, StopsOrSubstitutesAtTheFailingRead) {
         EXPECT_TRUE(model.presentation().bannerNotice()->message.contains(QStringLiteral("no such table")))
             << model.presentation().bannerNotice()->message.toStdString();
     }
-    EXPECT_EQ(model.accounts().size(), c.accountsRead ? 2u : 1u);
-    EXPECT_EQ(model.accountsById().size(), c.accountsRead ? 2u : 1u);
+    EXPECT_EQ(model.accountsArea().accounts().size(), c.accountsRead ? 2u : 1u);
+    EXPECT_EQ(model.accountsArea().accountsById().size(), c.accountsRead ? 2u : 1u);
     EXPECT_EQ(model.workspace().rules().size(), c.accountsRead && c.rulesRead ? 1u : 0u);
     const size_t builtIn = BuiltInTemplates::all().size();
     EXPECT_EQ(model.workspace().templates().size(), c.accountsRead && c.templatesRead ? builtIn + 1 : builtIn);
-    EXPECT_EQ(model.foldersById().size(), c.foldersRead ? 2u : 1u);
-    EXPECT_EQ(model.foldersByAccount().contains(second.id), c.foldersRead);
-    EXPECT_EQ(model.unifiedInboxUnread(), c.countsRead ? 2 : 1);
+    EXPECT_EQ(model.accountsArea().foldersById().size(), c.foldersRead ? 2u : 1u);
+    EXPECT_EQ(model.accountsArea().foldersByAccount().contains(second.id), c.foldersRead);
+    EXPECT_EQ(model.accountsArea().unifiedInboxUnread(), c.countsRead ? 2 : 1);
     EXPECT_EQ(desktop.notifications->badges.size(), c.countsRead ? 2u : 1u);
     EXPECT_EQ(model.list().messages().size(), c.countsRead ? 2u : 1u);
 }

@@ -2,6 +2,7 @@
 // failure that leaves the view model without a store, and what starts after the first load.
 #include "Storage/InMemorySecretStore.h"
 #include "StoredWorkspace.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -22,12 +23,13 @@ TEST_F(Startup, OverlappingCallsOpenTheStoreOnceAndFinishAfterTheFirstLoad) {
     seed->upsertAccount(testing::makeAccount(1));
     MailViewModel& model = makeModel();
     std::optional<size_t> accountsWhenBootstrapped;
-    QObject::connect(&model, &MailViewModel::syncStateChanged, &model, [&] {
-        if (model.hasBootstrapped() && !accountsWhenBootstrapped) accountsWhenBootstrapped = model.accounts().size();
+    QObject::connect(&model.accountsArea(), &AccountsArea::syncStateChanged, &model, [&] {
+        if (model.accountsArea().hasBootstrapped() && !accountsWhenBootstrapped)
+            accountsWhenBootstrapped = model.accountsArea().accounts().size();
     });
     model.bootstrap();
     model.bootstrap();
-    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.accountsArea().hasBootstrapped(); }));
     model.bootstrap();
     testing::spinFor(std::chrono::milliseconds(300));
 
@@ -76,7 +78,9 @@ struct OrderedDesktop {
             return std::make_shared<int>(0);
         }
     };
-    void note(const char* what) { entries.emplace_back(what, model && model->hasBootstrapped()); }
+    void note(const char* what) {
+        entries.emplace_back(what, model && model->accountsArea().hasBootstrapped());
+    }
     DesktopServices services() {
         DesktopServices services;
         services.notifications = std::make_shared<Notifications>(this);
@@ -130,7 +134,7 @@ TEST_F(UnopenableStore, OneErrorBannerNothingStartsAndALaterCallTriesAgain) {
     QObject::connect(&model.presentation(), &PresentationArea::bannerChanged, &model,
                      [&] { banners.push_back(model.presentation().bannerNotice()); });
     model.bootstrap();
-    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.accountsArea().hasBootstrapped(); }));
     testing::spinFor(std::chrono::milliseconds(300));
 
     ASSERT_EQ(banners.size(), 1u);
@@ -172,9 +176,9 @@ TEST_P(LockAtLaunch, LocksBeforeTheStoreIsOpenedWhenBothPreferencesAreOn) {
     model.bootstrap();
     // Synchronously, before the store is opened on the pool.
     EXPECT_EQ(model.lock().isLocked(), c.locked);
-    EXPECT_FALSE(model.hasBootstrapped());
+    EXPECT_FALSE(model.accountsArea().hasBootstrapped());
     EXPECT_EQ(desktop.readers->privacyLockCalls, c.locked ? std::vector<bool>{true} : std::vector<bool>{});
-    ASSERT_TRUE(waitUntil([&] { return model.hasBootstrapped(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.accountsArea().hasBootstrapped(); }));
     EXPECT_EQ(model.lock().isLocked(), c.locked);
     EXPECT_EQ(desktop.notifications->badges.size(), c.storeOpens ? 1u : 0u);
 }

@@ -4,6 +4,7 @@
 #include "SendingWorkspace.h"
 
 #include "Models/MailTemplate.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 namespace tessary::testing {
@@ -74,7 +75,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
 
     // Another selection, the account's own Drafts folder among them, only has its counters refreshed.
     reload(); // the local Drafts folder the first save made
-    const MailFolder drafts = model->foldersByAccount().at(account.id).front();
+    const MailFolder drafts = model->accountsArea().foldersByAccount().at(account.id).front();
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(drafts.id));
     EXPECT_FALSE(finish([&] { return model->reloadMessages(); }));
     const std::optional<std::string> second = save("More words", first);
@@ -92,13 +93,14 @@ TEST_F(Drafts, SavingByHandReloadsAndNamesTheAccount) {
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(makeAccount(7).id, "Nobody's"), std::nullopt); }));
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_EQ(banner(), QStringLiteral("保存草稿失败：未找到发件账户，或本地数据库未打开"));
-    EXPECT_TRUE(model->foldersByAccount().empty());
+    EXPECT_TRUE(model->accountsArea().foldersByAccount().empty());
 
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(account.id, "Kept"), std::nullopt); }));
     EXPECT_EQ(banner(), QStringLiteral("草稿已保存至「Account 1」草稿箱"));
     EXPECT_FALSE(model->presentation().bannerNotice()->isError);
-    ASSERT_EQ(model->foldersByAccount().at(account.id).size(), 1u); // the full reload saw the new Drafts folder
-    EXPECT_EQ(model->foldersByAccount().at(account.id).front().role, FolderRole::drafts);
+    // The full reload saw the new Drafts folder.
+    ASSERT_EQ(model->accountsArea().foldersByAccount().at(account.id).size(), 1u);
+    EXPECT_EQ(model->accountsArea().foldersByAccount().at(account.id).front().role, FolderRole::drafts);
 
     execute("CREATE TRIGGER no_drafts BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(account.id, "Refused"), std::nullopt); }));

@@ -1,5 +1,6 @@
 // The undo-send window without a server: what the toast shows, and the sends that cannot start.
 #include "SendingWorkspace.h"
+#include "ViewModels/SendingArea.h"
 
 
 namespace tessary::testing {
@@ -22,19 +23,19 @@ TEST_F(UndoSend, TheToastNamesTheFirstRecipientAndTheAccount) {
         const OutgoingMessage message{.fromAccountId = account.id, .to = c.to, .cc = {address(std::nullopt, "cc@x.test")},
                                       .subject = "Hello"};
         EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(message, std::nullopt); }));
-        ASSERT_TRUE(model->presentation().pendingSend());
-        EXPECT_EQ(model->presentation().pendingSend()->recipientSummary, c.summary);
-        EXPECT_EQ(model->presentation().pendingSend()->accountName, QStringLiteral("Account 1"));
-        EXPECT_EQ(model->presentation().pendingSend()->remainingSeconds, 5);
-        model->cancelPendingSendAndReopen();
-        EXPECT_FALSE(model->presentation().pendingSend());
+        ASSERT_TRUE(model->sending().pendingSend());
+        EXPECT_EQ(model->sending().pendingSend()->recipientSummary, c.summary);
+        EXPECT_EQ(model->sending().pendingSend()->accountName, QStringLiteral("Account 1"));
+        EXPECT_EQ(model->sending().pendingSend()->remainingSeconds, 5);
+        model->sending().cancelPendingSendAndReopen();
+        EXPECT_FALSE(model->sending().pendingSend());
     }
     EXPECT_EQ(desktop.openedComposers.size(), 3u);
 
     // With nothing pending, undo only clears the toast.
     MailViewModelProbe::setBannerNotice(*model, std::nullopt);
-    model->cancelPendingSendAndReopen();
-    model->sendPendingImmediately();
+    model->sending().cancelPendingSendAndReopen();
+    model->sending().sendPendingImmediately();
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(desktop.openedComposers.size(), 3u);
 }
@@ -44,7 +45,7 @@ TEST_F(UndoSend, ASendFromAnUnknownAccountDoesNotStart) {
     const OutgoingMessage message{.fromAccountId = makeAccount(4).id, .to = {address("Ann", "ann@x.test")}, .subject = "Hi"};
     EXPECT_EQ(finish([&] { return model->scheduleSendWithUndo(message, "d::draft-1"); }),
               std::string("未找到发件账户，或本地数据库未打开"));
-    EXPECT_FALSE(model->presentation().pendingSend());
+    EXPECT_FALSE(model->sending().pendingSend());
     EXPECT_FALSE(model->presentation().bannerNotice());
 }
 

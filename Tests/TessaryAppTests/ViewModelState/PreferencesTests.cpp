@@ -2,6 +2,7 @@
 // that store every time, notify only a change and run their effect every time.
 #include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
@@ -59,7 +60,7 @@ TEST_F(Preferences, FreshInstallationHasTheDefaultsAndWritesNoKey) {
     EXPECT_EQ(desktop.notifications->authorizationRequests, 0);
     EXPECT_TRUE(desktop.notifications->badges.empty());
     EXPECT_EQ(desktop.wake->registrations, 0);
-    EXPECT_FALSE(model.hasBootstrapped());
+    EXPECT_FALSE(model.accountsArea().hasBootstrapped());
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
 }
 
@@ -144,7 +145,7 @@ TEST_F(Preferences, EffectsRunOnEveryAssignment) {
     model.preferences().setEnableNewMailNotifications(true);
     EXPECT_EQ(desktop.notifications->authorizationRequests, 2);
 
-    model.setUnifiedInboxUnread(1200);
+    MailViewModelProbe::setUnifiedInboxUnread(model, 1200);
     model.preferences().setShowDockUnreadBadge(true);
     model.preferences().setShowDockUnreadBadge(false);
     ASSERT_EQ(desktop.notifications->badges.size(), 2u);
@@ -157,14 +158,14 @@ TEST(ViewModelState, ObservableStateNotifiesItsGroupOnlyOnChange) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
     QSignalSpy navigation(&model.navigation(), &Navigation::changed);
-    QSignalSpy counts(&model, &MailViewModel::countsChanged);
+    QSignalSpy counts(&model.accountsArea(), &AccountsArea::countsChanged);
 
     MailViewModelProbe::setSearchQuery(model, QStringLiteral("invoice"));
     MailViewModelProbe::setSearchQuery(model, QStringLiteral("invoice"));
     MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_EQ(navigation.count(), 1);
-    model.setTotalStarred(3);
-    model.setTotalStarred(3);
+    MailViewModelProbe::setTotalStarred(model, 3);
+    MailViewModelProbe::setTotalStarred(model, 3);
     EXPECT_EQ(counts.count(), 1);
     EXPECT_EQ(navigation.count(), 1);
 }
@@ -193,17 +194,17 @@ TEST(ViewModelState, AccountAndFolderLookups) {
     MailAccount listedOnly;
     listedOnly.id = Uuid::random();
     listedOnly.color = AccountColor::pink;
-    model.setAccounts({indexed, listedOnly});
-    model.setAccountsById({{indexed.id, indexed}});
+    MailViewModelProbe::setAccounts(model, {indexed, listedOnly});
+    MailViewModelProbe::setAccountsById(model, {{indexed.id, indexed}});
     MailFolder folder;
     folder.id = "a::INBOX";
-    model.setFoldersById({{folder.id, folder}});
+    MailViewModelProbe::setFoldersById(model, {{folder.id, folder}});
 
-    ASSERT_TRUE(model.account(listedOnly.id));
-    EXPECT_EQ(model.account(listedOnly.id)->color, AccountColor::pink);
-    EXPECT_FALSE(model.account(Uuid::random()));
-    EXPECT_TRUE(model.folder("a::INBOX"));
-    EXPECT_FALSE(model.folder("a::Nope"));
+    ASSERT_TRUE(model.accountsArea().account(listedOnly.id));
+    EXPECT_EQ(model.accountsArea().account(listedOnly.id)->color, AccountColor::pink);
+    EXPECT_FALSE(model.accountsArea().account(Uuid::random()));
+    EXPECT_TRUE(model.accountsArea().folder("a::INBOX"));
+    EXPECT_FALSE(model.accountsArea().folder("a::Nope"));
 
     // Aura: a folder selection gives no colour by itself; a missing account falls through.
     MailViewModelProbe::setSelection(model, SidebarSelection::folder("a::INBOX"));

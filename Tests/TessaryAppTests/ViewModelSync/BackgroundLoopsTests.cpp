@@ -2,6 +2,7 @@
 // after a wake, how preference assignments restart them, and stopping them all.
 #include "SyncTestSupport.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QCoroTask>
@@ -50,15 +51,15 @@ TEST_F(BackgroundLoops, WatchersRunForEligibleAccountsWhilePushIsOnAndAnEngineEx
     EXPECT_EQ(MailViewModelProbe::watchedAccountIds(*model), std::unordered_set<Uuid>{work.id});
 
     // The same value again restarts them: the connected set starts over.
-    model->setIdleConnectedAccountIds({work.id});
+    MailViewModelProbe::setIdleConnectedAccountIds(*model, {work.id});
     model->preferences().setEnableIMAPIdlePush(true);
-    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().idleConnectedAccountIds().empty());
     EXPECT_EQ(MailViewModelProbe::watchedAccountIds(*model), std::unordered_set<Uuid>{work.id});
 
-    model->setIdleConnectedAccountIds({work.id});
+    MailViewModelProbe::setIdleConnectedAccountIds(*model, {work.id});
     model->preferences().setEnableIMAPIdlePush(false);
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
-    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().idleConnectedAccountIds().empty());
 
     // The same accounts under a view model without a store or an engine.
     const std::vector<MailAccount> accounts = model->accounts();
@@ -71,13 +72,13 @@ TEST_F(BackgroundLoops, WatchersRunForEligibleAccountsWhilePushIsOnAndAnEngineEx
 TEST_F(BackgroundLoops, ATickIsSkippedWholeWhileAnySyncIsUnderWay) {
     const MailAccount work = addAccount("Work", closedPort());
     // Another account's sync is enough to skip the tick for every account.
-    model->setSyncingAccountIds({Uuid::random()});
+    MailViewModelProbe::setSyncingAccountIds(*model, {Uuid::random()});
     model->preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
     testing::spinFor(400ms);
     EXPECT_EQ(reloads(), 0u);
     EXPECT_FALSE(stored(work).lastError);
 
-    model->setSyncingAccountIds({});
+    MailViewModelProbe::setSyncingAccountIds(*model, {});
     ASSERT_TRUE(testing::waitUntil([&] { return reloads() > 0; }));
     // The loop's sync is silent: the failure is recorded by the engine, no banner shows it.
     EXPECT_TRUE(stored(work).lastError);
@@ -131,11 +132,11 @@ TEST_F(BackgroundLoops, StoppingEndsLoopWatchersAndDispatcher) {
     const TaskHandle dispatcher;
     MailViewModelProbe::scheduledSendPollTask(*model) = dispatcher;
     const TaskHandle loop = *MailViewModelProbe::autoSyncTask(*model);
-    model->setIdleConnectedAccountIds({Uuid::random()});
+    MailViewModelProbe::setIdleConnectedAccountIds(*model, {Uuid::random()});
 
     model->stopBackgroundSyncTasks();
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
-    EXPECT_TRUE(model->idleConnectedAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().idleConnectedAccountIds().empty());
     EXPECT_FALSE(MailViewModelProbe::autoSyncTask(*model));
     EXPECT_TRUE(loop.isCancelled());
     EXPECT_FALSE(MailViewModelProbe::scheduledSendPollTask(*model));

@@ -1,6 +1,7 @@
 // The view model's side of a sync: the per-account guard, who takes part in a sync of all
 // accounts, failure banners and their silent forms, and the count of busy-server failures.
 #include "SyncTestSupport.h"
+#include "ViewModels/AccountsArea.h"
 
 #include <QCoroTask>
 
@@ -50,11 +51,11 @@ TEST_F(SyncOrchestration, RequestsForAnAccountThatIsSyncingAreDroppedWithoutABan
     const MailAccount work = addAccount("Work", server.port());
     const MailFolder archive{.id = MailFolder::identifier(work.id, "Archive"), .accountId = work.id,
                              .imapName = "Archive", .displayName = "Archive", .delimiter = "/"};
-    model->setFoldersById({{archive.id, archive}});
+    MailViewModelProbe::setFoldersById(*model, {{archive.id, archive}});
 
     auto first = model->syncAccount(work, false, false);
     ASSERT_TRUE(testing::waitUntil([&] { return server.contacted.load(); }));
-    EXPECT_EQ(model->syncingAccountIds(), std::unordered_set<Uuid>{work.id});
+    EXPECT_EQ(model->accountsArea().syncingAccountIds(), std::unordered_set<Uuid>{work.id});
 
     // Each returns at once while the first sync holds the account.
     QCoro::waitFor(model->syncAccount(work, false, true));
@@ -62,11 +63,11 @@ TEST_F(SyncOrchestration, RequestsForAnAccountThatIsSyncingAreDroppedWithoutABan
     QCoro::waitFor(model->syncFolderOnDemand(archive.id));
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(reloads(), 0u);
-    EXPECT_EQ(model->syncingAccountIds(), std::unordered_set<Uuid>{work.id});
+    EXPECT_EQ(model->accountsArea().syncingAccountIds(), std::unordered_set<Uuid>{work.id});
 
     server.release();
     QCoro::waitFor(first);
-    EXPECT_TRUE(model->syncingAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
     // The first sync alone reached the server and reported.
     EXPECT_EQ(MailViewModelProbe::busyFailures(*model, work.id), 1);
 }
@@ -77,8 +78,8 @@ TEST_F(SyncOrchestration, EachKindOfSyncIsSkippedWhileItsAccountIsMarkedSyncing)
     const MailAccount work = addAccount("Work", peer.port());
     const MailFolder inbox{.id = MailFolder::identifier(work.id, "INBOX"), .accountId = work.id,
                            .imapName = "INBOX", .displayName = "INBOX", .delimiter = "/", .role = FolderRole::inbox};
-    model->setFoldersById({{inbox.id, inbox}});
-    model->setSyncingAccountIds({work.id});
+    MailViewModelProbe::setFoldersById(*model, {{inbox.id, inbox}});
+    MailViewModelProbe::setSyncingAccountIds(*model, {work.id});
 
     QCoro::waitFor(model->syncAccount(work, false, true));
     QCoro::waitFor(model->syncInboxFast(work, false));
@@ -88,7 +89,7 @@ TEST_F(SyncOrchestration, EachKindOfSyncIsSkippedWhileItsAccountIsMarkedSyncing)
 
     EXPECT_FALSE(contacted);
     EXPECT_FALSE(model->presentation().bannerNotice());
-    EXPECT_EQ(model->syncingAccountIds(), std::unordered_set<Uuid>{work.id});
+    EXPECT_EQ(model->accountsArea().syncingAccountIds(), std::unordered_set<Uuid>{work.id});
     EXPECT_FALSE(stored(work).lastError);
 }
 
@@ -142,7 +143,7 @@ TEST_F(SyncOrchestration, FailuresShowTheirBannerOnlyWhenNotSilentExceptForFolde
         const MailAccount work = addAccount("Work", closedPort());
         const MailFolder archive{.id = MailFolder::identifier(work.id, "Archive"), .accountId = work.id,
                                  .imapName = "Archive", .displayName = "归档", .delimiter = "/"};
-        model->setFoldersById({{archive.id, archive}});
+        MailViewModelProbe::setFoldersById(*model, {{archive.id, archive}});
         switch (c.kind) {
         case Kind::full: QCoro::waitFor(model->syncAccount(work, c.silent, false)); break;
         case Kind::fullWithReload: QCoro::waitFor(model->syncAccount(work, c.silent, true)); break;
@@ -150,7 +151,7 @@ TEST_F(SyncOrchestration, FailuresShowTheirBannerOnlyWhenNotSilentExceptForFolde
         case Kind::folder: QCoro::waitFor(model->syncFolderOnDemand(archive.id)); break;
         }
         EXPECT_EQ(reloads() - before, c.reloads);
-        EXPECT_TRUE(model->syncingAccountIds().empty());
+        EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
         // Not a busy server: nothing is counted.
         EXPECT_FALSE(MailViewModelProbe::busyFailures(*model, work.id));
         if (!c.banner) {
@@ -292,7 +293,8 @@ TEST_F(SyncOrchestration, FolderSyncIgnoresDemoAccountsUnknownFoldersAndTheEnabl
                                     .imapName = "INBOX", .displayName = "收件箱", .delimiter = "/"};
     const MailFolder orphan{.id = MailFolder::identifier(Uuid::random(), "INBOX"), .accountId = Uuid::random(),
                             .imapName = "INBOX", .displayName = "收件箱", .delimiter = "/"};
-    model->setFoldersById({{demoFolder.id, demoFolder}, {disabledFolder.id, disabledFolder}, {orphan.id, orphan}});
+    MailViewModelProbe::setFoldersById(
+        *model, {{demoFolder.id, demoFolder}, {disabledFolder.id, disabledFolder}, {orphan.id, orphan}});
 
     for (const std::string& id : {demoFolder.id, orphan.id, std::string("no such folder")}) {
         QCoro::waitFor(model->syncFolderOnDemand(id));
@@ -310,7 +312,7 @@ TEST_F(SyncOrchestration, WithoutAnEngineNothingHappens) {
     QCoro::waitFor(model->syncInboxFast(work, false));
     QCoro::waitFor(model->syncAllAccounts(false));
     EXPECT_FALSE(model->presentation().bannerNotice());
-    EXPECT_TRUE(model->syncingAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
     EXPECT_FALSE(stored(work).lastError);
 }
 
@@ -336,12 +338,12 @@ TEST_F(SyncOrchestration, ClosingTheStoreWaitsForASyncUnderWayAndRefusesNewOnes)
     QCoro::waitFor(model->syncAccount(second, false, true));
     QCoro::waitFor(model->syncInboxFast(second, false));
     EXPECT_FALSE(contacted);
-    EXPECT_EQ(model->syncingAccountIds(), std::unordered_set<Uuid>{work.id});
+    EXPECT_EQ(model->accountsArea().syncingAccountIds(), std::unordered_set<Uuid>{work.id});
 
     server.release();
     ASSERT_TRUE(testing::waitUntil([&] { return drained; }));
     // The sync had finished with its reload and banner before the store could go.
-    EXPECT_TRUE(model->syncingAccountIds().empty());
+    EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
     EXPECT_TRUE(bannerText().startsWith(QStringLiteral("Work 同步失败："))) << bannerText().toStdString();
     QCoro::waitFor(running);
     MailViewModelProbe::storeWork(*model).resumeAccepting();

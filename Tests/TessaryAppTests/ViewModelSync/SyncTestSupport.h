@@ -8,6 +8,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/InMemorySecretStore.h"
+#include "ViewModels/AccountsArea.h"
 
 #include <QSettings>
 
@@ -65,9 +66,9 @@ protected:
         account.isDemo = demo;
         store->upsertAccount(account);
         secrets->savePassword("secret", account.id);
-        auto listed = model->accounts();
+        auto listed = model->accountsArea().accounts();
         listed.push_back(account);
-        model->setAccounts(std::move(listed));
+        MailViewModelProbe::setAccounts(*model, std::move(listed));
         return account;
     }
 

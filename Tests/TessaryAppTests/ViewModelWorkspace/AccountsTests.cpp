@@ -5,6 +5,7 @@
 
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/Navigation.h"
 
 #include <filesystem>
@@ -44,12 +45,13 @@ TEST_F(Accounts, EveryOperationDoesNothingBeforeTheStoreIsOpen) {
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
     // The first sync goes on after the save returns.
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     finish(model.deleteAccount(account));
     finish(model.loadDemoWorkspace());
     finish(model.clearDemoWorkspace());
     EXPECT_TRUE(banners.empty());
-    EXPECT_TRUE(model.accounts().empty());
+    EXPECT_TRUE(model.accountsArea().accounts().empty());
     EXPECT_FALSE(storedSecret(account.id));
 }
 
@@ -57,40 +59,46 @@ TEST_F(Accounts, AnEmptyOrAbsentSecretKeepsTheStoredOneAndANewOneReplacesIt) {
     start();
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("first secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "first secret");
     finish(model.saveAccount(account, std::nullopt));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     finish(model.saveAccount(account, QString()));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "first secret");
     finish(model.saveAccount(account, QStringLiteral("second secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "second secret");
-    ASSERT_EQ(model.accounts().size(), 1u);
+    ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
 }
 
 TEST_F(Accounts, TheSuccessBannerComesBeforeTheFirstSyncsOwnBanners) {
     start();
     const MailAccount account = offlineAccount(1); // disabled: the first sync runs all the same
     finish(model.saveAccount(account, QStringLiteral("secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     ASSERT_GE(banners.size(), 2u);
     EXPECT_EQ(banners.front(), success("已保存邮箱账号「Account 1」"));
     EXPECT_TRUE(banners.back().isError) << banners.back().message.toStdString(); // the server refused
-    ASSERT_EQ(model.accounts().size(), 1u);
-    EXPECT_EQ(model.accounts().front().id, account.id);
+    ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
+    EXPECT_EQ(model.accountsArea().accounts().front().id, account.id);
 }
 
 TEST_F(Accounts, SavingReportsWhetherAccountAndSecretWereStoredAndReadBack) {
     start();
     EXPECT_TRUE(finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret"))));
-    ASSERT_EQ(model.accounts().size(), 1u);
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
 
     refuse("INSERT", "accounts");
     EXPECT_FALSE(finish(model.saveAccount(offlineAccount(2), QStringLiteral("secret"))));
-    EXPECT_EQ(model.accounts().size(), 1u);
+    EXPECT_EQ(model.accountsArea().accounts().size(), 1u);
 }
 
 TEST_F(Accounts, ASecretThatCannotBeStoredLeavesTheRowButNoReloadOrSync) {
@@ -99,20 +107,22 @@ TEST_F(Accounts, ASecretThatCannotBeStoredLeavesTheRowButNoReloadOrSync) {
     std::filesystem::create_directories(dataDirectory() / ".vault.key");
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0].isError);
     EXPECT_TRUE(banners[0].message.startsWith(QStringLiteral("保存账号失败："))) << banners[0].message.toStdString();
     EXPECT_GT(banners[0].message.size(), QStringLiteral("保存账号失败：").size());
     ASSERT_EQ(database().fetchAccounts().size(), 1u);
-    EXPECT_TRUE(model.accounts().empty());
+    EXPECT_TRUE(model.accountsArea().accounts().empty());
 }
 
 TEST_F(Accounts, AnAccountRowThatCannotBeWrittenShowsTheStoresError) {
     start();
     refuse("INSERT", "accounts");
     finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_EQ(banners[0], failure("保存账号失败：数据库执行失败：refused"));
     EXPECT_TRUE(database().fetchAccounts().empty());
@@ -143,9 +153,10 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         finish(model.saveAccount(gone, QStringLiteral("gone secret")));
-        EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                       std::chrono::seconds(60)));
         storeAccounts({kept});
-        ASSERT_EQ(model.accounts().size(), 2u);
+        ASSERT_EQ(model.accountsArea().accounts().size(), 2u);
         MailViewModelProbe::setSelection(model, c.before);
         MailViewModelProbe::setAccountFilterId(model, c.filterBefore);
 
@@ -154,8 +165,8 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
         EXPECT_EQ(model.navigation().accountFilterId(), c.filterAfter);
         EXPECT_EQ(lastBanner(), success("已移除邮箱账号「Account 1」"));
         EXPECT_FALSE(storedSecret(gone.id));
-        ASSERT_EQ(model.accounts().size(), 1u);
-        EXPECT_EQ(model.accounts().front().id, kept.id);
+        ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
+        EXPECT_EQ(model.accountsArea().accounts().front().id, kept.id);
     }
 }
 
@@ -163,7 +174,8 @@ TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     start();
     const MailAccount account = offlineAccount(1);
     finish(model.saveAccount(account, QStringLiteral("secret")));
-    EXPECT_TRUE(testing::waitUntil([&] { return model.syncingAccountIds().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
     MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
     MailViewModelProbe::setAccountFilterId(model, account.id);
     banners.clear();
@@ -175,7 +187,7 @@ TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     EXPECT_EQ(storedSecret(account.id), "secret");
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::account(account.id));
     EXPECT_EQ(model.navigation().accountFilterId(), account.id);
-    EXPECT_EQ(model.accounts().size(), 1u);
+    EXPECT_EQ(model.accountsArea().accounts().size(), 1u);
 }
 
 TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
@@ -189,18 +201,21 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
         EXPECT_EQ(lastBanner(), success(loaded));
         EXPECT_EQ(model.navigation().selection(), unifiedInbox);
         EXPECT_FALSE(model.navigation().accountFilterId());
-        EXPECT_EQ(model.accounts().size(), 4u); // a second load writes no second set
-        EXPECT_TRUE(model.hasDemoAccounts());
+        EXPECT_EQ(model.accountsArea().accounts().size(), 4u); // a second load writes no second set
+        EXPECT_TRUE(model.accountsArea().hasDemoAccounts());
     }
 
     for (int round = 0; round < 2; ++round) { // clearing with none left succeeds too
         SCOPED_TRACE(round);
-        MailViewModelProbe::setSelection(model, SidebarSelection::account(model.accounts().empty() ? Uuid::random() : model.accounts()[0].id));
+        MailViewModelProbe::setSelection(
+            model, SidebarSelection::account(model.accountsArea().accounts().empty()
+                                                 ? Uuid::random()
+                                                 : model.accountsArea().accounts()[0].id));
         finish(model.clearDemoWorkspace());
         EXPECT_EQ(lastBanner(), success("已清空所有演示账号数据"));
         EXPECT_EQ(model.navigation().selection(), unifiedInbox);
-        EXPECT_TRUE(model.accounts().empty());
-        EXPECT_FALSE(model.hasDemoAccounts());
+        EXPECT_TRUE(model.accountsArea().accounts().empty());
+        EXPECT_FALSE(model.accountsArea().hasDemoAccounts());
     }
 }
 
@@ -238,7 +253,7 @@ TEST_F(Accounts, AFailedDemoLoadOrClearChangesNothing) {
     EXPECT_EQ(lastBanner(), failure("清除演示数据失败：数据库执行失败：refused"));
     EXPECT_EQ(model.navigation().selection(), starred);
     EXPECT_EQ(model.navigation().accountFilterId(), filter);
-    EXPECT_TRUE(model.accounts().empty()); // no reload
+    EXPECT_TRUE(model.accountsArea().accounts().empty()); // no reload
 }
 
 TEST_F(Accounts, LabelsStayUniqueWhereAccountsShareANameAndFallBackToTheDisplayName) {
@@ -257,7 +272,7 @@ TEST_F(Accounts, LabelsStayUniqueWhereAccountsShareANameAndFallBackToTheDisplayN
         account(6, "Team", "ops@one.example"),
         account(7, "Team", "ops@two.example"),
     };
-    model.setAccounts(accounts);
+    MailViewModelProbe::setAccounts(model, accounts);
     const std::pair<int, const char*> expected[] = {
         {0, "Work"},
         {1, "bob@example.com"},
@@ -268,10 +283,11 @@ TEST_F(Accounts, LabelsStayUniqueWhereAccountsShareANameAndFallBackToTheDisplayN
         {6, "Team (ops@two.example)"},
     };
     for (const auto& [index, label] : expected)
-        EXPECT_EQ(model.disambiguatedLabel(accounts[index]), QString::fromUtf8(label)) << label;
+        EXPECT_EQ(model.accountsArea().disambiguatedLabel(accounts[index]), QString::fromUtf8(label))
+            << label;
 
     const MailAccount stranger = account(8, "Home", "frank@home.example");
-    EXPECT_EQ(model.disambiguatedLabel(stranger), QStringLiteral("Home"));
+    EXPECT_EQ(model.accountsArea().disambiguatedLabel(stranger), QStringLiteral("Home"));
 }
 
 } // namespace

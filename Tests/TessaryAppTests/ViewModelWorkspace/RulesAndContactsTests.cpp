@@ -5,6 +5,7 @@
 
 #include "MailModelBuilders.h"
 #include "Protocols/ModifiedUTF7.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -98,9 +99,10 @@ TEST_F(Workspace, FolderNamesAreTrimmedAndBlankOrUnchangedNamesDoNothing) {
     finish(model.createCustomFolder(QStringLiteral("  重要合同 \n"), account));
     EXPECT_EQ(lastBanner(), success("已在「Account 1」新建文件夹「重要合同」"));
     EXPECT_EQ(folderNames(account), (std::vector<std::string>{"INBOX", "重要合同"}));
-    ASSERT_EQ(model.foldersByAccount().at(account.id).size(), 2u); // reloaded
+    ASSERT_EQ(model.accountsArea().foldersByAccount().at(account.id).size(), 2u); // reloaded
 
-    const MailFolder created = *model.folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("重要合同")));
+    const MailFolder created =
+        *model.accountsArea().folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("重要合同")));
     banners.clear();
     finish(model.renameCustomFolder(created, QStringLiteral("重要合同"), account));
     finish(model.renameCustomFolder(created, QStringLiteral("  重要合同  "), account));
@@ -114,23 +116,23 @@ TEST_F(Workspace, RenamingTheOpenFolderKeepsItOpenAndDeletingItOpensTheAccount) 
     const MailAccount account = localAccount();
     finish(model.createCustomFolder(QStringLiteral("Projects"), account));
     finish(model.createCustomFolder(QStringLiteral("Other"), account));
-    const MailFolder projects = *model.folder(MailFolder::identifier(account.id, "Projects"));
-    const MailFolder other = *model.folder(MailFolder::identifier(account.id, "Other"));
+    const MailFolder projects = *model.accountsArea().folder(MailFolder::identifier(account.id, "Projects"));
+    const MailFolder other = *model.accountsArea().folder(MailFolder::identifier(account.id, "Other"));
 
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(projects.id));
     finish(model.renameCustomFolder(projects, QStringLiteral(" Plans "), account));
     EXPECT_EQ(lastBanner(), success("已将文件夹重命名为「Plans」"));
     const std::string plansId = MailFolder::identifier(account.id, "Plans");
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(plansId));
-    ASSERT_TRUE(model.folder(plansId));
-    EXPECT_FALSE(model.folder(projects.id));
+    ASSERT_TRUE(model.accountsArea().folder(plansId));
+    EXPECT_FALSE(model.accountsArea().folder(projects.id));
 
     // Deleting a folder that is not open leaves the view alone.
     finish(model.deleteCustomFolder(other, account));
     EXPECT_EQ(lastBanner(), success("已删除文件夹「Other」"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(plansId));
 
-    finish(model.deleteCustomFolder(*model.folder(plansId), account));
+    finish(model.deleteCustomFolder(*model.accountsArea().folder(plansId), account));
     EXPECT_EQ(lastBanner(), success("已删除文件夹「Plans」"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::account(account.id));
     EXPECT_EQ(folderNames(account), std::vector<std::string>{"INBOX"});

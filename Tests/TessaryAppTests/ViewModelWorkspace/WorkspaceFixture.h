@@ -10,6 +10,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/StorageLocationManager.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -55,7 +56,7 @@ protected:
     // Opens the store and starts the model as the application does.
     void start() {
         finish(model.bootstrap());
-        ASSERT_TRUE(model.hasBootstrapped());
+        ASSERT_TRUE(model.accountsArea().hasBootstrapped());
         if (m_seededCorrespondents > 0) {
             ASSERT_TRUE(waitUntil([&] { return model.workspace().recentContacts().size() >= m_seededCorrespondents; }));
         }

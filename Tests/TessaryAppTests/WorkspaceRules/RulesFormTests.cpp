@@ -3,6 +3,7 @@
 // delete and run buttons act through the view model.
 #include "RulesPageFixture.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
 #include "Views/Reader/OneLineLabel.h"
 #include "Views/Workspace/WorkspaceEmptyCard.h"
@@ -18,7 +19,8 @@ protected:
         home = seededAccount("Home", 2);
     }
     QString folderEntry(const MailAccount& account, const std::string& imapName) const {
-        return label(account) + QStringLiteral(" / ") + QString::fromStdString(model->folder(folderId(account, imapName))->displayName);
+        return label(account) + QStringLiteral(" / ") +
+               QString::fromStdString(model->accountsArea().folder(folderId(account, imapName))->displayName);
     }
     // Saves the rule through the page's own button and waits for the list to hold it.
     void add() {
@@ -112,7 +114,8 @@ TEST_F(RulesForm, RowsReadAsSentencesInEachLanguage) {
     gone.targetFolderId = folderId(work, "No such folder");
     gone.createdAt = Date::fromSecondsSince1970(500);
     for (const MailRule& rule : {any, move, gone}) run([&] { return model->saveRule(rule); });
-    const QString archive = QString::fromStdString(model->folder(folderId(work, "Archive"))->displayName);
+    const QString archive =
+        QString::fromStdString(model->accountsArea().folder(folderId(work, "Archive"))->displayName);
 
     struct Case {
         AppLanguage language;

@@ -12,6 +12,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/SQLiteDatabase.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -173,7 +174,9 @@ protected:
         return shown;
     }
 
-    QString label(const MailAccount& account) const { return model->disambiguatedLabel(account); }
+    QString label(const MailAccount& account) const {
+        return model->accountsArea().disambiguatedLabel(account);
+    }
     std::string folderId(const MailAccount& account, const std::string& imapName) const {
         return MailFolder::identifier(account.id, imapName);
     }

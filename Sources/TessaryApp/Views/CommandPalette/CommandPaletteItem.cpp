@@ -8,6 +8,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "Models/MailAccount.h"
 #include "Models/MailMessage.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
@@ -152,7 +153,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
 
     std::vector<CommandPaletteItem> items;
     items.reserve(kFixedCommandCount + allCases<AppLanguage>().size() + allCases<VisualVibe>().size() +
-                  vm.accounts().size());
+                  vm.accountsArea().accounts().size());
     const auto add = [&](Fixed row, const char* id, const char* icon, QColor tint, std::optional<QString> shortcut,
                          QString title, std::function<void()> action, const QString& subtitleValue = {}) {
         items.push_back(CommandPaletteItem{
@@ -212,7 +213,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         [&vm] { vm.preferences().setGroupByConversation(!vm.preferences().groupByConversation()); });
     add(gotoTodoReminders, "goto-todo-reminders", "bell.badge.fill", orange, caption("⌘6"),
         pick({{"查看待办提醒与颜色标签 (", ")"}, {"Reminders & Labels (", ")"}, {"リマインダーとラベル (", ")"}},
-             QString::number(vm.todoReminderCount())),
+             QString::number(vm.accountsArea().todoReminderCount())),
         [&vm] { vm.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders)); });
     add(privacyLockNow, "privacy-lock-now", "lock.shield.fill", red, caption("⌘⌃L"), key("立即隐私锁定"),
         [&vm] { vm.lock().lockNow(); }, vm.desktop().privacyLock->biometryLabel());
@@ -293,7 +294,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
             .action = [&vm, vibe] { vm.preferences().setVisualVibe(vibe); },
         });
     }
-    for (const MailAccount& account : vm.accounts()) {
+    for (const MailAccount& account : vm.accountsArea().accounts()) {
         const Uuid accountId = account.id;
         items.push_back(CommandPaletteItem{
             .id = QStringLiteral("acc-") + QString::fromStdString(accountId.string()),
@@ -317,7 +318,7 @@ QString commandPaletteNeedle(const QString& query) { return query.trimmed().toLo
 
 CommandPaletteItem messagePaletteItem(MailViewModel& vm, const MailMessage& message) {
     const QString separator = QStringLiteral(" · ");
-    const auto account = vm.account(message.accountId);
+    const auto account = vm.accountsArea().account(message.accountId);
     std::string messageId = message.id;
     return CommandPaletteItem{
         .id = QStringLiteral("mail-") + QString::fromStdString(message.id),

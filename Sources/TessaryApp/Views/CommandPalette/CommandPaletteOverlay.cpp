@@ -3,6 +3,7 @@
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -243,9 +244,9 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     });
     connect(&viewModel.presentation(), &PresentationArea::changed, this, &CommandPaletteOverlay::followFlag);
     // Titles and subtitles show live state; any of it may change while the palette is open.
-    for (auto signal : {&MailViewModel::accountsChanged, &MailViewModel::countsChanged})
-        connect(&viewModel, signal, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.list(), &MessageListArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
+    for (auto signal : {&AccountsArea::changed, &AccountsArea::countsChanged})
+        connect(&viewModel.accountsArea(), signal, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &CommandPaletteOverlay::scheduleRefresh);

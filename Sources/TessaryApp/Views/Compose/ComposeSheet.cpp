@@ -10,6 +10,7 @@
 #include "Platform/Format.h"
 #include "Platform/Graphemes.h"
 #include "Providers/ProviderCatalog.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
@@ -193,7 +194,7 @@ ComposeSheet::ComposeSheet(MailViewModel& viewModel, ComposeContext context,
     connect(m_autoSaveTimer, &QTimer::timeout, this, [this] { autoSaveTick(); });
 
     connect(&m_state, &ComposeSheetState::changed, this, &ComposeSheet::refresh);
-    connect(&m_viewModel, &MailViewModel::accountsChanged, this, &ComposeSheet::refresh);
+    connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, &ComposeSheet::refresh);
     refresh();
 }
 
@@ -243,7 +244,7 @@ void ComposeSheet::showEvent(QShowEvent* event) {
 }
 
 void ComposeSheet::setUp() {
-    const std::vector<MailAccount>& accounts = m_viewModel.accounts();
+    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
     m_state.setSelectedAccountId(m_context.defaultAccountId ? *m_context.defaultAccountId
                                  : !accounts.empty()        ? accounts.front().id
                                                             : Uuid::random());
@@ -261,7 +262,7 @@ void ComposeSheet::setUp() {
         applyCustomSignatureText(m_viewModel.signature(m_state.selectedAccountId()).trimmed());
     if (m_state.useRichTextEditor())
         if (RichTextEditorController* controller = m_state.richController()) controller->setPlainText(m_state.bodyText());
-    if (const auto found = m_viewModel.account(m_state.selectedAccountId()))
+    if (const auto found = m_viewModel.accountsArea().account(m_state.selectedAccountId()))
         m_state.setLastAppliedTemplateSenderName(qs(found->preferredSignOffName()));
     m_state.setInitialComposeSnapshot(m_state.currentComposeSnapshot());
     // The account chosen here is no change of account: the handler is for later choices only, so
@@ -274,7 +275,7 @@ void ComposeSheet::accountDidChange() {
     if (!m_state.hasInitializedAccount()) return;
     m_state.setSelectedFromAlias({});
     const QString signature = m_viewModel.signature(m_state.selectedAccountId()).trimmed();
-    if (const auto found = m_viewModel.account(m_state.selectedAccountId())) {
+    if (const auto found = m_viewModel.accountsArea().account(m_state.selectedAccountId())) {
         const QString newName = qs(found->preferredSignOffName());
         const auto last = m_state.lastAppliedTemplateSenderName();
         if (last) ComposeSheetEdits::replaceSenderName(m_state, richBody(), *last, newName);
@@ -305,7 +306,7 @@ void ComposeSheet::attemptClose() {
 }
 
 std::optional<MailAccount> ComposeSheet::selectedAccount() const {
-    const std::vector<MailAccount>& accounts = m_viewModel.accounts();
+    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
     for (const MailAccount& account : accounts)
         if (account.id == m_state.selectedAccountId()) return account;
     if (!accounts.empty()) return accounts.front();
@@ -313,7 +314,8 @@ std::optional<MailAccount> ComposeSheet::selectedAccount() const {
 }
 
 bool ComposeSheet::canSend() const {
-    return !m_state.isSending() && !isBlank(m_state.toText()) && !m_viewModel.accounts().empty();
+    return !m_state.isSending() && !isBlank(m_state.toText()) &&
+           !m_viewModel.accountsArea().accounts().empty();
 }
 
 // MARK: - Building the message
@@ -780,8 +782,8 @@ void ComposeSheet::refresh() {
 void ComposeSheet::refreshSenderRow() {
     const auto account = selectedAccount();
     m_accountPicker->clear();
-    for (const MailAccount& each : m_viewModel.accounts()) {
-        const QString label = m_viewModel.disambiguatedLabel(each);
+    for (const MailAccount& each : m_viewModel.accountsArea().accounts()) {
+        const QString label = m_viewModel.accountsArea().disambiguatedLabel(each);
         const QString address = qs(each.emailAddress);
         const QString text = address.compare(label, Qt::CaseInsensitive) == 0
                                  ? address

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Models/MailTemplate.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/Compose/ComposePopover.h"
@@ -124,11 +125,11 @@ void ComposeTemplateControls::buildMenu() {
 ComposeSheetEdits::TemplateSender ComposeTemplateControls::templateSender(const MailTemplate& mailTemplate) const {
     ComposeSheetEdits::TemplateSender sender;
     Uuid selected = m_state.selectedAccountId();
-    if (mailTemplate.defaultAccountId && m_viewModel.account(*mailTemplate.defaultAccountId)) {
+    if (mailTemplate.defaultAccountId && m_viewModel.accountsArea().account(*mailTemplate.defaultAccountId)) {
         sender.defaultAccountId = mailTemplate.defaultAccountId;
         selected = *mailTemplate.defaultAccountId;
     }
-    const std::vector<MailAccount>& accounts = m_viewModel.accounts();
+    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
     const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const MailAccount& each) { return each.id == selected; });
     if (found != accounts.end())
         sender.account = *found;

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SendingArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -182,11 +183,11 @@ UndoSendToastView::UndoSendToastView(MailViewModel& viewModel, QWidget* parent)
     QPointer<MailViewModel> model(&viewModel);
     connect(m_sendNow, &QAbstractButton::clicked, this, [model] {
         if (model)
-            model->sendPendingImmediately();
+            model->sending().sendPendingImmediately();
     });
     connect(m_undo, &QAbstractButton::clicked, this, [model] {
         if (model)
-            model->cancelPendingSendAndReopen();
+            model->sending().cancelPendingSendAndReopen();
     });
 }
 
@@ -226,7 +227,7 @@ BottomNoticeSlot::BottomNoticeSlot(MailViewModel& viewModel, QWidget* host)
     host->installEventFilter(this);
     connect(m_motion, &SpringMotion::valueChanged, this, &BottomNoticeSlot::place);
     connect(&viewModel.presentation(), &PresentationArea::bannerChanged, this, &BottomNoticeSlot::refresh);
-    connect(&viewModel.presentation(), &PresentationArea::changed, this, &BottomNoticeSlot::refresh);
+    connect(&viewModel.sending(), &SendingArea::changed, this, &BottomNoticeSlot::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &BottomNoticeSlot::refresh);
     refresh();
 }
@@ -236,7 +237,7 @@ NoticeCapsule* BottomNoticeSlot::shown() const { return m_current; }
 void BottomNoticeSlot::refresh() {
     NoticeCapsule* next = nullptr;
     std::optional<Uuid> id;
-    if (const auto& send = m_viewModel.presentation().pendingSend()) {
+    if (const auto& send = m_viewModel.sending().pendingSend()) {
         m_toast->show(*send);
         next = m_toast;
         id = send->id;

@@ -1,5 +1,6 @@
 #include "Views/MainWindow/KeyboardListMonitor.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -39,7 +40,8 @@ bool KeyboardListMonitor::passesGate() const {
     return !model.lock().isLocked() && !presented.showingCommandPalette() &&
            !presented.showingShortcutGuide() && !presented.showingAddAccount() &&
            !presented.editingAccount() && !presented.previewingEMLMessage() &&
-           model.navigation().selection().kind() != SidebarSelection::Kind::tool && !model.accounts().empty();
+           model.navigation().selection().kind() != SidebarSelection::Kind::tool &&
+           !model.accountsArea().accounts().empty();
 }
 
 bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {

@@ -5,6 +5,7 @@
 #include "Views/AccountSheet/AddAccountSheet.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
@@ -107,8 +108,8 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
         m_guide->refocus();
     });
 
-    connect(&viewModel, &MailViewModel::syncStateChanged, this, &MainWindow::refreshContent);
-    connect(&viewModel, &MailViewModel::accountsChanged, this, &MainWindow::refreshContent);
+    connect(&viewModel.accountsArea(), &AccountsArea::syncStateChanged, this, &MainWindow::refreshContent);
+    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &MainWindow::refreshContent);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, [this] {
         m_colorScheme->setAppearance(m_viewModel.preferences().appearance());
         applyTint();
@@ -151,9 +152,9 @@ void MainWindow::coverMailBody() {
 MainWindow::~MainWindow() = default;
 
 MainWindow::ContentState MainWindow::contentState() const {
-    if (!m_viewModel.hasBootstrapped())
+    if (!m_viewModel.accountsArea().hasBootstrapped())
         return ContentState::starting;
-    return m_viewModel.accounts().empty() ? ContentState::welcome : ContentState::panes;
+    return m_viewModel.accountsArea().accounts().empty() ? ContentState::welcome : ContentState::panes;
 }
 
 void MainWindow::setShowSidebar(bool show) {

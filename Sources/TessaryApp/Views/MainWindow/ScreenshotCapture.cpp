@@ -1,6 +1,7 @@
 #include "Views/MainWindow/ScreenshotCapture.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -84,7 +85,7 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
     viewModel.preferences().setListDensity(ListDensity::comfortable);
     viewModel.preferences().setListPreviewLines(1);
     viewModel.preferences().setShowListAvatars(false);
-    if (viewModel.accounts().empty()) {
+    if (viewModel.accountsArea().accounts().empty()) {
         co_await viewModel.loadDemoWorkspace();
         if (!model) co_return 1;
     }

@@ -1,6 +1,7 @@
 #include "Views/MainWindow/TopChromeBar.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -186,8 +187,8 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
     row->addStretch(1);
     row->addWidget(m_controlRow, 0, Qt::AlignVCenter);
 
-    connect(&viewModel, &MailViewModel::accountsChanged, this, &TopChromeBar::refresh);
-    connect(&viewModel, &MailViewModel::syncStateChanged, this, &TopChromeBar::refresh);
+    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &TopChromeBar::refresh);
+    connect(&viewModel.accountsArea(), &AccountsArea::syncStateChanged, this, &TopChromeBar::refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &TopChromeBar::refresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, qOverload<>(&QWidget::update));
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &TopChromeBar::refresh);
@@ -195,10 +196,10 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
 }
 
 void TopChromeBar::refresh() {
-    const bool hasAccounts = !m_viewModel.accounts().empty();
+    const bool hasAccounts = !m_viewModel.accountsArea().accounts().empty();
     m_sidebarToggle->setVisible(hasAccounts);
     m_controlRow->setVisible(hasAccounts);
-    m_syncButton->setSyncing(!m_viewModel.syncingAccountIds().empty());
+    m_syncButton->setSyncing(!m_viewModel.accountsArea().syncingAccountIds().empty());
 
     const L10n& l10n = L10n::shared();
     m_sidebarToggle->setTexts(l10n.t(m_showSidebar() ? QStringLiteral("收起侧边栏") : QStringLiteral("展开侧边栏")));

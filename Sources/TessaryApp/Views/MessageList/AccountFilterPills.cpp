@@ -1,5 +1,6 @@
 #include "Views/MessageList/AccountFilterPills.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -116,7 +117,7 @@ void AccountFilterPillsRow::choose(const std::optional<Uuid>& accountId) {
 }
 
 void AccountFilterPillsRow::refresh() {
-    const std::vector<MailAccount>& accounts = m_viewModel.accounts();
+    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
     const size_t wanted = accounts.size() + 1;
     while (m_pills.size() > wanted) {
         delete m_pills.back();
@@ -136,7 +137,7 @@ void AccountFilterPillsRow::refresh() {
     for (size_t i = 0; i < accounts.size(); ++i) {
         const MailAccount& account = accounts[i];
         AccountFilterPill* pill = m_pills[i + 1];
-        pill->setLabel(m_viewModel.disambiguatedLabel(account));
+        pill->setLabel(m_viewModel.accountsArea().disambiguatedLabel(account));
         pill->setColor(swiftUIColor(account.color));
         pill->setSelected(filter == account.id);
         pill->setAction([this, id = account.id] { choose(id); });

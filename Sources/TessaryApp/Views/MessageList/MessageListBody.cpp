@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageListBody.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -107,8 +108,9 @@ void MessageListEmptyState::refresh() {
         m_orangeSymbol = !filtered;
         if (filtered) {
             title = ListText::todoNoMatch.pick();
-            caption = m_viewModel.todoReminderCount() < 1 ? ListText::noRemindersMatch.pick()
-                                                           : ListText::remindersNoneMatch.with(m_viewModel.todoReminderCount());
+            caption = m_viewModel.accountsArea().todoReminderCount() < 1
+                          ? ListText::noRemindersMatch.pick()
+                          : ListText::remindersNoneMatch.with(m_viewModel.accountsArea().todoReminderCount());
             m_action = Action::viewAllTodos;
         } else {
             title = ListText::noTodoReminders.pick();
@@ -174,9 +176,9 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel.list(), &MessageListArea::changed, this, refresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, refresh);
-    connect(&viewModel, &MailViewModel::accountsChanged, this, refresh);
+    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, refresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, refresh);
-    connect(&viewModel, &MailViewModel::countsChanged, this, refresh);
+    connect(&viewModel.accountsArea(), &AccountsArea::countsChanged, this, refresh);
     // Texts of another language measure differently.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { scheduleRefresh(true); });
     connect(&viewModel, &MailViewModel::keyboardScrollTriggered, this, [this] {

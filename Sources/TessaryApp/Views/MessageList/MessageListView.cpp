@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageListView.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -90,7 +91,7 @@ QCoro::Task<> emptyShownTrash(QPointer<MailViewModel> model, std::optional<MailF
 std::optional<MailFolder> MessageListView::activeTrashOrJunkFolder(const MailViewModel& viewModel) {
     const std::optional<std::string> id = viewModel.navigation().selection().folderId();
     if (viewModel.navigation().selection().kind() != Kind::folder || !id) return std::nullopt;
-    std::optional<MailFolder> folder = viewModel.folder(*id);
+    std::optional<MailFolder> folder = viewModel.accountsArea().folder(*id);
     if (!folder || (folder->role != FolderRole::junk && folder->role != FolderRole::trash)) return std::nullopt;
     return folder;
 }
@@ -186,9 +187,9 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     connect(m_trashBar, &EmptyTrashBar::emptyRequested, this, &MessageListView::presentEmptyTrashConfirm);
     connect(m_celebration, &InboxZeroCelebrationView::showAll, this, &MessageListView::showAll);
 
-    for (auto changed : {&MailViewModel::accountsChanged, &MailViewModel::countsChanged})
-        connect(&viewModel, changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.list(), &MessageListArea::changed, this, &MessageListView::scheduleRefresh);
+    for (auto changed : {&AccountsArea::changed, &AccountsArea::countsChanged})
+        connect(&viewModel.accountsArea(), changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel, &MailViewModel::focusSearchTriggered, this, &MessageListView::focusSearchField);
@@ -228,7 +229,7 @@ void MessageListView::refresh() {
     setBandVisible(m_matchBar, !vm.navigation().searchQuery().isEmpty() || vm.navigation().quickFilter() != MessageQuickFilter::all ||
                                    vm.navigation().accountFilterId().has_value());
     if (m_matchBar->isVisibleTo(this)) m_matchBar->refresh();
-    m_pills->setVisible(isUnifiedMailbox(vm) && vm.accounts().size() >= 2);
+    m_pills->setVisible(isUnifiedMailbox(vm) && vm.accountsArea().accounts().size() >= 2);
     if (m_pills->isVisibleTo(this)) m_pills->refresh();
 
     const bool trashBar = isViewingTrashOrJunk(vm) && !vm.list().messages().empty();
@@ -283,8 +284,9 @@ void MessageListView::presentEmptyTrashConfirm() {
             model->navigation().selection().kind() == Kind::unifiedTrash && model->navigation().accountFilterId().has_value();
         std::vector<MailFolder> filteredAccountTrash;
         if (onlyFilteredAccount) {
-            const auto found = model->foldersByAccount().find(*model->navigation().accountFilterId());
-            if (found != model->foldersByAccount().end())
+            const auto found =
+                model->accountsArea().foldersByAccount().find(*model->navigation().accountFilterId());
+            if (found != model->accountsArea().foldersByAccount().end())
                 for (const MailFolder& candidate : found->second)
                     if (candidate.role == FolderRole::trash) filteredAccountTrash.push_back(candidate);
         }

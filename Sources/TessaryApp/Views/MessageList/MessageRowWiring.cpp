@@ -1,5 +1,6 @@
 #include "Views/MessageList/MessageRowWiring.h"
 
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -42,9 +43,9 @@ std::vector<std::string> dragMessageIds(const MailViewModel& viewModel, const Ma
 MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MailMessage& message) {
     MessageRowInputs row;
     row.message = message;
-    row.account = viewModel.account(message.accountId);
+    row.account = viewModel.accountsArea().account(message.accountId);
     if (row.account)
-        row.accountBadgeLabel = viewModel.disambiguatedLabel(*row.account);
+        row.accountBadgeLabel = viewModel.accountsArea().disambiguatedLabel(*row.account);
     if (viewModel.preferences().showListSmartHighlights()) {
         const auto& highlights = viewModel.list().primaryHighlightsByMessageId();
         if (const auto found = highlights.find(message.id); found != highlights.end())
@@ -64,7 +65,7 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mail
     row.showAvatar = viewModel.preferences().showListAvatars();
     row.subjectFirst = viewModel.preferences().listSubjectFirst();
     row.vibe = viewModel.preferences().visualVibe();
-    const auto& folders = viewModel.foldersByAccount();
+    const auto& folders = viewModel.accountsArea().foldersByAccount();
     if (const auto found = folders.find(message.accountId); found != folders.end()) {
         for (const MailFolder& folder : found->second)
             if (folder.id != message.folderId)

@@ -3,6 +3,7 @@
 #include "Content/CalendarInviteParser.h"
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -105,7 +106,7 @@ EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, 
     column->addWidget(makeSheetDivider(this));
     column->addWidget(buildBody(), 1);
 
-    connect(&viewModel, &MailViewModel::accountsChanged, this, &EMLPreviewSheet::refresh);
+    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &EMLPreviewSheet::refresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &EMLPreviewSheet::refresh);
     // The date follows the interface language.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &EMLPreviewSheet::refresh);
@@ -246,7 +247,7 @@ void EMLPreviewSheet::applyPlainText() {
 }
 
 void EMLPreviewSheet::refresh() {
-    const bool hasAccount = !m_viewModel.accounts().empty();
+    const bool hasAccount = !m_viewModel.accountsArea().accounts().empty();
     m_reply->setVisible(hasAccount);
     m_forward->setVisible(hasAccount);
     m_date->setText(MailDateFormatter::fullDateTime(m_message.date));

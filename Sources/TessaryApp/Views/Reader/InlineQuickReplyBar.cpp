@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -430,7 +431,9 @@ OutgoingMessage InlineQuickReplyBar::makeQuickReply(const MailViewModel& viewMod
 
 std::optional<MailAccount> InlineQuickReplyBar::activeReplyAccount() const {
     if (m_replyFromAccountId)
-        if (std::optional<MailAccount> chosen = m_context.viewModel().account(*m_replyFromAccountId)) return chosen;
+        if (std::optional<MailAccount> chosen =
+                m_context.viewModel().accountsArea().account(*m_replyFromAccountId))
+            return chosen;
     const ReaderAnalysis* analysis = m_context.analysis();
     return analysis ? analysis->account : std::nullopt;
 }
@@ -523,8 +526,8 @@ void InlineQuickReplyBar::rebuildSenderMenu() {
     const MailViewModel& vm = m_context.viewModel();
     const std::optional<MailAccount> active = activeReplyAccount();
     QStringList items;
-    for (const MailAccount& account : vm.accounts()) {
-        const QString label = vm.disambiguatedLabel(account);
+    for (const MailAccount& account : vm.accountsArea().accounts()) {
+        const QString label = vm.accountsArea().disambiguatedLabel(account);
         const QString address = qs(account.emailAddress);
         const QString text = label.compare(address, Qt::CaseInsensitive) == 0
                                  ? address
@@ -537,7 +540,7 @@ void InlineQuickReplyBar::rebuildSenderMenu() {
     if (signature == m_menuSignature) return;
     m_menuSignature = signature;
     m_senderMenu->clear();
-    const std::vector<MailAccount>& accounts = vm.accounts();
+    const std::vector<MailAccount>& accounts = vm.accountsArea().accounts();
     for (std::size_t n = 0; n < accounts.size(); ++n) {
         const Uuid id = accounts[n].id;
         QAction* action = m_senderMenu->addAction(actionText(items[qsizetype(n)].section(QLatin1Char('\t'), 1)));
@@ -556,7 +559,8 @@ void InlineQuickReplyBar::updateTexts() {
     m_popOut->setToolTip(popOutHelp());
     m_popOut->setAccessibleName(popOutHelp());
     const std::optional<MailAccount> active = activeReplyAccount();
-    m_sender->setLabel(senderLabelText(active ? m_context.viewModel().disambiguatedLabel(*active) : noAccountName()));
+    m_sender->setLabel(senderLabelText(
+        active ? m_context.viewModel().accountsArea().disambiguatedLabel(*active) : noAccountName()));
     m_hints->setText(hintsText());
     QPalette pal = m_hints->palette();
     pal.setColor(QPalette::WindowText, tertiaryLabel(palette()));

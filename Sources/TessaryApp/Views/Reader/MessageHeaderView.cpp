@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
@@ -221,7 +222,7 @@ MessageHeaderView::Snapshot MessageHeaderView::snapshot() const {
     s.readReceiptSent = m.readReceiptSent;
     s.account = a.account;
     if (a.account)
-        s.accountLabel = vm.disambiguatedLabel(*a.account);
+        s.accountLabel = vm.accountsArea().disambiguatedLabel(*a.account);
     s.accountColor = a.accountColor.rgba();
     s.vibe = vm.preferences().visualVibe();
     s.language = L10n::shared().resolvedLanguage();

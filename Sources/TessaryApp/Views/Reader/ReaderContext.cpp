@@ -1,6 +1,7 @@
 #include "Views/Reader/ReaderContext.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -27,7 +28,7 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
     connect(&viewModel.list(), &MessageListArea::changed, this, schedule);
-    connect(&viewModel, &MailViewModel::accountsChanged, this, schedule);
+    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, schedule);
     connect(&viewModel.lock(), &LockArea::changed, this, schedule);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, schedule);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, schedule);
@@ -152,7 +153,7 @@ void ReaderContext::refreshNow() {
         const bool standalone = isStandaloneWindow();
         ReaderAnalysis analysis;
         analysis.message = *shown;
-        analysis.account = vm.account(shown->accountId);
+        analysis.account = vm.accountsArea().account(shown->accountId);
         analysis.accountColor = swiftUIColor(analysis.account ? analysis.account->color : AccountColor::blue);
         analysis.remoteImagesAllowed = vm.preferences().autoLoadRemoteImages() || m_state.perMessageAllowRemoteImages;
         // A large body is analysed on the worker pool; the loading view stands in until the result

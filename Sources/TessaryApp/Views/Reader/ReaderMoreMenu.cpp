@@ -4,6 +4,7 @@
 #include "MIME/HTMLText.h"
 #include "Models/MailContact.h"
 #include "Platform/Uuid.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/DesignEnumerations.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
@@ -233,8 +234,8 @@ double steppedFontScale(double current, double step) {
 
 std::vector<MailFolder> moveTargets(const MailViewModel& viewModel, const MailMessage& message) {
     std::vector<MailFolder> targets;
-    const auto found = viewModel.foldersByAccount().find(message.accountId);
-    if (found == viewModel.foldersByAccount().end()) return targets;
+    const auto found = viewModel.accountsArea().foldersByAccount().find(message.accountId);
+    if (found == viewModel.accountsArea().foldersByAccount().end()) return targets;
     std::copy_if(found->second.begin(), found->second.end(), std::back_inserter(targets),
                  [&](const MailFolder& folder) { return folder.id != message.folderId; });
     return targets;

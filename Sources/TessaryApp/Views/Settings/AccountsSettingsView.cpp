@@ -3,6 +3,7 @@
 #include "Desktop/LaunchAtLoginService.h"
 #include "Desktop/LaunchAtLoginToggle.h"
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
@@ -231,7 +232,7 @@ AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLogin
     m_listOrEmpty->addWidget(empty);
     layout->addWidget(m_listOrEmpty, 1);
 
-    connect(&viewModel, &MailViewModel::accountsChanged, this, &AccountsSettingsTab::refreshAccounts);
+    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &AccountsSettingsTab::refreshAccounts);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &AccountsSettingsTab::refreshPreferences);
     connect(&launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &AccountsSettingsTab::refreshPreferences);
     connect(&launchAtLogin, &LaunchAtLoginService::launchMinimizedChanged, this,
@@ -278,13 +279,13 @@ void AccountsSettingsTab::refreshPreferences() {
 
 void AccountsSettingsTab::refreshAccounts() {
     // Rows stay while their accounts do (an open signature popover survives a sync's counts).
-    if (m_viewModel.accounts() == m_shownAccounts && m_rowsLayout->count() > 1)
+    if (m_viewModel.accountsArea().accounts() == m_shownAccounts && m_rowsLayout->count() > 1)
         return;
     rebuildRows();
 }
 
 void AccountsSettingsTab::rebuildRows() {
-    m_shownAccounts = m_viewModel.accounts();
+    m_shownAccounts = m_viewModel.accountsArea().accounts();
     while (m_rowsLayout->count() > 1) {
         QLayoutItem* item = m_rowsLayout->takeAt(0);
         delete item->widget();

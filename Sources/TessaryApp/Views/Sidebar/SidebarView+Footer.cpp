@@ -3,6 +3,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
@@ -78,7 +79,7 @@ std::vector<ToolSpec> toolSpecs() {
 
 std::int64_t toolBadge(const MailViewModel& model, WorkspaceToolPage page) {
     switch (page) {
-    case WorkspaceToolPage::attachments: return model.totalAttachmentCount();
+    case WorkspaceToolPage::attachments: return model.accountsArea().totalAttachmentCount();
     case WorkspaceToolPage::rules:
         return std::count_if(model.workspace().rules().begin(), model.workspace().rules().end(), [](const MailRule& rule) { return rule.isEnabled; });
     case WorkspaceToolPage::contacts: return std::int64_t(model.workspace().contacts().size());
@@ -210,7 +211,7 @@ QAbstractButton* SidebarView::demoExitButton() const { return m_demoExitButton; 
 void SidebarView::refreshFooter() {
     const MailViewModel& model = m_viewModel;
     const ColorScheme scheme = colorScheme(palette());
-    const bool idleLive = !model.idleConnectedAccountIds().empty();
+    const bool idleLive = !model.accountsArea().idleConnectedAccountIds().empty();
     QColor dot = withOpacity(secondaryLabel(palette()), kManualDotOpacity);
     if (idleLive)
         dot = systemGreen(scheme);
@@ -225,13 +226,13 @@ void SidebarView::refreshFooter() {
                  synced;
     else
         status = synced + QStringLiteral(" · ") + localizedShortLabel(model.preferences().autoSyncInterval());
-    const bool syncing = !model.syncingAccountIds().empty();
+    const bool syncing = !model.accountsArea().syncingAccountIds().empty();
     m_syncButton->setStatus(syncing, dot, syncing ? t("正在收信…") : status);
     m_syncButton->setToolTip(t("点击调整自动收信频率或立即同步"));
 
     m_demoExitButton->setLabel(t("退出演示"));
     m_demoExitButton->setToolTip(t("清除全部演示账号与邮件"));
-    m_demoExitButton->setVisible(model.hasDemoAccounts());
+    m_demoExitButton->setVisible(model.accountsArea().hasDemoAccounts());
 }
 
 QMenu* SidebarView::openSyncMenu() {

@@ -2,6 +2,7 @@
 
 #include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -86,10 +87,10 @@ QString mailboxTitle(const MailboxSpec& spec) {
 
 std::int64_t mailboxBadge(const MailViewModel& model, Kind kind) {
     switch (kind) {
-    case Kind::unifiedInbox: return model.unifiedInboxUnread();
-    case Kind::unread: return model.totalUnread();
-    case Kind::starred: return model.totalStarred();
-    case Kind::todoReminders: return model.todoReminderCount();
+    case Kind::unifiedInbox: return model.accountsArea().unifiedInboxUnread();
+    case Kind::unread: return model.accountsArea().totalUnread();
+    case Kind::starred: return model.accountsArea().totalStarred();
+    case Kind::todoReminders: return model.accountsArea().todoReminderCount();
     default: return 0; // Sent, Drafts, Archive and Trash never show a count
     }
 }
@@ -158,8 +159,9 @@ SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
     column->addWidget(buildFooter());
 
     connect(&viewModel.navigation(), &Navigation::changed, this, &SidebarView::scheduleRefresh);
-    for (auto signal : {&MailViewModel::accountsChanged, &MailViewModel::countsChanged, &MailViewModel::syncStateChanged})
-        connect(&viewModel, signal, this, &SidebarView::scheduleRefresh);
+    for (auto signal :
+         {&AccountsArea::changed, &AccountsArea::countsChanged, &AccountsArea::syncStateChanged})
+        connect(&viewModel.accountsArea(), signal, this, &SidebarView::scheduleRefresh);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &SidebarView::scheduleRefresh);
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &SidebarView::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &SidebarView::scheduleRefresh);
@@ -182,7 +184,9 @@ std::optional<Date> SidebarView::latestSyncDate(const std::vector<MailAccount>& 
     return latest;
 }
 
-std::optional<Date> SidebarView::latestSyncDate() const { return latestSyncDate(m_viewModel.accounts()); }
+std::optional<Date> SidebarView::latestSyncDate() const {
+    return latestSyncDate(m_viewModel.accountsArea().accounts());
+}
 
 void SidebarView::scheduleRefresh() {
     if (m_refreshQueued)
@@ -320,9 +324,10 @@ void SidebarView::openNewFolderDialog(const MailAccount& account) {
         m_newFolderDialog->deleteLater();
     m_newFolderNameInput.clear();
     m_newFolderTargetAccount = account;
-    auto* dialog = new FolderNameDialog(t("新建自定义文件夹"),
-                                        FolderNameDialog::newFolderMessage(m_viewModel.disambiguatedLabel(account)),
-                                        t("文件夹名称（例如：重要合同）"), t("创建"), m_newFolderNameInput, this);
+    auto* dialog = new FolderNameDialog(
+        t("新建自定义文件夹"),
+        FolderNameDialog::newFolderMessage(m_viewModel.accountsArea().disambiguatedLabel(account)),
+        t("文件夹名称（例如：重要合同）"), t("创建"), m_newFolderNameInput, this);
     connect(dialog->field(), &QLineEdit::textChanged, this, [this](const QString& text) { m_newFolderNameInput = text; });
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         if (dialog == m_newFolderDialog)
@@ -461,7 +466,7 @@ void SidebarView::refreshSavedSearches() {
 CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& account) {
     const Uuid id = account.id;
     // Every callback reads the account as it is at the click, not as it was when the item was made.
-    const auto current = [this, id] { return m_viewModel.account(id); };
+    const auto current = [this, id] { return m_viewModel.accountsArea().account(id); };
     CustomAccountSidebarItem::Callbacks calls;
     calls.onToggleExpand = [this, id] {
         if (!m_expandedAccountIds.erase(id))
@@ -506,7 +511,7 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
 }
 
 void SidebarView::refreshAccounts() {
-    const std::vector<MailAccount>& accounts = m_viewModel.accounts();
+    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
     m_accountCountTitle->setText(L10n::shared().pick(QStringLiteral("邮箱账号 ("), QStringLiteral("Accounts ("),
                                       QStringLiteral("アカウント (")) +
                   QString::number(accounts.size()) + QStringLiteral(")"));
@@ -536,16 +541,16 @@ void SidebarView::refreshAccounts() {
     }
     m_accountItems = std::move(items);
 
-    const FoldersByAccount& folders = m_viewModel.foldersByAccount();
+    const FoldersByAccount& folders = m_viewModel.accountsArea().foldersByAccount();
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         const MailAccount& account = accounts[i];
         const auto accountFolders = folders.find(account.id);
         m_accountItems[i]->setInputs({
             .account = account,
-            .disambiguatedName = m_viewModel.disambiguatedLabel(account),
+            .disambiguatedName = m_viewModel.accountsArea().disambiguatedLabel(account),
             .folders = accountFolders == folders.end() ? std::vector<MailFolder>{} : accountFolders->second,
             .selection = m_viewModel.navigation().selection(),
-            .isSyncing = m_viewModel.syncingAccountIds().contains(account.id),
+            .isSyncing = m_viewModel.accountsArea().syncingAccountIds().contains(account.id),
             .isExpanded = m_expandedAccountIds.contains(account.id),
         });
     }

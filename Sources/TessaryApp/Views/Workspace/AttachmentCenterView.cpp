@@ -5,6 +5,7 @@
 
 #include "Localization/L10n.h"
 #include "Platform/Format.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -227,7 +228,7 @@ AttachmentCenterView::AttachmentCenterView(MailViewModel& viewModel, std::functi
     columnLayout->addWidget(m_content, 1);
     page->addWidget(workspacePageColumn(column, this), 1);
 
-    connect(&m_viewModel, &MailViewModel::accountsChanged, this, [this] {
+    connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, [this] {
         rebuildAccountPicker();
         applyEntries();
     });
@@ -382,12 +383,13 @@ void AttachmentCenterView::rebuildAccountPicker() {
     m_accountPicker->clear();
     m_accountPicker->setToolTip(t("邮箱"));
     m_accountPicker->addItem(t("全部邮箱"), QString());
-    for (const MailAccount& account : m_viewModel.accounts())
-        m_accountPicker->addItem(m_viewModel.disambiguatedLabel(account), QString::fromStdString(account.id.string()));
+    for (const MailAccount& account : m_viewModel.accountsArea().accounts())
+        m_accountPicker->addItem(m_viewModel.accountsArea().disambiguatedLabel(account),
+                                 QString::fromStdString(account.id.string()));
     const int selected =
         m_selectedAccountId ? m_accountPicker->findData(QString::fromStdString(m_selectedAccountId->string())) : 0;
     m_accountPicker->setCurrentIndex(std::max(selected, 0));
-    m_accountPicker->setVisible(m_viewModel.accounts().size() >= 2);
+    m_accountPicker->setVisible(m_viewModel.accountsArea().accounts().size() >= 2);
 }
 
 QWidget* AttachmentCenterView::makeFilterPanel() {
@@ -519,8 +521,11 @@ void AttachmentCenterView::applyEntries() {
     AttachmentCatalogueLayout layout{
         .groupByContent = m_groupByContent,
         .expandedFingerprints = m_expandedFingerprints,
-        .accountOf = [this](const Uuid& id) { return m_viewModel.account(id); },
-        .labelOf = [this](const MailAccount& account) { return m_viewModel.disambiguatedLabel(account); }};
+        .accountOf = [this](const Uuid& id) { return m_viewModel.accountsArea().account(id); },
+        .labelOf =
+            [this](const MailAccount& account) {
+                return m_viewModel.accountsArea().disambiguatedLabel(account);
+            }};
     m_model->setEntries(attachmentCatalogEntries(m_items, layout));
 }
 

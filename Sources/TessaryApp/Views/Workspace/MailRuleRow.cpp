@@ -1,6 +1,7 @@
 #include "Views/Workspace/MailRuleRow.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -69,13 +70,14 @@ MailRuleRow::MailRuleRow(const MailViewModel& model, MailRule rule, QString acti
                               this);
     nameLine->addWidget(m_name);
     if (m_rule.accountId) {
-        if (const std::optional<MailAccount> account = model.account(*m_rule.accountId)) {
+        if (const std::optional<MailAccount> account = model.accountsArea().account(*m_rule.accountId)) {
             const QColor color = swiftUIColor(account->color);
             auto* chip = new ReaderSurface(-1, [color](const QPalette&) { return withOpacity(color, kChipOpacity); }, {}, this);
             auto* chipLayout = new QHBoxLayout(chip);
             chipLayout->setContentsMargins(kChipInsets);
-            m_chip = new PaletteLabel(model.disambiguatedLabel(*account), systemFont(kChipSize, QFont::Medium),
-                                      [color](const QPalette&) { return color; }, chip);
+            m_chip = new PaletteLabel(
+                model.accountsArea().disambiguatedLabel(*account), systemFont(kChipSize, QFont::Medium),
+                [color](const QPalette&) { return color; }, chip);
             chipLayout->addWidget(m_chip);
             nameLine->addWidget(chip, 0, Qt::AlignVCenter);
         }

@@ -1,6 +1,7 @@
 #include "Views/Workspace/MailRulesManagerView.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
@@ -136,7 +137,7 @@ MailRulesManagerView::MailRulesManagerView(MailViewModel& viewModel, std::functi
         rebuildRules();
         refreshRunButton();
     });
-    connect(&m_viewModel, &MailViewModel::accountsChanged, this, [this] {
+    connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, [this] {
         fillAccountPicker();
         fillFolderPicker();
         rebuildRules();
@@ -343,9 +344,10 @@ void MailRulesManagerView::fillAccountPicker() {
     m_accountPicker->clear();
     m_accountPicker->addItem(t("全部邮箱"), QString());
     int current = m_accountId ? -1 : 0;
-    for (const MailAccount& account : m_viewModel.accounts()) {
+    for (const MailAccount& account : m_viewModel.accountsArea().accounts()) {
         if (m_accountId && account.id == *m_accountId) current = m_accountPicker->count();
-        m_accountPicker->addItem(m_viewModel.disambiguatedLabel(account), QString::fromStdString(account.id.string()));
+        m_accountPicker->addItem(m_viewModel.accountsArea().disambiguatedLabel(account),
+                                 QString::fromStdString(account.id.string()));
     }
     m_accountPicker->setCurrentIndex(current);
 }
@@ -448,13 +450,13 @@ void MailRulesManagerView::tintActionIcons() {
 // ---- The form --------------------------------------------------------------------------------
 
 std::vector<MailFolder> MailRulesManagerView::availableFolders() const {
-    const FoldersByAccount& byAccount = m_viewModel.foldersByAccount();
+    const FoldersByAccount& byAccount = m_viewModel.accountsArea().foldersByAccount();
     if (m_accountId) {
         const auto found = byAccount.find(*m_accountId);
         return found == byAccount.end() ? std::vector<MailFolder>{} : found->second;
     }
     std::vector<MailFolder> folders;
-    for (const MailAccount& account : m_viewModel.accounts()) {
+    for (const MailAccount& account : m_viewModel.accountsArea().accounts()) {
         if (const auto found = byAccount.find(account.id); found != byAccount.end())
             folders.insert(folders.end(), found->second.begin(), found->second.end());
     }
@@ -490,7 +492,7 @@ void MailRulesManagerView::setAction(MailRuleAction action) {
 
 QString MailRulesManagerView::actionDescription(const MailRule& rule) const {
     std::optional<MailFolder> folder;
-    if (rule.targetFolderId) folder = m_viewModel.folder(*rule.targetFolderId);
+    if (rule.targetFolderId) folder = m_viewModel.accountsArea().folder(*rule.targetFolderId);
     return RulesTexts::actionDescription(rule, folder);
 }
 
@@ -504,7 +506,8 @@ void MailRulesManagerView::addRule() {
     std::optional<Uuid> scope = m_accountId;
     const bool moves = m_action == MailRuleAction::moveToFolder;
     if (moves && m_targetFolderId) {
-        if (const std::optional<MailFolder> folder = m_viewModel.folder(*m_targetFolderId)) scope = folder->accountId;
+        if (const std::optional<MailFolder> folder = m_viewModel.accountsArea().folder(*m_targetFolderId))
+            scope = folder->accountId;
     }
     MailRule rule{.id = Uuid::random(),
                   .name = name.toStdString(),

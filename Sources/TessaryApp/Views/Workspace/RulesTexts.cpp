@@ -2,6 +2,7 @@
 #include "Views/Workspace/RulesTexts.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 
@@ -49,8 +50,8 @@ QString generatedName(MailRuleAction action, const QString& keywordText) {
 }
 
 QString accountLabel(const MailViewModel& model, const Uuid& accountId) {
-    const std::optional<MailAccount> account = model.account(accountId);
-    return account ? model.disambiguatedLabel(*account) : QString();
+    const std::optional<MailAccount> account = model.accountsArea().account(accountId);
+    return account ? model.accountsArea().disambiguatedLabel(*account) : QString();
 }
 
 QString folderEntryLabel(const MailViewModel& model, const MailFolder& folder, bool scoped) {

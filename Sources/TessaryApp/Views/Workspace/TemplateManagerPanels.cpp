@@ -1,6 +1,7 @@
 #include "Views/Workspace/TemplateManagerPanels.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -213,12 +214,13 @@ QList<CapsuleTag*> TemplatePreviewPanel::variableChips() const {
 }
 
 void TemplatePreviewPanel::refresh() {
-    const TemplatePreview preview = templatePreview(m_template, m_viewModel.accounts(), m_sampleRecipient, m_sampleProject,
-                                                    L10n::shared().resolvedLanguage());
+    const TemplatePreview preview =
+        templatePreview(m_template, m_viewModel.accountsArea().accounts(), m_sampleRecipient, m_sampleProject,
+                        L10n::shared().resolvedLanguage());
     if (preview.account) {
-        m_identity->setText(L10n::shared().t(QStringLiteral("默认身份：") + m_viewModel.disambiguatedLabel(*preview.account) +
-                                             QStringLiteral(" · 落款「") + QString::fromStdString(preview.senderName) +
-                                             QStringLiteral("」")));
+        m_identity->setText(L10n::shared().t(
+            QStringLiteral("默认身份：") + m_viewModel.accountsArea().disambiguatedLabel(*preview.account) +
+            QStringLiteral(" · 落款「") + QString::fromStdString(preview.senderName) + QStringLiteral("」")));
     }
     m_identity->setVisible(preview.account.has_value());
 
@@ -285,9 +287,9 @@ TemplateEditorForm::TemplateEditorForm(MailViewModel& viewModel, TemplateEditFie
     m_accountPicker->setAccessibleName(tableText(u"默认发件账号"));
     m_accountPicker->setFont(systemFont(13));
     m_accountPicker->addItem(tableText(u"跟随当前选中邮箱"));
-    for (const MailAccount& account : viewModel.accounts()) {
-        m_accountPicker->addItem(viewModel.disambiguatedLabel(account) + QStringLiteral(" · ") +
-                                     QString::fromStdString(account.emailAddress),
+    for (const MailAccount& account : viewModel.accountsArea().accounts()) {
+        m_accountPicker->addItem(viewModel.accountsArea().disambiguatedLabel(account) +
+                                     QStringLiteral(" · ") + QString::fromStdString(account.emailAddress),
                                  QString::fromStdString(account.id.string()));
         if (m_fields.defaultAccountId == account.id) m_accountPicker->setCurrentIndex(m_accountPicker->count() - 1);
     }

@@ -1,6 +1,7 @@
 #include "Views/Workspace/TemplateManagerView.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -82,7 +83,7 @@ TemplateManagerView::TemplateManagerView(MailViewModel& viewModel, std::function
         rebuildRows();
         refreshDetail();
     });
-    connect(&m_viewModel, &MailViewModel::accountsChanged, this, [this] {
+    connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, [this] {
         if (m_preview) m_preview->refresh();
         if (m_editor) refreshDetail(true);
     });

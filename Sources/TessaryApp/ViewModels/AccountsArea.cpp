@@ -1,0 +1,29 @@
+// Look-ups over the accounts and folders.
+#include "ViewModels/AccountsArea.h"
+
+#include <algorithm>
+
+namespace tessary {
+
+std::optional<MailAccount> AccountsArea::account(const Uuid& id) const {
+    if (const auto found = m_accountsById.find(id); found != m_accountsById.end()) return found->second;
+    for (const MailAccount& candidate : m_accounts) {
+        if (candidate.id == id) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<MailFolder> AccountsArea::folder(const std::string& id) const {
+    if (const auto found = m_foldersById.find(id); found != m_foldersById.end()) return found->second;
+    return std::nullopt;
+}
+
+QString AccountsArea::disambiguatedLabel(const MailAccount& account) const {
+    const auto labels = MailAccount::disambiguatedLabels(m_accounts);
+    const auto found = labels.find(account.id);
+    return QString::fromStdString(found != labels.end() ? found->second : account.displayName);
+}
+
+bool AccountsArea::hasDemoAccounts() const { return std::ranges::any_of(m_accounts, &MailAccount::isDemo); }
+
+} // namespace tessary
