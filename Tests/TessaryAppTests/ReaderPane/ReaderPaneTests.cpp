@@ -20,9 +20,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextEdit>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 #include <optional>
 
@@ -320,12 +317,11 @@ TEST_F(ReaderPaneTest, WhileALargeBodyIsAnalysedThePageShowsItsOpeningWithoutTra
     large.htmlBody = html;
     ReaderPaneView& pane = open({small, large});
     select(pane, small.id);
-    HTMLMailWebView* view = pane.body()->webView();
+    MailWebView* view = pane.body()->webView();
     ASSERT_NE(view, nullptr);
     const auto evaluate = [&](const QString& script) {
         std::optional<QVariant> answer;
-        view->webView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                               [&answer](const QVariant& value) { answer = value; });
+        view->evaluate(script, [&answer](const QVariant& value) { answer = value; });
         waitUntil([&] { return answer.has_value(); });
         return answer.value_or(QVariant());
     };
@@ -338,8 +334,8 @@ TEST_F(ReaderPaneTest, WhileALargeBodyIsAnalysedThePageShowsItsOpeningWithoutTra
     };
     ASSERT_TRUE(waitUntil([&] { return pageText().contains(QLatin1String("small message")); }));
 
-    QSignalSpy opening(view, &HTMLMailWebView::openingShown);
-    QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+    QSignalSpy opening(view, &MailWebView::openingShown);
+    QSignalSpy finished(view, &MailWebView::loadFinished);
     ASSERT_TRUE(finish([&] { return model->selectMessage(large.id, false); }));
     // The content is still analysed, and the page shows the top of the new body, its tracker out.
     const auto analysing = [&] {

@@ -50,10 +50,10 @@ TEST_F(Startup, AWorkspaceGivenOpenIsTheOneLoaded) {
     model = std::make_unique<MailViewModel>(
         MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()), desktop.services());
     model->bootstrap();
-    ASSERT_TRUE(waitUntil([&] { return model->hasBootstrapped(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->accountsArea().hasBootstrapped(); }));
 
-    ASSERT_EQ(model->accounts().size(), 1u);
-    EXPECT_EQ(model->accounts()[0].id, given.id);
+    ASSERT_EQ(model->accountsArea().accounts().size(), 1u);
+    EXPECT_EQ(model->accountsArea().accounts()[0].id, given.id);
     // The rest of start-up follows as over the data folder: one reload, the permission, the clicks.
     EXPECT_EQ(desktop.notifications->badges.size(), 1u);
     EXPECT_EQ(desktop.notifications->authorizationRequests, 1);

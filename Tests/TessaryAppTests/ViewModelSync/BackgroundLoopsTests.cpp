@@ -62,9 +62,9 @@ TEST_F(BackgroundLoops, WatchersRunForEligibleAccountsWhilePushIsOnAndAnEngineEx
     EXPECT_TRUE(model->accountsArea().idleConnectedAccountIds().empty());
 
     // The same accounts under a view model without a store or an engine.
-    const std::vector<MailAccount> accounts = model->accounts();
+    const std::vector<MailAccount> accounts = model->accountsArea().accounts();
     model = std::make_unique<MailViewModel>(MailWorkspace{}, desktop.services());
-    model->setAccounts(accounts);
+    MailViewModelProbe::setAccounts(*model, accounts);
     model->preferences().setEnableIMAPIdlePush(true);
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
 }

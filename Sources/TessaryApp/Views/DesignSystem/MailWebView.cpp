@@ -180,6 +180,13 @@ bool MailWebView::showOpening(const QString& html, bool allowRemoteImages) {
     return m_engine && m_engine->showOpening(html, allowRemoteImages);
 }
 
+void MailWebView::evaluate(const QString& script, std::function<void(const QVariant&)> answer) {
+    if (m_engine)
+        m_engine->evaluate(script, std::move(answer));
+    else
+        answer(QVariant());
+}
+
 int MailWebView::pageLoads() const {
     return m_engine ? m_engine->pageLoads() : 0;
 }

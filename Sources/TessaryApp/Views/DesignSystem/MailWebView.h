@@ -6,8 +6,10 @@
 #include "ViewModels/ViewModelEnumerations.h"
 
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +54,9 @@ public:
     // host still prepares the whole (false, and nothing shown, without the module).
     void releaseBody();
     bool showOpening(const QString& html, bool allowRemoteImages);
+    // Runs a script in the page, apart from the page's own scripts; without the module the answer
+    // is an empty value.
+    void evaluate(const QString& script, std::function<void(const QVariant&)> answer);
 
     int pageLoads() const;
     bool usesDarkAppearance() const;

@@ -6,6 +6,7 @@
 #include "ViewModels/ViewModelEnumerations.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     virtual void updateNow() = 0;
     virtual void releaseBody() = 0;
     virtual bool showOpening(const QString& html, bool allowRemoteImages) = 0;
+    // Runs a script in the page, apart from the page's own scripts, and hands its answer back.
+    virtual void evaluate(const QString& script, std::function<void(const QVariant&)> answer) = 0;
 
     virtual int pageLoads() const = 0;
     virtual bool usesDarkAppearance() const = 0;

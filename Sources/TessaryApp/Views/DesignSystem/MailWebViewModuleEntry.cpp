@@ -7,6 +7,8 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace tessary {
@@ -47,6 +49,9 @@ public:
     void releaseBody() override { m_view->releaseBody(); }
     bool showOpening(const QString& html, bool allowRemoteImages) override {
         return m_view->showOpening(html, allowRemoteImages);
+    }
+    void evaluate(const QString& script, std::function<void(const QVariant&)> answer) override {
+        m_view->webView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(answer));
     }
 
     int pageLoads() const override { return m_view->pageLoads(); }
