@@ -1,6 +1,7 @@
-// The application's one observable state object. Views read its properties, listen to its grouped
-// change signals and call its operations; everything here lives on the GUI thread. The operations
-// are spread over MailViewModel+*.cpp by the area they belong to.
+// The owner of the store, the engine, the vault and the data folder. It hands the views its areas,
+// which hold the observable state with their own change signals, and runs the operations; everything
+// here lives on the GUI thread. The operations are spread over MailViewModel+*.cpp by the area they
+// belong to.
 #pragma once
 
 #include "Content/SmartContentExtractor.h"
@@ -108,7 +109,6 @@ private:
     std::unique_ptr<SendingArea> m_sending;
 
 signals:
-    // Grouped change notifications; each names the properties it covers in the declarations below.
     // Triggers: each asks a view to act once.
     void focusInEmailFindTriggered();
     void focusQuickReplyTriggered();
