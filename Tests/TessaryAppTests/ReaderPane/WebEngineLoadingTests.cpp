@@ -3,6 +3,8 @@
 // unloaded.
 #include "ReaderPaneTestSupport.h"
 
+#include "../MailBodyCovers/ScreenPixels.h"
+
 #include "Views/DesignSystem/MailWebView.h"
 #include "Views/Reader/ReaderBodyArea.h"
 
@@ -38,6 +40,23 @@ TEST_F(ReaderPaneTest, TheWebEngineLoadsWithTheFirstHTMLMailShown) {
     // The body renders through the module's view.
     ASSERT_NE(pane.body()->webView(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return pane.body()->webView()->pageLoads() > 0; }, 20000ms));
+}
+
+// The first message shown is an HTML one: the view is made in a page already on screen, and its
+// first page still reaches the display.
+TEST_F(ReaderPaneTest, TheFirstHTMLMailShownReachesTheDisplay) {
+    MailMessage html = message(1, "Styled");
+    html.htmlBody = "<p>Hello</p><div style=\"background:#ff00ff;height:120px\">band</div>";
+    ReaderPaneView& pane = open({html});
+    select(pane, html.id);
+    ASSERT_EQ(pane.body()->form(), ReaderBodyArea::Form::html);
+    MailWebView* view = pane.body()->webView();
+    ASSERT_NE(view, nullptr);
+    const auto viewArea = [&] { return QRect(view->mapToGlobal(QPoint(0, 0)), view->size()); };
+    QImage shot;
+    const bool shown = waitUntil([&] { return markerPixels(shot = grabDisplay(), viewArea()) > 0; }, 15000ms);
+    keepArtifact(shot, QStringLiteral("reader-first-html-mail"));
+    EXPECT_TRUE(shown) << "the first HTML mail's page never reached the display";
 }
 
 } // namespace

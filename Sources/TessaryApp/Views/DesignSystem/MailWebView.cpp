@@ -96,6 +96,8 @@ MailWebView::MailWebView(QWidget* parent) : QWidget(parent) {
         const bool wasActive = top->isVisible() && top->isActiveWindow();
         m_engine.reset(create(this, std::move(notify)));
         layout->addWidget(m_engine->widget());
+        // Shown with this view: the engine's widget was made after the host window was on screen.
+        m_engine->widget()->show();
         if (wasActive && !top->isActiveWindow())
             top->activateWindow();
     } else {
