@@ -4,7 +4,6 @@
 #include "Views/DesignSystem/MailWebViewModule.h"
 
 #include <QPointer>
-#include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QWebEnginePage>
@@ -17,7 +16,6 @@ namespace {
 class HTMLMailWebViewEngine final : public MailWebViewEngine {
 public:
     HTMLMailWebViewEngine(QWidget* parent, Signals notify) {
-        drawThroughOpenGL(parent);
         m_view = new HTMLMailWebView(parent);
         if (notify.openingShown)
             QObject::connect(m_view, &HTMLMailWebView::openingShown, m_view, std::move(notify.openingShown));
@@ -58,30 +56,39 @@ public:
     bool usesDarkAppearance() const override { return m_view->usesDarkAppearance(); }
 
 private:
-    // A window that draws without OpenGL is made anew to draw through it when its first texture
-    // widget comes in, which the engine adds some time after the view, once its page is up. A
-    // texture widget put in and taken out here has that happen now, while the caller can keep the
-    // window active; the engine's own widget then finds the window ready.
-    static void drawThroughOpenGL(QWidget* parent) {
-        if (parent && parent->window()->testAttribute(Qt::WA_WState_Created))
-            delete new QQuickWidget(parent);
-    }
-
     QPointer<HTMLMailWebView> m_view;
 };
+
+// How the engine runs for mail, set once before its first page.
+// - Its pages are composed in software, and nothing in the program draws through OpenGL. A mail
+//   page is a still document that the engine rasterises on the processor either way; composing it
+//   through OpenGL would load the GL driver into the program (about 60 MB here, where the driver is
+//   a software rasteriser) and make the window anew to draw through it, for the same picture. Qt's
+//   xcb platform reads its variable when OpenGL is first asked for, which the engine does as it
+//   starts (whether its GPU thread may use OpenGL): with none, the driver is never loaded.
+// - No helper process kept for unsandboxed children: the usual ones, the GPU and network
+//   services, run inside the program, and it would sit there for nothing (a rare other child is
+//   started directly). The renderers still come from their sandboxed helper.
+void configureEngine() {
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-unsandboxed-zygote")) {
+        flags += flags.isEmpty() ? "--no-unsandboxed-zygote" : " --no-unsandboxed-zygote";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+}
 
 } // namespace
 } // namespace tessary
 
 extern "C" Q_DECL_EXPORT tessary::MailWebViewEngine*
 tessaryCreateMailWebView(QWidget* parent, tessary::MailWebViewEngine::Signals notify) {
-    // What the engine asks for before the application object when it is linked in: its pages are
-    // composed through OpenGL. Set before the first Quick window, which the first view makes.
-    static const bool graphics = [] {
-        if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGLRhi)
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
+    static const bool configured = [] {
+        tessary::configureEngine();
         return true;
     }();
-    (void)graphics;
+    (void)configured;
     return new tessary::HTMLMailWebViewEngine(parent, std::move(notify));
 }
