@@ -10,6 +10,10 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace tessary {
 namespace {
 
@@ -59,7 +63,7 @@ private:
     QPointer<HTMLMailWebView> m_view;
 };
 
-// How the engine runs for mail, set once before its first page.
+// How the engine runs for mail, set as its first page is made.
 // - Its pages are composed in software, and nothing in the program draws through OpenGL. A mail
 //   page is a still document that the engine rasterises on the processor either way; composing it
 //   through OpenGL would load the GL driver into the program (about 60 MB here, where the driver is
@@ -69,26 +73,54 @@ private:
 // - No helper process kept for unsandboxed children: the usual ones, the GPU and network
 //   services, run inside the program, and it would sit there for nothing (a rare other child is
 //   started directly). The renderers still come from their sandboxed helper.
-void configureEngine() {
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--no-unsandboxed-zygote")) {
-        flags += flags.isEmpty() ? "--no-unsandboxed-zygote" : " --no-unsandboxed-zygote";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+// Both go through the environment, which the engine reads while its first page is made; the
+// variables are put back afterwards, so that what the program starts (a browser for a link, a
+// viewer for an attachment) gets the user's own.
+class EngineSettings {
+public:
+    EngineSettings() {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (qEnvironmentVariableIsEmpty(glIntegration))
+            set(glIntegration, "none");
+        const QByteArray flags = qgetenv(engineFlags);
+        if (!flags.contains(noUnsandboxedHelper))
+            set(engineFlags,
+                flags.isEmpty() ? QByteArray(noUnsandboxedHelper) : flags + ' ' + noUnsandboxedHelper);
     }
-}
+    ~EngineSettings() {
+        for (const auto& [name, value] : m_before) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+    EngineSettings(const EngineSettings&) = delete;
+    EngineSettings& operator=(const EngineSettings&) = delete;
+
+private:
+    static constexpr const char* glIntegration = "QT_XCB_GL_INTEGRATION";
+    static constexpr const char* engineFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
+    static constexpr const char* noUnsandboxedHelper = "--no-unsandboxed-zygote";
+
+    void set(const char* name, const QByteArray& value) {
+        m_before.emplace_back(name,
+                              qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_before;
+};
 
 } // namespace
 } // namespace tessary
 
 extern "C" Q_DECL_EXPORT tessary::MailWebViewEngine*
 tessaryCreateMailWebView(QWidget* parent, tessary::MailWebViewEngine::Signals notify) {
-    static const bool configured = [] {
-        tessary::configureEngine();
-        return true;
-    }();
-    (void)configured;
+    static bool engineStarted = false;
+    if (engineStarted)
+        return new tessary::HTMLMailWebViewEngine(parent, std::move(notify));
+    engineStarted = true;
+    const tessary::EngineSettings settings;
     return new tessary::HTMLMailWebViewEngine(parent, std::move(notify));
 }
