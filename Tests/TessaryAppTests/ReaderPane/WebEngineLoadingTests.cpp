@@ -1,6 +1,7 @@
 // The reader makes its mail web view, and with it loads the web engine, for the first HTML mail it
 // shows: the suite (like the program) does not link the engine, and a plain-text message leaves it
-// unloaded.
+// unloaded. The engine it starts composes in software, with its settings given back to the
+// environment they came from.
 #include "ReaderPaneTestSupport.h"
 
 #include "../MailBodyCovers/ScreenPixels.h"
@@ -8,6 +9,7 @@
 #include "Views/DesignSystem/MailWebView.h"
 #include "Views/Reader/ReaderBodyArea.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace tessary::testing {
@@ -15,9 +17,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool engineMapped() {
+QByteArray mappedFiles() {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+bool engineMapped() {
+    return mappedFiles().contains("libQt6WebEngineCore");
+}
+
+// The engine's helper processes started from this one, by their type. A helper may have its
+// arguments rewritten as one title, so they are read as words.
+int childProcessesOfType(const QByteArray& type) {
+    int count = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(name));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1] == self.toLatin1() &&
+            (cmdline.readAll().replace('\0', ' ') + ' ').contains(" --type=" + type + ' '))
+            ++count;
+    }
+    return count;
 }
 
 TEST_F(ReaderPaneTest, TheWebEngineLoadsWithTheFirstHTMLMailShown) {
@@ -57,6 +82,30 @@ TEST_F(ReaderPaneTest, TheFirstHTMLMailShownReachesTheDisplay) {
     const bool shown = waitUntil([&] { return markerPixels(shot = grabDisplay(), viewArea()) > 0; }, 15000ms);
     keepArtifact(shot, QStringLiteral("reader-first-html-mail"));
     EXPECT_TRUE(shown) << "the first HTML mail's page never reached the display";
+}
+
+TEST_F(ReaderPaneTest, TheEngineComposesInSoftwareAndGivesTheEnvironmentBackAsItWas) {
+    // A user's own engine flag, which stays; the platform's GL choice is left unset.
+    const QByteArray userFlags = "--disable-features=Translate";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", userFlags);
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    MailMessage html = message(1, "Styled");
+    html.htmlBody = "<p>Hello <b>there</b></p>";
+    ReaderPaneView& pane = open({html});
+    select(pane, html.id);
+    ASSERT_EQ(pane.body()->form(), ReaderBodyArea::Form::html);
+    ASSERT_NE(pane.body()->webView(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane.body()->webView()->pageLoads() > 0; }, 20000ms));
+    spinFor(1000ms);
+
+    const QByteArray mapped = mappedFiles();
+    ASSERT_TRUE(mapped.contains("libQt6WebEngineCore"));
+    for (const char* driver : {"_dri.so", "libGLX_", "libEGL_", "libLLVM"})
+        EXPECT_FALSE(mapped.contains(driver)) << driver;
+    EXPECT_EQ(childProcessesOfType("zygote"), 1);
+    // What this process starts from now on gets the environment it had.
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), userFlags.toStdString());
 }
 
 } // namespace

@@ -26,19 +26,17 @@ void deleteSharedGLContext() {
     qt_gl_set_global_share_context(nullptr);
 }
 
-// The web engine hands its frames to Qt through a context shared with the windows'. Linked into
-// the program, it makes that context as the application object comes up, which loads OpenGL on
-// every start; loaded late, it needs it in place before its library is: it is made here, the same
-// way, before any window has a context of its own (the windows paint without OpenGL until the
-// first web view is in one, and every context made after this one shares with it). The attribute
-// Qt::AA_ShareOpenGLContexts is not set: it belongs before the application object, where it would
-// make Qt create this context (and load OpenGL) at every start.
+// The web engine asks for the context every OpenGL context of the application shares with, and
+// reads its format, as it starts. Linked into the program, it would have Qt make that context as
+// the application object comes up, which loads OpenGL on every start. The module has the engine
+// compose in software (MailWebViewModuleEntry.cpp), so the context is put in place here, before
+// the module's library is loaded, but never created: creating it would load the GL driver, which
+// nothing then uses. The attribute Qt::AA_ShareOpenGLContexts is not set: it belongs before the
+// application object, where it would make Qt create the context at every start.
 void prepareSharedGLContext() {
     if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    auto* context = new QOpenGLContext;
-    context->create();
-    qt_gl_set_global_share_context(context);
+    qt_gl_set_global_share_context(new QOpenGLContext);
     qAddPostRoutine(deleteSharedGLContext);
 }
 
@@ -90,8 +88,8 @@ MailWebView::MailWebView(QWidget* parent) : QWidget(parent) {
         MailWebViewEngine::Signals notify;
         notify.openingShown = [this] { emit openingShown(); };
         notify.loadFinished = [this](bool ok) { emit loadFinished(ok); };
-        // The first web view in a window on screen makes the window draw through OpenGL, and the
-        // window is made anew for that: the active window stays the active one.
+        // Should the engine's widget have the window made anew (it does so to draw through OpenGL),
+        // the active window stays the active one.
         QWidget* top = window();
         const bool wasActive = top->isVisible() && top->isActiveWindow();
         m_engine.reset(create(this, std::move(notify)));
