@@ -791,6 +791,100 @@ TEST_F(MailWebViewTest, AHostsOpeningGoesOnlyIntoAPageOfItsRemoteChoiceAndTheWho
     EXPECT_EQ(finished.count(), 1);
 }
 
+// A large body coloured green where the newsletter is magenta, with a rule of its own that would
+// paint every cell green.
+QString greenNewsletter(qsizetype characters) {
+    return QStringLiteral("<style>td { background: #00ff00 !important; }</style>") +
+           newsletter(characters).replace(QLatin1String("#ff00ff"), QLatin1String("#00ff00"));
+}
+
+int greenPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGreen(pixel) - qRed(pixel) > 60 && qGreen(pixel) - qBlue(pixel) > 60) ++count;
+        }
+    return count;
+}
+
+// The engine's time to take a large body out of the page, measured in the page itself.
+double teardownMilliseconds(HTMLMailWebView& view) {
+    return evaluate(view, QStringLiteral("(function () { var t = performance.now(); document.body.textContent = '';"
+                                         " document.body.offsetHeight; return performance.now() - t; })()"))
+        .toDouble();
+}
+
+TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenApart) {
+    const qsizetype large = 4 * 1024 * 1024;
+    // What taking such a body out costs the engine, to compare with.
+    ASSERT_TRUE(show(greenNewsletter(large), false, QStringLiteral("measured")));
+    const double teardown = teardownMilliseconds(*view);
+    ASSERT_GT(teardown, 0);
+
+    struct Case {
+        const char* name;
+        QString next;
+        bool releasedFirst;
+    };
+    const Case cases[] = {
+        {"a large body", newsletter(large), false},
+        {"a small body", newsletter(20 * 1024), false},
+        {"a small body after the large one is released", newsletter(20 * 1024), true},
+    };
+    int round = 0;
+    for (const Case& next : cases) {
+        SCOPED_TRACE(next.name);
+        // The time to the next body's first screenful after `before`.
+        QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+        QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+        const auto toOpeningAfter = [&](const QString& before) -> qint64 {
+            ++round;
+            if (!show(before, false, QStringLiteral("before %1").arg(round)))
+                return -1;
+            spinFor(300ms);
+            opening.clear();
+            finished.clear();
+            QElapsedTimer sinceSet;
+            sinceSet.start();
+            if (next.releasedFirst)
+                view->releaseBody();
+            view->setMessageKey(QStringLiteral("next %1").arg(round));
+            view->setHtmlContent(next.next);
+            view->updateNow();
+            if (!waitUntil([&] { return opening.count() > 0; }, 60s))
+                return -1;
+            return sinceSet.elapsed();
+        };
+        const qint64 afterSmall = toOpeningAfter(QStringLiteral("<p>a small body</p>"));
+        ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 60s));
+        const qint64 afterLarge = toOpeningAfter(greenNewsletter(large));
+        ASSERT_GE(afterSmall, 0);
+        ASSERT_GE(afterLarge, 0);
+        EXPECT_LT(afterLarge - afterSmall, teardown)
+            << "after a small body " << afterSmall << " ms, after a large one " << afterLarge << " ms, teardown "
+            << teardown << " ms";
+
+        // Nothing of the old body shows or makes the page longer, and its rules are gone with it.
+        spinFor(100ms);
+        const QImage shot = displayShowingTheBand();
+        keepArtifact(shot, QStringLiteral("after-a-large-body-%1").arg(round));
+        EXPECT_GT(markerPixels(shot, viewArea()), 900 * 60);
+        EXPECT_EQ(greenPixels(shot, viewArea()), 0);
+        if (finished.count() == 0)
+            EXPECT_LT(evaluate(*view, QStringLiteral("document.documentElement.scrollHeight")).toInt(), 100000);
+
+        // Once the new body is in, the old one leaves the page.
+        ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 60s));
+        EXPECT_TRUE(waitUntil([&] {
+            return evaluate(*view, QStringLiteral("document.querySelectorAll('body').length")).toInt() == 1;
+        }, 20s));
+        EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing row') > 0")).toBool());
+        EXPECT_EQ(greenPixels(grabDisplay(), viewArea()), 0);
+    }
+}
+
 } // namespace
 } // namespace tessary
 
