@@ -851,6 +851,8 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
                 greenPixels(displayShowingTheBand(greenPixels), viewArea()) < 900 * 60)
                 return -1;
             spinFor(300ms);
+            // Whatever the engine still does for the page before (collecting its garbage) is done.
+            evaluate(*view, QStringLiteral("1"));
             opening.clear();
             finished.clear();
             QElapsedTimer sinceSet;
@@ -891,7 +893,7 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
         // The teardown measured again, as busy as the machine is now.
         ASSERT_TRUE(show(greenNewsletter(large), false, QStringLiteral("measured %1").arg(round)));
         teardown = std::max(teardown, teardownMilliseconds(*view));
-        EXPECT_LT(afterLarge - afterSmall, teardown)
+        EXPECT_LT((afterLarge - afterSmall) * 2, teardown)
             << "after a small body " << afterSmall << " ms, after a large one " << afterLarge << " ms, teardown "
             << teardown << " ms";
     }
