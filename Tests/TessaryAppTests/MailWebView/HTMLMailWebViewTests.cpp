@@ -840,6 +840,8 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
     for (const Case& next : cases) {
         SCOPED_TRACE(next.name);
         // The time to the next body's first screenful after `before`.
+        QString openingCell;
+        int openingHeight = 0;
         QSignalSpy opening(view, &HTMLMailWebView::openingShown);
         QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
         const auto toOpeningAfter = [&](const QString& before) -> qint64 {
@@ -864,7 +866,14 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
             view->updateNow();
             if (!waitUntil([&] { return opening.count() > 0; }, 60s))
                 return -1;
-            return sinceSet.elapsed();
+            const qint64 elapsed = sinceSet.elapsed();
+            // The page as the opening left it, before anything else the view sends.
+            if (before.contains(QLatin1String("#00ff00"))) {
+                openingCell = evaluate(*view, QStringLiteral("getComputedStyle(document.body.querySelector('td')).backgroundColor"))
+                                  .toString();
+                openingHeight = evaluate(*view, QStringLiteral("document.documentElement.scrollHeight")).toInt();
+            }
+            return elapsed;
         };
         const qint64 afterSmall = toOpeningAfter(QStringLiteral("<p>a small body</p>"));
         ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 60s));
@@ -875,7 +884,10 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
         ASSERT_GE(afterSmall, 0);
         ASSERT_GE(afterLarge, 0);
 
-        // Nothing of the old body shows, and its rules are gone with it.
+        // Nothing of the old body shows or makes the page longer, and its rules are gone with it.
+        EXPECT_EQ(openingCell.toStdString(), "rgb(255, 0, 255)");
+        EXPECT_GT(openingHeight, 0);
+        EXPECT_LT(openingHeight, 200000);
         spinFor(100ms);
         const QImage shot = displayShowingTheBand();
         keepArtifact(shot, QStringLiteral("after-a-large-body-%1").arg(round));
