@@ -124,6 +124,43 @@ TEST_F(PageSurfacesTest, backdropAnimatesOnlyWhenTheAuraColourChanges) {
     EXPECT_FALSE(backdrop.isAnimating());
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(PageSurfacesTest, backdropGivenItsVibeAndColourAgainRepaintsNothingAndAnimatesOn) {
+    const QColor aura = accentTint(VisualVibe::aurora, ColorScheme::light);
+    AmbientAuraBackdrop backdrop(VisualVibe::aurora, aura);
+    backdrop.resize(300, 200);
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    testing::spinFor(std::chrono::milliseconds(100));
+    PaintCounter counter;
+    backdrop.installEventFilter(&counter);
+
+    backdrop.setVibe(VisualVibe::aurora);
+    backdrop.setAuraColor(aura);
+    testing::spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(counter.paints, 0);
+
+    // On its way to a new colour, the same colour again lets the animation go on.
+    backdrop.setAuraColor(aura.darker(130));
+    QApplication::processEvents();
+    ASSERT_TRUE(backdrop.isAnimating());
+    backdrop.setVibe(VisualVibe::aurora);
+    backdrop.setAuraColor(aura.darker(130));
+    QApplication::processEvents();
+    EXPECT_TRUE(backdrop.isAnimating());
+    EXPECT_TRUE(testing::waitUntil([&] { return !backdrop.isAnimating(); }));
+    EXPECT_GT(counter.paints, 1);
+}
+
 TEST_F(PageSurfacesTest, inboxZeroFloatsWhileShownAndShowsAll) {
     L10n::shared().setPreference(AppLanguage::en);
     InboxZeroCelebrationView view(Qt::blue);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,18 @@ public slots:
     void open(const QUrl& url) { opened.append(url.toString()); }
 };
 
+// Pure green pixels: the colour of the large body shown before another.
+int greenPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGreen(pixel) - qRed(pixel) > 60 && qGreen(pixel) - qBlue(pixel) > 60) ++count;
+        }
+    return count;
+}
+
 class MailWebViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,10 +109,11 @@ protected:
     // The display once the view shows the newsletter's top band there. Now and then the web engine
     // presents no frame at all to the window it was shown in (the page is laid out, the display
     // keeps the bare window); shown again, the window gets its frames.
-    QImage displayShowingTheBand() {
+    QImage displayShowingTheBand(const std::function<int(const QImage&, const QRect&)>& pixels =
+                                     [](const QImage& image, const QRect& area) { return markerPixels(image, area); }) {
         QImage shot;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (waitUntil([&] { return markerPixels(shot = grabDisplay(), viewArea()) > 0; }, 15s)) return shot;
+            if (waitUntil([&] { return pixels(shot = grabDisplay(), viewArea()) > 0; }, 15s)) return shot;
             host.hide();
             spinFor(200ms);
             host.show();
@@ -789,6 +803,112 @@ TEST_F(MailWebViewTest, AHostsOpeningGoesOnlyIntoAPageOfItsRemoteChoiceAndTheWho
         evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing words') > 0")).toBool());
     EXPECT_EQ(opening.count(), 1);
     EXPECT_EQ(finished.count(), 1);
+}
+
+// A large body coloured green where the newsletter is magenta, with a rule of its own that would
+// paint every cell green.
+QString greenNewsletter(qsizetype characters) {
+    return QStringLiteral("<style>td { background: #00ff00 !important; }</style>") +
+           newsletter(characters).replace(QLatin1String("#ff00ff"), QLatin1String("#00ff00"));
+}
+
+// The engine's time to take a large body out of the page, measured in the page itself.
+double teardownMilliseconds(HTMLMailWebView& view) {
+    return evaluate(view, QStringLiteral("(function () { var t = performance.now(); document.body.textContent = '';"
+                                         " document.body.offsetHeight; return performance.now() - t; })()"))
+        .toDouble();
+}
+
+TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenApart) {
+    const qsizetype large = 4 * 1024 * 1024;
+    // What taking such a body out costs the engine, to compare with.
+    ASSERT_TRUE(show(greenNewsletter(large), false, QStringLiteral("measured")));
+    double teardown = teardownMilliseconds(*view);
+    ASSERT_GT(teardown, 0);
+
+    struct Case {
+        const char* name;
+        QString next;
+        bool releasedFirst;
+    };
+    const Case cases[] = {
+        {"a large body", newsletter(large), false},
+        {"a small body", newsletter(20 * 1024), false},
+        {"a small body after the large one is released", newsletter(20 * 1024), true},
+    };
+    int round = 0;
+    for (const Case& next : cases) {
+        SCOPED_TRACE(next.name);
+        // The time to the next body's first screenful after `before`.
+        QString openingCell;
+        int openingHeight = 0;
+        QSignalSpy opening(view, &HTMLMailWebView::openingShown);
+        QSignalSpy finished(view, &HTMLMailWebView::loadFinished);
+        const auto toOpeningAfter = [&](const QString& before) -> qint64 {
+            ++round;
+            if (!show(before, false, QStringLiteral("before %1").arg(round)))
+                return -1;
+            // The page's frame after its layout is the engine's work too: it is on screen first.
+            if (before.contains(QLatin1String("#00ff00")) &&
+                greenPixels(displayShowingTheBand(greenPixels), viewArea()) < 900 * 60)
+                return -1;
+            spinFor(300ms);
+            // Whatever the engine still does for the page before (collecting its garbage) is done.
+            evaluate(*view, QStringLiteral("1"));
+            opening.clear();
+            finished.clear();
+            QElapsedTimer sinceSet;
+            sinceSet.start();
+            if (next.releasedFirst)
+                view->releaseBody();
+            view->setMessageKey(QStringLiteral("next %1").arg(round));
+            view->setHtmlContent(next.next);
+            view->updateNow();
+            if (!waitUntil([&] { return opening.count() > 0; }, 60s))
+                return -1;
+            const qint64 elapsed = sinceSet.elapsed();
+            // The page as the opening left it, before anything else the view sends.
+            if (before.contains(QLatin1String("#00ff00"))) {
+                openingCell = evaluate(*view, QStringLiteral("getComputedStyle(document.body.querySelector('td')).backgroundColor"))
+                                  .toString();
+                openingHeight = evaluate(*view, QStringLiteral("document.documentElement.scrollHeight")).toInt();
+            }
+            return elapsed;
+        };
+        const qint64 afterSmall = toOpeningAfter(QStringLiteral("<p>a small body</p>"));
+        ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 60s));
+        // The better of two tries: a busy machine slows one now and then, the old way slows both.
+        qint64 afterLarge = toOpeningAfter(greenNewsletter(large));
+        ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 60s));
+        afterLarge = std::min(afterLarge, toOpeningAfter(greenNewsletter(large)));
+        ASSERT_GE(afterSmall, 0);
+        ASSERT_GE(afterLarge, 0);
+
+        // Nothing of the old body shows or makes the page longer, and its rules are gone with it.
+        EXPECT_EQ(openingCell.toStdString(), "rgb(255, 0, 255)");
+        EXPECT_GT(openingHeight, 0);
+        EXPECT_LT(openingHeight, 200000);
+        spinFor(100ms);
+        const QImage shot = displayShowingTheBand();
+        keepArtifact(shot, QStringLiteral("after-a-large-body-%1").arg(round));
+        EXPECT_GT(markerPixels(shot, viewArea()), 900 * 60);
+        EXPECT_EQ(greenPixels(shot, viewArea()), 0);
+
+        // Once the new body is in, the old one leaves the page.
+        ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 60s));
+        EXPECT_TRUE(waitUntil([&] {
+            return evaluate(*view, QStringLiteral("document.querySelectorAll('body').length")).toInt() == 1;
+        }, 20s));
+        EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing row') > 0")).toBool());
+        EXPECT_EQ(greenPixels(grabDisplay(), viewArea()), 0);
+
+        // The teardown measured again, as busy as the machine is now.
+        ASSERT_TRUE(show(greenNewsletter(large), false, QStringLiteral("measured %1").arg(round)));
+        teardown = std::max(teardown, teardownMilliseconds(*view));
+        EXPECT_LT((afterLarge - afterSmall) * 2, teardown)
+            << "after a small body " << afterSmall << " ms, after a large one " << afterLarge << " ms, teardown "
+            << teardown << " ms";
+    }
 }
 
 } // namespace

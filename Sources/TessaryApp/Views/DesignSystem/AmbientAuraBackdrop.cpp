@@ -105,12 +105,18 @@ AmbientAuraBackdrop::AmbientAuraBackdrop(VisualVibe vibe, QColor auraColor, QWid
     });
 }
 
+// A host that passes the same values again on each refresh changes nothing: the whole page behind
+// is not repainted, and an animation on its way goes on.
 void AmbientAuraBackdrop::setVibe(VisualVibe vibe) {
+    if (vibe == m_vibe)
+        return;
     m_vibe = vibe;
     scheduleReconcile();
 }
 
 void AmbientAuraBackdrop::setAuraColor(const QColor& color) {
+    if (color == m_auraColor)
+        return;
     m_auraColor = color;
     scheduleReconcile();
 }

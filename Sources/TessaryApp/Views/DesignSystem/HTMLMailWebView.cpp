@@ -101,6 +101,19 @@ constexpr const char* quoteHidingRule =
 
 constexpr const char* tableRule = "table { max-width: 100%; }\n";
 
+// Puts an empty body element in front of `body`, which is hidden and keeps its layout, and makes
+// `body` the new one (see bodyScript).
+constexpr const char* bodyHidingScript =
+    "  var sheets = body.querySelectorAll('style, link');\n"
+    "  for (var i = 0; i < sheets.length; ++i)\n"
+    "    if (sheets[i].sheet) sheets[i].sheet.disabled = true;\n"
+    "  body.style.cssText = 'position: fixed !important; top: 0 !important; left: 0 !important; "
+    "visibility: hidden !important; content-visibility: hidden !important; pointer-events: none !important';\n"
+    "  body.setAttribute('aria-hidden', 'true');\n"
+    "  var fresh = document.createElement('body');\n"
+    "  body.parentNode.insertBefore(fresh, body);\n"
+    "  body = fresh;\n";
+
 // "//host/x" would otherwise resolve against the page's own scheme.
 QString withProtocolRelativeLinksMadeHTTPS(QString html) {
     static const std::pair<const char*, const char*> rewrites[] = {
@@ -572,6 +585,9 @@ void HTMLMailWebView::showParts(PageParts parts) {
 
 void HTMLMailWebView::loadFrame(const QString& html, bool allowsRemote) {
     m_frame = FrameState::loading;
+    // A new document: nothing of the old one is left to drop.
+    m_largeBodyInPage = html.size() > largeBodyCharacters;
+    m_hiddenBodies = false;
     m_frameAllowsRemote = allowsRemote;
     m_schemeHandler->setPage(html.toUtf8());
     m_view->load(QUrl(pageURL));
@@ -611,15 +627,21 @@ void HTMLMailWebView::onFrameLoaded(bool ok) {
 // A body handed to the engine in one piece is built in one pass; a page streamed to it is laid
 // out again and again while it arrives, which costs seconds on a large newsletter. The scripts run
 // in the application's own world: the page's scripts stay off.
-QString HTMLMailWebView::bodyScript(const PageParts& parts, const QString& body) {
+QString HTMLMailWebView::bodyScript(const PageParts& parts, const QString& body, bool freshBody) {
     QString script;
-    script.reserve(body.size() + parts.rules.size() + 512);
+    script.reserve(body.size() + parts.rules.size() + 1024);
     script += QStringLiteral("(function () {\n"
                              "  var head = document.head, body = document.body;\n"
                              "  var rules = head && head.querySelector('style');\n"
                              "  var scheme = head && head.querySelector('meta[name=\"color-scheme\"]');\n"
-                             "  if (!rules || !scheme || !body) return false;\n"
-                             "  rules.textContent = ");
+                             "  if (!rules || !scheme || !body) return false;\n");
+    // Removing a large body takes its layout apart there and then, before the next body can be
+    // laid out. Hidden this way instead, the old body keeps its layout and costs no work: it is
+    // out of the flow, painted nowhere, its own style sheets are off, and the new body element
+    // comes first, so it is the document's body.
+    if (freshBody)
+        script += QLatin1String(bodyHidingScript);
+    script += QStringLiteral("  rules.textContent = ");
     appendScriptString(script, parts.rules);
     script += QStringLiteral(";\n  scheme.setAttribute('content', ");
     appendScriptString(script, parts.colorScheme);
@@ -629,6 +651,36 @@ QString HTMLMailWebView::bodyScript(const PageParts& parts, const QString& body)
     // be shown as it is.
     script += QStringLiteral(";\n  window.scrollTo(0, 0);\n  return body.offsetHeight >= 0;\n})()");
     return script;
+}
+
+QString HTMLMailWebView::nextBodyScript(const PageParts& parts, const QString& body) {
+    const bool fresh = m_largeBodyInPage;
+    m_largeBodyInPage = body.size() > largeBodyCharacters;
+    m_hiddenBodies = m_hiddenBodies || fresh;
+    return bodyScript(parts, body, fresh);
+}
+
+void HTMLMailWebView::dropHiddenBodies() {
+    if (!m_hiddenBodies || m_frame != FrameState::ready)
+        return;
+    m_hiddenBodies = false;
+    m_view->page()->runJavaScript(QStringLiteral("(function () {\n"
+                                                 "  var kept = document.body, html = document.documentElement;\n"
+                                                 "  var bodies = html ? html.querySelectorAll(':scope > body') : [];\n"
+                                                 "  for (var i = 0; i < bodies.length; ++i)\n"
+                                                 "    if (bodies[i] !== kept) bodies[i].remove();\n"
+                                                 "})()"),
+                                  QWebEngineScript::ApplicationWorld);
+}
+
+void HTMLMailWebView::dropHiddenBodiesAfterAFrame() {
+    if (!m_hiddenBodies)
+        return;
+    QPointer<HTMLMailWebView> self(this);
+    QTimer::singleShot(openingPaintMilliseconds, this, [self] {
+        if (self)
+            self->dropHiddenBodies();
+    });
 }
 
 QString HTMLMailWebView::openingOf(const QString& body) {
@@ -647,7 +699,7 @@ void HTMLMailWebView::fillFrame(const PageParts& parts, int generation) {
     m_wholeBodyPending = true;
     QPointer<HTMLMailWebView> self(this);
     m_view->page()->runJavaScript(
-        bodyScript(parts, openingOf(parts.body)), QWebEngineScript::ApplicationWorld,
+        nextBodyScript(parts, openingOf(parts.body)), QWebEngineScript::ApplicationWorld,
         [self, generation, parts](const QVariant&) {
             if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
                 return;
@@ -681,10 +733,12 @@ void HTMLMailWebView::fillOpeningAhead(int generation) {
             if (!self || generation != self->m_renderGeneration || !self->m_openingAhead)
                 return;
             self->m_openingAhead->openingPainted = true;
+            // The engine drops the last body while the whole one is still assembled.
+            self->dropHiddenBodies();
             self->fillWholeAfterOpening(generation);
         });
     };
-    m_view->page()->runJavaScript(bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
+    m_view->page()->runJavaScript(nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
 }
 
 void HTMLMailWebView::fillWholeAfterOpening(int generation) {
@@ -736,6 +790,7 @@ bool HTMLMailWebView::showOpening(const QString& html, bool allowRemoteImages) {
         QTimer::singleShot(openingPaintMilliseconds, self, [self, opening] {
             if (!self)
                 return;
+            self->dropHiddenBodies();
             if (self->m_hostOpening == opening)
                 self->m_hostOpeningPainted = true;
             if (self->m_openingAhead && self->m_openingAhead->hostOpening == opening) {
@@ -744,7 +799,7 @@ bool HTMLMailWebView::showOpening(const QString& html, bool allowRemoteImages) {
             }
         });
     };
-    m_view->page()->runJavaScript(bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
+    m_view->page()->runJavaScript(nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
     return true;
 }
 
@@ -758,17 +813,31 @@ void HTMLMailWebView::releaseBody() {
     // Whatever the page still answers for is for no render now.
     ++m_renderGeneration;
     m_openingAhead.reset();
+    // A large body is only hidden, and dropped once the next one has had its frame.
+    if (m_largeBodyInPage) {
+        m_largeBodyInPage = false;
+        m_hiddenBodies = true;
+        m_view->page()->runJavaScript(QStringLiteral("(function () {\n  var body = document.body;\n  if (!body) return;\n") +
+                                          QLatin1String(bodyHidingScript) + QStringLiteral("})()"),
+                                      QWebEngineScript::ApplicationWorld);
+        return;
+    }
     m_view->page()->runJavaScript(QStringLiteral("document.body && (document.body.textContent = '')"),
                                   QWebEngineScript::ApplicationWorld);
 }
 
 void HTMLMailWebView::fillWhole(const PageParts& parts, int generation) {
+    // What the large body's opening hid goes before the whole body comes in; a small body is on
+    // screen before what it replaces is dropped.
+    if (parts.body.size() > largeBodyCharacters)
+        dropHiddenBodies();
     QPointer<HTMLMailWebView> self(this);
     m_view->page()->runJavaScript(
-        bodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, [self, generation, parts](const QVariant& result) {
+        nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, [self, generation, parts](const QVariant& result) {
             if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
                 return;
             if (result.toBool()) {
+                self->dropHiddenBodiesAfterAFrame();
                 if (parts.body.size() <= largeBodyCharacters)
                     emit self->openingShown();
                 if (self)

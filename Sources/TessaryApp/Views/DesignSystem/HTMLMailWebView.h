@@ -139,8 +139,16 @@ private:
     void fillWholeAfterOpening(int generation);
     // The page holds the whole body (or gave up): a find step that waited for it runs.
     void wholeBodyIn();
-    // The script that puts `body` and the page's rules into the loaded page and lays it out.
-    static QString bodyScript(const PageParts& parts, const QString& body);
+    // The script that puts `body` and the page's rules into the loaded page and lays it out. With
+    // `freshBody` it goes into a new body element and the one there is only hidden, left for
+    // dropHiddenBodies().
+    static QString bodyScript(const PageParts& parts, const QString& body, bool freshBody);
+    // bodyScript for the next body put into the page: a large body already there is not torn
+    // down before the next one is on screen.
+    QString nextBodyScript(const PageParts& parts, const QString& body);
+    // Drops the bodies nextBodyScript hid, once the body after them has had its frame.
+    void dropHiddenBodies();
+    void dropHiddenBodiesAfterAFrame();
     // The beginning of a large body, up to a tag's end.
     static QString openingOf(const QString& body);
 
@@ -156,6 +164,10 @@ private:
     bool m_updatePending = false;
     int m_pageLoads = 0;
     bool m_darkAppearance = false;
+    // Taking a large body out of the page costs the engine a fifth of a second: the next body is
+    // shown first and the large one dropped after it.
+    bool m_largeBodyInPage = false;
+    bool m_hiddenBodies = false;
     // The page in the engine: one is loaded per remote-content choice, and each body is put into
     // it. A render's signal is sent only while it is the newest one.
     enum class FrameState { none, loading, ready };
