@@ -9,9 +9,9 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/MessageListModel.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
-#include "Views/MessageList/MessageListModel.h"
 
 #include <QApplication>
 #include <QCoroTask>

@@ -1,13 +1,14 @@
 // What the main window's message list shows: the loaded rows, the rows the filters and the sort
 // order leave and their sections, the per-row thread counts and highlights, the paging state, the
 // multi-selection, the local changes not yet read back from the store, and the way back to the
-// attachment centre. The view model's operations fill it; the list's controls change it through
-// the intents below.
+// attachment centre; and the rows the list view draws, built from all of these. The view model's
+// operations fill it; the list's controls change it through the intents below.
 #pragma once
 
 #include "Content/SmartContentExtractor.h"
 #include "Models/MailMessage.h"
 #include "ViewModels/AreaState.h"
+#include "ViewModels/MessageListModel.h"
 #include "ViewModels/ViewModelRecords.h"
 
 #include <QObject>
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace tessary {
+
+class MailViewModel;
 
 // One section of the message list.
 struct MessageSection {
@@ -38,7 +41,14 @@ class MessageListArea : public QObject {
     Q_OBJECT
 
 public:
-    MessageListArea() = default;
+    explicit MessageListArea(const MailViewModel& owner);
+
+    // The rows the list view shows, as the last refreshModel() left them.
+    MessageListModel& model() { return m_model; }
+    const MessageListModel& model() const { return m_model; }
+    // Builds the rows from the list's state, the selection, the search and the display preferences
+    // and applies them to the model by difference. Returns whether any row changed.
+    bool refreshModel();
 
     // A card's "select" menu item: multi-selection starts (or goes on) with this row checked.
     void startSelectionWith(const std::string& messageId);
@@ -70,6 +80,11 @@ private:
     TESSARY_AREA_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, changed);
     TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, changed);
     TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, changed);
+
+    const MailViewModel& m_owner;
+    MessageListModel m_model;
+    // The card previews of the listed messages, by id, with the snippet each was made from.
+    std::unordered_map<std::string, std::pair<std::string, QString>> m_previews;
 };
 
 } // namespace tessary

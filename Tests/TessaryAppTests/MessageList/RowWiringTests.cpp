@@ -7,12 +7,12 @@
 #include "RecordingDesktopServices.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageCardMenu.h"
 #include "Views/MessageList/MessageCardRow.h"
-#include "Views/MessageList/MessageListModel.h"
 #include "Views/MessageList/MessageRowWiring.h"
 
 #include <QMenu>

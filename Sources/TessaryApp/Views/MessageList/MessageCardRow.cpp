@@ -78,7 +78,6 @@ constexpr double kBadgeFont = 9.5;
 constexpr double kBadgeMaxWidth = 132;
 constexpr double kPreviewFont = 11.5;
 constexpr double kPreviewLineSpacing = 1.5;
-constexpr int kPreviewMaxLength = 180;
 constexpr double kChipTop = 2;
 constexpr double kChipSymbol = 9.5;
 constexpr double kChipFont = 10.5;
@@ -321,10 +320,6 @@ double cardCornerRadius(VisualVibe vibe) {
         break;
     }
     return std::min(base, 9.0);
-}
-
-QString cardPreviewText(const std::string& snippet) {
-    return QString::fromStdString(MIMEParser::makeSnippet(snippet, kPreviewMaxLength));
 }
 
 MessageCardContent messageCardContent(const MessageRowInputs& row, bool isHovered, QString previewText) {

@@ -1,4 +1,4 @@
-#include "Views/MessageList/MessageListModel.h"
+#include "ViewModels/MessageListModel.h"
 
 #include <unordered_set>
 
@@ -68,7 +68,6 @@ bool MessageListModel::apply(std::vector<MessageListItem> items) {
         MessageListItem& next = items[i];
         if (i < m_items.size() && m_items[i].key == next.key) {
             if (!(m_items[i] == next)) {
-                next.measured = m_items[i].measured;
                 m_items[i] = std::move(next);
                 const QModelIndex changed = index(int(i));
                 emit dataChanged(changed, changed);
@@ -87,7 +86,6 @@ bool MessageListModel::apply(std::vector<MessageListItem> items) {
             endMoveRows();
             ++m_stats.moved;
             if (!(m_items[i] == next)) {
-                next.measured = m_items[i].measured;
                 m_items[i] = std::move(next);
                 const QModelIndex changed = index(int(i));
                 emit dataChanged(changed, changed);
