@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (run < 2) { // warm-up: learn the first row, let the list settle
-            firstRow[which] = model.orderedListMessages().front().id;
+            firstRow[which] = model.orderedListMessages().front()->id;
             QElapsedTimer rest;
             rest.start();
             while (rest.elapsed() < 200)

@@ -5,6 +5,8 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 
+#include <string_view>
+
 namespace tessary {
 
 MessageListArea::MessageListArea(const MailViewModel& owner) : m_owner(owner) {}
@@ -24,6 +26,62 @@ std::optional<AttachmentReturnContext> MessageListArea::takeRestoredAttachmentFi
     return restored;
 }
 
+void MessageListArea::patchRows(const std::function<bool(const MailMessage&)>& picks,
+                                const std::function<void(MailMessage&)>& change) {
+    std::unordered_map<const MailMessage*, MessageRow> replaced;
+    std::vector<MessageRow> rows = m_messages;
+    for (MessageRow& row : rows) {
+        if (!picks(*row)) continue;
+        MailMessage patched = *row;
+        change(patched);
+        if (patched == *row) continue;
+        MessageRow next(std::move(patched));
+        replaced.emplace(row.get(), next);
+        row = std::move(next);
+    }
+    if (replaced.empty()) return;
+    // The visible list and the sections hold the same objects, except a collapsed conversation's
+    // first row, which carries its members' marks and is made again when the caches are rebuilt.
+    const auto follow = [&](std::vector<MessageRow>& list) {
+        bool followed = false;
+        for (MessageRow& row : list) {
+            if (const auto found = replaced.find(row.get()); found != replaced.end()) {
+                row = found->second;
+                followed = true;
+            }
+        }
+        return followed;
+    };
+    std::vector<MessageRow> visible = m_visibleMessages;
+    std::vector<MessageSection> sections = m_groupedMessages;
+    const bool visibleFollowed = follow(visible);
+    bool sectionsFollowed = false;
+    for (MessageSection& section : sections) sectionsFollowed = follow(section.items) || sectionsFollowed;
+    setMessages(std::move(rows));
+    if (visibleFollowed) setVisibleMessages(std::move(visible));
+    if (sectionsFollowed) setGroupedMessages(std::move(sections));
+}
+
+void MessageListArea::setLoadedMessages(std::vector<MailMessage> loaded) {
+    std::unordered_map<std::string_view, const MessageRow*> listed;
+    listed.reserve(m_messages.size());
+    for (const MessageRow& row : m_messages) listed.emplace(row->id, &row);
+    std::vector<MessageRow> rows;
+    rows.reserve(loaded.size());
+    for (MailMessage& message : loaded) {
+        const auto found = listed.find(message.id);
+        if (found != listed.end() && **found->second == message)
+            rows.push_back(*found->second);
+        else
+            rows.emplace_back(std::move(message));
+    }
+    setMessages(std::move(rows));
+}
+
+void MessageListArea::patchRow(const std::string& messageId, const std::function<void(MailMessage&)>& change) {
+    patchRows([&](const MailMessage& message) { return message.id == messageId; }, change);
+}
+
 bool MessageListArea::refreshModel() {
     const MailViewModel& viewModel = m_owner;
     std::vector<MessageListItem> items;
@@ -35,15 +93,15 @@ bool MessageListArea::refreshModel() {
         previews[message.id] = {message.snippet, text};
         return text;
     };
-    const auto addRows = [&](const std::vector<MailMessage>& section, int sectionIndex) {
+    const auto addRows = [&](const std::vector<MessageRow>& section, int sectionIndex) {
         for (std::size_t i = 0; i < section.size(); ++i) {
             MessageListItem item;
             item.kind = MessageListItem::Kind::message;
-            item.key = QStringLiteral("message:") + QString::fromStdString(section[i].id);
+            item.key = QStringLiteral("message:") + QString::fromStdString(section[i]->id);
             item.section = sectionIndex;
             item.row = makeMessageRowInputs(viewModel, section[i]);
             const std::optional<std::string> next =
-                i + 1 < section.size() ? std::optional(section[i + 1].id) : std::nullopt;
+                i + 1 < section.size() ? std::optional(section[i + 1]->id) : std::nullopt;
             item.divider = makeMessageRowDivider(viewModel, section[i], next);
             item.preview = preview(section[i]);
             items.push_back(std::move(item));

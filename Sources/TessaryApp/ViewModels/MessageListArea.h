@@ -9,12 +9,14 @@
 #include "Models/MailMessage.h"
 #include "ViewModels/AreaState.h"
 #include "ViewModels/MessageListModel.h"
+#include "ViewModels/MessageRow.h"
 #include "ViewModels/ViewModelRecords.h"
 
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,7 +30,7 @@ class MailViewModel;
 // One section of the message list.
 struct MessageSection {
     QString title;
-    std::vector<MailMessage> items;
+    std::vector<MessageRow> items;
 
     bool operator==(const MessageSection&) const = default;
 };
@@ -65,8 +67,8 @@ private:
     friend class Navigation;
     friend struct MailViewModelProbe;
 
-    TESSARY_AREA_STATE(std::vector<MailMessage>, messages, setMessages, changed);
-    TESSARY_AREA_STATE(std::vector<MailMessage>, visibleMessages, setVisibleMessages, changed);
+    TESSARY_AREA_STATE(std::vector<MessageRow>, messages, setMessages, changed);
+    TESSARY_AREA_STATE(std::vector<MessageRow>, visibleMessages, setVisibleMessages, changed);
     TESSARY_AREA_STATE(std::vector<MessageSection>, groupedMessages, setGroupedMessages, changed);
     TESSARY_AREA_STATE(CountByMessageId, threadCountByMessageId, setThreadCountByMessageId, changed);
     TESSARY_AREA_STATE(HighlightByMessageId, primaryHighlightsByMessageId, setPrimaryHighlightsByMessageId, changed);
@@ -80,6 +82,14 @@ private:
     TESSARY_AREA_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, changed);
     TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, changed);
     TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, changed);
+
+    // Every loaded message `picks` chooses gets `change`. One that it alters becomes a new row,
+    // the one object the loaded list, the visible list and the sections hold for it from then on;
+    // every other row stays the object it was.
+    void patchRows(const std::function<bool(const MailMessage&)>& picks, const std::function<void(MailMessage&)>& change);
+    void patchRow(const std::string& messageId, const std::function<void(MailMessage&)>& change);
+    // A reload's rows: a message equal to the one listed keeps its object.
+    void setLoadedMessages(std::vector<MailMessage> loaded);
 
     const MailViewModel& m_owner;
     MessageListModel m_model;

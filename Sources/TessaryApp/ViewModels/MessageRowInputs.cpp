@@ -43,8 +43,13 @@ std::vector<std::string> dragMessageIds(const MailViewModel& viewModel, const Ma
 }
 
 MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MailMessage& message) {
+    return makeMessageRowInputs(viewModel, MessageRow(message));
+}
+
+MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MessageRow& listed) {
+    const MailMessage& message = *listed;
     MessageRowInputs row;
-    row.message = message;
+    row.message = listed;
     row.account = viewModel.accountsArea().account(message.accountId);
     if (row.account)
         row.accountBadgeLabel = viewModel.accountsArea().disambiguatedLabel(*row.account);

@@ -9,6 +9,7 @@
 #include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
 #include "Platform/Date.h"
+#include "ViewModels/MessageRow.h"
 #include "ViewModels/ViewModelEnumerations.h"
 
 #include <QString>
@@ -23,7 +24,8 @@ class MailViewModel;
 
 // Everything a card draws, taken from the view model when the list is built or a card acted on.
 struct MessageRowInputs {
-    MailMessage message;
+    // The listed row itself, shared with the list (none for a section header).
+    MessageRow message;
     std::optional<MailAccount> account;
     std::optional<QString> accountBadgeLabel;
     std::optional<SmartHighlight> primarySmartHighlight;
@@ -61,6 +63,8 @@ struct MessageRowDivider {
 };
 
 // `nextInSection` is the id of the row after this one in its section (none for the last row).
+MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MessageRow& row);
+// The inputs of a message that is no listed row (it gets a row of its own).
 MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MailMessage& message);
 MessageRowDivider makeMessageRowDivider(const MailViewModel& viewModel, const MailMessage& message,
                                         const std::optional<std::string>& nextInSection);

@@ -142,7 +142,7 @@ void MessageCardList::forgetDepartedRows() {
     std::unordered_set<QString> keys;
     for (const MessageListItem& item : m_model.items())
         if (item.kind == MessageListItem::Kind::message) {
-            ids.insert(item.row.message.id);
+            ids.insert(item.row.message->id);
             keys.insert(item.key);
         }
     m_clicks.retain(ids);
@@ -333,7 +333,7 @@ void MessageCardList::activate(const MessageListItem& item, CardArea area, Qt::K
         break;
     }
     const auto outcome =
-        m_clicks.click(row.message.id, modifiers, row.isSelectionMode, clickCount, CardClickTracker::Clock::now());
+        m_clicks.click(row.message->id, modifiers, row.isSelectionMode, clickCount, CardClickTracker::Clock::now());
     if (outcome == CardClickTracker::Outcome::openInNewWindow)
         callbacks.onOpenInNewWindow();
     else
@@ -367,7 +367,7 @@ void MessageCardList::contextMenuEvent(QContextMenuEvent* event) {
     const Hit hit = hitAt(event->pos());
     if (hit.row < 0 || m_model.item(hit.row).kind != MessageListItem::Kind::message)
         return;
-    QMenu* menu = makeContextMenu(m_model.item(hit.row).row.message.id, this);
+    QMenu* menu = makeContextMenu(m_model.item(hit.row).row.message->id, this);
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
