@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         spinUntil([&] { return MailViewModelProbe::reloadGeneration(model) > settled; });
         QTest::qWait(300);
 
-        const std::vector<MailMessage> before = model.list().messages();
+        const std::vector<MessageRow> before = model.list().messages();
         const std::uint64_t generation = MailViewModelProbe::reloadGeneration(model);
         bool updated = false;
         const auto connection = QObject::connect(&model.list(), &MessageListArea::changed, &app, [&] {

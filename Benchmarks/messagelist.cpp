@@ -9,9 +9,9 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/MessageListModel.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
-#include "Views/MessageList/MessageListModel.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (run < 2) { // warm-up: learn the first row, let the list settle
-            firstRow[which] = model.orderedListMessages().front().id;
+            firstRow[which] = model.orderedListMessages().front()->id;
             QElapsedTimer rest;
             rest.start();
             while (rest.elapsed() < 200)

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     MainWindow window(model);
     window.resize(1400, 900);
     window.show();
-    const std::string selected = model.orderedListMessages().front().id;
+    const std::string selected = model.orderedListMessages().front()->id;
     if (!finish([&] { return model.selectMessage(selected, false); })) {
         std::printf("the selection did not finish\n");
         return 1;

@@ -286,12 +286,12 @@ int main(int argc, char** argv) {
     spinUntil([&] { return pane->context().analysis() != nullptr; });
     std::vector<double> steps;
     for (int step = 0; step < 50; ++step) {
-        const std::vector<MailMessage> ordered = model.orderedListMessages();
+        const std::vector<MessageRow> ordered = model.orderedListMessages();
         const auto current = std::find_if(ordered.begin(), ordered.end(),
                                           [&](const MailMessage& m) { return m.id == *model.reader().selectedMessageId(); });
         if (current == ordered.end() || current + 1 == ordered.end())
             break;
-        const std::string next = (current + 1)->id;
+        const std::string next = (*(current + 1))->id;
         MailWebView* view = pane->body()->webView();
         bool finished = false;
         const auto connection =

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -68,11 +69,21 @@ struct MailViewModelProbe {
     static void setIsZenFocusMode(MailViewModel& model, bool enabled) { model.navigation().setIsZenFocusMode(enabled); }
 
     // The message list as a test arranges it: the values only, without the reload or the rebuild.
+    // The visible list holds the loaded row of each message it shares with the loaded list, as a
+    // rebuild would.
     static void setMessages(MailViewModel& model, std::vector<MailMessage> value) {
-        model.list().setMessages(std::move(value));
+        model.list().setMessages(messageRows(std::move(value)));
     }
     static void setVisibleMessages(MailViewModel& model, std::vector<MailMessage> value) {
-        model.list().setVisibleMessages(std::move(value));
+        std::unordered_map<std::string, MessageRow> loaded;
+        for (const MessageRow& row : model.list().messages()) loaded.emplace(row->id, row);
+        std::vector<MessageRow> rows;
+        rows.reserve(value.size());
+        for (MailMessage& message : value) {
+            const auto found = loaded.find(message.id);
+            rows.push_back(found != loaded.end() && *found->second == message ? found->second : MessageRow(std::move(message)));
+        }
+        model.list().setVisibleMessages(std::move(rows));
     }
     static void setGroupedMessages(MailViewModel& model, std::vector<MessageSection> value) {
         model.list().setGroupedMessages(std::move(value));

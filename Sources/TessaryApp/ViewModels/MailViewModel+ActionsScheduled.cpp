@@ -230,12 +230,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             if (seenBefore) continue;
 
             const MessageMutationPatch unsnoozed{.snoozeUntil = std::optional<Date>()};
-            std::vector<MailMessage> rows = m_list->messages();
-            if (auto row = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& each) { return each.id == reminder.id; });
-                row != rows.end()) {
-                unsnoozed.applyTo(*row);
-                m_list->setMessages(std::move(rows));
-            }
+            m_list->patchRow(reminder.id, [&](MailMessage& row) { unsnoozed.applyTo(row); });
             if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == reminder.id) {
                 MailMessage detail = *m_reader->selectedMessageDetail();
                 unsnoozed.applyTo(detail);

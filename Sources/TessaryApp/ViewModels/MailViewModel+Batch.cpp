@@ -41,11 +41,8 @@ void MailViewModel::applyStoredFlag(const std::vector<std::string>& ids, StoredF
     for (const std::string& id : ids) recordMutationPatch(id, change);
     const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
     const bool everything = reach == FlagReach::everyRowAndOpenMessage;
-    std::vector<MailMessage> rows = m_list->messages();
-    for (MailMessage& row : rows) {
-        if (everything || idSet.contains(row.id)) change.applyTo(row);
-    }
-    m_list->setMessages(std::move(rows));
+    m_list->patchRows([&](const MailMessage& row) { return everything || idSet.contains(row.id); },
+                      [&](MailMessage& row) { change.applyTo(row); });
     if (m_reader->selectedMessageDetail() && (everything || idSet.contains(m_reader->selectedMessageDetail()->id))) {
         MailMessage detail = *m_reader->selectedMessageDetail();
         change.applyTo(detail);

@@ -23,13 +23,7 @@ QString labelName(MailLabelColor label) { return QString::fromUtf8(displayName(l
 // The shared tail of the three single-message changes: the first row, the reader and the patch
 // follow the stored value.
 void MailViewModel::applyAnnotation(const std::string& messageId, const MessageMutationPatch& change) {
-    std::vector<MailMessage> rows = m_list->messages();
-    if (auto row = std::find_if(rows.begin(), rows.end(),
-                                [&](const MailMessage& candidate) { return candidate.id == messageId; });
-        row != rows.end()) {
-        change.applyTo(*row);
-        m_list->setMessages(std::move(rows));
-    }
+    m_list->patchRow(messageId, [&](MailMessage& row) { change.applyTo(row); });
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
         MailMessage detail = *m_reader->selectedMessageDetail();
         change.applyTo(detail);
@@ -122,11 +116,8 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
             const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
             const MessageMutationPatch change{.colorLabel = label};
             for (const std::string& id : idSet) recordMutationPatch(id, change);
-            std::vector<MailMessage> rows = m_list->messages();
-            for (MailMessage& row : rows) {
-                if (idSet.contains(row.id)) change.applyTo(row);
-            }
-            m_list->setMessages(std::move(rows));
+            m_list->patchRows([&](const MailMessage& row) { return idSet.contains(row.id); },
+                              [&](MailMessage& row) { change.applyTo(row); });
             if (m_reader->selectedMessageDetail() && idSet.contains(m_reader->selectedMessageDetail()->id)) {
                 MailMessage detail = *m_reader->selectedMessageDetail();
                 change.applyTo(detail);

@@ -118,7 +118,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     }
     if (!self || m_reloadGeneration != generation) co_return;
 
-    m_list->setMessages(std::move(loaded));
+    m_list->setLoadedMessages(std::move(loaded));
     m_list->setHasOlderStoredMessages(moreStored);
     if (!m_list->messageMutationPatches().empty()) {
         PatchByMessageId patches = m_list->messageMutationPatches();
@@ -136,7 +136,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
                                                      [&](const MailMessage& message) { return message.id == *previous; });
     if (!stillListed) {
         const auto& visible = m_list->visibleMessages();
-        m_reader->setSelectedMessageId(visible.empty() ? std::nullopt : std::optional<std::string>(visible.front().id));
+        m_reader->setSelectedMessageId(visible.empty() ? std::nullopt : std::optional<std::string>(visible.front()->id));
     }
     const std::optional<std::string> current = m_reader->selectedMessageId();
     if (!current) {
@@ -153,9 +153,9 @@ QCoro::Task<> MailViewModel::reloadMessages() {
         if (row != m_list->messages().end()) {
             MailMessage detail = *m_reader->selectedMessageDetail();
             const MessageLocalState stored = MessageLocalState::of(*row);
-            if (MessageLocalState::of(detail) != stored || detail.hasAttachments != row->hasAttachments) {
+            if (MessageLocalState::of(detail) != stored || detail.hasAttachments != (*row)->hasAttachments) {
                 stored.applyTo(detail);
-                detail.hasAttachments = row->hasAttachments;
+                detail.hasAttachments = (*row)->hasAttachments;
                 m_reader->setSelectedMessageDetail(std::move(detail));
             }
         }

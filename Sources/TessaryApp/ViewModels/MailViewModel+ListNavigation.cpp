@@ -13,15 +13,15 @@ namespace tessary {
 
 namespace {
 
-std::optional<std::size_t> indexOf(const std::vector<MailMessage>& rows, const std::string& id) {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& row) { return row.id == id; });
+std::optional<std::size_t> indexOf(const std::vector<MessageRow>& rows, const std::string& id) {
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const MessageRow& row) { return row->id == id; });
     if (found == rows.end()) return std::nullopt;
     return static_cast<std::size_t>(found - rows.begin());
 }
 
-std::unordered_set<std::string> idsBetween(const std::vector<MailMessage>& rows, std::size_t a, std::size_t b) {
+std::unordered_set<std::string> idsBetween(const std::vector<MessageRow>& rows, std::size_t a, std::size_t b) {
     std::unordered_set<std::string> ids;
-    for (std::size_t i = std::min(a, b); i <= std::max(a, b); ++i) ids.insert(rows[i].id);
+    for (std::size_t i = std::min(a, b); i <= std::max(a, b); ++i) ids.insert(rows[i]->id);
     return ids;
 }
 
@@ -42,13 +42,13 @@ void MailViewModel::toggleChecked(const std::string& messageId) {
 }
 
 void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardModifiers modifiers) {
-    const std::vector<MailMessage> rows = orderedListMessages();
+    const std::vector<MessageRow> rows = orderedListMessages();
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     const bool command = modifiers.testFlag(Qt::ControlModifier);
     if (shift) {
         std::optional<std::string> anchor =
             m_list->selectionAnchorId() ? m_list->selectionAnchorId() : m_reader->selectedMessageId();
-        if (!anchor && !rows.empty()) anchor = rows.front().id;
+        if (!anchor && !rows.empty()) anchor = rows.front()->id;
         const auto anchorIndex = anchor ? indexOf(rows, *anchor) : std::nullopt;
         const auto clickedIndex = indexOf(rows, message.id);
         m_list->setIsSelectionMode(true);
@@ -94,11 +94,11 @@ void MailViewModel::handleMessageClick(const MailMessage& message, Qt::KeyboardM
 }
 
 void MailViewModel::extendSelectionByKeyboard(int offset) {
-    const std::vector<MailMessage> rows = orderedListMessages();
+    const std::vector<MessageRow> rows = orderedListMessages();
     if (rows.empty()) return;
     const std::string anchor = m_list->selectionAnchorId() ? *m_list->selectionAnchorId()
                                : m_reader->selectedMessageId() ? *m_reader->selectedMessageId()
-                                                     : rows.front().id;
+                                                     : rows.front()->id;
     const std::string moving = m_reader->selectedMessageId() ? *m_reader->selectedMessageId() : anchor;
     const auto movingIndex = indexOf(rows, moving);
     const auto anchorIndex = indexOf(rows, anchor);
@@ -108,7 +108,7 @@ void MailViewModel::extendSelectionByKeyboard(int offset) {
     m_list->setSelectionAnchorId(anchor);
     m_list->setIsSelectionMode(true);
     m_list->setCheckedMessageIds(idsBetween(rows, target, *anchorIndex));
-    m_reader->setSelectedMessageId(rows[target].id);
+    m_reader->setSelectedMessageId(rows[target]->id);
     raiseKeyboardScrollTrigger();
 }
 
@@ -137,7 +137,7 @@ bool MailViewModel::canSelectNextMessage() const {
 }
 
 QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
-    const std::vector<MailMessage> rows = orderedListMessages();
+    const std::vector<MessageRow> rows = orderedListMessages();
     if (rows.empty()) co_return;
     QPointer<MailViewModel> self(this);
     if (m_list->isSelectionMode()) {
@@ -146,7 +146,7 @@ QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
     }
     const auto current = m_reader->selectedMessageId() ? indexOf(rows, *m_reader->selectedMessageId()) : std::nullopt;
     if (!current) {
-        const std::optional<std::string> first = rows.front().id;
+        const std::optional<std::string> first = rows.front()->id;
         m_list->setSelectionAnchorId(first);
         co_await selectMessage(first, true);
         co_return;
@@ -158,7 +158,7 @@ QCoro::Task<> MailViewModel::selectAdjacentMessage(int offset) {
         target = 0;
     }
     if (target == static_cast<long long>(*current)) co_return;
-    const std::optional<std::string> id = rows[static_cast<std::size_t>(target)].id;
+    const std::optional<std::string> id = rows[static_cast<std::size_t>(target)]->id;
     m_list->setSelectionAnchorId(id);
     co_await selectMessage(id, true);
     if (self) raiseKeyboardScrollTrigger();

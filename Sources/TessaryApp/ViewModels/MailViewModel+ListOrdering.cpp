@@ -66,10 +66,10 @@ std::string senderSortKey(const MailMessage& message) {
     return text::nfcNormalized(QString::fromStdString(label).toLower().toStdString());
 }
 
-std::vector<MessageSection> dateSections(const std::vector<MailMessage>& rows, bool oldestFirst) {
+std::vector<MessageSection> dateSections(const std::vector<MessageRow>& rows, bool oldestFirst) {
     const DateGroups dateGroup(QDateTime::currentDateTime());
-    std::vector<MailMessage> groups[4];
-    for (const MailMessage& row : rows) groups[static_cast<int>(dateGroup(row.date))].push_back(row);
+    std::vector<MessageRow> groups[4];
+    for (const MessageRow& row : rows) groups[static_cast<int>(dateGroup(row->date))].push_back(row);
     std::vector<MessageSection> sections;
     for (int i = 0; i < 4; ++i) {
         const int index = oldestFirst ? 3 - i : i;
@@ -83,27 +83,36 @@ std::vector<MessageSection> dateSections(const std::vector<MailMessage>& rows, b
 } // namespace
 
 void MailViewModel::rebuildMessageDerivedCaches() {
-    std::vector<MailMessage> base;
+    std::vector<MessageRow> base;
     CountByMessageId threadCounts;
     if (!m_preferences->groupByConversation()) {
         base = m_list->messages();
     } else {
         std::unordered_map<std::string, std::pair<std::size_t, std::int64_t>> conversations; // row, size
         conversations.reserve(m_list->messages().size());
-        for (const MailMessage& message : m_list->messages()) {
+        for (const MessageRow& listed : m_list->messages()) {
+            const MailMessage& message = *listed;
             auto [entry, first] = conversations.try_emplace(conversationKey(message), base.size(), 1);
             if (first) {
-                base.push_back(message);
+                base.push_back(listed);
                 continue;
             }
             ++entry->second.second;
-            MailMessage& row = base[entry->second.first];
-            if (!message.isRead) row.isRead = false;
-            if (message.isStarred) row.isStarred = true;
-            if (message.hasAttachments) row.hasAttachments = true;
+            // The first row carries its members' marks: a row of its own once a member adds one.
+            MessageRow& row = base[entry->second.first];
+            const bool unread = !message.isRead && row->isRead;
+            const bool starred = message.isStarred && !row->isStarred;
+            const bool attachments = message.hasAttachments && !row->hasAttachments;
+            if (unread || starred || attachments) {
+                row = row.with([&](MailMessage& merged) {
+                    if (unread) merged.isRead = false;
+                    if (starred) merged.isStarred = true;
+                    if (attachments) merged.hasAttachments = true;
+                });
+            }
         }
         for (const auto& [key, entry] : conversations) {
-            if (entry.second >= 2) threadCounts[base[entry.first].id] = entry.second;
+            if (entry.second >= 2) threadCounts[base[entry.first]->id] = entry.second;
         }
     }
 
@@ -113,24 +122,24 @@ void MailViewModel::rebuildMessageDerivedCaches() {
         sections = dateSections(base, false);
         break;
     case MessageSortOrder::oldest:
-        std::stable_sort(base.begin(), base.end(), [](const MailMessage& a, const MailMessage& b) { return a.date < b.date; });
+        std::stable_sort(base.begin(), base.end(), [](const MessageRow& a, const MessageRow& b) { return a->date < b->date; });
         sections = dateSections(base, true);
         break;
     case MessageSortOrder::unreadFirst: {
-        std::stable_partition(base.begin(), base.end(), [](const MailMessage& row) { return !row.isRead; });
-        std::vector<MailMessage> unread, read;
-        for (const MailMessage& row : base) (row.isRead ? read : unread).push_back(row);
+        std::stable_partition(base.begin(), base.end(), [](const MessageRow& row) { return !row->isRead; });
+        std::vector<MessageRow> unread, read;
+        for (const MessageRow& row : base) (row->isRead ? read : unread).push_back(row);
         if (!unread.empty()) sections.push_back({QString::fromLatin1(unreadKey), std::move(unread)});
         if (!read.empty()) sections.push_back({QString::fromLatin1(readKey), std::move(read)});
         break;
     }
     case MessageSortOrder::senderAsc: {
-        std::vector<std::pair<std::string, MailMessage>> keyed;
+        std::vector<std::pair<std::string, MessageRow>> keyed;
         keyed.reserve(base.size());
-        for (MailMessage& row : base) keyed.emplace_back(senderSortKey(row), std::move(row));
+        for (MessageRow& row : base) keyed.emplace_back(senderSortKey(*row), std::move(row));
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
             if (a.first != b.first) return a.first < b.first;
-            return a.second.date > b.second.date;
+            return a.second->date > b.second->date;
         });
         base.clear();
         for (auto& entry : keyed) base.push_back(std::move(entry.second));
@@ -138,9 +147,9 @@ void MailViewModel::rebuildMessageDerivedCaches() {
         break;
     }
     case MessageSortOrder::largestFirst:
-        std::stable_sort(base.begin(), base.end(), [](const MailMessage& a, const MailMessage& b) {
-            if (a.size != b.size) return a.size > b.size;
-            return a.date > b.date;
+        std::stable_sort(base.begin(), base.end(), [](const MessageRow& a, const MessageRow& b) {
+            if (a->size != b->size) return a->size > b->size;
+            return a->date > b->date;
         });
         if (!base.empty()) sections.push_back({QString::fromLatin1(largestKey), base});
         break;
@@ -148,13 +157,13 @@ void MailViewModel::rebuildMessageDerivedCaches() {
 
     HighlightByMessageId highlights;
     highlights.reserve(base.size() / 4);
-    for (const MailMessage& row : base) {
-        if (auto highlight = SmartContentExtractor::codeOrTrackingNumber(row.subject, row.snippet))
-            highlights.emplace(row.id, std::move(*highlight));
+    for (const MessageRow& row : base) {
+        if (auto highlight = SmartContentExtractor::codeOrTrackingNumber(row->subject, row->snippet))
+            highlights.emplace(row->id, std::move(*highlight));
     }
     const auto unread = static_cast<std::int64_t>(
         std::count_if(m_list->messages().begin(), m_list->messages().end(),
-                      [](const MailMessage& message) { return !message.isRead; }));
+                      [](const MessageRow& message) { return !message->isRead; }));
 
     m_list->setVisibleMessages(std::move(base));
     m_list->setThreadCountByMessageId(std::move(threadCounts));
@@ -164,9 +173,9 @@ void MailViewModel::rebuildMessageDerivedCaches() {
     m_list->setUnreadInCurrentList(unread);
 }
 
-std::vector<MailMessage> MailViewModel::orderedListMessages() const {
+std::vector<MessageRow> MailViewModel::orderedListMessages() const {
     if (!m_preferences->groupListByDate()) return m_list->visibleMessages();
-    std::vector<MailMessage> ordered;
+    std::vector<MessageRow> ordered;
     for (const MessageSection& section : m_list->groupedMessages())
         ordered.insert(ordered.end(), section.items.begin(), section.items.end());
     return ordered;

@@ -197,7 +197,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         } else if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                                  [&](const MailMessage& message) { return message.id == id; });
                    row != m_list->messages().end()) {
-            MessageLocalState::of(*row).applyTo(*loaded);
+            MessageLocalState::of(**row).applyTo(*loaded);
         }
         if (isCurrent()) {
             m_reader->setSelectedMessageHighlights(computeHighlights(*loaded));
@@ -207,12 +207,11 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                           [&](const MailMessage& message) { return message.id == id; });
             row != m_list->messages().end()) {
-            std::vector<MailMessage> rows = m_list->messages();
-            MailMessage& changed = rows[static_cast<std::size_t>(row - m_list->messages().begin())];
-            changed.snippet = loaded->snippet;
-            changed.hasAttachments = loaded->hasAttachments;
-            changed.isBodyLoaded = true;
-            m_list->setMessages(std::move(rows));
+            m_list->patchRow(id, [&](MailMessage& changed) {
+                changed.snippet = loaded->snippet;
+                changed.hasAttachments = loaded->hasAttachments;
+                changed.isBodyLoaded = true;
+            });
             rebuildMessageDerivedCaches();
         }
         if (isCurrent() && autoMarkRead && !loaded->isRead && !m_manualReadOverrideIds.contains(id)) {

@@ -74,35 +74,15 @@ QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::opt
     const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
                                   [&](const MailMessage& message) { return message.id == messageId; });
     if (row != m_list->messages().end()) {
-        std::vector<MailMessage> rows = m_list->messages();
-        MailMessage& changed = rows[static_cast<std::size_t>(row - m_list->messages().begin())];
-        const bool wasRead = changed.isRead;
-        flags.applyTo(changed);
-        const MailMessage copy = changed;
-        m_list->setMessages(std::move(rows));
-        if (copy.isRead != wasRead)
-            m_list->setUnreadInCurrentList(copy.isRead ? std::max<std::int64_t>(0, m_list->unreadInCurrentList() - 1)
-                                               : m_list->unreadInCurrentList() + 1);
-        if (m_preferences->sortOrder() == MessageSortOrder::unreadFirst || m_preferences->groupByConversation()) {
+        const bool wasRead = (*row)->isRead;
+        const bool nowRead = isRead.value_or(wasRead);
+        // The visible list and the sections follow the row's new object.
+        m_list->patchRow(messageId, [&](MailMessage& message) { flags.applyTo(message); });
+        if (nowRead != wasRead)
+            m_list->setUnreadInCurrentList(nowRead ? std::max<std::int64_t>(0, m_list->unreadInCurrentList() - 1)
+                                                   : m_list->unreadInCurrentList() + 1);
+        if (m_preferences->sortOrder() == MessageSortOrder::unreadFirst || m_preferences->groupByConversation())
             rebuildMessageDerivedCaches();
-        } else {
-            std::vector<MailMessage> visible = m_list->visibleMessages();
-            if (auto found = std::find_if(visible.begin(), visible.end(),
-                                          [&](const MailMessage& message) { return message.id == messageId; });
-                found != visible.end()) {
-                *found = copy;
-                m_list->setVisibleMessages(std::move(visible));
-            }
-            std::vector<MessageSection> sections = m_list->groupedMessages();
-            for (MessageSection& section : sections) {
-                auto found = std::find_if(section.items.begin(), section.items.end(),
-                                          [&](const MailMessage& message) { return message.id == messageId; });
-                if (found == section.items.end()) continue;
-                *found = copy;
-                m_list->setGroupedMessages(std::move(sections));
-                break;
-            }
-        }
     }
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
         MailMessage detail = *m_reader->selectedMessageDetail();

@@ -17,13 +17,6 @@ namespace {
 
 const MessageMutationPatch answered{.readReceiptSent = true};
 
-// Marks the request answered in every copy the window holds.
-template <typename Rows> void markAnswered(Rows& rows, const std::string& id) {
-    if (auto found = std::find_if(rows.begin(), rows.end(), [&](const MailMessage& row) { return row.id == id; });
-        found != rows.end())
-        answered.applyTo(*found);
-}
-
 } // namespace
 
 QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
@@ -41,11 +34,8 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
         co_return;
     }
     if (!self) co_return;
-    std::vector<MailMessage> rows = m_list->messages(), visible = m_list->visibleMessages();
-    markAnswered(rows, message.id);
-    markAnswered(visible, message.id);
-    m_list->setMessages(std::move(rows));
-    m_list->setVisibleMessages(std::move(visible));
+    // The row, and the visible list and the sections with it.
+    m_list->patchRow(message.id, [](MailMessage& row) { answered.applyTo(row); });
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
         MailMessage detail = *m_reader->selectedMessageDetail();
         answered.applyTo(detail);
@@ -69,11 +59,8 @@ QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {
         // Answered on screen all the same; the next reload shows the stored state.
     }
     if (!self) co_return;
-    std::vector<MailMessage> rows = m_list->messages(), visible = m_list->visibleMessages();
-    markAnswered(rows, message.id);
-    markAnswered(visible, message.id);
-    m_list->setMessages(std::move(rows));
-    m_list->setVisibleMessages(std::move(visible));
+    // The row, and the visible list and the sections with it.
+    m_list->patchRow(message.id, [](MailMessage& row) { answered.applyTo(row); });
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
         MailMessage detail = *m_reader->selectedMessageDetail();
         answered.applyTo(detail);

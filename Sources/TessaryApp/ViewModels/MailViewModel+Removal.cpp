@@ -63,19 +63,19 @@ std::optional<std::string> MailViewModel::nextMessageIdAfterRemoving(const std::
                                        [&](const MailMessage& row) { return row.id == *m_reader->selectedMessageId(); });
     if (selected == m_list->messages().end()) return std::nullopt;
     for (auto it = selected + 1; it != m_list->messages().end(); ++it) {
-        if (!ids.contains(it->id)) return it->id;
+        if (!ids.contains((*it)->id)) return (*it)->id;
     }
     for (auto it = selected; it != m_list->messages().begin();) {
         --it;
-        if (!ids.contains(it->id)) return it->id;
+        if (!ids.contains((*it)->id)) return (*it)->id;
     }
     return std::nullopt;
 }
 
 void MailViewModel::removeMessagesLocally(const std::unordered_set<std::string>& ids,
                                           std::optional<std::string> nextSelection) {
-    std::vector<MailMessage> rows = m_list->messages();
-    std::erase_if(rows, [&](const MailMessage& row) { return ids.contains(row.id); });
+    std::vector<MessageRow> rows = m_list->messages();
+    std::erase_if(rows, [&](const MessageRow& row) { return ids.contains(row->id); });
     m_list->setMessages(std::move(rows));
     rebuildMessageDerivedCaches();
     if (!m_reader->selectedMessageId() || !ids.contains(*m_reader->selectedMessageId())) return;

@@ -89,16 +89,15 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
     if (markedRead) {
         loaded->isRead = true;
     } else if (row != m_list->messages().end()) {
-        loaded->isRead = row->isRead; // the read state on screen wins over the server's
+        loaded->isRead = (*row)->isRead; // the read state on screen wins over the server's
     }
     if (row != m_list->messages().end()) {
-        std::vector<MailMessage> rows = m_list->messages();
-        MailMessage& changed = rows[static_cast<std::size_t>(row - m_list->messages().begin())];
-        changed.snippet = loaded->snippet;
-        changed.hasAttachments = loaded->hasAttachments;
-        changed.isBodyLoaded = true;
-        if (markedRead) changed.isRead = true;
-        m_list->setMessages(std::move(rows));
+        m_list->patchRow(message.id, [&](MailMessage& changed) {
+            changed.snippet = loaded->snippet;
+            changed.hasAttachments = loaded->hasAttachments;
+            changed.isBodyLoaded = true;
+            if (markedRead) changed.isRead = true;
+        });
         rebuildMessageDerivedCaches();
     }
     if (m_reader->selectedMessageId() == message.id) {

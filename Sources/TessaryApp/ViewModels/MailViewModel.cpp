@@ -64,7 +64,7 @@ MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
 
 MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, QObject* parent)
     : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)),
-      m_list(std::make_unique<MessageListArea>()), m_reader(std::make_unique<ReaderArea>()),
+      m_list(std::make_unique<MessageListArea>(*this)), m_reader(std::make_unique<ReaderArea>()),
       m_desktop(services.completed()) {
     m_presentation = std::make_unique<PresentationArea>();
     m_openStore = std::move(workspace.openStore);

@@ -19,6 +19,7 @@
 #include "ViewModels/DesktopServices.h"
 #include "ViewModels/IdleWatcher.h"
 #include "ViewModels/MailWorkspace.h"
+#include "ViewModels/MessageRow.h"
 #include "ViewModels/StoreWorkTracker.h"
 #include "ViewModels/ViewModelEnumerations.h"
 #include "ViewModels/ViewModelRecords.h"
@@ -264,7 +265,7 @@ public:
     // None clears the reader.
     QCoro::Task<> selectMessage(std::optional<std::string> messageId, bool autoMarkRead = true);
     // The rows in the order the user sees them (sections concatenated when grouped by date).
-    std::vector<MailMessage> orderedListMessages() const;
+    std::vector<MessageRow> orderedListMessages() const;
     // The header text of a section key of `groupedMessages`.
     QString localizedSectionTitle(const QString& key, std::int64_t count) const;
     // The folder older mail can be fetched into from the server for the current selection.

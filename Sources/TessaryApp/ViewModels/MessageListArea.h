@@ -1,19 +1,22 @@
 // What the main window's message list shows: the loaded rows, the rows the filters and the sort
 // order leave and their sections, the per-row thread counts and highlights, the paging state, the
 // multi-selection, the local changes not yet read back from the store, and the way back to the
-// attachment centre. The view model's operations fill it; the list's controls change it through
-// the intents below.
+// attachment centre; and the rows the list view draws, built from all of these. The view model's
+// operations fill it; the list's controls change it through the intents below.
 #pragma once
 
 #include "Content/SmartContentExtractor.h"
 #include "Models/MailMessage.h"
 #include "ViewModels/AreaState.h"
+#include "ViewModels/MessageListModel.h"
+#include "ViewModels/MessageRow.h"
 #include "ViewModels/ViewModelRecords.h"
 
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,10 +25,12 @@
 
 namespace tessary {
 
+class MailViewModel;
+
 // One section of the message list.
 struct MessageSection {
     QString title;
-    std::vector<MailMessage> items;
+    std::vector<MessageRow> items;
 
     bool operator==(const MessageSection&) const = default;
 };
@@ -38,7 +43,14 @@ class MessageListArea : public QObject {
     Q_OBJECT
 
 public:
-    MessageListArea() = default;
+    explicit MessageListArea(const MailViewModel& owner);
+
+    // The rows the list view shows, as the last refreshModel() left them.
+    MessageListModel& model() { return m_model; }
+    const MessageListModel& model() const { return m_model; }
+    // Builds the rows from the list's state, the selection, the search and the display preferences
+    // and applies them to the model by difference. Returns whether any row changed.
+    bool refreshModel();
 
     // A card's "select" menu item: multi-selection starts (or goes on) with this row checked.
     void startSelectionWith(const std::string& messageId);
@@ -55,8 +67,8 @@ private:
     friend class Navigation;
     friend struct MailViewModelProbe;
 
-    TESSARY_AREA_STATE(std::vector<MailMessage>, messages, setMessages, changed);
-    TESSARY_AREA_STATE(std::vector<MailMessage>, visibleMessages, setVisibleMessages, changed);
+    TESSARY_AREA_STATE(std::vector<MessageRow>, messages, setMessages, changed);
+    TESSARY_AREA_STATE(std::vector<MessageRow>, visibleMessages, setVisibleMessages, changed);
     TESSARY_AREA_STATE(std::vector<MessageSection>, groupedMessages, setGroupedMessages, changed);
     TESSARY_AREA_STATE(CountByMessageId, threadCountByMessageId, setThreadCountByMessageId, changed);
     TESSARY_AREA_STATE(HighlightByMessageId, primaryHighlightsByMessageId, setPrimaryHighlightsByMessageId, changed);
@@ -70,6 +82,19 @@ private:
     TESSARY_AREA_STATE(PatchByMessageId, messageMutationPatches, setMessageMutationPatches, changed);
     TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, changed);
     TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, changed);
+
+    // Every loaded message `picks` chooses gets `change`. One that it alters becomes a new row,
+    // the one object the loaded list, the visible list and the sections hold for it from then on;
+    // every other row stays the object it was.
+    void patchRows(const std::function<bool(const MailMessage&)>& picks, const std::function<void(MailMessage&)>& change);
+    void patchRow(const std::string& messageId, const std::function<void(MailMessage&)>& change);
+    // A reload's rows: a message equal to the one listed keeps its object.
+    void setLoadedMessages(std::vector<MailMessage> loaded);
+
+    const MailViewModel& m_owner;
+    MessageListModel m_model;
+    // The card previews of the listed messages, by id, with the snippet each was made from.
+    std::unordered_map<std::string, std::pair<std::string, QString>> m_previews;
 };
 
 } // namespace tessary

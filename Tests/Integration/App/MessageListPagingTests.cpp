@@ -10,10 +10,10 @@
 #include "SyncRig.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListModel.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
-#include "Views/MessageList/MessageListModel.h"
 
 #include <QDateTime>
 #include <QTest>

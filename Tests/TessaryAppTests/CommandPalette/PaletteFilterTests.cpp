@@ -50,7 +50,7 @@ TEST_F(CommandPaletteTest, AtMostFiveMessagesFollowAllMatchingCommands) {
     const auto mails = messageIds(items);
     ASSERT_EQ(mails.size(), 5u);
     const auto loaded = model->list().messages();
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(mails[i], loaded[i].id);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(mails[i], loaded[i]->id);
     const std::size_t firstMail = items.size() - 5;
     EXPECT_GT(firstMail, 0u);
     // Every command comes first, the five messages last.

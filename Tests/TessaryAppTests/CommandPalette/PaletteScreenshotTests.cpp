@@ -87,7 +87,7 @@ TEST_F(PaletteScreenshots, PaletteLightAndDark) {
         save(w, QString::fromUtf8(c.name) + QStringLiteral("-query"));
         // A query taken from a loaded subject lists that message among the rows.
         palette->searchField()->clear();
-        const QString subject = QString::fromStdString(model->list().messages().front().subject);
+        const QString subject = QString::fromStdString(model->list().messages().front()->subject);
         palette->searchField()->insert(subject.left(4)); // keyClicks types ASCII only
         EXPECT_FALSE(messageIds(palette->items()).empty());
         spinFor(std::chrono::milliseconds(200));

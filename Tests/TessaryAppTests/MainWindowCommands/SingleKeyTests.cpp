@@ -59,11 +59,11 @@ TEST_F(SingleKeys, LettersActOnTheShownMessage) {
     EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail()->isStarred != starred; }));
 
     type('j');
-    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1).id; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1)->id; }));
     press(Qt::Key_Down);
-    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(2).id; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(2)->id; }));
     type('k');
-    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1).id; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1)->id; }));
 
     const std::size_t listed = model->list().visibleMessages().size();
     type('e');
@@ -218,7 +218,7 @@ TEST_F(SingleKeys, KeysFromTheDisplayReachTheMonitor) {
     showMessage(0);
     focusWindowItself();
     pressOnDisplay(QStringLiteral("j"));
-    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1).id; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == model->list().visibleMessages().at(1)->id; }));
     pressOnDisplay(QStringLiteral("shift+slash"));
     EXPECT_TRUE(waitUntil([&] { return model->presentation().showingShortcutGuide(); }));
 }

@@ -87,16 +87,16 @@ TEST_F(MessageListBatchBar, AnEmptyListIsNeverAllSelected) {
 
 TEST_F(MessageListBatchBar, StarAndLabelActOnEveryCheckedMessage) {
     MailViewModel& m = startDemo();
-    const std::vector<MailMessage> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.orderedListMessages();
     ASSERT_GE(rows.size(), 3u);
     MailViewModelProbe::setIsSelectionMode(m, true);
-    MailViewModelProbe::setCheckedMessageIds(m, {rows[0].id, rows[1].id, rows[2].id});
+    MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[1]->id, rows[2]->id});
     showBar();
     refresh();
     const auto all = [&](const std::function<bool(const MailMessage&)>& test) {
         int n = 0;
         for (const MailMessage& message : m.list().messages())
-            if (message.id == rows[0].id || message.id == rows[1].id || message.id == rows[2].id)
+            if (message.id == rows[0]->id || message.id == rows[1]->id || message.id == rows[2]->id)
                 n += test(message) ? 1 : 0;
         return n == 3;
     };
@@ -105,7 +105,7 @@ TEST_F(MessageListBatchBar, StarAndLabelActOnEveryCheckedMessage) {
     EXPECT_TRUE(waitUntil([&] { return !m.list().isSelectionMode(); }));
 
     MailViewModelProbe::setIsSelectionMode(m, true);
-    MailViewModelProbe::setCheckedMessageIds(m, {rows[0].id, rows[1].id, rows[2].id});
+    MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[1]->id, rows[2]->id});
     refresh();
     QTest::mouseClick(bar->actionButtons()[4], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return bar->labelMenu()->isVisible(); }));

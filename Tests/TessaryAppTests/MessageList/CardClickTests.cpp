@@ -126,10 +126,10 @@ TEST_F(MessageListGestures, ReadMarkerAndStarControlActOnTheStore) {
     showBody();
     const MailMessage target = visible(0);
     click(target.id, CardArea::readMarker);
-    EXPECT_TRUE(waitUntil([&] { return m.orderedListMessages().at(0).isRead != target.isRead; }));
+    EXPECT_TRUE(waitUntil([&] { return m.orderedListMessages().at(0)->isRead != target.isRead; }));
     settle();
     click(target.id, CardArea::starControl);
-    EXPECT_TRUE(waitUntil([&] { return m.orderedListMessages().at(0).isStarred != target.isStarred; }));
+    EXPECT_TRUE(waitUntil([&] { return m.orderedListMessages().at(0)->isStarred != target.isStarred; }));
     EXPECT_TRUE(desktop.openedReaders.empty());
     EXPECT_FALSE(m.reader().selectedMessageId() == target.id && m.list().isSelectionMode());
 }

@@ -99,15 +99,15 @@ TEST_F(MessageListDrag, OneCardCarriesItsOwnId) {
 TEST_F(MessageListDrag, ACheckedRowCarriesEveryCheckedId) {
     MailViewModel& m = startDemo();
     open();
-    const std::vector<MailMessage> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.orderedListMessages();
     MailViewModelProbe::setIsSelectionMode(m, true);
-    MailViewModelProbe::setCheckedMessageIds(m, {rows[0].id, rows[2].id, rows[3].id});
+    MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[2]->id, rows[3]->id});
     settle();
-    dragToTarget(rows[2].id);
+    dragToTarget(rows[2]->id);
     ASSERT_TRUE(waitUntil([&] { return !target->payloads.empty(); }));
     const std::vector<std::string> ids = MailViewModel::decodeDragPayload(target->payloads.front());
     EXPECT_EQ(std::unordered_set<std::string>(ids.begin(), ids.end()),
-              (std::unordered_set<std::string>{rows[0].id, rows[2].id, rows[3].id}));
+              (std::unordered_set<std::string>{rows[0]->id, rows[2]->id, rows[3]->id}));
     EXPECT_EQ(m.list().checkedMessageIds().size(), 3u); // the drag changed no check
 }
 

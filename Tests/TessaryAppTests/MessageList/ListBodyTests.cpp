@@ -251,7 +251,7 @@ TEST_F(MessageListBodyTest, AReloadKeepsRowsHoverAndScroll) {
     EXPECT_EQ(list().pointer().hoveredKey, hovered);
 
     // One message fewer: one row goes, the others stay where they were.
-    const std::string gone = m.orderedListMessages().front().id;
+    const std::string gone = m.orderedListMessages().front()->id;
     const int rowsBefore = body->model()->rowCount();
     seed->deleteMessage(gone);
     ASSERT_TRUE(reloaded());
@@ -312,8 +312,8 @@ TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMoveme
     spinFor(std::chrono::milliseconds(250));
     EXPECT_EQ(bar->value(), 0);
 
-    const std::vector<MailMessage> rows = m.orderedListMessages();
-    const std::string target = rows.at(30).id;
+    const std::vector<MessageRow> rows = m.orderedListMessages();
+    const std::string target = rows.at(30)->id;
     MailViewModelProbe::setSelectedMessageId(m, target);
     m.raiseKeyboardScrollTrigger();
     EXPECT_TRUE(waitUntil([&] {
@@ -325,7 +325,7 @@ TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMoveme
     // A row already visible does not move the list.
     const int value = bar->value();
     const QModelIndex top = list().indexAt(QPoint(100, 120));
-    const std::string visibleId = body->model()->item(top.row()).row.message.id;
+    const std::string visibleId = body->model()->item(top.row()).row.message->id;
     MailViewModelProbe::setSelectedMessageId(m, visibleId);
     m.raiseKeyboardScrollTrigger();
     settle();
@@ -337,7 +337,7 @@ TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
     seedAccount(4);
     MailViewModel& m = started();
     showBody();
-    const std::string id = m.orderedListMessages().front().id;
+    const std::string id = m.orderedListMessages().front()->id;
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
     MailViewModelProbe::setSearchQuery(m, QStringLiteral("  "));
     settle();

@@ -6,9 +6,9 @@
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
+#include "ViewModels/MessageListModel.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
-#include "Views/MessageList/MessageListModel.h"
 
 #include <QDir>
 #include <QLabel>

@@ -7,12 +7,12 @@
 #include "RecordingDesktopServices.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageCardMenu.h"
 #include "Views/MessageList/MessageCardRow.h"
-#include "Views/MessageList/MessageListModel.h"
 #include "Views/MessageList/MessageRowWiring.h"
 
 #include <QMenu>
@@ -276,7 +276,7 @@ TEST(MessageListCardHeights, AKeptRowIsMeasuredAgainWhenItsContentOrWidthChanges
     MessageListItem base;
     base.kind = MessageListItem::Kind::message;
     base.key = QStringLiteral("m1");
-    base.row.message = makeMessage(inbox, 1, "Quarterly report");
+    base.row.message = MessageRow(makeMessage(inbox, 1, "Quarterly report"));
     base.row.account = account;
     base.row.previewLines = 3;
     base.preview = QStringLiteral("Short.");
@@ -341,7 +341,7 @@ TEST(MessageListCardBands, EachPartExistsOnlyUnderItsCondition) {
     const MailAccount account = makeAccount(1);
     const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     MessageRowInputs base;
-    base.message = makeMessage(inbox, 1, "Quarterly report");
+    base.message = MessageRow(makeMessage(inbox, 1, "Quarterly report"));
     base.account = account;
     base.accountBadgeLabel = QStringLiteral("Work");
     base.showAccountOrigin = true;
@@ -396,24 +396,26 @@ TEST(MessageListCardBands, EachPartExistsOnlyUnderItsCondition) {
     EXPECT_FALSE(layout(row).smartPill.isEmpty());
 
     row = base;
-    row.message.colorLabel = MailLabelColor::blue;
-    row.message.snoozeUntil = Date::fromSecondsSince1970(1'800'000'000);
-    row.message.privateNote = "call back";
-    row.message.hasAttachments = true;
-    row.message.isStarred = true;
+    row.message = row.message.with([](MailMessage& message) {
+        message.colorLabel = MailLabelColor::blue;
+        message.snoozeUntil = Date::fromSecondsSince1970(1'800'000'000);
+        message.privateNote = "call back";
+        message.hasAttachments = true;
+        message.isStarred = true;
+    });
     EXPECT_EQ(kinds(layout(row)),
               (std::vector<Kind>{Kind::labelDot, Kind::reminderBell, Kind::noteMark, Kind::attachment, Kind::date}));
     row.showAvatar = true; // the star moves from the marker column into the cluster
     EXPECT_EQ(kinds(layout(row)), (std::vector<Kind>{Kind::labelDot, Kind::reminderBell, Kind::noteMark,
                                                      Kind::attachment, Kind::starMark, Kind::date}));
-    row.message.privateNote = "";
+    row.message = row.message.with([](MailMessage& message) { message.privateNote = ""; });
     EXPECT_EQ(kinds(layout(row)).size(), 5u); // an empty note has no mark
 }
 
 TEST(MessageListCardBands, HoverActionsAndCornerRadius) {
     const MailAccount account = makeAccount(1);
     MessageRowInputs row;
-    row.message = makeMessage(makeFolder(account, "INBOX", FolderRole::inbox), 1, "Hello");
+    row.message = MessageRow(makeMessage(makeFolder(account, "INBOX", FolderRole::inbox), 1, "Hello"));
     EXPECT_EQ(hoverActions(row), (std::vector<CardArea>{CardArea::hoverArchive, CardArea::hoverDelete}));
     row.showAvatar = true;
     EXPECT_EQ(hoverActions(row), (std::vector<CardArea>{CardArea::hoverStar, CardArea::hoverArchive,
@@ -422,7 +424,7 @@ TEST(MessageListCardBands, HoverActionsAndCornerRadius) {
     EXPECT_EQ(hoverActions(row).front(), CardArea::hoverEdit);
     row.canResumeDraft = false;
     for (FolderRole role : {FolderRole::archive, FolderRole::trash}) {
-        row.message.folderRole = role;
+        row.message = row.message.with([&](MailMessage& message) { message.folderRole = role; });
         EXPECT_EQ(hoverActions(row), (std::vector<CardArea>{CardArea::hoverStar, CardArea::hoverRead,
                                                             CardArea::hoverDelete}));
     }
@@ -440,8 +442,9 @@ TEST(MessageListCardBands, HoverActionsAndCornerRadius) {
 TEST(MessageListCardBands, HighlightSenderAndTitleTexts) {
     const MailAccount account = makeAccount(1);
     MessageRowInputs row;
-    row.message = makeMessage(makeFolder(account, "INBOX", FolderRole::inbox), 1, "Hello");
-    row.message.from = EmailAddress{.name = std::string(), .address = "ann@example.com"};
+    row.message = MessageRow(makeMessage(makeFolder(account, "INBOX", FolderRole::inbox), 1, "Hello"));
+    row.message = row.message.with(
+        [](MailMessage& message) { message.from = EmailAddress{.name = std::string(), .address = "ann@example.com"}; });
     MessageCardContent content = messageCardContent(row, false, {});
     EXPECT_EQ(content.titleText, QStringLiteral("ann@example.com")); // an empty name shows the address
     EXPECT_EQ(content.secondLineText, QStringLiteral("Hello"));

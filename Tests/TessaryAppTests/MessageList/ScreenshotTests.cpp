@@ -38,9 +38,9 @@ protected:
 TEST_F(MessageListScreenshots, CardsInEveryThemeAndDensity) {
     MailViewModel& m = startDemo();
     showBody(400, 760);
-    const std::vector<MailMessage> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.orderedListMessages();
     ASSERT_GE(rows.size(), 4u);
-    MailViewModelProbe::setSelectedMessageId(m, rows[1].id);
+    MailViewModelProbe::setSelectedMessageId(m, rows[1]->id);
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         for (ListDensity density : allCases<ListDensity>()) {
             for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -52,7 +52,7 @@ TEST_F(MessageListScreenshots, CardsInEveryThemeAndDensity) {
                 m.preferences().setListPreviewLines(density == ListDensity::compact ? 1 : 2);
                 settle();
                 // The pointer over the third card shows the hover actions.
-                QTest::mouseMove(viewport(), pointOf(rows[2].id, CardArea::card));
+                QTest::mouseMove(viewport(), pointOf(rows[2]->id, CardArea::card));
                 spinFor(std::chrono::milliseconds(200));
                 saveScreenshot(*body, name(vibe, density, scheme));
             }
@@ -75,13 +75,13 @@ TEST_F(MessageListScreenshots, SearchSelectionModeBatchBarAndEmptyState) {
     themed(column, VisualVibe::aurora, ColorScheme::light);
     column.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
-    const std::vector<MailMessage> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.orderedListMessages();
     MailViewModelProbe::setSearchQuery(m, QStringLiteral("a"));
     settle();
     saveScreenshot(column, QStringLiteral("aurora-search-en"));
     MailViewModelProbe::setSearchQuery(m, QString());
     MailViewModelProbe::setIsSelectionMode(m, true);
-    MailViewModelProbe::setCheckedMessageIds(m, {rows[0].id, rows[2].id});
+    MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[2]->id});
     settle();
     bar->refreshNow();
     saveScreenshot(column, QStringLiteral("aurora-selection-mode-en"));
@@ -111,7 +111,7 @@ TEST_F(MessageListScreenshots, EmptyStatesAndDragPreview) {
     ASSERT_TRUE(finish([&] { return m.reloadAll(); }));
     MailViewModelProbe::setSearchQuery(m, QString());
     ASSERT_TRUE(finish([&] { return m.reloadMessages(); }));
-    const std::vector<MailMessage> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.orderedListMessages();
     MessageRowInputs one = makeMessageRowInputs(m, rows.at(0));
     messageDragPreview(one, body->palette(), 2).save(QStringLiteral(TESSARY_BINARY_DIR "/screenshots/messagelist/drag-one.png"));
     one.dragBadgeCount = 3;

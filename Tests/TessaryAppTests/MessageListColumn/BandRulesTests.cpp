@@ -78,7 +78,8 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
                                 : c.messages == Shown::trash ? FolderRole::trash : FolderRole::junk;
         const MailFolder folder = makeFolder(accounts.front(), imapName, role);
         MailViewModelProbe::setMessages(model, {makeMessage(folder, 1, "one"), makeMessage(folder, 2, "two")});
-        MailViewModelProbe::setVisibleMessages(model, model.list().messages());
+        const auto& loaded = model.list().messages();
+        MailViewModelProbe::setVisibleMessages(model, std::vector<MailMessage>(loaded.begin(), loaded.end()));
     }
 
     MessageListView column(model);

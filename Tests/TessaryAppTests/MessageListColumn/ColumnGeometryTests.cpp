@@ -3,12 +3,12 @@
 // on the screen itself.
 #include "ListColumnTestSupport.h"
 
+#include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/MessageCardList.h"
-#include "Views/MessageList/MessageListModel.h"
 #include "Views/MessageList/QuickFilterRow.h"
 
 #include <QDateTime>

@@ -80,7 +80,7 @@ TEST_F(ListColumnTest, TypingWritesTheQueryAndBlanksOnlyCountAsAQuery) {
     QTest::keyClicks(field, QStringLiteral("invoice"));
     EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral(" invoice"));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == 1; }));
-    EXPECT_EQ(model->list().messages().front().subject, "Quarterly invoice");
+    EXPECT_EQ(model->list().messages().front()->subject, "Quarterly invoice");
     EXPECT_EQ(column.matchCountBar()->countLabel()->text(), QStringLiteral("已筛选出 1 封匹配邮件"));
 }
 
@@ -131,7 +131,7 @@ TEST_F(ListColumnTest, SortingRearrangesTheLoadedMailWithoutAskingTheStore) {
     QuickFilterRow* row = column.quickFilterRow();
     EXPECT_EQ(row->sortButton()->toolTip(), QStringLiteral("排序方式：最新优先"));
     const std::uint64_t before = generation();
-    const std::vector<MailMessage> loaded = model->list().messages();
+    const std::vector<MessageRow> loaded = model->list().messages();
     // The store cannot answer any more: a query would end in an error banner.
     takeAwayTable("messages");
 
@@ -145,7 +145,7 @@ TEST_F(ListColumnTest, SortingRearrangesTheLoadedMailWithoutAskingTheStore) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(largest).center());
 
     EXPECT_EQ(model->preferences().sortOrder(), MessageSortOrder::largestFirst);
-    EXPECT_EQ(model->list().visibleMessages().front().size, 1000 * kInboxPerAccount);
+    EXPECT_EQ(model->list().visibleMessages().front()->size, 1000 * kInboxPerAccount);
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(generation(), before);
     EXPECT_EQ(model->list().messages(), loaded);
@@ -178,7 +178,7 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     model->preferences().setSortOrder(MessageSortOrder::oldest);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     model->reloadMessages();
-    ASSERT_TRUE(waitUntil([&] { return !model->list().messages().empty() && model->list().messages().front().folderRole == FolderRole::trash; }));
+    ASSERT_TRUE(waitUntil([&] { return !model->list().messages().empty() && model->list().messages().front()->folderRole == FolderRole::trash; }));
     EXPECT_EQ(model->navigation().accountFilterId(), accounts[1].id);
     EXPECT_TRUE(std::all_of(model->list().messages().begin(), model->list().messages().end(),
                             [&](const MailMessage& m) { return m.accountId == accounts[1].id; }));
@@ -225,7 +225,7 @@ TEST_F(ListColumnTest, TheMultiSelectToggleFollowsTheModeAndAddsOnlyTheBatchBar)
     EXPECT_TRUE(toggle->isActive());
     EXPECT_EQ(toggle->symbol(), "checkmark.circle.fill");
     ASSERT_TRUE(waitUntil([&] { return column.batchBar()->isVisible() && column.body()->height() < bodyHeight; }));
-    model->toggleChecked(model->list().visibleMessages().front().id);
+    model->toggleChecked(model->list().visibleMessages().front()->id);
 
     click(toggle);
     EXPECT_FALSE(model->list().isSelectionMode());

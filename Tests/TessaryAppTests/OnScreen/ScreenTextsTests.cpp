@@ -58,7 +58,7 @@ protected:
         window->resize(1260, 780);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        const std::string first = model->list().visibleMessages().front().id;
+        const std::string first = model->list().visibleMessages().front()->id;
         ASSERT_TRUE(finish([&] { return model->selectMessage(first, false); }));
         ASSERT_TRUE(waitUntil([&] { return window->findChild<ReaderActionBar*>() != nullptr; }));
     }

@@ -53,7 +53,7 @@ TEST_F(SidebarSelection_, FoldersWithMailMailboxesAndAccountsStartNoSync) {
     countSyncs();
 
     click(folderRow(inbox.id));
-    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == 2 && model->list().messages().front().folderId == inbox.id; }));
+    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == 2 && model->list().messages().front()->folderId == inbox.id; }));
     spinFor(std::chrono::milliseconds(200));
     click(mailboxRow(Kind::unifiedTrash));
     ASSERT_TRUE(listed(0));
@@ -73,7 +73,7 @@ TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoi
     seed->upsertMessage(old);
     open();
     expand();
-    const auto shows = [](const std::vector<MailMessage>& rows, const MailFolder& folder) {
+    const auto shows = [](const std::vector<MessageRow>& rows, const MailFolder& folder) {
         return std::any_of(rows.begin(), rows.end(), [&](const MailMessage& row) { return row.folderId == folder.id; });
     };
     const auto trashShown = [&] { return model->list().messages().size() == 1 && shows(model->list().messages(), trash); };
@@ -97,7 +97,7 @@ TEST_F(SidebarSelection_, AFolderLeftBeforeItsReloadEndsNeverReplacesTheNextChoi
         EXPECT_EQ(inboxShown, 0) << round;
         EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedTrash));
         ASSERT_EQ(model->list().messages().size(), 1u);
-        EXPECT_EQ(model->list().messages().front().id, old.id);
+        EXPECT_EQ(model->list().messages().front()->id, old.id);
         EXPECT_EQ(model->reader().selectedMessageId(), std::optional<std::string>(old.id));
     }
 }
@@ -126,7 +126,7 @@ TEST_F(SidebarSelection_, ChoosingTheSelectedRowAgainEndsSelectionModeAndReloads
     open();
     ASSERT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {model->list().messages().front().id});
+    MailViewModelProbe::setCheckedMessageIds(*model, {model->list().messages().front()->id});
     // The store changes behind the list's back; only a reload shows it.
     seed->upsertMessage(makeMessage(inbox, 3, "Arrived meanwhile"));
 

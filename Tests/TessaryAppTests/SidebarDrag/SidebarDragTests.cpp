@@ -77,7 +77,7 @@ using SidebarRealDrag = SidebarFixture;
 TEST_F(SidebarRealDrag, MessagesDraggedOntoAFolderMoveThere) {
     open();
     expand();
-    const std::string movedId = model->list().messages().front().id;
+    const std::string movedId = model->list().messages().front()->id;
     auto* data = new QMimeData;
     data->setText(QStringLiteral("tessary-msg:") + QString::fromStdString(movedId));
     const Qt::DropAction result = dragOnto(sidebar.get(), data, folderRow(projects.id), [] {});

@@ -110,7 +110,7 @@ TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOn
     const auto another = std::find_if(model->list().visibleMessages().begin(), model->list().visibleMessages().end(),
                                       [&](const MailMessage& m) { return !m.isRead && m.id != target.id; });
     if (another != model->list().visibleMessages().end()) {
-        const std::string id = another->id;
+        const std::string id = (*another)->id;
         finish(model->selectMessage(id, true));
         testing::spinFor(std::chrono::milliseconds(100));
         EXPECT_FALSE(stored(id)->isRead);
@@ -121,7 +121,7 @@ TEST_F(DemoWorkspaceActions, ReadAndStarTogglesWriteTheStoreAndTheRow) {
     const MailMessage target = row(0);
     finish(model->toggleStarred(target));
     EXPECT_EQ(stored(target.id)->isStarred, !target.isStarred);
-    EXPECT_EQ(model->list().visibleMessages().front().isStarred, !target.isStarred);
+    EXPECT_EQ(model->list().visibleMessages().front()->isStarred, !target.isStarred);
     finish(model->toggleRead(model->list().visibleMessages().front()));
     EXPECT_EQ(stored(target.id)->isRead, !target.isRead);
     const auto counts = MailStore(StorageLocationManager::activeDatabaseURL()).unreadCounts();
@@ -216,7 +216,7 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     const auto unread = std::find_if(model->list().messages().begin(), model->list().messages().end(),
                                      [](const MailMessage& m) { return !m.isRead; });
     ASSERT_NE(unread, model->list().messages().end());
-    const MailAccount owner = *model->accountsArea().account(unread->accountId);
+    const MailAccount owner = *model->accountsArea().account((*unread)->accountId);
     std::optional<MailFolder> elsewhere;
     for (const MailFolder& candidate : model->accountsArea().foldersByAccount().at(first.accountId))
         if (candidate.id != first.folderId) elsewhere = candidate;

@@ -30,9 +30,9 @@ MailMessage message(std::string id, std::string subject, Date date, Uuid account
     return row;
 }
 
-std::vector<std::string> ids(const std::vector<MailMessage>& rows) {
+std::vector<std::string> ids(const std::vector<MessageRow>& rows) {
     std::vector<std::string> out;
-    for (const MailMessage& row : rows) out.push_back(row.id);
+    for (const MessageRow& row : rows) out.push_back(row->id);
     return out;
 }
 
@@ -64,10 +64,10 @@ TEST_F(ListOrdering, ConversationsCollapseWithoutCaseFoldingAndNeverAcrossAccoun
 
     EXPECT_EQ(ids(model.list().visibleMessages()), (std::vector<std::string>{"1", "3", "4", "5", "6"}));
     EXPECT_EQ(model.list().threadCountByMessageId(), (CountByMessageId{{"1", 2}}));
-    EXPECT_FALSE(model.list().visibleMessages()[0].isRead); // the older member is unread
-    EXPECT_TRUE(model.list().visibleMessages()[0].hasAttachments);
+    EXPECT_FALSE(model.list().visibleMessages()[0]->isRead); // the older member is unread
+    EXPECT_TRUE(model.list().visibleMessages()[0]->hasAttachments);
     EXPECT_EQ(model.list().unreadInCurrentList(), 1);
-    EXPECT_TRUE(model.list().messages()[0].isRead); // the loaded rows stay as loaded
+    EXPECT_TRUE(model.list().messages()[0]->isRead); // the loaded rows stay as loaded
 
     model.preferences().setGroupByConversation(false);
     EXPECT_EQ(model.list().visibleMessages().size(), 6u);

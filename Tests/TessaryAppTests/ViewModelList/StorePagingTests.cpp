@@ -14,7 +14,8 @@ using testing::finish;
 using testing::makeAccount;
 using testing::makeFolder;
 
-std::vector<std::string> ids(const std::vector<MailMessage>& messages) {
+// Of stored messages or of listed rows.
+template <class Messages> std::vector<std::string> ids(const Messages& messages) {
     std::vector<std::string> result;
     for (const MailMessage& message : messages) result.push_back(message.id);
     return result;

@@ -24,7 +24,8 @@ MailMessage makeMessage(const MailFolder& folder, std::uint32_t uid, const std::
     return message;
 }
 
-std::vector<std::string> ids(const std::vector<MailMessage>& messages) {
+// Of stored messages or of listed rows.
+template <class Messages> std::vector<std::string> ids(const Messages& messages) {
     std::vector<std::string> result;
     for (const MailMessage& message : messages) result.push_back(message.id);
     return result;

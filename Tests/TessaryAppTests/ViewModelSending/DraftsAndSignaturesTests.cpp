@@ -71,7 +71,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
     const std::optional<std::string> first = save("First words", std::nullopt);
     ASSERT_TRUE(first);
     ASSERT_EQ(model->list().messages().size(), 1u);
-    EXPECT_EQ(model->list().messages().front().id, *first);
+    EXPECT_EQ(model->list().messages().front()->id, *first);
 
     // Another selection, the account's own Drafts folder among them, only has its counters refreshed.
     reload(); // the local Drafts folder the first save made
@@ -82,7 +82,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
     ASSERT_TRUE(second);
     EXPECT_NE(*second, *first);
     ASSERT_EQ(model->list().messages().size(), 1u);
-    EXPECT_EQ(model->list().messages().front().id, *first); // not reloaded
+    EXPECT_EQ(model->list().messages().front()->id, *first); // not reloaded
     EXPECT_FALSE(store->fetchMessageDetail(*first));
     EXPECT_EQ(store->fetchMessageDetail(*second)->subject, "More words");
     EXPECT_FALSE(model->presentation().bannerNotice());

@@ -43,7 +43,7 @@ QCoro::Task<> saveWindowPNG(QPointer<MailViewModel> model, QPointer<QWidget> win
 // Selects the n-th visible message (1-based) without marking it read, when the list has it.
 QCoro::Task<> selectVisible(QPointer<MailViewModel> model, std::size_t position) {
     if (!model || model->list().visibleMessages().size() < position) co_return;
-    std::optional<std::string> id = model->list().visibleMessages()[position - 1].id;
+    std::optional<std::string> id = model->list().visibleMessages()[position - 1]->id;
     co_await model->selectMessage(id, false);
 }
 

@@ -1,11 +1,11 @@
 #include "Views/MessageList/MessageCardDelegate.h"
 
+#include "ViewModels/MessageListModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/MessageListModel.h"
 #include "Views/MessageList/MessageListTexts.h"
 
 #include <QFontMetricsF>
@@ -93,12 +93,19 @@ QSize MessageCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
         break;
     }
     MessageCardHeightInputs inputs = messageCardHeightInputs(item.row, item.preview);
-    if (item.measured.width != width || !(item.measured.inputs == inputs)) {
-        item.measured.height = messageCardHeight(inputs, cardRect(QRect(0, 0, width, 10)).width());
-        item.measured.width = width;
-        item.measured.inputs = std::move(inputs);
+    MeasuredHeight& measured = m_measured[item.key];
+    if (measured.width != width || !(measured.inputs == inputs)) {
+        measured.height = messageCardHeight(inputs, cardRect(QRect(0, 0, width, 10)).width());
+        measured.width = width;
+        measured.inputs = std::move(inputs);
     }
-    return QSize(width, int(item.measured.height));
+    return QSize(width, int(measured.height));
+}
+
+void MessageCardDelegate::forgetMeasuredHeights() { m_measured.clear(); }
+
+void MessageCardDelegate::keepMeasuredHeightsOf(const std::unordered_set<QString>& keys) {
+    std::erase_if(m_measured, [&](const auto& entry) { return !keys.contains(entry.first); });
 }
 
 void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tessary {
 
@@ -46,8 +48,22 @@ public:
     static void paintSectionHeader(QPainter& painter, const QRectF& rect, const QString& text, VisualVibe vibe,
                                    const QPalette& palette);
 
+    // Forgets every measured height (the language or the palette changed), or those of the rows
+    // whose keys are not among `keys` (they left the list).
+    void forgetMeasuredHeights();
+    void keepMeasuredHeightsOf(const std::unordered_set<QString>& keys);
+
 private:
+    // The height last measured for a row, by its key, with the width and the inputs it was
+    // measured from: a changed row measures again only when these differ.
+    struct MeasuredHeight {
+        double width = -1;
+        MessageCardHeightInputs inputs;
+        double height = 0;
+    };
+
     const MessageListPointer& m_pointer;
+    mutable std::unordered_map<QString, MeasuredHeight> m_measured;
 };
 
 } // namespace tessary

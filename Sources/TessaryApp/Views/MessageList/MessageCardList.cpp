@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageCardList.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -8,7 +9,7 @@
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/MessageCardMenu.h"
 #include "Views/MessageList/MessageDragPayload.h"
-#include "Views/MessageList/MessageListModel.h"
+#include "Views/MessageList/MessageRowWiring.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -131,18 +132,21 @@ MessageCardList::MessageCardList(MailViewModel& viewModel, MessageListModel& mod
 
 void MessageCardList::relayoutRows(bool remeasureAll) {
     if (remeasureAll)
-        for (const MessageListItem& item : m_model.items())
-            item.measured.width = -1;
+        m_delegate->forgetMeasuredHeights();
     scheduleDelayedItemsLayout();
     QTimer::singleShot(0, this, &MessageCardList::updatePinnedHeader);
 }
 
 void MessageCardList::forgetDepartedRows() {
     std::unordered_set<std::string> ids;
+    std::unordered_set<QString> keys;
     for (const MessageListItem& item : m_model.items())
-        if (item.kind == MessageListItem::Kind::message)
-            ids.insert(item.row.message.id);
+        if (item.kind == MessageListItem::Kind::message) {
+            ids.insert(item.row.message->id);
+            keys.insert(item.key);
+        }
     m_clicks.retain(ids);
+    m_delegate->keepMeasuredHeightsOf(keys);
 }
 
 void MessageCardList::updateSpinner() {
@@ -329,7 +333,7 @@ void MessageCardList::activate(const MessageListItem& item, CardArea area, Qt::K
         break;
     }
     const auto outcome =
-        m_clicks.click(row.message.id, modifiers, row.isSelectionMode, clickCount, CardClickTracker::Clock::now());
+        m_clicks.click(row.message->id, modifiers, row.isSelectionMode, clickCount, CardClickTracker::Clock::now());
     if (outcome == CardClickTracker::Outcome::openInNewWindow)
         callbacks.onOpenInNewWindow();
     else
@@ -363,7 +367,7 @@ void MessageCardList::contextMenuEvent(QContextMenuEvent* event) {
     const Hit hit = hitAt(event->pos());
     if (hit.row < 0 || m_model.item(hit.row).kind != MessageListItem::Kind::message)
         return;
-    QMenu* menu = makeContextMenu(m_model.item(hit.row).row.message.id, this);
+    QMenu* menu = makeContextMenu(m_model.item(hit.row).row.message->id, this);
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -78,7 +78,6 @@ constexpr double kBadgeFont = 9.5;
 constexpr double kBadgeMaxWidth = 132;
 constexpr double kPreviewFont = 11.5;
 constexpr double kPreviewLineSpacing = 1.5;
-constexpr int kPreviewMaxLength = 180;
 constexpr double kChipTop = 2;
 constexpr double kChipSymbol = 9.5;
 constexpr double kChipFont = 10.5;
@@ -107,12 +106,12 @@ FontDesign monoOrDefault(VisualVibe vibe) {
 }
 
 QFont titleFont(const MessageRowInputs& row) {
-    return systemFont(kTitleFont, row.message.isRead ? QFont::Medium : QFont::DemiBold, listFontDesign(row.vibe));
+    return systemFont(kTitleFont, row.message->isRead ? QFont::Medium : QFont::DemiBold, listFontDesign(row.vibe));
 }
 QFont secondFont(bool isRead, VisualVibe vibe) {
     return systemFont(kSecondFont, isRead ? QFont::Normal : QFont::Medium, listFontDesign(vibe));
 }
-QFont secondFont(const MessageRowInputs& row) { return secondFont(row.message.isRead, row.vibe); }
+QFont secondFont(const MessageRowInputs& row) { return secondFont(row.message->isRead, row.vibe); }
 QFont previewFont(VisualVibe vibe) { return systemFont(kPreviewFont, QFont::Normal, monoOrDefault(vibe)); }
 QFont previewFont(const MessageRowInputs& row) { return previewFont(row.vibe); }
 QFont capsuleFont() { return systemFont(kCapsuleFont, QFont::DemiBold, FontDesign::rounded); }
@@ -165,15 +164,15 @@ QSizeF pillSize(const SmartHighlight& highlight, const QPalette& palette) {
 }
 
 QPixmap avatarPixmap(const MessageRowInputs& row, const QColor& accountColor, const QPalette& palette, qreal dpr) {
-    const bool emphasize = !row.message.isRead;
-    const QString initials = QString::fromStdString(row.message.from.initials());
+    const bool emphasize = !row.message->isRead;
+    const QString initials = QString::fromStdString(row.message->from.initials());
     const QString key = QStringLiteral("tessary-card-avatar:") + initials + QLatin1Char(':') + accountColor.name() +
                         (emphasize ? QStringLiteral(":e:") : QStringLiteral(":p:")) +
                         palette.color(QPalette::WindowText).name() + QString::number(dpr);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    SenderAvatarView avatar(row.message.from, accountColor, kAvatarSize, row.showAccountOrigin, emphasize);
+    SenderAvatarView avatar(row.message->from, accountColor, kAvatarSize, row.showAccountOrigin, emphasize);
     avatar.setPalette(palette);
     avatar.setAttribute(Qt::WA_TranslucentBackground);
     pixmap = QPixmap((QSizeF(avatar.size()) * dpr).toSize());
@@ -273,11 +272,11 @@ void drawSymbol(QPainter& painter, const QRectF& rect, const char* name, double 
 const char* hoverSymbol(const MessageRowInputs& row, CardArea area) {
     switch (area) {
     case CardArea::hoverStar:
-        return row.message.isStarred ? "star.fill" : "star";
+        return row.message->isStarred ? "star.fill" : "star";
     case CardArea::hoverArchive:
         return "archivebox";
     case CardArea::hoverRead:
-        return row.message.isRead ? "envelope.badge" : "envelope.open";
+        return row.message->isRead ? "envelope.badge" : "envelope.open";
     case CardArea::hoverDelete:
         return "trash";
     default:
@@ -323,10 +322,6 @@ double cardCornerRadius(VisualVibe vibe) {
     return std::min(base, 9.0);
 }
 
-QString cardPreviewText(const std::string& snippet) {
-    return QString::fromStdString(MIMEParser::makeSnippet(snippet, kPreviewMaxLength));
-}
-
 MessageCardContent messageCardContent(const MessageRowInputs& row, bool isHovered, QString previewText) {
     MessageCardContent content;
     if (row.accountBadgeLabel && !row.accountBadgeLabel->isEmpty())
@@ -335,10 +330,10 @@ MessageCardContent messageCardContent(const MessageRowInputs& row, bool isHovere
         content.displayAccountBadge = QString::fromStdString(ProviderCatalog::preset(row.account->providerId).shortBadge);
     content.accountColor = swiftUIColor(row.account ? row.account->color : AccountColor::blue);
     content.highlighted = row.isChecked || (row.isSelected && !row.isSelectionMode);
-    const EmailAddress& from = row.message.from;
+    const EmailAddress& from = row.message->from;
     content.senderText = from.name && !from.name->empty() ? QString::fromStdString(*from.name)
                                                           : QString::fromStdString(from.address);
-    const QString subject = QString::fromStdString(row.message.subject);
+    const QString subject = QString::fromStdString(row.message->subject);
     content.titleText = row.subjectFirst ? subject : content.senderText;
     content.secondLineText = row.subjectFirst ? content.senderText : subject;
     content.previewText = std::move(previewText);
@@ -355,7 +350,7 @@ std::vector<CardArea> hoverActions(const MessageRowInputs& row) {
         actions.push_back(CardArea::hoverEdit);
     if (row.showAvatar)
         actions.push_back(CardArea::hoverStar);
-    if (row.message.folderRole != FolderRole::archive && row.message.folderRole != FolderRole::trash)
+    if (row.message->folderRole != FolderRole::archive && row.message->folderRole != FolderRole::trash)
         actions.push_back(CardArea::hoverArchive);
     if (row.showAvatar)
         actions.push_back(CardArea::hoverRead);
@@ -367,16 +362,16 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     const L10n& l10n = L10n::shared();
     switch (area) {
     case CardArea::readMarker:
-        return row.message.isRead ? ListText::markUnreadTip.pick() : ListText::markReadTip.pick();
+        return row.message->isRead ? ListText::markUnreadTip.pick() : ListText::markReadTip.pick();
     case CardArea::starControl:
-        return row.message.isStarred ? ListText::removeStarTip.pick() : ListText::addStarTip.pick();
+        return row.message->isStarred ? ListText::removeStarTip.pick() : ListText::addStarTip.pick();
     case CardArea::correspondenceChip:
         return ListText::chipTooltip.pick();
     // The marker tooltips are the Chinese wording in every language.
     case CardArea::labelDot:
-        return row.message.colorLabel
-                   ? QStringLiteral("标签：") + QString::fromUtf8(displayName(*row.message.colorLabel).data(),
-                                                                qsizetype(displayName(*row.message.colorLabel).size()))
+        return row.message->colorLabel
+                   ? QStringLiteral("标签：") + QString::fromUtf8(displayName(*row.message->colorLabel).data(),
+                                                                qsizetype(displayName(*row.message->colorLabel).size()))
                    : QString();
     case CardArea::reminderBell:
         return QStringLiteral("已设待办提醒");
@@ -385,11 +380,11 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     case CardArea::hoverEdit:
         return ListText::resumeDraftTip.pick();
     case CardArea::hoverStar:
-        return row.message.isStarred ? l10n.t(QStringLiteral("取消星标 (⌘⇧L)")) : l10n.t(QStringLiteral("添加星标 (⌘⇧L)"));
+        return row.message->isStarred ? l10n.t(QStringLiteral("取消星标 (⌘⇧L)")) : l10n.t(QStringLiteral("添加星标 (⌘⇧L)"));
     case CardArea::hoverArchive:
         return ListText::hoverArchiveTip.pick();
     case CardArea::hoverRead:
-        return row.message.isRead ? ListText::hoverMarkUnreadTip.pick() : ListText::hoverMarkReadTip.pick();
+        return row.message->isRead ? ListText::hoverMarkUnreadTip.pick() : ListText::hoverMarkReadTip.pick();
     case CardArea::hoverDelete:
         return ListText::hoverDeleteTip.pick();
     default:
@@ -401,7 +396,7 @@ MessageCardHeightInputs messageCardHeightInputs(const MessageRowInputs& row, con
     return {.isSelectionMode = row.isSelectionMode,
             .showAvatar = row.showAvatar,
             .density = row.density,
-            .isRead = row.message.isRead,
+            .isRead = row.message->isRead,
             .vibe = row.vibe,
             .previewLines = row.previewLines,
             .previewText = previewText,
@@ -465,16 +460,16 @@ MessageCardGeometry layoutMessageCard(const MessageRowInputs& row, const Message
         g.clusterItems.push_back({kind, QRectF(x, y, itemWidth, kTitleRowHeight)});
         x -= kClusterSpacing;
     };
-    clusterItem(Kind::date, QFontMetricsF(dateFont()).horizontalAdvance(dateText(row.message)));
-    if (row.showAvatar && row.message.isStarred)
+    clusterItem(Kind::date, QFontMetricsF(dateFont()).horizontalAdvance(dateText(*row.message)));
+    if (row.showAvatar && row.message->isStarred)
         clusterItem(Kind::starMark, symbolSide(kStarMarkSymbol));
-    if (row.message.hasAttachments)
+    if (row.message->hasAttachments)
         clusterItem(Kind::attachment, symbolSide(kClipSymbol));
-    if (row.message.privateNote && !row.message.privateNote->empty())
+    if (row.message->privateNote && !row.message->privateNote->empty())
         clusterItem(Kind::noteMark, symbolSide(kNoteSymbol));
-    if (row.message.snoozeUntil)
+    if (row.message->snoozeUntil)
         clusterItem(Kind::reminderBell, symbolSide(kBellSymbol));
-    if (row.message.colorLabel)
+    if (row.message->colorLabel)
         clusterItem(Kind::labelDot, kLabelDot);
     std::reverse(g.clusterItems.begin(), g.clusterItems.end());
     g.cluster = QRectF(QPointF(x + kClusterSpacing, y), QPointF(g.titleRow.right(), y + kTitleRowHeight));
@@ -583,7 +578,7 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double radius = cardCornerRadius(row.vibe);
     const QColor account = content.accountColor;
-    const bool read = row.message.isRead;
+    const bool read = row.message->isRead;
     const QColor secondary = secondaryLabel(palette);
     const QColor accent = accentColor(palette);
 
@@ -632,7 +627,7 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
         }
         painter.restore();
         const bool starPressed = state.pressedArea == CardArea::starControl;
-        if (row.message.isStarred)
+        if (row.message->isStarred)
             drawSymbol(painter, g.starControl, "star.fill", kMarkerStar, orange(palette), starPressed, kMarkerPressScale);
         else if (state.hoverProgress > 0)
             drawSymbol(painter, g.starControl, "star", kMarkerStar,
@@ -663,11 +658,11 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
             case Kind::date:
                 painter.setFont(dateFont());
                 painter.setPen(read ? withOpacity(secondary, secondary.alphaF() * 0.68) : account);
-                painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, dateText(row.message));
+                painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, dateText(*row.message));
                 break;
             case Kind::labelDot:
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(swiftUIColor(*row.message.colorLabel));
+                painter.setBrush(swiftUIColor(*row.message->colorLabel));
                 painter.drawEllipse(QRectF(r.center().x() - kLabelDot / 2, r.center().y() - kLabelDot / 2, kLabelDot,
                                            kLabelDot));
                 break;
@@ -700,7 +695,7 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
                 continue;
             }
             if (button.area == CardArea::hoverStar) {
-                const QColor tint = row.message.isStarred ? highlightColor : (hovered ? primaryColor(palette) : secondary);
+                const QColor tint = row.message->isStarred ? highlightColor : (hovered ? primaryColor(palette) : secondary);
                 SystemSymbol::draw(painter, button.rect, hoverSymbol(row, button.area),
                                    kQuickActionSize * kQuickSymbolRatio, tint);
                 continue;
@@ -748,7 +743,7 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
 
 QPixmap messageDragPreview(const MessageRowInputs& row, const QPalette& palette, qreal dpr) {
     const bool several = row.dragBadgeCount >= 2;
-    const QString text = several ? ListText::dragMoveText(row.dragBadgeCount) : QString::fromStdString(row.message.subject);
+    const QString text = several ? ListText::dragMoveText(row.dragBadgeCount) : QString::fromStdString(row.message->subject);
     const QFont font = systemFont(kDragFont, QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const double textWidth = std::min(kDragTextMax, metrics.horizontalAdvance(text));

@@ -2,7 +2,7 @@
 // the row's inputs), where each part lies, how it is painted, and which part a point hits.
 #pragma once
 
-#include "Views/MessageList/MessageRowWiring.h"
+#include "ViewModels/MessageRowInputs.h"
 
 #include <QColor>
 #include <QPalette>
@@ -52,8 +52,6 @@ struct MessageCardContent {
 
 // `previewText` is the snippet already reduced for the card (see cardPreviewText).
 MessageCardContent messageCardContent(const MessageRowInputs& row, bool isHovered, QString previewText);
-// The one-paragraph preview of a snippet, at most 180 characters.
-QString cardPreviewText(const std::string& snippet);
 // The theme's base radius, capped at 9.
 double cardCornerRadius(VisualVibe vibe);
 

@@ -1,6 +1,7 @@
-// The text a message drag carries, written by the list and read back by the sidebar's drop
-// targets: "tessary-msg:" and the message ids, one line feed between two ids.
+// How a message drag travels (its text, see MessageDragText.h) and how a drop target reads it back.
 #pragma once
+
+#include "ViewModels/MessageDragText.h"
 
 #include <QString>
 
@@ -14,12 +15,8 @@ class QMimeData;
 
 namespace tessary {
 
-inline constexpr char kMessageDragPrefix[] = "tessary-msg:";
 // The private type the payload travels in besides plain text.
 inline constexpr char kMessageDragMimeType[] = "application/x-tessary-message-ids";
-
-// The payload for these ids, in the order given.
-QString messageDragPayload(const std::vector<std::string>& ids);
 
 // Plain text and the private type, both holding the payload.
 std::unique_ptr<QMimeData> makeMessageDragMimeData(const QString& payload);

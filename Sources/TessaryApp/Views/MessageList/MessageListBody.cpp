@@ -4,6 +4,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/MessageListModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -13,7 +14,6 @@
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageCardRow.h"
-#include "Views/MessageList/MessageListModel.h"
 #include "Views/MessageList/MessageListTexts.h"
 
 #include <QEvent>
@@ -164,7 +164,7 @@ void MessageListEmptyState::paintEvent(QPaintEvent*) {
 MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     : QWidget(parent),
       m_viewModel(viewModel),
-      m_model(new MessageListModel(this)),
+      m_model(&viewModel.list().model()),
       m_list(new MessageCardList(viewModel, *m_model, this)),
       m_empty(new MessageListEmptyState(viewModel, this)),
       m_stack(new QStackedLayout(this)) {
@@ -219,66 +219,7 @@ void MessageListBody::refreshNow() {
         return;
     }
 
-    std::vector<MessageListItem> items;
-    std::unordered_map<std::string, std::pair<std::string, QString>> previews;
-    const auto preview = [&](const MailMessage& message) {
-        const auto found = m_previews.find(message.id);
-        QString text = found != m_previews.end() && found->second.first == message.snippet ? found->second.second
-                                                                                            : cardPreviewText(message.snippet);
-        previews[message.id] = {message.snippet, text};
-        return text;
-    };
-    const auto addRows = [&](const std::vector<MailMessage>& section, int sectionIndex) {
-        for (std::size_t i = 0; i < section.size(); ++i) {
-            MessageListItem item;
-            item.kind = MessageListItem::Kind::message;
-            item.key = QStringLiteral("message:") + QString::fromStdString(section[i].id);
-            item.section = sectionIndex;
-            item.row = makeMessageRowInputs(m_viewModel, section[i]);
-            const std::optional<std::string> next =
-                i + 1 < section.size() ? std::optional(section[i + 1].id) : std::nullopt;
-            item.divider = makeMessageRowDivider(m_viewModel, section[i], next);
-            item.preview = preview(section[i]);
-            items.push_back(std::move(item));
-        }
-    };
-    if (m_viewModel.preferences().groupListByDate()) {
-        int index = 0;
-        for (const MessageSection& section : m_viewModel.list().groupedMessages()) {
-            MessageListItem header;
-            header.kind = MessageListItem::Kind::sectionHeader;
-            header.key = QStringLiteral("section:") + section.title;
-            header.section = index;
-            header.headerText = m_viewModel.localizedSectionTitle(section.title, std::int64_t(section.items.size()));
-            header.row.vibe = m_viewModel.preferences().visualVibe();
-            items.push_back(std::move(header));
-            addRows(section.items, index);
-            ++index;
-        }
-    } else {
-        addRows(m_viewModel.list().visibleMessages(), 0);
-    }
-    // Older rows the store holds page in under any filter; the server pages a folder's whole list.
-    if (m_viewModel.list().hasOlderStoredMessages() ||
-        (m_viewModel.activeFolderForPagination() && m_viewModel.navigation().searchQuery().isEmpty() &&
-         m_viewModel.navigation().quickFilter() == MessageQuickFilter::all)) {
-        MessageListItem older;
-        older.kind = MessageListItem::Kind::loadOlder;
-        older.key = QStringLiteral("footer:loadOlder");
-        older.section = items.empty() ? 0 : items.back().section;
-        older.isLoadingOlder = m_viewModel.list().isLoadingOlderMessages();
-        // Texts follow the language: the key of the text in force makes a language change a change.
-        older.headerText = older.isLoadingOlder ? ListText::loadOlderLoading.pick() : ListText::loadOlderIdle.pick();
-        items.push_back(std::move(older));
-    }
-    MessageListItem padding;
-    padding.kind = MessageListItem::Kind::bottomPadding;
-    padding.key = QStringLiteral("footer:padding");
-    padding.section = items.empty() ? 0 : items.back().section;
-    items.push_back(std::move(padding));
-
-    m_previews = std::move(previews);
-    const bool changed = m_model->apply(std::move(items));
+    const bool changed = m_viewModel.list().refreshModel();
     if (changed && m_model->lastApplyStats().removed > 0)
         m_list->forgetDepartedRows();
     const bool wasShown = m_stack->currentWidget() == m_list;

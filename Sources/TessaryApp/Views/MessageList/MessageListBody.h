@@ -6,10 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <string>
-#include <unordered_map>
-#include <utility>
-
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -60,6 +56,7 @@ public:
     ~MessageListBody() override;
 
     MessageCardList* list() const { return m_list; }
+    // The list area's rows, which this body draws.
     MessageListModel* model() const { return m_model; }
     MessageListEmptyState* emptyState() const { return m_empty; }
     bool showsEmptyState() const;
@@ -81,8 +78,6 @@ private:
     bool m_refreshQueued = false;
     bool m_relayoutQueued = false;
     bool m_scrollQueued = false;
-    // The card previews of the listed messages, by id, with the snippet each was made from.
-    std::unordered_map<std::string, std::pair<std::string, QString>> m_previews;
 };
 
 } // namespace tessary

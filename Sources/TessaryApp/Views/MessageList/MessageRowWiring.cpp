@@ -1,151 +1,67 @@
 #include "Views/MessageList/MessageRowWiring.h"
 
-#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
-#include "ViewModels/Navigation.h"
-#include "ViewModels/PreferencesArea.h"
-#include "ViewModels/ReaderArea.h"
-#include "Views/MessageList/MessageDragPayload.h"
 
 namespace tessary {
 
-namespace {
-
-bool isUnifiedMailbox(const SidebarSelection& selection) {
-    using Kind = SidebarSelection::Kind;
-    switch (selection.kind()) {
-    case Kind::account:
-    case Kind::folder:
-    case Kind::tool:
-        return false;
-    default:
-        return true;
-    }
-}
-
-std::int64_t bulkCount(const MailViewModel& viewModel, const MailMessage& message) {
-    const auto& checked = viewModel.list().checkedMessageIds();
-    if (viewModel.list().isSelectionMode() && checked.contains(message.id) && checked.size() >= 2)
-        return std::int64_t(checked.size());
-    return 0;
-}
-
-} // namespace
-
-std::vector<std::string> dragMessageIds(const MailViewModel& viewModel, const MailMessage& message) {
-    const auto& checked = viewModel.list().checkedMessageIds();
-    if (viewModel.list().isSelectionMode() && checked.contains(message.id) && checked.size() > 1)
-        return {checked.begin(), checked.end()};
-    return {message.id};
-}
-
-MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MailMessage& message) {
-    MessageRowInputs row;
-    row.message = message;
-    row.account = viewModel.accountsArea().account(message.accountId);
-    if (row.account)
-        row.accountBadgeLabel = viewModel.accountsArea().disambiguatedLabel(*row.account);
-    if (viewModel.preferences().showListSmartHighlights()) {
-        const auto& highlights = viewModel.list().primaryHighlightsByMessageId();
-        if (const auto found = highlights.find(message.id); found != highlights.end())
-            row.primarySmartHighlight = found->second;
-    }
-    row.searchQuery = viewModel.navigation().searchQuery();
-    const auto& threads = viewModel.list().threadCountByMessageId();
-    if (const auto found = threads.find(message.id); found != threads.end())
-        row.threadCount = found->second;
-    row.isSelected = viewModel.reader().selectedMessageId() == message.id;
-    row.isSelectionMode = viewModel.list().isSelectionMode();
-    row.isChecked = viewModel.list().checkedMessageIds().contains(message.id);
-    row.bulkSelectedCount = bulkCount(viewModel, message);
-    row.showAccountOrigin = isUnifiedMailbox(viewModel.navigation().selection()) && viewModel.preferences().showListAccountBadge();
-    row.density = viewModel.preferences().listDensity();
-    row.previewLines = viewModel.preferences().listPreviewLines();
-    row.showAvatar = viewModel.preferences().showListAvatars();
-    row.subjectFirst = viewModel.preferences().listSubjectFirst();
-    row.vibe = viewModel.preferences().visualVibe();
-    const auto& folders = viewModel.accountsArea().foldersByAccount();
-    if (const auto found = folders.find(message.accountId); found != folders.end()) {
-        for (const MailFolder& folder : found->second)
-            if (folder.id != message.folderId)
-                row.moveTargetFolders.push_back(folder);
-    }
-    const std::vector<std::string> ids = dragMessageIds(viewModel, message);
-    row.dragPayload = messageDragPayload(ids);
-    row.dragBadgeCount = std::int64_t(ids.size());
-    row.canResumeDraft = message.folderRole == FolderRole::drafts;
-    return row;
-}
-
-MessageRowDivider makeMessageRowDivider(const MailViewModel& viewModel, const MailMessage& message,
-                                        const std::optional<std::string>& nextInSection) {
-    MessageRowDivider divider;
-    divider.present = nextInSection.has_value();
-    divider.leadingInset = viewModel.preferences().showListAvatars() ? 54 : 34;
-    const auto& selected = viewModel.reader().selectedMessageId();
-    const bool besideSelection = selected && (*selected == message.id || (nextInSection && *selected == *nextInSection));
-    divider.opacity = besideSelection ? 0 : 1;
-    return divider;
-}
-
 MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const MessageRowInputs& row) {
-    // The callbacks hold the view model by pointer and a copy of the message; the batch choice is
-    // the one the row was built with.
+    // The callbacks hold the view model by pointer and the row; the batch choice is the one the row
+    // was built with.
     MailViewModel* vm = &viewModel;
-    const MailMessage msg = row.message;
+    const MessageRow msg = row.message;
     const bool batch = row.bulkSelectedCount >= 2;
     MessageRowCallbacks c;
-    c.onSelect = [vm, msg](Qt::KeyboardModifiers modifiers) { vm->handleMessageClick(msg, modifiers); };
-    c.onOpenInNewWindow = [vm, msg] { vm->openMessageInStandaloneWindow(msg); };
-    c.onOpenCorrespondence = [vm, msg] { vm->openCorrespondence(msg); };
+    c.onSelect = [vm, msg](Qt::KeyboardModifiers modifiers) { vm->handleMessageClick(*msg, modifiers); };
+    c.onOpenInNewWindow = [vm, msg] { vm->openMessageInStandaloneWindow(*msg); };
+    c.onOpenCorrespondence = [vm, msg] { vm->openCorrespondence(*msg); };
     c.onToggleCheck = [vm, msg](Qt::KeyboardModifiers modifiers) {
         if (modifiers.testFlag(Qt::ShiftModifier))
-            vm->handleMessageClick(msg, modifiers);
+            vm->handleMessageClick(*msg, modifiers);
         else
-            vm->toggleChecked(msg.id);
+            vm->toggleChecked(msg->id);
     };
     c.onToggleRead = [vm, msg, batch] {
         if (batch)
-            vm->batchMarkChecked(!msg.isRead);
+            vm->batchMarkChecked(!msg->isRead);
         else
-            vm->toggleRead(msg);
+            vm->toggleRead(*msg);
     };
     c.onToggleStar = [vm, msg, batch] {
         if (batch)
-            vm->batchStarChecked(!msg.isStarred);
+            vm->batchStarChecked(!msg->isStarred);
         else
-            vm->toggleStarred(msg);
+            vm->toggleStarred(*msg);
     };
-    c.onSetLabel = [vm, msg](std::optional<MailLabelColor> label) { vm->setLabel(label, msg); };
-    c.onSnooze = [vm, msg](std::optional<Date> until) { vm->snoozeMessage(msg, until); };
+    c.onSetLabel = [vm, msg](std::optional<MailLabelColor> label) { vm->setLabel(label, *msg); };
+    c.onSnooze = [vm, msg](std::optional<Date> until) { vm->snoozeMessage(*msg, until); };
     c.onArchive = [vm, msg, batch] {
         if (batch)
             vm->batchArchiveChecked();
         else
-            vm->archiveMessage(msg);
+            vm->archiveMessage(*msg);
     };
-    c.onMoveToFolder = [vm, msg](const MailFolder& folder) { vm->moveMessage(msg, folder); };
+    c.onMoveToFolder = [vm, msg](const MailFolder& folder) { vm->moveMessage(*msg, folder); };
     c.onDelete = [vm, msg, batch] {
         if (batch)
             vm->batchDeleteChecked();
         else
-            vm->deleteMessage(msg);
+            vm->deleteMessage(*msg);
     };
-    c.onReply = [vm, msg] { vm->openReply(msg, false, QString()); };
-    c.onForward = [vm, msg] { vm->openForward(msg); };
-    c.onForwardAsAttachment = [vm, msg] { vm->openForwardAsAttachment(msg); };
-    c.onFilterSender = [vm, msg] { vm->filterBySender(QString::fromStdString(msg.from.address)); };
+    c.onReply = [vm, msg] { vm->openReply(*msg, false, QString()); };
+    c.onForward = [vm, msg] { vm->openForward(*msg); };
+    c.onForwardAsAttachment = [vm, msg] { vm->openForwardAsAttachment(*msg); };
+    c.onFilterSender = [vm, msg] { vm->filterBySender(QString::fromStdString(msg->from.address)); };
     // The label is this fixed text in every language.
     c.onCopySender = [vm, msg] {
-        vm->copyToClipboard(QString::fromStdString(msg.from.address), QStringLiteral("发件人邮箱"));
+        vm->copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
     };
-    c.onExportEML = [vm, msg] { vm->exportMessageToEML(msg); };
-    c.onBlockSender = [vm, msg] { vm->blockSender(msg, false); };
-    c.onBlockDomain = [vm, msg] { vm->blockSender(msg, true); };
+    c.onExportEML = [vm, msg] { vm->exportMessageToEML(*msg); };
+    c.onBlockSender = [vm, msg] { vm->blockSender(*msg, false); };
+    c.onBlockDomain = [vm, msg] { vm->blockSender(*msg, true); };
     if (row.canResumeDraft)
-        c.onResumeDraft = [vm, msg] { vm->openDraft(msg); };
-    c.onEnterBatchMode = [vm, id = msg.id] { vm->list().startSelectionWith(id); };
+        c.onResumeDraft = [vm, msg] { vm->openDraft(*msg); };
+    c.onEnterBatchMode = [vm, id = msg->id] { vm->list().startSelectionWith(id); };
     c.onQuickCopy = [vm](const QString& text, const QString& label) { vm->copyToClipboard(text, label); };
     return c;
 }

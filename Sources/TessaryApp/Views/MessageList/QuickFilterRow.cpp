@@ -258,7 +258,7 @@ void QuickFilterRow::refresh() {
         tab->setSelected(filter == selected);
     }
 
-    const std::vector<MailMessage>& visible = m_viewModel.list().visibleMessages();
+    const auto& visible = m_viewModel.list().visibleMessages();
     const bool anyUnread = std::any_of(visible.begin(), visible.end(), [](const MailMessage& m) { return !m.isRead; });
     m_markAllRead->setVisible(anyUnread);
     m_markAllRead->setToolTip(headertext::markAllReadTooltip());

@@ -1,4 +1,4 @@
-#include "Views/MessageList/MessageListModel.h"
+#include "ViewModels/MessageListModel.h"
 
 #include <unordered_set>
 
@@ -20,9 +20,9 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     case KindRole:
         return int(entry.kind);
     case MessageIdRole:
-        return entry.kind == MessageListItem::Kind::message ? QString::fromStdString(entry.row.message.id) : QString();
+        return entry.kind == MessageListItem::Kind::message ? QString::fromStdString(entry.row.message->id) : QString();
     case Qt::DisplayRole:
-        return entry.kind == MessageListItem::Kind::message ? QString::fromStdString(entry.row.message.subject)
+        return entry.kind == MessageListItem::Kind::message ? QString::fromStdString(entry.row.message->subject)
                                                             : entry.headerText;
     default:
         return {};
@@ -31,7 +31,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
 
 int MessageListModel::rowOfMessage(const std::string& messageId) const {
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].kind == MessageListItem::Kind::message && m_items[i].row.message.id == messageId)
+        if (m_items[i].kind == MessageListItem::Kind::message && m_items[i].row.message->id == messageId)
             return int(i);
     return -1;
 }
@@ -67,9 +67,10 @@ bool MessageListModel::apply(std::vector<MessageListItem> items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         MessageListItem& next = items[i];
         if (i < m_items.size() && m_items[i].key == next.key) {
-            if (!(m_items[i] == next)) {
-                next.measured = m_items[i].measured;
-                m_items[i] = std::move(next);
+            const bool same = m_items[i] == next;
+            // An equal row takes the new one's objects too, so that it holds the list's rows.
+            m_items[i] = std::move(next);
+            if (!same) {
                 const QModelIndex changed = index(int(i));
                 emit dataChanged(changed, changed);
                 ++m_stats.changed;
@@ -86,9 +87,9 @@ bool MessageListModel::apply(std::vector<MessageListItem> items) {
             m_items.insert(m_items.begin() + std::ptrdiff_t(i), std::move(moving));
             endMoveRows();
             ++m_stats.moved;
-            if (!(m_items[i] == next)) {
-                next.measured = m_items[i].measured;
-                m_items[i] = std::move(next);
+            const bool same = m_items[i] == next;
+            m_items[i] = std::move(next);
+            if (!same) {
                 const QModelIndex changed = index(int(i));
                 emit dataChanged(changed, changed);
                 ++m_stats.changed;

@@ -1,10 +1,11 @@
 // The rows of the message list: section headers, message cards, the load-older button and the
 // bottom padding, each keyed by a stable id. A new list is applied by difference (removals,
 // moves, insertions, changed rows), never by a reset, so the view's hover, scroll position and
-// current row survive every reload.
+// current row survive every reload. The list area builds the rows; the list view draws and
+// measures them (and keeps the heights it measured).
 #pragma once
 
-#include "Views/MessageList/MessageCardRow.h"
+#include "ViewModels/MessageRowInputs.h"
 
 #include <QAbstractListModel>
 #include <QString>
@@ -27,15 +28,6 @@ struct MessageListItem {
     QString preview;
     // The load-older button
     bool isLoadingOlder = false;
-    // The height last measured, for the width and the inputs it was measured from (not part of
-    // the value). A changed row keeps it and measures again only when its inputs differ.
-    struct MeasuredHeight {
-        double width = -1;
-        MessageCardHeightInputs inputs;
-        double height = 0;
-        bool operator==(const MeasuredHeight&) const { return true; }
-    };
-    mutable MeasuredHeight measured;
 
     bool operator==(const MessageListItem&) const = default;
 };
