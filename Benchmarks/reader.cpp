@@ -24,6 +24,8 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QKeyEvent>
@@ -119,6 +121,9 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     qputenv("TESSARY_STORAGE_DIR", data.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (data.path() + QStringLiteral("/config")).toUtf8());
+    // Mail pages composed in software, as the program's mail web view composes them.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     QSettings().setValue(QStringLiteral("tessary.autoSyncInterval"), 0);
     QSettings().setValue(QStringLiteral("tessary.enableIMAPIdlePush"), false);

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,6 +87,9 @@ void report(const char* label, qsizetype bytes, std::vector<double> milliseconds
 
 int main(int argc, char** argv) {
     tessary::bench::MachineLoad load;
+    // Mail pages composed in software, as the program's mail web view composes them.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     HTMLMailWebView view;
     view.resize(1000, 800);
