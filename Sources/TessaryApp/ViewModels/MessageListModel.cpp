@@ -64,17 +64,20 @@ bool MessageListModel::apply(std::vector<MessageListItem> items) {
     held.reserve(m_items.size());
     for (const MessageListItem& entry : m_items)
         held.insert(entry.key);
+    // The row at `i` becomes `next`. An equal row takes the new one's objects too, so that it holds
+    // the list's rows; only a different one is reported as changed.
+    const auto takeRow = [this](std::size_t i, MessageListItem next) {
+        const bool same = m_items[i] == next;
+        m_items[i] = std::move(next);
+        if (same) return;
+        const QModelIndex changed = index(int(i));
+        emit dataChanged(changed, changed);
+        ++m_stats.changed;
+    };
     for (std::size_t i = 0; i < items.size(); ++i) {
         MessageListItem& next = items[i];
         if (i < m_items.size() && m_items[i].key == next.key) {
-            const bool same = m_items[i] == next;
-            // An equal row takes the new one's objects too, so that it holds the list's rows.
-            m_items[i] = std::move(next);
-            if (!same) {
-                const QModelIndex changed = index(int(i));
-                emit dataChanged(changed, changed);
-                ++m_stats.changed;
-            }
+            takeRow(i, std::move(next));
             continue;
         }
         std::size_t found = i + 1;
@@ -87,13 +90,7 @@ bool MessageListModel::apply(std::vector<MessageListItem> items) {
             m_items.insert(m_items.begin() + std::ptrdiff_t(i), std::move(moving));
             endMoveRows();
             ++m_stats.moved;
-            const bool same = m_items[i] == next;
-            m_items[i] = std::move(next);
-            if (!same) {
-                const QModelIndex changed = index(int(i));
-                emit dataChanged(changed, changed);
-                ++m_stats.changed;
-            }
+            takeRow(i, std::move(next));
             continue;
         }
         // A run of new rows goes in as one insertion: the view lays its rows out once per change,
