@@ -135,14 +135,15 @@ enum class AfterAFailedBatch { goOn, storeNoMore };
 // Header batches of 50, pipelined, each handed to the writer as it is parsed (`beforeStoring` runs
 // before the first): a transport failure or a store failure ends the call (what the writer has not
 // committed yet is rolled back), any other costs its batch only, or with `storeNoMore` the batches
-// after it too. The caller closes or finishes the writer.
+// after it too. `then` is opened behind the last batch. The caller closes or finishes the writer.
 template <typename OnRecord>
 FetchedBatches
 fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
                const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
                MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
                AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn,
-               const std::function<void()>& beforeStoring = {}) {
+               const std::function<void()>& beforeStoring = {},
+               const std::optional<IMAPClient::MailboxToOpen>& then = std::nullopt) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
         batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
@@ -203,7 +204,7 @@ fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const
                 hand(std::exchange(records, {}));
         }
         hand(std::move(records));
-    });
+    }, then);
     return result;
 }
 
@@ -217,6 +218,16 @@ MailFolder storeFolderRecord(MailStore& store, FolderOpening& opening, std::uint
     folder.totalCount = std::max(folder.totalCount, opening.status.exists);
     store.upsertFolders({folder});
     return folder;
+}
+
+// What the pass of `folder` sends first, to be sent ahead: a folder never opened before is
+// searched whole right behind its EXAMINE.
+std::optional<IMAPClient::MailboxToOpen> mailboxToOpen(const MailFolder* folder) {
+    if (!folder)
+        return std::nullopt;
+    return IMAPClient::MailboxToOpen{.mailbox = folder->imapName,
+                                     .searchAfterUID = folder->uidValidity == 0 ? std::optional<std::uint32_t>(0)
+                                                                                : std::nullopt};
 }
 
 } // namespace
@@ -243,7 +254,7 @@ std::unique_ptr<MailSyncEngine::FolderPassTail>
 MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                                 std::int64_t maxMessages, std::vector<MailMessage>* newUnread,
                                 const std::function<void()>& beforeStoring,
-                                std::unordered_set<std::uint32_t>* knownUIDs) {
+                                std::unordered_set<std::uint32_t>* knownUIDs, const MailFolder* next) {
     // A folder never opened before gets the whole search (it cannot be skipped, nor be
     // incremental), so the search goes out right behind the EXAMINE.
     std::optional<std::vector<std::uint32_t>> searched;
@@ -299,7 +310,7 @@ MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, 
                     if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
                         newUnread->push_back(message);
                 },
-                &MailSyncEngine::headerRecord, AfterAFailedBatch::goOn, beforeStoring);
+                &MailSyncEngine::headerRecord, AfterAFailedBatch::goOn, beforeStoring, mailboxToOpen(next));
         }
     }
     if (!writer || fetched.stored == 0) {
