@@ -389,9 +389,11 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
         fetched = fetchInBatches(
             session.client(), page, account.id, folder, writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
             &MailSyncEngine::headerRecord, AfterAFailedBatch::storeNoMore);
-        writer.finish();
+        // The session ends while the page's last headers go in.
+        writer.close();
+        session.logout();
+        writer.wait();
     }
-    session.logout();
     if (fetched.firstFailure)
         std::rethrow_exception(fetched.firstFailure);
     return static_cast<std::int64_t>(fetched.stored);

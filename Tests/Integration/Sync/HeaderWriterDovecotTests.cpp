@@ -3,8 +3,8 @@
 // UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is
 // a file, so that a second connection can refuse or hold up the pass's writes; a full sync goes on with the
 // next folder (or, after the last, with the logout) while a folder is stored, a folder's first search
-// goes out behind its EXAMINE, and the next folder is opened behind a folder's last FETCH. Users u137
-// to u139, u108 to u110 and u114.
+// goes out behind its EXAMINE, the next folder is opened behind a folder's last FETCH, and a page of
+// older mail logs out while its headers go in. Users u137 to u139, u108 to u110 and u114.
 #include "SyncRig.h"
 
 #include "InsertOrder.h"
@@ -255,6 +255,35 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIs
             EXPECT_EQ(folder.totalCount, messages);
         }
     }
+}
+
+// A page of older mail ends its session while its headers wait for the store: the logout goes out
+// while the second connection holds the database, and the page is stored whole once it lets go.
+TEST_F(HeaderWriting, AnOlderMailPageLogsOutWhileItsHeadersGoIn) {
+    auto [account, inbox] = filledInbox("u108", 130);
+    ASSERT_EQ(engine.syncFolder(inbox, account, 30), 30);
+    inbox = storedFolder(inbox);
+
+    HoldingIMAPClient::Counts counts;
+    MailSyncEngine paging(store, secrets,
+                          MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+                              return std::make_unique<HoldingIMAPClient>(
+                                  std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity,
+                                                                         timeout),
+                                  a.imapSecurity, counts, nullptr);
+                          }});
+    other.exec("BEGIN IMMEDIATE;");
+    auto page = std::async(std::launch::async, [&] { return paging.loadOlderMessages(inbox, account, 100); });
+    // Well inside the store's five seconds of waiting for the lock.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         counts.logouts == 0 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int logoutsWhileHeld = counts.logouts;
+    other.exec("COMMIT;");
+    EXPECT_EQ(page.get(), 100);
+    EXPECT_EQ(logoutsWhileHeld, 1) << "the page waited for its headers to be stored before it logged out";
+    EXPECT_EQ(store.lowestUID(inbox.id), 1u);
+    EXPECT_EQ(uidsInInsertOrder("messages").size(), 130u);
 }
 
 // The rig's transport, keeping the order of the EXAMINEs and header FETCHes written ("C: EXAMINE
