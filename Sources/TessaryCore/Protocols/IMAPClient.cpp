@@ -527,10 +527,10 @@ std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::
     return IMAPResponseParser::parseFetchResponses(std::move(responses), IMAPResponseParser::headerFieldsSection);
 }
 
-std::optional<IMAPClient::ExaminedMailbox> IMAPClient::takeOpenedAhead(const std::string& mailbox,
-                                                                        std::optional<std::uint32_t> searchAfterUID) {
-    if (!m_openedAhead || m_openedAhead->request.mailbox != mailbox
-        || (searchAfterUID && m_openedAhead->request.searchAfterUID != searchAfterUID))
+std::optional<IMAPClient::ExaminedMailbox>
+IMAPClient::takeOpenedAhead(const std::string& mailbox, std::optional<std::uint32_t> searchAfterUID) {
+    if (!m_openedAhead || m_openedAhead->request.mailbox != mailbox ||
+        (searchAfterUID && m_openedAhead->request.searchAfterUID != searchAfterUID))
         return std::nullopt;
     ExaminedMailbox answer = std::move(m_openedAhead->answer);
     m_openedAhead.reset();
@@ -548,7 +548,8 @@ std::optional<std::pair<std::string, std::string>> IMAPClient::sendMailboxToOpen
     m_transport->writeLine(tags.first + " " + segments.front().text);
     if (then.searchAfterUID) {
         tags.second = nextTag();
-        m_transport->writeLine(tags.second + " " + uidSearchCommand(*then.searchAfterUID).segments().front().text);
+        m_transport->writeLine(tags.second + " " +
+                               uidSearchCommand(*then.searchAfterUID).segments().front().text);
     }
     return tags;
 }
@@ -610,7 +611,8 @@ void IMAPClient::readMailboxToOpen(const MailboxToOpen& then, const std::pair<st
 }
 
 void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
-                                    const HeaderBatchHandler& onBatch, const std::optional<MailboxToOpen>& then) {
+                                    const HeaderBatchHandler& onBatch,
+                                    const std::optional<MailboxToOpen>& then) {
     Lock lock(m_mutex);
     struct InFlight {
         std::size_t index;

@@ -112,7 +112,8 @@ public:
     };
     using HeaderBatchHandler = std::function<void(std::size_t index, HeaderBatch batch)>;
     static constexpr std::size_t headerPipelineDepth = 8;
-    void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches, const HeaderBatchHandler& onBatch) {
+    void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
+                            const HeaderBatchHandler& onBatch) {
         fetchHeaderBatches(batches, onBatch, std::nullopt);
     }
     // The mailbox a caller opens next, sent behind the last batch so that the server opens it while
@@ -126,7 +127,8 @@ public:
         std::optional<std::uint32_t> searchAfterUID;
     };
     virtual void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
-                                    const HeaderBatchHandler& onBatch, const std::optional<MailboxToOpen>& then);
+                                    const HeaderBatchHandler& onBatch,
+                                    const std::optional<MailboxToOpen>& then);
     virtual std::optional<IMAPFetchedMessage> fetchFullMessage(std::uint32_t uid);
     virtual void setSeen(std::uint32_t uid, bool isRead);
     virtual void setSeen(const std::vector<std::uint32_t>& uids, bool isRead);

@@ -225,9 +225,10 @@ MailFolder storeFolderRecord(MailStore& store, FolderOpening& opening, std::uint
 std::optional<IMAPClient::MailboxToOpen> mailboxToOpen(const MailFolder* folder) {
     if (!folder)
         return std::nullopt;
-    return IMAPClient::MailboxToOpen{.mailbox = folder->imapName,
-                                     .searchAfterUID = folder->uidValidity == 0 ? std::optional<std::uint32_t>(0)
-                                                                                : std::nullopt};
+    IMAPClient::MailboxToOpen next{.mailbox = folder->imapName};
+    if (folder->uidValidity == 0)
+        next.searchAfterUID = 0;
+    return next;
 }
 
 } // namespace

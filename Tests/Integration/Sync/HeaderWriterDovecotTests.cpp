@@ -265,13 +265,12 @@ TEST_F(HeaderWriting, AnOlderMailPageLogsOutWhileItsHeadersGoIn) {
     inbox = storedFolder(inbox);
 
     HoldingIMAPClient::Counts counts;
-    MailSyncEngine paging(store, secrets,
-                          MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
-                              return std::make_unique<HoldingIMAPClient>(
-                                  std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity,
-                                                                         timeout),
-                                  a.imapSecurity, counts, nullptr);
-                          }});
+    MailSyncEngine paging(
+        store, secrets, MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+            return std::make_unique<HoldingIMAPClient>(
+                std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity, timeout),
+                a.imapSecurity, counts, nullptr);
+        }});
     other.exec("BEGIN IMMEDIATE;");
     auto page = std::async(std::launch::async, [&] { return paging.loadOlderMessages(inbox, account, 100); });
     // Well inside the store's five seconds of waiting for the lock.
@@ -292,7 +291,8 @@ TEST_F(HeaderWriting, AnOlderMailPageLogsOutWhileItsHeadersGoIn) {
 // refuses it (BAD).
 class ConversationOrder final : public MailTransport {
 public:
-    ConversationOrder(std::unique_ptr<MailTransport> inner, std::vector<std::string>& conversation, int spoilt)
+    ConversationOrder(std::unique_ptr<MailTransport> inner, std::vector<std::string>& conversation,
+                      int spoilt)
         : m_inner(std::move(inner)), m_conversation(conversation), m_spoilt(spoilt) {}
     void connect() override { m_inner->connect(); }
     std::string readLine() override {
@@ -307,7 +307,8 @@ public:
         std::string command(bytes);
         const std::string tag = command.substr(0, command.find(' '));
         if (auto examine = command.find(" EXAMINE \""); examine != std::string::npos)
-            m_conversation.push_back("C: EXAMINE " + command.substr(examine + 10, command.find('"', examine + 10) - examine - 10));
+            m_conversation.push_back(
+                "C: EXAMINE " + command.substr(examine + 10, command.find('"', examine + 10) - examine - 10));
         if (command.find("HEADER.FIELDS") != std::string::npos) {
             m_conversation.push_back("C: FETCH " + tag);
             if (++m_fetches == m_spoilt)
@@ -352,15 +353,15 @@ TEST_F(HeaderWriting, AFullSyncOpensEachNextFolderBehindTheLastFetchOfTheOneBefo
             appendMessages(c.user, mailbox, std::string(c.user) + "-" + mailbox, 70); // batches of 50 and 20
 
         std::vector<std::string> conversation;
-        MailSyncEngine recording(store, secrets,
-                                 MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
-                                     return std::make_unique<IMAPClient>(
-                                         std::make_unique<ConversationOrder>(
-                                             std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort,
-                                                                                    a.imapSecurity, timeout),
-                                             conversation, c.spoilt),
-                                         a.imapSecurity);
-                                 }});
+        MailSyncEngine recording(
+            store, secrets,
+            MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+                return std::make_unique<IMAPClient>(
+                    std::make_unique<ConversationOrder>(std::make_unique<AsyncSocketTransport>(
+                                                            a.imapHost, a.imapPort, a.imapSecurity, timeout),
+                                                        conversation, c.spoilt),
+                    a.imapSecurity);
+            }});
         SyncAccountOutcome outcome = recording.syncAccount(account, 500);
         EXPECT_EQ(outcome.syncedFolderCount, 6);
 
@@ -378,9 +379,10 @@ TEST_F(HeaderWriting, AFullSyncOpensEachNextFolderBehindTheLastFetchOfTheOneBefo
                 if (conversation[at].starts_with("C: FETCH "))
                     lastFetch = conversation[at].substr(9);
             ASSERT_FALSE(lastFetch.empty());
-            auto answered = std::find_if(conversation.begin(), conversation.end(), [&](const std::string& line) {
-                return line.starts_with("S: " + lastFetch + " ");
-            });
+            auto answered =
+                std::find_if(conversation.begin(), conversation.end(), [&](const std::string& line) {
+                    return line.starts_with("S: " + lastFetch + " ");
+                });
             ASSERT_NE(answered, conversation.end());
             EXPECT_LT(examines[folder], static_cast<std::size_t>(answered - conversation.begin()));
         }

@@ -78,7 +78,8 @@ public:
         }
         return IMAPClient::fetchHeaders(uids);
     }
-    void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches, const HeaderBatchHandler& onBatch,
+    void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
+                            const HeaderBatchHandler& onBatch,
                             const std::optional<MailboxToOpen>& then) override {
         {
             std::lock_guard lock(m_record.mutex);

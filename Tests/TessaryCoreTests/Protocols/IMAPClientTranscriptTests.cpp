@@ -546,36 +546,78 @@ TEST(IMAPClientTranscript, TheNextMailboxOpensBehindTheLastHeaderBatch) {
         const char* situation;
         std::string server; // after the greeting
         std::optional<std::uint32_t> searchAfterUID;
-        bool handlerGivesUp;    // at the first batch
-        bool commandInBetween;  // a UID SEARCH of the old mailbox before the next pass's call
+        bool handlerGivesUp;   // at the first batch
+        bool commandInBetween; // a UID SEARCH of the old mailbox before the next pass's call
         std::vector<bool> failedBatches;
         std::string laterCommands; // what the next pass's call sends
         std::vector<std::uint32_t> uids;
     } cases[] = {
-        {"examined and searched ahead", headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+        {"examined and searched ahead",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
              "A0003 OK [READ-ONLY] examined\r\n* SEARCH 1 2 3\r\nA0004 OK searched\r\n",
-         0, false, false, {false, false}, "", {1, 2, 3}},
-        {"examined alone ahead", headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+         0,
+         false,
+         false,
+         {false, false},
+         "",
+         {1, 2, 3}},
+        {"examined alone ahead",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
              "A0003 OK [READ-ONLY] examined\r\n",
-         std::nullopt, false, false, {false, false}, "", {}},
-        {"a refused FETCH between", "A0001 BAD spoilt\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+         std::nullopt,
+         false,
+         false,
+         {false, false},
+         "",
+         {}},
+        {"a refused FETCH between",
+         "A0001 BAD spoilt\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
              "A0003 OK [READ-ONLY] examined\r\n* SEARCH 3\r\nA0004 OK searched\r\n",
-         0, false, false, {true, false}, "", {3}},
-        {"the handler gives up at the first batch", headerReply(1) + "A0001 OK\r\n" + headerReply(2) +
-             "A0002 NO gone\r\n" + examined + "A0003 OK [READ-ONLY] examined\r\n* SEARCH 2\r\nA0004 OK searched\r\n",
-         0, true, false, {false}, "", {2}},
-        {"the EXAMINE refused", headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" +
+         0,
+         false,
+         false,
+         {true, false},
+         "",
+         {3}},
+        {"the handler gives up at the first batch",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 NO gone\r\n" + examined +
+             "A0003 OK [READ-ONLY] examined\r\n* SEARCH 2\r\nA0004 OK searched\r\n",
+         0,
+         true,
+         false,
+         {false},
+         "",
+         {2}},
+        {"the EXAMINE refused",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" +
              "A0003 NO [TRYCREATE] no such mailbox\r\nA0004 BAD no mailbox selected\r\n" + examined +
              "A0005 OK [READ-ONLY] examined\r\n* SEARCH 1\r\nA0006 OK searched\r\n",
-         0, false, false, {false, false}, "C: A0005 EXAMINE \"Next\"\r\nC: A0006 UID SEARCH ALL\r\n", {1}},
-        {"the SEARCH refused", headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+         0,
+         false,
+         false,
+         {false, false},
+         "C: A0005 EXAMINE \"Next\"\r\nC: A0006 UID SEARCH ALL\r\n",
+         {1}},
+        {"the SEARCH refused",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
              "A0003 OK [READ-ONLY] examined\r\nA0004 NO [SERVERBUG] later\r\n" + examined +
              "A0005 OK [READ-ONLY] examined\r\n* SEARCH 1\r\nA0006 OK searched\r\n",
-         0, false, false, {false, false}, "C: A0005 EXAMINE \"Next\"\r\nC: A0006 UID SEARCH ALL\r\n", {1}},
-        {"another command between", headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
-             "A0003 OK [READ-ONLY] examined\r\n* SEARCH 1 2 3\r\nA0004 OK searched\r\n* SEARCH 1 2 3\r\nA0005 OK\r\n" +
+         0,
+         false,
+         false,
+         {false, false},
+         "C: A0005 EXAMINE \"Next\"\r\nC: A0006 UID SEARCH ALL\r\n",
+         {1}},
+        {"another command between",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+             "A0003 OK [READ-ONLY] examined\r\n* SEARCH 1 2 3\r\nA0004 OK searched\r\n* SEARCH 1 2 "
+             "3\r\nA0005 OK\r\n" +
              examined + "A0006 OK [READ-ONLY] examined\r\n* SEARCH 1\r\nA0007 OK searched\r\n",
-         0, false, true, {false, false}, "C: A0005 UID SEARCH ALL\r\nC: A0006 EXAMINE \"Next\"\r\nC: A0007 UID SEARCH ALL\r\n",
+         0,
+         false,
+         true,
+         {false, false},
+         "C: A0005 UID SEARCH ALL\r\nC: A0006 EXAMINE \"Next\"\r\nC: A0007 UID SEARCH ALL\r\n",
          {1}},
     };
     for (const auto& c : cases) {
@@ -599,8 +641,8 @@ TEST(IMAPClientTranscript, TheNextMailboxOpensBehindTheLastHeaderBatch) {
         EXPECT_EQ(failed, c.failedBatches);
         // Both FETCHes and the next mailbox's commands went out before the first answer was read.
         std::string ahead = "S: " + greeting.substr(0, greeting.size() - 2) + "\n" + sentAhead +
-                            "C: A0003 EXAMINE \"Next\"\r\n" + (c.searchAfterUID ? "C: A0004 UID SEARCH ALL\r\n" : "") +
-                            "S: ";
+                            "C: A0003 EXAMINE \"Next\"\r\n" +
+                            (c.searchAfterUID ? "C: A0004 UID SEARCH ALL\r\n" : "") + "S: ";
         EXPECT_EQ(session.transport->conversation().substr(0, ahead.size()), ahead);
         const std::size_t answered = session.transport->conversation().size();
         if (c.commandInBetween)
