@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     if (g_syncRuns > 0 && g_floorRuns > 0) {
         double sync = g_syncSeconds / g_syncRuns * 1000, floor = g_floorSeconds / g_floorRuns * 1000;
         std::printf("first full sync, limit %d per folder (2,000 headers of 15,000 messages): %.1f ms; raw fetch "
-                    "floor of the same UIDs %.1f ms; sync/floor %.2f (goal <= 2)\n",
+                    "floor of the same UIDs %.1f ms; sync/floor %.2f (goal <= 1.5)\n",
                     perFolderLimit, sync, floor, sync / floor);
     }
     return 0;

@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     if (g_paging.runs > 0 && g_rawFetch.runs > 0 && g_bareLogin.runs > 0) {
         double floor = g_rawFetch.mean() + g_pagesPerRun * g_bareLogin.mean();
         std::printf("older mail: %zu inbox messages in %.0f pages of %lld: %.1f ms; floor raw UID FETCH 1:* %.1f ms + "
-                    "%.0f bare logins x %.2f ms = %.1f ms; paging/floor %.2f (goal <= 2)\n",
+                    "%.0f bare logins x %.2f ms = %.1f ms; paging/floor %.2f (goal <= 1.5)\n",
                     g_rig.messages, g_pagesPerRun, static_cast<long long>(pageSize), g_paging.mean() * 1e3,
                     g_rawFetch.mean() * 1e3, g_pagesPerRun, g_bareLogin.mean() * 1e3, floor * 1e3,
                     g_paging.mean() / floor);

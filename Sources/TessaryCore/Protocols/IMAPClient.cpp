@@ -124,6 +124,8 @@ void IMAPClient::setMaxReplyBytes(std::size_t limit) {
 // ---- Command layer -------------------------------------------------------------------------
 
 std::string IMAPClient::nextTag() {
+    // A mailbox opened ahead answers only the next command: any other changes what it stands for.
+    m_openedAhead.reset();
     ++m_tagCounter;
     char tag[32];
     std::snprintf(tag, sizeof tag, "A%04lld", static_cast<long long>(m_tagCounter));
@@ -351,6 +353,9 @@ IMAPSelectStatus IMAPClient::examine(const std::string& mailbox) { return openMa
 
 IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std::string& mailbox) {
     Lock lock(m_mutex);
+    if (commandName == "EXAMINE")
+        if (auto ahead = takeOpenedAhead(mailbox, std::nullopt))
+            return ahead->status;
     IMAPCommand command(commandName);
     command.quoted(mailboxName(mailbox));
     std::vector<IMAPResponseItem> responses;
@@ -387,6 +392,8 @@ IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchUIDs(const std::string& 
     Lock lock(m_mutex);
     if (afterUID == UINT32_MAX)
         return {examine(mailbox), {}};
+    if (auto ahead = takeOpenedAhead(mailbox, afterUID))
+        return std::move(*ahead);
     return examineAndSearch(
         mailbox, uidSearchCommand(afterUID), [afterUID](std::uint32_t uid) { return uid > afterUID; },
         [&] { return searchAllUIDs(afterUID); });
@@ -520,8 +527,92 @@ std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::
     return IMAPResponseParser::parseFetchResponses(std::move(responses), IMAPResponseParser::headerFieldsSection);
 }
 
+std::optional<IMAPClient::ExaminedMailbox>
+IMAPClient::takeOpenedAhead(const std::string& mailbox, std::optional<std::uint32_t> searchAfterUID) {
+    if (!m_openedAhead || m_openedAhead->request.mailbox != mailbox ||
+        (searchAfterUID && m_openedAhead->request.searchAfterUID != searchAfterUID))
+        return std::nullopt;
+    ExaminedMailbox answer = std::move(m_openedAhead->answer);
+    m_openedAhead.reset();
+    return answer;
+}
+
+std::optional<std::pair<std::string, std::string>> IMAPClient::sendMailboxToOpen(const MailboxToOpen& then) {
+    IMAPCommand examine("EXAMINE");
+    examine.quoted(mailboxName(then.mailbox));
+    const std::vector<IMAPCommand::Segment> segments = examine.segments();
+    // A name sent as a literal waits for the server's go-ahead; the caller's call opens it.
+    if (segments.size() != 1 || then.searchAfterUID == UINT32_MAX)
+        return std::nullopt;
+    std::pair<std::string, std::string> tags{nextTag(), {}};
+    m_transport->writeLine(tags.first + " " + segments.front().text);
+    if (then.searchAfterUID) {
+        tags.second = nextTag();
+        m_transport->writeLine(tags.second + " " +
+                               uidSearchCommand(*then.searchAfterUID).segments().front().text);
+    }
+    return tags;
+}
+
+void IMAPClient::readMailboxToOpen(const MailboxToOpen& then, const std::pair<std::string, std::string>& tags,
+                                   const std::map<std::string, std::string, std::less<>>& early) {
+    // Completed among the batches' answers, its untagged answers went to a batch: it cannot be used.
+    bool usable = !early.contains(tags.first) && !early.contains(tags.second);
+    std::map<std::string, std::string, std::less<>> ended = early;
+    auto isSearchCompletion = [&](std::string_view line) {
+        if (tags.second.empty())
+            return false;
+        if (auto rest = IMAPResponseParser::taggedRest(line, tags.second)) {
+            ended.emplace(tags.second, std::string(*rest));
+            usable = false;
+            return true;
+        }
+        return false;
+    };
+    // The answer to one of the two, or its refusal; an answer read early has its status only.
+    auto answerTo = [&](const std::string& tag, const char* command, const auto& otherCompletion) {
+        if (auto found = ended.find(tag); found != ended.end()) {
+            if (!IMAPResponseParser::isOK(found->second))
+                throw refusal(command, found->second);
+            return std::vector<IMAPResponseItem>{};
+        }
+        return readCompletion(tag, command, otherCompletion);
+    };
+    auto refused = [](const IMAPError& error) {
+        return error.kind() == IMAPError::Kind::commandFailed || error.kind() == IMAPError::Kind::serverBusy;
+    };
+    std::vector<IMAPResponseItem> examined, searched;
+    try {
+        examined = answerTo(tags.first, "EXAMINE", isSearchCompletion);
+        m_state = IMAPConnectionState::selected;
+    } catch (const IMAPError& error) {
+        if (!refused(error))
+            throw;
+        // A failed EXAMINE leaves no mailbox selected (RFC 3501 6.3.1).
+        m_state = IMAPConnectionState::authenticated;
+        usable = false;
+    }
+    if (!tags.second.empty()) {
+        try {
+            searched = answerTo(tags.second, "UID SEARCH", [](std::string_view) { return false; });
+        } catch (const IMAPError& error) {
+            if (!refused(error))
+                throw;
+            usable = false;
+        }
+    }
+    if (!usable)
+        return;
+    ExaminedMailbox answer{.status = IMAPResponseParser::parseSelectStatus(examined)};
+    if (then.searchAfterUID)
+        answer.uids = IMAPResponseParser::parseSearchUIDs(
+            searched, [after = *then.searchAfterUID](std::uint32_t uid) { return uid > after; });
+    m_openedAhead = OpenedAhead{.request = then, .answer = std::move(answer)};
+}
+
 void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
-                                    const HeaderBatchHandler& onBatch) {
+                                    const HeaderBatchHandler& onBatch,
+                                    const std::optional<MailboxToOpen>& then) {
     Lock lock(m_mutex);
     struct InFlight {
         std::size_t index;
@@ -530,6 +621,8 @@ void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>
     };
     std::deque<InFlight> inFlight;
     std::size_t next = 0;
+    bool aheadSent = false;
+    std::optional<std::pair<std::string, std::string>> aheadTags; // EXAMINE and SEARCH (or none)
     // The commands are short (a few hundred bytes), so a full window never blocks on a server
     // that is busy writing its answers.
     auto fill = [&] {
@@ -544,6 +637,11 @@ void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>
             m_transport->writeLine(tag + " " + command);
             inFlight.push_back({next, std::move(tag), std::move(command)});
         }
+        // Behind the last batch: the server opens it once the batches are answered.
+        if (then && !aheadSent && next == batches.size()) {
+            aheadSent = true;
+            aheadTags = sendMailboxToOpen(*then);
+        }
     };
     fill();
     // A server may finish pipelined commands out of order: a completion read early is kept for
@@ -556,6 +654,13 @@ void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>
                     earlyCompletions.emplace(other.tag, std::string(*rest));
                     return true;
                 }
+        if (aheadTags)
+            for (const std::string* tag : {&aheadTags->first, &aheadTags->second})
+                if (!tag->empty())
+                    if (auto rest = IMAPResponseParser::taggedRest(line, *tag)) {
+                        earlyCompletions.emplace(*tag, std::string(*rest));
+                        return true;
+                    }
         return false;
     };
     while (!inFlight.empty()) {
@@ -602,9 +707,16 @@ void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>
                     } catch (const IMAPError&) {
                     }
             }
+            if (aheadTags)
+                try {
+                    readMailboxToOpen(*then, *aheadTags, earlyCompletions);
+                } catch (const IMAPError&) {
+                }
             throw;
         }
     }
+    if (aheadTags)
+        readMailboxToOpen(*then, *aheadTags, earlyCompletions);
 }
 
 std::optional<IMAPFetchedMessage> IMAPClient::fetchFullMessage(std::uint32_t uid) {

@@ -1,7 +1,7 @@
 // The IMAP4rev1 client: one object per connection, one blocking operation per protocol task.
 // It writes one command, reads to that command's tagged completion, and only then writes the
-// next (header batches alone keep a few FETCHes in flight); replies are framed here (lines plus
-// literals) and parsed by IMAPResponseParser.
+// next (header batches alone keep a few FETCHes in flight, and may have the next mailbox opened
+// behind them); replies are framed here (lines plus literals) and parsed by IMAPResponseParser.
 #pragma once
 
 #include "Models/MailAccount.h"
@@ -26,6 +26,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessary {
@@ -111,8 +112,23 @@ public:
     };
     using HeaderBatchHandler = std::function<void(std::size_t index, HeaderBatch batch)>;
     static constexpr std::size_t headerPipelineDepth = 8;
+    void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
+                            const HeaderBatchHandler& onBatch) {
+        fetchHeaderBatches(batches, onBatch, std::nullopt);
+    }
+    // The mailbox a caller opens next, sent behind the last batch so that the server opens it while
+    // the batches are read: its EXAMINE, with the UID SEARCH of examineAndSearchUIDs(mailbox,
+    // *searchAfterUID) behind it when one is named. Its answer is kept, and the next examine() or
+    // examineAndSearchUIDs() of that mailbox (and search) takes it without a round trip, provided
+    // no other command went out in between. A refused one is read and forgotten: the caller's own
+    // call opens the mailbox as usual.
+    struct MailboxToOpen {
+        std::string mailbox;
+        std::optional<std::uint32_t> searchAfterUID;
+    };
     virtual void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
-                                    const HeaderBatchHandler& onBatch);
+                                    const HeaderBatchHandler& onBatch,
+                                    const std::optional<MailboxToOpen>& then);
     virtual std::optional<IMAPFetchedMessage> fetchFullMessage(std::uint32_t uid);
     virtual void setSeen(std::uint32_t uid, bool isRead);
     virtual void setSeen(const std::vector<std::uint32_t>& uids, bool isRead);
@@ -183,6 +199,22 @@ private:
     // After an untagged BYE: closed and logged out; returns false (no change seen).
     bool endAfterBye();
 
+    // A mailbox opened behind header batches, waiting for the call it was opened for.
+    struct OpenedAhead {
+        MailboxToOpen request;
+        ExaminedMailbox answer;
+    };
+    // Sends `then` (nothing when its name cannot go on one line); returns its tags, or none.
+    std::optional<std::pair<std::string, std::string>> sendMailboxToOpen(const MailboxToOpen& then);
+    // Reads the answers to what sendMailboxToOpen sent, keeping the mailbox for its call when both
+    // went through; `early` holds a completion read among the batches' answers, if any.
+    void readMailboxToOpen(const MailboxToOpen& then, const std::pair<std::string, std::string>& tags,
+                           const std::map<std::string, std::string, std::less<>>& early);
+    // The answer kept for `mailbox`, taken (and so used once), when it answers `searchAfterUID`
+    // (any answer of the mailbox serves an EXAMINE alone).
+    std::optional<ExaminedMailbox> takeOpenedAhead(const std::string& mailbox,
+                                                   std::optional<std::uint32_t> searchAfterUID);
+
     std::unique_ptr<MailTransport> m_transport;
     const SecurityMode m_security;
 
@@ -192,6 +224,7 @@ private:
     std::set<std::string> m_capabilities;
     IMAPConnectionState m_state = IMAPConnectionState::notAuthenticated;
     std::size_t m_maxReplyBytes = maxReplyBytes;
+    std::optional<OpenedAhead> m_openedAhead; // dropped by the next command sent
 };
 
 } // namespace tessary

@@ -126,12 +126,15 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
                 // This folder only; the next one may well work.
             }
         };
-        for (const MailFolder* folder : order) {
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            const MailFolder* folder = order[index];
+            // The next folder is opened behind this one's last FETCH, while its headers are read.
+            const MailFolder* next = index + 1 < order.size() ? order[index + 1] : nullptr;
             try {
                 auto known = knownUIDs.find(folder->id);
                 auto tail = startFolderPass(session->client(), account, *folder, maxMessagesPerFolder,
                                             &outcome.newUnreadInboxMessages, finishStoring,
-                                            known != knownUIDs.end() ? &known->second : nullptr);
+                                            known != knownUIDs.end() ? &known->second : nullptr, next);
                 finishStoring();
                 storing = std::move(tail);
             } catch (const TransportError&) {

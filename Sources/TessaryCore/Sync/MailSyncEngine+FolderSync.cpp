@@ -135,14 +135,15 @@ enum class AfterAFailedBatch { goOn, storeNoMore };
 // Header batches of 50, pipelined, each handed to the writer as it is parsed (`beforeStoring` runs
 // before the first): a transport failure or a store failure ends the call (what the writer has not
 // committed yet is rolled back), any other costs its batch only, or with `storeNoMore` the batches
-// after it too. The caller closes or finishes the writer.
+// after it too. `then` is opened behind the last batch. The caller closes or finishes the writer.
 template <typename OnRecord>
 FetchedBatches
 fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
                const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
                MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
                AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn,
-               const std::function<void()>& beforeStoring = {}) {
+               const std::function<void()>& beforeStoring = {},
+               const std::optional<IMAPClient::MailboxToOpen>& then = std::nullopt) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
         batches.emplace_back(uids.begin() + static_cast<std::ptrdiff_t>(start),
@@ -203,7 +204,7 @@ fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const
                 hand(std::exchange(records, {}));
         }
         hand(std::move(records));
-    });
+    }, then);
     return result;
 }
 
@@ -217,6 +218,17 @@ MailFolder storeFolderRecord(MailStore& store, FolderOpening& opening, std::uint
     folder.totalCount = std::max(folder.totalCount, opening.status.exists);
     store.upsertFolders({folder});
     return folder;
+}
+
+// What the pass of `folder` sends first, to be sent ahead: a folder never opened before is
+// searched whole right behind its EXAMINE.
+std::optional<IMAPClient::MailboxToOpen> mailboxToOpen(const MailFolder* folder) {
+    if (!folder)
+        return std::nullopt;
+    IMAPClient::MailboxToOpen next{.mailbox = folder->imapName};
+    if (folder->uidValidity == 0)
+        next.searchAfterUID = 0;
+    return next;
 }
 
 } // namespace
@@ -243,7 +255,7 @@ std::unique_ptr<MailSyncEngine::FolderPassTail>
 MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                                 std::int64_t maxMessages, std::vector<MailMessage>* newUnread,
                                 const std::function<void()>& beforeStoring,
-                                std::unordered_set<std::uint32_t>* knownUIDs) {
+                                std::unordered_set<std::uint32_t>* knownUIDs, const MailFolder* next) {
     // A folder never opened before gets the whole search (it cannot be skipped, nor be
     // incremental), so the search goes out right behind the EXAMINE.
     std::optional<std::vector<std::uint32_t>> searched;
@@ -299,7 +311,7 @@ MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, 
                     if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
                         newUnread->push_back(message);
                 },
-                &MailSyncEngine::headerRecord, AfterAFailedBatch::goOn, beforeStoring);
+                &MailSyncEngine::headerRecord, AfterAFailedBatch::goOn, beforeStoring, mailboxToOpen(next));
         }
     }
     if (!writer || fetched.stored == 0) {
@@ -378,9 +390,11 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
         fetched = fetchInBatches(
             session.client(), page, account.id, folder, writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
             &MailSyncEngine::headerRecord, AfterAFailedBatch::storeNoMore);
-        writer.finish();
+        // The session ends while the page's last headers go in.
+        writer.close();
+        session.logout();
+        writer.wait();
     }
-    session.logout();
     if (fetched.firstFailure)
         std::rethrow_exception(fetched.firstFailure);
     return static_cast<std::int64_t>(fetched.stored);

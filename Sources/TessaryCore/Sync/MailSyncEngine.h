@@ -313,12 +313,14 @@ private:
     // commands while they go in. `beforeStoring` runs before the pass hands anything to the store
     // (the caller finishes the pass before it there, so that passes store one after the other).
     // `knownUIDs`, when given, are the folder's stored UIDs read before the pass (the pass reads
-    // them again when it changes the folder's rows itself first).
+    // them again when it changes the folder's rows itself first). `next`, when given, is the folder
+    // the caller passes next: it is opened behind this pass's last header FETCH, as its pass opens it.
     std::unique_ptr<FolderPassTail> startFolderPass(IMAPClient& client, const MailAccount& account,
                                                     const MailFolder& folder, std::int64_t maxMessages,
                                                     std::vector<MailMessage>* newUnread,
                                                     const std::function<void()>& beforeStoring,
-                                                    std::unordered_set<std::uint32_t>* knownUIDs);
+                                                    std::unordered_set<std::uint32_t>* knownUIDs,
+                                                    const MailFolder* next = nullptr);
     // A UID command may act on the opened mailbox only when its UIDVALIDITY is the one the folder's
     // UIDs were learned under (either unknown counts as equal); otherwise the UIDs name other messages.
     static bool uidValidityMatches(const IMAPSelectStatus& status, const MailFolder& folder);

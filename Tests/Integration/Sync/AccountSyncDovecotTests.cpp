@@ -95,14 +95,15 @@ TEST(SyncFullSync, CoalescedCallersShareOneOutcomeOrError) {
     }
 }
 
-// The connection drops while the third folder is opened: the sync fails with the transport error,
-// the folders synced before keep their mail, and the account records the failure.
+// The connection drops while the fourth folder is opened, behind the third folder's FETCH: the sync
+// fails with the transport error, the two folders synced before keep their mail, and the account
+// records the failure.
 TEST(SyncFullSync, TransportFailureMidRunKeepsTheFoldersAlreadyStored) {
     EngineRig rig;
     EngineRig::resetUser("u67");
     for (const char* mailbox : {"INBOX", "Sent", "Drafts", "Archive", "Trash", "Junk"})
         DovecotRig::deliver("u67", std::string("in-") + mailbox, mailbox);
-    CuttingProxy proxy(DovecotRig::port("IMAP_PORT"), " EXAMINE ", 3);
+    CuttingProxy proxy(DovecotRig::port("IMAP_PORT"), " EXAMINE ", 4);
     MailAccount account = rig.account("u67");
     account.imapHost = "127.0.0.1";
     account.imapPort = proxy.port();

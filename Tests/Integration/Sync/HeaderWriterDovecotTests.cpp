@@ -2,8 +2,9 @@
 // the rows go in in fetch order, a store failure part-way stops the pass with the folder's highest
 // UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is
 // a file, so that a second connection can refuse or hold up the pass's writes; a full sync goes on with the
-// next folder (or, after the last, with the logout) while a folder is stored, and a folder's first search
-// goes out behind its EXAMINE. Users u137 to u139, u108 and u109.
+// next folder (or, after the last, with the logout) while a folder is stored, a folder's first search
+// goes out behind its EXAMINE, the next folder is opened behind a folder's last FETCH, and a page of
+// older mail logs out while its headers go in. Users u137 to u139, u108 to u110 and u114.
 #include "SyncRig.h"
 
 #include "InsertOrder.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -252,6 +254,170 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIs
             EXPECT_EQ(folder.highestUID, messages);
             EXPECT_EQ(folder.totalCount, messages);
         }
+    }
+}
+
+// A page of older mail ends its session while its headers wait for the store: the logout goes out
+// while the second connection holds the database, and the page is stored whole once it lets go.
+TEST_F(HeaderWriting, AnOlderMailPageLogsOutWhileItsHeadersGoIn) {
+    auto [account, inbox] = filledInbox("u108", 130);
+    ASSERT_EQ(engine.syncFolder(inbox, account, 30), 30);
+    inbox = storedFolder(inbox);
+
+    HoldingIMAPClient::Counts counts;
+    MailSyncEngine paging(
+        store, secrets, MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+            return std::make_unique<HoldingIMAPClient>(
+                std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity, timeout),
+                a.imapSecurity, counts, nullptr);
+        }});
+    other.exec("BEGIN IMMEDIATE;");
+    auto page = std::async(std::launch::async, [&] { return paging.loadOlderMessages(inbox, account, 100); });
+    // Well inside the store's five seconds of waiting for the lock.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         counts.logouts == 0 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int logoutsWhileHeld = counts.logouts;
+    other.exec("COMMIT;");
+    EXPECT_EQ(page.get(), 100);
+    EXPECT_EQ(logoutsWhileHeld, 1) << "the page waited for its headers to be stored before it logged out";
+    EXPECT_EQ(store.lowestUID(inbox.id), 1u);
+    EXPECT_EQ(uidsInInsertOrder("messages").size(), 130u);
+}
+
+// The rig's transport, keeping the order of the EXAMINEs and header FETCHes written ("C: EXAMINE
+// name", "C: FETCH tag") and of the tagged completions read ("S: tag status"); with `spoilt` set,
+// that header FETCH of the connection (counted from 1) is spoilt on its way out, so that the server
+// refuses it (BAD).
+class ConversationOrder final : public MailTransport {
+public:
+    ConversationOrder(std::unique_ptr<MailTransport> inner, std::vector<std::string>& conversation,
+                      int spoilt)
+        : m_inner(std::move(inner)), m_conversation(conversation), m_spoilt(spoilt) {}
+    void connect() override { m_inner->connect(); }
+    std::string readLine() override {
+        std::string line = m_inner->readLine();
+        if (line.starts_with("A"))
+            m_conversation.push_back("S: " + line.substr(0, line.find(' ', line.find(' ') + 1)));
+        return line;
+    }
+    Bytes readExact(std::size_t count) override { return m_inner->readExact(count); }
+    using MailTransport::write;
+    void write(std::string_view bytes) override {
+        std::string command(bytes);
+        const std::string tag = command.substr(0, command.find(' '));
+        if (auto examine = command.find(" EXAMINE \""); examine != std::string::npos)
+            m_conversation.push_back(
+                "C: EXAMINE " + command.substr(examine + 10, command.find('"', examine + 10) - examine - 10));
+        if (command.find("HEADER.FIELDS") != std::string::npos) {
+            m_conversation.push_back("C: FETCH " + tag);
+            if (++m_fetches == m_spoilt)
+                command.replace(command.find("UID FETCH ") + 10, 0, "x");
+        }
+        m_inner->write(command);
+    }
+    void upgradeToTLS() override { m_inner->upgradeToTLS(); }
+    void close() noexcept override { m_inner->close(); }
+
+private:
+    std::unique_ptr<MailTransport> m_inner;
+    std::vector<std::string>& m_conversation;
+    int m_spoilt;
+    int m_fetches = 0;
+};
+
+// Each folder after the first is opened behind the last header FETCH of the folder before it: its
+// EXAMINE (and first search) is on the wire before that FETCH is answered, and its pass opens it
+// with no command of its own. A FETCH the server refuses part-way costs its batch only: the
+// conversation stays in step and every other folder is stored whole.
+TEST_F(HeaderWriting, AFullSyncOpensEachNextFolderBehindTheLastFetchOfTheOneBefore) {
+    struct Case {
+        const char* user;
+        int spoilt; // the header FETCH refused, or 0
+    };
+    const Case cases[] = {{"u110", 0}, {"u114", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        MailAccount account = dovecotAccount(c.user);
+        secrets.savePassword(DovecotRig::password(c.user), account.id);
+        store.upsertAccount(account);
+        std::vector<std::string> mailboxes;
+        {
+            auto client = DovecotRig::loggedIn(c.user);
+            for (const auto& mailbox : client->listMailboxes())
+                mailboxes.push_back(mailbox.rawName);
+            client->logout();
+        }
+        ASSERT_EQ(mailboxes.size(), 6u);
+        for (const auto& mailbox : mailboxes)
+            appendMessages(c.user, mailbox, std::string(c.user) + "-" + mailbox, 70); // batches of 50 and 20
+
+        std::vector<std::string> conversation;
+        MailSyncEngine recording(
+            store, secrets,
+            MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+                return std::make_unique<IMAPClient>(
+                    std::make_unique<ConversationOrder>(std::make_unique<AsyncSocketTransport>(
+                                                            a.imapHost, a.imapPort, a.imapSecurity, timeout),
+                                                        conversation, c.spoilt),
+                    a.imapSecurity);
+            }});
+        SyncAccountOutcome outcome = recording.syncAccount(account, 500);
+        EXPECT_EQ(outcome.syncedFolderCount, 6);
+
+        // Each mailbox was examined once, in visit order; from the second on, before the answer to
+        // the last FETCH of the one before.
+        std::vector<std::size_t> examines;
+        for (std::size_t at = 0; at < conversation.size(); ++at)
+            if (conversation[at].starts_with("C: EXAMINE "))
+                examines.push_back(at);
+        ASSERT_EQ(examines.size(), 6u);
+        for (std::size_t folder = 1; folder < examines.size(); ++folder) {
+            SCOPED_TRACE(conversation[examines[folder]]);
+            std::string lastFetch;
+            for (std::size_t at = examines[folder - 1]; at < examines[folder]; ++at)
+                if (conversation[at].starts_with("C: FETCH "))
+                    lastFetch = conversation[at].substr(9);
+            ASSERT_FALSE(lastFetch.empty());
+            auto answered =
+                std::find_if(conversation.begin(), conversation.end(), [&](const std::string& line) {
+                    return line.starts_with("S: " + lastFetch + " ");
+                });
+            ASSERT_NE(answered, conversation.end());
+            EXPECT_LT(examines[folder], static_cast<std::size_t>(answered - conversation.begin()));
+        }
+        // Every FETCH was answered once, the spoilt one with BAD.
+        int refusals = 0;
+        for (const auto& line : conversation)
+            if (line.starts_with("C: FETCH ")) {
+                const std::string answer = "S: " + line.substr(9) + " ";
+                EXPECT_EQ(std::count_if(conversation.begin(), conversation.end(),
+                                        [&](const std::string& read) { return read.starts_with(answer); }),
+                          1)
+                    << line;
+                refusals += std::count(conversation.begin(), conversation.end(), answer + "BAD");
+            }
+        EXPECT_EQ(refusals, c.spoilt ? 1 : 0);
+
+        // The refused FETCH (the first folder's second batch) cost its 20 headers and that
+        // folder's highest UID; every other folder is whole.
+        std::size_t refused = 0;
+        for (const auto& mailbox : mailboxes) {
+            SCOPED_TRACE(mailbox);
+            MailFolder folder = storedFolder(
+                MailFolder{.id = MailFolder::identifier(account.id, mailbox), .accountId = account.id});
+            const std::size_t stored =
+                store.fetchMessages(MailStore::MessageQuery{.folderId = folder.id, .limit = 100}).size();
+            if (stored == 70) {
+                EXPECT_EQ(folder.highestUID, 70u);
+                EXPECT_EQ(folder.totalCount, 70);
+            } else {
+                ++refused;
+                EXPECT_EQ(stored, 50u);
+                EXPECT_EQ(folder.highestUID, 0u);
+            }
+        }
+        EXPECT_EQ(refused, c.spoilt ? 1u : 0u);
     }
 }
 

@@ -79,13 +79,14 @@ public:
         return IMAPClient::fetchHeaders(uids);
     }
     void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
-                            const HeaderBatchHandler& onBatch) override {
+                            const HeaderBatchHandler& onBatch,
+                            const std::optional<MailboxToOpen>& then) override {
         {
             std::lock_guard lock(m_record.mutex);
             for (const auto& batch : batches)
                 m_record.headerBatches.push_back(batch.size());
         }
-        IMAPClient::fetchHeaderBatches(batches, onBatch);
+        IMAPClient::fetchHeaderBatches(batches, onBatch, then);
     }
 
 private:

@@ -533,3 +533,135 @@ TEST(IMAPClientTranscript, ExamineAndSearchGoOutTogetherAndARefusedExamineFailsA
                                          "A0006 EXAMINE \"INBOX\"\r\nA0007 UID SEARCH UID 1:7\r\n");
     EXPECT_TRUE(session.transport->allConsumed());
 }
+
+// The mailbox a full sync passes next goes out behind a folder's last header FETCH, before any
+// answer is read, and the next pass's own call takes its answer without a round trip. Whatever the
+// server answers to the batches or to it, and whatever the handler does, every tagged answer is
+// read, so the next command finds the conversation in step; an answer that cannot serve (refused,
+// or older than another command) is forgotten and the call opens the mailbox itself.
+TEST(IMAPClientTranscript, TheNextMailboxOpensBehindTheLastHeaderBatch) {
+    const std::string examined = "* 3 EXISTS\r\n* OK [UIDVALIDITY 9] v\r\n* OK [UIDNEXT 4] n\r\n";
+    const std::string sentAhead = "C: " + headerFetch("A0001", "1") + "C: " + headerFetch("A0002", "2");
+    struct Case {
+        const char* situation;
+        std::string server; // after the greeting
+        std::optional<std::uint32_t> searchAfterUID;
+        bool handlerGivesUp;   // at the first batch
+        bool commandInBetween; // a UID SEARCH of the old mailbox before the next pass's call
+        std::vector<bool> failedBatches;
+        std::string laterCommands; // what the next pass's call sends
+        std::vector<std::uint32_t> uids;
+    } cases[] = {
+        {"examined and searched ahead",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+             "A0003 OK [READ-ONLY] examined\r\n* SEARCH 1 2 3\r\nA0004 OK searched\r\n",
+         0,
+         false,
+         false,
+         {false, false},
+         "",
+         {1, 2, 3}},
+        {"examined alone ahead",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+             "A0003 OK [READ-ONLY] examined\r\n",
+         std::nullopt,
+         false,
+         false,
+         {false, false},
+         "",
+         {}},
+        {"a refused FETCH between",
+         "A0001 BAD spoilt\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+             "A0003 OK [READ-ONLY] examined\r\n* SEARCH 3\r\nA0004 OK searched\r\n",
+         0,
+         false,
+         false,
+         {true, false},
+         "",
+         {3}},
+        {"the handler gives up at the first batch",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 NO gone\r\n" + examined +
+             "A0003 OK [READ-ONLY] examined\r\n* SEARCH 2\r\nA0004 OK searched\r\n",
+         0,
+         true,
+         false,
+         {false},
+         "",
+         {2}},
+        {"the EXAMINE refused",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" +
+             "A0003 NO [TRYCREATE] no such mailbox\r\nA0004 BAD no mailbox selected\r\n" + examined +
+             "A0005 OK [READ-ONLY] examined\r\n* SEARCH 1\r\nA0006 OK searched\r\n",
+         0,
+         false,
+         false,
+         {false, false},
+         "C: A0005 EXAMINE \"Next\"\r\nC: A0006 UID SEARCH ALL\r\n",
+         {1}},
+        {"the SEARCH refused",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+             "A0003 OK [READ-ONLY] examined\r\nA0004 NO [SERVERBUG] later\r\n" + examined +
+             "A0005 OK [READ-ONLY] examined\r\n* SEARCH 1\r\nA0006 OK searched\r\n",
+         0,
+         false,
+         false,
+         {false, false},
+         "C: A0005 EXAMINE \"Next\"\r\nC: A0006 UID SEARCH ALL\r\n",
+         {1}},
+        {"another command between",
+         headerReply(1) + "A0001 OK\r\n" + headerReply(2) + "A0002 OK\r\n" + examined +
+             "A0003 OK [READ-ONLY] examined\r\n* SEARCH 1 2 3\r\nA0004 OK searched\r\n* SEARCH 1 2 "
+             "3\r\nA0005 OK\r\n" +
+             examined + "A0006 OK [READ-ONLY] examined\r\n* SEARCH 1\r\nA0007 OK searched\r\n",
+         0,
+         false,
+         true,
+         {false, false},
+         "C: A0005 UID SEARCH ALL\r\nC: A0006 EXAMINE \"Next\"\r\nC: A0007 UID SEARCH ALL\r\n",
+         {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        auto session = connected(greeting + c.server);
+        std::vector<bool> failed;
+        auto fetch = [&] {
+            session.client->fetchHeaderBatches(
+                {{1}, {2}},
+                [&](std::size_t, IMAPClient::HeaderBatch batch) {
+                    failed.push_back(batch.error != nullptr);
+                    if (c.handlerGivesUp)
+                        throw std::runtime_error("the caller gave up");
+                },
+                IMAPClient::MailboxToOpen{.mailbox = "Next", .searchAfterUID = c.searchAfterUID});
+        };
+        if (c.handlerGivesUp)
+            EXPECT_THROW(fetch(), std::runtime_error);
+        else
+            fetch();
+        EXPECT_EQ(failed, c.failedBatches);
+        // Both FETCHes and the next mailbox's commands went out before the first answer was read.
+        std::string ahead = "S: " + greeting.substr(0, greeting.size() - 2) + "\n" + sentAhead +
+                            "C: A0003 EXAMINE \"Next\"\r\n" +
+                            (c.searchAfterUID ? "C: A0004 UID SEARCH ALL\r\n" : "") + "S: ";
+        EXPECT_EQ(session.transport->conversation().substr(0, ahead.size()), ahead);
+        const std::size_t answered = session.transport->conversation().size();
+        if (c.commandInBetween)
+            session.client->searchAllUIDs(0);
+
+        IMAPClient::ExaminedMailbox next;
+        if (c.searchAfterUID)
+            next = session.client->examineAndSearchUIDs("Next", *c.searchAfterUID);
+        else
+            next.status = session.client->examine("Next");
+        EXPECT_EQ(next.status, (IMAPSelectStatus{3, 9, 4}));
+        EXPECT_EQ(next.uids, c.uids);
+        EXPECT_EQ(session.client->state(), IMAPConnectionState::selected);
+        std::string later;
+        const std::string& conversation = session.transport->conversation();
+        for (std::size_t at = conversation.find("C: ", answered); at != std::string::npos;
+             at = conversation.find("C: ", at + 3))
+            later += conversation.substr(at, conversation.find('\n', at) + 1 - at);
+        EXPECT_EQ(later, c.laterCommands);
+        EXPECT_TRUE(session.transport->allConsumed());
+    }
+}
