@@ -37,17 +37,32 @@ struct HeaderWriting : ::testing::Test {
 
     HeaderWriting() { other.open(store.databasePath()); }
 
-    // The account of a rig user whose inbox holds `count` new messages, and that inbox as the
-    // store holds it before its first pass.
-    std::pair<MailAccount, MailFolder> filledInbox(const std::string& user, int count) {
+    // A rig user's account, stored with its password.
+    MailAccount storedAccount(const std::string& user) {
         MailAccount account = dovecotAccount(user);
         secrets.savePassword(DovecotRig::password(user), account.id);
         store.upsertAccount(account);
+        return account;
+    }
+    // The account of a rig user whose inbox holds `count` new messages, and that inbox as the
+    // store holds it before its first pass.
+    std::pair<MailAccount, MailFolder> filledInbox(const std::string& user, int count) {
+        MailAccount account = storedAccount(user);
         appendMessages(user, "INBOX", user, count);
         MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
         inbox.uidValidity = 0;
         store.upsertFolders({inbox});
         return {account, inbox};
+    }
+    // The stored account of a rig user, and the raw names of its mailboxes in the server's LIST order.
+    std::pair<MailAccount, std::vector<std::string>> storedAccountAndMailboxes(const std::string& user) {
+        MailAccount account = storedAccount(user);
+        std::vector<std::string> mailboxes;
+        auto client = DovecotRig::loggedIn(user);
+        for (const auto& mailbox : client->listMailboxes())
+            mailboxes.push_back(mailbox.rawName);
+        client->logout();
+        return {account, mailboxes};
     }
     MailFolder storedFolder(const MailFolder& folder) {
         for (const auto& stored : store.fetchFolders(folder.accountId))
@@ -196,16 +211,7 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
-        MailAccount account = dovecotAccount(c.user);
-        secrets.savePassword(DovecotRig::password(c.user), account.id);
-        store.upsertAccount(account);
-        std::vector<std::string> mailboxes;
-        {
-            auto client = DovecotRig::loggedIn(c.user);
-            for (const auto& mailbox : client->listMailboxes())
-                mailboxes.push_back(mailbox.rawName);
-            client->logout();
-        }
+        auto [account, mailboxes] = storedAccountAndMailboxes(c.user);
         ASSERT_EQ(mailboxes.size(), 6u);
         std::set<std::string> withMail(mailboxes.begin() + (c.lastFolderOnly ? 5 : 0), mailboxes.end());
         for (const auto& mailbox : withMail)
@@ -338,16 +344,7 @@ TEST_F(HeaderWriting, AFullSyncOpensEachNextFolderBehindTheLastFetchOfTheOneBefo
     const Case cases[] = {{"u110", 0}, {"u114", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
-        MailAccount account = dovecotAccount(c.user);
-        secrets.savePassword(DovecotRig::password(c.user), account.id);
-        store.upsertAccount(account);
-        std::vector<std::string> mailboxes;
-        {
-            auto client = DovecotRig::loggedIn(c.user);
-            for (const auto& mailbox : client->listMailboxes())
-                mailboxes.push_back(mailbox.rawName);
-            client->logout();
-        }
+        auto [account, mailboxes] = storedAccountAndMailboxes(c.user);
         ASSERT_EQ(mailboxes.size(), 6u);
         for (const auto& mailbox : mailboxes)
             appendMessages(c.user, mailbox, std::string(c.user) + "-" + mailbox, 70); // batches of 50 and 20
