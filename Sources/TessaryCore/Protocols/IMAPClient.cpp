@@ -78,6 +78,11 @@ std::string mailboxName(std::string_view name) {
     return text::removingCharacters(name, std::string_view("\r\n\0", 3));
 }
 
+// The server said no (NO, or a busy server's refusal): the connection itself is still in step.
+bool isRefusal(const IMAPError& error) {
+    return error.kind() == IMAPError::Kind::commandFailed || error.kind() == IMAPError::Kind::serverBusy;
+}
+
 } // namespace
 
 IMAPClient::IMAPClient(std::string host, std::int64_t port, SecurityMode security, double timeoutSeconds)
@@ -362,7 +367,7 @@ IMAPSelectStatus IMAPClient::openMailbox(std::string_view commandName, const std
     try {
         responses = sendCommand(command);
     } catch (const IMAPError& error) {
-        if (error.kind() != IMAPError::Kind::commandFailed && error.kind() != IMAPError::Kind::serverBusy)
+        if (!isRefusal(error))
             throw;
         responses = reopenAfterRefusal(commandName, mailbox, command, error);
     }
@@ -440,7 +445,7 @@ IMAPClient::examineAndSearch(const std::string& mailbox, const IMAPCommand& sear
     try {
         examined = readCompletion(examineTag, examineCommand.redacted(), isSearchCompletion);
     } catch (const IMAPError& error) {
-        if (error.kind() != IMAPError::Kind::commandFailed && error.kind() != IMAPError::Kind::serverBusy)
+        if (!isRefusal(error))
             throw;
         examineRefused = error;
     }
@@ -578,15 +583,12 @@ void IMAPClient::readMailboxToOpen(const MailboxToOpen& then, const std::pair<st
         }
         return readCompletion(tag, command, otherCompletion);
     };
-    auto refused = [](const IMAPError& error) {
-        return error.kind() == IMAPError::Kind::commandFailed || error.kind() == IMAPError::Kind::serverBusy;
-    };
     std::vector<IMAPResponseItem> examined, searched;
     try {
         examined = answerTo(tags.first, "EXAMINE", isSearchCompletion);
         m_state = IMAPConnectionState::selected;
     } catch (const IMAPError& error) {
-        if (!refused(error))
+        if (!isRefusal(error))
             throw;
         // A failed EXAMINE leaves no mailbox selected (RFC 3501 6.3.1).
         m_state = IMAPConnectionState::authenticated;
@@ -596,7 +598,7 @@ void IMAPClient::readMailboxToOpen(const MailboxToOpen& then, const std::pair<st
         try {
             searched = answerTo(tags.second, "UID SEARCH", [](std::string_view) { return false; });
         } catch (const IMAPError& error) {
-            if (!refused(error))
+            if (!isRefusal(error))
                 throw;
             usable = false;
         }
