@@ -81,7 +81,9 @@ struct MailViewModelProbe {
         rows.reserve(value.size());
         for (MailMessage& message : value) {
             const auto found = loaded.find(message.id);
-            rows.push_back(found != loaded.end() && *found->second == message ? found->second : MessageRow(std::move(message)));
+            rows.push_back(found != loaded.end() && *found->second == message
+                               ? found->second
+                               : MessageRow(std::move(message)));
         }
         model.list().setVisibleMessages(std::move(rows));
     }

@@ -136,7 +136,8 @@ QCoro::Task<> MailViewModel::reloadMessages() {
                                                      [&](const MailMessage& message) { return message.id == *previous; });
     if (!stillListed) {
         const auto& visible = m_list->visibleMessages();
-        m_reader->setSelectedMessageId(visible.empty() ? std::nullopt : std::optional<std::string>(visible.front()->id));
+        m_reader->setSelectedMessageId(visible.empty() ? std::nullopt
+                                                       : std::optional<std::string>(visible.front()->id));
     }
     const std::optional<std::string> current = m_reader->selectedMessageId();
     if (!current) {

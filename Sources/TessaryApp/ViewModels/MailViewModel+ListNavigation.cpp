@@ -14,12 +14,14 @@ namespace tessary {
 namespace {
 
 std::optional<std::size_t> indexOf(const std::vector<MessageRow>& rows, const std::string& id) {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const MessageRow& row) { return row->id == id; });
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [&](const MessageRow& row) { return row->id == id; });
     if (found == rows.end()) return std::nullopt;
     return static_cast<std::size_t>(found - rows.begin());
 }
 
-std::unordered_set<std::string> idsBetween(const std::vector<MessageRow>& rows, std::size_t a, std::size_t b) {
+std::unordered_set<std::string> idsBetween(const std::vector<MessageRow>& rows, std::size_t a,
+                                           std::size_t b) {
     std::unordered_set<std::string> ids;
     for (std::size_t i = std::min(a, b); i <= std::max(a, b); ++i) ids.insert(rows[i]->id);
     return ids;

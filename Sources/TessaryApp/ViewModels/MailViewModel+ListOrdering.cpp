@@ -122,7 +122,8 @@ void MailViewModel::rebuildMessageDerivedCaches() {
         sections = dateSections(base, false);
         break;
     case MessageSortOrder::oldest:
-        std::stable_sort(base.begin(), base.end(), [](const MessageRow& a, const MessageRow& b) { return a->date < b->date; });
+        std::stable_sort(base.begin(), base.end(),
+                         [](const MessageRow& a, const MessageRow& b) { return a->date < b->date; });
         sections = dateSections(base, true);
         break;
     case MessageSortOrder::unreadFirst: {

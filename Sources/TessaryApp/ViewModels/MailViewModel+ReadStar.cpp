@@ -79,9 +79,11 @@ QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::opt
         // The visible list and the sections follow the row's new object.
         m_list->patchRow(messageId, [&](MailMessage& message) { flags.applyTo(message); });
         if (nowRead != wasRead)
-            m_list->setUnreadInCurrentList(nowRead ? std::max<std::int64_t>(0, m_list->unreadInCurrentList() - 1)
-                                                   : m_list->unreadInCurrentList() + 1);
-        if (m_preferences->sortOrder() == MessageSortOrder::unreadFirst || m_preferences->groupByConversation())
+            m_list->setUnreadInCurrentList(nowRead
+                                               ? std::max<std::int64_t>(0, m_list->unreadInCurrentList() - 1)
+                                               : m_list->unreadInCurrentList() + 1);
+        if (m_preferences->sortOrder() == MessageSortOrder::unreadFirst ||
+            m_preferences->groupByConversation())
             rebuildMessageDerivedCaches();
     }
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {

@@ -78,7 +78,8 @@ void MessageListArea::setLoadedMessages(std::vector<MailMessage> loaded) {
     setMessages(std::move(rows));
 }
 
-void MessageListArea::patchRow(const std::string& messageId, const std::function<void(MailMessage&)>& change) {
+void MessageListArea::patchRow(const std::string& messageId,
+                               const std::function<void(MailMessage&)>& change) {
     patchRows([&](const MailMessage& message) { return message.id == messageId; }, change);
 }
 
@@ -88,8 +89,9 @@ bool MessageListArea::refreshModel() {
     std::unordered_map<std::string, std::pair<std::string, QString>> previews;
     const auto preview = [&](const MailMessage& message) {
         const auto found = m_previews.find(message.id);
-        QString text = found != m_previews.end() && found->second.first == message.snippet ? found->second.second
-                                                                                            : cardPreviewText(message.snippet);
+        QString text = found != m_previews.end() && found->second.first == message.snippet
+                           ? found->second.second
+                           : cardPreviewText(message.snippet);
         previews[message.id] = {message.snippet, text};
         return text;
     };
@@ -114,7 +116,8 @@ bool MessageListArea::refreshModel() {
             header.kind = MessageListItem::Kind::sectionHeader;
             header.key = QStringLiteral("section:") + section.title;
             header.section = index;
-            header.headerText = viewModel.localizedSectionTitle(section.title, std::int64_t(section.items.size()));
+            header.headerText =
+                viewModel.localizedSectionTitle(section.title, std::int64_t(section.items.size()));
             header.row.vibe = viewModel.preferences().visualVibe();
             items.push_back(std::move(header));
             addRows(section.items, index);

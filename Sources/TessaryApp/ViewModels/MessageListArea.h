@@ -86,7 +86,8 @@ private:
     // Every loaded message `picks` chooses gets `change`. One that it alters becomes a new row,
     // the one object the loaded list, the visible list and the sections hold for it from then on;
     // every other row stays the object it was.
-    void patchRows(const std::function<bool(const MailMessage&)>& picks, const std::function<void(MailMessage&)>& change);
+    void patchRows(const std::function<bool(const MailMessage&)>& picks,
+                   const std::function<void(MailMessage&)>& change);
     void patchRow(const std::string& messageId, const std::function<void(MailMessage&)>& change);
     // A reload's rows: a message equal to the one listed keeps its object.
     void setLoadedMessages(std::vector<MailMessage> loaded);

@@ -20,10 +20,12 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     case KindRole:
         return int(entry.kind);
     case MessageIdRole:
-        return entry.kind == MessageListItem::Kind::message ? QString::fromStdString(entry.row.message->id) : QString();
+        return entry.kind == MessageListItem::Kind::message ? QString::fromStdString(entry.row.message->id)
+                                                            : QString();
     case Qt::DisplayRole:
-        return entry.kind == MessageListItem::Kind::message ? QString::fromStdString(entry.row.message->subject)
-                                                            : entry.headerText;
+        return entry.kind == MessageListItem::Kind::message
+                   ? QString::fromStdString(entry.row.message->subject)
+                   : entry.headerText;
     default:
         return {};
     }

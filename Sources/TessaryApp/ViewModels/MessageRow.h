@@ -15,7 +15,8 @@ namespace tessary {
 class MessageRow {
 public:
     MessageRow() = default;
-    explicit MessageRow(MailMessage message) : m_message(std::make_shared<const MailMessage>(std::move(message))) {}
+    explicit MessageRow(MailMessage message)
+        : m_message(std::make_shared<const MailMessage>(std::move(message))) {}
 
     const MailMessage& operator*() const { return *m_message; }
     const MailMessage* operator->() const { return m_message.get(); }

@@ -66,7 +66,8 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mess
     row.isSelectionMode = viewModel.list().isSelectionMode();
     row.isChecked = viewModel.list().checkedMessageIds().contains(message.id);
     row.bulkSelectedCount = bulkCount(viewModel, message);
-    row.showAccountOrigin = isUnifiedMailbox(viewModel.navigation().selection()) && viewModel.preferences().showListAccountBadge();
+    row.showAccountOrigin = isUnifiedMailbox(viewModel.navigation().selection()) &&
+                            viewModel.preferences().showListAccountBadge();
     row.density = viewModel.preferences().listDensity();
     row.previewLines = viewModel.preferences().listPreviewLines();
     row.showAvatar = viewModel.preferences().showListAvatars();
@@ -91,7 +92,8 @@ MessageRowDivider makeMessageRowDivider(const MailViewModel& viewModel, const Ma
     divider.present = nextInSection.has_value();
     divider.leadingInset = viewModel.preferences().showListAvatars() ? 54 : 34;
     const auto& selected = viewModel.reader().selectedMessageId();
-    const bool besideSelection = selected && (*selected == message.id || (nextInSection && *selected == *nextInSection));
+    const bool besideSelection =
+        selected && (*selected == message.id || (nextInSection && *selected == *nextInSection));
     divider.opacity = besideSelection ? 0 : 1;
     return divider;
 }

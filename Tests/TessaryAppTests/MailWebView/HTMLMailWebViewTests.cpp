@@ -110,7 +110,9 @@ protected:
     // presents no frame at all to the window it was shown in (the page is laid out, the display
     // keeps the bare window); shown again, the window gets its frames.
     QImage displayShowingTheBand(const std::function<int(const QImage&, const QRect&)>& pixels =
-                                     [](const QImage& image, const QRect& area) { return markerPixels(image, area); }) {
+                                     [](const QImage& image, const QRect& area) {
+                                         return markerPixels(image, area);
+                                     }) {
         QImage shot;
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (waitUntil([&] { return pixels(shot = grabDisplay(), viewArea()) > 0; }, 15s)) return shot;
@@ -814,8 +816,9 @@ QString greenNewsletter(qsizetype characters) {
 
 // The engine's time to take a large body out of the page, measured in the page itself.
 double teardownMilliseconds(HTMLMailWebView& view) {
-    return evaluate(view, QStringLiteral("(function () { var t = performance.now(); document.body.textContent = '';"
-                                         " document.body.offsetHeight; return performance.now() - t; })()"))
+    return evaluate(view,
+                    QStringLiteral("(function () { var t = performance.now(); document.body.textContent = '';"
+                                   " document.body.offsetHeight; return performance.now() - t; })()"))
         .toDouble();
 }
 
@@ -869,9 +872,13 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
             const qint64 elapsed = sinceSet.elapsed();
             // The page as the opening left it, before anything else the view sends.
             if (before.contains(QLatin1String("#00ff00"))) {
-                openingCell = evaluate(*view, QStringLiteral("getComputedStyle(document.body.querySelector('td')).backgroundColor"))
-                                  .toString();
-                openingHeight = evaluate(*view, QStringLiteral("document.documentElement.scrollHeight")).toInt();
+                openingCell =
+                    evaluate(
+                        *view,
+                        QStringLiteral("getComputedStyle(document.body.querySelector('td')).backgroundColor"))
+                        .toString();
+                openingHeight =
+                    evaluate(*view, QStringLiteral("document.documentElement.scrollHeight")).toInt();
             }
             return elapsed;
         };
@@ -899,15 +906,16 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
         EXPECT_TRUE(waitUntil([&] {
             return evaluate(*view, QStringLiteral("document.querySelectorAll('body').length")).toInt() == 1;
         }, 20s));
-        EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing row') > 0")).toBool());
+        EXPECT_TRUE(
+            evaluate(*view, QStringLiteral("document.body.textContent.indexOf('closing row') > 0")).toBool());
         EXPECT_EQ(greenPixels(grabDisplay(), viewArea()), 0);
 
         // The teardown measured again, as busy as the machine is now.
         ASSERT_TRUE(show(greenNewsletter(large), false, QStringLiteral("measured %1").arg(round)));
         teardown = std::max(teardown, teardownMilliseconds(*view));
         EXPECT_LT((afterLarge - afterSmall) * 2, teardown)
-            << "after a small body " << afterSmall << " ms, after a large one " << afterLarge << " ms, teardown "
-            << teardown << " ms";
+            << "after a small body " << afterSmall << " ms, after a large one " << afterLarge
+            << " ms, teardown " << teardown << " ms";
     }
 }
 

@@ -54,7 +54,8 @@ TEST_F(MenuCommands, GatedCommandsActOnTheShownMessageWhenNoTextHasTheFocus) {
     EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail() && model->reader().selectedMessageDetail()->isStarred != starred; }));
 
     press(Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageId() == model->list().visibleMessages().at(1)->id; }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return model->reader().selectedMessageId() == model->list().visibleMessages().at(1)->id; }));
 }
 
 TEST_F(MenuCommands, AFocusedFieldKeepsItsTypingAndGetsTheHandedBackKeys) {

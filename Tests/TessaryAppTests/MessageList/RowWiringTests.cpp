@@ -443,8 +443,9 @@ TEST(MessageListCardBands, HighlightSenderAndTitleTexts) {
     const MailAccount account = makeAccount(1);
     MessageRowInputs row;
     row.message = MessageRow(makeMessage(makeFolder(account, "INBOX", FolderRole::inbox), 1, "Hello"));
-    row.message = row.message.with(
-        [](MailMessage& message) { message.from = EmailAddress{.name = std::string(), .address = "ann@example.com"}; });
+    row.message = row.message.with([](MailMessage& message) {
+        message.from = EmailAddress{.name = std::string(), .address = "ann@example.com"};
+    });
     MessageCardContent content = messageCardContent(row, false, {});
     EXPECT_EQ(content.titleText, QStringLiteral("ann@example.com")); // an empty name shows the address
     EXPECT_EQ(content.secondLineText, QStringLiteral("Hello"));

@@ -178,7 +178,10 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     model->preferences().setSortOrder(MessageSortOrder::oldest);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     model->reloadMessages();
-    ASSERT_TRUE(waitUntil([&] { return !model->list().messages().empty() && model->list().messages().front()->folderRole == FolderRole::trash; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !model->list().messages().empty() &&
+               model->list().messages().front()->folderRole == FolderRole::trash;
+    }));
     EXPECT_EQ(model->navigation().accountFilterId(), accounts[1].id);
     EXPECT_TRUE(std::all_of(model->list().messages().begin(), model->list().messages().end(),
                             [&](const MailMessage& m) { return m.accountId == accounts[1].id; }));

@@ -53,7 +53,9 @@ TEST_F(SidebarSelection_, FoldersWithMailMailboxesAndAccountsStartNoSync) {
     countSyncs();
 
     click(folderRow(inbox.id));
-    ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == 2 && model->list().messages().front()->folderId == inbox.id; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model->list().messages().size() == 2 && model->list().messages().front()->folderId == inbox.id;
+    }));
     spinFor(std::chrono::milliseconds(200));
     click(mailboxRow(Kind::unifiedTrash));
     ASSERT_TRUE(listed(0));

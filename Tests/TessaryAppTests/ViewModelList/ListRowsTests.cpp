@@ -66,10 +66,12 @@ protected:
 
 TEST_F(ListRows, EachMessageIsOneObjectInTheListTheVisibleListTheSectionsAndTheListModel) {
     MailViewModel& m = startWithInbox();
-    for (const MessageSortOrder order : {MessageSortOrder::newest, MessageSortOrder::oldest, MessageSortOrder::unreadFirst,
-                                         MessageSortOrder::senderAsc, MessageSortOrder::largestFirst}) {
+    for (const MessageSortOrder order :
+         {MessageSortOrder::newest, MessageSortOrder::oldest, MessageSortOrder::unreadFirst,
+          MessageSortOrder::senderAsc, MessageSortOrder::largestFirst}) {
         for (const bool grouped : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "order " << int(order) << (grouped ? ", by date" : ", flat"));
+            SCOPED_TRACE(::testing::Message()
+                         << "order " << int(order) << (grouped ? ", by date" : ", flat"));
             m.preferences().setSortOrder(order);
             m.preferences().setGroupListByDate(grouped);
             m.rebuildMessageDerivedCaches();
@@ -106,12 +108,14 @@ TEST_F(ListRows, AChangedMarkMakesANewObjectForThatRowAloneAndTheModelChangesTha
     } cases[] = {
         {"read", [](MailViewModel& vm, MailMessage row) { return vm.toggleRead(std::move(row)); }},
         {"star", [](MailViewModel& vm, MailMessage row) { return vm.toggleStarred(std::move(row)); }},
-        {"label", [](MailViewModel& vm, MailMessage row) { return vm.setLabel(MailLabelColor::red, std::move(row)); }},
+        {"label",
+         [](MailViewModel& vm, MailMessage row) { return vm.setLabel(MailLabelColor::red, std::move(row)); }},
         {"snooze",
          [](MailViewModel& vm, MailMessage row) {
              return vm.snoozeMessage(std::move(row), Date::fromSecondsSince1970(4'000'000'000));
          }},
-        {"note", [](MailViewModel& vm, MailMessage row) { return vm.saveNote(QStringLiteral("call back"), std::move(row)); }},
+        {"note", [](MailViewModel& vm,
+                    MailMessage row) { return vm.saveNote(QStringLiteral("call back"), std::move(row)); }},
         {"receipt", [](MailViewModel& vm, MailMessage row) { return vm.dismissReadReceipt(std::move(row)); }},
     };
     std::size_t index = 0;

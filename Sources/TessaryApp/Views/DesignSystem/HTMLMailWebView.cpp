@@ -108,7 +108,8 @@ constexpr const char* bodyHidingScript =
     "  for (var i = 0; i < sheets.length; ++i)\n"
     "    if (sheets[i].sheet) sheets[i].sheet.disabled = true;\n"
     "  body.style.cssText = 'position: fixed !important; top: 0 !important; left: 0 !important; "
-    "visibility: hidden !important; content-visibility: hidden !important; pointer-events: none !important';\n"
+    "visibility: hidden !important; content-visibility: hidden !important; pointer-events: none "
+    "!important';\n"
     "  body.setAttribute('aria-hidden', 'true');\n"
     "  var fresh = document.createElement('body');\n"
     "  body.parentNode.insertBefore(fresh, body);\n"
@@ -664,13 +665,14 @@ void HTMLMailWebView::dropHiddenBodies() {
     if (!m_hiddenBodies || m_frame != FrameState::ready)
         return;
     m_hiddenBodies = false;
-    m_view->page()->runJavaScript(QStringLiteral("(function () {\n"
-                                                 "  var kept = document.body, html = document.documentElement;\n"
-                                                 "  var bodies = html ? html.querySelectorAll(':scope > body') : [];\n"
-                                                 "  for (var i = 0; i < bodies.length; ++i)\n"
-                                                 "    if (bodies[i] !== kept) bodies[i].remove();\n"
-                                                 "})()"),
-                                  QWebEngineScript::ApplicationWorld);
+    m_view->page()->runJavaScript(
+        QStringLiteral("(function () {\n"
+                       "  var kept = document.body, html = document.documentElement;\n"
+                       "  var bodies = html ? html.querySelectorAll(':scope > body') : [];\n"
+                       "  for (var i = 0; i < bodies.length; ++i)\n"
+                       "    if (bodies[i] !== kept) bodies[i].remove();\n"
+                       "})()"),
+        QWebEngineScript::ApplicationWorld);
 }
 
 void HTMLMailWebView::dropHiddenBodiesAfterAFrame() {
@@ -738,7 +740,8 @@ void HTMLMailWebView::fillOpeningAhead(int generation) {
             self->fillWholeAfterOpening(generation);
         });
     };
-    m_view->page()->runJavaScript(nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
+    m_view->page()->runJavaScript(nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld,
+                                  shown);
 }
 
 void HTMLMailWebView::fillWholeAfterOpening(int generation) {
@@ -799,7 +802,8 @@ bool HTMLMailWebView::showOpening(const QString& html, bool allowRemoteImages) {
             }
         });
     };
-    m_view->page()->runJavaScript(nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, shown);
+    m_view->page()->runJavaScript(nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld,
+                                  shown);
     return true;
 }
 
@@ -817,9 +821,10 @@ void HTMLMailWebView::releaseBody() {
     if (m_largeBodyInPage) {
         m_largeBodyInPage = false;
         m_hiddenBodies = true;
-        m_view->page()->runJavaScript(QStringLiteral("(function () {\n  var body = document.body;\n  if (!body) return;\n") +
-                                          QLatin1String(bodyHidingScript) + QStringLiteral("})()"),
-                                      QWebEngineScript::ApplicationWorld);
+        m_view->page()->runJavaScript(
+            QStringLiteral("(function () {\n  var body = document.body;\n  if (!body) return;\n") +
+                QLatin1String(bodyHidingScript) + QStringLiteral("})()"),
+            QWebEngineScript::ApplicationWorld);
         return;
     }
     m_view->page()->runJavaScript(QStringLiteral("document.body && (document.body.textContent = '')"),
@@ -832,23 +837,25 @@ void HTMLMailWebView::fillWhole(const PageParts& parts, int generation) {
     if (parts.body.size() > largeBodyCharacters)
         dropHiddenBodies();
     QPointer<HTMLMailWebView> self(this);
-    m_view->page()->runJavaScript(
-        nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld, [self, generation, parts](const QVariant& result) {
-            if (!self || generation != self->m_renderGeneration || self->m_frame != FrameState::ready)
-                return;
-            if (result.toBool()) {
-                self->dropHiddenBodiesAfterAFrame();
-                if (parts.body.size() <= largeBodyCharacters)
-                    emit self->openingShown();
-                if (self)
-                    emit self->loadFinished(true);
-                if (self)
-                    self->wholeBodyIn();
-                return;
-            }
-            // The engine no longer holds the page we made: the whole page is loaded instead.
-            self->loadFrame(assemblePage(parts, true), parts.allowRemoteImages);
-        });
+    m_view->page()->runJavaScript(nextBodyScript(parts, parts.body), QWebEngineScript::ApplicationWorld,
+                                  [self, generation, parts](const QVariant& result) {
+                                      if (!self || generation != self->m_renderGeneration ||
+                                          self->m_frame != FrameState::ready)
+                                          return;
+                                      if (result.toBool()) {
+                                          self->dropHiddenBodiesAfterAFrame();
+                                          if (parts.body.size() <= largeBodyCharacters)
+                                              emit self->openingShown();
+                                          if (self)
+                                              emit self->loadFinished(true);
+                                          if (self)
+                                              self->wholeBodyIn();
+                                          return;
+                                      }
+                                      // The engine no longer holds the page we made: the whole page is loaded
+                                      // instead.
+                                      self->loadFrame(assemblePage(parts, true), parts.allowRemoteImages);
+                                  });
 }
 
 void HTMLMailWebView::wholeBodyIn() {

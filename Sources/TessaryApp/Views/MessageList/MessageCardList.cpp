@@ -332,8 +332,8 @@ void MessageCardList::activate(const MessageListItem& item, CardArea area, Qt::K
     case CardArea::noteMark:
         break;
     }
-    const auto outcome =
-        m_clicks.click(row.message->id, modifiers, row.isSelectionMode, clickCount, CardClickTracker::Clock::now());
+    const auto outcome = m_clicks.click(row.message->id, modifiers, row.isSelectionMode, clickCount,
+                                        CardClickTracker::Clock::now());
     if (outcome == CardClickTracker::Outcome::openInNewWindow)
         callbacks.onOpenInNewWindow();
     else

@@ -106,7 +106,8 @@ FontDesign monoOrDefault(VisualVibe vibe) {
 }
 
 QFont titleFont(const MessageRowInputs& row) {
-    return systemFont(kTitleFont, row.message->isRead ? QFont::Medium : QFont::DemiBold, listFontDesign(row.vibe));
+    return systemFont(kTitleFont, row.message->isRead ? QFont::Medium : QFont::DemiBold,
+                      listFontDesign(row.vibe));
 }
 QFont secondFont(bool isRead, VisualVibe vibe) {
     return systemFont(kSecondFont, isRead ? QFont::Normal : QFont::Medium, listFontDesign(vibe));
@@ -370,8 +371,9 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     // The marker tooltips are the Chinese wording in every language.
     case CardArea::labelDot:
         return row.message->colorLabel
-                   ? QStringLiteral("标签：") + QString::fromUtf8(displayName(*row.message->colorLabel).data(),
-                                                                qsizetype(displayName(*row.message->colorLabel).size()))
+                   ? QStringLiteral("标签：") +
+                         QString::fromUtf8(displayName(*row.message->colorLabel).data(),
+                                           qsizetype(displayName(*row.message->colorLabel).size()))
                    : QString();
     case CardArea::reminderBell:
         return QStringLiteral("已设待办提醒");
@@ -380,7 +382,8 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     case CardArea::hoverEdit:
         return ListText::resumeDraftTip.pick();
     case CardArea::hoverStar:
-        return row.message->isStarred ? l10n.t(QStringLiteral("取消星标 (⌘⇧L)")) : l10n.t(QStringLiteral("添加星标 (⌘⇧L)"));
+        return row.message->isStarred ? l10n.t(QStringLiteral("取消星标 (⌘⇧L)"))
+                                      : l10n.t(QStringLiteral("添加星标 (⌘⇧L)"));
     case CardArea::hoverArchive:
         return ListText::hoverArchiveTip.pick();
     case CardArea::hoverRead:
@@ -695,7 +698,8 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
                 continue;
             }
             if (button.area == CardArea::hoverStar) {
-                const QColor tint = row.message->isStarred ? highlightColor : (hovered ? primaryColor(palette) : secondary);
+                const QColor tint =
+                    row.message->isStarred ? highlightColor : (hovered ? primaryColor(palette) : secondary);
                 SystemSymbol::draw(painter, button.rect, hoverSymbol(row, button.area),
                                    kQuickActionSize * kQuickSymbolRatio, tint);
                 continue;
@@ -743,7 +747,8 @@ void paintMessageCard(QPainter& painter, const QPalette& palette, const MessageR
 
 QPixmap messageDragPreview(const MessageRowInputs& row, const QPalette& palette, qreal dpr) {
     const bool several = row.dragBadgeCount >= 2;
-    const QString text = several ? ListText::dragMoveText(row.dragBadgeCount) : QString::fromStdString(row.message->subject);
+    const QString text =
+        several ? ListText::dragMoveText(row.dragBadgeCount) : QString::fromStdString(row.message->subject);
     const QFont font = systemFont(kDragFont, QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const double textWidth = std::min(kDragTextMax, metrics.horizontalAdvance(text));
