@@ -129,6 +129,8 @@ void IMAPClient::setMaxReplyBytes(std::size_t limit) {
 // ---- Command layer -------------------------------------------------------------------------
 
 std::string IMAPClient::nextTag() {
+    if (m_failedAhead)
+        std::rethrow_exception(m_failedAhead);
     // A mailbox opened ahead answers only the next command: any other changes what it stands for.
     m_openedAhead.reset();
     ++m_tagCounter;
@@ -231,6 +233,8 @@ std::vector<IMAPResponseItem> IMAPClient::sendCommand(const IMAPCommand& command
 
 void IMAPClient::connect() {
     Lock lock(m_mutex);
+    m_failedAhead = nullptr;
+    m_openedAhead.reset();
     m_transport->connect();
     std::string greeting = m_transport->readLine();
     std::string greetingUpper = upper(greeting);
@@ -534,6 +538,8 @@ std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::
 
 std::optional<IMAPClient::ExaminedMailbox>
 IMAPClient::takeOpenedAhead(const std::string& mailbox, std::optional<std::uint32_t> searchAfterUID) {
+    if (m_failedAhead)
+        std::rethrow_exception(m_failedAhead);
     if (!m_openedAhead || m_openedAhead->request.mailbox != mailbox ||
         (searchAfterUID && m_openedAhead->request.searchAfterUID != searchAfterUID))
         return std::nullopt;
@@ -718,7 +724,11 @@ void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>
         }
     }
     if (aheadTags)
-        readMailboxToOpen(*then, *aheadTags, earlyCompletions);
+        try {
+            readMailboxToOpen(*then, *aheadTags, earlyCompletions);
+        } catch (const TransportError&) {
+            m_failedAhead = std::current_exception();
+        }
 }
 
 std::optional<IMAPFetchedMessage> IMAPClient::fetchFullMessage(std::uint32_t uid) {

@@ -225,6 +225,9 @@ private:
     IMAPConnectionState m_state = IMAPConnectionState::notAuthenticated;
     std::size_t m_maxReplyBytes = maxReplyBytes;
     std::optional<OpenedAhead> m_openedAhead; // dropped by the next command sent
+    // The connection failed while a mailbox was opened ahead, after the batches before it were all
+    // answered: the next command fails with it, so the batches stand as answered.
+    std::exception_ptr m_failedAhead;
 };
 
 } // namespace tessary

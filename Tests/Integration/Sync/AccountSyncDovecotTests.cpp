@@ -95,9 +95,9 @@ TEST(SyncFullSync, CoalescedCallersShareOneOutcomeOrError) {
     }
 }
 
-// The connection drops while the fourth folder is opened, behind the third folder's FETCH: the sync
-// fails with the transport error, the two folders synced before keep their mail, and the account
-// records the failure.
+// The connection drops while the fourth folder is opened, behind the third folder's FETCH, once that
+// FETCH is answered: the sync fails with the transport error, the three folders synced before keep
+// their mail, and the account records the failure.
 TEST(SyncFullSync, TransportFailureMidRunKeepsTheFoldersAlreadyStored) {
     EngineRig rig;
     EngineRig::resetUser("u67");
@@ -117,7 +117,7 @@ TEST(SyncFullSync, TransportFailureMidRunKeepsTheFoldersAlreadyStored) {
     int foldersWithMail = 0;
     for (const auto& folder : rig.store.fetchFolders(account.id))
         foldersWithMail += !storedIn(rig, account, folder.imapName).empty();
-    EXPECT_EQ(foldersWithMail, 2);
+    EXPECT_EQ(foldersWithMail, 3);
     auto stored = rig.store.fetchAccounts();
     auto record = std::find_if(stored.begin(), stored.end(), [&](auto& a) { return a.id == account.id; });
     EXPECT_EQ(record->lastError, error->description());

@@ -1,6 +1,7 @@
 // A loopback TCP relay to the rig's plain IMAP port that drops a connection at a chosen point:
 // when the client has sent its Nth command containing a given word. The server stays real; only
-// the network fails, exactly where a test wants it to.
+// the network fails, exactly where a test wants it to: what the client sent before that command
+// is answered in full, whatever the timing, and nothing after it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,8 +22,9 @@ namespace tessary::testing {
 
 class CuttingProxy {
 public:
-    // Relays to 127.0.0.1:targetPort; each connection is cut right after the client has sent
-    // `count` commands holding `word` (the last of them is not forwarded).
+    // Relays to 127.0.0.1:targetPort; each connection is cut once the client has sent `count`
+    // commands holding `word` (the last of them is not forwarded) and the server has answered the
+    // command forwarded before it.
     CuttingProxy(std::int64_t targetPort, std::string word, int count)
         : m_targetPort(static_cast<std::uint16_t>(targetPort)), m_word(std::move(word)), m_count(count) {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -75,6 +78,10 @@ private:
             return;
         }
         std::string pending; // the client's unfinished line
+        std::string answering; // the server's unfinished line
+        std::string lastTag;   // of the last command forwarded
+        bool answered = true;  // whether the server has answered it
+        bool cut = false;      // then only that answer is still relayed
         int seen = 0;
         pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
         char buffer[16384];
@@ -85,33 +92,56 @@ private:
                 ssize_t count = ::read(server, buffer, sizeof buffer);
                 if (count <= 0 || !writeAll(client, buffer, count))
                     break;
+                if (answers(answering, std::string_view(buffer, static_cast<std::size_t>(count)), lastTag))
+                    answered = true;
+                if (cut && answered)
+                    break;
             }
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!cut && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
                 ssize_t count = ::read(client, buffer, sizeof buffer);
                 if (count <= 0)
                     break;
                 pending.append(buffer, static_cast<std::size_t>(count));
-                bool cut = false;
                 std::size_t end;
                 while ((end = pending.find("\r\n")) != std::string::npos) {
                     std::string line = pending.substr(0, end + 2);
                     pending.erase(0, end + 2);
                     if (line.find(m_word) != std::string::npos && ++seen >= m_count) {
                         cut = true;
+                        ++m_cuts;
                         break;
                     }
                     if (!writeAll(server, line.data(), static_cast<ssize_t>(line.size())))
                         break;
+                    if (const std::size_t space = line.find(' '); space != std::string::npos && space > 0) {
+                        lastTag = line.substr(0, space);
+                        answered = false;
+                    }
                 }
-                if (cut) {
-                    ++m_cuts;
+                if (cut && answered)
                     break;
-                }
+                // The client's later commands are never read: the server's answers are all that moves.
+                if (cut)
+                    fds[0].fd = -1;
             }
         }
         ::shutdown(client, SHUT_RDWR);
         ::close(client);
         ::close(server);
+    }
+
+    // Whether `data`, after what `partial` holds of the server's last unfinished line, completes the
+    // tagged answer to `tag`.
+    static bool answers(std::string& partial, std::string_view data, const std::string& tag) {
+        partial.append(data);
+        std::size_t end;
+        while ((end = partial.find("\r\n")) != std::string::npos) {
+            const bool tagged = partial.compare(0, tag.size() + 1, tag + ' ') == 0;
+            partial.erase(0, end + 2);
+            if (tagged)
+                return true;
+        }
+        return false;
     }
 
     static bool writeAll(int fd, const char* data, ssize_t size) {
