@@ -125,10 +125,8 @@ void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, Messa
     // The rows come back in no set order, one per message: the ids of one call are distinct.
     std::unordered_map<std::string, std::string> storedBodies;
     std::unordered_map<std::string, std::int64_t> rowIds;
-    for (size_t first = 0; first < rows.size();) {
-        size_t count = upsertRowsPerStatement(m_db);
-        while (count > rows.size() - first)
-            count /= 2;
+    size_t first = 0;
+    for (size_t count : upsertStatementRows(rows.size())) {
         auto& insert = upsertStatement(count);
         bindUpsertRows(insert, rows.data() + first, count);
         while (insert.nextRow()) {
@@ -162,6 +160,33 @@ void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, Messa
             body = msg.snippet;
         writeFTSRow(msg.id, msg.subject, msg.from, msg.to, msg.cc, body, writer);
     }
+}
+
+std::vector<size_t> MailStore::upsertStatementRows(size_t rows) {
+    std::vector<size_t> statements;
+    const size_t most = upsertRowsPerStatement(m_db);
+    for (size_t left = rows; left > 0;) {
+        size_t count = most;
+        while (count > left)
+            count /= 2;
+        statements.push_back(count);
+        left -= count;
+    }
+    return statements;
+}
+
+void MailStore::prepareMessageWrites(size_t rows) {
+    std::lock_guard lock(m_mutex);
+    for (size_t count : upsertStatementRows(rows))
+        upsertStatement(count);
+}
+
+bool MailStore::messageWritesPrepared(size_t rows) {
+    std::lock_guard lock(m_mutex);
+    for (size_t count : upsertStatementRows(rows))
+        if (!m_upsertStatements.contains(count))
+            return false;
+    return true;
 }
 
 sqlite::Statement& MailStore::upsertStatement(size_t rows) {

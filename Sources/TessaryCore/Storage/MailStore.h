@@ -164,6 +164,11 @@ public:
         struct State;
         std::unique_ptr<State> m_state;
     };
+    // Prepares the statements that store a batch of `rows` messages, so that the first such batch
+    // does not compile them (they are long to compile, and kept for the store's life).
+    void prepareMessageWrites(std::size_t rows);
+    // Whether a batch of `rows` messages finds its statements prepared.
+    bool messageWritesPrepared(std::size_t rows);
     // Puts stored copies back exactly as they were (folder, UID, flags, bodies, attachments),
     // replacing the row now under each id: the undo of a delete, an archive or a move.
     void restoreMessages(const std::vector<MailMessage>& messages);
@@ -350,6 +355,8 @@ private:
     void storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer);
     // The upsert of `rows` messages, prepared once per store: its triggers make it long to compile.
     sqlite::Statement& upsertStatement(std::size_t rows);
+    // The rows of each upsert statement that a batch of `rows` messages runs, in order.
+    std::vector<std::size_t> upsertStatementRows(std::size_t rows);
     void bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, std::size_t count);
     void writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                      const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,

@@ -8,8 +8,9 @@
 
 namespace tessary {
 
-HeaderWriter::HeaderWriter(MailStore& store, std::function<bool()> cancelled)
-    : m_store(store), m_cancelled(std::move(cancelled)), m_thread([this] { run(); }) {}
+HeaderWriter::HeaderWriter(MailStore& store, std::function<bool()> cancelled, std::size_t preparedRows)
+    : m_store(store), m_cancelled(std::move(cancelled)), m_preparedRows(preparedRows),
+      m_thread([this] { run(); }) {}
 
 HeaderWriter::~HeaderWriter() {
     {
@@ -24,8 +25,8 @@ HeaderWriter::~HeaderWriter() {
 }
 
 std::size_t HeaderWriter::queuedBatchCount() const {
-    return static_cast<std::size_t>(std::count_if(m_queue.begin(), m_queue.end(),
-                                                  [](const Item& item) { return item.kind == Item::Kind::batch; }));
+    return static_cast<std::size_t>(std::count_if(
+        m_queue.begin(), m_queue.end(), [](const Item& item) { return item.kind == Item::Kind::batch; }));
 }
 
 void HeaderWriter::dropWaitingBatchesOfTheCurrentFolder() {
@@ -73,7 +74,9 @@ void HeaderWriter::abandonFolder() {
     m_changed.notify_all();
 }
 
-void HeaderWriter::close(std::function<void()> afterCommit) { m_closed = endFolder(std::move(afterCommit)); }
+void HeaderWriter::close(std::function<void()> afterCommit) {
+    m_closed = endFolder(std::move(afterCommit));
+}
 
 void HeaderWriter::wait() {
     if (m_closed)
@@ -86,6 +89,12 @@ void HeaderWriter::finish() {
 }
 
 void HeaderWriter::run() {
+    if (m_preparedRows > 0)
+        try {
+            m_store.prepareMessageWrites(m_preparedRows);
+        } catch (...) {
+            // The first batch prepares them itself, and meets the failure there.
+        }
     // A transaction runs while a folder's batches keep coming; the writer commits it once it has
     // caught up with the reader, so the store's lock is never held while waiting on the server.
     std::optional<MailStore::MessageBatch> batch;

@@ -35,8 +35,9 @@ public:
     static constexpr std::size_t queuedBatches = 4;
 
     // `cancelled` is asked before each write and each commit: once it says so, what is not
-    // committed yet is rolled back.
-    HeaderWriter(MailStore& store, std::function<bool()> cancelled);
+    // committed yet is rolled back. With `preparedRows`, the writer first prepares the statements
+    // that store a batch of that many messages, so that the first batch does not wait for them.
+    HeaderWriter(MailStore& store, std::function<bool()> cancelled, std::size_t preparedRows = 0);
     // Gives the folder being handed over up (as abandonFolder() does), lets the folders ended
     // before go in and waits for the writer to end, without throwing.
     ~HeaderWriter();
@@ -79,6 +80,7 @@ private:
 
     MailStore& m_store;
     std::function<bool()> m_cancelled;
+    std::size_t m_preparedRows;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Item> m_queue;

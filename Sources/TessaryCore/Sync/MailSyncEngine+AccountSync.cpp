@@ -100,8 +100,9 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
     std::optional<IMAPSession> session;
     try {
         // One writer stores every folder's headers, each folder after the one before, so that the
-        // next folder's first rows never wait for a writer to start. Destroyed when an error ends
-        // the sync, it stores the folders that were passed first.
+        // next folder's first rows never wait for a writer to start. It gets ready for them while
+        // the client connects. Destroyed when an error ends the sync, it stores the folders that
+        // were passed first.
         std::unique_ptr<HeaderWriter> writer = makeHeaderWriter(account.id);
         session.emplace(connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout));
         auto mailboxes = session->client().listMailboxes();

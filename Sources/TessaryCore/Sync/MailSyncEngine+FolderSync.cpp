@@ -229,7 +229,8 @@ std::optional<IMAPClient::MailboxToOpen> mailboxToOpen(const MailFolder* folder)
 
 } // namespace
 
-MailSyncEngine::FolderPassTail::FolderPassTail(std::shared_ptr<MailFolder> record, std::shared_future<void> stored)
+MailSyncEngine::FolderPassTail::FolderPassTail(std::shared_ptr<MailFolder> record,
+                                               std::shared_future<void> stored)
     : m_record(std::move(record)), m_stored(std::move(stored)) {}
 
 MailFolder MailSyncEngine::FolderPassTail::finish() {
@@ -238,7 +239,8 @@ MailFolder MailSyncEngine::FolderPassTail::finish() {
 }
 
 std::unique_ptr<HeaderWriter> MailSyncEngine::makeHeaderWriter(const Uuid& accountId) {
-    return std::make_unique<HeaderWriter>(m_store, [this, accountId] { return isAccountWorkCancelled(accountId); });
+    return std::make_unique<HeaderWriter>(
+        m_store, [this, accountId] { return isAccountWorkCancelled(accountId); }, headerBatchSize);
 }
 
 MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
@@ -249,8 +251,9 @@ MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount&
 
 std::unique_ptr<MailSyncEngine::FolderPassTail>
 MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
-                                std::int64_t maxMessages, std::vector<MailMessage>* newUnread, HeaderWriter& writer,
-                                std::unordered_set<std::uint32_t>* knownUIDs, const MailFolder* next) {
+                                std::int64_t maxMessages, std::vector<MailMessage>* newUnread,
+                                HeaderWriter& writer, std::unordered_set<std::uint32_t>* knownUIDs,
+                                const MailFolder* next) {
     // A pass that fails stores nothing more of its folder; the writer goes on with the next one.
     struct GiveUpUnlessEnded {
         HeaderWriter& writer;

@@ -321,7 +321,8 @@ private:
                                                     std::vector<MailMessage>* newUnread, HeaderWriter& writer,
                                                     std::unordered_set<std::uint32_t>* knownUIDs,
                                                     const MailFolder* next = nullptr);
-    // The writer of the header batches of the account's folder passes, cancelled with its work.
+    // The writer of the header batches of the account's folder passes, cancelled with its work;
+    // it prepares the statements of a batch before the first arrives.
     std::unique_ptr<HeaderWriter> makeHeaderWriter(const Uuid& accountId);
     // A UID command may act on the opened mailbox only when its UIDVALIDITY is the one the folder's
     // UIDs were learned under (either unknown counts as equal); otherwise the UIDs name other messages.

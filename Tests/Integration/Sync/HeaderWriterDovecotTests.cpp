@@ -280,8 +280,8 @@ TEST_F(HeaderWriting, AFullSyncStoresTheOtherFoldersWhenOneOfThemFails) {
     EXPECT_EQ(outcome.syncedFolderCount, 5);
     for (const auto& mailbox : mailboxes) {
         SCOPED_TRACE(mailbox);
-        MailFolder folder =
-            storedFolder(MailFolder{.id = MailFolder::identifier(account.id, mailbox), .accountId = account.id});
+        MailFolder folder = storedFolder(
+            MailFolder{.id = MailFolder::identifier(account.id, mailbox), .accountId = account.id});
         const std::uint32_t expected = folder.id == refused ? 0 : 70;
         EXPECT_EQ(store.fetchMessages(MailStore::MessageQuery{.folderId = folder.id, .limit = 100}).size(),
                   expected);

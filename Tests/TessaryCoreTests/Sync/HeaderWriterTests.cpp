@@ -159,7 +159,7 @@ TEST_F(HeaderWriterFixture, FoldersGoInOneAfterTheOtherEachInItsOwnTransaction) 
     struct Case {
         const char* name;
         Second second;
-        std::vector<std::uint32_t> rows;        // committed in the end, in insert order
+        std::vector<std::uint32_t> rows;          // committed in the end, in insert order
         std::optional<std::size_t> seenByStep[3]; // the rows each folder's step sees committed
     };
     const Case cases[] = {
