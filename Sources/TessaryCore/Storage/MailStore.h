@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -339,8 +340,8 @@ private:
         };
 
         sqlite::Database& db;
-        std::optional<sqlite::Statement> localCopies, deleteFts, deleteMessage, deleteAttachments,
-            insertAttachment, insertFts, dequeueFts, recount;
+        std::optional<sqlite::Statement> localCopies, anyLocalCopy, deleteFts, deleteMessage,
+            deleteAttachments, insertAttachment, insertFts, dequeueFts, recount;
         // Set in batches: full-text rows are then written together at the end, by message id.
         std::optional<std::map<std::string, FTSRow>> deferredFts;
         // Set in batches of upserts: the stored messages' full-text rows are queued, by row id.
@@ -348,8 +349,11 @@ private:
     };
     void upsertMessageInternal(const MailMessage& message, bool recalculateCounts, MessageWriter& writer);
     // The message with what it takes over from the local copies it absorbs (uid 0, same folder and
-    // Message-ID).
-    MessageWriter::Row withLocalCopies(const MailMessage& message, MessageWriter& writer);
+    // Message-ID); without `mayHaveCopies` (its folder has no local copy) it absorbs none.
+    MessageWriter::Row withLocalCopies(const MailMessage& message, MessageWriter& writer,
+                                       bool mayHaveCopies = true);
+    // Whether the folder holds a local copy (uid 0) of any message.
+    bool holdsLocalCopies(const std::string& folderId, MessageWriter& writer);
     // Upserts the messages in one statement (their ids distinct), then removes the copies each
     // absorbs and writes its attachments and full-text row.
     void storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer);
@@ -357,7 +361,8 @@ private:
     sqlite::Statement& upsertStatement(std::size_t rows);
     // The rows of each upsert statement that a batch of `rows` messages runs, in order.
     std::vector<std::size_t> upsertStatementRows(std::size_t rows);
-    void bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, std::size_t count);
+    void bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, std::size_t count,
+                        std::deque<std::string>& texts);
     void writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                      const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
                      const std::string& body, MessageWriter& writer);
