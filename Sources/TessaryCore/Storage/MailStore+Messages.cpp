@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <deque>
 
 namespace tessary {
 
@@ -92,14 +93,15 @@ void MailStore::upsertMessageInternal(const MailMessage& msg, bool recalculateCo
         recountFolder(msg.folderId, writer);
 }
 
-MailStore::MessageWriter::Row MailStore::withLocalCopies(const MailMessage& msg, MessageWriter& writer) {
+MailStore::MessageWriter::Row MailStore::withLocalCopies(const MailMessage& msg, MessageWriter& writer,
+                                                         bool mayHaveCopies) {
     MessageWriter::Row row{.message = &msg, .note = msg.privateNote, .receiptSent = msg.readReceiptSent};
     // Stored label text: a copy's label is carried over as stored.
     if (msg.colorLabel)
         row.label = std::string(rawValue(*msg.colorLabel));
     if (msg.snoozeUntil)
         row.snooze = msg.snoozeUntil->secondsSince1970;
-    if (msg.uid != 0 && msg.messageIdHeader && !msg.messageIdHeader->empty()) {
+    if (mayHaveCopies && msg.uid != 0 && msg.messageIdHeader && !msg.messageIdHeader->empty()) {
         constexpr const auto& c = localCopyColumns;
         auto& copies =
             writer.get(writer.localCopies, "SELECT " + c.select() +
@@ -121,16 +123,24 @@ MailStore::MessageWriter::Row MailStore::withLocalCopies(const MailMessage& msg,
     return row;
 }
 
+bool MailStore::holdsLocalCopies(const std::string& folderId, MessageWriter& writer) {
+    auto& any =
+        writer.get(writer.anyLocalCopy, "SELECT 1 FROM messages WHERE folder_id = ? AND uid = 0 LIMIT 1;");
+    any.bind(1, folderId);
+    const bool holds = any.nextRow();
+    any.reset();
+    return holds;
+}
+
 void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer) {
     // The rows come back in no set order, one per message: the ids of one call are distinct.
     std::unordered_map<std::string, std::string> storedBodies;
     std::unordered_map<std::string, std::int64_t> rowIds;
-    for (size_t first = 0; first < rows.size();) {
-        size_t count = upsertRowsPerStatement(m_db);
-        while (count > rows.size() - first)
-            count /= 2;
+    size_t first = 0;
+    for (size_t count : upsertStatementRows(rows.size())) {
         auto& insert = upsertStatement(count);
-        bindUpsertRows(insert, rows.data() + first, count);
+        std::deque<std::string> texts;
+        bindUpsertRows(insert, rows.data() + first, count, texts);
         while (insert.nextRow()) {
             if (writer.queuedFts)
                 rowIds.emplace(insert.text(0), insert.int64(2));
@@ -164,6 +174,33 @@ void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, Messa
     }
 }
 
+std::vector<size_t> MailStore::upsertStatementRows(size_t rows) {
+    std::vector<size_t> statements;
+    const size_t most = upsertRowsPerStatement(m_db);
+    for (size_t left = rows; left > 0;) {
+        size_t count = most;
+        while (count > left)
+            count /= 2;
+        statements.push_back(count);
+        left -= count;
+    }
+    return statements;
+}
+
+void MailStore::prepareMessageWrites(size_t rows) {
+    std::lock_guard lock(m_mutex);
+    for (size_t count : upsertStatementRows(rows))
+        upsertStatement(count);
+}
+
+bool MailStore::messageWritesPrepared(size_t rows) {
+    std::lock_guard lock(m_mutex);
+    for (size_t count : upsertStatementRows(rows))
+        if (!m_upsertStatements.contains(count))
+            return false;
+    return true;
+}
+
 sqlite::Statement& MailStore::upsertStatement(size_t rows) {
     auto found = m_upsertStatements.find(rows);
     if (found == m_upsertStatements.end())
@@ -172,37 +209,40 @@ sqlite::Statement& MailStore::upsertStatement(size_t rows) {
     return found->second;
 }
 
-void MailStore::bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, size_t count) {
+void MailStore::bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, size_t count,
+                               std::deque<std::string>& texts) {
     constexpr const auto& c = storerows::messageTableColumns;
+    // The texts are bound where they are, the message's own and those made here (kept in `texts`):
+    // the caller keeps both until the statement is reset.
     for (size_t i = 0; i < count; ++i) {
         const MailMessage& msg = *rows[i].message;
         const int offset = static_cast<int>(i) * c.size();
-        insert.bind(offset + c.parameter("id"), msg.id)
-            .bind(offset + c.parameter("account_id"), msg.accountId.string())
-            .bind(offset + c.parameter("folder_id"), msg.folderId)
-            .bind(offset + c.parameter("folder_role"), rawValue(msg.folderRole))
+        insert.bindInPlace(offset + c.parameter("id"), msg.id)
+            .bindInPlace(offset + c.parameter("account_id"), texts.emplace_back(msg.accountId.string()))
+            .bindInPlace(offset + c.parameter("folder_id"), msg.folderId)
+            .bindInPlace(offset + c.parameter("folder_role"), rawValue(msg.folderRole))
             .bindInt64(offset + c.parameter("uid"), msg.uid)
-            .bind(offset + c.parameter("message_id_header"), msg.messageIdHeader)
-            .bind(offset + c.parameter("in_reply_to"), msg.inReplyTo)
-            .bind(offset + c.parameter("references_header"), msg.references)
-            .bind(offset + c.parameter("subject"), msg.subject)
-            .bind(offset + c.parameter("from_name"), msg.from.name)
-            .bind(offset + c.parameter("from_address"), msg.from.address)
-            .bind(offset + c.parameter("to_json"), encodeAddressList(msg.to))
-            .bind(offset + c.parameter("cc_json"), encodeAddressList(msg.cc))
+            .bindInPlace(offset + c.parameter("message_id_header"), msg.messageIdHeader)
+            .bindInPlace(offset + c.parameter("in_reply_to"), msg.inReplyTo)
+            .bindInPlace(offset + c.parameter("references_header"), msg.references)
+            .bindInPlace(offset + c.parameter("subject"), msg.subject)
+            .bindInPlace(offset + c.parameter("from_name"), msg.from.name)
+            .bindInPlace(offset + c.parameter("from_address"), msg.from.address)
+            .bindInPlace(offset + c.parameter("to_json"), texts.emplace_back(encodeAddressList(msg.to)))
+            .bindInPlace(offset + c.parameter("cc_json"), texts.emplace_back(encodeAddressList(msg.cc)))
             .bindDouble(offset + c.parameter("date"), msg.date.secondsSince1970)
-            .bind(offset + c.parameter("snippet"), msg.snippet)
-            .bind(offset + c.parameter("text_body"), msg.textBody)
-            .bind(offset + c.parameter("html_body"), msg.htmlBody)
+            .bindInPlace(offset + c.parameter("snippet"), msg.snippet)
+            .bindInPlace(offset + c.parameter("text_body"), msg.textBody)
+            .bindInPlace(offset + c.parameter("html_body"), msg.htmlBody)
             .bindBool(offset + c.parameter("is_read"), msg.isRead)
             .bindBool(offset + c.parameter("is_starred"), msg.isStarred)
             .bindBool(offset + c.parameter("has_attachments"), msg.hasAttachments)
             .bindBool(offset + c.parameter("is_body_loaded"), msg.isBodyLoaded)
             .bindInt(offset + c.parameter("size"), static_cast<std::int32_t>(msg.size))
-            .bind(offset + c.parameter("color_label"), rows[i].label)
+            .bindInPlace(offset + c.parameter("color_label"), rows[i].label)
             .bindDouble(offset + c.parameter("snooze_until"), rows[i].snooze)
-            .bind(offset + c.parameter("private_note"), rows[i].note)
-            .bind(offset + c.parameter("read_receipt_to"), msg.readReceiptTo)
+            .bindInPlace(offset + c.parameter("private_note"), rows[i].note)
+            .bindInPlace(offset + c.parameter("read_receipt_to"), msg.readReceiptTo)
             .bindBool(offset + c.parameter("read_receipt_sent"), rows[i].receiptSent);
     }
 }
@@ -343,6 +383,9 @@ struct MailStore::MessageBatch::State {
     sqlite::Transaction transaction;
     MessageWriter writer;
     std::set<std::string> touched;
+    // Whether each folder met so far may hold local copies: a folder that held none when the
+    // transaction began holds one only once the batch stores one there.
+    std::unordered_map<std::string, bool> mayHoldCopies;
 };
 
 MailStore::MessageBatch::MessageBatch(MailStore& store) : m_state(std::make_unique<State>(store)) {}
@@ -364,10 +407,17 @@ void MailStore::MessageBatch::add(const std::vector<MailMessage>& messages) {
     };
     for (const auto& message : messages) {
         m_state->touched.insert(message.folderId);
-        auto row = store.withLocalCopies(message, writer);
+        auto copies = m_state->mayHoldCopies.find(message.folderId);
+        if (copies == m_state->mayHoldCopies.end())
+            copies = m_state->mayHoldCopies
+                         .emplace(message.folderId, store.holdsLocalCopies(message.folderId, writer))
+                         .first;
+        auto row = store.withLocalCopies(message, writer, copies->second);
         if (message.uid == 0 || !row.absorbed.empty() || waitingIds.count(message.id)) {
             storeWaiting();
             store.storeMessages({std::move(row)}, writer);
+            if (message.uid == 0)
+                copies->second = true;
             continue;
         }
         waitingIds.insert(message.id);

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -164,6 +165,11 @@ public:
         struct State;
         std::unique_ptr<State> m_state;
     };
+    // Prepares the statements that store a batch of `rows` messages, so that the first such batch
+    // does not compile them (they are long to compile, and kept for the store's life).
+    void prepareMessageWrites(std::size_t rows);
+    // Whether a batch of `rows` messages finds its statements prepared.
+    bool messageWritesPrepared(std::size_t rows);
     // Puts stored copies back exactly as they were (folder, UID, flags, bodies, attachments),
     // replacing the row now under each id: the undo of a delete, an archive or a move.
     void restoreMessages(const std::vector<MailMessage>& messages);
@@ -334,8 +340,8 @@ private:
         };
 
         sqlite::Database& db;
-        std::optional<sqlite::Statement> localCopies, deleteFts, deleteMessage, deleteAttachments,
-            insertAttachment, insertFts, dequeueFts, recount;
+        std::optional<sqlite::Statement> localCopies, anyLocalCopy, deleteFts, deleteMessage,
+            deleteAttachments, insertAttachment, insertFts, dequeueFts, recount;
         // Set in batches: full-text rows are then written together at the end, by message id.
         std::optional<std::map<std::string, FTSRow>> deferredFts;
         // Set in batches of upserts: the stored messages' full-text rows are queued, by row id.
@@ -343,14 +349,20 @@ private:
     };
     void upsertMessageInternal(const MailMessage& message, bool recalculateCounts, MessageWriter& writer);
     // The message with what it takes over from the local copies it absorbs (uid 0, same folder and
-    // Message-ID).
-    MessageWriter::Row withLocalCopies(const MailMessage& message, MessageWriter& writer);
+    // Message-ID); without `mayHaveCopies` (its folder has no local copy) it absorbs none.
+    MessageWriter::Row withLocalCopies(const MailMessage& message, MessageWriter& writer,
+                                       bool mayHaveCopies = true);
+    // Whether the folder holds a local copy (uid 0) of any message.
+    bool holdsLocalCopies(const std::string& folderId, MessageWriter& writer);
     // Upserts the messages in one statement (their ids distinct), then removes the copies each
     // absorbs and writes its attachments and full-text row.
     void storeMessages(const std::vector<MessageWriter::Row>& rows, MessageWriter& writer);
     // The upsert of `rows` messages, prepared once per store: its triggers make it long to compile.
     sqlite::Statement& upsertStatement(std::size_t rows);
-    void bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, std::size_t count);
+    // The rows of each upsert statement that a batch of `rows` messages runs, in order.
+    std::vector<std::size_t> upsertStatementRows(std::size_t rows);
+    void bindUpsertRows(sqlite::Statement& insert, const MessageWriter::Row* rows, std::size_t count,
+                        std::deque<std::string>& texts);
     void writeFTSRow(const std::string& id, const std::string& subject, const EmailAddress& from,
                      const std::vector<EmailAddress>& to, const std::vector<EmailAddress>& cc,
                      const std::string& body, MessageWriter& writer);

@@ -49,6 +49,18 @@ Statement& Statement::bind(int index, const std::optional<std::string>& text) {
     return bindNull(index);
 }
 
+Statement& Statement::bindInPlace(int index, std::string_view text) {
+    // SQLite binds NULL for a null pointer, even of no bytes.
+    const char* data = text.data() ? text.data() : "";
+    return checked(sqlite3_bind_text64(m_stmt, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+Statement& Statement::bindInPlace(int index, const std::optional<std::string>& text) {
+    if (text)
+        return bindInPlace(index, std::string_view(*text));
+    return bindNull(index);
+}
+
 Statement& Statement::bindInt(int index, std::int32_t value) {
     return checked(sqlite3_bind_int(m_stmt, index, value));
 }

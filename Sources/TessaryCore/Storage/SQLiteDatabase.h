@@ -17,8 +17,8 @@ namespace tessary::sqlite {
 class Database;
 
 // One prepared statement. Parameters are bound by position from 1; text and blobs are copied by
-// SQLite before the bind returns, and a bind SQLite refuses throws executionFailed. Reset it to run
-// it again with new values.
+// SQLite before the bind returns (but for bindInPlace), and a bind SQLite refuses throws
+// executionFailed. Reset it to run it again with new values.
 class Statement {
 public:
     Statement() = default;
@@ -33,6 +33,13 @@ public:
     Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, const std::optional<std::string>& text);
+    // Binds the text where it is, without SQLite's copy: it must stay as it is until the statement
+    // is reset.
+    Statement& bindInPlace(int index, std::string_view text);
+    Statement& bindInPlace(int index, const std::string& text) {
+        return bindInPlace(index, std::string_view(text));
+    }
+    Statement& bindInPlace(int index, const std::optional<std::string>& text);
     Statement& bindInt(int index, std::int32_t value);
     Statement& bindBool(int index, bool value) { return bindInt(index, value ? 1 : 0); }
     Statement& bindInt64(int index, std::int64_t value);

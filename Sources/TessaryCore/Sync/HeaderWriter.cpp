@@ -3,53 +3,84 @@
 #include "Platform/Cancellation.h"
 #include "Storage/MailStore.h"
 
-#include <iterator>
-#include <optional>
+#include <algorithm>
+#include <stdexcept>
 
 namespace tessary {
 
-HeaderWriter::HeaderWriter(MailStore& store, std::function<bool()> cancelled)
-    : m_store(store), m_cancelled(std::move(cancelled)), m_thread([this] { run(); }) {}
+HeaderWriter::HeaderWriter(MailStore& store, std::function<bool()> cancelled, std::size_t preparedRows)
+    : m_store(store), m_cancelled(std::move(cancelled)), m_preparedRows(preparedRows),
+      m_thread([this] { run(); }) {}
 
-HeaderWriter::~HeaderWriter() { stop(); }
-
-void HeaderWriter::stop() noexcept {
+HeaderWriter::~HeaderWriter() {
     {
-        std::unique_lock lock(m_mutex);
-        // Closed by the reader: what was handed over goes in, as it would have with finish().
-        if (m_finishing)
-            m_changed.wait(lock, [this] { return m_error || m_done; });
-        m_closed = true;
-        m_queue.clear();
+        std::lock_guard lock(m_mutex);
+        dropWaitingBatchesOfTheCurrentFolder();
+        m_queue.push_back(Item{.kind = Item::Kind::folderGivenUp});
+        m_queue.push_back(Item{.kind = Item::Kind::stop});
     }
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
 }
 
+std::size_t HeaderWriter::queuedBatchCount() const {
+    return static_cast<std::size_t>(std::count_if(
+        m_queue.begin(), m_queue.end(), [](const Item& item) { return item.kind == Item::Kind::batch; }));
+}
+
+void HeaderWriter::dropWaitingBatchesOfTheCurrentFolder() {
+    // Every batch behind the last folder end is the current folder's.
+    while (!m_queue.empty() && m_queue.back().kind == Item::Kind::batch)
+        m_queue.pop_back();
+}
+
 void HeaderWriter::hand(std::vector<MailMessage> records) {
     if (records.empty())
         return;
+    if (m_closed) {
+        m_closed->get();
+        throw std::logic_error("header batch handed to a closed writer");
+    }
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_error || m_queue.size() < queuedBatches; });
-    if (m_error)
-        std::rethrow_exception(m_error);
-    m_queue.push_back(std::move(records));
+    auto failed = [this] { return m_failure && m_failure->first == m_readerFolder; };
+    m_changed.wait(lock, [&] { return failed() || queuedBatchCount() < queuedBatches; });
+    if (failed())
+        std::rethrow_exception(m_failure->second);
+    m_queue.push_back(Item{.records = std::move(records)});
+    lock.unlock();
+    m_changed.notify_all();
+}
+
+std::shared_future<void> HeaderWriter::endFolder(std::function<void()> afterCommit) {
+    Item item{.kind = Item::Kind::folderEnd, .afterCommit = std::move(afterCommit)};
+    std::shared_future<void> done = item.done.get_future().share();
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(item));
+        ++m_readerFolder;
+    }
+    m_changed.notify_all();
+    return done;
+}
+
+void HeaderWriter::abandonFolder() {
+    {
+        std::lock_guard lock(m_mutex);
+        dropWaitingBatchesOfTheCurrentFolder();
+        m_queue.push_back(Item{.kind = Item::Kind::folderGivenUp});
+        ++m_readerFolder;
+    }
     m_changed.notify_all();
 }
 
 void HeaderWriter::close(std::function<void()> afterCommit) {
-    std::lock_guard lock(m_mutex);
-    m_afterCommit = std::move(afterCommit);
-    m_finishing = true;
-    m_changed.notify_all();
+    m_closed = endFolder(std::move(afterCommit));
 }
 
 void HeaderWriter::wait() {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_error || m_done; });
-    if (m_error)
-        std::rethrow_exception(m_error);
+    if (m_closed)
+        m_closed->get();
 }
 
 void HeaderWriter::finish() {
@@ -58,56 +89,102 @@ void HeaderWriter::finish() {
 }
 
 void HeaderWriter::run() {
-    // A transaction runs while batches keep coming; the writer commits it once it has caught up
-    // with the reader, so the store's lock is never held while waiting on the server.
-    std::optional<MailStore::MessageBatch> batch;
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_changed.wait(lock, [this] { return m_closed || m_finishing || !m_queue.empty(); });
-        if (m_closed)
-            return;
-        std::vector<std::vector<MailMessage>> taken(std::make_move_iterator(m_queue.begin()),
-                                                    std::make_move_iterator(m_queue.end()));
-        m_queue.clear();
-        const bool last = taken.empty(); // finishing, and nothing more to store
-        std::function<void()> afterCommit = last ? std::move(m_afterCommit) : nullptr;
-        lock.unlock();
-        m_changed.notify_all();
-        std::exception_ptr error;
+    if (m_preparedRows > 0)
         try {
-            if (m_cancelled && m_cancelled())
-                throw CancellationError();
-            if (!batch && !last)
-                batch.emplace(m_store);
-            for (const auto& records : taken)
-                batch->add(records);
-            bool caughtUp = false;
-            {
-                std::lock_guard check(m_mutex);
-                caughtUp = m_queue.empty();
-            }
-            if (batch && (last || caughtUp)) {
-                if (m_cancelled && m_cancelled())
-                    throw CancellationError();
-                batch->commit();
-                batch.reset();
-            }
-            if (afterCommit)
-                afterCommit();
+            m_store.prepareMessageWrites(m_preparedRows);
         } catch (...) {
-            error = std::current_exception();
-            batch.reset(); // rolled back, and the store's lock given up
+            // The first batch prepares them itself, and meets the failure there.
         }
-        lock.lock();
-        if (error) {
-            m_error = error;
-            m_queue.clear();
+    // A transaction runs while a folder's batches keep coming; the writer commits it once it has
+    // caught up with the reader, so the store's lock is never held while waiting on the server.
+    std::optional<MailStore::MessageBatch> batch;
+    std::uint64_t folder = 0;   // the folder being written, counted as the reader counts them
+    std::exception_ptr failure; // what stopped it
+    auto cancelled = [this] { return m_cancelled && m_cancelled(); };
+    // In a batch: what waits of the folder is never written, and the reader hears of it.
+    auto fail = [&] {
+        failure = std::current_exception();
+        batch.reset(); // rolled back, and the store's lock given up
+        {
+            std::lock_guard lock(m_mutex);
+            m_failure.emplace(folder, failure);
+            while (!m_queue.empty() && m_queue.front().kind == Item::Kind::batch)
+                m_queue.pop_front();
         }
-        if (last)
-            m_done = true;
         m_changed.notify_all();
-        if (error || last)
+    };
+    auto nextFolder = [&] {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_failure && m_failure->first == folder)
+                m_failure.reset();
+        }
+        failure = nullptr;
+        ++folder;
+    };
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_queue.empty(); });
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        m_changed.notify_all();
+        switch (item.kind) {
+        case Item::Kind::batch:
+            if (failure)
+                break;
+            try {
+                if (cancelled())
+                    throw CancellationError();
+                if (!batch)
+                    batch.emplace(m_store);
+                batch->add(item.records);
+                bool caughtUp = false;
+                {
+                    std::lock_guard check(m_mutex);
+                    caughtUp = m_queue.empty();
+                }
+                if (caughtUp) {
+                    if (cancelled())
+                        throw CancellationError();
+                    batch->commit();
+                    batch.reset();
+                }
+            } catch (...) {
+                fail();
+            }
+            break;
+        case Item::Kind::folderEnd:
+            if (!failure)
+                try {
+                    if (cancelled())
+                        throw CancellationError();
+                    if (batch) {
+                        batch->commit();
+                        batch.reset();
+                    }
+                    if (item.afterCommit)
+                        item.afterCommit();
+                } catch (...) {
+                    // The batches waiting now are the next folder's.
+                    failure = std::current_exception();
+                    batch.reset();
+                }
+            if (failure)
+                item.done.set_exception(failure);
+            else
+                item.done.set_value();
+            nextFolder();
+            break;
+        case Item::Kind::folderGivenUp:
+            batch.reset();
+            nextFolder();
+            break;
+        case Item::Kind::stop:
             return;
+        }
     }
 }
 

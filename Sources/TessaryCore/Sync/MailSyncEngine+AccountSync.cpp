@@ -3,6 +3,7 @@
 #include "Sync/MailSyncEngine.h"
 
 #include "Storage/MailStore.h"
+#include "Sync/HeaderWriter.h"
 
 #include "Protocols/IMAPClient.h"
 #include "Protocols/TransportError.h"
@@ -98,6 +99,11 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
     GateHold gate(*this, account);
     std::optional<IMAPSession> session;
     try {
+        // One writer stores every folder's headers, each folder after the one before, so that the
+        // next folder's first rows never wait for a writer to start. It gets ready for them while
+        // the client connects. Destroyed when an error ends the sync, it stores the folders that
+        // were passed first.
+        std::unique_ptr<HeaderWriter> writer = makeHeaderWriter(account.id);
         session.emplace(connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout));
         auto mailboxes = session->client().listMailboxes();
         auto folders = folderList(account, mailboxes, m_store.fetchFolders(account.id));
@@ -112,31 +118,17 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
                 knownUIDs.emplace(folder->id, m_store.existingMessageUIDs(folder->id));
             } catch (...) {
             }
-        // A pass's last headers go in while the next folder's commands go out; the next pass
-        // finishes it before it stores anything itself.
-        std::unique_ptr<FolderPassTail> storing;
-        auto finishStoring = [&] {
-            if (!storing)
-                return;
-            std::unique_ptr<FolderPassTail> tail = std::move(storing);
-            try {
-                tail->finish();
-                ++outcome.syncedFolderCount;
-            } catch (...) {
-                // This folder only; the next one may well work.
-            }
-        };
+        // Each pass's headers go in while the next folder's commands go out.
+        std::vector<std::unique_ptr<FolderPassTail>> passed;
         for (std::size_t index = 0; index < order.size(); ++index) {
             const MailFolder* folder = order[index];
             // The next folder is opened behind this one's last FETCH, while its headers are read.
             const MailFolder* next = index + 1 < order.size() ? order[index + 1] : nullptr;
             try {
                 auto known = knownUIDs.find(folder->id);
-                auto tail = startFolderPass(session->client(), account, *folder, maxMessagesPerFolder,
-                                            &outcome.newUnreadInboxMessages, finishStoring,
-                                            known != knownUIDs.end() ? &known->second : nullptr, next);
-                finishStoring();
-                storing = std::move(tail);
+                passed.push_back(startFolderPass(session->client(), account, *folder, maxMessagesPerFolder,
+                                                 &outcome.newUnreadInboxMessages, *writer,
+                                                 known != knownUIDs.end() ? &known->second : nullptr, next));
             } catch (const TransportError&) {
                 throw;
             } catch (...) {
@@ -144,9 +136,16 @@ SyncAccountOutcome MailSyncEngine::performSyncAccount(const MailAccount& account
             }
             knownUIDs.erase(folder->id);
         }
-        // The last folder's headers go in while the session ends.
+        // The last folders' headers go in while the session ends.
         session->logout();
-        finishStoring();
+        for (const auto& pass : passed)
+            try {
+                pass->finish();
+                ++outcome.syncedFolderCount;
+            } catch (...) {
+                // This folder only.
+            }
+        writer.reset();
         applyRulesToNewMail(outcome.newUnreadInboxMessages, record, folders, isMicrosoftIMAPAccount(account));
         record.lastSyncDate = Date::now();
         record.lastError.reset();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -132,17 +133,16 @@ struct FetchedBatches {
 
 enum class AfterAFailedBatch { goOn, storeNoMore };
 
-// Header batches of 50, pipelined, each handed to the writer as it is parsed (`beforeStoring` runs
-// before the first): a transport failure or a store failure ends the call (what the writer has not
-// committed yet is rolled back), any other costs its batch only, or with `storeNoMore` the batches
-// after it too. `then` is opened behind the last batch. The caller closes or finishes the writer.
+// Header batches of 50, pipelined, each handed to the writer as it is parsed: a transport failure
+// or a store failure ends the call (what the writer has not committed yet is rolled back), any other
+// costs its batch only, or with `storeNoMore` the batches after it too. `then` is opened behind the
+// last batch. The caller ends, closes or finishes the writer's folder.
 template <typename OnRecord>
 FetchedBatches
 fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const Uuid& accountId,
                const MailFolder& folder, HeaderWriter& writer, OnRecord&& onRecord,
                MailMessage (*record)(const IMAPFetchedMessage&, const Uuid&, const MailFolder&),
                AfterAFailedBatch afterFailure = AfterAFailedBatch::goOn,
-               const std::function<void()>& beforeStoring = {},
                const std::optional<IMAPClient::MailboxToOpen>& then = std::nullopt) {
     std::vector<std::vector<std::uint32_t>> batches;
     for (std::size_t start = 0; start < uids.size(); start += headerBatchSize)
@@ -158,13 +158,9 @@ fetchInBatches(IMAPClient& client, const std::vector<std::uint32_t>& uids, const
         for (std::size_t index = 0; index < batches.size(); ++index)
             for (std::uint32_t uid : batches[index])
                 batchOfUID.emplace(uid, index);
-    bool storing = false;
     auto hand = [&](std::vector<MailMessage> records) {
         if (records.empty())
             return;
-        if (!storing && beforeStoring)
-            beforeStoring();
-        storing = true;
         result.stored += records.size();
         writer.hand(std::move(records));
     };
@@ -233,29 +229,40 @@ std::optional<IMAPClient::MailboxToOpen> mailboxToOpen(const MailFolder* folder)
 
 } // namespace
 
-MailSyncEngine::FolderPassTail::FolderPassTail(MailFolder record, std::unique_ptr<HeaderWriter> writer)
-    : m_record(std::move(record)), m_writer(std::move(writer)) {}
-
-MailSyncEngine::FolderPassTail::~FolderPassTail() = default;
+MailSyncEngine::FolderPassTail::FolderPassTail(std::shared_ptr<MailFolder> record,
+                                               std::shared_future<void> stored)
+    : m_record(std::move(record)), m_stored(std::move(stored)) {}
 
 MailFolder MailSyncEngine::FolderPassTail::finish() {
-    if (m_writer) {
-        std::unique_ptr<HeaderWriter> writer = std::move(m_writer);
-        writer->wait();
-    }
-    return m_record;
+    m_stored.get();
+    return *m_record;
+}
+
+std::unique_ptr<HeaderWriter> MailSyncEngine::makeHeaderWriter(const Uuid& accountId) {
+    return std::make_unique<HeaderWriter>(
+        m_store, [this, accountId] { return isAccountWorkCancelled(accountId); }, headerBatchSize);
 }
 
 MailFolder MailSyncEngine::syncFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                                           std::int64_t maxMessages, std::vector<MailMessage>* newUnread) {
-    return startFolderPass(client, account, folder, maxMessages, newUnread, {}, nullptr)->finish();
+    std::unique_ptr<HeaderWriter> writer = makeHeaderWriter(account.id);
+    return startFolderPass(client, account, folder, maxMessages, newUnread, *writer, nullptr)->finish();
 }
 
 std::unique_ptr<MailSyncEngine::FolderPassTail>
 MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                                 std::int64_t maxMessages, std::vector<MailMessage>* newUnread,
-                                const std::function<void()>& beforeStoring,
-                                std::unordered_set<std::uint32_t>* knownUIDs, const MailFolder* next) {
+                                HeaderWriter& writer, std::unordered_set<std::uint32_t>* knownUIDs,
+                                const MailFolder* next) {
+    // A pass that fails stores nothing more of its folder; the writer goes on with the next one.
+    struct GiveUpUnlessEnded {
+        HeaderWriter& writer;
+        bool ended = false;
+        ~GiveUpUnlessEnded() {
+            if (!ended)
+                writer.abandonFolder();
+        }
+    } giveUp{writer};
     // A folder never opened before gets the whole search (it cannot be skipped, nor be
     // incremental), so the search goes out right behind the EXAMINE.
     std::optional<std::vector<std::uint32_t>> searched;
@@ -287,7 +294,6 @@ MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, 
     const auto localCount = static_cast<std::int64_t>(known.size());
 
     FetchedBatches fetched;
-    std::unique_ptr<HeaderWriter> writer;
     if (!shouldSkipUnchangedFolderSearch(copy, status.exists, status.uidValidity, status.uidNext, localCount, window)) {
         std::uint32_t after =
             shouldUseIncrementalUIDSearch(copy, status.exists, status.uidValidity, localCount, window) ? copy.highestUID : 0;
@@ -301,34 +307,23 @@ MailSyncEngine::startFolderPass(IMAPClient& client, const MailAccount& account, 
         // first after a UIDVALIDITY change report none.
         const bool reportsNewMail = copy.role == FolderRole::inbox && oldHighestUID != 0
                                     && bothKnownAndEqual(status.uidValidity, copy.uidValidity) && newUnread;
-        if (!missing.empty()) {
-            const Uuid accountId = account.id;
-            writer = std::make_unique<HeaderWriter>(
-                m_store, [this, accountId] { return isAccountWorkCancelled(accountId); });
+        if (!missing.empty())
             fetched = fetchInBatches(
-                client, missing, account.id, copy, *writer,
+                client, missing, account.id, copy, writer,
                 [&](const IMAPFetchedMessage& header, const MailMessage& message) {
                     if (reportsNewMail && !header.isRead() && header.uid > oldHighestUID)
                         newUnread->push_back(message);
                 },
-                &MailSyncEngine::headerRecord, AfterAFailedBatch::goOn, beforeStoring, mailboxToOpen(next));
-        }
-    }
-    if (!writer || fetched.stored == 0) {
-        if (beforeStoring)
-            beforeStoring();
-        if (writer)
-            writer->finish();
-        return std::make_unique<FolderPassTail>(storeFolderRecord(m_store, opening, oldHighestUID, fetched),
-                                                nullptr);
+                &MailSyncEngine::headerRecord, AfterAFailedBatch::goOn, mailboxToOpen(next));
     }
     // The folder record follows the folder's last headers, on the writer's thread.
-    HeaderWriter& closing = *writer;
-    auto tail = std::make_unique<FolderPassTail>(opening.folder, std::move(writer));
-    closing.close([this, tail = tail.get(), opening = std::move(opening), oldHighestUID, fetched]() mutable {
-        tail->m_record = storeFolderRecord(m_store, opening, oldHighestUID, fetched);
-    });
-    return tail;
+    auto record = std::make_shared<MailFolder>(opening.folder);
+    std::shared_future<void> stored =
+        writer.endFolder([this, record, opening = std::move(opening), oldHighestUID, fetched]() mutable {
+            *record = storeFolderRecord(m_store, opening, oldHighestUID, fetched);
+        });
+    giveUp.ended = true;
+    return std::make_unique<FolderPassTail>(std::move(record), std::move(stored));
 }
 
 std::int64_t MailSyncEngine::syncFolder(const MailFolder& folder, const MailAccount& account, std::int64_t maxMessages) {

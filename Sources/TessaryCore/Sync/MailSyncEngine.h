@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -305,22 +306,24 @@ private:
     // as stored. New unread inbox mail is appended to `newUnread` when given.
     MailFolder syncFolderPass(IMAPClient& client, const MailAccount& account, const MailFolder& folder,
                               std::int64_t maxMessages, std::vector<MailMessage>* newUnread);
-    // The end of a folder pass that did not wait for the store: its writer stores the last header
+    // The end of a folder pass that did not wait for the store: the writer stores the last header
     // batches, then the folder record. finish() waits for both, returns the record as stored and
-    // throws what stopped them; destroyed unfinished, it still waits for them.
+    // throws what stopped them.
     class FolderPassTail;
-    // syncFolderPass up to its last header batch: the caller goes on with the next folder's
-    // commands while they go in. `beforeStoring` runs before the pass hands anything to the store
-    // (the caller finishes the pass before it there, so that passes store one after the other).
-    // `knownUIDs`, when given, are the folder's stored UIDs read before the pass (the pass reads
-    // them again when it changes the folder's rows itself first). `next`, when given, is the folder
-    // the caller passes next: it is opened behind this pass's last header FETCH, as its pass opens it.
+    // syncFolderPass up to its last header batch, handed to `writer` as one folder of its own
+    // (its batches and then its record, after what the writer was given before): the caller goes
+    // on with the next folder's commands while they go in. `knownUIDs`, when given, are the
+    // folder's stored UIDs read before the pass (the pass reads them again when it changes the
+    // folder's rows itself first). `next`, when given, is the folder the caller passes next: it is
+    // opened behind this pass's last header FETCH, as its pass opens it.
     std::unique_ptr<FolderPassTail> startFolderPass(IMAPClient& client, const MailAccount& account,
                                                     const MailFolder& folder, std::int64_t maxMessages,
-                                                    std::vector<MailMessage>* newUnread,
-                                                    const std::function<void()>& beforeStoring,
+                                                    std::vector<MailMessage>* newUnread, HeaderWriter& writer,
                                                     std::unordered_set<std::uint32_t>* knownUIDs,
                                                     const MailFolder* next = nullptr);
+    // The writer of the header batches of the account's folder passes, cancelled with its work;
+    // it prepares the statements of a batch before the first arrives.
+    std::unique_ptr<HeaderWriter> makeHeaderWriter(const Uuid& accountId);
     // A UID command may act on the opened mailbox only when its UIDVALIDITY is the one the folder's
     // UIDs were learned under (either unknown counts as equal); otherwise the UIDs name other messages.
     static bool uidValidityMatches(const IMAPSelectStatus& status, const MailFolder& folder);
@@ -428,18 +431,14 @@ private:
 
 class MailSyncEngine::FolderPassTail {
 public:
-    // `writer` null: the record is stored already.
-    FolderPassTail(MailFolder record, std::unique_ptr<HeaderWriter> writer);
-    ~FolderPassTail();
-    FolderPassTail(const FolderPassTail&) = delete;
-    FolderPassTail& operator=(const FolderPassTail&) = delete;
+    // `record` is set by the writer once it is stored, and `stored` then ready.
+    FolderPassTail(std::shared_ptr<MailFolder> record, std::shared_future<void> stored);
 
     MailFolder finish();
 
 private:
-    friend class MailSyncEngine;
-    MailFolder m_record; // set by the writer once the folder record is stored
-    std::unique_ptr<HeaderWriter> m_writer;
+    std::shared_ptr<MailFolder> m_record;
+    std::shared_future<void> m_stored;
 };
 
 // A connected, signed-in IMAP client for one operation. logout() ends it politely; going out of

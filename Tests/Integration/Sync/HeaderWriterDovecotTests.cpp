@@ -2,9 +2,10 @@
 // the rows go in in fetch order, a store failure part-way stops the pass with the folder's highest
 // UID kept, and removing the account ends the fetch and the writer before the account's rows go. The store is
 // a file, so that a second connection can refuse or hold up the pass's writes; a full sync goes on with the
-// next folder (or, after the last, with the logout) while a folder is stored, a folder's first search
+// next folder (or, after the last, with the logout) while a folder is stored, a folder the store
+// refuses costs that folder only, a folder's first search
 // goes out behind its EXAMINE, the next folder is opened behind a folder's last FETCH, and a page of
-// older mail logs out while its headers go in. Users u137 to u139, u108 to u110 and u114.
+// older mail logs out while its headers go in. Users u137 to u139, u107 to u110 and u114.
 #include "SyncRig.h"
 
 #include "InsertOrder.h"
@@ -198,8 +199,8 @@ private:
 
 // The second connection takes the database right after the first search that finds mail, so that
 // folder's headers cannot go in until the test lets them: meanwhile the sync goes on with the next
-// folder's commands or, when that folder is the last one visited (the only one with mail), ends
-// its session.
+// folders (it hands the second folder's headers over behind the first's and opens the third) or,
+// when that folder is the last one visited (the only one with mail), ends its session.
 TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIsStored) {
     struct Case {
         const char* user;
@@ -207,7 +208,7 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIs
         bool (*wentOn)(const HoldingIMAPClient::Counts&);
     };
     const Case cases[] = {
-        {"u109", false, [](const HoldingIMAPClient::Counts& counts) { return counts.searches > 1; }},
+        {"u109", false, [](const HoldingIMAPClient::Counts& counts) { return counts.searches > 2; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
@@ -260,6 +261,31 @@ TEST_F(HeaderWriting, AFullSyncGoesOnWithTheNextFolderAndTheLogoutWhileAFolderIs
             EXPECT_EQ(folder.highestUID, messages);
             EXPECT_EQ(folder.totalCount, messages);
         }
+    }
+}
+
+// The database refuses the second folder's rows: that folder keeps nothing and its highest UID,
+// while the folder before it and those after it are stored whole.
+TEST_F(HeaderWriting, AFullSyncStoresTheOtherFoldersWhenOneOfThemFails) {
+    auto [account, mailboxes] = storedAccountAndMailboxes("u107");
+    ASSERT_EQ(mailboxes.size(), 6u);
+    for (const auto& mailbox : mailboxes)
+        appendMessages("u107", mailbox, "u107-" + mailbox, 70); // batches of 50 and 20
+    const std::string refused = MailFolder::identifier(account.id, mailboxes[1]);
+    other.exec("CREATE TRIGGER refuse_folder BEFORE INSERT ON messages WHEN NEW.folder_id = '" + refused +
+               "' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+
+    SyncAccountOutcome outcome = engine.syncAccount(account, 500);
+
+    EXPECT_EQ(outcome.syncedFolderCount, 5);
+    for (const auto& mailbox : mailboxes) {
+        SCOPED_TRACE(mailbox);
+        MailFolder folder = storedFolder(
+            MailFolder{.id = MailFolder::identifier(account.id, mailbox), .accountId = account.id});
+        const std::uint32_t expected = folder.id == refused ? 0 : 70;
+        EXPECT_EQ(store.fetchMessages(MailStore::MessageQuery{.folderId = folder.id, .limit = 100}).size(),
+                  expected);
+        EXPECT_EQ(folder.highestUID, expected);
     }
 }
 

@@ -37,6 +37,25 @@ TEST_F(StoreTest, ServerCopyAbsorbsTheLocalSentCopy) {
     EXPECT_EQ(storedFolder(sent.id).totalCount, 1);
 }
 
+// The local copy and the server's copy arrive in one batch, in a folder that held no local copy
+// before: the server's copy still absorbs the one stored just before it.
+TEST_F(StoreTest, ServerCopyAbsorbsALocalCopyStoredEarlierInTheSameBatch) {
+    auto local = makeMessage(sent, 0, "Report", "<report@x>");
+    local.id = sent.id + "::sent-1";
+    local.colorLabel = MailLabelColor::green;
+    auto before = makeMessage(sent, 811, "Earlier", "<earlier@x>");
+    auto server = makeMessage(sent, 812, "Report", "<report@x>");
+    store->upsertMessages({before, local, server});
+
+    auto messages = store->fetchMessages({.folderId = sent.id, .limit = 10});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(store->fetchMessageDetail(local.id));
+    auto stored = store->fetchMessageDetail(server.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->colorLabel, MailLabelColor::green);
+    EXPECT_EQ(storedFolder(sent.id).totalCount, 2);
+}
+
 TEST_F(StoreTest, AbsorptionKeepsTheServerCopysOwnLabelAndStaysInOneFolder) {
     auto local = makeMessage(sent, 0, "Report", "<report@x>");
     local.id = sent.id + "::sent-1";

@@ -1,6 +1,7 @@
 // How the engine's connections end when no real server will show it: a server that says BYE during
 // IDLE but keeps the socket, a send cut short by the engine's shutdown, and an account removed
-// while its sync waits on the server. Each peer is a scripted server on a loopback port.
+// while its sync waits on the server; and what a sync gets ready while its server has not even
+// greeted it. Each peer is a scripted server on a loopback port.
 #include "Sync/MailSyncEngine.h"
 
 #include "Platform/Cancellation.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -179,4 +181,33 @@ TEST(EngineSessionEnd, RemovingAnAccountCancelsAndJoinsItsRunningSync) {
     EXPECT_TRUE(outcome.get_future().get());
     EXPECT_TRUE(store.fetchAccounts().empty());
     EXPECT_TRUE(store.fetchFolders(account.id).empty());
+}
+
+// The store's statements for the sync's header batches (of 50) are prepared while the client
+// connects: before the server has said a word, so the first batch does not wait for them.
+TEST(EngineSessionEnd, AFullSyncPreparesItsHeaderWritesWhileItConnects) {
+    std::promise<void> connected;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    LoopbackPeer peer([&](int) {
+        connected.set_value();
+        released.wait_for(std::chrono::seconds(60)); // no greeting; then the connection closes
+    });
+    MailStore store{MailStore::InMemory{.inMemory = false}};
+    InMemorySecretStore secrets;
+    MailSyncEngine engine(store, secrets);
+    MailAccount account = peerAccount(secrets, peer.port());
+    store.upsertAccount(account);
+    ASSERT_FALSE(store.messageWritesPrepared(50));
+
+    auto sync = std::async(std::launch::async, [&] { engine.syncAccount(account, 500); });
+    ASSERT_EQ(connected.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    bool prepared = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !(prepared = store.messageWritesPrepared(50)) && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    release.set_value();
+    EXPECT_THROW(sync.get(), TransportError);
+
+    EXPECT_TRUE(prepared) << "the header writes were not prepared while the client waited for the greeting";
 }

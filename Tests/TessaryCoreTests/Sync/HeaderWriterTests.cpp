@@ -34,10 +34,11 @@ struct HeaderWriterFixture : ::testing::Test {
         store.upsertFolders({folder});
         other.open(store.databasePath());
     }
-    std::vector<MailMessage> batch(std::uint32_t n) {
+    std::vector<MailMessage> batch(std::uint32_t n) { return batch(n, folder); }
+    std::vector<MailMessage> batch(std::uint32_t n, const MailFolder& of) {
         std::vector<MailMessage> records;
         for (std::uint32_t uid = n * batchSize + 1; uid <= (n + 1) * batchSize; ++uid)
-            records.push_back(makeMessage(folder, uid, "header " + std::to_string(uid)));
+            records.push_back(makeMessage(of, uid, "header " + std::to_string(uid)));
         return records;
     }
     std::vector<std::uint32_t> uidsInInsertOrder() { return testing::uidsInInsertOrder(other, "messages"); }
@@ -130,6 +131,80 @@ TEST_F(HeaderWriterFixture, ClosedItStoresTheLastBatchesThenItsLastStepWhileTheR
         if (c.stepRuns && seenByTheStep)
             EXPECT_EQ(*seenByTheStep, c.rows);
         if (c.refuses)
+            other.exec("DROP TRIGGER refuse_one;");
+    }
+}
+
+// Three folders handed over one after the other while the database is held: the reader hands
+// every folder's batches without waiting for the folder before to be stored. The folders then go
+// in one after the other, each in a transaction of its own (its step sees its own rows committed
+// and none of the next folder's), and a folder that fails or is given up costs that folder only.
+TEST_F(HeaderWriterFixture, FoldersGoInOneAfterTheOtherEachInItsOwnTransaction) {
+    MailFolder sent = makeFolder(account, "Sent", FolderRole::sent);
+    MailFolder drafts = makeFolder(account, "Drafts", FolderRole::drafts);
+    store.upsertFolders({sent, drafts});
+    const MailFolder* folders[] = {&folder, &sent, &drafts};
+    const std::vector<std::uint32_t> batchesOf[] = {{0, 1}, {2, 3}, {4}}; // UIDs 1-20, 21-40, 41-50
+    auto uids = [](std::uint32_t first, std::uint32_t last) {
+        std::vector<std::uint32_t> range;
+        for (std::uint32_t uid = first; uid <= last; ++uid)
+            range.push_back(uid);
+        return range;
+    };
+    std::vector<std::uint32_t> withoutTheSecond = uids(1, 20);
+    for (std::uint32_t uid : uids(41, 50))
+        withoutTheSecond.push_back(uid);
+
+    enum class Second { stored, refused, givenUp };
+    struct Case {
+        const char* name;
+        Second second;
+        std::vector<std::uint32_t> rows;          // committed in the end, in insert order
+        std::optional<std::size_t> seenByStep[3]; // the rows each folder's step sees committed
+    };
+    const Case cases[] = {
+        {"each stored", Second::stored, uids(1, 50), {20, 40, 50}},
+        {"the second refused by the database", Second::refused, withoutTheSecond, {20, std::nullopt, 30}},
+        {"the second given up", Second::givenUp, withoutTheSecond, {20, std::nullopt, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other.exec("DELETE FROM messages;");
+        if (c.second == Second::refused)
+            other.exec("CREATE TRIGGER refuse_one BEFORE INSERT ON messages WHEN NEW.uid = 25"
+                       " BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+        std::optional<std::size_t> seen[3];
+        std::optional<std::shared_future<void>> ended[3];
+        {
+            HeaderWriter writer(store, {});
+            other.exec("BEGIN IMMEDIATE;");
+            auto handing = std::async(std::launch::async, [&] {
+                for (std::size_t f = 0; f < 3; ++f) {
+                    for (std::uint32_t n : batchesOf[f])
+                        writer.hand(batch(n, *folders[f]));
+                    if (f == 1 && c.second == Second::givenUp)
+                        writer.abandonFolder();
+                    else
+                        ended[f] = writer.endFolder([&, f] { seen[f] = uidsInInsertOrder().size(); });
+                }
+            });
+            EXPECT_EQ(handing.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+            for (const auto& step : seen)
+                EXPECT_FALSE(step.has_value());
+            other.exec("COMMIT;");
+            handing.get();
+            for (std::size_t f = 0; f < 3; ++f) {
+                SCOPED_TRACE(folders[f]->imapName);
+                if (c.second == Second::refused && f == 1)
+                    EXPECT_THROW(ended[f]->get(), MailStoreError);
+                else if (ended[f])
+                    EXPECT_NO_THROW(ended[f]->get());
+            }
+        }
+        EXPECT_EQ(uidsInInsertOrder(), c.rows);
+        for (std::size_t f = 0; f < 3; ++f)
+            EXPECT_EQ(seen[f], c.seenByStep[f]) << folders[f]->imapName;
+        if (c.second == Second::refused)
             other.exec("DROP TRIGGER refuse_one;");
     }
 }
