@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 
@@ -35,6 +36,34 @@ TEST(DesignFonts, sizesAreLogicalPixels) {
     for (qreal size : {10.0, 12.0, 13.0, 18.0, 28.0})
         EXPECT_EQ(QFontInfo(systemFont(size, QFont::Bold, FontDesign::rounded)).pixelSize(), qRound(size));
     EXPECT_EQ(QFontInfo(systemFont(14, QFont::Bold, FontDesign::rounded)).family(), QStringLiteral("Quicksand"));
+}
+
+TEST(DesignFonts, aFontAskedForAgainFollowsTheLanguageAndTheApplicationFont) {
+    // Asked for once, then again after each change: the second answer is made for the new state.
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    EXPECT_EQ(systemFont(13, QFont::Medium).families().last(), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(systemFont(13, QFont::Medium), systemFont(13, QFont::Medium));
+    L10n::shared().setPreference(AppLanguage::ja);
+    EXPECT_EQ(systemFont(13, QFont::Medium).families().last(), QStringLiteral("Noto Sans CJK JP"));
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    EXPECT_EQ(systemFont(13, QFont::Medium).families().last(), QStringLiteral("Noto Sans CJK SC"));
+
+    const QFont original = QApplication::font();
+    QFont other = original;
+    other.setFamilies({QStringLiteral("DejaVu Serif")});
+    other.setItalic(true);
+    QApplication::setFont(other);
+    EXPECT_EQ(systemFont(13, QFont::Medium).families().first(), QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(systemFont(13, QFont::Medium).italic());
+    QApplication::setFont(original);
+    EXPECT_EQ(systemFont(13, QFont::Medium).families().first(), original.family());
+    EXPECT_FALSE(systemFont(13, QFont::Medium).italic());
+
+    // Sizes, weights and designs are each their own font.
+    EXPECT_NE(systemFont(13, QFont::Medium), systemFont(14, QFont::Medium));
+    EXPECT_NE(systemFont(13, QFont::Medium), systemFont(13, QFont::Bold));
+    EXPECT_NE(systemFont(13, QFont::Medium), systemFont(13, QFont::Medium, FontDesign::rounded));
+    L10n::shared().setPreference(AppLanguage::system);
 }
 
 } // namespace

@@ -56,6 +56,29 @@ TEST_F(MessageListBatchBar, NothingCheckedGreysEverythingOut) {
     EXPECT_FALSE(bar->labelMenu()->isVisible());
 }
 
+TEST_F(MessageListBatchBar, TheLabelMenuIsMadeAgainOnlyForAnotherLanguage) {
+    MailViewModel& m = startDemo();
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    MailViewModelProbe::setIsSelectionMode(m, true);
+    showBar();
+    refresh();
+    const QList<QAction*> made = bar->labelMenu()->actions();
+    ASSERT_EQ(made.size(), 7); // five colours, a separator, the clearing item
+    EXPECT_EQ(made.at(2)->text(), QStringLiteral("财务"));
+
+    // Checking rows changes the count, not the menu: its items stay the ones it had.
+    MailViewModelProbe::setCheckedMessageIds(m, {m.list().visibleMessages().front()->id});
+    refresh();
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("已选 1 封"));
+    EXPECT_EQ(bar->labelMenu()->actions(), made);
+
+    L10n::shared().setPreference(AppLanguage::en);
+    refresh();
+    ASSERT_EQ(bar->labelMenu()->actions().size(), 7);
+    EXPECT_EQ(bar->labelMenu()->actions().at(2)->text(), QStringLiteral("Finance"));
+    L10n::shared().setPreference(AppLanguage::zhHans);
+}
+
 TEST_F(MessageListBatchBar, SelectAllThenDeselectAllLeavesTheMode) {
     MailViewModel& m = startDemo();
     L10n::shared().setPreference(AppLanguage::en);

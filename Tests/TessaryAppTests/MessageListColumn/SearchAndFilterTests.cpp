@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <unordered_map>
+
 namespace tessary::testing {
 namespace {
 
@@ -270,6 +272,66 @@ TEST_F(ListColumnTest, TheCelebrationsShowAllResetsOnlyWhatHidTheMail) {
     click(column.celebration()->showAllButton());
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kInboxPerAccount); }));
+}
+
+// Counts the paint events each of some widgets receives.
+class PaintCounts : public QObject {
+public:
+    explicit PaintCounts(std::vector<QWidget*> widgets) : m_widgets(std::move(widgets)) {
+        for (QWidget* widget : m_widgets) widget->installEventFilter(this);
+    }
+    int of(QWidget* widget) const { return m_counts.contains(widget) ? m_counts.at(widget) : 0; }
+    int total() const {
+        int sum = 0;
+        for (const auto& [widget, count] : m_counts) sum += count;
+        return sum;
+    }
+    void reset() { m_counts.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++m_counts[static_cast<QWidget*>(watched)];
+        return false;
+    }
+
+private:
+    std::vector<QWidget*> m_widgets;
+    std::unordered_map<QWidget*, int> m_counts;
+};
+
+TEST_F(ListColumnTest, ARefreshRepaintsOnlyTheControlsWhoseLookChanged) {
+    MessageListView& column = open();
+    QuickFilterRow* row = column.quickFilterRow();
+    SortMenuButton* sort = row->sortButton();
+    spinFor(std::chrono::milliseconds(400)); // the underline's first motion ends
+    PaintCounts paints({&column, column.toolbar(), column.toolbar()->searchBox(), row, sort,
+                        row->tab(MessageQuickFilter::all), row->tab(MessageQuickFilter::unread), column.accountPills()});
+
+    // Nothing a control shows moved on: the counts changed, or a refresh came without a cause.
+    // Neither the column's fill nor the bands over it, nor the tabs' underline, is painted again.
+    emit model->accountsArea().countsChanged();
+    settle();
+    column.refresh();
+    settle();
+    EXPECT_EQ(paints.total(), 0);
+
+    // Another sort order repaints the sort button with the order's title.
+    model->preferences().setSortOrder(MessageSortOrder::oldest);
+    ASSERT_TRUE(waitUntil([&] { return paints.of(sort) > 0; }));
+    settle();
+
+    // The order's title follows the language: the button is laid out and painted again.
+    paints.reset();
+    const int chineseWidth = sort->sizeHint().width();
+    L10n::shared().setPreference(AppLanguage::en);
+    ASSERT_TRUE(waitUntil([&] { return paints.of(sort) > 0; }));
+    EXPECT_NE(sort->sizeHint().width(), chineseWidth);
+
+    // Another look changes the column's own fill: the column is painted again.
+    paints.reset();
+    model->preferences().setVisualVibe(model->preferences().visualVibe() == VisualVibe::swiss ? VisualVibe::aurora
+                                                                                             : VisualVibe::swiss);
+    EXPECT_TRUE(waitUntil([&] { return paints.of(&column) > 0; }));
 }
 
 } // namespace

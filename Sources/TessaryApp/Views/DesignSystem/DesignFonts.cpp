@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <map>
+#include <tuple>
+
 namespace tessary {
 namespace {
 
@@ -34,15 +37,37 @@ QStringList fontFamilies(FontDesign design) {
 }
 
 QFont systemFont(qreal pixelSize, QFont::Weight weight, FontDesign design) {
-    QFont font = QApplication::font();
+    // A font handed out again keeps the font engines it has found, so that measuring and drawing
+    // with it skip the font database. The fonts made follow the application font, the language
+    // and the screen's resolution: a change of any of them starts the kept fonts anew.
+    struct Made {
+        QFont base;
+        bool japanese = false;
+        qreal dpi = 0;
+        std::map<std::tuple<qreal, int, FontDesign>, QFont> fonts;
+    };
+    thread_local Made made;
+    const QFont base = QApplication::font();
+    const bool japanese = L10n::shared().resolvedLanguage() == ResolvedLanguage::japanese;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    if (made.japanese != japanese || made.dpi != dpi || made.base != base) {
+        made.fonts.clear();
+        made.base = base;
+        made.japanese = japanese;
+        made.dpi = dpi;
+    }
+    const auto key = std::tuple(pixelSize, int(weight), design);
+    if (const auto found = made.fonts.find(key); found != made.fonts.end()) return found->second;
+
+    QFont font = base;
     font.setFamilies(fontFamilies(design));
     if (design == FontDesign::monospaced) font.setStyleHint(QFont::Monospace);
     // Sizes are logical pixels, like the geometry beside them; a point size at the screen's
     // logical resolution keeps the fractions that setPixelSize would round.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     font.setPointSizeF(pixelSize * 72.0 / (dpi > 0 ? dpi : 96.0));
     font.setWeight(weight);
+    made.fonts.emplace(key, font);
     return font;
 }
 

@@ -235,14 +235,22 @@ void BatchActionBar::refreshNow() {
         m_buttons[i]->setEnabled(checked > 0);
     }
 
+    // The label menu is made again only when its texts change (a change of language).
+    QStringList labelTexts;
+    for (MailLabelColor color : allCases<MailLabelColor>()) labelTexts.push_back(actionText(localizedName(color)));
+    labelTexts.push_back(actionText(ListText::batchClearLabel.pick()));
+    if (labelTexts == m_labelMenuTexts)
+        return;
+    m_labelMenuTexts = labelTexts;
     m_labelMenu->clear();
     MailViewModel* vm = &m_viewModel;
+    int index = 0;
     for (MailLabelColor color : allCases<MailLabelColor>()) {
-        QAction* item = m_labelMenu->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)), actionText(localizedName(color)));
+        QAction* item = m_labelMenu->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)), labelTexts[index++]);
         connect(item, &QAction::triggered, this, [vm, color] { vm->batchSetLabelChecked(color); });
     }
     m_labelMenu->addSeparator();
-    QAction* clear = m_labelMenu->addAction(actionText(ListText::batchClearLabel.pick()));
+    QAction* clear = m_labelMenu->addAction(labelTexts.back());
     connect(clear, &QAction::triggered, this, [vm] { vm->batchSetLabelChecked(std::nullopt); });
 }
 

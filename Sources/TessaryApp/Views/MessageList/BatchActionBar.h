@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -70,6 +71,8 @@ private:
     QLabel* m_count;
     std::vector<BatchActionButton*> m_buttons;
     QMenu* m_labelMenu;
+    // The texts the label menu was made with.
+    QStringList m_labelMenuTexts;
     bool m_refreshQueued = false;
 };
 

@@ -242,7 +242,12 @@ void MessageListView::refresh() {
     m_bodyStack->setCurrentWidget(celebrate ? static_cast<QWidget*>(m_celebration) : m_body);
 
     setBatchBarShown(vm.list().isSelectionMode());
-    update();
+    // The column paints only its fill; the bands and the list repaint what changed in them.
+    if (columnFill() != m_paintedFill) update();
+}
+
+QColor MessageListView::columnFill() const {
+    return listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette()));
 }
 
 void MessageListView::setBatchBarShown(bool shown) {
@@ -342,7 +347,8 @@ void MessageListView::presentSaveSearchAlert() {
 
 void MessageListView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
+    m_paintedFill = columnFill();
+    painter.fillRect(rect(), m_paintedFill);
 }
 
 void MessageListView::changeEvent(QEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "Models/MailFolder.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -81,6 +82,7 @@ private:
     void presentEmptyTrashConfirm();
     void presentSaveSearchAlert();
     void setBatchBarShown(bool shown);
+    QColor columnFill() const;
 
     MailViewModel& m_viewModel;
     QWidget* m_header;
@@ -105,6 +107,8 @@ private:
     // The name field's text lives as long as the column, so Cancel keeps it until the next opening.
     QString m_saveSearchNameInput;
     bool m_refreshQueued = false;
+    // The fill the column last painted under its bands.
+    QColor m_paintedFill;
 };
 
 } // namespace tessary

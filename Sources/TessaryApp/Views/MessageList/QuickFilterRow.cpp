@@ -102,7 +102,11 @@ SortMenuButton::SortMenuButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void SortMenuButton::setOrder(MessageSortOrder order) {
+    // The title follows the language too.
+    const QString title = localizedTitle(order);
+    if (order == m_order && title == m_title) return;
     m_order = order;
+    m_title = title;
     updateGeometry();
     update();
 }
@@ -112,7 +116,7 @@ QSize SortMenuButton::sizeHint() const {
     qreal height = width;
     if (m_order != MessageSortOrder::newest) {
         const QFontMetricsF metrics(systemFont(kSortTitleSize, QFont::Medium));
-        width += kSortSpacing + std::ceil(metrics.horizontalAdvance(localizedTitle(m_order)));
+        width += kSortSpacing + std::ceil(metrics.horizontalAdvance(m_title));
         height = std::max(height, std::ceil(metrics.height()));
     }
     return QSizeF(width + kSortPadding.left() + kSortPadding.right(), height + kSortPadding.top() + kSortPadding.bottom())
@@ -140,7 +144,7 @@ void SortMenuButton::paintEvent(QPaintEvent*) {
         painter.setFont(font);
         painter.setPen(ink);
         const QRectF title = content.adjusted(arrow + kSortSpacing, 0, 0, 0);
-        const QString shown = QFontMetricsF(font).elidedText(localizedTitle(m_order), Qt::ElideRight, title.width());
+        const QString shown = QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, title.width());
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 }
@@ -220,8 +224,8 @@ void QuickFilterRow::placeUnderline(qreal progress) {
     const QRect to = underlineTarget();
     const QRect& from = m_underlineFrom.isValid() ? m_underlineFrom : to;
     const auto lerp = [progress](int a, int b) { return int(std::lround(a + (b - a) * progress)); };
+    // A move repaints both places; the same place is painted already.
     m_underline->setGeometry(lerp(from.left(), to.left()), to.top(), std::max(1, lerp(from.width(), to.width())), to.height());
-    m_underline->update();
 }
 
 void QuickFilterRow::resizeEvent(QResizeEvent* event) {

@@ -74,6 +74,7 @@ protected:
 
 private:
     MessageSortOrder m_order = MessageSortOrder::newest;
+    QString m_title;
 };
 
 class QuickFilterRow : public QWidget {
