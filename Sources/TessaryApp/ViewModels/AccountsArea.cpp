@@ -5,10 +5,6 @@
 
 namespace tessary {
 
-AccountsArea::AccountsArea() {
-    connect(this, &AccountsArea::changed, this, [this] { m_labels.reset(); });
-}
-
 std::optional<MailAccount> AccountsArea::account(const Uuid& id) const {
     if (const auto found = m_accountsById.find(id); found != m_accountsById.end()) return found->second;
     for (const MailAccount& candidate : m_accounts) {
@@ -23,9 +19,9 @@ std::optional<MailFolder> AccountsArea::folder(const std::string& id) const {
 }
 
 QString AccountsArea::disambiguatedLabel(const MailAccount& account) const {
-    if (!m_labels) m_labels = MailAccount::disambiguatedLabels(m_accounts);
-    const auto found = m_labels->find(account.id);
-    return QString::fromStdString(found != m_labels->end() ? found->second : account.displayName);
+    const auto labels = MailAccount::disambiguatedLabels(m_accounts);
+    const auto found = labels.find(account.id);
+    return QString::fromStdString(found != labels.end() ? found->second : account.displayName);
 }
 
 bool AccountsArea::hasDemoAccounts() const { return std::ranges::any_of(m_accounts, &MailAccount::isDemo); }

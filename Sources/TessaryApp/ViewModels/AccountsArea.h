@@ -33,7 +33,7 @@ class AccountsArea : public QObject {
     Q_OBJECT
 
 public:
-    AccountsArea();
+    AccountsArea() = default;
 
     // `accountsById` first, then a walk over `accounts`.
     std::optional<MailAccount> account(const Uuid& id) const;
@@ -53,8 +53,6 @@ private:
     friend struct MailViewModelProbe;
 
     TESSARY_AREA_STATE(std::vector<MailAccount>, accounts, setAccounts, changed);
-    // The labels of `accounts`, made on first need after each change.
-    mutable std::optional<std::unordered_map<Uuid, std::string>> m_labels;
     TESSARY_AREA_STATE(AccountIndex, accountsById, setAccountsById, changed);
     TESSARY_AREA_STATE(FoldersByAccount, foldersByAccount, setFoldersByAccount, changed);
     TESSARY_AREA_STATE(FolderIndex, foldersById, setFoldersById, changed);

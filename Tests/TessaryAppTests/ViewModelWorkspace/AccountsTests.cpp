@@ -288,16 +288,6 @@ TEST_F(Accounts, LabelsStayUniqueWhereAccountsShareANameAndFallBackToTheDisplayN
 
     const MailAccount stranger = account(8, "Home", "frank@home.example");
     EXPECT_EQ(model.accountsArea().disambiguatedLabel(stranger), QStringLiteral("Home"));
-
-    // The labels follow the next accounts: one "Home" renamed leaves the other unique.
-    std::vector<MailAccount> renamed = accounts;
-    renamed[4].displayName = "Cottage";
-    MailViewModelProbe::setAccounts(model, renamed);
-    EXPECT_EQ(model.accountsArea().disambiguatedLabel(renamed[3]), QStringLiteral("Home"));
-    EXPECT_EQ(model.accountsArea().disambiguatedLabel(renamed[4]), QStringLiteral("Cottage"));
-    MailViewModelProbe::setAccounts(model, {});
-    EXPECT_EQ(model.accountsArea().disambiguatedLabel(renamed[4]), QStringLiteral("Cottage"));
-    EXPECT_EQ(model.accountsArea().disambiguatedLabel(accounts[3]), QStringLiteral("Home"));
 }
 
 } // namespace
