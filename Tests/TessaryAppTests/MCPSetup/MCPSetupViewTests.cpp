@@ -87,6 +87,9 @@ TEST_F(MCPSetupPage, TheHeaderCarriesTheButtonsOnlyWhenShownAndCloseOnlyWithADis
         ASSERT_NE(view.cardTestButton(), nullptr) << c.name;
         if (c.close) {
             QTest::mouseClick(view.closeButton(), Qt::LeftButton);
+            // Escape is the window's shortcut: it reaches a window that is active, as a person's is.
+            page->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(page.get())) << c.name;
             view.cardTestButton()->setFocus();
             QTest::keyClick(view.cardTestButton(), Qt::Key_Escape);
             EXPECT_EQ(dismissed, 2) << c.name;
