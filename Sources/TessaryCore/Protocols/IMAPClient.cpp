@@ -48,6 +48,11 @@ IMAPCommand uidSearchCommand(std::uint32_t afterUID) {
                : IMAPCommand("UID SEARCH UID " + std::to_string(std::uint64_t(afterUID) + 1) + ":*");
 }
 
+// The UID SEARCH of searchOlderUIDs (beforeUID above 1).
+IMAPCommand olderUIDSearchCommand(std::uint32_t beforeUID) {
+    return IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1));
+}
+
 std::string headerFetchCommand(const std::string& list) {
     return "UID FETCH " + list
            + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES "
@@ -268,6 +273,51 @@ void IMAPClient::login(const std::string& username, const std::string& password,
         sendClientID();
 }
 
+void IMAPClient::loginAndOpen(const std::string& username, const std::string& password, bool sendIMAPID,
+                              const MailboxToOpen& then) {
+    Lock lock(m_mutex);
+    if (sendIMAPID && !m_idSent) {
+        login(username, password, sendIMAPID);
+        return;
+    }
+    IMAPCommand command("LOGIN");
+    command.secret(username).secret(password);
+    const std::string tag = nextTag();
+    m_transport->writeLine(tag + " " + command.segments().front().text);
+    const std::optional<std::pair<std::string, std::string>> aheadTags = sendMailboxToOpen(then);
+    std::map<std::string, std::string, std::less<>> early;
+    auto isAheadCompletion = [&](std::string_view line) {
+        if (aheadTags)
+            for (const std::string* ahead : {&aheadTags->first, &aheadTags->second})
+                if (!ahead->empty())
+                    if (auto rest = IMAPResponseParser::taggedRest(line, *ahead)) {
+                        early.emplace(*ahead, std::string(*rest));
+                        return true;
+                    }
+        return false;
+    };
+    try {
+        readCompletion(tag, command.redacted(), isAheadCompletion);
+    } catch (const IMAPError& error) {
+        // The commands behind it were refused too; they are read, so a caller that goes on finds
+        // the conversation in step, and the LOGIN's own refusal is what is reported.
+        if (aheadTags)
+            try {
+                readMailboxToOpen(then, *aheadTags, early);
+            } catch (const IMAPError&) {
+            } catch (const TransportError&) {
+            }
+        m_openedAhead.reset();
+        m_state = IMAPConnectionState::notAuthenticated;
+        if (error.kind() == IMAPError::Kind::commandFailed)
+            throw IMAPError::authenticationFailed(error.response());
+        throw;
+    }
+    m_state = IMAPConnectionState::authenticated;
+    if (aheadTags)
+        readMailboxToOpen(then, *aheadTags, early);
+}
+
 void IMAPClient::authenticateXOAuth2(const std::string& username, const std::string& accessToken, bool sendIMAPID) {
     Lock lock(m_mutex);
     // The initial response goes on the command line whether or not the server announced SASL-IR.
@@ -413,9 +463,10 @@ IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchOlderUIDs(const std::str
     Lock lock(m_mutex);
     if (beforeUID < 2)
         return {examine(mailbox), {}};
+    if (auto ahead = takeOpenedAhead(mailbox, std::nullopt, beforeUID))
+        return std::move(*ahead);
     return examineAndSearch(
-        mailbox, IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1)),
-        [beforeUID](std::uint32_t uid) { return uid < beforeUID; },
+        mailbox, olderUIDSearchCommand(beforeUID), [beforeUID](std::uint32_t uid) { return uid < beforeUID; },
         [&] { return searchOlderUIDs(beforeUID); });
 }
 
@@ -514,7 +565,7 @@ std::vector<std::uint32_t> IMAPClient::searchOlderUIDs(std::uint32_t beforeUID) 
     Lock lock(m_mutex);
     if (beforeUID < 2)
         return {};
-    auto responses = sendCommand(IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1)));
+    auto responses = sendCommand(olderUIDSearchCommand(beforeUID));
     return IMAPResponseParser::parseSearchUIDs(responses, [beforeUID](std::uint32_t uid) { return uid < beforeUID; });
 }
 
@@ -537,11 +588,13 @@ std::vector<IMAPFetchedMessage> IMAPClient::fetchHeaders(const std::vector<std::
 }
 
 std::optional<IMAPClient::ExaminedMailbox>
-IMAPClient::takeOpenedAhead(const std::string& mailbox, std::optional<std::uint32_t> searchAfterUID) {
+IMAPClient::takeOpenedAhead(const std::string& mailbox, std::optional<std::uint32_t> searchAfterUID,
+                            std::optional<std::uint32_t> searchBeforeUID) {
     if (m_failedAhead)
         std::rethrow_exception(m_failedAhead);
     if (!m_openedAhead || m_openedAhead->request.mailbox != mailbox ||
-        (searchAfterUID && m_openedAhead->request.searchAfterUID != searchAfterUID))
+        (searchAfterUID && m_openedAhead->request.searchAfterUID != searchAfterUID) ||
+        (searchBeforeUID && m_openedAhead->request.searchBeforeUID != searchBeforeUID))
         return std::nullopt;
     ExaminedMailbox answer = std::move(m_openedAhead->answer);
     m_openedAhead.reset();
@@ -557,10 +610,14 @@ std::optional<std::pair<std::string, std::string>> IMAPClient::sendMailboxToOpen
         return std::nullopt;
     std::pair<std::string, std::string> tags{nextTag(), {}};
     m_transport->writeLine(tags.first + " " + segments.front().text);
-    if (then.searchAfterUID) {
+    std::optional<IMAPCommand> search;
+    if (then.searchAfterUID)
+        search = uidSearchCommand(*then.searchAfterUID);
+    else if (then.searchBeforeUID && *then.searchBeforeUID >= 2)
+        search = olderUIDSearchCommand(*then.searchBeforeUID);
+    if (search) {
         tags.second = nextTag();
-        m_transport->writeLine(tags.second + " " +
-                               uidSearchCommand(*then.searchAfterUID).segments().front().text);
+        m_transport->writeLine(tags.second + " " + search->segments().front().text);
     }
     return tags;
 }
@@ -615,6 +672,9 @@ void IMAPClient::readMailboxToOpen(const MailboxToOpen& then, const std::pair<st
     if (then.searchAfterUID)
         answer.uids = IMAPResponseParser::parseSearchUIDs(
             searched, [after = *then.searchAfterUID](std::uint32_t uid) { return uid > after; });
+    else if (then.searchBeforeUID)
+        answer.uids = IMAPResponseParser::parseSearchUIDs(
+            searched, [before = *then.searchBeforeUID](std::uint32_t uid) { return uid < before; });
     m_openedAhead = OpenedAhead{.request = then, .answer = std::move(answer)};
 }
 

@@ -125,10 +125,18 @@ public:
     struct MailboxToOpen {
         std::string mailbox;
         std::optional<std::uint32_t> searchAfterUID;
+        // In place of searchAfterUID: the UID SEARCH of examineAndSearchOlderUIDs(mailbox, *searchBeforeUID).
+        std::optional<std::uint32_t> searchBeforeUID;
     };
     virtual void fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>>& batches,
                                     const HeaderBatchHandler& onBatch,
                                     const std::optional<MailboxToOpen>& then);
+    // login() with `then` sent right behind the LOGIN, before its answer, so that the server opens
+    // the mailbox as soon as the user is signed in; its answer is kept as behind header batches. A
+    // refused LOGIN throws as login() does, and what went behind it is read and forgotten. When the
+    // ID declaration is still to be sent, it goes first and the caller's own call opens the mailbox.
+    virtual void loginAndOpen(const std::string& username, const std::string& password, bool sendIMAPID,
+                              const MailboxToOpen& then);
     virtual std::optional<IMAPFetchedMessage> fetchFullMessage(std::uint32_t uid);
     virtual void setSeen(std::uint32_t uid, bool isRead);
     virtual void setSeen(const std::vector<std::uint32_t>& uids, bool isRead);
@@ -210,10 +218,11 @@ private:
     // went through; `early` holds a completion read among the batches' answers, if any.
     void readMailboxToOpen(const MailboxToOpen& then, const std::pair<std::string, std::string>& tags,
                            const std::map<std::string, std::string, std::less<>>& early);
-    // The answer kept for `mailbox`, taken (and so used once), when it answers `searchAfterUID`
-    // (any answer of the mailbox serves an EXAMINE alone).
-    std::optional<ExaminedMailbox> takeOpenedAhead(const std::string& mailbox,
-                                                   std::optional<std::uint32_t> searchAfterUID);
+    // The answer kept for `mailbox`, taken (and so used once), when it answers `searchAfterUID` or
+    // `searchBeforeUID` (any answer of the mailbox serves an EXAMINE alone).
+    std::optional<ExaminedMailbox>
+    takeOpenedAhead(const std::string& mailbox, std::optional<std::uint32_t> searchAfterUID,
+                    std::optional<std::uint32_t> searchBeforeUID = std::nullopt);
 
     std::unique_ptr<MailTransport> m_transport;
     const SecurityMode m_security;

@@ -150,14 +150,18 @@ std::string MailSyncEngine::oauthAuthUsername(const MailAccount& account) {
 // --- Sign-in.
 
 void MailSyncEngine::authenticateIMAP(IMAPClient& client, const MailAccount& account,
-                                      const std::optional<std::string>& overrideSecret) {
+                                      const std::optional<std::string>& overrideSecret,
+                                      const std::optional<IMAPClient::MailboxToOpen>& then) {
     if (account.authMethod == AuthMethod::oauth2) {
         std::string token = resolveAccessToken(account, overrideSecret);
         client.authenticateXOAuth2(oauthAuthUsername(account), token, account.requiresIMAPID);
         return;
     }
     std::string password = resolvePassword(account, overrideSecret);
-    client.login(account.username, password, account.requiresIMAPID);
+    if (then)
+        client.loginAndOpen(account.username, password, account.requiresIMAPID, *then);
+    else
+        client.login(account.username, password, account.requiresIMAPID);
 }
 
 void MailSyncEngine::connectAndAuthenticateSMTP(SMTPClient& client, const MailAccount& account,
@@ -172,13 +176,13 @@ void MailSyncEngine::connectAndAuthenticateSMTP(SMTPClient& client, const MailAc
     client.connectAndAuthenticate(account.username, password);
 }
 
-MailSyncEngine::IMAPSession MailSyncEngine::connectAndAuthenticateIMAP(const MailAccount& account,
-                                                                       const std::optional<std::string>& overrideSecret,
-                                                                       double timeoutSeconds) {
+MailSyncEngine::IMAPSession MailSyncEngine::connectAndAuthenticateIMAP(
+    const MailAccount& account, const std::optional<std::string>& overrideSecret, double timeoutSeconds,
+    const std::optional<IMAPClient::MailboxToOpen>& then) {
     try {
         IMAPSession session(*this, makeIMAPClient(account, timeoutSeconds), account.id);
         session->connect();
-        authenticateIMAP(session.client(), account, overrideSecret);
+        authenticateIMAP(session.client(), account, overrideSecret, then);
         return session;
     } catch (const std::exception& error) {
         // The failed client is closed by now (the session went out of scope).

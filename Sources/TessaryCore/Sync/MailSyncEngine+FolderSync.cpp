@@ -363,8 +363,11 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
         return 0;
     AccountOperation operation(*this, account.id);
     GateHold hold(*this, account);
-    IMAPSession session = connectAndAuthenticateIMAP(account, std::nullopt, serverTimeout);
-    // The search goes out behind the EXAMINE; its answer counts only under the same UIDVALIDITY.
+    // The folder is opened and searched right behind the sign-in, the search behind the EXAMINE;
+    // the search's answer counts only under the same UIDVALIDITY.
+    IMAPSession session = connectAndAuthenticateIMAP(
+        account, std::nullopt, serverTimeout,
+        IMAPClient::MailboxToOpen{.mailbox = folder.imapName, .searchBeforeUID = *lowest});
     IMAPClient::ExaminedMailbox examined = session->examineAndSearchOlderUIDs(folder.imapName, *lowest);
     // Older UIDs of another UIDVALIDITY name other messages; the next sync resets the folder.
     if (!uidValidityMatches(examined.status, folder)) {

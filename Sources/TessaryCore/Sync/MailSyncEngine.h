@@ -335,13 +335,17 @@ private:
     std::string resolveAccessToken(const MailAccount& account, const std::optional<std::string>& overrideSecret);
     std::string resolvePassword(const MailAccount& account, const std::optional<std::string>& overrideSecret);
     static std::string oauthAuthUsername(const MailAccount& account);
+    // A password sign-in sends `then` right behind its LOGIN (IMAPClient::loginAndOpen).
     void authenticateIMAP(IMAPClient& client, const MailAccount& account,
-                          const std::optional<std::string>& overrideSecret);
+                          const std::optional<std::string>& overrideSecret,
+                          const std::optional<IMAPClient::MailboxToOpen>& then = std::nullopt);
     void connectAndAuthenticateSMTP(SMTPClient& client, const MailAccount& account,
                                     const std::optional<std::string>& overrideSecret);
     // A connected, signed-in client; OAuth sign-ins a fresh token may cure are retried.
-    IMAPSession connectAndAuthenticateIMAP(const MailAccount& account, const std::optional<std::string>& overrideSecret,
-                                           double timeoutSeconds);
+    IMAPSession
+    connectAndAuthenticateIMAP(const MailAccount& account, const std::optional<std::string>& overrideSecret,
+                               double timeoutSeconds,
+                               const std::optional<IMAPClient::MailboxToOpen>& then = std::nullopt);
     SMTPSession connectAndAuthenticateSMTPWithRetry(const MailAccount& account,
                                                     const std::optional<std::string>& overrideSecret,
                                                     double timeoutSeconds);

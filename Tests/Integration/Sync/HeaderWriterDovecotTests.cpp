@@ -444,5 +444,44 @@ TEST_F(HeaderWriting, AFullSyncOpensEachNextFolderBehindTheLastFetchOfTheOneBefo
     }
 }
 
+// A page of older mail opens its folder behind the sign-in: the EXAMINE is on the wire before the
+// LOGIN is answered, and the page is stored whole. A refused password still fails the page as a
+// refused sign-in, before anything is fetched.
+TEST_F(HeaderWriting, AnOlderMailPageOpensItsFolderBehindTheSignIn) {
+    auto [account, inbox] = filledInbox("u115", 80);
+    ASSERT_EQ(engine.syncFolder(inbox, account, 30), 30);
+    inbox = storedFolder(inbox);
+
+    std::vector<std::string> conversation;
+    MailSyncEngine recording(
+        store, secrets, MailSyncEngine::Options{.makeIMAPClient = [&](const MailAccount& a, double timeout) {
+            return std::make_unique<IMAPClient>(
+                std::make_unique<ConversationOrder>(
+                    std::make_unique<AsyncSocketTransport>(a.imapHost, a.imapPort, a.imapSecurity, timeout),
+                    conversation, 0),
+                a.imapSecurity);
+        }});
+    EXPECT_EQ(recording.loadOlderMessages(inbox, account, 40), 40);
+    ASSERT_GE(conversation.size(), 3u);
+    EXPECT_EQ(conversation[0], "C: EXAMINE INBOX");
+    EXPECT_EQ(conversation[1], "S: A0001 OK");
+    EXPECT_EQ(std::count(conversation.begin(), conversation.end(), "C: EXAMINE INBOX"), 1);
+    EXPECT_EQ(store.lowestUID(inbox.id), 11u);
+    EXPECT_EQ(uidsInInsertOrder("messages").size(), 70u);
+
+    conversation.clear();
+    secrets.savePassword("not-the-password", account.id);
+    try {
+        recording.loadOlderMessages(inbox, account, 40);
+        ADD_FAILURE() << "the page went through";
+    } catch (const IMAPError& error) {
+        EXPECT_EQ(error.kind(), IMAPError::Kind::authenticationFailed);
+    }
+    EXPECT_EQ(std::count_if(conversation.begin(), conversation.end(),
+                            [](const std::string& line) { return line.starts_with("C: FETCH "); }),
+              0);
+    EXPECT_EQ(store.lowestUID(inbox.id), 11u);
+}
+
 } // namespace
 } // namespace tessary::testing

@@ -665,3 +665,91 @@ TEST(IMAPClientTranscript, TheNextMailboxOpensBehindTheLastHeaderBatch) {
         EXPECT_TRUE(session.transport->allConsumed());
     }
 }
+
+// A folder opened behind the sign-in: its EXAMINE and search are on the wire before the LOGIN is
+// answered, and the caller's examine-and-search takes their answer without a command of its own.
+// A refused LOGIN fails as login() does, with every answer behind it read; a refused EXAMINE or
+// search is forgotten, and the caller's call opens the folder itself.
+TEST(IMAPClientTranscript, TheFolderOpensBehindTheLogin) {
+    const std::string examined = "* 9 EXISTS\r\n* OK [UIDVALIDITY 77] v\r\n* OK [UIDNEXT 12] n\r\n";
+    const std::string pipelined =
+        "A0001 LOGIN \"u\" \"p\"\r\nA0002 EXAMINE \"INBOX\"\r\nA0003 UID SEARCH UID 1:7\r\n";
+    struct Case {
+        const char* name;
+        std::string answers;                    // to what loginAndOpen sent
+        std::optional<IMAPError::Kind> refused; // the LOGIN's error
+        std::string reopened;                   // what the examine-and-search sent afterwards
+    };
+    const Case cases[] = {
+        {"accepted",
+         "A0001 OK [CAPABILITY IMAP4rev1 MOVE] logged in\r\n" + examined +
+             "A0002 OK [READ-ONLY] x\r\n"
+             "* SEARCH 3 5 7 9\r\nA0003 OK searched\r\n",
+         std::nullopt, ""},
+        {"the LOGIN refused",
+         "A0001 NO [AUTHENTICATIONFAILED] Authentication failed.\r\nA0002 BAD Please log in first\r\n"
+         "A0003 BAD Please log in first\r\nA0004 OK capabilities\r\n",
+         IMAPError::Kind::authenticationFailed, ""},
+        {"the server busy",
+         "A0001 NO User is authenticated but not connected.\r\nA0002 BAD x\r\nA0003 BAD x\r\n"
+         "A0004 OK capabilities\r\n",
+         IMAPError::Kind::serverBusy, ""},
+        {"the EXAMINE refused",
+         "A0001 OK logged in\r\nA0002 NO [UNAVAILABLE] not now\r\nA0003 BAD no mailbox selected\r\n" +
+             examined + "A0004 OK [READ-ONLY] x\r\n* SEARCH 3 5 7\r\nA0005 OK searched\r\n",
+         std::nullopt, "A0004 EXAMINE \"INBOX\"\r\nA0005 UID SEARCH UID 1:7\r\n"},
+        {"the search refused",
+         "A0001 OK logged in\r\n" + examined + "A0002 OK [READ-ONLY] x\r\nA0003 NO search failed\r\n" +
+             examined + "A0004 OK [READ-ONLY] x\r\n* SEARCH 3 5 7\r\nA0005 OK searched\r\n",
+         std::nullopt, "A0004 EXAMINE \"INBOX\"\r\nA0005 UID SEARCH UID 1:7\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = connected(greeting + c.answers);
+        const std::string& conversation = session.transport->conversation();
+        IMAPClient::MailboxToOpen then{.mailbox = "INBOX", .searchBeforeUID = 8};
+        if (c.refused) {
+            auto error = imapErrorOf([&] { session.client->loginAndOpen("u", "p", false, then); });
+            EXPECT_EQ(error.kind(), *c.refused);
+            EXPECT_EQ(error.text(), c.answers.substr(6, c.answers.find("\r\n") - 6));
+            EXPECT_EQ(session.client->state(), IMAPConnectionState::notAuthenticated);
+            // In step: the next command reads its own answer.
+            EXPECT_NO_THROW(session.client->refreshCapabilities());
+            EXPECT_EQ(session.transport->sent(), pipelined + "A0004 CAPABILITY\r\n");
+        } else {
+            session.client->loginAndOpen("u", "p", false, then);
+            EXPECT_EQ(session.client->hasCapability("MOVE"), c.answers.find("MOVE") != std::string::npos);
+            IMAPClient::ExaminedMailbox older = session.client->examineAndSearchOlderUIDs("INBOX", 8);
+            EXPECT_EQ(older.status, (IMAPSelectStatus{9, 77, 12}));
+            EXPECT_EQ(older.uids, (std::vector<std::uint32_t>{3, 5, 7}));
+            EXPECT_EQ(session.client->state(), IMAPConnectionState::selected);
+            EXPECT_EQ(session.transport->sent(), pipelined + c.reopened);
+        }
+        EXPECT_LT(conversation.find("C: A0003 UID SEARCH UID 1:7"), conversation.find("S: A0001 "));
+        EXPECT_TRUE(session.transport->allConsumed());
+    }
+
+    // Kept for that folder and that search only, and used once.
+    auto session = connected(greeting + "A0001 OK logged in\r\n" + examined +
+                             "A0002 OK [READ-ONLY] x\r\n"
+                             "* SEARCH 3 5 7\r\nA0003 OK searched\r\n" +
+                             examined +
+                             "A0004 OK [READ-ONLY] x\r\n"
+                             "* SEARCH 3 5\r\nA0005 OK searched\r\n" +
+                             examined +
+                             "A0006 OK [READ-ONLY] x\r\n"
+                             "* SEARCH 3\r\nA0007 OK searched\r\n");
+    session.client->loginAndOpen("u", "p", false, {.mailbox = "INBOX", .searchBeforeUID = 8});
+    EXPECT_EQ(session.client->examineAndSearchOlderUIDs("INBOX", 6).uids, (std::vector<std::uint32_t>{3, 5}));
+    EXPECT_EQ(session.client->examineAndSearchOlderUIDs("INBOX", 8).uids, (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(session.transport->sent(), pipelined +
+                                             "A0004 EXAMINE \"INBOX\"\r\nA0005 UID SEARCH UID 1:5\r\n"
+                                             "A0006 EXAMINE \"INBOX\"\r\nA0007 UID SEARCH UID 1:7\r\n");
+
+    // The ID declaration still to send goes first; the folder is left to the caller.
+    auto declaring = connected(greeting + "A0001 OK logged in\r\nA0002 OK id\r\n");
+    declaring.client->loginAndOpen("u", "p", true, {.mailbox = "INBOX", .searchBeforeUID = 8});
+    EXPECT_TRUE(declaring.transport->sent().starts_with("A0001 LOGIN \"u\" \"p\"\r\nA0002 ID ("));
+    EXPECT_EQ(declaring.transport->sent().find("EXAMINE"), std::string::npos);
+    EXPECT_TRUE(declaring.transport->allConsumed());
+}
