@@ -983,14 +983,16 @@ TEST_F(MailWebViewTest, TheBodySetAsALargeOneFinishesWaitsNotForTheLargeOnesFirs
             view->setMessageKey(QStringLiteral("next %1").arg(round));
             view->setHtmlContent(large);
         };
-        const QMetaObject::Connection onFinish = QObject::connect(view, &HTMLMailWebView::loadFinished, view, [&](bool) {
-            if (++finishes == 1 && asItFinishes)
-                setNext();
-        });
-        const QMetaObject::Connection onOpening = QObject::connect(view, &HTMLMailWebView::openingShown, view, [&] {
-            if (sinceSet.isValid() && openingAt < 0)
-                openingAt = sinceSet.elapsed();
-        });
+        const QMetaObject::Connection onFinish =
+            QObject::connect(view, &HTMLMailWebView::loadFinished, view, [&](bool) {
+                if (++finishes == 1 && asItFinishes)
+                    setNext();
+            });
+        const QMetaObject::Connection onOpening =
+            QObject::connect(view, &HTMLMailWebView::openingShown, view, [&] {
+                if (sinceSet.isValid() && openingAt < 0)
+                    openingAt = sinceSet.elapsed();
+            });
         view->setMessageKey(QStringLiteral("large %1").arg(round));
         view->setHtmlContent(large);
         bool ok = waitUntil([&] { return finishes > 0; }, 60s);
