@@ -957,6 +957,82 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
     }
 }
 
+// The engine's walk over a freshly laid-out body for the frame that paints it first (the paint
+// properties of every box), measured in the page itself: a hit test needs that walk done.
+double paintWalkMilliseconds(HTMLMailWebView& view, const QString& body) {
+    QString script = QStringLiteral("(function () { document.body.innerHTML = ");
+    HTMLMailWebView::appendScriptString(script, body);
+    script += QStringLiteral("; document.body.offsetHeight; var t = performance.now();"
+                             " document.elementFromPoint(0, 0); return performance.now() - t; })()");
+    return evaluate(view, script).toDouble();
+}
+
+TEST_F(MailWebViewTest, TheBodySetAsALargeOneFinishesWaitsNotForTheLargeOnesFirstFrame) {
+    const QString large = newsletter(2 * 1024 * 1024);
+    ASSERT_TRUE(show(QStringLiteral("<p>the message shown before</p>"), false, QStringLiteral("before")));
+    int round = 0;
+    // From the next large body set to its opening on screen, after a large body that finished: set
+    // as it finishes (as a reader moving on does), or once the engine has long painted it.
+    const auto toNextOpening = [&](bool asItFinishes) -> qint64 {
+        ++round;
+        QElapsedTimer sinceSet;
+        qint64 openingAt = -1;
+        int finishes = 0;
+        const auto setNext = [&] {
+            sinceSet.start();
+            view->setMessageKey(QStringLiteral("next %1").arg(round));
+            view->setHtmlContent(large);
+        };
+        const QMetaObject::Connection onFinish =
+            QObject::connect(view, &HTMLMailWebView::loadFinished, view, [&](bool) {
+                if (++finishes == 1 && asItFinishes)
+                    setNext();
+            });
+        const QMetaObject::Connection onOpening =
+            QObject::connect(view, &HTMLMailWebView::openingShown, view, [&] {
+                if (sinceSet.isValid() && openingAt < 0)
+                    openingAt = sinceSet.elapsed();
+            });
+        view->setMessageKey(QStringLiteral("large %1").arg(round));
+        view->setHtmlContent(large);
+        bool ok = waitUntil([&] { return finishes > 0; }, 60s);
+        if (ok && !asItFinishes) {
+            spinFor(800ms);
+            evaluate(*view, QStringLiteral("1"));
+            setNext();
+        }
+        ok = ok && waitUntil([&] { return finishes > 1; }, 60s);
+        QObject::disconnect(onFinish);
+        QObject::disconnect(onOpening);
+        return ok ? openingAt : -1;
+    };
+    // The better of two tries each: a busy machine slows one now and then, the old way slows both.
+    qint64 later = -1, asFinished = -1;
+    const auto measure = [&] {
+        for (const bool asItFinishes : {false, true}) {
+            const qint64 took = toNextOpening(asItFinishes);
+            qint64& kept = asItFinishes ? asFinished : later;
+            if (took >= 0 && (kept < 0 || took < kept))
+                kept = took;
+        }
+    };
+    measure();
+    measure();
+    double walk = paintWalkMilliseconds(*view, large);
+    // The engine now and then collects the last bodies' garbage in the opening, which the time
+    // given to it later hides: tried again while it looks held up. The old way waited every time.
+    for (int again = 0; again < 3 && double(asFinished - later) * 2 >= walk; ++again) {
+        measure();
+        walk = std::max(walk, paintWalkMilliseconds(*view, large));
+    }
+    ASSERT_GE(later, 0);
+    ASSERT_GE(asFinished, 0);
+    ASSERT_GT(walk, 0);
+    EXPECT_LT(double(asFinished - later) * 2, walk)
+        << "set as the large body finished " << asFinished << " ms, set later " << later
+        << " ms, the large body's paint walk " << walk << " ms";
+}
+
 } // namespace
 } // namespace tessary
 

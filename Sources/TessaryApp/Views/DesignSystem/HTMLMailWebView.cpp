@@ -709,7 +709,14 @@ QString HTMLMailWebView::bodyScript(const PageParts& parts, const QString& body,
     appendScriptString(script, body);
     // Asking for the height lays the page out before the answer: a finished page is one that can
     // be shown as it is.
-    script += QStringLiteral(";\n  window.scrollTo(0, 0);\n  return body.offsetHeight >= 0;\n})()");
+    script += QStringLiteral(";\n  window.scrollTo(0, 0);\n  var laidOut = body.offsetHeight >= 0;\n");
+    // A large body's frame first walks its whole layout for paint (a third of a second for 2 MB),
+    // and whatever the page is asked next waits behind that frame: the next body's opening, when
+    // the reader moves on as this one finishes. A hit test does that walk here, so the answer comes
+    // when the body is ready to paint and the frame after it is cheap.
+    if (body.size() > largeBodyCharacters)
+        script += QStringLiteral("  document.elementFromPoint(0, 0);\n");
+    script += QStringLiteral("  return laidOut;\n})()");
     return script;
 }
 

@@ -120,7 +120,8 @@ signals:
     // The top of the new body is laid out and goes on screen with the next frame: the whole body
     // when it is small, its opening when it is large. loadFinished follows once the whole body is in.
     void openingShown();
-    // The whole body is in the page and laid out (or the page failed): scripts over the body may run.
+    // The whole body is in the page and laid out, a large one ready to paint as well (or the page
+    // failed): scripts over the body may run.
     void loadFinished(bool ok);
 
 private:
