@@ -32,13 +32,45 @@ const char* const messageCountKey =
     "CASE WHEN COALESCE(m.message_id_header, '') != '' THEN m.account_id || '::' || m.message_id_header"
     " ELSE m.id END";
 
+namespace {
+
+// The roles whose rows count as unread, or as starred, in no badge.
+constexpr std::string_view uncountedUnreadRoles[] = {"trash", "junk", "sent", "drafts"};
+constexpr std::string_view uncountedStarredRoles[] = {"trash", "junk"};
+
+// "NOT IN (...)" of the roles, as a query reads it once.
+template <std::size_t N> std::string notAmongRoles(const std::string& row, const std::string_view (&roles)[N]) {
+    std::string out = row + "folder_role NOT IN (";
+    for (std::size_t i = 0; i < N; ++i)
+        out += (i ? ", '" : "'") + std::string(roles[i]) + "'";
+    return out + ")";
+}
+
+// The same as a chain of comparisons: a trigger builds the table of a NOT IN list again at every
+// row it runs for.
+template <std::size_t N> std::string otherThanRoles(const std::string& row, const std::string_view (&roles)[N]) {
+    std::string out;
+    for (std::size_t i = 0; i < N; ++i)
+        out += (i ? " AND " : "") + row + "folder_role != '" + std::string(roles[i]) + "'";
+    return out;
+}
+
+} // namespace
+
+std::string unreadRowCondition(const std::string& row) {
+    return row + "is_read = 0 AND " + otherThanRoles(row, uncountedUnreadRoles);
+}
+
+std::string starredRowCondition(const std::string& row) {
+    return row + "is_starred = 1 AND " + otherThanRoles(row, uncountedStarredRoles);
+}
+
 std::string unreadCountCondition() {
-    return std::string("m.is_read = 0 AND m.folder_role NOT IN ('trash', 'junk', 'sent', 'drafts') AND ") +
-           duplicateCopyFilter;
+    return "m.is_read = 0 AND " + notAmongRoles("m.", uncountedUnreadRoles) + " AND " + duplicateCopyFilter;
 }
 
 std::string starredCountCondition() {
-    return std::string("m.is_starred = 1 AND m.folder_role NOT IN ('trash', 'junk') AND ") + duplicateCopyFilter;
+    return "m.is_starred = 1 AND " + notAmongRoles("m.", uncountedStarredRoles) + " AND " + duplicateCopyFilter;
 }
 
 std::string encodeAddressList(const std::vector<EmailAddress>& list) {
