@@ -73,12 +73,26 @@ std::string starredCountCondition() {
     return "m.is_starred = 1 AND " + notAmongRoles("m.", uncountedStarredRoles) + " AND " + duplicateCopyFilter;
 }
 
+// Written as the compact writer writes each address's JSON (EmailAddress::toJson: the name when
+// there is one, then the address), without building the JSON values first.
 std::string encodeAddressList(const std::vector<EmailAddress>& list) {
     try {
-        Json array = Json::array();
-        for (const auto& address : list)
-            array.push_back(address.toJson());
-        return json::writeCompact(array);
+        std::string out = "[";
+        for (const auto& address : list) {
+            if (out.size() > 1)
+                out.push_back(',');
+            out.push_back('{');
+            if (address.name) {
+                out.append("\"name\":");
+                json::appendString(out, *address.name);
+                out.push_back(',');
+            }
+            out.append("\"address\":");
+            json::appendString(out, address.address);
+            out.push_back('}');
+        }
+        out.push_back(']');
+        return out;
     } catch (...) {
         return "[]";
     }
