@@ -380,19 +380,22 @@ const char* const insertAloneCondition =
 
 std::string messageCountsInsertAloneTrigger() {
     const std::string key = countKey("new");
-    std::string sql = std::string("CREATE TRIGGER message_counts_insert_alone AFTER INSERT ON messages WHEN ") +
-                      insertAloneCondition + " BEGIN\n" + inboxUnreadSQL;
+    std::string sql =
+        std::string("CREATE TRIGGER message_counts_insert_alone AFTER INSERT ON messages WHEN ") +
+        insertAloneCondition + " BEGIN\n" + inboxUnreadSQL;
     const std::pair<const char*, std::string> ownConditions[] = {
         {"message_unread_keys", storerows::unreadRowCondition("new.")},
         {"message_starred_keys", storerows::starredRowCondition("new.")}};
     for (const auto& [table, condition] : ownConditions)
-        sql += std::string("    INSERT OR IGNORE INTO ") + table + " (key) SELECT " + key + " WHERE " + condition + ";\n";
+        sql += std::string("    INSERT OR IGNORE INTO ") + table + " (key) SELECT " + key + " WHERE " +
+               condition + ";\n";
     return sql + "END;\n";
 }
 
 std::string messageCountsInsertTriggers() {
-    return messageCountsInsertAloneTrigger() + "CREATE TRIGGER message_counts_insert AFTER INSERT ON messages WHEN NOT " +
-           insertAloneCondition + " BEGIN\n" + inboxUnreadSQL + recountKeySQL("new") + "END;\n";
+    return messageCountsInsertAloneTrigger() +
+           "CREATE TRIGGER message_counts_insert AFTER INSERT ON messages WHEN NOT " + insertAloneCondition +
+           " BEGIN\n" + inboxUnreadSQL + recountKeySQL("new") + "END;\n";
 }
 
 std::string messageCountsScript() {

@@ -39,7 +39,8 @@ constexpr std::string_view uncountedUnreadRoles[] = {"trash", "junk", "sent", "d
 constexpr std::string_view uncountedStarredRoles[] = {"trash", "junk"};
 
 // "NOT IN (...)" of the roles, as a query reads it once.
-template <std::size_t N> std::string notAmongRoles(const std::string& row, const std::string_view (&roles)[N]) {
+template <std::size_t N>
+std::string notAmongRoles(const std::string& row, const std::string_view (&roles)[N]) {
     std::string out = row + "folder_role NOT IN (";
     for (std::size_t i = 0; i < N; ++i)
         out += (i ? ", '" : "'") + std::string(roles[i]) + "'";
@@ -48,7 +49,8 @@ template <std::size_t N> std::string notAmongRoles(const std::string& row, const
 
 // The same as a chain of comparisons: a trigger builds the table of a NOT IN list again at every
 // row it runs for.
-template <std::size_t N> std::string otherThanRoles(const std::string& row, const std::string_view (&roles)[N]) {
+template <std::size_t N>
+std::string otherThanRoles(const std::string& row, const std::string_view (&roles)[N]) {
     std::string out;
     for (std::size_t i = 0; i < N; ++i)
         out += (i ? " AND " : "") + row + "folder_role != '" + std::string(roles[i]) + "'";
@@ -70,7 +72,8 @@ std::string unreadCountCondition() {
 }
 
 std::string starredCountCondition() {
-    return "m.is_starred = 1 AND " + notAmongRoles("m.", uncountedStarredRoles) + " AND " + duplicateCopyFilter;
+    return "m.is_starred = 1 AND " + notAmongRoles("m.", uncountedStarredRoles) + " AND " +
+           duplicateCopyFilter;
 }
 
 // Written as the compact writer writes each address's JSON (EmailAddress::toJson: the name when

@@ -209,12 +209,14 @@ TEST_F(StoreTest, AddressListsAreStoredAsTheCompactJSONOfTheirAddresses) {
         {"none", {}},
         {"an address alone", {{.address = "bob@example.com"}}},
         {"a name and an empty name",
-         {{.name = "Bob Example", .address = "bob@example.com"}, {.name = "", .address = "carol@example.com"}}},
+         {{.name = "Bob Example", .address = "bob@example.com"},
+          {.name = "", .address = "carol@example.com"}}},
         {"quotes, backslashes and slashes",
          {{.name = "\"Bob\" \\ the/builder", .address = "bob/x@example.com"}}},
         {"control characters", {{.name = std::string("tab\there\nline\r\b\f\x01\x1f"), .address = "c@x"}}},
         {"other scripts", {{.name = "张伟 Ünïcode 📧", .address = "zhang@例子.中国"}}},
-        {"bytes that are not UTF-8", {{.name = std::string("bad \xff\xc3 end"), .address = std::string("a\x80@x")}}},
+        {"bytes that are not UTF-8",
+         {{.name = std::string("bad \xff\xc3 end"), .address = std::string("a\x80@x")}}},
         {"many", std::vector<EmailAddress>(40, EmailAddress{.name = "Team", .address = "team@example.com"})},
     };
     std::vector<MailMessage> batch;
@@ -226,7 +228,8 @@ TEST_F(StoreTest, AddressListsAreStoredAsTheCompactJSONOfTheirAddresses) {
     }
     store->upsertMessages(batch);
     const auto stored = [&](const std::string& id) {
-        return querySqlite3(path, "SELECT hex(to_json) || ' ' || hex(cc_json) FROM messages WHERE id = '" + id + "';");
+        return querySqlite3(path, "SELECT hex(to_json) || ' ' || hex(cc_json) FROM messages WHERE id = '" +
+                                      id + "';");
     };
     for (const MailMessage& message : batch) {
         SCOPED_TRACE(message.subject);
@@ -235,8 +238,8 @@ TEST_F(StoreTest, AddressListsAreStoredAsTheCompactJSONOfTheirAddresses) {
     // A downloaded body stores the lists again, swapped.
     for (const MailMessage& message : batch) {
         SCOPED_TRACE(message.subject + ", with its body");
-        store->updateMessageBody(message.id, message.subject, message.from, message.cc, message.to, "", "body",
-                                 std::nullopt, false, {}, std::nullopt);
+        store->updateMessageBody(message.id, message.subject, message.from, message.cc, message.to, "",
+                                 "body", std::nullopt, false, {}, std::nullopt);
         EXPECT_EQ(stored(message.id), hex(compact(message.cc)) + " " + hex(compact(message.to)));
     }
 }

@@ -359,7 +359,8 @@ TEST_F(SearchIndexTest, NewMessagesWithoutCopiesCountAsTheirRowsSayOnNewAndEarli
         return messages;
     };
     const auto insertAloneBody = [&] {
-        return querySqlite3(path, "SELECT sql FROM sqlite_master WHERE name = 'message_counts_insert_alone';");
+        return querySqlite3(path,
+                            "SELECT sql FROM sqlite_master WHERE name = 'message_counts_insert_alone';");
     };
     std::mt19937 random(17);
     struct Case {
@@ -371,23 +372,24 @@ TEST_F(SearchIndexTest, NewMessagesWithoutCopiesCountAsTheirRowsSayOnNewAndEarli
         {"one whose trigger read the row back",
          [&] {
              store.reset();
-             runSqlite3(path, "DROP TRIGGER message_counts_insert_alone;"
-                              " CREATE TRIGGER message_counts_insert_alone AFTER INSERT ON messages WHEN"
-                              " (COALESCE(new.message_id_header, '') = '' OR NOT EXISTS (SELECT 1 FROM messages m"
-                              " WHERE m.account_id = new.account_id AND m.message_id_header = new.message_id_header"
-                              " AND m.rowid != new.rowid)) BEGIN"
-                              " INSERT OR IGNORE INTO message_unread_inbox (message_rowid) SELECT new.rowid"
-                              " WHERE new.is_read = 0 AND new.folder_role = 'inbox';"
-                              " INSERT OR IGNORE INTO message_unread_keys (key) SELECT CASE WHEN"
-                              " COALESCE(new.message_id_header, '') != '' THEN new.account_id || '::' ||"
-                              " new.message_id_header ELSE new.id END WHERE EXISTS (SELECT 1 FROM messages m"
-                              " WHERE m.rowid = new.rowid AND m.is_read = 0 AND m.folder_role NOT IN"
-                              " ('trash', 'junk', 'sent', 'drafts'));"
-                              " INSERT OR IGNORE INTO message_starred_keys (key) SELECT CASE WHEN"
-                              " COALESCE(new.message_id_header, '') != '' THEN new.account_id || '::' ||"
-                              " new.message_id_header ELSE new.id END WHERE EXISTS (SELECT 1 FROM messages m"
-                              " WHERE m.rowid = new.rowid AND m.is_starred = 1 AND m.folder_role NOT IN"
-                              " ('trash', 'junk')); END;");
+             runSqlite3(path,
+                        "DROP TRIGGER message_counts_insert_alone;"
+                        " CREATE TRIGGER message_counts_insert_alone AFTER INSERT ON messages WHEN"
+                        " (COALESCE(new.message_id_header, '') = '' OR NOT EXISTS (SELECT 1 FROM messages m"
+                        " WHERE m.account_id = new.account_id AND m.message_id_header = new.message_id_header"
+                        " AND m.rowid != new.rowid)) BEGIN"
+                        " INSERT OR IGNORE INTO message_unread_inbox (message_rowid) SELECT new.rowid"
+                        " WHERE new.is_read = 0 AND new.folder_role = 'inbox';"
+                        " INSERT OR IGNORE INTO message_unread_keys (key) SELECT CASE WHEN"
+                        " COALESCE(new.message_id_header, '') != '' THEN new.account_id || '::' ||"
+                        " new.message_id_header ELSE new.id END WHERE EXISTS (SELECT 1 FROM messages m"
+                        " WHERE m.rowid = new.rowid AND m.is_read = 0 AND m.folder_role NOT IN"
+                        " ('trash', 'junk', 'sent', 'drafts'));"
+                        " INSERT OR IGNORE INTO message_starred_keys (key) SELECT CASE WHEN"
+                        " COALESCE(new.message_id_header, '') != '' THEN new.account_id || '::' ||"
+                        " new.message_id_header ELSE new.id END WHERE EXISTS (SELECT 1 FROM messages m"
+                        " WHERE m.rowid = new.rowid AND m.is_starred = 1 AND m.folder_role NOT IN"
+                        " ('trash', 'junk')); END;");
              store = std::make_unique<MailStore>(path);
          }},
     };
