@@ -251,6 +251,10 @@ std::string writeCompact(const Json& value) {
     return out;
 }
 
+void appendString(std::string& out, std::string_view text) {
+    writeString(out, text);
+}
+
 std::string writePretty(const Json& value) {
     std::string out;
     writePrettyTo(out, value, 0);

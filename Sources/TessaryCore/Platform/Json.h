@@ -43,6 +43,8 @@ std::optional<Json> parse(std::string_view text);
 // ("2" for 2.0); a non-finite number throws std::domain_error.
 // No white space at all; keys in insertion order.
 std::string writeCompact(const Json& value);
+// Appends one string value as both writers write it, quotes included.
+void appendString(std::string& out, std::string_view text);
 // Two-space indentation, one member per line, " : " between key and value, "[]" and "{}" when
 // empty. Keys sorted ignoring case, digit runs by value ("key2" before "key10"), ties by bytes.
 std::string writePretty(const Json& value);

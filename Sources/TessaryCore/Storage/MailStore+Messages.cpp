@@ -147,8 +147,9 @@ void MailStore::storeMessages(const std::vector<MessageWriter::Row>& rows, Messa
             else
                 storedBodies.emplace(insert.text(0), insert.text(1));
         }
-        // Finished, so that the statement holds no read of the database between the writes.
-        insert.reset();
+        // Finished, so that the statement holds no read of the database between the writes. Its
+        // next use binds every parameter again, so the bindings are not cleared.
+        insert.resetKeepingBindings();
         first += count;
     }
 
@@ -205,7 +206,7 @@ sqlite::Statement& MailStore::upsertStatement(size_t rows) {
     auto found = m_upsertStatements.find(rows);
     if (found == m_upsertStatements.end())
         return m_upsertStatements.emplace(rows, m_db.prepare(upsertMessagesSQL(rows))).first->second;
-    found->second.reset();
+    found->second.resetKeepingBindings();
     return found->second;
 }
 
@@ -213,7 +214,8 @@ void MailStore::bindUpsertRows(sqlite::Statement& insert, const MessageWriter::R
                                std::deque<std::string>& texts) {
     constexpr const auto& c = storerows::messageTableColumns;
     // The texts are bound where they are, the message's own and those made here (kept in `texts`):
-    // the caller keeps both until the statement is reset.
+    // the caller keeps both until the statement is reset. Every parameter is bound, so none keeps a
+    // value of the statement's last run.
     for (size_t i = 0; i < count; ++i) {
         const MailMessage& msg = *rows[i].message;
         const int offset = static_cast<int>(i) * c.size();

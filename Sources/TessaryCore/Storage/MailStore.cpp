@@ -370,20 +370,32 @@ const char* const inboxUnreadSQL = "    INSERT OR IGNORE INTO message_unread_inb
 // The insert triggers. A row counts differently for having another row of its key only when that
 // row is a copy of it (the same account and Message-ID), as only copies look at each other. A new
 // row without copies (new mail, mostly) leaves the other rows of its key as they counted, so its
-// key counts afterwards when it counted before or the new row counts: nothing is recounted.
-std::string messageCountsInsertTriggers() {
+// key counts afterwards when it counted before or the new row counts: nothing is recounted. The
+// duplicate-copy filter passes a row without copies, so whether it counts is read from its own
+// values, without reading the row back.
+const char* const insertAloneCondition =
+    "(COALESCE(new.message_id_header, '') = '' OR NOT EXISTS (SELECT 1 FROM messages m"
+    " INDEXED BY idx_messages_account_msgid WHERE m.account_id = new.account_id"
+    " AND m.message_id_header = new.message_id_header AND m.rowid != new.rowid))";
+
+std::string messageCountsInsertAloneTrigger() {
     const std::string key = countKey("new");
-    const std::string alone = "(COALESCE(new.message_id_header, '') = '' OR NOT EXISTS (SELECT 1 FROM messages m"
-                              " INDEXED BY idx_messages_account_msgid WHERE m.account_id = new.account_id"
-                              " AND m.message_id_header = new.message_id_header AND m.rowid != new.rowid))";
-    std::string sql = "CREATE TRIGGER message_counts_insert_alone AFTER INSERT ON messages WHEN " + alone +
-                      " BEGIN\n" + inboxUnreadSQL;
-    for (const auto& [table, condition] : countedKeyTables())
-        sql += std::string("    INSERT OR IGNORE INTO ") + table + " (key) SELECT " + key +
-               " WHERE EXISTS (SELECT 1 FROM messages m WHERE m.rowid = new.rowid AND " + condition + ");\n";
-    sql += "END;\nCREATE TRIGGER message_counts_insert AFTER INSERT ON messages WHEN NOT " + alone + " BEGIN\n" +
-           inboxUnreadSQL + recountKeySQL("new") + "END;\n";
-    return sql;
+    std::string sql =
+        std::string("CREATE TRIGGER message_counts_insert_alone AFTER INSERT ON messages WHEN ") +
+        insertAloneCondition + " BEGIN\n" + inboxUnreadSQL;
+    const std::pair<const char*, std::string> ownConditions[] = {
+        {"message_unread_keys", storerows::unreadRowCondition("new.")},
+        {"message_starred_keys", storerows::starredRowCondition("new.")}};
+    for (const auto& [table, condition] : ownConditions)
+        sql += std::string("    INSERT OR IGNORE INTO ") + table + " (key) SELECT " + key + " WHERE " +
+               condition + ";\n";
+    return sql + "END;\n";
+}
+
+std::string messageCountsInsertTriggers() {
+    return messageCountsInsertAloneTrigger() +
+           "CREATE TRIGGER message_counts_insert AFTER INSERT ON messages WHEN NOT " + insertAloneCondition +
+           " BEGIN\n" + inboxUnreadSQL + recountKeySQL("new") + "END;\n";
 }
 
 std::string messageCountsScript() {
@@ -443,6 +455,12 @@ bool hasSchemaObject(sqlite::Database& db, const char* type, const char* name) {
     auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?;");
     exists.bind(1, type).bind(2, name);
     return exists.nextRow();
+}
+
+bool insertAloneTriggerReadsTheRowBack(sqlite::Database& db) {
+    auto trigger = db.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND"
+                              " name = 'message_counts_insert_alone';");
+    return trigger.nextRow() && trigger.text(0).find("m.rowid = new.rowid") != std::string::npos;
 }
 
 } // namespace
@@ -563,6 +581,9 @@ bool MailStore::createMessageCounts() {
         else if (!hasSchemaObject(m_db, "trigger", "message_counts_insert_alone"))
             // Kept by the one insert trigger that recounted every key: the same tables, kept faster.
             m_db.exec("DROP TRIGGER IF EXISTS message_counts_insert;\n" + messageCountsInsertTriggers());
+        else if (insertAloneTriggerReadsTheRowBack(m_db))
+            // An earlier body of the same counts, which read the new row back to test it.
+            m_db.exec("DROP TRIGGER message_counts_insert_alone;\n" + messageCountsInsertAloneTrigger());
         transaction.commit();
         return true;
     } catch (const MailStoreError&) {

@@ -32,21 +32,70 @@ const char* const messageCountKey =
     "CASE WHEN COALESCE(m.message_id_header, '') != '' THEN m.account_id || '::' || m.message_id_header"
     " ELSE m.id END";
 
+namespace {
+
+// The roles whose rows count as unread, or as starred, in no badge.
+constexpr std::string_view uncountedUnreadRoles[] = {"trash", "junk", "sent", "drafts"};
+constexpr std::string_view uncountedStarredRoles[] = {"trash", "junk"};
+
+// "NOT IN (...)" of the roles, as a query reads it once.
+template <std::size_t N>
+std::string notAmongRoles(const std::string& row, const std::string_view (&roles)[N]) {
+    std::string out = row + "folder_role NOT IN (";
+    for (std::size_t i = 0; i < N; ++i)
+        out += (i ? ", '" : "'") + std::string(roles[i]) + "'";
+    return out + ")";
+}
+
+// The same as a chain of comparisons: a trigger builds the table of a NOT IN list again at every
+// row it runs for.
+template <std::size_t N>
+std::string otherThanRoles(const std::string& row, const std::string_view (&roles)[N]) {
+    std::string out;
+    for (std::size_t i = 0; i < N; ++i)
+        out += (i ? " AND " : "") + row + "folder_role != '" + std::string(roles[i]) + "'";
+    return out;
+}
+
+} // namespace
+
+std::string unreadRowCondition(const std::string& row) {
+    return row + "is_read = 0 AND " + otherThanRoles(row, uncountedUnreadRoles);
+}
+
+std::string starredRowCondition(const std::string& row) {
+    return row + "is_starred = 1 AND " + otherThanRoles(row, uncountedStarredRoles);
+}
+
 std::string unreadCountCondition() {
-    return std::string("m.is_read = 0 AND m.folder_role NOT IN ('trash', 'junk', 'sent', 'drafts') AND ") +
-           duplicateCopyFilter;
+    return "m.is_read = 0 AND " + notAmongRoles("m.", uncountedUnreadRoles) + " AND " + duplicateCopyFilter;
 }
 
 std::string starredCountCondition() {
-    return std::string("m.is_starred = 1 AND m.folder_role NOT IN ('trash', 'junk') AND ") + duplicateCopyFilter;
+    return "m.is_starred = 1 AND " + notAmongRoles("m.", uncountedStarredRoles) + " AND " +
+           duplicateCopyFilter;
 }
 
+// Written as the compact writer writes each address's JSON (EmailAddress::toJson: the name when
+// there is one, then the address), without building the JSON values first.
 std::string encodeAddressList(const std::vector<EmailAddress>& list) {
     try {
-        Json array = Json::array();
-        for (const auto& address : list)
-            array.push_back(address.toJson());
-        return json::writeCompact(array);
+        std::string out = "[";
+        for (const auto& address : list) {
+            if (out.size() > 1)
+                out.push_back(',');
+            out.push_back('{');
+            if (address.name) {
+                out.append("\"name\":");
+                json::appendString(out, *address.name);
+                out.push_back(',');
+            }
+            out.append("\"address\":");
+            json::appendString(out, address.address);
+            out.push_back('}');
+        }
+        out.push_back(']');
+        return out;
     } catch (...) {
         return "[]";
     }

@@ -63,6 +63,10 @@ extern const char* const messageCountKey;
 // Whether the row aliased "m" counts as unread, or as starred, in the badge counts.
 std::string unreadCountCondition();
 std::string starredCountCondition();
+// The same, for a row that has no copies (the duplicate-copy filter passes it): conditions on its
+// own values alone, with `row` the alias and its dot ("new."), in a form a trigger runs cheaply.
+std::string unreadRowCondition(const std::string& row);
+std::string starredRowCondition(const std::string& row);
 
 std::string encodeAddressList(const std::vector<EmailAddress>& list);
 // NULL or undecodable text gives an empty list.

@@ -57,6 +57,9 @@ public:
     void run();
     // Makes the statement ready to run again; bindings are cleared.
     void reset();
+    // The same, with the bound values left in place: for a statement whose every parameter is bound
+    // again before it next runs (texts bound in place may be gone by then, and are never read).
+    void resetKeepingBindings();
 
     bool isNull(int column) const;
     // NULL reads as the empty string; invalid UTF-8 reads with replacement characters.

@@ -1,6 +1,7 @@
 // Storing messages: merge rules of the upsert, absorbing a local copy when the server's copy
 // arrives, all-or-nothing batches, downloaded bodies and reconciliation with the server's flags.
 #include "MailStoreTestSupport.h"
+#include "Platform/Json.h"
 
 #include <chrono>
 #include <thread>
@@ -182,6 +183,65 @@ TEST_F(StoreTest, QueuedFullTextRowsDoNotDelaySearchesAndFollowLaterChanges) {
     EXPECT_EQ(querySqlite3(path, "SELECT group_concat(subject || ':' || body, ',') FROM"
                                  " (SELECT subject, body FROM messages_fts ORDER BY subject);"),
               "body comes later:downloaded,quarterly zebra:snippet of quarterly zebra");
+}
+
+// The To and Cc columns hold each list as the compact JSON of its addresses, byte for byte, however
+// the names and addresses are written: stored with a batch and with a downloaded body.
+TEST_F(StoreTest, AddressListsAreStoredAsTheCompactJSONOfTheirAddresses) {
+    const auto hex = [](const std::string& text) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text)
+            out += {digits[c >> 4], digits[c & 0x0F]};
+        return out;
+    };
+    const auto compact = [](const std::vector<EmailAddress>& list) {
+        Json array = Json::array();
+        for (const auto& address : list)
+            array.push_back(address.toJson());
+        return json::writeCompact(array);
+    };
+    struct Case {
+        const char* lists;
+        std::vector<EmailAddress> addresses;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"an address alone", {{.address = "bob@example.com"}}},
+        {"a name and an empty name",
+         {{.name = "Bob Example", .address = "bob@example.com"},
+          {.name = "", .address = "carol@example.com"}}},
+        {"quotes, backslashes and slashes",
+         {{.name = "\"Bob\" \\ the/builder", .address = "bob/x@example.com"}}},
+        {"control characters", {{.name = std::string("tab\there\nline\r\b\f\x01\x1f"), .address = "c@x"}}},
+        {"other scripts", {{.name = "张伟 Ünïcode 📧", .address = "zhang@例子.中国"}}},
+        {"bytes that are not UTF-8",
+         {{.name = std::string("bad \xff\xc3 end"), .address = std::string("a\x80@x")}}},
+        {"many", std::vector<EmailAddress>(40, EmailAddress{.name = "Team", .address = "team@example.com"})},
+    };
+    std::vector<MailMessage> batch;
+    for (const Case& c : cases) {
+        auto message = makeMessage(inbox, static_cast<std::uint32_t>(batch.size() + 1), c.lists);
+        message.to = c.addresses;
+        message.cc = std::vector<EmailAddress>(c.addresses.rbegin(), c.addresses.rend());
+        batch.push_back(std::move(message));
+    }
+    store->upsertMessages(batch);
+    const auto stored = [&](const std::string& id) {
+        return querySqlite3(path, "SELECT hex(to_json) || ' ' || hex(cc_json) FROM messages WHERE id = '" +
+                                      id + "';");
+    };
+    for (const MailMessage& message : batch) {
+        SCOPED_TRACE(message.subject);
+        EXPECT_EQ(stored(message.id), hex(compact(message.to)) + " " + hex(compact(message.cc)));
+    }
+    // A downloaded body stores the lists again, swapped.
+    for (const MailMessage& message : batch) {
+        SCOPED_TRACE(message.subject + ", with its body");
+        store->updateMessageBody(message.id, message.subject, message.from, message.cc, message.to, "",
+                                 "body", std::nullopt, false, {}, std::nullopt);
+        EXPECT_EQ(stored(message.id), hex(compact(message.cc)) + " " + hex(compact(message.to)));
+    }
 }
 
 TEST_F(StoreTest, BatchIsAllOrNothing) {

@@ -336,6 +336,87 @@ TEST_F(SearchIndexTest, ADatabaseWithTheEarlierTriggersGainsTheFolderCountersAnd
     expectFolderCountsAgree();
 }
 
+// New mail without copies counts from its own row, in every role, read or not, starred or not, with
+// and without a Message-ID, whether it arrives in a batch or alone, and beside copies of other mail.
+// A database whose trigger for such rows read each row back gets the current one.
+TEST_F(SearchIndexTest, NewMessagesWithoutCopiesCountAsTheirRowsSayOnNewAndEarlierDatabases) {
+    const MailFolder* folders[] = {&inbox, &archive, &sent, &trash, &projects, &starred, &otherInbox};
+    const std::optional<std::string> messageIds[] = {std::nullopt, std::string(), std::string("<own>")};
+    const auto alone = [&](std::uint32_t firstUID) {
+        std::vector<MailMessage> messages;
+        std::uint32_t uid = firstUID;
+        for (const MailFolder* folder : folders)
+            for (int flags = 0; flags < 4; ++flags)
+                for (const auto& messageId : messageIds) {
+                    auto message = makeMessage(*folder, uid, "alone", messageId);
+                    if (message.messageIdHeader == "<own>")
+                        message.messageIdHeader = "<own" + std::to_string(uid) + "@x>";
+                    message.isRead = flags & 1;
+                    message.isStarred = flags & 2;
+                    messages.push_back(std::move(message));
+                    ++uid;
+                }
+        return messages;
+    };
+    const auto insertAloneBody = [&] {
+        return querySqlite3(path,
+                            "SELECT sql FROM sqlite_master WHERE name = 'message_counts_insert_alone';");
+    };
+    std::mt19937 random(17);
+    struct Case {
+        const char* database;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"a new database", [] {}},
+        {"one whose trigger read the row back",
+         [&] {
+             store.reset();
+             runSqlite3(path,
+                        "DROP TRIGGER message_counts_insert_alone;"
+                        " CREATE TRIGGER message_counts_insert_alone AFTER INSERT ON messages WHEN"
+                        " (COALESCE(new.message_id_header, '') = '' OR NOT EXISTS (SELECT 1 FROM messages m"
+                        " WHERE m.account_id = new.account_id AND m.message_id_header = new.message_id_header"
+                        " AND m.rowid != new.rowid)) BEGIN"
+                        " INSERT OR IGNORE INTO message_unread_inbox (message_rowid) SELECT new.rowid"
+                        " WHERE new.is_read = 0 AND new.folder_role = 'inbox';"
+                        " INSERT OR IGNORE INTO message_unread_keys (key) SELECT CASE WHEN"
+                        " COALESCE(new.message_id_header, '') != '' THEN new.account_id || '::' ||"
+                        " new.message_id_header ELSE new.id END WHERE EXISTS (SELECT 1 FROM messages m"
+                        " WHERE m.rowid = new.rowid AND m.is_read = 0 AND m.folder_role NOT IN"
+                        " ('trash', 'junk', 'sent', 'drafts'));"
+                        " INSERT OR IGNORE INTO message_starred_keys (key) SELECT CASE WHEN"
+                        " COALESCE(new.message_id_header, '') != '' THEN new.account_id || '::' ||"
+                        " new.message_id_header ELSE new.id END WHERE EXISTS (SELECT 1 FROM messages m"
+                        " WHERE m.rowid = new.rowid AND m.is_starred = 1 AND m.folder_role NOT IN"
+                        " ('trash', 'junk')); END;");
+             store = std::make_unique<MailStore>(path);
+         }},
+    };
+    std::uint32_t uid = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        c.prepare();
+        EXPECT_EQ(insertAloneBody().find("m.rowid = new.rowid"), std::string::npos);
+        // Mail with copies first, so that the new rows are stored beside other keys' rows.
+        store->upsertMessages(generated(random, 60, uid));
+        uid += 100;
+        auto batch = alone(uid);
+        uid += static_cast<std::uint32_t>(batch.size());
+        store->upsertMessages(batch);
+        expectCountsAgree();
+        expectFolderCountsAgree();
+        for (auto message : alone(uid)) {
+            store->upsertMessage(message);
+            ++uid;
+        }
+        expectCountsAgree();
+        expectFolderCountsAgree();
+        EXPECT_GT(store->unreadCounts().inbox, 0);
+        EXPECT_GT(store->unreadCounts().starred, 0);
+    }
+}
+
 TEST_F(SearchIndexTest, BothFullTextIndexesMergeWideOnNewAndOlderDatabasesAndStayRight) {
     const std::string widths = "SELECT (SELECT v FROM messages_fts_config WHERE k = 'automerge') || ' ' ||"
                                " (SELECT v FROM messages_search_config WHERE k = 'automerge');";
