@@ -53,6 +53,21 @@ IMAPCommand olderUIDSearchCommand(std::uint32_t beforeUID) {
     return IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1));
 }
 
+// Whether `line` completes one of the commands sent ahead (an EXAMINE and its SEARCH); if so, its
+// completion is kept in `early` for its turn.
+bool keptAheadCompletion(std::string_view line,
+                         const std::optional<std::pair<std::string, std::string>>& aheadTags,
+                         std::map<std::string, std::string, std::less<>>& early) {
+    if (aheadTags)
+        for (const std::string* tag : {&aheadTags->first, &aheadTags->second})
+            if (!tag->empty())
+                if (auto rest = IMAPResponseParser::taggedRest(line, *tag)) {
+                    early.emplace(*tag, std::string(*rest));
+                    return true;
+                }
+    return false;
+}
+
 std::string headerFetchCommand(const std::string& list) {
     return "UID FETCH " + list
            + " (UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM TO CC SUBJECT DATE MESSAGE-ID IN-REPLY-TO REFERENCES "
@@ -287,14 +302,7 @@ void IMAPClient::loginAndOpen(const std::string& username, const std::string& pa
     const std::optional<std::pair<std::string, std::string>> aheadTags = sendMailboxToOpen(then);
     std::map<std::string, std::string, std::less<>> early;
     auto isAheadCompletion = [&](std::string_view line) {
-        if (aheadTags)
-            for (const std::string* ahead : {&aheadTags->first, &aheadTags->second})
-                if (!ahead->empty())
-                    if (auto rest = IMAPResponseParser::taggedRest(line, *ahead)) {
-                        early.emplace(*ahead, std::string(*rest));
-                        return true;
-                    }
-        return false;
+        return keptAheadCompletion(line, aheadTags, early);
     };
     try {
         readCompletion(tag, command.redacted(), isAheadCompletion);
@@ -722,14 +730,7 @@ void IMAPClient::fetchHeaderBatches(const std::vector<std::vector<std::uint32_t>
                     earlyCompletions.emplace(other.tag, std::string(*rest));
                     return true;
                 }
-        if (aheadTags)
-            for (const std::string* tag : {&aheadTags->first, &aheadTags->second})
-                if (!tag->empty())
-                    if (auto rest = IMAPResponseParser::taggedRest(line, *tag)) {
-                        earlyCompletions.emplace(*tag, std::string(*rest));
-                        return true;
-                    }
-        return false;
+        return keptAheadCompletion(line, aheadTags, earlyCompletions);
     };
     while (!inFlight.empty()) {
         InFlight sent = std::move(inFlight.front());
