@@ -1,7 +1,6 @@
 // The message list's intents, and its rows.
 #include "ViewModels/MessageListArea.h"
 
-#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -88,8 +87,6 @@ bool MessageListArea::refreshModel() {
     const MailViewModel& viewModel = m_owner;
     std::vector<MessageListItem> items;
     std::unordered_map<std::string, std::pair<std::string, QString>> previews;
-    // Every row's account badge comes from one set of labels, made once for the whole list.
-    const AccountLabels accountLabels = MailAccount::disambiguatedLabels(viewModel.accountsArea().accounts());
     const auto preview = [&](const MailMessage& message) {
         const auto found = m_previews.find(message.id);
         QString text = found != m_previews.end() && found->second.first == message.snippet
@@ -104,7 +101,7 @@ bool MessageListArea::refreshModel() {
             item.kind = MessageListItem::Kind::message;
             item.key = QStringLiteral("message:") + QString::fromStdString(section[i]->id);
             item.section = sectionIndex;
-            item.row = makeMessageRowInputs(viewModel, section[i], accountLabels);
+            item.row = makeMessageRowInputs(viewModel, section[i]);
             const std::optional<std::string> next =
                 i + 1 < section.size() ? std::optional(section[i + 1]->id) : std::nullopt;
             item.divider = makeMessageRowDivider(viewModel, section[i], next);

@@ -47,20 +47,12 @@ MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const Mail
 }
 
 MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MessageRow& listed) {
-    return makeMessageRowInputs(viewModel, listed, MailAccount::disambiguatedLabels(viewModel.accountsArea().accounts()));
-}
-
-MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MessageRow& listed,
-                                      const AccountLabels& accountLabels) {
     const MailMessage& message = *listed;
     MessageRowInputs row;
     row.message = listed;
     row.account = viewModel.accountsArea().account(message.accountId);
-    if (row.account) {
-        const auto label = accountLabels.find(row.account->id);
-        row.accountBadgeLabel =
-            QString::fromStdString(label != accountLabels.end() ? label->second : row.account->displayName);
-    }
+    if (row.account)
+        row.accountBadgeLabel = viewModel.accountsArea().disambiguatedLabel(*row.account);
     if (viewModel.preferences().showListSmartHighlights()) {
         const auto& highlights = viewModel.list().primaryHighlightsByMessageId();
         if (const auto found = highlights.find(message.id); found != highlights.end())

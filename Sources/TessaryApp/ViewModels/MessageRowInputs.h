@@ -16,7 +16,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace tessary {
@@ -65,10 +64,6 @@ struct MessageRowDivider {
 
 // `nextInSection` is the id of the row after this one in its section (none for the last row).
 MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MessageRow& row);
-// The same with the accounts' labels already made (AccountLabels), for a list that makes many rows at once.
-using AccountLabels = std::unordered_map<Uuid, std::string>;
-MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MessageRow& row,
-                                      const AccountLabels& accountLabels);
 // The inputs of a message that is no listed row (it gets a row of its own).
 MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MailMessage& message);
 MessageRowDivider makeMessageRowDivider(const MailViewModel& viewModel, const MailMessage& message,

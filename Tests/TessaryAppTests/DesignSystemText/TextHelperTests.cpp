@@ -12,13 +12,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QPalette>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,86 +74,6 @@ TEST(SearchHighlights, HighlightColourBehindPrimaryText) {
     EXPECT_EQ(format.background().color().red(), 255);
     EXPECT_NEAR(format.background().color().alphaF(), 0.26, 0.005);
     EXPECT_EQ(format.foreground().color(), QGuiApplication::palette().color(QPalette::Text));
-}
-
-// A line drawn again as it was is not laid out again and draws the same pixels; any change of what
-// it is drawn from (the width, the query, the colours, the font, the cut, the palette's text colour
-// in front of the marks) lays it out anew.
-TEST(SearchHighlights, ALineDrawnAgainAsItWasIsLaidOutOnceAndLooksTheSame) {
-    struct Line {
-        QString text = QStringLiteral("Quarterly report for Anna and the Anna team");
-        double width = 150;
-        QString query = QStringLiteral("anna");
-        QColor highlight = QColor(255, 140, 0);
-        QFont font = [] {
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(13);
-            return font;
-        }();
-        Qt::TextElideMode elide = Qt::ElideRight;
-    };
-    const auto draw = [](const Line& line) {
-        QImage image(240, 24, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        drawHighlightedTextLine(painter, QRectF(4, 2, line.width, 20), line.text, line.font, QColor(40, 40, 40),
-                                line.query, line.highlight, line.elide);
-        painter.end();
-        return image;
-    };
-    const auto bold = [] {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(13);
-        font.setBold(true);
-        return font;
-    }();
-    const struct {
-        const char* change;
-        std::function<void(Line&)> apply;
-    } cases[] = {
-        {"as it was", [](Line&) {}},
-        {"another width", [](Line& line) { line.width = 220; }},
-        {"another query", [](Line& line) { line.query = QStringLiteral("report"); }},
-        {"no query", [](Line& line) { line.query.clear(); }},
-        {"another highlight", [](Line& line) { line.highlight = QColor(0, 120, 255); }},
-        {"another font", [&](Line& line) { line.font = bold; }},
-        {"cut in the middle", [](Line& line) { line.elide = Qt::ElideMiddle; }},
-        {"another text", [](Line& line) { line.text = QStringLiteral("Anna's notes"); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.change);
-        Line line;
-        c.apply(line);
-        const QImage first = draw(line);
-        const int laidOut = highlightedTextLinesLaidOut();
-        EXPECT_EQ(draw(line), first);
-        EXPECT_EQ(draw(line), first);
-        EXPECT_EQ(highlightedTextLinesLaidOut(), laidOut);
-    }
-
-    // The marks' text colour is the palette's: a new palette lays the line out with it.
-    const QPalette before = QGuiApplication::palette();
-    Line line;
-    line.text = QStringLiteral("Anna");
-    line.width = 200;
-    const QImage dark = draw(line);
-    QPalette red = before;
-    red.setColor(QPalette::Text, QColor(230, 0, 0));
-    QGuiApplication::setPalette(red);
-    const int laidOut = highlightedTextLinesLaidOut();
-    const QImage marked = draw(line);
-    QGuiApplication::setPalette(before);
-    EXPECT_EQ(highlightedTextLinesLaidOut(), laidOut + 1);
-    EXPECT_NE(marked, dark);
-    int reddish = 0;
-    for (int y = 0; y < marked.height(); ++y)
-        for (int x = 0; x < marked.width(); ++x) {
-            const QColor pixel = marked.pixelColor(x, y);
-            if (pixel.red() > 150 && pixel.green() < 90 && pixel.blue() < 90)
-                ++reddish;
-        }
-    EXPECT_GT(reddish, 5);
-    EXPECT_EQ(draw(line), dark);
 }
 
 TEST(AttachmentIcons, FirstMatchingRuleWins) {

@@ -21,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace tessary::testing {
 namespace {
 
@@ -129,45 +127,6 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     const MessageCardContent content = messageCardContent(row, false, QString());
     EXPECT_FALSE(content.displayAccountBadge.has_value());
     EXPECT_EQ(content.accountColor, swiftUIColor(AccountColor::blue));
-}
-
-// The list's rows take their badges from the labels of all accounts at that refresh: two accounts
-// of one name are told apart, and a rename shows at the next refresh.
-TEST_F(MessageListRowWiring, TheListsRowsCarryTheAccountsLabelsOfTheirRefresh) {
-    MailAccount twin = makeAccount(3);
-    twin.displayName = account.displayName;
-    const MailFolder twinInbox = makeFolder(twin, "INBOX", FolderRole::inbox);
-    std::vector<MailMessage> listed = rows;
-    listed.push_back(makeMessage(twinInbox, 1, "From the twin"));
-    listed.push_back(makeMessage(makeFolder(other, "INBOX", FolderRole::inbox), 9, "From the other"));
-    MailViewModelProbe::setAccounts(*model, {account, other, twin});
-    MailViewModelProbe::setMessages(*model, listed);
-    MailViewModelProbe::setVisibleMessages(*model, listed);
-
-    const auto badges = [&] {
-        model->list().refreshModel();
-        std::map<std::string, QString> byMessage;
-        for (const MessageListItem& item : model->list().model().items())
-            if (item.kind == MessageListItem::Kind::message)
-                byMessage[item.row.message->id] = item.row.accountBadgeLabel.value_or(QStringLiteral("(none)"));
-        return byMessage;
-    };
-    std::map<std::string, QString> shown = badges();
-    ASSERT_EQ(shown.size(), listed.size());
-    for (const MailMessage& message : listed) {
-        const std::optional<MailAccount> owner = model->accountsArea().account(message.accountId);
-        ASSERT_TRUE(owner.has_value());
-        EXPECT_EQ(shown[message.id], model->accountsArea().disambiguatedLabel(*owner)) << message.subject;
-    }
-    EXPECT_NE(shown[rows[0].id], shown[listed[4].id]);
-
-    MailAccount renamed = twin;
-    renamed.displayName = "Cottage";
-    MailViewModelProbe::setAccounts(*model, {account, other, renamed});
-    shown = badges();
-    EXPECT_EQ(shown[listed[4].id], QStringLiteral("Cottage"));
-    EXPECT_EQ(shown[rows[0].id], QString::fromStdString(account.displayName));
-    EXPECT_EQ(shown[listed[5].id], model->accountsArea().disambiguatedLabel(other));
 }
 
 TEST_F(MessageListRowWiring, BadgeFallsBackToTheProviderShortBadge) {

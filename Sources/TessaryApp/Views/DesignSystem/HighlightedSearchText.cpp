@@ -12,9 +12,6 @@
 #include <QTextCharFormat>
 
 #include <algorithm>
-#include <deque>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace tessary {
@@ -132,27 +129,13 @@ HighlightedText highlightedSearchText(const QString& text, const QString& query,
     return result;
 }
 
-namespace {
-
-// A line laid out for drawing, with everything it was made from.
-struct LaidOutLine {
-    QFont font;
-    double width = 0;
-    QString query;
-    QRgb highlight = 0;
-    QRgb marked = 0; // the palette's text colour in front of the marks
-    Qt::TextElideMode elide = Qt::ElideRight;
-    std::shared_ptr<QTextLayout> layout;
-};
-
-int linesLaidOut = 0;
-
-std::shared_ptr<QTextLayout> layOutLine(const QString& text, const QFont& font, double width, const QString& query,
-                                        const QColor& highlight, Qt::TextElideMode elide) {
-    ++linesLaidOut;
+void drawHighlightedTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                             const QColor& color, const QString& query, const QColor& highlight, Qt::TextElideMode elide) {
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
     const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text, elide, width);
-    auto layout = std::make_shared<QTextLayout>(shown, font);
+    const QString shown = metrics.elidedText(text, elide, rect.width());
+    QTextLayout layout(shown, font);
     if (!query.isEmpty() && elide == Qt::ElideRight) {
         HighlightedText marked = highlightedSearchText(text, query, highlight);
         const qsizetype keep = shown == text ? shown.size() : std::max<qsizetype>(0, shown.size() - 1);
@@ -163,63 +146,15 @@ std::shared_ptr<QTextLayout> layOutLine(const QString& text, const QFont& font, 
             range.length = std::min<int>(range.length, int(keep - range.start));
             formats.push_back(range);
         }
-        layout->setFormats(formats);
+        layout.setFormats(formats);
     }
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(width + 1);
-    layout->endLayout();
-    return layout;
-}
-
-// The lines drawn lately, by their text: a list or a drawer paints the same lines again at every
-// hover frame and scroll step, and laying a line out (eliding, shaping, marking) costs more than
-// drawing it. Bounded; the oldest half goes when it is full.
-std::shared_ptr<QTextLayout> laidOutLine(const QString& text, const QFont& font, double width, const QString& query,
-                                         const QColor& highlight, Qt::TextElideMode elide) {
-    constexpr std::size_t kept = 512;
-    struct Lines {
-        std::unordered_map<QString, LaidOutLine> byText;
-        std::deque<QString> order;
-    };
-    thread_local Lines lines;
-    const QRgb marked = query.isEmpty() ? 0 : QGuiApplication::palette().color(QPalette::Text).rgba();
-    const auto fits = [&](const LaidOutLine& line) {
-        return line.width == width && line.elide == elide && line.query == query && line.marked == marked &&
-               line.highlight == highlight.rgba() && line.font == font;
-    };
-    if (const auto found = lines.byText.find(text); found != lines.byText.end()) {
-        if (fits(found->second))
-            return found->second.layout;
-        found->second = {font, width, query, highlight.rgba(), marked, elide,
-                         layOutLine(text, font, width, query, highlight, elide)};
-        return found->second.layout;
-    }
-    if (lines.order.size() >= kept) {
-        for (std::size_t i = 0; i < kept / 2; ++i) {
-            lines.byText.erase(lines.order.front());
-            lines.order.pop_front();
-        }
-    }
-    lines.order.push_back(text);
-    LaidOutLine& line = lines.byText[text];
-    line = {font, width, query, highlight.rgba(), marked, elide, layOutLine(text, font, width, query, highlight, elide)};
-    return line.layout;
-}
-
-} // namespace
-
-int highlightedTextLinesLaidOut() { return linesLaidOut; }
-
-void drawHighlightedTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-                             const QColor& color, const QString& query, const QColor& highlight, Qt::TextElideMode elide) {
-    if (text.isEmpty() || rect.width() <= 0)
-        return;
-    const std::shared_ptr<QTextLayout> layout = laidOutLine(text, font, rect.width(), query, highlight, elide);
-    const QTextLine line = layout->lineAt(0);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(rect.width() + 1);
+    layout.endLayout();
     painter.setPen(color);
     const double y = rect.top() + (rect.height() - line.height()) / 2;
-    layout->draw(&painter, QPointF(rect.left(), y));
+    layout.draw(&painter, QPointF(rect.left(), y));
 }
 
 } // namespace tessary

@@ -28,8 +28,5 @@ HighlightedText highlightedSearchText(const QString& text, const QString& query,
 void drawHighlightedTextLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                              const QColor& color, const QString& query, const QColor& highlight,
                              Qt::TextElideMode elide = Qt::ElideRight);
-// How many lines drawHighlightedTextLine has laid out so far; a line drawn again as it was is
-// not laid out again (for tests).
-int highlightedTextLinesLaidOut();
 
 } // namespace tessary
