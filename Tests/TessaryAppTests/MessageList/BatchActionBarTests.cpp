@@ -20,6 +20,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
         return *bar;
     }
+    // The demo workspace in selection mode, in `language`, with the bar shown over it.
+    MailViewModel& showBarOnTheDemo(AppLanguage language) {
+        MailViewModel& m = startDemo();
+        L10n::shared().setPreference(language);
+        MailViewModelProbe::setIsSelectionMode(m, true);
+        showBar();
+        return m;
+    }
     void TearDown() override {
         bar.reset();
         MessageListTest::TearDown();
@@ -32,10 +40,7 @@ protected:
 };
 
 TEST_F(MessageListBatchBar, NothingCheckedGreysEverythingOut) {
-    MailViewModel& m = startDemo();
-    L10n::shared().setPreference(AppLanguage::en);
-    MailViewModelProbe::setIsSelectionMode(m, true);
-    showBar();
+    MailViewModel& m = showBarOnTheDemo(AppLanguage::en);
     refresh();
     EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("0 selected"));
     EXPECT_EQ(bar->selectAllToggle()->text(),
@@ -57,10 +62,7 @@ TEST_F(MessageListBatchBar, NothingCheckedGreysEverythingOut) {
 }
 
 TEST_F(MessageListBatchBar, TheLabelMenuIsMadeAgainOnlyForAnotherLanguage) {
-    MailViewModel& m = startDemo();
-    L10n::shared().setPreference(AppLanguage::zhHans);
-    MailViewModelProbe::setIsSelectionMode(m, true);
-    showBar();
+    MailViewModel& m = showBarOnTheDemo(AppLanguage::zhHans);
     refresh();
     const QList<QAction*> made = bar->labelMenu()->actions();
     ASSERT_EQ(made.size(), 7); // five colours, a separator, the clearing item
@@ -80,10 +82,7 @@ TEST_F(MessageListBatchBar, TheLabelMenuIsMadeAgainOnlyForAnotherLanguage) {
 }
 
 TEST_F(MessageListBatchBar, SelectAllThenDeselectAllLeavesTheMode) {
-    MailViewModel& m = startDemo();
-    L10n::shared().setPreference(AppLanguage::en);
-    MailViewModelProbe::setIsSelectionMode(m, true);
-    showBar();
+    MailViewModel& m = showBarOnTheDemo(AppLanguage::en);
     QTest::mouseClick(bar->selectAllToggle(), Qt::LeftButton);
     refresh();
     EXPECT_TRUE(m.list().isSelectionMode());
