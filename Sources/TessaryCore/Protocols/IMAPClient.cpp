@@ -41,16 +41,34 @@ std::string uidList(const std::vector<std::uint32_t>& uids) {
     return list;
 }
 
-// The UID SEARCH of searchAllUIDs (afterUID below UINT32_MAX).
-IMAPCommand uidSearchCommand(std::uint32_t afterUID) {
-    return afterUID == 0
-               ? IMAPCommand("UID SEARCH ALL")
-               : IMAPCommand("UID SEARCH UID " + std::to_string(std::uint64_t(afterUID) + 1) + ":*");
+// A UID SEARCH of a range, with the test its answer's UIDs pass: a server may answer with UIDs
+// outside the range ("n:*" includes the highest UID even when it lies below n).
+struct UIDSearch {
+    IMAPCommand command;
+    std::function<bool(std::uint32_t)> keeps;
+};
+
+// The search of searchAllUIDs (afterUID below UINT32_MAX).
+UIDSearch newerUIDSearch(std::uint32_t afterUID) {
+    return {afterUID == 0
+                ? IMAPCommand("UID SEARCH ALL")
+                : IMAPCommand("UID SEARCH UID " + std::to_string(std::uint64_t(afterUID) + 1) + ":*"),
+            [afterUID](std::uint32_t uid) { return uid > afterUID; }};
 }
 
-// The UID SEARCH of searchOlderUIDs (beforeUID above 1).
-IMAPCommand olderUIDSearchCommand(std::uint32_t beforeUID) {
-    return IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1));
+// The search of searchOlderUIDs (beforeUID above 1).
+UIDSearch olderUIDSearch(std::uint32_t beforeUID) {
+    return {IMAPCommand("UID SEARCH UID 1:" + std::to_string(beforeUID - 1)),
+            [beforeUID](std::uint32_t uid) { return uid < beforeUID; }};
+}
+
+// The search sent behind a mailbox to open, if it has one.
+std::optional<UIDSearch> searchBehind(const IMAPClient::MailboxToOpen& then) {
+    if (then.searchAfterUID)
+        return newerUIDSearch(*then.searchAfterUID);
+    if (then.searchBeforeUID && *then.searchBeforeUID >= 2)
+        return olderUIDSearch(*then.searchBeforeUID);
+    return std::nullopt;
 }
 
 // Whether `line` completes one of the commands sent ahead (an EXAMINE and its SEARCH); if so, its
@@ -461,9 +479,8 @@ IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchUIDs(const std::string& 
         return {examine(mailbox), {}};
     if (auto ahead = takeOpenedAhead(mailbox, afterUID))
         return std::move(*ahead);
-    return examineAndSearch(
-        mailbox, uidSearchCommand(afterUID), [afterUID](std::uint32_t uid) { return uid > afterUID; },
-        [&] { return searchAllUIDs(afterUID); });
+    const UIDSearch search = newerUIDSearch(afterUID);
+    return examineAndSearch(mailbox, search.command, search.keeps, [&] { return searchAllUIDs(afterUID); });
 }
 
 IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchOlderUIDs(const std::string& mailbox,
@@ -473,9 +490,9 @@ IMAPClient::ExaminedMailbox IMAPClient::examineAndSearchOlderUIDs(const std::str
         return {examine(mailbox), {}};
     if (auto ahead = takeOpenedAhead(mailbox, std::nullopt, beforeUID))
         return std::move(*ahead);
-    return examineAndSearch(
-        mailbox, olderUIDSearchCommand(beforeUID), [beforeUID](std::uint32_t uid) { return uid < beforeUID; },
-        [&] { return searchOlderUIDs(beforeUID); });
+    const UIDSearch search = olderUIDSearch(beforeUID);
+    return examineAndSearch(mailbox, search.command, search.keeps,
+                            [&] { return searchOlderUIDs(beforeUID); });
 }
 
 IMAPClient::ExaminedMailbox
@@ -564,17 +581,16 @@ std::vector<std::uint32_t> IMAPClient::searchAllUIDs(std::uint32_t afterUID) {
     // No UID lies above the largest one, and the range "4294967296:*" cannot be formed.
     if (afterUID == UINT32_MAX)
         return {};
-    // "n:*" includes the highest UID even when it lies below n.
-    return IMAPResponseParser::parseSearchUIDs(sendCommand(uidSearchCommand(afterUID)),
-                                               [afterUID](std::uint32_t uid) { return uid > afterUID; });
+    const UIDSearch search = newerUIDSearch(afterUID);
+    return IMAPResponseParser::parseSearchUIDs(sendCommand(search.command), search.keeps);
 }
 
 std::vector<std::uint32_t> IMAPClient::searchOlderUIDs(std::uint32_t beforeUID) {
     Lock lock(m_mutex);
     if (beforeUID < 2)
         return {};
-    auto responses = sendCommand(olderUIDSearchCommand(beforeUID));
-    return IMAPResponseParser::parseSearchUIDs(responses, [beforeUID](std::uint32_t uid) { return uid < beforeUID; });
+    const UIDSearch search = olderUIDSearch(beforeUID);
+    return IMAPResponseParser::parseSearchUIDs(sendCommand(search.command), search.keeps);
 }
 
 std::map<std::uint32_t, IMAPFlagState> IMAPClient::fetchFlags(std::uint32_t from, std::uint32_t to) {
@@ -618,14 +634,9 @@ std::optional<std::pair<std::string, std::string>> IMAPClient::sendMailboxToOpen
         return std::nullopt;
     std::pair<std::string, std::string> tags{nextTag(), {}};
     m_transport->writeLine(tags.first + " " + segments.front().text);
-    std::optional<IMAPCommand> search;
-    if (then.searchAfterUID)
-        search = uidSearchCommand(*then.searchAfterUID);
-    else if (then.searchBeforeUID && *then.searchBeforeUID >= 2)
-        search = olderUIDSearchCommand(*then.searchBeforeUID);
-    if (search) {
+    if (const std::optional<UIDSearch> search = searchBehind(then)) {
         tags.second = nextTag();
-        m_transport->writeLine(tags.second + " " + search->segments().front().text);
+        m_transport->writeLine(tags.second + " " + search->command.segments().front().text);
     }
     return tags;
 }
@@ -677,12 +688,8 @@ void IMAPClient::readMailboxToOpen(const MailboxToOpen& then, const std::pair<st
     if (!usable)
         return;
     ExaminedMailbox answer{.status = IMAPResponseParser::parseSelectStatus(examined)};
-    if (then.searchAfterUID)
-        answer.uids = IMAPResponseParser::parseSearchUIDs(
-            searched, [after = *then.searchAfterUID](std::uint32_t uid) { return uid > after; });
-    else if (then.searchBeforeUID)
-        answer.uids = IMAPResponseParser::parseSearchUIDs(
-            searched, [before = *then.searchBeforeUID](std::uint32_t uid) { return uid < before; });
+    if (const std::optional<UIDSearch> search = searchBehind(then))
+        answer.uids = IMAPResponseParser::parseSearchUIDs(searched, search->keeps);
     m_openedAhead = OpenedAhead{.request = then, .answer = std::move(answer)};
 }
 

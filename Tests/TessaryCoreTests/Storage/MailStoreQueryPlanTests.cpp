@@ -192,8 +192,9 @@ TEST_F(QueryPlanTest, EachIndexKeptServesAStatementOfTheStore) {
         std::vector<std::string> plans = recorder.plansOfStatementsHolding(c.fragment);
         ASSERT_FALSE(plans.empty());
         EXPECT_TRUE(holds(plans[0], c.plan)) << plans[0];
-        if (c.listed)
+        if (c.listed) {
             EXPECT_FALSE(holds(plans[0], "USE TEMP B-TREE FOR ORDER BY")) << plans[0];
+        }
         const std::string plan = c.plan;
         const size_t name = plan.find("INDEX ") + 6;
         served.insert(plan.substr(name, plan.find(' ', name) - name));
