@@ -3,6 +3,7 @@
 #include "ListColumnTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "PaintCounts.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/MessageList/AccountFilterPills.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include <unordered_map>
 
 namespace tessary::testing {
 namespace {
@@ -273,31 +273,6 @@ TEST_F(ListColumnTest, TheCelebrationsShowAllResetsOnlyWhatHidTheMail) {
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kInboxPerAccount); }));
 }
-
-// Counts the paint events each of some widgets receives.
-class PaintCounts : public QObject {
-public:
-    explicit PaintCounts(std::vector<QWidget*> widgets) : m_widgets(std::move(widgets)) {
-        for (QWidget* widget : m_widgets) widget->installEventFilter(this);
-    }
-    int of(QWidget* widget) const { return m_counts.contains(widget) ? m_counts.at(widget) : 0; }
-    int total() const {
-        int sum = 0;
-        for (const auto& [widget, count] : m_counts) sum += count;
-        return sum;
-    }
-    void reset() { m_counts.clear(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++m_counts[static_cast<QWidget*>(watched)];
-        return false;
-    }
-
-private:
-    std::vector<QWidget*> m_widgets;
-    std::unordered_map<QWidget*, int> m_counts;
-};
 
 TEST_F(ListColumnTest, ARefreshRepaintsOnlyTheControlsWhoseLookChanged) {
     MessageListView& column = open();

@@ -1,6 +1,7 @@
 // The sidebar's sections over a started view model: counters, saved searches, the account
 // section's header and commands, the tools, the sync footer and its menu, and the folder dialogs.
 #include "MailViewModelProbe.h"
+#include "PaintCounts.h"
 #include "SidebarFixture.h"
 
 #include "Models/MailRule.h"
@@ -35,6 +36,40 @@ TEST_F(SidebarSections, MailboxBadgesComeFromTheCountersAndOnlyTheInboxIsEmphasi
     EXPECT_TRUE(mailboxRow(Kind::unifiedArchive)->acceptsDrops());
     EXPECT_TRUE(mailboxRow(Kind::unifiedTrash)->acceptsDrops());
     EXPECT_FALSE(mailboxRow(Kind::unifiedInbox)->acceptsDrops());
+}
+
+TEST_F(SidebarSections, ARefreshRepaintsOnlyWhatChanged) {
+    open();
+    spinFor(std::chrono::milliseconds(300));
+    SidebarNavRow* inbox = mailboxRow(Kind::unifiedInbox);
+    SidebarNavRow* starred = mailboxRow(Kind::starred);
+    PaintCounts paints({sidebar.get(), inbox, starred, item()});
+
+    // A search typed over the list changes nothing the sidebar shows: neither its fill, its rows nor
+    // the account's header is painted again.
+    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("report"));
+    settle();
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(paints.total(), 0);
+
+    // A new count repaints its row.
+    MailViewModelProbe::setTotalStarred(*model, 5);
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return paints.of(starred) > 0; }));
+
+    // Another look changes the sidebar's own fill: all of it is painted again.
+    paints.reset();
+    model->preferences().setVisualVibe(
+        model->preferences().visualVibe() == VisualVibe::swiss ? VisualVibe::aurora : VisualVibe::swiss);
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return paints.of(sidebar.get()) > 0 && paints.of(inbox) > 0; }));
+
+    // The account's header draws its texts in the language's fonts: another language repaints it.
+    spinFor(std::chrono::milliseconds(300));
+    paints.reset();
+    L10n::shared().setPreference(AppLanguage::en);
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return paints.of(item()) > 0; }));
 }
 
 TEST_F(SidebarSections, EnglishTitlesOfTheMailboxesAndSections) {

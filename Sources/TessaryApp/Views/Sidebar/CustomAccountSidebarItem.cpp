@@ -166,25 +166,39 @@ void AccountHeaderRow::setContent(const MailAccount& account, const QString& nam
         m_badgeText = badgeText;
         m_badgeColor = badgeColor;
     }
+    const QString address = QString::fromStdString(account.emailAddress);
+    // The row paints its texts and its fill; the chevron, the badge and the accessories paint
+    // themselves. Its fonts and its demo tag follow the language.
+    const ResolvedLanguage language = L10n::shared().resolvedLanguage();
+    const bool looksTheSame = name == m_name && address == m_address && account.isDemo == m_isDemo &&
+                              isSelected == m_isSelected && language == m_paintedLanguage;
     m_name = name;
-    m_address = QString::fromStdString(account.emailAddress);
+    m_address = address;
     m_isDemo = account.isDemo;
     m_isSelected = isSelected;
+    m_paintedLanguage = language;
     m_chevron->setToolTip(t(isExpanded ? "收起文件夹" : "展开文件夹"));
     m_errorButton->setToolTip(t("点击查看同步错误并重试"));
     if (isExpanded != m_isExpanded || !animateChevron)
         m_chevron->setRotation(isExpanded ? 90 : 0, animateChevron ? kExpandMs : 0);
     m_isExpanded = isExpanded;
     placeChildren();
-    update();
+    if (!looksTheSame)
+        update();
 }
 
 void AccountHeaderRow::setAccessory(bool spinner, bool errorButton, const QString& count) {
+    const bool showsError = !spinner && errorButton;
+    const QString shownCount = (spinner || errorButton) ? QString() : count;
+    // Where the texts end depends on which accessory shows.
+    const bool looksTheSame = spinner == m_spinner->isVisibleTo(this) &&
+                              showsError == m_errorButton->isVisibleTo(this) && shownCount == m_count;
     m_spinner->setVisible(spinner);
-    m_errorButton->setVisible(!spinner && errorButton);
-    m_count = (spinner || errorButton) ? QString() : count;
+    m_errorButton->setVisible(showsError);
+    m_count = shownCount;
     placeChildren();
-    update();
+    if (!looksTheSame)
+        update();
 }
 
 QRect AccountHeaderRow::selectableRect() const {

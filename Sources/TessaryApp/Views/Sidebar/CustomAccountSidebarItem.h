@@ -4,6 +4,7 @@
 // nothing itself: the sidebar hands it the inputs and the callbacks.
 #pragma once
 
+#include "Localization/AppLanguage.h"
 #include "Models/MailAccount.h"
 #include "Models/MailFolder.h"
 #include "ViewModels/ViewModelRecords.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,7 @@ private:
     bool m_isHovered = false;
     bool m_pressedInside = false;
     QString m_count;
+    std::optional<ResolvedLanguage> m_paintedLanguage; // the language its texts were last set in
 };
 
 class CustomAccountSidebarItem : public QWidget {

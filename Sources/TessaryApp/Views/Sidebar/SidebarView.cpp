@@ -210,7 +210,13 @@ void SidebarView::refresh() {
     refreshAccounts();
     refreshTools();
     refreshFooter();
-    update();
+    // The rows repaint themselves when what they show changes. The view itself paints only its
+    // fill, which follows the look (and the palette, which repaints it on its own).
+    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    if (vibe != m_filledVibe) {
+        m_filledVibe = vibe;
+        update();
+    }
 }
 
 // ---- Unified mailboxes

@@ -143,6 +143,8 @@ private:
 
     MailViewModel& m_viewModel;
     bool m_refreshQueued = false;
+    // The look the view's own fill was last asked to paint with.
+    std::optional<VisualVibe> m_filledVibe;
 
     QScrollArea* m_scroll;
     SidebarSectionTitle* m_mailboxHeader = nullptr;
