@@ -104,6 +104,22 @@ std::string L10n::t(std::string_view key) const {
     return linuxKeyCaption(QString::fromUtf8(found.data(), qsizetype(found.size()))).toStdString();
 }
 
+QString L10n::fill(const QString& text, const QStringList& values) {
+    QString filled;
+    filled.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar next = at + 1 < text.size() ? text[at + 1] : QChar();
+        const int place = next.unicode() >= u'1' && next.unicode() <= u'9' ? next.unicode() - u'0' : 0;
+        if (text[at] == u'%' && place > 0 && place <= values.size()) {
+            filled += values[place - 1];
+            ++at;
+        } else {
+            filled += text[at];
+        }
+    }
+    return filled;
+}
+
 QString L10n::pick(const QString& chinese, const QString& english, const QString& japanese) const {
     return pick(resolvedLanguage(), chinese, english, japanese);
 }

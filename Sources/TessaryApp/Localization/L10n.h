@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tessary {
 
@@ -43,6 +44,18 @@ public:
     QString t(const QString& key) const;
     std::string t(std::string_view key) const;
 
+    // A text that carries values: the row of `key` (the Chinese text with numbered places, "%1",
+    // "%2", …) in the language in effect, its places filled with the values in one pass, so a value
+    // that itself holds "%1" or a key sign is shown as it is. A number is written in digits only.
+    template <typename... Values>
+    QString t(const QString& key, const Values&... values) const {
+        return fill(t(key), {placeValue(values)...});
+    }
+
+    // Fills the numbered places of `text` (%1 to %9) with `values` in one pass; a place without a
+    // value stays as written.
+    static QString fill(const QString& text, const QStringList& values);
+
     // One of three variants of a text built where it is used, by the language in effect.
     QString pick(const QString& chinese, const QString& english, const QString& japanese) const;
     // The variant of a given language.
@@ -57,6 +70,15 @@ signals:
     void preferenceChanged(tessary::AppLanguage preference);
 
 private:
+    static QString placeValue(const QString& value) { return value; }
+    static QString placeValue(const char* value) { return QString::fromUtf8(value); }
+    static QString placeValue(const std::string& value) { return QString::fromStdString(value); }
+    template <typename Number>
+        requires std::is_arithmetic_v<Number>
+    static QString placeValue(Number value) {
+        return QString::number(value);
+    }
+
     std::function<QStringList()> m_preferredLanguages;
     AppLanguage m_preference = AppLanguage::system;
 };

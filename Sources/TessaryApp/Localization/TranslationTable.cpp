@@ -1,5 +1,6 @@
 // The translation table: Chinese key, English, Japanese; in table order, grouped by screen.
-// A row has no placeholder to fill and no line break; braces name template variables shown as written.
+// A row has no line break; braces name template variables shown as written. A text that carries
+// values writes its places as %1, %2, … in every language (L10n::t with values fills them).
 #include "Localization/TranslationTable.h"
 
 namespace tessary {
@@ -705,6 +706,7 @@ constexpr TranslationRow rows[] = {
     {"本周", "This Week", "今週"},
     {"更早", "Earlier", "それ以前"},
     // Banners
+    {"设置标签失败：%1", "Could not set the label: %1", "ラベルを設定できませんでした：%1"},
     {"当前列表已全部是已读状态", "All visible messages are already read", "表示中のメールはすべて既読です"},
     {"已清除颜色标签", "Color label cleared", "カラーラベルを解除しました"},
     {"已清除待办提醒", "Reminder cleared", "リマインダーを解除しました"},

@@ -84,5 +84,43 @@ TEST_F(TextLookup, TableHitsInEnglishAndJapanese) {
     }
 }
 
+TEST_F(TextLookup, ValuesFillTheNumberedPlacesOfTheRowInEffect) {
+    L10n l10n;
+    const QString key = QStringLiteral("设置标签失败：%1");
+    const QString error = QStringLiteral("database is locked");
+    l10n.setPreference(AppLanguage::zhHans);
+    EXPECT_EQ(l10n.t(key, error), QStringLiteral("设置标签失败：database is locked"));
+    l10n.setPreference(AppLanguage::en);
+    EXPECT_EQ(l10n.t(key, error), QStringLiteral("Could not set the label: database is locked"));
+    l10n.setPreference(AppLanguage::ja);
+    EXPECT_EQ(l10n.t(key, error), QStringLiteral("ラベルを設定できませんでした：database is locked"));
+
+    // A value is put in as it is: its own places and key signs are not read again.
+    l10n.setPreference(AppLanguage::en);
+    EXPECT_EQ(l10n.t(key, QStringLiteral("%1 ⌘Z %2")), QStringLiteral("Could not set the label: %1 ⌘Z %2"));
+    // A key without a row still has its places filled.
+    EXPECT_EQ(l10n.t(QStringLiteral("未知：%1"), 3), QStringLiteral("未知：3"));
+}
+
+TEST(TextFill, PlacesAreFilledByNumberInOnePass) {
+    struct Case {
+        const char* text;
+        QStringList values;
+        const char* filled;
+    };
+    const Case cases[] = {
+        {"%2 之后是 %1", {QStringLiteral("a"), QStringLiteral("b")}, "b 之后是 a"},
+        {"%1%1", {QStringLiteral("x")}, "xx"},
+        {"%1 与 %3", {QStringLiteral("a")}, "a 与 %3"}, // a place without a value stays
+        {"100% 完成 %0 %", {QStringLiteral("a")}, "100% 完成 %0 %"},
+        {"%1", {QStringLiteral("%2"), QStringLiteral("b")}, "%2"},
+        {"%12", {QStringLiteral("a")}, "a2"}, // places run from %1 to %9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(L10n::fill(QString::fromUtf8(c.text), c.values), QString::fromUtf8(c.filled));
+    }
+}
+
 } // namespace
 } // namespace tessary

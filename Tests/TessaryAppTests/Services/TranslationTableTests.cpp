@@ -23,7 +23,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 TEST(TranslationTable, EveryRowIsCompleteAndEveryKeyDistinct) {
     const auto rows = translationRows();
-    EXPECT_EQ(rows.size(), 693u);
+    EXPECT_EQ(rows.size(), 694u);
     std::set<std::string_view> keys;
     for (const TranslationRow& row : rows) {
         SCOPED_TRACE(row.key);
@@ -56,6 +56,30 @@ TEST(TranslationTable, TextsFollowTheFormOfTheirKeys) {
             EXPECT_NE(japanese.find(chord), std::string_view::npos) << chord;
         }
     }
+}
+
+// A text that carries values has the same numbered places in every language, each once, so no
+// value is dropped or shown twice in a translation.
+TEST(TranslationTable, EveryTextHasTheNumberedPlacesOfItsKey) {
+    const std::regex place("%[1-9]");
+    const auto places = [&](std::string_view text) {
+        std::multiset<std::string> found;
+        const std::string copy(text);
+        for (std::sregex_iterator match(copy.begin(), copy.end(), place), end; match != end; ++match)
+            found.insert(match->str());
+        return found;
+    };
+    int rowsWithPlaces = 0;
+    for (const TranslationRow& row : translationRows()) {
+        SCOPED_TRACE(row.key);
+        const auto keyPlaces = places(row.key);
+        EXPECT_EQ(places(row.english), keyPlaces);
+        EXPECT_EQ(places(row.japanese), keyPlaces);
+        EXPECT_EQ(std::set<std::string>(keyPlaces.begin(), keyPlaces.end()).size(), keyPlaces.size());
+        if (!keyPlaces.empty())
+            ++rowsWithPlaces;
+    }
+    EXPECT_GT(rowsWithPlaces, 0);
 }
 
 // This build runs on Linux: no text sends the user to a macOS facility. The iCloud Drive rows stay
