@@ -19,6 +19,9 @@ endif()
 if(NOT PROJECT_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$" OR NOT TESSARY_BUILD_NUMBER MATCHES "^[0-9]+$")
   message(FATAL_ERROR "The version is three numbers (${PROJECT_VERSION}) and the build number digits (${TESSARY_BUILD_NUMBER})")
 endif()
+if(NOT TESSARY_RELEASE_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+  message(FATAL_ERROR "The release date is YYYY-MM-DD (${TESSARY_RELEASE_DATE})")
+endif()
 
 set(TESSARY_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/TessaryBuildConfig.h.in"

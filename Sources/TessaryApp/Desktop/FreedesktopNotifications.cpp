@@ -4,11 +4,16 @@
 
 #include "Localization/L10n.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -21,6 +26,33 @@ const QString notificationPath = QStringLiteral("/org/freedesktop/Notifications"
 const QString notificationInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString launcherInterface = QStringLiteral("com.canonical.Unity.LauncherEntry");
 const QString launcherService = QStringLiteral("com.canonical.Unity");
+
+// The "image-data" hint: width, height, row stride, alpha, bits per sample, channels, RGBA bytes.
+struct NotificationImage {
+    QImage image;
+};
+
+} // namespace
+} // namespace tessary
+
+Q_DECLARE_METATYPE(tessary::NotificationImage)
+
+namespace tessary {
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const NotificationImage& picture) {
+    const QImage rgba = picture.image.convertToFormat(QImage::Format_RGBA8888);
+    argument.beginStructure();
+    argument << rgba.width() << rgba.height() << int(rgba.bytesPerLine()) << true << 8 << 4
+             << QByteArray(reinterpret_cast<const char*>(rgba.constBits()), rgba.sizeInBytes());
+    argument.endStructure();
+    return argument;
+}
+
+// Only sent, never received.
+const QDBusArgument& operator>>(const QDBusArgument& argument, NotificationImage&) { return argument; }
+
+constexpr int notificationImageSide = 64;
 
 QString senderLabel(const MailMessage& message) {
     return QString::fromStdString(message.from.name && !message.from.name->empty() ? *message.from.name
@@ -35,6 +67,12 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QString 
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(notificationService, notificationPath, notificationInterface,
                   QStringLiteral("NotificationClosed"), this, SLOT(onNotificationClosed(uint, uint)));
+}
+
+QString FreedesktopNotifications::notificationIconName() const {
+    QString name = m_desktopEntry;
+    name.remove(QStringLiteral(".desktop"));
+    return !name.isEmpty() && QIcon::hasThemeIcon(name) ? name : QString();
 }
 
 bool FreedesktopNotifications::serviceAvailable() const {
@@ -123,11 +161,20 @@ void FreedesktopNotifications::post(const Content& content) {
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString(m_desktopEntry).remove(QStringLiteral(".desktop")));
     hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
+    const QString iconName = notificationIconName();
+    if (iconName.isEmpty()) {
+        const QImage image = QGuiApplication::windowIcon().pixmap(notificationImageSide).toImage();
+        if (!image.isNull()) {
+            static const QMetaType registered = qDBusRegisterMetaType<NotificationImage>();
+            (void)registered;
+            hints.insert(QStringLiteral("image-data"), QVariant::fromValue(NotificationImage{image}));
+        }
+    }
     // Every notification passes here: while locked, nothing of the message reaches the desktop
     // (no sender, subject or snippet, so no one-time code either).
     const QString summary = m_privacyLocked ? content.lockedTitle : content.title;
     const QString body = m_privacyLocked ? content.lockedBody.toHtmlEscaped() : notificationBody(content);
-    call << QStringLiteral("Tessary") << uint(0) << QStringLiteral("mail-unread") << summary << body
+    call << QStringLiteral("Tessary") << uint(0) << iconName << summary << body
          << QStringList{QStringLiteral("default"), L10n::shared().t(QStringLiteral("打开"))} << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const std::string messageId = content.messageId;

@@ -22,7 +22,7 @@ class FreedesktopNotifications final : public QObject, public DesktopNotificatio
 public:
     // `desktopEntry` names the application's .desktop file for the launcher's count.
     explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                      QString desktopEntry = QStringLiteral("tessary.desktop"),
+                                      QString desktopEntry = QStringLiteral("com.tessary.Tessary.desktop"),
                                       QObject* parent = nullptr);
 
     // Nothing to ask on this desktop: the notification service shows what it is sent.
@@ -53,6 +53,11 @@ public:
 
     // Whether a notification service is on the bus (notifications work wherever one is).
     bool serviceAvailable() const;
+
+    // The icon a notification names: the desktop entry's name (the icon theme's name of the
+    // program's icon, as the install puts it down) when the icon theme has it, else empty, and
+    // the application's window icon then goes in the "image-data" hint.
+    QString notificationIconName() const;
 
 private slots:
     void onActionInvoked(uint notificationId, const QString& actionKey);

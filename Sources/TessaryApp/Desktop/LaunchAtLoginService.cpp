@@ -58,7 +58,7 @@ std::optional<QString> LaunchAtLoginService::writeEntry(bool minimized) const {
     if (m_executablePath.isEmpty() || !XdgAutostartEntry::execValue(arguments))
         return unresolvedExecutableDescription();
     try {
-        entry().write(QStringLiteral("Tessary"), arguments);
+        entry().write(QStringLiteral("Tessary"), arguments, QString::fromLatin1(entryIconName));
     } catch (const std::exception& error) {
         return QString::fromLocal8Bit(error.what());
     }

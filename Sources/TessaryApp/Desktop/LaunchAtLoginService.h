@@ -28,6 +28,8 @@ class LaunchAtLoginService : public QObject {
 public:
     static constexpr const char* launchMinimizedKey = "tessary.launchAtLogin.minimized";
     static constexpr const char* entryFileName = "com.tessary.autostart.desktop";
+    // The icon the entry names: the application's own, from the icon theme.
+    static constexpr const char* entryIconName = "com.tessary.Tessary";
 
     // The instance the application uses, created on first use, running this executable.
     static LaunchAtLoginService& shared();

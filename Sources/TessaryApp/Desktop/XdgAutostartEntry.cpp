@@ -126,21 +126,23 @@ std::optional<QString> XdgAutostartEntry::execValue(const QStringList& arguments
     return escapedStringValue(quoted.join(u' '));
 }
 
-std::optional<QString> XdgAutostartEntry::contents(const QString& name, const QStringList& arguments) {
+std::optional<QString> XdgAutostartEntry::contents(const QString& name, const QStringList& arguments,
+                                                   const QString& icon) {
     const auto exec = execValue(arguments);
     if (!exec)
         return std::nullopt;
+    const QString iconLine = icon.isEmpty() ? QString() : QStringLiteral("Icon=") + escapedStringValue(icon) + u'\n';
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Version=1.0\n"
                           "Name=") +
-           escapedStringValue(name) + QStringLiteral("\nExec=") + *exec +
-           QStringLiteral("\nTerminal=false\n"
+           escapedStringValue(name) + QStringLiteral("\nExec=") + *exec + u'\n' + iconLine +
+           QStringLiteral("Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n");
 }
 
-void XdgAutostartEntry::write(const QString& name, const QStringList& arguments) const {
-    const auto text = contents(name, arguments);
+void XdgAutostartEntry::write(const QString& name, const QStringList& arguments, const QString& icon) const {
+    const auto text = contents(name, arguments, icon);
     if (!text)
         throw std::system_error(EINVAL, std::generic_category(), "the command cannot be written as a desktop entry");
     const std::filesystem::path folder = autostartDirectory().toStdString();

@@ -22,7 +22,8 @@ public:
 
     // Writes the entry atomically, creating the folder (mode 0700) if needed; throws
     // std::system_error on a file-system failure. The arguments must be representable (execValue).
-    void write(const QString& name, const QStringList& arguments) const;
+    // `icon` is an icon theme name; empty: no Icon key.
+    void write(const QString& name, const QStringList& arguments, const QString& icon = {}) const;
     // Removing a missing entry succeeds; other failures throw std::system_error.
     void remove() const;
 
@@ -31,7 +32,8 @@ public:
     // control character the format cannot carry (other than tab, line feed and carriage return).
     static std::optional<QString> execValue(const QStringList& arguments);
     // The whole file.
-    static std::optional<QString> contents(const QString& name, const QStringList& arguments);
+    static std::optional<QString> contents(const QString& name, const QStringList& arguments,
+                                           const QString& icon = {});
 
 private:
     QString m_fileName;

@@ -11,6 +11,7 @@
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
+#include "Views/DesignSystem/TessaryLogoMark.h"
 #include "Views/MainWindow/UpdateRows.h"
 
 #include <QAction>
@@ -72,9 +73,9 @@ QString MenuBarExtra::languageMenuTitle(ResolvedLanguage language) {
                       QStringLiteral("言語 / Language / 语言"));
 }
 
-std::string_view MenuBarExtra::labelSymbol(std::int64_t unread, bool updateReady) {
+std::optional<std::string_view> MenuBarExtra::labelSymbol(std::int64_t, bool updateReady) {
     if (updateReady) return "arrow.down.circle.fill";
-    return unread > 0 ? "envelope.badge.fill" : "envelope.fill";
+    return std::nullopt;
 }
 
 std::optional<QString> MenuBarExtra::labelCount(std::int64_t unread) {
@@ -90,7 +91,10 @@ QImage MenuBarExtra::renderLabel(std::int64_t unread, int side, const QColor& co
     const std::optional<QString> count = labelCount(unread);
     // A tray icon is square: the number sits on a badge over the symbol's corner instead of
     // beside it, where the host would shrink it away.
-    SystemSymbol::draw(painter, QRectF(0, 0, side, side), labelSymbol(unread, updateReady), side * 0.78, color);
+    if (const auto symbol = labelSymbol(unread, updateReady))
+        SystemSymbol::draw(painter, QRectF(0, 0, side, side), *symbol, side * 0.78, color);
+    else
+        painter.drawPixmap(QRect(0, 0, side, side), TessaryLogoMark::applicationIcon().pixmap(side, side));
     if (count) {
         QFont font = systemFont(side * 0.42, QFont::DemiBold);
         const QFontMetricsF metrics(font);

@@ -35,11 +35,12 @@ public:
     // The first line of the menu for `unread` messages.
     static QString headerText(ResolvedLanguage language, std::int64_t unread);
     static QString languageMenuTitle(ResolvedLanguage language);
-    // The icon's symbol and the number drawn beside it (none below 1, at most 99).
-    // A staged update waiting for its restart shows before the mail state.
-    static std::string_view labelSymbol(std::int64_t unread, bool updateReady = false);
+    // The icon's symbol and the number drawn over its corner (none below 1, at most 99). The
+    // symbol is none where the icon is the application's own (the mail state); a staged update
+    // waiting for its restart shows its symbol instead.
+    static std::optional<std::string_view> labelSymbol(std::int64_t unread, bool updateReady = false);
     static std::optional<QString> labelCount(std::int64_t unread);
-    // The icon as drawn, `side` pixels square, in `color`.
+    // The icon as drawn, `side` pixels square; a symbol in `color`.
     static QImage renderLabel(std::int64_t unread, int side, const QColor& color, bool updateReady = false);
 
     // Shows the update item (restart into the staged release, or check) for this service.

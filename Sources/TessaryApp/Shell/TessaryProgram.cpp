@@ -142,7 +142,8 @@ int runTessaryProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tessary"));
     QApplication::setApplicationName(QStringLiteral("Tessary"));
-    QApplication::setDesktopFileName(QStringLiteral("com.tessary.Tessary"));
+    QApplication::setDesktopFileName(QString::fromLatin1(TessaryLogoMark::applicationIconName));
+    TessaryLogoMark::addInstalledIconFolder(QCoreApplication::applicationDirPath());
     QApplication::setWindowIcon(TessaryLogoMark::applicationIcon());
 
     const QStringList arguments = QApplication::arguments();

@@ -41,26 +41,44 @@ QString tarProgram() {
     return found.isEmpty() ? QStringLiteral("/usr/bin/tar") : found;
 }
 
-// Unpacks the verified package into `folder`/`name` beside it: tar from an argument list, never a
-// shell. The result must be an install folder: bin/Tessary and the marker.
+// Unpacks the verified package beside `app` and moves its one top-level folder (Tessary-<version>/,
+// as `make package` lays it out) to `app`: tar from an argument list, never a shell. The folder
+// must be an install folder: bin/Tessary and the marker.
 StageResult unpack(const fs::path& package, const fs::path& app) {
-    fs::create_directory(app);
+    const fs::path unpacked = fs::path(app).concat(".unpacking");
+    std::error_code ignored;
+    fs::remove_all(unpacked, ignored);
+    fs::create_directory(unpacked);
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } cleanup{unpacked};
     QProcess tar;
     tar.setStandardInputFile(QProcess::nullDevice());
     tar.setStandardOutputFile(QProcess::nullDevice());
     tar.setStandardErrorFile(QProcess::nullDevice());
     tar.start(tarProgram(), {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("--no-same-owner"), QStringLiteral("-f"),
                              QString::fromStdString(package.string()), QStringLiteral("-C"),
-                             QString::fromStdString(app.string())});
+                             QString::fromStdString(unpacked.string())});
     if (!tar.waitForFinished(10 * 60 * 1000) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
         tar.kill();
         tar.waitForFinished();
         return StageResult::extractFailed;
     }
-    std::error_code ignored;
-    const bool complete = fs::is_regular_file(app / "bin" / "Tessary", ignored) &&
-                          fs::exists(app / AppUpdateService::installMarker, ignored);
-    return complete ? StageResult::success : StageResult::extractFailed;
+    // Exactly one entry, a folder (not a link to one elsewhere).
+    fs::directory_iterator entries(unpacked);
+    if (entries == fs::directory_iterator()) return StageResult::extractFailed;
+    const fs::directory_entry top = *entries;
+    if (++entries != fs::directory_iterator() || top.is_symlink() || !top.is_directory()) return StageResult::extractFailed;
+    const fs::path folder = top.path();
+    const bool complete = fs::is_regular_file(folder / "bin" / "Tessary", ignored) &&
+                          fs::exists(folder / AppUpdateService::installMarker, ignored);
+    if (!complete) return StageResult::extractFailed;
+    fs::rename(folder, app);
+    return StageResult::success;
 }
 
 QString describe(const std::exception& error) {

@@ -109,6 +109,11 @@ TEST_F(AppUpdateServiceTest, ReleasesThatDoNotVerifyStageNothing) {
              Case{"digest not the package's", {.wrongDigest = true}, "SHA-256 verification failed — update aborted"},
              Case{"version that is a path", {.version = "99.1.0/../../x"}, "Invalid update URL (HTTPS required) — update aborted"},
              Case{"package without the program", {.completePackage = false}, "Failed to verify or extract the update package"},
+             // The install folder is the tarball's one top-level folder, nothing else.
+             Case{"package without its folder", {.layout = testing::PackageLayout::contentsAtTop},
+                  "Failed to verify or extract the update package"},
+             Case{"package with a second folder", {.layout = testing::PackageLayout::twoFolders},
+                  "Failed to verify or extract the update package"},
          }) {
         SCOPED_TRACE(c.name);
         fs::remove_all(stagingFolder());

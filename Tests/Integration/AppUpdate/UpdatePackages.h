@@ -9,6 +9,7 @@
 #include "Platform/Files.h"
 #include "Platform/Json.h"
 #include "Platform/Uuid.h"
+#include "Update/UpdatePackage.h"
 #include "ViewModels/AppUpdateService.h"
 
 #include "QtTestSupport.h"
@@ -47,14 +48,39 @@ inline void writeInstallFolder(const fs::path& folder, const std::string& versio
                             "#!/bin/sh\necho \"" + version + " $$\" >> '" + launchLog.string() + "'\nexec sleep 30\n", 0755);
 }
 
-// The tarball of such a folder, as `make package` lays it out (the folder's contents at the top).
+// How a package lays out its install folder.
+enum class PackageLayout {
+    // One top-level folder Tessary-<version>/, as `make package` lays it out.
+    versionFolder,
+    // The folder's contents at the top of the tarball, with no folder of their own.
+    contentsAtTop,
+    // Two top-level folders, the install folder and another.
+    twoFolders,
+};
+
+// The tarball of such a folder.
 inline std::string installTarball(const fs::path& work, const std::string& version, const fs::path& launchLog,
-                                  bool complete = true) {
+                                  bool complete = true, PackageLayout layout = PackageLayout::versionFolder) {
     const std::string name = "package-" + Uuid::random().string();
-    const fs::path folder = work / name;
+    const fs::path parent = work / name;
+    // A version that cannot name a file (a refused release) still gets a package.
+    const fs::path folder = parent / ("Tessary-" + (update::isPlainVersionName(version) ? version : std::string("refused")));
     writeInstallFolder(folder, version, launchLog, complete);
     const fs::path tarball = work / (name + ".tar.gz");
-    EXPECT_EQ(runProgram({"/usr/bin/tar", "-czf", tarball.string(), "-C", folder.string(), "."}), 0);
+    std::vector<std::string> command{"/usr/bin/tar", "-czf", tarball.string()};
+    switch (layout) {
+    case PackageLayout::versionFolder:
+        command.insert(command.end(), {"-C", parent.string(), folder.filename().string()});
+        break;
+    case PackageLayout::contentsAtTop:
+        command.insert(command.end(), {"-C", folder.string(), "."});
+        break;
+    case PackageLayout::twoFolders:
+        fs::create_directories(parent / "extra");
+        command.insert(command.end(), {"-C", parent.string(), folder.filename().string(), "extra"});
+        break;
+    }
+    EXPECT_EQ(runProgram(command), 0);
     return files::readFile(tarball).value_or("");
 }
 
@@ -87,12 +113,13 @@ struct ReleaseOptions {
     // The feed's digest is not the package's.
     bool wrongDigest = false;
     bool completePackage = true;
+    PackageLayout layout = PackageLayout::versionFolder;
     std::optional<std::string> notes;
 };
 
 inline PublishedRelease publishRelease(const UpdateRig& rig, const fs::path& work, const fs::path& launchLog,
                                        const ReleaseOptions& options = {}) {
-    const std::string contents = installTarball(work, options.version, launchLog, options.completePackage);
+    const std::string contents = installTarball(work, options.version, launchLog, options.completePackage, options.layout);
     const std::string packagePath = rig.publish("Tessary-linux-" + Uuid::random().string() + ".tar.gz", contents);
     AppcastRelease release{
         .version = options.version,

@@ -172,7 +172,7 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
     EXPECT_EQ(ui.tray.currentLabel(), trayIconFor(true));
     EXPECT_NE(ui.tray.currentLabel(), trayIconFor(false)) << "the staged icon is not the mail icon";
     EXPECT_EQ(MenuBarExtra::labelSymbol(5, true), "arrow.down.circle.fill");
-    EXPECT_EQ(MenuBarExtra::labelSymbol(5, false), "envelope.badge.fill");
+    EXPECT_EQ(MenuBarExtra::labelSymbol(5, false), std::nullopt);
     // The check's own status line came as a plain banner of the window.
     ASSERT_TRUE(ui.model.presentation().bannerNotice());
     EXPECT_EQ(ui.model.presentation().bannerNotice()->message,

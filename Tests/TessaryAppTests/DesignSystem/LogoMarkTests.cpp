@@ -2,7 +2,11 @@
 // frame each is drawn in.
 #include "Views/DesignSystem/TessaryLogoMark.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -97,6 +101,54 @@ TEST(TessaryLogoMark, TheShippedImageIsReadOnceAndSharedByEveryMark) {
     const QRect covered = coveredArea(shown), square(18 - 13, 18 - 13, 64, 64);
     EXPECT_GT(covered.width(), square.width()) << "the gradient square was drawn";
     EXPECT_FALSE(TessaryLogoMark::applicationIcon().isNull());
+}
+
+// An icon theme in `root`: hicolor's index with one size, and the program's icon in it when `withIcon`.
+void writeIconTheme(const QString& root, bool withIcon) {
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/hicolor/48x48/apps")));
+    QFile index(root + QStringLiteral("/hicolor/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    index.close();
+    if (withIcon) {
+        ASSERT_TRUE(solid(QSize(48, 48), Qt::red)
+                        .save(root + QStringLiteral("/hicolor/48x48/apps/com.tessary.Tessary.png"), "PNG"));
+    }
+}
+
+// The window's, tray's and notifications' icon is the icon theme's, as the install puts it down,
+// and the bundled logo where the theme has none; an install's own icon folder is searched first.
+TEST(LogoMark, applicationIconComesFromTheIconThemeElseTheBundledLogo) {
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    testing::TemporaryDirectory work;
+    const QString root = QString::fromStdString(work.path().string());
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    writeIconTheme(root + QStringLiteral("/themed"), true);
+    QIcon::setThemeSearchPaths({root + QStringLiteral("/themed")});
+    const QIcon themed = TessaryLogoMark::applicationIcon();
+    EXPECT_EQ(themed.name(), QStringLiteral("com.tessary.Tessary"));
+    EXPECT_EQ(themed.pixmap(48, 48).toImage().pixelColor(24, 24), QColor(Qt::red));
+
+    writeIconTheme(root + QStringLiteral("/bare"), false);
+    QIcon::setThemeSearchPaths({root + QStringLiteral("/bare")});
+    const QIcon bundled = TessaryLogoMark::applicationIcon();
+    EXPECT_TRUE(bundled.name().isEmpty());
+    // The shipped 512-pixel logo.
+    EXPECT_TRUE(bundled.availableSizes().contains(TessaryLogoMark::bundledIcon().size()));
+
+    // An unpacked release: <install>/bin/Tessary finds <install>/share/icons before the desktop's.
+    writeIconTheme(root + QStringLiteral("/install/share/icons"), true);
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/install/bin")));
+    TessaryLogoMark::addInstalledIconFolder(root + QStringLiteral("/install/bin"));
+    EXPECT_EQ(QIcon::themeSearchPaths().value(0), root + QStringLiteral("/install/share/icons"));
+    EXPECT_EQ(TessaryLogoMark::applicationIcon().name(), QStringLiteral("com.tessary.Tessary"));
+    TessaryLogoMark::addInstalledIconFolder(root + QStringLiteral("/install/bin"));
+    EXPECT_EQ(QIcon::themeSearchPaths().count(root + QStringLiteral("/install/share/icons")), 1);
+
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
 }
 
 } // namespace

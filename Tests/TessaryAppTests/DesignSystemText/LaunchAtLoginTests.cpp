@@ -117,16 +117,18 @@ protected:
         return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/") +
                QLatin1String(LaunchAtLoginService::entryFileName);
     }
-    static QString execLine() {
+    // The value of `key` in the entry.
+    static QString entryValue(const QByteArray& key) {
         QFile file(entryPath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.startsWith("Exec="))
-                return QString::fromUtf8(line.mid(5));
+            if (line.startsWith(key + '='))
+                return QString::fromUtf8(line.mid(key.size() + 1));
         }
         return {};
     }
+    static QString execLine() { return entryValue("Exec"); }
 };
 
 TEST_F(LaunchAtLogin, EnablingWritesTheEntryAndDisablingRemovesIt) {
@@ -138,6 +140,8 @@ TEST_F(LaunchAtLogin, EnablingWritesTheEntryAndDisablingRemovesIt) {
     EXPECT_EQ(enabled.isEnabled, true);
     EXPECT_TRUE(service.isEnabled());
     EXPECT_EQ(execLine(), QStringLiteral(R"("/opt/Tessary Mail/Tessary" --minimized)"));
+    // The desktop shows the program's own icon for it, from the icon theme the install fills.
+    EXPECT_EQ(entryValue("Icon"), QStringLiteral("com.tessary.Tessary"));
 
     // Switching the minimized start rewrites the entry and is remembered.
     service.setLaunchMinimized(false);

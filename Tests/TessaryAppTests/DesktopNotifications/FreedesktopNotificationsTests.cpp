@@ -10,6 +10,7 @@
 #include "MailViewModelProbe.h"
 #include "PrivateSessionBus.h"
 #include "QtTestSupport.h"
+#include "TestSupport.h"
 
 #include <QSettings>
 
@@ -19,6 +20,12 @@
 #include <QDBusMessage>
 #include <QDBusArgument>
 #include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +46,8 @@ public:
         QString body;
         QStringList actions;
         uint id;
+        QString appIcon;
+        QVariantMap hints;
     };
     std::vector<Posted> posted;
 
@@ -48,7 +57,8 @@ public:
             return connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
         const QList<QVariant> args = message.arguments();
         const uint id = static_cast<uint>(posted.size()) + 41;
-        posted.push_back({args.value(3).toString(), args.value(4).toString(), args.value(5).toStringList(), id});
+        posted.push_back({args.value(3).toString(), args.value(4).toString(), args.value(5).toStringList(), id,
+                          args.value(2).toString(), qdbus_cast<QVariantMap>(args.value(6))});
         return connection.send(message.createReply(QVariant::fromValue(id)));
     }
 };
@@ -151,6 +161,48 @@ TEST(DesktopNotifications, PostsEscapedTextAndMapsAClickBackToItsMessage) {
     rig.click(rig.server.posted[0].id);
     ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
     EXPECT_EQ(opened, (QStringList{QStringLiteral("inbox::8"), QStringLiteral("inbox::7")}));
+}
+
+// A notification names the program's entry and its icon as the icon theme has it; where the theme
+// has none it carries the window icon's picture instead.
+TEST(DesktopNotifications, NameTheProgramsEntryAndIcon) {
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    testing::TemporaryDirectory work;
+    const QString root = QString::fromStdString(work.path().string());
+    for (const QString& theme : {QStringLiteral("/themed"), QStringLiteral("/bare")}) {
+        ASSERT_TRUE(QDir().mkpath(root + theme + QStringLiteral("/hicolor/48x48/apps")));
+        QFile index(root + theme + QStringLiteral("/hicolor/index.theme"));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    }
+    QImage picture(48, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(root + QStringLiteral("/themed/hicolor/48x48/apps/com.tessary.Tessary.png"), "PNG"));
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    NotificationRig rig;
+    ASSERT_TRUE(rig.serve());
+    FreedesktopNotifications notifications(rig.clientConnection);
+    QIcon::setThemeSearchPaths({root + QStringLiteral("/themed")});
+    notifications.notifyNewMail({mail("inbox::1", "Plan", "")}, QStringLiteral("Work"));
+    QIcon::setThemeSearchPaths({root + QStringLiteral("/bare")});
+    notifications.notifySnoozeReminder(mail("inbox::2", "Dentist", ""));
+    ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 2; }));
+
+    const auto& themed = rig.server.posted[0];
+    EXPECT_EQ(themed.appIcon, QStringLiteral("com.tessary.Tessary"));
+    EXPECT_EQ(themed.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.tessary.Tessary"));
+    EXPECT_FALSE(themed.hints.contains(QStringLiteral("image-data")));
+    const auto& bare = rig.server.posted[1];
+    EXPECT_TRUE(bare.appIcon.isEmpty());
+    EXPECT_EQ(bare.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.tessary.Tessary"));
+    EXPECT_TRUE(bare.hints.contains(QStringLiteral("image-data")));
+
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+    QGuiApplication::setWindowIcon(QIcon());
 }
 
 // What a notification would say of a message: its sender, its account, its subject and its code.

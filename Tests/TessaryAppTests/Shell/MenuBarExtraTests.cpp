@@ -10,11 +10,13 @@
 #include "Shell/AppDelegate.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
+#include "Views/DesignSystem/TessaryLogoMark.h"
 
 #include <QAction>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,19 +46,25 @@ TEST(MenuBarExtraTexts, HeaderByLanguageAndCount) {
     EXPECT_EQ(MenuBarExtra::languageMenuTitle(ResolvedLanguage::japanese), QStringLiteral("言語 / Language / 语言"));
 }
 
+// The mail state is the application's own icon, with the number over its corner.
 TEST(MenuBarExtraTexts, IconSymbolAndNumber) {
     struct Case {
         std::int64_t unread;
-        const char* symbol;
         std::optional<QString> number;
     };
-    for (const Case& c : {Case{0, "envelope.fill", std::nullopt}, Case{-3, "envelope.fill", std::nullopt},
-                          Case{1, "envelope.badge.fill", QStringLiteral("1")},
-                          Case{99, "envelope.badge.fill", QStringLiteral("99")},
-                          Case{250, "envelope.badge.fill", QStringLiteral("99")}}) {
-        EXPECT_EQ(MenuBarExtra::labelSymbol(c.unread), c.symbol) << c.unread;
+    for (const Case& c : {Case{0, std::nullopt}, Case{-3, std::nullopt}, Case{1, QStringLiteral("1")},
+                          Case{99, QStringLiteral("99")}, Case{250, QStringLiteral("99")}}) {
+        EXPECT_EQ(MenuBarExtra::labelSymbol(c.unread), std::nullopt) << c.unread;
         EXPECT_EQ(MenuBarExtra::labelCount(c.unread), c.number) << c.unread;
     }
+    const QImage label = MenuBarExtra::renderLabel(0, 64, Qt::black);
+    QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.drawPixmap(QRect(0, 0, 64, 64), TessaryLogoMark::applicationIcon().pixmap(64, 64));
+    painter.end();
+    EXPECT_EQ(label, icon);
+    EXPECT_NE(MenuBarExtra::renderLabel(3, 64, Qt::black), label) << "the count is drawn over it";
 }
 
 class MenuBarExtraMenu : public ::testing::Test {

@@ -2,6 +2,7 @@
 // stray ligature text.
 #include "Views/DesignSystem/SystemSymbol.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -230,6 +231,16 @@ constexpr Entry kTable[] = {
 // size of the text beside them.
 constexpr qreal kTextToIconScale = 1.2;
 
+// The font compiled into the program, registered with the application once, before the first
+// symbol font is made; the system's copy of the same family serves only when that fails.
+void registerBundledFont() {
+    static const bool registered = [] {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kBundledFontResource));
+        return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QString::fromLatin1(kFontFamily));
+    }();
+    (void)registered;
+}
+
 } // namespace
 
 std::span<const Entry> table() { return kTable; }
@@ -242,6 +253,7 @@ std::optional<std::string_view> ligature(std::string_view name) {
 }
 
 QFont font(qreal textPixelSize) {
+    registerBundledFont();
     QFont iconFont(QString::fromLatin1(kFontFamily));
     iconFont.setPixelSize(std::max(1, qRound(textPixelSize * kTextToIconScale)));
     iconFont.setStyleStrategy(QFont::NoFontMerging);

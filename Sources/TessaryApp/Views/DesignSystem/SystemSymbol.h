@@ -1,5 +1,6 @@
 // Symbol images named by text. Each symbol name the screens use maps to a ligature of the
-// Material Icons font (fonts-material-design-icons-iconfont), which draws it by that name.
+// Material Icons font (fonts-material-design-icons-iconfont, compiled into the program), which
+// draws it by that name.
 #pragma once
 
 #include <QColor>
@@ -27,6 +28,8 @@ std::span<const Entry> table();
 std::optional<std::string_view> ligature(std::string_view name);
 
 inline constexpr const char* kFontFamily = "Material Icons";
+// The font's file in the program's resources, registered on first use of font().
+inline constexpr const char* kBundledFontResource = ":/fonts/MaterialIcons-Regular.ttf";
 
 // The icon font at the size that matches a text font of `textPixelSize`.
 QFont font(qreal textPixelSize);

@@ -3,6 +3,8 @@
 #include "Views/DesignSystem/DesignPainting.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QtMath>
@@ -50,6 +52,8 @@ const QImage& TessaryLogoMark::bundledIcon() {
 }
 
 QIcon TessaryLogoMark::applicationIcon() {
+    const QString name = QString::fromLatin1(applicationIconName);
+    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
     if (!bundledIcon().isNull()) return QIcon(QPixmap::fromImage(bundledIcon()));
     QIcon icon;
     for (int side : {16, 32, 64, 128, 256}) {
@@ -62,6 +66,14 @@ QIcon TessaryLogoMark::applicationIcon() {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+void TessaryLogoMark::addInstalledIconFolder(const QString& programFolder) {
+    const QString folder = QDir::cleanPath(programFolder + QStringLiteral("/../share/icons"));
+    QStringList paths = QIcon::themeSearchPaths();
+    if (paths.contains(folder) || !QFileInfo(folder).isDir()) return;
+    paths.prepend(folder);
+    QIcon::setThemeSearchPaths(paths);
 }
 
 QRectF TessaryLogoMark::imageFrame(const QRectF& bounds, qreal size) {

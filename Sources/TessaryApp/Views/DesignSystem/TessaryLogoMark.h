@@ -1,5 +1,6 @@
 // The application's logo at a size its user asks for: the logo image shipped with the program, else
-// the application's icon, else a gradient square of its own. Also the window and launcher icon.
+// the application's icon, else a gradient square of its own. Also the window, tray and
+// notification icon.
 #pragma once
 
 #include <QIcon>
@@ -24,8 +25,14 @@ public:
     // The shipped logo (":/AppIconPreview.png"), read on first use and kept for the process; null when
     // it is missing or unreadable.
     static const QImage& bundledIcon();
-    // The bundled logo as an icon, else the gradient square; what the program sets as its window icon.
+    // The icon theme's name of the program's icon (the install puts it under share/icons/hicolor).
+    static constexpr const char* applicationIconName = "com.tessary.Tessary";
+    // The icon theme's icon of that name, else the bundled logo as an icon, else the gradient
+    // square; what the program sets as its window icon.
     static QIcon applicationIcon();
+    // Puts the icon folder of the program's own install (<program folder>/../share/icons) before
+    // the desktop's, so that an unpacked release finds its icon where it is.
+    static void addInstalledIconFolder(const QString& programFolder);
 
     // The frame of an image, 1.15 × size square, and of the gradient square, size × size, both
     // centred in `bounds`.
