@@ -1,5 +1,7 @@
 #include "Views/AccountSheet/AccountSheetForm.h"
 
+#include "Localization/L10n.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -9,6 +11,8 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string utf8(const QString& text) { return text.toStdString(); }
+// A preset's name as the person reads it; it becomes the account's name when none is typed.
+QString presetName(const ProviderPreset& preset) { return L10n::shared().t(qs(preset.name)); }
 
 } // namespace
 
@@ -57,7 +61,7 @@ void AccountSheetForm::takeServerSettings(const ProviderPreset& preset) {
 void AccountSheetForm::finishProviderChange(const ProviderPreset& preset) {
     loadRememberedOAuthClient(preset.id);
     // Filled only while empty: a name the user typed, or the first preset's, stays.
-    if (m_displayName.isEmpty()) setDisplayName(qs(preset.name));
+    if (m_displayName.isEmpty()) setDisplayName(presetName(preset));
     if (preset.id == "custom") setShowAdvancedServer(true);
 }
 
@@ -163,11 +167,27 @@ QString AccountSheetForm::effectiveOAuthClientSecret() const {
     return m_oauthClientSecret.trimmed();
 }
 
+bool AccountSheetForm::serverChangedSinceStored() const {
+    if (!m_editingAccount) return false;
+    const MailAccount& stored = *m_editingAccount;
+    const auto sameHost = [](const QString& typed, const std::string& kept) {
+        return typed.trimmed().compare(qs(kept), Qt::CaseInsensitive) == 0;
+    };
+    return !sameHost(m_imapHost, stored.imapHost) || m_imapPort != stored.imapPort || m_imapSecurity != stored.imapSecurity ||
+           !sameHost(m_smtpHost, stored.smtpHost) || m_smtpPort != stored.smtpPort || m_smtpSecurity != stored.smtpSecurity;
+}
+
+bool AccountSheetForm::needsPasswordForChangedServer() const {
+    return m_authMethod == AuthMethod::password && m_password.isEmpty() && serverChangedSinceStored();
+}
+
 bool AccountSheetForm::hasValidSecretForSubmit() const {
     if (m_authMethod == AuthMethod::oauth2)
         return m_oauthTokenBundle.has_value() || (m_editingAccount && m_editingAccount->authMethod == AuthMethod::oauth2);
-    // A blank field in edit mode keeps the stored secret; a single space is a password.
-    return m_editingAccount.has_value() || !m_password.isEmpty();
+    // A blank field in edit mode keeps the stored secret, but only for the servers it was stored
+    // for; a single space is a password.
+    if (!m_password.isEmpty()) return true;
+    return m_editingAccount.has_value() && !serverChangedSinceStored();
 }
 
 bool AccountSheetForm::canSubmit() const {
@@ -189,9 +209,10 @@ std::vector<std::string> AccountSheetForm::parseSenderAliases(const QString& tex
 
 MailAccount AccountSheetForm::buildAccountModel() const {
     MailAccount account;
-    account.id = m_editingAccount ? m_editingAccount->id : Uuid::random();
+    // One id for the sheet's whole life: saving again after a failure replaces, never adds.
+    account.id = m_editingAccount ? m_editingAccount->id : m_newAccountId;
     const QString name = m_displayName.trimmed();
-    account.displayName = name.isEmpty() ? ProviderCatalog::preset(m_selectedPresetId).name : utf8(name);
+    account.displayName = utf8(name.isEmpty() ? presetName(ProviderCatalog::preset(m_selectedPresetId)) : name);
     const QString address = m_emailAddress.trimmed();
     account.emailAddress = utf8(address);
     const QString login = m_username.trimmed();

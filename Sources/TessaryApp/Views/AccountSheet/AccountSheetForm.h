@@ -77,9 +77,15 @@ public:
     QString effectiveOAuthClientSecret() const;
 
     // A secret is there to test and save with: a sign-in's tokens (or the edited OAuth account's
-    // stored ones), a typed password (not trimmed), or the edited account's stored secret.
+    // stored ones), a typed password (not trimmed), or the edited account's stored secret while
+    // its servers are the ones it was stored for.
     bool hasValidSecretForSubmit() const;
     bool hasValidSecretForTest() const { return hasValidSecretForSubmit(); }
+    // The edited account's IMAP or SMTP host, port or security differs from the stored one.
+    bool serverChangedSinceStored() const;
+    // A blank password would send the stored one to a server it was not stored for: the person
+    // types it again.
+    bool needsPasswordForChangedServer() const;
     // An address with "@" and ".", both hosts filled (trimmed) and a secret.
     bool canSubmit() const;
     // The account the form describes; an edited account keeps its id, demo flag, last sync and
@@ -108,6 +114,8 @@ signals:
 
 private:
     std::optional<MailAccount> m_editingAccount;
+    // The id a new account is saved under, however often saving is tried.
+    Uuid m_newAccountId = Uuid::random();
     RememberedOAuthClientLoader m_loadRemembered;
     QString m_emailAddress;
 
