@@ -533,13 +533,16 @@ constexpr TranslationRow rows[] = {
     {"已内置官方 OAuth 2.0 授权配置，登录后自动填入邮箱并静默续期", "Built-in OAuth 2.0 configuration: your address is filled in after sign-in and access renews silently", "公式の OAuth 2.0 設定を内蔵。サインイン後にアドレスを自動入力し、自動で更新します"},
     {"自定义 Client ID", "Custom Client ID", "カスタム Client ID"},
     {"与该服务器的连接未加密，密码将以明文在网络上传输。仍要保存吗？", "The connection to this server is not encrypted: your password would cross the network in clear text. Save anyway?", "このサーバーとの接続は暗号化されていません。パスワードが平文でネットワークを流れます。保存しますか？"},
-    // Account sheet: the question before a test, the clear-text line, a changed server, save banners
+    // Account sheet: the question before a test, the clear-text line, a changed server, test results, save banners
     {"与该服务器的连接未加密，密码将以明文在网络上传输。仍要测试连通性吗？", "The connection to this server is not encrypted: your password would cross the network in clear text. Test anyway?", "このサーバーとの接続は暗号化されていません。パスワードが平文でネットワークを流れます。テストしますか？"},
     {"未加密：密码将以明文在网络上传输", "Not encrypted: your password crosses the network in clear text", "暗号化なし：パスワードが平文でネットワークを流れます"},
     {"请输入新服务器的密码", "Enter the password for the new server", "新しいサーバーのパスワードを入力"},
     {"服务器设置已更改：已保存的密码不会发往新的服务器，请重新输入密码", "Server settings changed: enter the password again, the saved one is not sent to a new server", "サーバー設定が変更されました：保存済みのパスワードは新しいサーバーに送信されないため、もう一度入力してください"},
     {"已保存邮箱账号「%1」", "Saved account \"%1\"", "アカウント「%1」を保存しました"},
     {"保存账号失败：%1", "Could not save the account: %1", "アカウントを保存できませんでした：%1"},
+    {"%1 连接与收件箱验证成功（发现 %2 个文件夹）", "%1 connection and inbox verified (%2 folders found)", "%1 の接続と受信トレイを確認しました（フォルダ %2 個）"},
+    {"SMTP 发信服务认证成功", "SMTP sending service signed in", "SMTP 送信サービスの認証に成功しました"},
+    {"SMTP XOAUTH2 发信服务认证成功", "SMTP XOAUTH2 sending service signed in", "SMTP XOAUTH2 送信サービスの認証に成功しました"},
     // Account sheet: provider presets (names, badges, sign-in guides and tips)
     {"QQ 邮箱 / Foxmail", "QQ Mail / Foxmail", "QQ メール / Foxmail"},
     {"QQ 邮箱需要使用 16 位授权码登录（非 QQ 密码）", "QQ Mail signs in with a 16-character authorization code (not your QQ password)", "QQ メールは 16 桁の認証コードでログインします（QQ のパスワードではありません）"},

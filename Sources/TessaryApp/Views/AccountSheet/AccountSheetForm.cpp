@@ -65,6 +65,26 @@ void AccountSheetForm::finishProviderChange(const ProviderPreset& preset) {
     if (preset.id == "custom") setShowAdvancedServer(true);
 }
 
+bool AccountSheetForm::isGuessedHost(const QString& host, bool imap, const QString& previousEmail) {
+    const QString trimmed = host.trimmed();
+    if (trimmed.isEmpty()) return true;
+    for (const ProviderPreset& preset : ProviderCatalog::all()) {
+        if (trimmed == qs(imap ? preset.imapHost : preset.smtpHost)) return true;
+    }
+    if (!previousEmail.contains(QLatin1Char('@'))) return false;
+    const ProviderDetection before = ProviderCatalog::detect(utf8(previousEmail));
+    return trimmed == qs(imap ? before.imapHost : before.smtpHost);
+}
+
+void AccountSheetForm::deriveHostsFromUnknownDomain(const QString& previousEmail) {
+    if (m_selectedPresetId != "custom" || !m_emailAddress.contains(QLatin1Char('@'))) return;
+    const ProviderDetection detection = ProviderCatalog::detect(utf8(m_emailAddress));
+    // A domain some preset knows keeps what was picked; so do hosts the person typed.
+    if (detection.preset.id != "custom" || detection.imapHost.empty()) return;
+    if (isGuessedHost(m_imapHost, true, previousEmail)) setImapHost(qs(detection.imapHost));
+    if (isGuessedHost(m_smtpHost, false, previousEmail)) setSmtpHost(qs(detection.smtpHost));
+}
+
 void AccountSheetForm::applyPreset(const ProviderPreset& preset, bool overrideHosts) {
     setSelectedPresetId(preset.id);
     if (overrideHosts) {
@@ -78,6 +98,9 @@ void AccountSheetForm::applyPreset(const ProviderPreset& preset, bool overrideHo
     setOauthTokenBundle(std::nullopt);
     setOauthError(std::nullopt);
     finishProviderChange(preset);
+    // The custom preset has no hosts of its own: for an address no preset knows they come from its
+    // domain, not from the preset picked before.
+    if (overrideHosts) deriveHostsFromUnknownDomain(m_emailAddress);
 }
 
 void AccountSheetForm::pickPreset(const ProviderPreset& preset) {
@@ -87,7 +110,10 @@ void AccountSheetForm::pickPreset(const ProviderPreset& preset) {
 
 void AccountSheetForm::handleEmailChange(const QString& oldEmail, const QString& newEmail) {
     if (m_username.isEmpty() || m_username == oldEmail) setUsername(newEmail);
-    if (m_manualPresetOverride) return;
+    if (m_manualPresetOverride) {
+        deriveHostsFromUnknownDomain(oldEmail);
+        return;
+    }
     if (!newEmail.contains(QLatin1Char('@'))) return;
     const ProviderDetection detection = ProviderCatalog::detect(newEmail.toStdString());
     const ProviderPreset& preset = detection.preset;

@@ -60,7 +60,8 @@ public:
     // A preset picked by hand: detection stops, then the preset is applied with its hosts.
     void pickPreset(const ProviderPreset& preset);
     // Runs on every change of the address (setEmailAddress calls it): the user name follows the
-    // address, and until a preset is picked by hand the provider is detected from it.
+    // address, and until a preset is picked by hand the provider is detected from it. With the
+    // custom preset picked, an address no preset knows still names its servers.
     void handleEmailChange(const QString& oldEmail, const QString& newEmail);
 
     // Fills the user's own OAuth client remembered for the preset's provider. The credentials
@@ -163,6 +164,11 @@ private:
     void takeServerSettings(const ProviderPreset& preset);
     // What applying and detecting share once the hosts are set.
     void finishProviderChange(const ProviderPreset& preset);
+    // With the custom preset in effect and an address at a domain no preset knows, hosts that no
+    // one typed become "imap." and "smtp." plus the domain.
+    void deriveHostsFromUnknownDomain(const QString& previousEmail);
+    // Empty, a preset's host, or the one derived from the previous address: nobody typed it.
+    static bool isGuessedHost(const QString& host, bool imap, const QString& previousEmail);
 };
 
 #undef TESSARY_ACCOUNT_FIELD

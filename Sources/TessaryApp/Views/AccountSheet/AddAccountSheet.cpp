@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,8 +29,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStringList>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,6 +43,11 @@ namespace {
 // Not named tr: inside the sheet's members QObject::tr would hide it and show the key.
 QString localized(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+// A button's text as it reads: an "&" in a translation ("Save & Sync") is no shortcut mark.
+QString buttonText(const QString& text) {
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 // A text of the provider catalogue (a preset's name, badge, guide, tip) in the interface language.
 QString catalogued(const std::string& text) { return L10n::shared().t(qs(text)); }
 
@@ -101,12 +109,22 @@ QLineEdit* portField(QWidget* parent, std::function<void(int)> apply) {
     return edit;
 }
 
-// At least 132 wide, and as wide as its longest option in the interface language.
+// At least 132 wide, and as wide as its longest option needs in the interface language.
 QComboBox* securityPicker(QWidget* parent, std::function<void(SecurityMode)> apply) {
     auto* picker = new QComboBox(parent);
-    picker->setMinimumWidth(132);
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (SecurityMode mode : allCases<SecurityMode>()) picker->addItem(localizedName(mode), static_cast<int>(mode));
+    int widest = 0;
+    for (SecurityMode mode : allCases<SecurityMode>()) {
+        picker->addItem(localizedName(mode), static_cast<int>(mode));
+        widest = std::max(widest, picker->fontMetrics().horizontalAdvance(localizedName(mode)));
+    }
+    // What the style keeps for its frame and arrow beside the text, measured on a wide picker.
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    option.rect = QRect(0, 0, 1000, picker->sizeHint().height());
+    const int chrome = 1000 - picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker).width();
+    picker->setMinimumWidth(std::max(132, widest + chrome + 2));
+    // The host field gives way, never the picker.
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(picker, &QComboBox::activated, picker, [picker, apply = std::move(apply)](int index) {
         apply(static_cast<SecurityMode>(picker->itemData(index).toInt()));
     });
@@ -140,6 +158,18 @@ bool isLoopbackHost(const std::string& host) {
     if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) name = name.mid(1, name.size() - 2);
     const QHostAddress address(name);
     return !address.isNull() && address.isLoopback();
+}
+
+// The engine words a passed check in Chinese; the sheet says it in the interface language. A
+// failure's text is the server's or the library's own and is shown as it came.
+QString diagnosticDetail(bool ok, const std::string& detail) {
+    const QString text = qs(detail);
+    if (!ok) return text;
+    static const QRegularExpression imapPassed(QStringLiteral("^(\\S+) 连接与收件箱验证成功（发现 (\\d+) 个文件夹）$"));
+    const QRegularExpressionMatch passed = imapPassed.match(text);
+    if (passed.hasMatch())
+        return L10n::shared().t(QStringLiteral("%1 连接与收件箱验证成功（发现 %2 个文件夹）"), passed.captured(1), passed.captured(2));
+    return L10n::shared().t(text);
 }
 
 bool sendsInClearText(SecurityMode security, const std::string& host) {
@@ -701,7 +731,7 @@ QWidget* AddAccountSheet::buildResultCard() {
         auto* texts = new QWidget(line);
         auto* textStack = column(texts, 2);
         textStack->addWidget(new SheetText(label, systemFont(12, QFont::DemiBold), kPrimary, texts));
-        auto* shown = new SheetText(qs(detail), captionFont(), kSecondary, texts, true);
+        auto* shown = new SheetText(diagnosticDetail(ok, detail), captionFont(), kSecondary, texts, true);
         shown->setObjectName(QStringLiteral("diagnosticDetail"));
         textStack->addWidget(shown);
         layout->addWidget(texts, 1);
@@ -717,11 +747,16 @@ void AddAccountSheet::refreshResultCard() {
     qDeleteAll(m_resultHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     m_resultHolder->setVisible(m_form->testResult().has_value());
     if (m_form->testResult()) {
+        // The result speaks for the settings in the form as it arrives.
+        m_testedKey = testedSettingsKey();
         QWidget* card = buildResultCard();
         m_resultHolder->layout()->addWidget(card);
         // The card is the form's last block, usually below the fold: bring it into view once the
         // form has laid it out.
-        QTimer::singleShot(0, card, [this, card] { m_scroll->ensureWidgetVisible(card, 0, 24); });
+        QTimer::singleShot(0, card, [this, card] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            m_scroll->ensureWidgetVisible(card, 0, 24);
+        });
     }
     refreshActions();
 }
@@ -767,7 +802,7 @@ QWidget* AddAccountSheet::buildActionBar() {
     connect(m_testButton, &QPushButton::clicked, this, [this] { runConnectionTest(); });
     line->addWidget(m_testButton);
     line->addStretch(1);
-    m_cancelButton = new QPushButton(localized("取消"), buttons);
+    m_cancelButton = new QPushButton(buttonText(localized("取消")), buttons);
     m_cancelButton->setObjectName(QStringLiteral("accountSheetCancel"));
     m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -787,11 +822,13 @@ QWidget* AddAccountSheet::buildActionBar() {
 void AddAccountSheet::refreshActions() {
     const bool canSubmit = m_form->canSubmit();
     m_testButton->setEnabled(canSubmit && !m_form->isTesting() && m_form->hasValidSecretForTest());
-    m_testButton->setText(m_form->isTesting() ? localized("检测中…") : localized("测试连通性"));
+    m_testButton->setText(buttonText(m_form->isTesting() ? localized("检测中…") : localized("测试连通性")));
     m_testButton->setIcon(m_form->isTesting() ? QIcon()
                                               : SystemSymbol::icon("antenna.radiowaves.left.and.right", secondaryLabel(palette())));
     m_saveButton->setEnabled(canSubmit && !m_form->isSaving());
-    m_saveButton->setText(m_form->isSaving() ? QStringLiteral("…") : localized("保存并同步"));
+    m_saveButton->setText(m_form->isSaving() ? QStringLiteral("…") : buttonText(localized("保存并同步")));
+    // What assistive technology reads is the text without the doubled sign.
+    m_saveButton->setAccessibleName(m_form->isSaving() ? QString() : localized("保存并同步"));
 }
 
 QString AddAccountSheet::testedSettingsKey() const {
@@ -828,7 +865,6 @@ QCoro::Task<> AddAccountSheet::runConnectionTest() {
     m_form->setIsTesting(false);
     // Settings changed while the test ran: its result answers a question nobody asks any more.
     if (testedSettingsKey() != key) co_return;
-    m_testedKey = key;
     m_form->setTestResult(result);
 }
 
@@ -845,9 +881,9 @@ QCoro::Task<bool> AddAccountSheet::confirmClearTextSecret(ClearTextUse use) {
                                              : localized("与该服务器的连接未加密，密码将以明文在网络上传输。仍要保存吗？"),
                                      QMessageBox::NoButton, this);
     question->setObjectName(QStringLiteral("accountSheetClearTextQuestion"));
-    QPushButton* go = question->addButton(testing ? localized("测试连通性") : localized("保存"), QMessageBox::AcceptRole);
+    QPushButton* go = question->addButton(buttonText(testing ? localized("测试连通性") : localized("保存")), QMessageBox::AcceptRole);
     go->setObjectName(testing ? QStringLiteral("clearTextTest") : QStringLiteral("clearTextSave"));
-    QPushButton* cancel = question->addButton(localized("取消"), QMessageBox::RejectRole);
+    QPushButton* cancel = question->addButton(buttonText(localized("取消")), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("clearTextCancel"));
     question->setDefaultButton(cancel);
     question->setEscapeButton(cancel);
