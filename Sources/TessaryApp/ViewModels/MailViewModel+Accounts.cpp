@@ -1,5 +1,7 @@
 // Accounts: saving with the first sync, removal with its secret and the demo workspace.
 #include "ViewModels/MailViewModel.h"
+#include "Localization/L10n.h"
+#include "ViewModels/FailureText.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/StorageArea.h"
 #include "ViewModels/UserCall.h"
@@ -31,18 +33,48 @@ QCoro::Task<bool> MailViewModel::saveAccount(MailAccount account, std::optional<
         std::optional<std::string> secret;
         if (password && !password->isEmpty()) secret = password->toStdString();
 
+        // The row and its secret are one: a vault that refuses the secret puts the row back as it
+        // was (a new account's row goes again), so no account is left without its password.
         auto write = [store, secrets = m_secretStore, account, secret] {
-            store->upsertAccount(account);
-            if (secret) secrets->savePassword(*secret, account.id);
+            store->runExclusive([&] {
+                std::optional<MailAccount> before;
+                if (secret) {
+                    for (MailAccount& stored : store->fetchAccounts())
+                        if (stored.id == account.id) before = std::move(stored);
+                }
+                store->upsertAccount(account);
+                if (!secret) return;
+                try {
+                    secrets->savePassword(*secret, account.id);
+                } catch (...) {
+                    if (before)
+                        store->upsertAccount(*before);
+                    else
+                        store->deleteAccount(account.id);
+                    throw;
+                }
+            });
         };
-        const QString failurePrefix = QStringLiteral("保存账号失败：");
-        if (!co_await attemptUserCall(write, failurePrefix, CallOwner::store)) co_return false;
+        std::optional<QString> failure;
+        try {
+            co_await onWorker(write);
+        } catch (const TessaryError& error) {
+            failure = failureText(error);
+        } catch (const std::exception& error) {
+            // The vault's file and cipher calls fail with the standard library's errors.
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!self || m_store != store) co_return false;
+        if (failure) {
+            m_presentation->showBanner(L10n::shared().t(QStringLiteral("保存账号失败：%1"), *failure), true);
+            co_return false;
+        }
 
         co_await reloadAll(true);
         if (!self || m_store != store) co_return false;
     }
     restartIMAPIdleWatchers();
-    m_presentation->showBanner(QStringLiteral("已保存邮箱账号「") + displayName(account) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已保存邮箱账号「%1」"), displayName(account)));
     // Not awaited: the first sync of a large mailbox takes minutes.
     followUpSavedAccount(std::move(account));
     co_return true;

@@ -1,6 +1,7 @@
 // The view model's account, folder and rule operations against the Dovecot rig: a saved account's
 // first sync and its watcher, removal, custom folders on the server and running the rules.
 #include "DovecotRig.h"
+#include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "Protocols/IMAPError.h"
 #include "Protocols/ModifiedUTF7.h"
@@ -41,10 +42,14 @@ protected:
         });
     }
     void SetUp() override {
+        // The banners below are the Chinese texts: the interface is in Chinese, whatever the
+        // machine's language.
+        L10n::shared().setPreference(AppLanguage::zhHans);
         finish(model.bootstrap());
         ASSERT_TRUE(model.accountsArea().hasBootstrapped());
         banners.clear();
     }
+    void TearDown() override { L10n::shared().setPreference(AppLanguage::system); }
 
     // A rig user's account saved through the model, with its first sync.
     MailAccount saveAccountOf(const std::string& user) {

@@ -4,6 +4,8 @@
 
 #include "OutgoingRig.h"
 
+#include "LoopbackPeer.h"
+
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
@@ -24,10 +26,86 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace tessary::testing {
 
 using namespace std::chrono_literals;
+
+// A mail server nobody should trust: it answers enough of IMAP or SMTP for a client to reach its
+// sign-in, refuses every sign-in, and records each line it was sent.
+class RecordingMailServer {
+public:
+    enum class Speaks { imap, smtp };
+    explicit RecordingMailServer(Speaks speaks)
+        : m_peer([this, speaks](int fd) { speaks == Speaks::imap ? imap(fd) : smtp(fd); }) {}
+
+    int port() const { return m_peer.port(); }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+    // A line that signs in (IMAP LOGIN or AUTHENTICATE, SMTP AUTH), or one that carries `secret`.
+    bool receivedSignInOr(const std::string& secret) const {
+        for (const std::string& line : lines()) {
+            std::string upper = line;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper.find(" LOGIN ") != std::string::npos || upper.find(" AUTHENTICATE") != std::string::npos ||
+                upper.rfind("AUTH ", 0) == 0 || (!secret.empty() && line.find(secret) != std::string::npos))
+                return true;
+        }
+        return false;
+    }
+    bool wasContacted() const { return !lines().empty(); }
+
+private:
+    void record(const std::string& line) {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(line);
+    }
+    void imap(int fd) {
+        LoopbackPeer::send(fd, "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] ready\r\n");
+        for (std::string line = LoopbackPeer::readLine(fd); !line.empty(); line = LoopbackPeer::readLine(fd)) {
+            record(line);
+            const std::string tag = line.substr(0, line.find(' '));
+            std::string command = line.substr(std::min(line.size(), tag.size() + 1));
+            command = command.substr(0, command.find(' '));
+            for (char& c : command) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (command == "CAPABILITY") {
+                LoopbackPeer::send(fd, "* CAPABILITY IMAP4rev1 AUTH=PLAIN\r\n" + tag + " OK done\r\n");
+            } else if (command == "LOGOUT") {
+                LoopbackPeer::send(fd, "* BYE\r\n" + tag + " OK bye\r\n");
+                return;
+            } else {
+                LoopbackPeer::send(fd, tag + " NO refused\r\n");
+            }
+        }
+    }
+    void smtp(int fd) {
+        LoopbackPeer::send(fd, "220 recorder ESMTP\r\n");
+        for (std::string line = LoopbackPeer::readLine(fd); !line.empty(); line = LoopbackPeer::readLine(fd)) {
+            record(line);
+            std::string upper = line;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper.rfind("EHLO", 0) == 0) {
+                LoopbackPeer::send(fd, "250-recorder\r\n250 AUTH PLAIN LOGIN\r\n");
+            } else if (upper.rfind("QUIT", 0) == 0) {
+                LoopbackPeer::send(fd, "221 bye\r\n");
+                return;
+            } else if (upper.rfind("AUTH", 0) == 0) {
+                LoopbackPeer::send(fd, "535 5.7.8 refused\r\n");
+            } else {
+                LoopbackPeer::send(fd, "502 not here\r\n");
+            }
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    LoopbackPeer m_peer;
+};
 
 class AccountSheetTest : public ::testing::Test {
 protected:
@@ -39,9 +117,13 @@ protected:
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
         store = std::make_shared<MailStore>(directory / "mail.sqlite");
-        auto engine = MailViewModelProbe::makeEngine(store, secrets, MailSyncEngine::Options{.makeSMTPClient = rigSMTPClient});
-        model =
-            std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets, engine), desktop.services());
+        rebuildModel(secrets, MailSyncEngine::Options{.makeSMTPClient = rigSMTPClient});
+    }
+    // The view model over the store with this vault and engine settings.
+    void rebuildModel(std::shared_ptr<SecretStore> vault, MailSyncEngine::Options options) {
+        model.reset();
+        auto engine = MailViewModelProbe::makeEngine(store, vault, std::move(options));
+        model = std::make_unique<MailViewModel>(MailWorkspace::over(store, vault, engine), desktop.services());
     }
     void TearDown() override {
         delete sheet.data();

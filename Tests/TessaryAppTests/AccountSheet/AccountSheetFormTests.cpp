@@ -1,6 +1,7 @@
 // The sheet's form on its own: detection from the typed address, presets picked by hand, the
 // edited account, the rules that let it be tested and saved, and the account it describes.
 #include "Auth/OAuthProvider.h"
+#include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "Views/AccountSheet/AccountSheetForm.h"
 
@@ -10,6 +11,8 @@ namespace tessary::testing {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+// A preset's name as the person reads it in the interface language.
+QString shownName(const ProviderPreset& preset) { return L10n::shared().t(q(preset.name)); }
 
 // Every character of the address typed in turn, as the field reports it.
 void typeLetterByLetter(AccountSheetForm& form, const QString& address) {
@@ -43,7 +46,7 @@ TEST(AccountSheetForm, AnAddressAtAKnownDomainTakesItsPresetWhole) {
     EXPECT_EQ(form.requiresIMAPID(), netease.requiresIMAPID);
     EXPECT_EQ(form.color(), netease.defaultColor);
     EXPECT_EQ(form.username(), QStringLiteral("li.lei@163.com"));
-    EXPECT_EQ(form.displayName(), q(netease.name));
+    EXPECT_EQ(form.displayName(), shownName(netease));
 }
 
 TEST(AccountSheetForm, PartialAndUnknownAddressesDetectAsTheyStand) {
@@ -81,7 +84,7 @@ TEST(AccountSheetForm, TypedLetterByLetterTheNameKeepsTheFirstPresetsName) {
     AccountSheetForm form;
     typeLetterByLetter(form, QStringLiteral("li@qq.com"));
     EXPECT_EQ(form.selectedPresetId(), "qq");
-    EXPECT_EQ(form.displayName(), q(ProviderCatalog::preset("custom").name));
+    EXPECT_EQ(form.displayName(), shownName(ProviderCatalog::preset("custom")));
     EXPECT_EQ(form.username(), QStringLiteral("li@qq.com"));
 }
 
@@ -154,7 +157,14 @@ TEST(AccountSheetForm, SenderAliasesSplitAtCommasFullWidthCommasAndSemicolons) {
 }
 
 TEST(AccountSheetForm, CanSubmitNeedsAnAddressBothHostsAndASecret) {
+    // Stored on the servers of the qq preset that each case picks.
     MailAccount stored = makeAccount(1);
+    stored.imapHost = "imap.qq.com";
+    stored.imapPort = 993;
+    stored.imapSecurity = SecurityMode::implicitTLS;
+    stored.smtpHost = "smtp.qq.com";
+    stored.smtpPort = 465;
+    stored.smtpSecurity = SecurityMode::implicitTLS;
     struct Case {
         const char* name;
         const char* address;
@@ -175,6 +185,7 @@ TEST(AccountSheetForm, CanSubmitNeedsAnAddressBothHostsAndASecret) {
         {"no password when adding", "li@qq.com", "imap.qq.com", "smtp.qq.com", "", false, false},
         {"a space is a password", "li@qq.com", "imap.qq.com", "smtp.qq.com", " ", false, true},
         {"editing keeps the stored secret", "li@qq.com", "imap.qq.com", "smtp.qq.com", "", true, true},
+        {"editing another server needs the password", "li@qq.com", "imap.elsewhere.com", "smtp.qq.com", "", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +281,7 @@ TEST(AccountSheetForm, TheBuiltAccountTrimsAndFillsWhatWasLeftBlank) {
     form.setSmtpHost(QStringLiteral("smtp.own.example\n"));
     form.setPassword(QStringLiteral(" secret "));
     const MailAccount built = form.buildAccountModel();
-    EXPECT_EQ(built.displayName, ProviderCatalog::preset("custom").name);
+    EXPECT_EQ(q(built.displayName), shownName(ProviderCatalog::preset("custom")));
     EXPECT_EQ(built.emailAddress, "li@own.example");
     EXPECT_EQ(built.username, "li@own.example");
     EXPECT_EQ(built.imapHost, "imap.own.example");

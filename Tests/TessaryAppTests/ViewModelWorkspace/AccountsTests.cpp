@@ -101,20 +101,46 @@ TEST_F(Accounts, SavingReportsWhetherAccountAndSecretWereStoredAndReadBack) {
     EXPECT_EQ(model.accountsArea().accounts().size(), 1u);
 }
 
-TEST_F(Accounts, ASecretThatCannotBeStoredLeavesTheRowButNoReloadOrSync) {
+TEST_F(Accounts, ASecretThatCannotBeStoredLeavesNoRowNoReloadAndNoSync) {
     start();
     // A folder where the vault's key file belongs: the vault cannot be written.
     std::filesystem::create_directories(dataDirectory() / ".vault.key");
     const MailAccount account = offlineAccount(1);
-    finish(model.saveAccount(account, QStringLiteral("secret")));
+    EXPECT_FALSE(finish(model.saveAccount(account, QStringLiteral("secret"))));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0].isError);
     EXPECT_TRUE(banners[0].message.startsWith(QStringLiteral("保存账号失败："))) << banners[0].message.toStdString();
     EXPECT_GT(banners[0].message.size(), QStringLiteral("保存账号失败：").size());
-    ASSERT_EQ(database().fetchAccounts().size(), 1u);
+    // An account without its password would only fail to sign in: the row goes with the secret.
+    EXPECT_TRUE(database().fetchAccounts().empty());
     EXPECT_TRUE(model.accountsArea().accounts().empty());
+
+    // Saved again once the vault takes the secret, it is one account.
+    std::filesystem::remove_all(dataDirectory() / ".vault.key");
+    EXPECT_TRUE(finish(model.saveAccount(account, QStringLiteral("secret"))));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
+    ASSERT_EQ(database().fetchAccounts().size(), 1u);
+    EXPECT_EQ(storedSecret(account.id), "secret");
+}
+
+TEST_F(Accounts, TheBannersOfSavingAreInTheInterfaceLanguage) {
+    start();
+    L10n::shared().setPreference(AppLanguage::en);
+    const MailAccount account = offlineAccount(1);
+    finish(model.saveAccount(account, QStringLiteral("secret")));
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
+                                   std::chrono::seconds(60)));
+    ASSERT_FALSE(banners.empty());
+    EXPECT_EQ(banners.front(), success("Saved account \"Account 1\""));
+    banners.clear();
+    refuse("INSERT", "accounts");
+    finish(model.saveAccount(offlineAccount(2), QStringLiteral("secret")));
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_TRUE(banners[0].message.startsWith(QStringLiteral("Could not save the account: "))) << banners[0].message.toStdString();
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(Accounts, AnAccountRowThatCannotBeWrittenShowsTheStoresError) {

@@ -172,7 +172,16 @@ QWidget* AccountCredentialsSection::buildPasswordBlock() {
     row->addWidget(m_passwordGuide);
     column->addLayout(row);
     m_password = new ModernInputField(QStringLiteral("key"), QString(), true, block);
+    m_password->setObjectName(QStringLiteral("accountSheetPassword"));
     column->addWidget(m_password);
+    m_passwordReason = new QLabel(block);
+    m_passwordReason->setObjectName(QStringLiteral("accountSheetPasswordReason"));
+    m_passwordReason->setFont(captionFont());
+    m_passwordReason->setWordWrap(true);
+    QPalette reasonPalette = m_passwordReason->palette();
+    reasonPalette.setColor(QPalette::WindowText, QColor(QStringLiteral("#FF9500")));
+    m_passwordReason->setPalette(reasonPalette);
+    column->addWidget(m_passwordReason);
 
     connect(m_passwordGuide, &QPushButton::clicked, this, [this] {
         if (m_form) m_form->setShowAuthGuide(!m_form->showAuthGuide());
@@ -375,9 +384,14 @@ void AccountCredentialsSection::refresh() {
     m_passwordGuide->setVisible(preset.requiresAppPassword);
     m_passwordGuide->setText(form.showAuthGuide() ? localized("收起指引") : localized("如何获取授权码？"));
     setButtonColor(m_passwordGuide, accentColor(palette()));
-    m_password->lineEdit()->setPlaceholderText(form.isEditing()               ? localized("留空则继续沿用当前加密凭据库中的密码")
+    // The stored password goes only to the servers it was stored for.
+    const bool serverChanged = form.serverChangedSinceStored();
+    m_password->lineEdit()->setPlaceholderText(serverChanged                ? localized("请输入新服务器的密码")
+                                               : form.isEditing()           ? localized("留空则继续沿用当前加密凭据库中的密码")
                                                : preset.requiresAppPassword ? localized("粘贴邮箱网页端生成的客户端授权码")
                                                                             : localized("请输入邮箱登录密码"));
+    m_passwordReason->setText(localized("服务器设置已更改：已保存的密码不会发往新的服务器，请重新输入密码"));
+    m_passwordReason->setVisible(form.needsPasswordForChangedServer());
     showValue(m_password, form.password());
 
     const OAuthProviderSpec spec = form.activeOAuthSpec();

@@ -60,6 +60,8 @@ public:
     ModernInputField* tokenEndpointField() const { return m_tokenEndpoint; }
     ModernInputField* scopesField() const { return m_scopes; }
     QLabel* passwordLabel() const { return m_passwordLabel; }
+    // Why a blank password no longer keeps the stored one: the servers changed.
+    QLabel* passwordReason() const { return m_passwordReason; }
     QLabel* errorLine() const { return m_errorText; }
     QWidget* signedInLines() const { return m_signedIn; }
     QLabel* signedInDetail() const { return m_signedInDetail; }
@@ -89,6 +91,7 @@ private:
     QLabel* m_passwordLabel = nullptr;
     QPushButton* m_passwordGuide = nullptr;
     ModernInputField* m_password = nullptr;
+    QLabel* m_passwordReason = nullptr;
 
     QWidget* m_oauthBlock = nullptr;
     QWidget* m_clientSettings = nullptr;

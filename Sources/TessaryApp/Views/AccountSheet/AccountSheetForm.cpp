@@ -1,5 +1,7 @@
 #include "Views/AccountSheet/AccountSheetForm.h"
 
+#include "Localization/L10n.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -9,6 +11,8 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string utf8(const QString& text) { return text.toStdString(); }
+// A preset's name as the person reads it; it becomes the account's name when none is typed.
+QString presetName(const ProviderPreset& preset) { return L10n::shared().t(qs(preset.name)); }
 
 } // namespace
 
@@ -57,8 +61,28 @@ void AccountSheetForm::takeServerSettings(const ProviderPreset& preset) {
 void AccountSheetForm::finishProviderChange(const ProviderPreset& preset) {
     loadRememberedOAuthClient(preset.id);
     // Filled only while empty: a name the user typed, or the first preset's, stays.
-    if (m_displayName.isEmpty()) setDisplayName(qs(preset.name));
+    if (m_displayName.isEmpty()) setDisplayName(presetName(preset));
     if (preset.id == "custom") setShowAdvancedServer(true);
+}
+
+bool AccountSheetForm::isGuessedHost(const QString& host, bool imap, const QString& previousEmail) {
+    const QString trimmed = host.trimmed();
+    if (trimmed.isEmpty()) return true;
+    for (const ProviderPreset& preset : ProviderCatalog::all()) {
+        if (trimmed == qs(imap ? preset.imapHost : preset.smtpHost)) return true;
+    }
+    if (!previousEmail.contains(QLatin1Char('@'))) return false;
+    const ProviderDetection before = ProviderCatalog::detect(utf8(previousEmail));
+    return trimmed == qs(imap ? before.imapHost : before.smtpHost);
+}
+
+void AccountSheetForm::deriveHostsFromUnknownDomain(const QString& previousEmail) {
+    if (m_selectedPresetId != "custom" || !m_emailAddress.contains(QLatin1Char('@'))) return;
+    const ProviderDetection detection = ProviderCatalog::detect(utf8(m_emailAddress));
+    // A domain some preset knows keeps what was picked; so do hosts the person typed.
+    if (detection.preset.id != "custom" || detection.imapHost.empty()) return;
+    if (isGuessedHost(m_imapHost, true, previousEmail)) setImapHost(qs(detection.imapHost));
+    if (isGuessedHost(m_smtpHost, false, previousEmail)) setSmtpHost(qs(detection.smtpHost));
 }
 
 void AccountSheetForm::applyPreset(const ProviderPreset& preset, bool overrideHosts) {
@@ -74,6 +98,9 @@ void AccountSheetForm::applyPreset(const ProviderPreset& preset, bool overrideHo
     setOauthTokenBundle(std::nullopt);
     setOauthError(std::nullopt);
     finishProviderChange(preset);
+    // The custom preset has no hosts of its own: for an address no preset knows they come from its
+    // domain, not from the preset picked before.
+    if (overrideHosts) deriveHostsFromUnknownDomain(m_emailAddress);
 }
 
 void AccountSheetForm::pickPreset(const ProviderPreset& preset) {
@@ -83,7 +110,10 @@ void AccountSheetForm::pickPreset(const ProviderPreset& preset) {
 
 void AccountSheetForm::handleEmailChange(const QString& oldEmail, const QString& newEmail) {
     if (m_username.isEmpty() || m_username == oldEmail) setUsername(newEmail);
-    if (m_manualPresetOverride) return;
+    if (m_manualPresetOverride) {
+        deriveHostsFromUnknownDomain(oldEmail);
+        return;
+    }
     if (!newEmail.contains(QLatin1Char('@'))) return;
     const ProviderDetection detection = ProviderCatalog::detect(newEmail.toStdString());
     const ProviderPreset& preset = detection.preset;
@@ -163,11 +193,27 @@ QString AccountSheetForm::effectiveOAuthClientSecret() const {
     return m_oauthClientSecret.trimmed();
 }
 
+bool AccountSheetForm::serverChangedSinceStored() const {
+    if (!m_editingAccount) return false;
+    const MailAccount& stored = *m_editingAccount;
+    const auto sameHost = [](const QString& typed, const std::string& kept) {
+        return typed.trimmed().compare(qs(kept), Qt::CaseInsensitive) == 0;
+    };
+    return !sameHost(m_imapHost, stored.imapHost) || m_imapPort != stored.imapPort || m_imapSecurity != stored.imapSecurity ||
+           !sameHost(m_smtpHost, stored.smtpHost) || m_smtpPort != stored.smtpPort || m_smtpSecurity != stored.smtpSecurity;
+}
+
+bool AccountSheetForm::needsPasswordForChangedServer() const {
+    return m_authMethod == AuthMethod::password && m_password.isEmpty() && serverChangedSinceStored();
+}
+
 bool AccountSheetForm::hasValidSecretForSubmit() const {
     if (m_authMethod == AuthMethod::oauth2)
         return m_oauthTokenBundle.has_value() || (m_editingAccount && m_editingAccount->authMethod == AuthMethod::oauth2);
-    // A blank field in edit mode keeps the stored secret; a single space is a password.
-    return m_editingAccount.has_value() || !m_password.isEmpty();
+    // A blank field in edit mode keeps the stored secret, but only for the servers it was stored
+    // for; a single space is a password.
+    if (!m_password.isEmpty()) return true;
+    return m_editingAccount.has_value() && !serverChangedSinceStored();
 }
 
 bool AccountSheetForm::canSubmit() const {
@@ -189,9 +235,10 @@ std::vector<std::string> AccountSheetForm::parseSenderAliases(const QString& tex
 
 MailAccount AccountSheetForm::buildAccountModel() const {
     MailAccount account;
-    account.id = m_editingAccount ? m_editingAccount->id : Uuid::random();
+    // One id for the sheet's whole life: saving again after a failure replaces, never adds.
+    account.id = m_editingAccount ? m_editingAccount->id : m_newAccountId;
     const QString name = m_displayName.trimmed();
-    account.displayName = name.isEmpty() ? ProviderCatalog::preset(m_selectedPresetId).name : utf8(name);
+    account.displayName = utf8(name.isEmpty() ? presetName(ProviderCatalog::preset(m_selectedPresetId)) : name);
     const QString address = m_emailAddress.trimmed();
     account.emailAddress = utf8(address);
     const QString login = m_username.trimmed();

@@ -60,7 +60,8 @@ public:
     // A preset picked by hand: detection stops, then the preset is applied with its hosts.
     void pickPreset(const ProviderPreset& preset);
     // Runs on every change of the address (setEmailAddress calls it): the user name follows the
-    // address, and until a preset is picked by hand the provider is detected from it.
+    // address, and until a preset is picked by hand the provider is detected from it. With the
+    // custom preset picked, an address no preset knows still names its servers.
     void handleEmailChange(const QString& oldEmail, const QString& newEmail);
 
     // Fills the user's own OAuth client remembered for the preset's provider. The credentials
@@ -77,9 +78,15 @@ public:
     QString effectiveOAuthClientSecret() const;
 
     // A secret is there to test and save with: a sign-in's tokens (or the edited OAuth account's
-    // stored ones), a typed password (not trimmed), or the edited account's stored secret.
+    // stored ones), a typed password (not trimmed), or the edited account's stored secret while
+    // its servers are the ones it was stored for.
     bool hasValidSecretForSubmit() const;
     bool hasValidSecretForTest() const { return hasValidSecretForSubmit(); }
+    // The edited account's IMAP or SMTP host, port or security differs from the stored one.
+    bool serverChangedSinceStored() const;
+    // A blank password would send the stored one to a server it was not stored for: the person
+    // types it again.
+    bool needsPasswordForChangedServer() const;
     // An address with "@" and ".", both hosts filled (trimmed) and a secret.
     bool canSubmit() const;
     // The account the form describes; an edited account keeps its id, demo flag, last sync and
@@ -108,6 +115,8 @@ signals:
 
 private:
     std::optional<MailAccount> m_editingAccount;
+    // The id a new account is saved under, however often saving is tried.
+    Uuid m_newAccountId = Uuid::random();
     RememberedOAuthClientLoader m_loadRemembered;
     QString m_emailAddress;
 
@@ -155,6 +164,11 @@ private:
     void takeServerSettings(const ProviderPreset& preset);
     // What applying and detecting share once the hosts are set.
     void finishProviderChange(const ProviderPreset& preset);
+    // With the custom preset in effect and an address at a domain no preset knows, hosts that no
+    // one typed become "imap." and "smtp." plus the domain.
+    void deriveHostsFromUnknownDomain(const QString& previousEmail);
+    // Empty, a preset's host, or the one derived from the previous address: nobody typed it.
+    static bool isGuessedHost(const QString& host, bool imap, const QString& previousEmail);
 };
 
 #undef TESSARY_ACCOUNT_FIELD

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/AccountSheet/AccountCredentialsSection.h"
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,15 +29,27 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QStringList>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessary {
 
 namespace {
 
-QString tr(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
+// Not named tr: inside the sheet's members QObject::tr would hide it and show the key.
+QString localized(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+// A button's text as it reads: an "&" in a translation ("Save & Sync") is no shortcut mark.
+QString buttonText(const QString& text) {
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+// A text of the provider catalogue (a preset's name, badge, guide, tip) in the interface language.
+QString catalogued(const std::string& text) { return L10n::shared().t(qs(text)); }
 
 const PaletteColor kPrimary = [](const QPalette& pal) { return primaryColor(pal); };
 const PaletteColor kSecondary = [](const QPalette& pal) { return secondaryLabel(pal); };
@@ -81,23 +95,36 @@ void showText(ModernInputField* field, const QString& text) {
     if (field->text() != text) field->setText(text);
 }
 
-// The port as the locale writes integers; only text that reads as one changes the port.
+// A port is a number, not an amount: plain digits, never "10,993"; only text that reads as an
+// integer changes the port.
 QLineEdit* portField(QWidget* parent, std::function<void(int)> apply) {
     auto* edit = new QLineEdit(parent);
     edit->setFixedWidth(62);
-    edit->setPlaceholderText(tr("端口"));
+    edit->setPlaceholderText(localized("端口"));
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, apply = std::move(apply)] {
         bool ok = false;
-        const int value = QLocale().toInt(edit->text().trimmed(), &ok);
+        const int value = edit->text().trimmed().toInt(&ok);
         if (ok) apply(value);
     });
     return edit;
 }
 
+// At least 132 wide, and as wide as its longest option needs in the interface language.
 QComboBox* securityPicker(QWidget* parent, std::function<void(SecurityMode)> apply) {
     auto* picker = new QComboBox(parent);
-    picker->setFixedWidth(132);
-    for (SecurityMode mode : allCases<SecurityMode>()) picker->addItem(localizedName(mode), static_cast<int>(mode));
+    int widest = 0;
+    for (SecurityMode mode : allCases<SecurityMode>()) {
+        picker->addItem(localizedName(mode), static_cast<int>(mode));
+        widest = std::max(widest, picker->fontMetrics().horizontalAdvance(localizedName(mode)));
+    }
+    // What the style keeps for its frame and arrow beside the text, measured on a wide picker.
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    option.rect = QRect(0, 0, 1000, picker->sizeHint().height());
+    const int chrome = 1000 - picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker).width();
+    picker->setMinimumWidth(std::max(132, widest + chrome + 2));
+    // The host field gives way, never the picker.
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(picker, &QComboBox::activated, picker, [picker, apply = std::move(apply)](int index) {
         apply(static_cast<SecurityMode>(picker->itemData(index).toInt()));
     });
@@ -122,12 +149,31 @@ void repaintWhole(QWidget* widget) {
     for (QWidget* child : widget->findChildren<QWidget*>()) child->update();
 }
 
+// Only what names this machine by itself: a loopback address written out, or "localhost" exactly.
+// Any other name ("localhost.", "127.0.0.1.example.com") goes through the resolver, which may
+// answer anything, so it counts as a remote server.
 bool isLoopbackHost(const std::string& host) {
     QString name = qs(host).trimmed().toLower();
-    if (name == QStringLiteral("localhost") || name.endsWith(QStringLiteral(".localhost"))) return true;
+    if (name == QStringLiteral("localhost")) return true;
     if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) name = name.mid(1, name.size() - 2);
     const QHostAddress address(name);
     return !address.isNull() && address.isLoopback();
+}
+
+// The engine words a passed check in Chinese; the sheet says it in the interface language. A
+// failure's text is the server's or the library's own and is shown as it came.
+QString diagnosticDetail(bool ok, const std::string& detail) {
+    const QString text = qs(detail);
+    if (!ok) return text;
+    static const QRegularExpression imapPassed(QStringLiteral("^(\\S+) 连接与收件箱验证成功（发现 (\\d+) 个文件夹）$"));
+    const QRegularExpressionMatch passed = imapPassed.match(text);
+    if (passed.hasMatch())
+        return L10n::shared().t(QStringLiteral("%1 连接与收件箱验证成功（发现 %2 个文件夹）"), passed.captured(1), passed.captured(2));
+    return L10n::shared().t(text);
+}
+
+bool sendsInClearText(SecurityMode security, const std::string& host) {
+    return security == SecurityMode::none && !isLoopbackHost(host);
 }
 
 } // namespace
@@ -135,7 +181,7 @@ bool isLoopbackHost(const std::string& host) {
 AddAccountSheet::AddAccountSheet(MailViewModel& viewModel, std::optional<MailAccount> editingAccount, QWidget* parent)
     : QDialog(parent), m_viewModel(viewModel), m_form(new AccountSheetForm(std::move(editingAccount), this)) {
     setObjectName(QStringLiteral("addAccountSheet"));
-    setWindowTitle(m_form->isEditing() ? tr("编辑邮箱") : tr("添加邮箱账号"));
+    setWindowTitle(m_form->isEditing() ? localized("编辑邮箱") : localized("添加邮箱账号"));
     setFixedSize(kSize);
     setAttribute(Qt::WA_WindowPropagation);
     setAutoFillBackground(true);
@@ -152,6 +198,7 @@ AddAccountSheet::AddAccountSheet(MailViewModel& viewModel, std::optional<MailAcc
     stack->addWidget(buildHeader());
     stack->addWidget(new HairlineDivider(formColumn));
     auto* scroll = new QScrollArea(formColumn);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("accountSheetScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -172,6 +219,8 @@ AddAccountSheet::AddAccountSheet(MailViewModel& viewModel, std::optional<MailAcc
         refreshActions();
     });
     connect(m_form, &AccountSheetForm::testChanged, this, &AddAccountSheet::refreshResultCard);
+    connect(m_form, &AccountSheetForm::changed, this, &AddAccountSheet::dropStaleTestResult);
+    connect(&m_viewModel.lock(), &LockArea::changed, this, &AddAccountSheet::followLock);
     refreshPresetRows();
     refreshHeader();
     refreshMethodSwitch();
@@ -201,7 +250,7 @@ QWidget* AddAccountSheet::buildProviderColumn() {
     // A button keeps its height by default; this one is the column's whole height.
     side->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* stack = column(side, 0);
-    auto* title = new SheetText(m_form->isEditing() ? tr("编辑邮箱") : tr("添加邮箱账号"), systemFont(14, QFont::Bold),
+    auto* title = new SheetText(m_form->isEditing() ? localized("编辑邮箱") : localized("添加邮箱账号"), systemFont(14, QFont::Bold),
                                 kPrimary, side);
     title->setObjectName(QStringLiteral("accountSheetTitle"));
     auto* titleBox = new QWidget(side);
@@ -242,7 +291,7 @@ QWidget* AddAccountSheet::buildProviderColumn() {
             }, rowButton);
             circle->setFixedSize(8, 8);
             line->addWidget(circle);
-            auto* name = new SheetText(qs(preset.name), systemFont(12.5), kSecondary, rowButton);
+            auto* name = new SheetText(catalogued(preset.name), systemFont(12.5), kSecondary, rowButton);
             name->setObjectName(QStringLiteral("presetName"));
             line->addWidget(name, 1);
             if (id == "outlook" || id == "gmail") {
@@ -321,20 +370,21 @@ QWidget* AddAccountSheet::buildHeader() {
 void AddAccountSheet::refreshHeader() {
     const ProviderPreset& preset = ProviderCatalog::preset(m_form->selectedPresetId());
     // The badge carries the preset's short text in the form's colour: both can change.
-    const QString badgeKey = qs(preset.shortBadge) + QLatin1Char('|') + swiftUIColor(m_form->color()).name();
+    const QString badgeKey = catalogued(preset.shortBadge) + QLatin1Char('|') + swiftUIColor(m_form->color()).name();
     if (m_headerIcon->property("badgeKey").toString() != badgeKey) {
         m_headerIcon->setProperty("badgeKey", badgeKey);
         qDeleteAll(m_headerIcon->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        auto* badge = new ProviderBadgeIcon(qs(preset.shortBadge), swiftUIColor(m_form->color()), 40, m_headerIcon);
+        auto* badge = new ProviderBadgeIcon(catalogued(preset.shortBadge), swiftUIColor(m_form->color()), 40, m_headerIcon);
+        badge->setObjectName(QStringLiteral("accountSheetProviderBadge"));
         m_headerIcon->layout()->addWidget(badge);
     }
-    m_headerName->setText(qs(preset.name));
+    m_headerName->setText(catalogued(preset.name));
 
     QString badgeText;
     if (m_form->authMethod() == AuthMethod::oauth2)
         badgeText = QStringLiteral("OAuth 2.0");
     else if (m_form->requiresIMAPID())
-        badgeText = tr("IMAP ID 兼容");
+        badgeText = localized("IMAP ID 兼容");
     if (m_headerBadgeSlot->property("badgeText").toString() != badgeText) {
         m_headerBadgeSlot->setProperty("badgeText", badgeText);
         qDeleteAll(m_headerBadgeSlot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
@@ -349,7 +399,7 @@ void AddAccountSheet::refreshHeader() {
     }
 
     if (m_form->imapHost().isEmpty())
-        m_hostLine->setText(tr("支持任意 IMAP / SMTP 或 OAuth 2.0 邮局"));
+        m_hostLine->setText(localized("支持任意 IMAP / SMTP 或 OAuth 2.0 邮局"));
     else
         m_hostLine->setText(m_form->imapHost() + QLatin1Char(':') + QString::number(m_form->imapPort()) +
                             QStringLiteral("  ·  ") + m_form->smtpHost() + QLatin1Char(':') +
@@ -412,7 +462,7 @@ QWidget* AddAccountSheet::buildForm() {
     m_addressField = new ModernInputField(QStringLiteral("envelope"), QString(), false, form);
     m_addressField->setObjectName(QStringLiteral("accountSheetAddress"));
     connect(m_addressField, &ModernInputField::textChanged, this, [this](const QString& text) { m_form->setEmailAddress(text); });
-    m_formColumn->addWidget(labelled(tr("邮箱地址"), 12, m_addressField, form));
+    m_formColumn->addWidget(labelled(localized("邮箱地址"), 12, m_addressField, form));
 
     // The password or browser sign-in block is laid into this slot by its own widget.
     m_credentialsSlot = new QWidget(form);
@@ -430,7 +480,7 @@ QWidget* AddAccountSheet::buildForm() {
     auto* advanced = new QWidget(form);
     column(advanced, 0);
     QWidget* settings = buildServerSettings();
-    m_advancedCard = new CleanAccordionCard(tr("高级服务器与加密设置"), std::nullopt, QStringLiteral("server.rack"),
+    m_advancedCard = new CleanAccordionCard(localized("高级服务器与加密设置"), std::nullopt, QStringLiteral("server.rack"),
                                             secondaryLabel(palette()), m_form->showAdvancedServer(), settings, advanced);
     advanced->layout()->addWidget(m_advancedCard);
     advanced->setObjectName(QStringLiteral("accountSheetAdvancedHolder"));
@@ -447,14 +497,14 @@ QWidget* AddAccountSheet::buildForm() {
 QWidget* AddAccountSheet::buildNameAndColor() {
     auto* block = new QWidget(this);
     auto* stack = column(block, 12);
-    m_nameField = new ModernInputField(QStringLiteral("tag"), tr("例如：主力 QQ、Outlook 个人、公司企业邮"), false, block);
+    m_nameField = new ModernInputField(QStringLiteral("tag"), localized("例如：主力 QQ、Outlook 个人、公司企业邮"), false, block);
     m_nameField->setObjectName(QStringLiteral("accountSheetName"));
     connect(m_nameField, &ModernInputField::textChanged, this, [this](const QString& text) { m_form->setDisplayName(text); });
-    stack->addWidget(labelled(tr("账号名称（可选）"), 12, m_nameField, block));
+    stack->addWidget(labelled(localized("账号名称（可选）"), 12, m_nameField, block));
 
     auto* colorRow = new QWidget(block);
     auto* line = row(colorRow, 6);
-    line->addWidget(new SheetText(tr("账号识别色"), systemFont(12, QFont::Medium), kSecondary, colorRow));
+    line->addWidget(new SheetText(localized("账号识别色"), systemFont(12, QFont::Medium), kSecondary, colorRow));
     line->addStretch(1);
     m_swatchRow = new QWidget(colorRow);
     auto* swatches = row(m_swatchRow, 9);
@@ -490,8 +540,8 @@ QWidget* AddAccountSheet::buildServerSettings() {
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(9);
     auto caption = [gridBox](const QString& text) { return new SheetText(text, captionFont(), kSecondary, gridBox); };
-    grid->addWidget(caption(tr("登录名")), 0, 0);
-    m_usernameField = roundedField(tr("默认同邮箱地址"), gridBox);
+    grid->addWidget(caption(localized("登录名")), 0, 0);
+    m_usernameField = roundedField(localized("默认同邮箱地址"), gridBox);
     m_usernameField->setObjectName(QStringLiteral("accountSheetUsername"));
     connect(m_usernameField, &QLineEdit::textEdited, this, [this](const QString& text) { m_form->setUsername(text); });
     grid->addWidget(m_usernameField, 0, 1, 1, 3);
@@ -501,6 +551,7 @@ QWidget* AddAccountSheet::buildServerSettings() {
         QLineEdit*& host;
         QLineEdit*& port;
         QComboBox*& security;
+        SheetText*& warning;
         void (AccountSheetForm::*setHost)(QString);
         void (AccountSheetForm::*setPort)(int);
         void (AccountSheetForm::*setSecurity)(SecurityMode);
@@ -519,11 +570,19 @@ QWidget* AddAccountSheet::buildServerSettings() {
         server.security = securityPicker(gridBox, [this, set = server.setSecurity](SecurityMode mode) { (m_form->*set)(mode); });
         server.security->setObjectName(QStringLiteral("accountSheet") + named + QStringLiteral("Security"));
         grid->addWidget(server.security, line, 3);
+        // Under the row, while its password would cross the network unencrypted.
+        server.warning = new SheetText(localized("未加密：密码将以明文在网络上传输"), captionFont(),
+                                       [](const QPalette& pal) { return systemOrange(colorScheme(pal)); }, gridBox, true);
+        server.warning->setObjectName(QStringLiteral("accountSheet") + named + QStringLiteral("ClearTextWarning"));
+        server.warning->hide();
+        grid->addWidget(server.warning, line + 1, 1, 1, 3);
     };
-    addServerRow(1, QStringLiteral("IMAP"), {m_imapHostField, m_imapPortField, m_imapSecurityPicker, &AccountSheetForm::setImapHost,
-                                             &AccountSheetForm::setImapPort, &AccountSheetForm::setImapSecurity});
-    addServerRow(2, QStringLiteral("SMTP"), {m_smtpHostField, m_smtpPortField, m_smtpSecurityPicker, &AccountSheetForm::setSmtpHost,
-                                             &AccountSheetForm::setSmtpPort, &AccountSheetForm::setSmtpSecurity});
+    addServerRow(1, QStringLiteral("IMAP"), {m_imapHostField, m_imapPortField, m_imapSecurityPicker, m_imapClearTextWarning,
+                                             &AccountSheetForm::setImapHost, &AccountSheetForm::setImapPort,
+                                             &AccountSheetForm::setImapSecurity});
+    addServerRow(3, QStringLiteral("SMTP"), {m_smtpHostField, m_smtpPortField, m_smtpSecurityPicker, m_smtpClearTextWarning,
+                                             &AccountSheetForm::setSmtpHost, &AccountSheetForm::setSmtpPort,
+                                             &AccountSheetForm::setSmtpSecurity});
     grid->setColumnStretch(1, 1);
     stack->addWidget(gridBox);
 
@@ -534,8 +593,8 @@ QWidget* AddAccountSheet::buildServerSettings() {
     idLine->addWidget(idSwitch, 0, Qt::AlignTop);
     auto* idTexts = new QWidget(idRow);
     auto* idStack = column(idTexts, 1);
-    idStack->addWidget(new SheetText(tr("发送 RFC 2971 IMAP ID 身份声明"), systemFont(12, QFont::Medium), kPrimary, idTexts));
-    idStack->addWidget(new SheetText(tr("解决网易 163 / 126 / Yeah 等邮局报 Unsafe Login 拦截"), systemFont(10), kTertiary, idTexts, true));
+    idStack->addWidget(new SheetText(localized("发送 RFC 2971 IMAP ID 身份声明"), systemFont(12, QFont::Medium), kPrimary, idTexts));
+    idStack->addWidget(new SheetText(localized("解决网易 163 / 126 / Yeah 等邮局报 Unsafe Login 拦截"), systemFont(10), kTertiary, idTexts, true));
     idLine->addWidget(idTexts, 1);
     m_imapIdSwitch = idSwitch;
     connect(idSwitch, &QCheckBox::toggled, this, [this](bool on) { m_form->setRequiresIMAPID(on); });
@@ -545,14 +604,14 @@ QWidget* AddAccountSheet::buildServerSettings() {
     column(rule, 0, QMargins(0, 4, 0, 4))->addWidget(new HairlineDivider(rule));
     stack->addWidget(rule);
 
-    m_replyToField = roundedField(tr("例如：support@company.com（对方点回复时自动发往此地址）"), settings);
+    m_replyToField = roundedField(localized("例如：support@company.com（对方点回复时自动发往此地址）"), settings);
     m_replyToField->setObjectName(QStringLiteral("accountSheetReplyTo"));
     connect(m_replyToField, &QLineEdit::textEdited, this, [this](const QString& text) { m_form->setReplyToAddress(text); });
-    stack->addWidget(labelled(tr("自定义回复地址 (Reply-To，可选)"), 11.5, m_replyToField, settings));
-    m_aliasesField = roundedField(tr("例如：sales@company.com, hr@company.com"), settings);
+    stack->addWidget(labelled(localized("自定义回复地址 (Reply-To，可选)"), 11.5, m_replyToField, settings));
+    m_aliasesField = roundedField(localized("例如：sales@company.com, hr@company.com"), settings);
     m_aliasesField->setObjectName(QStringLiteral("accountSheetAliases"));
     connect(m_aliasesField, &QLineEdit::textEdited, this, [this](const QString& text) { m_form->setSenderAliasesText(text); });
-    stack->addWidget(labelled(tr("发件别名列表（可选，逗号分隔）"), 11.5, m_aliasesField, settings));
+    stack->addWidget(labelled(localized("发件别名列表（可选，逗号分隔）"), 11.5, m_aliasesField, settings));
     return settings;
 }
 
@@ -580,13 +639,13 @@ QWidget* AddAccountSheet::buildGuideList() {
         mark->setFixedSize(17, 17);
         mark->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(mark, 0, Qt::AlignTop);
-        layout->addWidget(new SheetText(qs(step), systemFont(12), kSecondary, line, true), 1);
+        layout->addWidget(new SheetText(catalogued(step), systemFont(12), kSecondary, line, true), 1);
         stack->addWidget(line);
     }
     if (!oauth && preset.notes) {
         const QString prefix = L10n::shared().pick(QStringLiteral("提示："), QStringLiteral("Tip: "), QStringLiteral("ヒント："));
         auto* tipBox = new QWidget(list);
-        auto* tip = new SheetText(prefix + qs(*preset.notes), captionFont(), [](const QPalette& pal) {
+        auto* tip = new SheetText(prefix + catalogued(*preset.notes), captionFont(), [](const QPalette& pal) {
             return systemOrange(colorScheme(pal));
         }, tipBox, true);
         tip->setObjectName(QStringLiteral("accountSheetGuideTip"));
@@ -600,7 +659,7 @@ void AddAccountSheet::refreshGuideCard() {
     const bool oauth = m_form->authMethod() == AuthMethod::oauth2;
     const OAuthProviderSpec spec = m_form->activeOAuthSpec();
     const bool present = !(oauth && spec.hasBuiltInClient() && !m_form->useCustomOAuthClient());
-    const QString title = oauth ? qs(spec.setupGuideTitle) : qs(ProviderCatalog::preset(m_form->selectedPresetId()).authGuideTitle);
+    const QString title = catalogued(oauth ? spec.setupGuideTitle : ProviderCatalog::preset(m_form->selectedPresetId()).authGuideTitle);
     const QString key = present ? title + QLatin1Char('|') + qs(m_form->selectedPresetId()) + QLatin1Char('|') +
                                       QString::number(oauth) + QLatin1Char('|') + QString::number(m_form->showAuthGuide()) +
                                       QLatin1Char('|') + QString::number(int(L10n::shared().resolvedLanguage()))
@@ -612,10 +671,11 @@ void AddAccountSheet::refreshGuideCard() {
     m_guideHolder->setVisible(present);
     if (!present) return;
     std::optional<QString> subtitle;
-    if (!m_form->showAuthGuide()) subtitle = tr("点击展开分步获取指引");
+    if (!m_form->showAuthGuide()) subtitle = localized("点击展开分步获取指引");
     m_guideCard = new CleanAccordionCard(title, subtitle, QStringLiteral("info.circle"), accentColor(palette()),
                                          m_form->showAuthGuide(), buildGuideList(), m_guideHolder);
     m_guideCard->setObjectName(QStringLiteral("accountSheetGuideCard"));
+    m_guideCard->setAccessibleDescription(subtitle.value_or(QString()));
     m_guideHolder->layout()->addWidget(m_guideCard);
     connect(m_guideCard, &CleanAccordionCard::expandedChanged, this, [this](bool expanded) {
         // The card is rebuilt with its new subtitle once its own toggle has finished.
@@ -640,9 +700,10 @@ void AddAccountSheet::refreshAdvancedCard() {
     QWidget* settings = m_advancedCard->content();
     settings->setParent(nullptr);
     delete m_advancedCard;
-    m_advancedCard = new CleanAccordionCard(tr("高级服务器与加密设置"), subtitle, QStringLiteral("server.rack"),
+    m_advancedCard = new CleanAccordionCard(localized("高级服务器与加密设置"), subtitle, QStringLiteral("server.rack"),
                                             secondaryLabel(palette()), m_form->showAdvancedServer(), settings, holder);
     m_advancedCard->setObjectName(QStringLiteral("accountSheetAdvancedCard"));
+    m_advancedCard->setAccessibleDescription(subtitle.value_or(QString()));
     holder->layout()->addWidget(m_advancedCard);
     connect(m_advancedCard, &CleanAccordionCard::expandedChanged, this, [this](bool expanded) {
         QMetaObject::invokeMethod(this, [this, expanded] { m_form->setShowAdvancedServer(expanded); }, Qt::QueuedConnection);
@@ -670,22 +731,33 @@ QWidget* AddAccountSheet::buildResultCard() {
         auto* texts = new QWidget(line);
         auto* textStack = column(texts, 2);
         textStack->addWidget(new SheetText(label, systemFont(12, QFont::DemiBold), kPrimary, texts));
-        auto* shown = new SheetText(qs(detail), captionFont(), kSecondary, texts, true);
+        auto* shown = new SheetText(diagnosticDetail(ok, detail), captionFont(), kSecondary, texts, true);
         shown->setObjectName(QStringLiteral("diagnosticDetail"));
         textStack->addWidget(shown);
         layout->addWidget(texts, 1);
         return line;
     };
-    stack->addWidget(diagnosticRow(tr("IMAP 收信"), result.imapSuccess, result.imapDetail));
+    stack->addWidget(diagnosticRow(localized("IMAP 收信"), result.imapSuccess, result.imapDetail));
     stack->addWidget(new HairlineDivider(card));
-    stack->addWidget(diagnosticRow(tr("SMTP 发信"), result.smtpSuccess, result.smtpDetail));
+    stack->addWidget(diagnosticRow(localized("SMTP 发信"), result.smtpSuccess, result.smtpDetail));
     return card;
 }
 
 void AddAccountSheet::refreshResultCard() {
     qDeleteAll(m_resultHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     m_resultHolder->setVisible(m_form->testResult().has_value());
-    if (m_form->testResult()) m_resultHolder->layout()->addWidget(buildResultCard());
+    if (m_form->testResult()) {
+        // The result speaks for the settings in the form as it arrives.
+        m_testedKey = testedSettingsKey();
+        QWidget* card = buildResultCard();
+        m_resultHolder->layout()->addWidget(card);
+        // The card is the form's last block, usually below the fold: bring it into view once the
+        // form has laid it out.
+        QTimer::singleShot(0, card, [this, card] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            m_scroll->ensureWidgetVisible(card, 0, 24);
+        });
+    }
     refreshActions();
 }
 
@@ -693,15 +765,17 @@ void AddAccountSheet::refreshFields() {
     showText(m_addressField, m_form->emailAddress());
     showText(m_nameField, m_form->displayName());
     m_addressField->lineEdit()->setPlaceholderText(m_form->authMethod() == AuthMethod::oauth2
-                                                       ? tr("例如：name@outlook.com、name@gmail.com")
-                                                       : tr("例如：name@qq.com、name@163.com、name@company.com"));
+                                                       ? localized("例如：name@outlook.com、name@gmail.com")
+                                                       : localized("例如：name@qq.com、name@163.com、name@company.com"));
     showText(m_usernameField, m_form->username());
     showText(m_imapHostField, m_form->imapHost());
     showText(m_smtpHostField, m_form->smtpHost());
-    if (!m_imapPortField->hasFocus()) showText(m_imapPortField, QLocale().toString(m_form->imapPort()));
-    if (!m_smtpPortField->hasFocus()) showText(m_smtpPortField, QLocale().toString(m_form->smtpPort()));
+    if (!m_imapPortField->hasFocus()) showText(m_imapPortField, QString::number(m_form->imapPort()));
+    if (!m_smtpPortField->hasFocus()) showText(m_smtpPortField, QString::number(m_form->smtpPort()));
     showSecurity(m_imapSecurityPicker, m_form->imapSecurity());
     showSecurity(m_smtpSecurityPicker, m_form->smtpSecurity());
+    m_imapClearTextWarning->setVisible(sendsInClearText(m_form->imapSecurity(), m_form->imapHost().toStdString()));
+    m_smtpClearTextWarning->setVisible(sendsInClearText(m_form->smtpSecurity(), m_form->smtpHost().toStdString()));
     if (m_imapIdSwitch->isChecked() != m_form->requiresIMAPID()) m_imapIdSwitch->setChecked(m_form->requiresIMAPID());
     showText(m_replyToField, m_form->replyToAddress());
     showText(m_aliasesField, m_form->senderAliasesText());
@@ -728,7 +802,7 @@ QWidget* AddAccountSheet::buildActionBar() {
     connect(m_testButton, &QPushButton::clicked, this, [this] { runConnectionTest(); });
     line->addWidget(m_testButton);
     line->addStretch(1);
-    m_cancelButton = new QPushButton(tr("取消"), buttons);
+    m_cancelButton = new QPushButton(buttonText(localized("取消")), buttons);
     m_cancelButton->setObjectName(QStringLiteral("accountSheetCancel"));
     m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -748,40 +822,68 @@ QWidget* AddAccountSheet::buildActionBar() {
 void AddAccountSheet::refreshActions() {
     const bool canSubmit = m_form->canSubmit();
     m_testButton->setEnabled(canSubmit && !m_form->isTesting() && m_form->hasValidSecretForTest());
-    m_testButton->setText(m_form->isTesting() ? tr("检测中…") : tr("测试连通性"));
+    m_testButton->setText(buttonText(m_form->isTesting() ? localized("检测中…") : localized("测试连通性")));
     m_testButton->setIcon(m_form->isTesting() ? QIcon()
                                               : SystemSymbol::icon("antenna.radiowaves.left.and.right", secondaryLabel(palette())));
     m_saveButton->setEnabled(canSubmit && !m_form->isSaving());
-    m_saveButton->setText(m_form->isSaving() ? QStringLiteral("…") : tr("保存并同步"));
+    m_saveButton->setText(m_form->isSaving() ? QStringLiteral("…") : buttonText(localized("保存并同步")));
+    // What assistive technology reads is the text without the doubled sign.
+    m_saveButton->setAccessibleName(m_form->isSaving() ? QString() : localized("保存并同步"));
+}
+
+QString AddAccountSheet::testedSettingsKey() const {
+    // What a connection test depends on: the account's sign-in and servers, and the secret.
+    const MailAccount account = m_form->buildAccountModel();
+    return QStringList{qs(account.emailAddress), qs(account.username), qs(std::string(rawValue(account.authMethod))),
+                       qs(account.oauthClientId.value_or(std::string())), qs(account.imapHost),
+                       QString::number(account.imapPort), qs(std::string(rawValue(account.imapSecurity))),
+                       qs(account.smtpHost), QString::number(account.smtpPort),
+                       qs(std::string(rawValue(account.smtpSecurity))), QString::number(account.requiresIMAPID),
+                       m_form->serializedSecretToSave().value_or(QString())}
+        .join(QChar(0));
+}
+
+void AddAccountSheet::dropStaleTestResult() {
+    // A result speaks for the settings it tested, never for the ones edited since.
+    if (m_form->testResult() && testedSettingsKey() != m_testedKey) m_form->setTestResult(std::nullopt);
 }
 
 QCoro::Task<> AddAccountSheet::runConnectionTest() {
-    if (m_form->isTesting()) co_return;
+    if (m_form->isTesting() || m_askingClearText || !m_form->canSubmit() || !m_form->hasValidSecretForTest()) co_return;
     QPointer<AddAccountSheet> self(this);
+    MailAccount account = m_form->buildAccountModel();
+    if (sendsSecretInClearText(account)) {
+        const bool confirmed = co_await confirmClearTextSecret(ClearTextUse::test);
+        if (!self || !confirmed || m_form->isTesting()) co_return;
+    }
     m_form->setIsTesting(true);
     m_form->setTestResult(std::nullopt);
-    const MailAccount account = m_form->buildAccountModel();
     const QString secret = m_form->serializedSecretToSave().value_or(QString());
+    const QString key = testedSettingsKey();
     const ConnectionTestResult result = co_await m_viewModel.testAccountConnection(account, secret);
     if (!self) co_return;
-    m_form->setTestResult(result);
     m_form->setIsTesting(false);
+    // Settings changed while the test ran: its result answers a question nobody asks any more.
+    if (testedSettingsKey() != key) co_return;
+    m_form->setTestResult(result);
 }
 
 bool AddAccountSheet::sendsSecretInClearText(const MailAccount& account) {
-    const bool imapClear = account.imapSecurity == SecurityMode::none && !isLoopbackHost(account.imapHost);
-    const bool smtpClear = account.smtpSecurity == SecurityMode::none && !isLoopbackHost(account.smtpHost);
-    return imapClear || smtpClear;
+    return sendsInClearText(account.imapSecurity, account.imapHost) || sendsInClearText(account.smtpSecurity, account.smtpHost);
 }
 
-QCoro::Task<bool> AddAccountSheet::confirmClearTextSecret() {
+QCoro::Task<bool> AddAccountSheet::confirmClearTextSecret(ClearTextUse use) {
     QPointer<AddAccountSheet> self(this);
+    m_askingClearText = true;
+    const bool testing = use == ClearTextUse::test;
     auto* question = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                     tr("与该服务器的连接未加密，密码将以明文在网络上传输。仍要保存吗？"), QMessageBox::NoButton, this);
+                                     testing ? localized("与该服务器的连接未加密，密码将以明文在网络上传输。仍要测试连通性吗？")
+                                             : localized("与该服务器的连接未加密，密码将以明文在网络上传输。仍要保存吗？"),
+                                     QMessageBox::NoButton, this);
     question->setObjectName(QStringLiteral("accountSheetClearTextQuestion"));
-    QPushButton* save = question->addButton(tr("保存"), QMessageBox::AcceptRole);
-    save->setObjectName(QStringLiteral("clearTextSave"));
-    QPushButton* cancel = question->addButton(tr("取消"), QMessageBox::RejectRole);
+    QPushButton* go = question->addButton(buttonText(testing ? localized("测试连通性") : localized("保存")), QMessageBox::AcceptRole);
+    go->setObjectName(testing ? QStringLiteral("clearTextTest") : QStringLiteral("clearTextSave"));
+    QPushButton* cancel = question->addButton(buttonText(localized("取消")), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("clearTextCancel"));
     question->setDefaultButton(cancel);
     question->setEscapeButton(cancel);
@@ -789,18 +891,20 @@ QCoro::Task<bool> AddAccountSheet::confirmClearTextSecret() {
     question->open();
     co_await qCoro(question, &QDialog::finished);
     // The answer is read once the box has finished: it reports its button after that.
-    const bool accepted = self && asked && asked->clickedButton() == save;
+    const bool accepted = self && asked && asked->clickedButton() == go;
     if (asked) asked->deleteLater();
+    if (self) m_askingClearText = false;
     co_return accepted;
 }
 
 QCoro::Task<> AddAccountSheet::saveAndDismiss() {
-    if (m_form->isSaving() || !m_form->canSubmit()) co_return;
+    // Behind the privacy lock nobody is there to have asked for it.
+    if (m_form->isSaving() || m_askingClearText || !m_form->canSubmit() || m_viewModel.lock().isLocked()) co_return;
     QPointer<AddAccountSheet> self(this);
-    const MailAccount account = m_form->buildAccountModel();
+    MailAccount account = m_form->buildAccountModel();
     if (sendsSecretInClearText(account)) {
-        const bool confirmed = co_await confirmClearTextSecret();
-        if (!self || !confirmed) co_return;
+        const bool confirmed = co_await confirmClearTextSecret(ClearTextUse::save);
+        if (!self || !confirmed || m_viewModel.lock().isLocked() || m_form->isSaving()) co_return;
     }
     m_form->setIsSaving(true);
     m_saveError->hide();
@@ -817,6 +921,38 @@ QCoro::Task<> AddAccountSheet::saveAndDismiss() {
     if (notice && notice->isError) {
         m_saveError->setText(notice->message);
         m_saveError->show();
+    }
+}
+
+void AddAccountSheet::setVisible(bool visible) {
+    // Under the privacy lock the sheet stays out of sight, with what was typed, until the unlock.
+    if (visible && m_viewModel.lock().isLocked()) {
+        m_hiddenForLock = true;
+        return;
+    }
+    QDialog::setVisible(visible);
+}
+
+void AddAccountSheet::followLock() {
+    if (m_viewModel.lock().isLocked()) {
+        if (!isVisible()) return;
+        m_hiddenForLock = true;
+        // The question about an unencrypted connection is a window of its own: it goes too.
+        for (QMessageBox* box : findChildren<QMessageBox*>(QStringLiteral("accountSheetClearTextQuestion"))) {
+            if (!box->isVisible()) continue;
+            box->setProperty("hiddenForLock", true);
+            box->hide();
+        }
+        QDialog::setVisible(false);
+        return;
+    }
+    if (!m_hiddenForLock) return;
+    m_hiddenForLock = false;
+    QDialog::setVisible(true);
+    for (QMessageBox* box : findChildren<QMessageBox*>(QStringLiteral("accountSheetClearTextQuestion"))) {
+        if (!box->property("hiddenForLock").toBool()) continue;
+        box->setProperty("hiddenForLock", false);
+        box->show();
     }
 }
 

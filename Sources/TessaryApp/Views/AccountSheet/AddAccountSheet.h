@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QComboBox;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tessary {
@@ -41,14 +42,19 @@ public:
     // Where the credentials block (password or browser sign-in) goes; its owner fills it.
     QWidget* credentialsSlot() const { return m_credentialsSlot; }
 
-    // Tests the connection with the account and secret the form describes.
+    // Tests the connection with the account and secret the form describes, asking first when a
+    // password would cross the network unencrypted.
     QCoro::Task<> runConnectionTest();
     // Saves, asking first when a password would cross the network unencrypted; closes on success,
-    // keeps the form (and a sign-in's tokens) with the error shown otherwise.
+    // keeps the form (and a sign-in's tokens) with the error shown otherwise. Nothing is saved
+    // while the privacy lock is on.
     QCoro::Task<> saveAndDismiss();
-    // Whether saving asks about an unencrypted connection: a side without encryption whose host is
-    // not this machine.
+    // Whether testing or saving asks about an unencrypted connection: a side without encryption
+    // whose host is not a loopback address written out or "localhost".
     static bool sendsSecretInClearText(const MailAccount& account);
+
+    // Shown only while the privacy lock is off; asked to show under the lock, it waits for the unlock.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,11 +78,20 @@ private:
     void refreshResultCard();
     void refreshFields();
     void refreshActions();
-    QCoro::Task<bool> confirmClearTextSecret();
+    enum class ClearTextUse { test, save };
+    QCoro::Task<bool> confirmClearTextSecret(ClearTextUse use);
+    QString testedSettingsKey() const;
+    void dropStaleTestResult();
+    void followLock();
 
     MailViewModel& m_viewModel;
     AccountSheetForm* m_form;
     bool m_loaded = false;
+    bool m_hiddenForLock = false;
+    bool m_askingClearText = false;
+    // The settings the shown test result is about.
+    QString m_testedKey;
+    QScrollArea* m_scroll = nullptr;
 
     QWidget* m_presetList = nullptr;
     QWidget* m_headerBadgeSlot = nullptr;
@@ -103,6 +118,8 @@ private:
     QLineEdit* m_smtpHostField = nullptr;
     QLineEdit* m_smtpPortField = nullptr;
     QComboBox* m_smtpSecurityPicker = nullptr;
+    SheetText* m_imapClearTextWarning = nullptr;
+    SheetText* m_smtpClearTextWarning = nullptr;
     QAbstractButton* m_imapIdSwitch = nullptr;
     QLineEdit* m_replyToField = nullptr;
     QLineEdit* m_aliasesField = nullptr;
