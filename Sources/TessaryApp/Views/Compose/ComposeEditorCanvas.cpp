@@ -120,6 +120,10 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
 }
 
 ComposeEditorCanvas::~ComposeEditorCanvas() {
+    // The rich editor holds the controller, a member, which goes before the base class would
+    // delete the editor; nothing the state says from here on is for this canvas.
+    disconnect(&m_state, nullptr, this, nullptr);
+    delete m_richEditor.data();
     if (m_state.richController() == &m_controller) m_state.setRichController(nullptr);
 }
 
