@@ -733,7 +733,8 @@ void ComposeSheet::buildSchedulePopover() {
     m_schedulePopover = new QFrame(this, Qt::Popup);
     m_schedulePopover->setObjectName(QStringLiteral("composeSchedulePopover"));
     m_schedulePopover->setFrameShape(QFrame::StyledPanel);
-    m_schedulePopover->setFixedWidth(kSchedulePopoverWidth);
+    // At least its width, wider where a language's presets need it: their texts are never cut.
+    m_schedulePopover->setMinimumWidth(kSchedulePopoverWidth);
     auto* column = new QVBoxLayout(m_schedulePopover);
     column->setSpacing(10);
     auto* title = new QLabel(t("定时发送"), m_schedulePopover);
@@ -929,7 +930,10 @@ void ComposeSheet::refreshBottomBar() {
     if (m_scheduleEdit->dateTime() != scheduled) m_scheduleEdit->setDateTime(scheduled);
     if (m_state.showingSchedulePopover() && !m_schedulePopover->isVisible()) {
         m_schedulePopover->adjustSize();
-        m_schedulePopover->move(m_scheduleButton->mapToGlobal(QPoint(0, -m_schedulePopover->sizeHint().height())));
+        // Above the button, its trailing edge at the button's, so it stays over the window.
+        const QSize popover = m_schedulePopover->size();
+        m_schedulePopover->move(m_scheduleButton->mapToGlobal(
+            QPoint(m_scheduleButton->width() - popover.width(), -popover.height())));
         m_schedulePopover->show();
     } else if (!m_state.showingSchedulePopover() && m_schedulePopover->isVisible()) {
         m_schedulePopover->hide();

@@ -1,6 +1,7 @@
 #include "Views/Compose/RichTextComposeEditor.h"
 
 #include "Views/Compose/ComposeFiles.h"
+#include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/RichTextHTML.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -15,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 
@@ -29,7 +31,8 @@ constexpr int bodyLineSpacing = 4;
 constexpr int tablePixelSize = 13;
 constexpr int tableLineSpacing = 3;
 constexpr int tableCellPadding = 6;
-constexpr int textInsetHorizontal = 18;
+// The body's text lines up with the form's rows above it.
+constexpr int textInsetHorizontal = composeform::rowInset;
 constexpr int textInsetVertical = 14;
 const QString imageScheme = QStringLiteral("tessary-inline");
 
@@ -290,7 +293,10 @@ void RichTextEditorController::setPlainText(const QString& text) {
     if (!view) return;
     QTextDocument& document = *view->document();
     const QSignalBlocker quiet(view);
+    // Clearing also resets the root frame, whose margins are the editor's insets on the page.
+    const QTextFrameFormat page = document.rootFrame()->frameFormat();
     document.clear();
+    document.rootFrame()->setFrameFormat(page);
     m_images.clear();
     QTextCursor cursor(&document);
     cursor.setBlockFormat(bodyBlockFormat());
