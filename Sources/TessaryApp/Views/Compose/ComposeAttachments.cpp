@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <memory>
+
 namespace tessary {
 namespace {
 
@@ -47,10 +49,12 @@ QCoro::Task<> ComposeAttachmentActions::appendFiles(QStringList paths) {
     QPointer self(this);
     const std::uint64_t batch = m_batchesBegun++;
     beginRead();
-    auto work = [paths] { return readAttachmentFiles(paths); };
+    // Handed back behind a pointer: the pool's result reaches the GUI thread as a copy, and a copy
+    // of a large file there would stall the window and double the memory.
+    auto work = [paths] { return std::make_shared<AttachmentBatch>(readAttachmentFiles(paths)); };
     AttachmentBatch read;
     try {
-        read = co_await onWorker(work);
+        read = std::move(*co_await onWorker(work));
     } catch (const std::exception&) {
         // Only a failure to allocate gets here (each file's own failure is a refusal): the batch's
         // files are named, and the batches after it must not wait for it.

@@ -45,8 +45,19 @@ std::variant<Bytes, AttachmentRefusal> readRegularFile(const QString& path, qint
     std::size_t filled = 0;
     for (;;) {
         if (filled == contents.size()) {
-            if (qint64(filled) > limit) return refuse(AttachmentRefusal::tooLarge);
-            contents.resize(std::size_t(std::min<qint64>(limit + 1, qint64(filled) + 65536)));
+            // At the size fstat gave, one more read tells the end from a file that grew meanwhile;
+            // it goes to a buffer of its own, since growing the bytes would copy them all.
+            std::uint8_t probe[65536];
+            const ssize_t more = ::read(fd, probe, sizeof probe);
+            if (more < 0) {
+                if (errno == EINTR) continue;
+                return refuse(AttachmentRefusal::unreadable);
+            }
+            if (more == 0) break;
+            if (qint64(filled) + more > limit) return refuse(AttachmentRefusal::tooLarge);
+            contents.insert(contents.end(), probe, probe + more);
+            filled += std::size_t(more);
+            continue;
         }
         const ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
         if (got < 0) {
@@ -57,8 +68,7 @@ std::variant<Bytes, AttachmentRefusal> readRegularFile(const QString& path, qint
         filled += std::size_t(got);
     }
     ::close(fd);
-    if (qint64(filled) > limit) return AttachmentRefusal::tooLarge;
-    contents.resize(filled);
+    contents.resize(filled); // a file that shrank meanwhile
     return contents;
 }
 
