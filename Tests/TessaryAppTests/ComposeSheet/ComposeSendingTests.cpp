@@ -349,6 +349,30 @@ TEST_F(ComposeSending, LeavingRightAfterChoosingAFileWaitsForItsRead) {
     }
 }
 
+// Send pressed while a file is still being read, then the window closed with "放弃修改": once the
+// read ends, nothing goes out and no draft is stored.
+TEST_F(ComposeSending, AWindowDiscardedWhileItsFilesAreReadSendsNothing) {
+    const MailAccount account = sender("u317");
+    const std::filesystem::path folder = directory / "files";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "six.bin", std::ios::binary) << std::string(6 * 1024 * 1024, 'x');
+    ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Discard"), QStringLiteral("Body")));
+    typeSubject(QStringLiteral("!"));
+    desktop.filesToOpen = {QString::fromStdString((folder / "six.bin").string())};
+    child<QPushButton>("composeAttach")->click();
+    child<QPushButton>("composeSend")->click();
+    ASSERT_GT(composed.state().filesBeingRead(), 0);
+    composed.attemptClose();
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    press(QStringLiteral("放弃修改"));
+    ASSERT_EQ(closes, 1);
+    ASSERT_TRUE(waitUntil([&] { return composed.state().filesBeingRead() == 0; }, 20s));
+    spinFor(1500ms);
+    EXPECT_FALSE(smtp.received(account.emailAddress, 1));
+    EXPECT_TRUE(draftsOf(account).empty());
+    EXPECT_EQ(closes, 1);
+}
+
 // Addresses pasted as lines (or given so by a link) go out as so many recipients.
 TEST_F(ComposeSending, RecipientsOnLinesOfTheirOwnAreSentToEach) {
     const MailAccount account = sender("u316");

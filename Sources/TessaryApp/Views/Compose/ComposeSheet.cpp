@@ -220,6 +220,7 @@ void ComposeSheet::closeWindow() const {
 }
 
 void ComposeSheet::closeWindowDirectly() {
+    m_closed = true;
     m_autoSaveTimer->stop();
     if (m_onCloseWindow) {
         m_onCloseWindow();
@@ -414,6 +415,7 @@ QCoro::Task<> ComposeSheet::runPreSendChecks() {
         co_await awaitFileReads();
         if (!self) co_return;
         setSave(std::nullopt);
+        if (m_closed) co_return; // closed without saving while the files were read
     }
     std::vector<std::string> texts{utf8(m_state.subject()), utf8(m_state.bodyText())};
     if (!MailTemplate::extractPlaceholders(texts).empty()) {
@@ -482,6 +484,10 @@ QCoro::Task<> ComposeSheet::sendNow() {
     if (!co_await claimSave(WindowSave::send) || !self) co_return;
     co_await awaitFileReads();
     if (!self) co_return;
+    if (m_closed) {
+        setSave(std::nullopt); // closed without saving while the files were read
+        co_return;
+    }
     m_state.setErrorMessage(std::nullopt);
     const QStringList invalid =
         RecipientTokenHelper::findInvalidTokens({m_state.toText(), m_state.ccText(), m_state.bccText()});
@@ -525,6 +531,10 @@ QCoro::Task<> ComposeSheet::saveDraftAndClose() {
     if (!co_await claimSave(WindowSave::draft) || !self) co_return;
     co_await awaitFileReads();
     if (!self) co_return;
+    if (m_closed) {
+        setSave(std::nullopt); // closed without saving while the files were read
+        co_return;
+    }
     OutgoingMessage message = buildFromFields();
     const bool saved = co_await m_viewModel.saveDraft(std::move(message), m_state.activeDraftId());
     if (!self) co_return;
@@ -538,6 +548,10 @@ QCoro::Task<> ComposeSheet::scheduleSendAt(Date at) {
     if (!co_await claimSave(WindowSave::schedule) || !self) co_return;
     co_await awaitFileReads();
     if (!self) co_return;
+    if (m_closed) {
+        setSave(std::nullopt); // closed without saving while the files were read
+        co_return;
+    }
     m_state.setErrorMessage(std::nullopt);
     if (parseRecipientList(m_state.toText()).empty()) {
         m_state.setErrorMessage(t("请输入有效的收件人邮箱地址"));

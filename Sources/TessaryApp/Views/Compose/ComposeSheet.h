@@ -161,6 +161,8 @@ private:
     int m_filesBeingRead = 0;
     std::vector<std::coroutine_handle<>> m_waiting;
     bool m_wakePosted = false;
+    // The window was told to close: what still waits for files stores and sends nothing.
+    bool m_closed = false;
     bool m_refreshing = false;
     std::chrono::milliseconds m_autoSaveInterval{25000};
     class QTimer* m_autoSaveTimer = nullptr;
