@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace tessary {
 namespace {
@@ -413,13 +414,17 @@ RichTextComposeEditor::RichTextComposeEditor(RichTextEditorController& controlle
     document()->clearUndoRedoStacks();
     connect(this, &QTextEdit::textChanged, this, &RichTextComposeEditor::mirror);
 
-    const auto bind = [this](const QKeySequence& keys, void (RichTextEditorController::*operation)()) {
-        auto* shortcut = new QShortcut(keys, this, [this, operation] { (m_controller.*operation)(); });
-        shortcut->setContext(Qt::WidgetShortcut);
+    // Each slot calls its operation on the controller itself: a slot that called through a pointer
+    // to a member function, captured with the editor, read below a stack object of the signal's
+    // call under AddressSanitizer on every press.
+    const auto shortcut = [this](Qt::Key key) {
+        auto* made = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        made->setContext(Qt::WidgetShortcut);
+        return made;
     };
-    bind(QKeySequence(Qt::CTRL | Qt::Key_B), &RichTextEditorController::toggleBold);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_I), &RichTextEditorController::toggleItalic);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_U), &RichTextEditorController::toggleUnderline);
+    connect(shortcut(Qt::Key_B), &QShortcut::activated, this, [this] { m_controller.toggleBold(); });
+    connect(shortcut(Qt::Key_I), &QShortcut::activated, this, [this] { m_controller.toggleItalic(); });
+    connect(shortcut(Qt::Key_U), &QShortcut::activated, this, [this] { m_controller.toggleUnderline(); });
 }
 
 QString RichTextComposeEditor::plainTextOf(const QTextDocument& document) {
