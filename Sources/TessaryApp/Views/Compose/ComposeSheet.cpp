@@ -455,7 +455,6 @@ QCoro::Task<bool> ComposeSheet::claimSave(WindowSave kind) {
 void ComposeSheet::setSave(std::optional<WindowSave> save) {
     if (m_save == save) return;
     m_save = save;
-    if (!save) emit saveSettled();
     wakeWaiting();
     refresh();
 }

@@ -146,10 +146,6 @@ private:
     void openSchedulePopover();
     void applySchedulePreset(int preset);
 
-signals:
-    // The window's save ended, whichever it was.
-    void saveSettled();
-
 private:
     MailViewModel& m_viewModel;
     ComposeContext m_context;
