@@ -458,6 +458,15 @@ constexpr TranslationRow rows[] = {
     {"剪贴板中没有图片（可先用系统截图工具截图到剪贴板，再点「粘贴截图」）", "No image in clipboard (copy a screenshot to the clipboard with your desktop's screenshot tool first)", "クリップボードに画像がありません（デスクトップのスクリーンショット機能でコピーしてください）"},
     {"请输入有效的收件人邮箱地址", "Please enter at least one valid recipient address", "有効な宛先メールアドレスを入力してください"},
     {"未找到发件账户，或本地数据库未打开", "No sending account, or the local database is not open", "送信アカウントがないか、ローカルデータベースが開いていません"},
+    // Compose window: files being read and files that cannot be attached, the bottom bar's counts
+    {"正在读取附件…", "Reading Files…", "ファイルを読み込み中…"},
+    {"无法添加附件「%1」：%2", "Could not attach “%1”: %2", "「%1」を添付できませんでした：%2"},
+    {"文件已不存在", "the file no longer exists", "ファイルが見つかりません"},
+    {"不是普通文件", "not a regular file", "通常のファイルではありません"},
+    {"无法读取该文件", "the file cannot be read", "ファイルを読み込めません"},
+    {"文件超过 %1 的上限", "larger than the %1 limit", "上限の %1 を超えています"},
+    {"附件 %1（%2）", "Attachments %1 (%2)", "添付 %1（%2）"},
+    {"%1 字", "%1 chars", "%1 文字"},
     // Settings and account sheet
     {"邮箱与同步", "Accounts & Sync", "アカウントと同期"},
     {"已接入邮箱账号", "Connected Accounts", "接続済みアカウント"},

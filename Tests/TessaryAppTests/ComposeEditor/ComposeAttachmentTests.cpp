@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tessary::testing {
@@ -59,7 +61,7 @@ TEST_F(ComposeAttachmentTest, TheTypeComesFromTheExtensionAlone) {
         // PDF bytes under every name: the content is never looked at.
         const QString path = write(QString::fromLatin1(c.name), QByteArrayLiteral("%PDF-1.4\n"));
         EXPECT_EQ(mimeTypeForFileName(QString::fromLatin1(c.name)), c.expected);
-        const std::optional<OutgoingAttachment> read = readAttachmentFile(path);
+        const std::optional<OutgoingAttachment> read = readAttachmentFile(path).attachment;
         ASSERT_TRUE(read);
         EXPECT_EQ(QString::fromStdString(read->mimeType), c.expected);
         EXPECT_EQ(read->filename, c.name);
@@ -68,6 +70,7 @@ TEST_F(ComposeAttachmentTest, TheTypeComesFromTheExtensionAlone) {
     }
 }
 
+// Only regular files are read; the others are named on the error line instead of vanishing.
 TEST_F(ComposeAttachmentTest, OnlyRegularFilesAreReadFromTheChooser) {
     const QString one = write(QStringLiteral("one.txt"), QByteArrayLiteral("first"));
     const QString two = write(QStringLiteral("two.bin"), QByteArray(70000, 'x'));
@@ -82,6 +85,11 @@ TEST_F(ComposeAttachmentTest, OnlyRegularFilesAreReadFromTheChooser) {
     EXPECT_EQ(state.attachments()[0].data, Bytes({'f', 'i', 'r', 's', 't'}));
     EXPECT_EQ(state.attachments()[1].data.size(), 70000u);
     EXPECT_EQ(state.totalAttachmentBytes(), 70005);
+    // What was left out is said, file by file, in the window's one error line.
+    EXPECT_EQ(state.errorMessage(), QStringLiteral("无法添加附件「pipe」：不是普通文件\n"
+                                                   "无法添加附件「null」：不是普通文件\n"
+                                                   "无法添加附件「folder」：不是普通文件\n"
+                                                   "无法添加附件「gone.txt」：文件已不存在"));
 
     desktop.filesToOpen = {};
     ASSERT_TRUE(finish(actions.pickAttachments()));
@@ -109,8 +117,66 @@ TEST_F(ComposeAttachmentTest, ADropTakesItsLocalRegularFilesAndNothingElse) {
     EXPECT_TRUE(actions.handleDrop(files));
     ASSERT_TRUE(waitUntil([&] { return batches == 1; }));
     EXPECT_EQ(names(), (std::vector<std::string>{"a.png", "b"}));
+    EXPECT_EQ(state.errorMessage(), QStringLiteral("无法添加附件「%1」：不是普通文件\n无法添加附件「dropped-pipe」：不是普通文件")
+                                        .arg(QFileInfo(folder.path()).fileName()));
     EXPECT_EQ(state.attachments()[0].mimeType, "image/png");
     EXPECT_EQ(state.attachments()[1].mimeType, "application/octet-stream");
+}
+
+// A file larger than the window takes is refused from its size before a byte of it is read: a
+// 4 GiB file (sparse, so the disk holds none of it) neither fills the memory nor takes the rest of
+// its batch with it.
+TEST_F(ComposeAttachmentTest, AFileAboveTheLimitIsRefusedBeforeItIsRead) {
+    const QString before = write(QStringLiteral("before.txt"), QByteArrayLiteral("one"));
+    const QString huge = folder.filePath(QStringLiteral("huge.iso"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(4) << 30));
+    }
+    const QString after = write(QStringLiteral("after.txt"), QByteArrayLiteral("two"));
+    desktop.filesToOpen = {before, huge, after};
+    ComposeAttachmentActions actions(state, *model);
+    ASSERT_TRUE(finish(actions.pickAttachments()));
+    EXPECT_EQ(names(), (std::vector<std::string>{"before.txt", "after.txt"}));
+    EXPECT_EQ(state.errorMessage(), QStringLiteral("无法添加附件「huge.iso」：文件超过 250 MB 的上限"));
+    EXPECT_EQ(state.filesBeingRead(), 0);
+    struct rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak resident kilobytes";
+
+    // The limit is the file's size as it stands: one byte more is refused, the limit itself read.
+    const QString edge = write(QStringLiteral("edge.bin"), QByteArray(11, 'e'));
+    EXPECT_EQ(readAttachmentFile(edge, 11).attachment->data.size(), 11u);
+    EXPECT_EQ(readAttachmentFile(edge, 10).refusal, AttachmentRefusal::tooLarge);
+    EXPECT_LT(attachmentFileLimit, qint64(4) << 30);
+    EXPECT_GT(attachmentFileLimit, 20LL * 1024 * 1024) << "the 20 MiB warning stays a warning";
+}
+
+TEST_F(ComposeAttachmentTest, TheRefusalsReadInTheLanguageInEffect) {
+    const std::vector<RefusedFile> refused = {{QStringLiteral("a.txt"), AttachmentRefusal::missing},
+                                              {QStringLiteral("b"), AttachmentRefusal::notRegularFile},
+                                              {QStringLiteral("c.pdf"), AttachmentRefusal::unreadable},
+                                              {QStringLiteral("d.iso"), AttachmentRefusal::tooLarge}};
+    struct Case {
+        AppLanguage language;
+        QString text;
+    };
+    for (const Case& c : {
+             Case{AppLanguage::zhHans, QStringLiteral("无法添加附件「a.txt」：文件已不存在\n无法添加附件「b」：不是普通文件\n"
+                                                      "无法添加附件「c.pdf」：无法读取该文件\n无法添加附件「d.iso」：文件超过 250 MB 的上限")},
+             Case{AppLanguage::en, QStringLiteral("Could not attach “a.txt”: the file no longer exists\n"
+                                                  "Could not attach “b”: not a regular file\n"
+                                                  "Could not attach “c.pdf”: the file cannot be read\n"
+                                                  "Could not attach “d.iso”: larger than the 250 MB limit")},
+             Case{AppLanguage::ja, QStringLiteral("「a.txt」を添付できませんでした：ファイルが見つかりません\n"
+                                                  "「b」を添付できませんでした：通常のファイルではありません\n"
+                                                  "「c.pdf」を添付できませんでした：ファイルを読み込めません\n"
+                                                  "「d.iso」を添付できませんでした：上限の 250 MB を超えています")},
+         }) {
+        L10n::shared().setPreference(c.language);
+        EXPECT_EQ(refusedFilesText(refused), c.text);
+    }
 }
 
 TEST_F(ComposeAttachmentTest, TheClipboardsScreenshotIsAttachedAsItsOwnPNGOrTheHintShows) {

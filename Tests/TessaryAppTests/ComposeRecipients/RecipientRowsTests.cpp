@@ -117,6 +117,27 @@ TEST_F(RecipientRowsTest, APastedTokenHoldingAControlCharacterIsARedChip) {
     }
 }
 
+// A column of addresses copied from a spreadsheet or a mail separates at its line breaks, in
+// whichever form they come, in every row.
+TEST_F(RecipientRowsTest, PastedLinesOfAddressesBecomeOneChipEach) {
+    started();
+    state.setShowCcBcc(true);
+    RecipientRows& rows = open();
+    for (const RecipientField field : {RecipientField::to, RecipientField::cc, RecipientField::bcc}) {
+        SCOPED_TRACE(int(field));
+        QGuiApplication::clipboard()->setText(u("ann@x.io\nBo Chan <bo@x.io>\r\ncy@x.io\rdee@x.io\r\n"));
+        QLineEdit* input = rows.field(field)->input();
+        QTest::mouseClick(input, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(chipTexts(rows.field(field)),
+                  (QStringList{u("ann@x.io"), u("Bo Chan <bo@x.io>"), u("cy@x.io"), u("dee@x.io")}));
+        for (RecipientTokenChip* chip : rows.field(field)->chips()) EXPECT_TRUE(chip->isValid()) << chip->token().toStdString();
+        EXPECT_EQ(state.recipientText(field), u("ann@x.io, Bo Chan <bo@x.io>, cy@x.io, dee@x.io, "));
+        EXPECT_EQ(input->text(), u(""));
+    }
+}
+
 TEST_F(RecipientRowsTest, RemovingTheOnlyChipLeavesTheEntryAlone) {
     started();
     RecipientRows& rows = open();

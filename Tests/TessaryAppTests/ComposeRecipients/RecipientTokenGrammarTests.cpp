@@ -29,8 +29,13 @@ TEST(RecipientTokenGrammar, RawTextSplitsIntoFinishedTokensAndTheEntryBeingTyped
         {"a pasted list keeps its last piece as the entry",
          u("a@x.io；b@x.io；c@x.io；d"), {u("a@x.io"), u("b@x.io"), u("c@x.io")}, u("d")},
         {"blank pieces between separators give no token", u("a@x.io, ,  ,,b"), {u("a@x.io")}, u("b")},
-        {"tokens are trimmed of line breaks, the entry of spaces only",
-         u(" a@x.io\n,\u3000b \n"), {u("a@x.io")}, u("b \n")},
+        {"tokens are trimmed of blanks and line separators, the entry of spaces only",
+         u(" a@x.io\u2028,\u3000b \u3000"), {u("a@x.io")}, u("b")},
+        {"a line feed commits", u("a@x.io\nb@x.io"), {u("a@x.io")}, u("b@x.io")},
+        {"CR LF commits once", u("a@x.io\r\nb@x.io\r\n"), {u("a@x.io"), u("b@x.io")}, u("")},
+        {"a carriage return commits", u("a@x.io\rb@x.io\r"), {u("a@x.io"), u("b@x.io")}, u("")},
+        {"line breaks mix with the other separators", u("a@x.io,\nb@x.io;\r\n\nc"), {u("a@x.io"), u("b@x.io")}, u("c")},
+        {"a quoted name keeps its line break", u("\"Doe\nJohn\" <jd@x.io>\n"), {u("\"Doe\nJohn\" <jd@x.io>")}, u("")},
         {"duplicates stay as typed", u("a@x.io, a@x.io, "), {u("a@x.io"), u("a@x.io")}, u("")},
         {"a quoted name keeps its comma", u("\"Doe, John\" <jd@x.io>, "), {u("\"Doe, John\" <jd@x.io>")}, u("")},
         {"a quoted name keeps every separator",
@@ -113,6 +118,14 @@ TEST(RecipientTokenGrammar, SendingTakesTheSameTokensTheRowShows) {
     EXPECT_EQ(addresses[2].address, "c@x.io");
     EXPECT_EQ(Tokens::sendingTokens(raw), Tokens::split(raw).committed + QStringList{u("c@x.io")});
     EXPECT_TRUE(Tokens::parseRecipients(u("  ")).empty());
+
+    // A pasted column of addresses, in any line-break form, is as many recipients.
+    const std::vector<EmailAddress> lines = Tokens::parseRecipients(u("a@x.io\nBo <b@x.io>\r\nc@x.io\rd@x.io\r\n"));
+    std::vector<std::string> got;
+    for (const EmailAddress& address : lines) got.push_back(address.address);
+    EXPECT_EQ(got, (std::vector<std::string>{"a@x.io", "b@x.io", "c@x.io", "d@x.io"}));
+    EXPECT_EQ(lines[1].name, std::optional<std::string>("Bo"));
+    EXPECT_TRUE(Tokens::findInvalidTokens({u("a@x.io\r\nb@x.io\n")}).isEmpty());
 }
 
 } // namespace

@@ -2,10 +2,18 @@
 #include "ClipboardOwner.h"
 #include "ComposeSheetFixture.h"
 
+#include "MailViewModelProbe.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/SendingArea.h"
+#include "Views/MainWindow/BottomNotices.h"
+#include "Views/MainWindow/MainWindow.h"
 #include "Views/Compose/RichTextComposeEditor.h"
 
 #include <QBuffer>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -332,6 +340,130 @@ TEST_F(ComposeBar, FilesDroppedOnTheRichBodyAreAttachedAndLeaveItsTextAlone) {
             spinFor(100ms);
             EXPECT_TRUE(composed.state().attachments().empty());
         }
+    }
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+// Where a text editor's first character stands and where its lines end, in the sheet's terms.
+struct TextColumn {
+    int left;
+    int right;
+};
+TextColumn textColumnOf(QWidget* sheet, QAbstractScrollArea* editor, int cursorLeft, int rightInset) {
+    QWidget* viewport = editor->viewport();
+    return {viewport->mapTo(sheet, QPoint(cursorLeft, 0)).x(),
+            viewport->mapTo(sheet, QPoint(viewport->width() - rightInset, 0)).x()};
+}
+
+// The window as a person sees it in each language: the bodies line up with the subject row, and
+// the attachments button and the schedule popover show their whole texts. Whole-screen pictures
+// are kept under screenshots/compose-window.
+TEST_F(ComposeBar, EveryLanguageShowsWholeTextsAndTheBodiesLineUpWithTheSubject) {
+    sender("u341");
+    struct Case {
+        AppLanguage language;
+        const char* name;
+        QString attachments;
+        QString tomorrow;
+    };
+    for (const Case& c : {Case{AppLanguage::zhHans, "zh", QStringLiteral("附件 2（169 bytes）"), QStringLiteral("明早 09:00")},
+                          Case{AppLanguage::en, "en", QStringLiteral("Attachments 2 (169 bytes)"), QStringLiteral("Tomorrow 09:00")},
+                          Case{AppLanguage::ja, "ja", QStringLiteral("添付 2（169 bytes）"), QStringLiteral("明朝 09:00")}}) {
+        SCOPED_TRACE(c.name);
+        L10n::shared().setPreference(c.language);
+        ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Layout"),
+                                              QStringLiteral("The body's first line lines up with the subject.")));
+        composed.state().setAttachments({sized("notes.txt", 100), sized("list.csv", 69)});
+        spinFor(100ms); // the bar lays its items out again on the next turn
+
+        auto* attach = child<QPushButton>("composeAttach");
+        EXPECT_EQ(attach->text(), c.attachments);
+        EXPECT_GE(attach->width(), attach->sizeHint().width()) << "the attachments text is cut";
+
+        // The subject row's margins, from its label's leading edge to its field's trailing edge.
+        QWidget* subjectRow = sheet->findChild<ComposeSubjectRow*>();
+        const QMargins inset = subjectRow->layout()->contentsMargins();
+        const int rowLeft = subjectRow->mapTo(sheet, QPoint(inset.left(), 0)).x();
+        const int rowRight = subjectRow->mapTo(sheet, QPoint(subjectRow->width() - inset.right(), 0)).x();
+        auto* rich = sheet->findChild<RichTextComposeEditor*>();
+        ASSERT_TRUE(rich && rich->isVisible());
+        const QTextFrameFormat frame = rich->document()->rootFrame()->frameFormat();
+        const TextColumn richColumn = textColumnOf(sheet, rich, rich->cursorRect(QTextCursor(rich->document())).left(),
+                                                   int(frame.rightMargin() + rich->document()->documentMargin()));
+        EXPECT_EQ(richColumn.left, rowLeft);
+        EXPECT_EQ(richColumn.right, rowRight);
+
+        child<QPushButton>("composeSchedule")->click();
+        ASSERT_TRUE(waitUntil([&] { return composed.state().showingSchedulePopover(); }));
+        auto* popover = child<QWidget>("composeSchedulePopover");
+        ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }));
+        EXPECT_EQ(child<QPushButton>("schedulePreset2")->text(), c.tomorrow);
+        for (QPushButton* button : popover->findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        spinFor(300ms);
+        const QString shot =
+            QStringLiteral(TESSARY_BINARY_DIR "/screenshots/compose-window/") + QString::fromLatin1(c.name) + QStringLiteral(".png");
+        std::filesystem::create_directories(TESSARY_BINARY_DIR "/screenshots/compose-window");
+        EXPECT_EQ(std::system(("import -window root '" + shot.toStdString() + "'").c_str()), 0);
+        popover->hide();
+
+        composed.state().setUseRichTextEditor(false);
+        auto* markdown = sheet->findChild<QPlainTextEdit*>(QStringLiteral("markdownSourceEditor"));
+        ASSERT_TRUE(waitUntil([&] { return markdown->isVisible(); }));
+        const TextColumn plainColumn = textColumnOf(sheet, markdown, markdown->cursorRect(QTextCursor(markdown->document())).left(),
+                                                    int(markdown->document()->documentMargin()));
+        EXPECT_EQ(plainColumn.left, rowLeft);
+        EXPECT_EQ(plainColumn.right, rowRight);
+        spinFor(200ms);
+        EXPECT_EQ(std::system(("import -window root '" + shot.toStdString().replace(shot.size() - 4, 4, "-markdown.png") + "'").c_str()), 0);
+    }
+}
+
+} // namespace
+} // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+// The bar that follows a send with its countdown lies over whatever the main window shows: it is
+// drawn opaque, so its "Send Now" reads on any background. Rendered over pure red, no red shows
+// through its fill; whole-screen pictures in the three languages are kept with the others.
+TEST_F(ComposeBar, TheUndoSendBarIsOpaqueSoSendNowReadsOnAnyBackground) {
+    sender("u342");
+    std::filesystem::create_directories(TESSARY_BINARY_DIR "/screenshots/compose-window");
+    for (const auto& [language, name] : {std::pair{AppLanguage::zhHans, "zh"}, std::pair{AppLanguage::en, "en"},
+                                         std::pair{AppLanguage::ja, "ja"}}) {
+        SCOPED_TRACE(name);
+        L10n::shared().setPreference(language);
+        MainWindow main(*model);
+        main.resize(1100, 700);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        MailViewModelProbe::setPendingSend(
+            *model, PendingScheduledSend{Uuid::random(), QStringLiteral("bob@example.org"), QStringLiteral("Work"), 5});
+        UndoSendToastView* toast = main.noticeSlot()->toast();
+        ASSERT_TRUE(waitUntil([&] { return toast->isVisible(); }));
+        spinFor(600ms); // slid in
+
+        QImage over(toast->size(), QImage::Format_ARGB32);
+        over.fill(Qt::red);
+        toast->render(&over, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect capsule = toast->capsuleGeometry().translated(-toast->pos());
+        const QColor fill = over.pixelColor(capsule.left() + 6, capsule.center().y());
+        const QColor window = toast->palette().color(QPalette::Window);
+        EXPECT_EQ(fill.red(), window.red()) << fill.name().toStdString() << " over red, fill " << window.name().toStdString();
+        EXPECT_EQ(fill.green(), window.green());
+        EXPECT_EQ(fill.blue(), window.blue());
+        EXPECT_EQ(toast->sendNowButton()->text(), L10n::shared().t(QStringLiteral("立即发送")));
+
+        const std::string shot = std::string(TESSARY_BINARY_DIR "/screenshots/compose-window/undo-send-") + name + ".png";
+        EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+        MailViewModelProbe::setPendingSend(*model, std::nullopt);
     }
 }
 

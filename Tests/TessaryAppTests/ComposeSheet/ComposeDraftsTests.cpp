@@ -98,6 +98,57 @@ TEST_F(ComposeDrafts, LeavingTheWindowDuringAnAutomaticSaveLeavesNoStaleDraft) {
     }
 }
 
+// The converse: the 25-second tick fired while a save, a schedule or a send is storing its message
+// starts no automatic save, so no draft is written beside the one the window leaves behind, and a
+// scheduled job names the only draft there is.
+TEST_F(ComposeDrafts, TheTickDuringASaveAScheduleOrASendStoresNoDraftOfItsOwn) {
+    const MailAccount account = sender("u327");
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(ComposeSheet&)> leave;
+        std::size_t draftsLeft;
+    };
+    for (const Case& c : {
+             Case{"save draft", [](ComposeSheet& s) { return s.saveDraftAndClose(); }, 1},
+             Case{"schedule", [](ComposeSheet& s) { return s.scheduleSendAt(Date::now().addingSeconds(3600)); }, 1},
+             Case{"send", [](ComposeSheet& s) { return s.sendNow(); }, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        closes = 0;
+        ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Tick")));
+        typeSubject(QStringLiteral(" one"));
+        finish([&] { return composed.autoSaveTick(); });
+        ASSERT_EQ(draftsOf(account).size(), 1u);
+        const auto autoSaved = composed.state().activeDraftId();
+        typeSubject(QStringLiteral(" two")); // the tick would store this, if it ran
+        bool left = false;
+        auto leave = [&]() -> QCoro::Task<> {
+            co_await c.leave(composed);
+            left = true;
+        };
+        leave();
+        ASSERT_FALSE(left) << "the window must still be storing its message";
+        finish([&] { return composed.autoSaveTick(); });
+        ASSERT_TRUE(waitUntil([&] { return left && closes == 1; }, 20s));
+        spinFor(200ms);
+        const auto drafts = draftsOf(account);
+        ASSERT_EQ(drafts.size(), c.draftsLeft);
+        if (c.draftsLeft == 1u && std::string(c.name) == "save draft") {
+            EXPECT_EQ(drafts.front().subject, "Tick one two");
+        }
+        const auto jobs = store->fetchScheduledSends();
+        EXPECT_EQ(jobs.size(), std::string(c.name) == "schedule" ? 1u : 0u);
+        for (const ScheduledSendJob& job : jobs) {
+            ASSERT_EQ(drafts.size(), 1u);
+            EXPECT_EQ(job.existingDraftId, drafts.front().id);
+            EXPECT_EQ(job.existingDraftId, autoSaved);
+            EXPECT_EQ(job.draft.subject, "Tick one two");
+        }
+        for (const MailMessage& draft : drafts) store->deleteMessage(draft.id);
+        for (const ScheduledSendJob& job : jobs) store->deleteScheduledSend(job.id);
+    }
+}
+
 TEST_F(ComposeDrafts, AFailedDraftSaveKeepsTheWindowAndItsText) {
     const MailAccount account = sender("u324");
     ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Keep me")));

@@ -260,6 +260,135 @@ TEST_F(ComposeSending, FilesChosenInQuickSuccessionGoOutInTheOrderTheyWereChosen
     EXPECT_EQ(wire, (std::vector<std::string>{"large.bin", "small.txt"})) << peer.at("tree");
 }
 
+// Send, Save Draft and Schedule pressed while a file chosen a moment earlier is still being read
+// wait for it: the button says so, a second press does nothing more, and the message that goes
+// out (read back from the SMTP rig by Python's email package) holds the file.
+TEST_F(ComposeSending, LeavingRightAfterChoosingAFileWaitsForItsRead) {
+    const MailAccount account = sender("u315");
+    const std::filesystem::path folder = directory / "files";
+    std::filesystem::create_directories(folder);
+    std::string contents(6 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = char('a' + (i * 7919) % 26);
+    std::ofstream(folder / "six.bin", std::ios::binary) << contents;
+    const QString path = QString::fromStdString((folder / "six.bin").string());
+    const std::string encoded = crypto::base64Encode(std::string_view(contents));
+    // The message as the rig received it holds the file, whole, once.
+    const auto holdsTheFile = [&](const std::string& data) {
+        const Json peer = readWithPeer(data);
+        int found = 0;
+        for (const Json& part : peer.at("parts"))
+            if (part.at("filename").is_string() && part.at("filename").get<std::string>() == "six.bin") {
+                ++found;
+                EXPECT_EQ(part.at("data").get<std::string>(), encoded);
+            }
+        EXPECT_EQ(found, 1) << peer.at("tree");
+    };
+    struct Case {
+        const char* name;
+        const char* button; // the button pressed, and pressed again
+    };
+    int sent = 0;
+    for (const Case& c : {Case{"send", "composeSend"}, Case{"save draft", "composeSaveDraft"},
+                          Case{"schedule", "composeSchedule"}}) {
+        SCOPED_TRACE(c.name);
+        closes = 0;
+        ComposeSheet& composed =
+            open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Six"), QStringLiteral("A file")));
+        composed.state().setUseRichTextEditor(false);
+        typeSubject(QStringLiteral(" megabytes"));
+        desktop.filesToOpen = {path};
+        child<QPushButton>("composeAttach")->click();
+        ASSERT_EQ(composed.state().filesBeingRead(), 1);
+        ASSERT_TRUE(composed.state().attachments().empty()) << "the read must still be in flight";
+        auto* pressed = child<QPushButton>(c.button);
+        if (std::string(c.name) == "schedule") {
+            pressed->click();
+            ASSERT_TRUE(waitUntil([&] { return composed.state().showingSchedulePopover(); }));
+            composed.findChild<QPushButton*>(QStringLiteral("scheduleConfirm"))->click();
+        } else {
+            pressed->click();
+        }
+        if (composed.state().filesBeingRead() > 0) {
+            EXPECT_EQ(pressed->text(), QStringLiteral("正在读取附件…"));
+            EXPECT_FALSE(pressed->isEnabled());
+        }
+        pressed->click();
+        QTest::keyClick(subjectField(), Qt::Key_Return, Qt::ControlModifier);
+        // The 25-second tick while the window waits stores no draft of its own.
+        finish([&] { return composed.autoSaveTick(); });
+        ASSERT_TRUE(waitUntil([&] { return closes == 1; }, 30s));
+        spinFor(300ms);
+        EXPECT_EQ(closes, 1);
+
+        if (std::string(c.name) == "send") {
+            const auto received = smtp.received(account.emailAddress, ++sent);
+            ASSERT_TRUE(received);
+            holdsTheFile(received->data);
+            EXPECT_TRUE(draftsOf(account).empty());
+        } else if (std::string(c.name) == "save draft") {
+            const auto drafts = draftsOf(account);
+            ASSERT_EQ(drafts.size(), 1u);
+            const auto stored = store->fetchMessageDetail(drafts.front().id);
+            ASSERT_TRUE(stored);
+            ASSERT_EQ(stored->attachments.size(), 1u);
+            EXPECT_EQ(stored->attachments.front().filename, "six.bin");
+            const auto data = store->fetchAttachmentData(stored->attachments.front().id);
+            ASSERT_TRUE(data);
+            EXPECT_EQ(data->data, bytesFromString(contents));
+            store->deleteMessage(drafts.front().id);
+        } else {
+            const auto jobs = store->fetchScheduledSends();
+            ASSERT_EQ(jobs.size(), 1u);
+            EXPECT_TRUE(draftsOf(account).empty());
+            finish([&] { return model->sendScheduledNow(jobs.front()); });
+            const auto received = smtp.received(account.emailAddress, ++sent);
+            ASSERT_TRUE(received);
+            holdsTheFile(received->data);
+        }
+        EXPECT_FALSE(smtp.received(account.emailAddress, sent + 1)) << "a second press sent again";
+    }
+}
+
+// Send pressed while a file is still being read, then the window closed with "放弃修改": once the
+// read ends, nothing goes out and no draft is stored.
+TEST_F(ComposeSending, AWindowDiscardedWhileItsFilesAreReadSendsNothing) {
+    const MailAccount account = sender("u317");
+    const std::filesystem::path folder = directory / "files";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "six.bin", std::ios::binary) << std::string(6 * 1024 * 1024, 'x');
+    ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test"), QStringLiteral("Discard"), QStringLiteral("Body")));
+    typeSubject(QStringLiteral("!"));
+    desktop.filesToOpen = {QString::fromStdString((folder / "six.bin").string())};
+    child<QPushButton>("composeAttach")->click();
+    child<QPushButton>("composeSend")->click();
+    ASSERT_GT(composed.state().filesBeingRead(), 0);
+    composed.attemptClose();
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    press(QStringLiteral("放弃修改"));
+    ASSERT_EQ(closes, 1);
+    ASSERT_TRUE(waitUntil([&] { return composed.state().filesBeingRead() == 0; }, 20s));
+    spinFor(1500ms);
+    EXPECT_FALSE(smtp.received(account.emailAddress, 1));
+    EXPECT_TRUE(draftsOf(account).empty());
+    EXPECT_EQ(closes, 1);
+}
+
+// Addresses pasted as lines (or given so by a link) go out as so many recipients.
+TEST_F(ComposeSending, RecipientsOnLinesOfTheirOwnAreSentToEach) {
+    const MailAccount account = sender("u316");
+    ComposeSheet& composed = open(context(QStringLiteral("friend@rcpt.test\r\nAnn Lee <ann@rcpt.test>\nbo@rcpt.test"),
+                                          QStringLiteral("Lines"), QStringLiteral("To three")));
+    composed.state().setCcText(QStringLiteral("cy@rcpt.test\rdee@rcpt.test\r\n"));
+    finish([&] { return composed.sendNow(); });
+    EXPECT_EQ(composed.state().errorMessage(), std::nullopt);
+    ASSERT_EQ(closes, 1);
+    const auto received = smtp.received(account.emailAddress, 1);
+    ASSERT_TRUE(received);
+    const Json peer = readWithPeer(received->data);
+    EXPECT_EQ(peer.at("to"), Json::parse(R"([["", "friend@rcpt.test"], ["Ann Lee", "ann@rcpt.test"], ["", "bo@rcpt.test"]])"));
+    EXPECT_EQ(peer.at("cc"), Json::parse(R"([["", "cy@rcpt.test"], ["", "dee@rcpt.test"]])"));
+}
+
 // After a sync has found the account's Sent folder on Dovecot, a message sent from the window is
 // also uploaded there, read, under the Message-ID it went out with; the local copy sits in that
 // same folder.

@@ -3,6 +3,7 @@
 #include "StandaloneWindowsTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include <QLabel>
 #include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeSheet.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -58,6 +59,27 @@ TEST_F(ComposeWindows, TheSameContextFrontsItsWindowAndTheSizeFollowsTheQuote) {
     EXPECT_EQ(composers().window(reply)->size(), QSize(880, 720));
     composers().window(reply)->resize(400, 300);
     EXPECT_EQ(composers().window(reply)->size(), QSize(660, 520));
+}
+
+// A link opens its window titled "新建邮件", the table's key: the title bar reads in the
+// interface language, as the header does; a subject stays as it is.
+TEST_F(ComposeWindows, TheTitleBarReadsInTheInterfaceLanguage) {
+    seedInbox(1);
+    showMainWindow();
+    struct Case {
+        AppLanguage language;
+        QString title;
+        QString shown;
+    };
+    for (const Case& c : {Case{AppLanguage::en, QStringLiteral("新建邮件"), QStringLiteral("New Message")},
+                          Case{AppLanguage::ja, QStringLiteral("新建邮件"), QStringLiteral("新規メール")},
+                          Case{AppLanguage::zhHans, QStringLiteral("新建邮件"), QStringLiteral("新建邮件")},
+                          Case{AppLanguage::en, QStringLiteral("Re: Hello"), QStringLiteral("Re: Hello")}}) {
+        L10n::shared().setPreference(c.language);
+        const Uuid id = openWindow(context(c.title));
+        EXPECT_EQ(composers().window(id)->windowTitle(), c.shown);
+        EXPECT_EQ(content(id)->findChild<QLabel*>(QStringLiteral("composeTitle"))->text(), c.shown);
+    }
 }
 
 TEST_F(ComposeWindows, SuccessiveWindowsCascadeFromTheActiveWindow) {

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <memory>
+
 namespace tessary {
 namespace {
 
@@ -46,30 +48,38 @@ ComposeAttachmentActions::ComposeAttachmentActions(ComposeSheetState& state, Mai
 QCoro::Task<> ComposeAttachmentActions::appendFiles(QStringList paths) {
     QPointer self(this);
     const std::uint64_t batch = m_batchesBegun++;
-    auto work = [paths] { return readAttachmentFiles(paths); };
-    std::vector<OutgoingAttachment> read;
+    beginRead();
+    // Handed back behind a pointer: the pool's result reaches the GUI thread as a copy, and a copy
+    // of a large file there would stall the window and double the memory.
+    auto work = [paths] { return std::make_shared<AttachmentBatch>(readAttachmentFiles(paths)); };
+    AttachmentBatch read;
     try {
-        read = co_await onWorker(work);
+        read = std::move(*co_await onWorker(work));
     } catch (const std::exception&) {
-        // Nothing of this batch is appended, but the batches after it must not wait for it.
+        // Only a failure to allocate gets here (each file's own failure is a refusal): the batch's
+        // files are named, and the batches after it must not wait for it.
+        for (const QString& path : paths)
+            read.refused.push_back({.name = QFileInfo(path).fileName(), .reason = AttachmentRefusal::unreadable});
     }
     if (!self) co_return;
     m_readAhead.emplace(batch, std::move(read));
     // Reads end in any order (a large file takes longer); the files go in as they were chosen.
     while (!m_readAhead.empty() && m_readAhead.begin()->first == m_batchesAppended) {
-        std::vector<OutgoingAttachment> next = std::move(m_readAhead.begin()->second);
+        AttachmentBatch next = std::move(m_readAhead.begin()->second);
         m_readAhead.erase(m_readAhead.begin());
         ++m_batchesAppended;
-        if (!next.empty()) {
-            // Appended to the list as it is now: the user may have removed chips meanwhile.
-            std::vector<OutgoingAttachment> all = m_state.attachments();
-            for (OutgoingAttachment& attachment : next) all.push_back(std::move(attachment));
-            m_state.setAttachments(std::move(all));
-        }
+        // Appended to the list as it is now: the user may have removed chips meanwhile.
+        m_state.appendAttachments(std::move(next.read));
+        if (!next.refused.empty()) m_state.setErrorMessage(refusedFilesText(next.refused));
+        endRead();
         emit filesRead();
         if (!self) co_return;
     }
 }
+
+void ComposeAttachmentActions::beginRead() { m_state.setFilesBeingRead(m_state.filesBeingRead() + 1); }
+
+void ComposeAttachmentActions::endRead() { m_state.setFilesBeingRead(std::max(0, m_state.filesBeingRead() - 1)); }
 
 QCoro::Task<> ComposeAttachmentActions::pickAttachments() {
     const QStringList chosen = m_viewModel.desktop().chooseFilesToOpen();
@@ -86,15 +96,15 @@ void ComposeAttachmentActions::pasteScreenshotFromClipboard() {
         return;
     }
     m_state.setErrorMessage(std::nullopt);
-    std::vector<OutgoingAttachment> all = m_state.attachments();
-    all.push_back(OutgoingAttachment{
+    std::vector<OutgoingAttachment> shot;
+    shot.push_back(OutgoingAttachment{
         .id = Uuid::random(),
         .filename = screenshotFileName(L10n::shared().resolvedLanguage(), QTime::currentTime()).toStdString(),
         .mimeType = "image/png",
         .data = bytesOf(png),
         .contentId = std::nullopt,
         .isInline = false});
-    m_state.setAttachments(std::move(all));
+    m_state.appendAttachments(std::move(shot));
 }
 
 bool ComposeAttachmentActions::acceptsDrag(const QMimeData& drag) { return !droppedLocalFiles(drag).isEmpty(); }
@@ -113,8 +123,15 @@ QCoro::Task<> ComposeAttachmentActions::pickInlineImageForRichEditor() {
     QPointer self(this);
     const QString path = *chosen;
     auto work = [path] { return readImageFileBounded(path); };
-    const QImage image = co_await onWorker(work);
-    if (!self || image.isNull()) co_return;
+    beginRead();
+    QImage image;
+    try {
+        image = co_await onWorker(work);
+    } catch (const std::exception&) {
+    }
+    if (!self) co_return;
+    endRead();
+    if (image.isNull()) co_return;
     if (RichTextEditorController* controller = m_state.richController())
         controller->insertInlineImage(image, QFileInfo(path).fileName());
     emit filesRead();
@@ -197,11 +214,8 @@ void ComposeAttachmentStrip::rebuild() {
     }
     for (const OutgoingAttachment& attachment : m_state.attachments()) {
         auto* chip = new ComposeAttachmentChip(attachment, this);
-        connect(chip, &ComposeAttachmentChip::removeRequested, this, [this](const Uuid& id) {
-            std::vector<OutgoingAttachment> kept = m_state.attachments();
-            std::erase_if(kept, [&id](const OutgoingAttachment& attachment) { return attachment.id == id; });
-            m_state.setAttachments(std::move(kept));
-        });
+        connect(chip, &ComposeAttachmentChip::removeRequested, this,
+                [this](const Uuid& id) { m_state.removeAttachment(id); });
         m_flow->addWidget(chip);
     }
     setVisible(!m_state.attachments().empty());

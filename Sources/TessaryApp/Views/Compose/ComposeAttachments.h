@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Models/OutgoingMessage.h"
+#include "Views/Compose/ComposeFiles.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,7 +30,8 @@ class ComposeAttachmentActions final : public QObject {
 public:
     ComposeAttachmentActions(ComposeSheetState& state, MailViewModel& viewModel, QObject* parent = nullptr);
 
-    // The several-files chooser; the readable regular files are appended together, in its order.
+    // The several-files chooser; the readable regular files are appended together, in its order,
+    // and those that cannot be attached are named on the window's error line.
     QCoro::Task<> pickAttachments();
     // The clipboard's picture as a PNG attachment, or the error line when there is none.
     void pasteScreenshotFromClipboard();
@@ -41,7 +43,8 @@ public:
     QCoro::Task<> pickInlineImageForRichEditor();
 
     // Reads `paths` on the worker pool and appends what could be read, after the files of every
-    // batch begun before it: a small file chosen after a large one never overtakes it.
+    // batch begun before it: a small file chosen after a large one never overtakes it. The files
+    // refused are named in one error for the batch.
     QCoro::Task<> appendFiles(QStringList paths);
 
 signals:
@@ -50,12 +53,16 @@ signals:
     void filesRead();
 
 private:
+    // The state's count of reads in flight, which sending and saving wait on.
+    void beginRead();
+    void endRead();
+
     ComposeSheetState& m_state;
     MailViewModel& m_viewModel;
     std::uint64_t m_batchesBegun = 0;
     std::uint64_t m_batchesAppended = 0;
     // Batches whose reads ended while one begun earlier is still being read, by their number.
-    std::map<std::uint64_t, std::vector<OutgoingAttachment>> m_readAhead;
+    std::map<std::uint64_t, AttachmentBatch> m_readAhead;
 };
 
 class ComposeAttachmentChip final : public QWidget {

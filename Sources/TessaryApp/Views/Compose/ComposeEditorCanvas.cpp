@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/ComposeSheetState.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/MailWebView.h"
@@ -25,7 +26,9 @@ namespace {
 
 constexpr int previewInsetHorizontal = 14;
 constexpr int previewInsetVertical = 8;
-constexpr int markdownInsetHorizontal = 16;
+// The Markdown source lines up with the form's rows: its text stands as far in as their labels,
+// counting the document's own margin.
+constexpr int markdownInsetHorizontal = composeform::rowInset;
 constexpr int markdownInsetVertical = 12;
 constexpr qreal markdownPixelSize = 14.5;
 constexpr int quoteBarSpacing = 8;
@@ -69,8 +72,9 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
     m_markdownEditor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_markdownHolder = new QWidget;
     auto* markdownLayout = new QVBoxLayout(m_markdownHolder);
-    markdownLayout->setContentsMargins(markdownInsetHorizontal, markdownInsetVertical, markdownInsetHorizontal,
-                                       markdownInsetVertical);
+    const int documentMargin = int(m_markdownEditor->document()->documentMargin());
+    markdownLayout->setContentsMargins(markdownInsetHorizontal - documentMargin, markdownInsetVertical,
+                                       markdownInsetHorizontal - documentMargin, markdownInsetVertical);
     markdownLayout->addWidget(m_markdownEditor);
     m_forms->addWidget(m_markdownHolder);
     connect(m_markdownEditor, &QPlainTextEdit::textChanged, this, [this] {
@@ -120,6 +124,10 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
 }
 
 ComposeEditorCanvas::~ComposeEditorCanvas() {
+    // The rich editor holds the controller, a member, which goes before the base class would
+    // delete the editor; nothing the state says from here on is for this canvas.
+    disconnect(&m_state, nullptr, this, nullptr);
+    delete m_richEditor.data();
     if (m_state.richController() == &m_controller) m_state.setRichController(nullptr);
 }
 

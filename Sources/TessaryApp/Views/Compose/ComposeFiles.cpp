@@ -1,5 +1,6 @@
 #include "Views/Compose/ComposeFiles.h"
 
+#include "Localization/L10n.h"
 #include "Views/DesignSystem/AttachmentImageCache.h"
 
 #include "Platform/Format.h"
@@ -14,7 +15,9 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <variant>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,32 +25,63 @@
 namespace tessary {
 namespace {
 
-// The whole regular file at `path`; none for anything else. The file is opened without blocking
-// and checked on the open descriptor, so a FIFO put in its place meanwhile is not waited on.
-std::optional<QByteArray> readRegularFile(const QString& path) {
+// The whole regular file at `path`, or why not. The file is opened without blocking and checked on
+// the open descriptor, so a FIFO put in its place meanwhile is not waited on; its size is checked
+// before any byte is read, and again while reading, for a file that grows.
+std::variant<Bytes, AttachmentRefusal> readRegularFile(const QString& path, qint64 limit) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? AttachmentRefusal::missing : AttachmentRefusal::unreadable;
+    const auto refuse = [fd](AttachmentRefusal reason) {
         ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray contents;
-    contents.reserve(qsizetype(status.st_size));
-    char chunk[65536];
+        return reason;
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return refuse(AttachmentRefusal::unreadable);
+    if (!S_ISREG(status.st_mode)) return refuse(AttachmentRefusal::notRegularFile);
+    if (status.st_size > limit) return refuse(AttachmentRefusal::tooLarge);
+    // Read straight into the attachment's bytes: one copy of the file in memory, never two.
+    Bytes contents(std::size_t(status.st_size));
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (filled == contents.size()) {
+            // At the size fstat gave, one more read tells the end from a file that grew meanwhile;
+            // it goes to a buffer of its own, since growing the bytes would copy them all.
+            std::uint8_t probe[65536];
+            const ssize_t more = ::read(fd, probe, sizeof probe);
+            if (more < 0) {
+                if (errno == EINTR) continue;
+                return refuse(AttachmentRefusal::unreadable);
+            }
+            if (more == 0) break;
+            if (qint64(filled) + more > limit) return refuse(AttachmentRefusal::tooLarge);
+            contents.insert(contents.end(), probe, probe + more);
+            filled += std::size_t(more);
+            continue;
+        }
+        const ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return refuse(AttachmentRefusal::unreadable);
         }
         if (got == 0) break;
-        contents.append(chunk, qsizetype(got));
+        filled += std::size_t(got);
     }
     ::close(fd);
+    contents.resize(filled); // a file that shrank meanwhile
     return contents;
+}
+
+QString refusalReason(AttachmentRefusal reason) {
+    const L10n& l10n = L10n::shared();
+    switch (reason) {
+    case AttachmentRefusal::missing: return l10n.t(QStringLiteral("文件已不存在"));
+    case AttachmentRefusal::notRegularFile: return l10n.t(QStringLiteral("不是普通文件"));
+    case AttachmentRefusal::unreadable: return l10n.t(QStringLiteral("无法读取该文件"));
+    case AttachmentRefusal::tooLarge:
+        return l10n.t(QStringLiteral("文件超过 %1 的上限"), fileSizeText(attachmentFileLimit));
+    }
+    return {};
 }
 
 } // namespace
@@ -78,23 +112,35 @@ QString mimeTypeForFileName(const QString& fileName) {
     return type.name();
 }
 
-std::optional<OutgoingAttachment> readAttachmentFile(const QString& path) {
-    const std::optional<QByteArray> contents = readRegularFile(path);
-    if (!contents) return std::nullopt;
+AttachmentFileRead readAttachmentFile(const QString& path, qint64 limit) {
+    std::variant<Bytes, AttachmentRefusal> contents = readRegularFile(path, limit);
+    if (const auto* refusal = std::get_if<AttachmentRefusal>(&contents)) return {.refusal = *refusal};
     const QString name = QFileInfo(path).fileName();
-    return OutgoingAttachment{.id = Uuid::random(),
-                              .filename = name.toStdString(),
-                              .mimeType = mimeTypeForFileName(name).toStdString(),
-                              .data = bytesOf(*contents),
-                              .contentId = std::nullopt,
-                              .isInline = false};
+    return {.attachment = OutgoingAttachment{.id = Uuid::random(),
+                                             .filename = name.toStdString(),
+                                             .mimeType = mimeTypeForFileName(name).toStdString(),
+                                             .data = std::move(std::get<Bytes>(contents)),
+                                             .contentId = std::nullopt,
+                                             .isInline = false}};
 }
 
-std::vector<OutgoingAttachment> readAttachmentFiles(const QStringList& paths) {
-    std::vector<OutgoingAttachment> read;
-    for (const QString& path : paths)
-        if (auto attachment = readAttachmentFile(path)) read.push_back(std::move(*attachment));
-    return read;
+AttachmentBatch readAttachmentFiles(const QStringList& paths, qint64 limit) {
+    AttachmentBatch batch;
+    for (const QString& path : paths) {
+        AttachmentFileRead file = readAttachmentFile(path, limit);
+        if (file.attachment)
+            batch.read.push_back(std::move(*file.attachment));
+        else
+            batch.refused.push_back({.name = QFileInfo(path).fileName(), .reason = *file.refusal});
+    }
+    return batch;
+}
+
+QString refusedFilesText(const std::vector<RefusedFile>& refused) {
+    QStringList lines;
+    for (const RefusedFile& file : refused)
+        lines << L10n::shared().t(QStringLiteral("无法添加附件「%1」：%2"), file.name, refusalReason(file.reason));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QImage decodeImageBounded(const QByteArray& data) {
@@ -108,8 +154,10 @@ QImage decodeImageBounded(const QByteArray& data) {
 }
 
 QImage readImageFileBounded(const QString& path) {
-    const std::optional<QByteArray> contents = readRegularFile(path);
-    return contents ? decodeImageBounded(*contents) : QImage();
+    const std::variant<Bytes, AttachmentRefusal> contents = readRegularFile(path, attachmentFileLimit);
+    const auto* bytes = std::get_if<Bytes>(&contents);
+    if (!bytes) return {};
+    return decodeImageBounded(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
 }
 
 QByteArray clipboardScreenshotPNG(const QMimeData& clipboard) {

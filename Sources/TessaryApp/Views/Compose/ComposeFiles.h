@@ -23,11 +23,43 @@ namespace tessary {
 // extension names no type (or there is none).
 QString mimeTypeForFileName(const QString& fileName);
 
-// The whole file as an attachment, or none when it is no regular file or cannot be read: a FIFO
-// or a device would block the reader or never end. Blocking: call it on the worker pool.
-std::optional<OutgoingAttachment> readAttachmentFile(const QString& path);
-// The files that could be read, in the given order.
-std::vector<OutgoingAttachment> readAttachmentFiles(const QStringList& paths);
+// The largest file the window attaches. A message is built, encoded and handed to the transport
+// whole in memory, so a file above this is refused from its size alone, before any byte is read;
+// the warning above 20 MiB in total stays a warning below it. Written in decimal units, as the
+// window shows sizes ("250 MB").
+inline constexpr qint64 attachmentFileLimit = 250'000'000;
+
+// Why a file could not be attached.
+enum class AttachmentRefusal { missing, notRegularFile, unreadable, tooLarge };
+
+struct RefusedFile {
+    QString name; // the file name, as its chip would have shown it
+    AttachmentRefusal reason;
+
+    bool operator==(const RefusedFile&) const = default;
+};
+
+// One file read as an attachment: exactly one of the two is set.
+struct AttachmentFileRead {
+    std::optional<OutgoingAttachment> attachment;
+    std::optional<AttachmentRefusal> refusal;
+};
+
+// The whole file as an attachment, or why not: a FIFO or a device would block the reader or never
+// end, so only a regular file is read, and only when fstat gives it no more than `limit` bytes.
+// Blocking: call it on the worker pool.
+AttachmentFileRead readAttachmentFile(const QString& path, qint64 limit = attachmentFileLimit);
+
+// A batch of files: those read, in the given order, and those refused, in the same order.
+struct AttachmentBatch {
+    std::vector<OutgoingAttachment> read;
+    std::vector<RefusedFile> refused;
+};
+AttachmentBatch readAttachmentFiles(const QStringList& paths, qint64 limit = attachmentFileLimit);
+
+// The window's one error text for a batch's refused files: a line per file, naming it and why,
+// in the language in effect.
+QString refusedFilesText(const std::vector<RefusedFile>& refused);
 
 // A picture decoded as the reader decodes attachments: a null image when the data is no picture
 // or would take more memory than the reader allows.

@@ -32,7 +32,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QCoroSignal>
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -194,11 +193,23 @@ ComposeSheet::ComposeSheet(MailViewModel& viewModel, ComposeContext context,
     connect(m_autoSaveTimer, &QTimer::timeout, this, [this] { autoSaveTick(); });
 
     connect(&m_state, &ComposeSheetState::changed, this, &ComposeSheet::refresh);
+    connect(&m_state, &ComposeSheetState::changed, this, [this] {
+        if (m_state.filesBeingRead() == m_filesBeingRead) return;
+        m_filesBeingRead = m_state.filesBeingRead();
+        wakeWaiting();
+    });
     connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, &ComposeSheet::refresh);
     refresh();
 }
 
-ComposeSheet::~ComposeSheet() = default;
+ComposeSheet::~ComposeSheet() {
+    // The regions refer to the state, a member, which goes before the base class would delete
+    // them: they go first, and what they change on their way out reaches nobody.
+    m_autoSaveTimer->stop();
+    const QSignalBlocker quiet(m_state);
+    disconnect(&m_viewModel.accountsArea(), nullptr, this, nullptr);
+    while (!children().isEmpty()) delete children().constFirst();
+}
 
 void ComposeSheet::registerCloseGuard(CloseGuard guard) const {
     if (m_onRegisterCloseGuard) m_onRegisterCloseGuard(std::move(guard));
@@ -209,6 +220,7 @@ void ComposeSheet::closeWindow() const {
 }
 
 void ComposeSheet::closeWindowDirectly() {
+    m_closed = true;
     m_autoSaveTimer->stop();
     if (m_onCloseWindow) {
         m_onCloseWindow();
@@ -244,6 +256,8 @@ void ComposeSheet::showEvent(QShowEvent* event) {
 }
 
 void ComposeSheet::setUp() {
+    // The title bar reads as the header does: a link's "新建邮件" is a key of the table too.
+    if (QWidget* host = window(); host != this) host->setWindowTitle(L10n::shared().t(m_context.title));
     const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
     m_state.setSelectedAccountId(m_context.defaultAccountId ? *m_context.defaultAccountId
                                  : !accounts.empty()        ? accounts.front().id
@@ -391,11 +405,22 @@ QString ComposeSheet::autoSaveFingerprint() const {
 
 // MARK: - Sending
 
-void ComposeSheet::runPreSendChecks() {
+QCoro::Task<> ComposeSheet::runPreSendChecks() {
+    // A second press while the files are still being read does nothing more.
+    if (m_save && *m_save != WindowSave::automatic) co_return;
+    if (m_state.filesBeingRead() > 0) {
+        // The checks see the files the person chose: the missing-attachment cue counts them.
+        QPointer<ComposeSheet> self(this);
+        if (!co_await claimSave(WindowSave::send) || !self) co_return;
+        co_await awaitFileReads();
+        if (!self) co_return;
+        setSave(std::nullopt);
+        if (m_closed) co_return; // closed without saving while the files were read
+    }
     std::vector<std::string> texts{utf8(m_state.subject()), utf8(m_state.bodyText())};
     if (!MailTemplate::extractPlaceholders(texts).empty()) {
         openUnfilledTemplateAlert(this, m_state, [this] { continueAfterPlaceholders(); });
-        return;
+        co_return;
     }
     continueAfterPlaceholders();
 }
@@ -418,12 +443,50 @@ void ComposeSheet::continueAfterSubject() {
     sendNow();
 }
 
-QCoro::Task<> ComposeSheet::settleAutoSave() {
+QCoro::Task<bool> ComposeSheet::claimSave(WindowSave kind) {
     QPointer<ComposeSheet> self(this);
-    while (self && self->m_autoSaveInFlight) co_await qCoro(self.data(), &ComposeSheet::autoSaveSettled);
+    // An automatic save in flight finishes first, so the draft it writes is the one replaced.
+    while (self && self->m_save == WindowSave::automatic) co_await Moved{self.data()};
+    if (!self || m_save) co_return false;
+    setSave(kind);
+    co_return true;
+}
+
+void ComposeSheet::setSave(std::optional<WindowSave> save) {
+    if (m_save == save) return;
+    m_save = save;
+    wakeWaiting();
+    refresh();
+}
+
+QCoro::Task<> ComposeSheet::awaitFileReads() {
+    QPointer<ComposeSheet> self(this);
+    while (self && self->m_state.filesBeingRead() > 0) co_await Moved{self.data()};
+}
+
+void ComposeSheet::wakeWaiting() {
+    if (m_waiting.empty() || m_wakePosted) return;
+    m_wakePosted = true;
+    // Never from inside the change itself: a resumed coroutine may close the window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakePosted = false;
+            const std::vector<std::coroutine_handle<>> waiting = std::exchange(m_waiting, {});
+            for (std::coroutine_handle<> each : waiting) each.resume();
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> ComposeSheet::sendNow() {
+    QPointer<ComposeSheet> self(this);
+    if (!co_await claimSave(WindowSave::send) || !self) co_return;
+    co_await awaitFileReads();
+    if (!self) co_return;
+    if (m_closed) {
+        setSave(std::nullopt); // closed without saving while the files were read
+        co_return;
+    }
     m_state.setErrorMessage(std::nullopt);
     const QStringList invalid =
         RecipientTokenHelper::findInvalidTokens({m_state.toText(), m_state.ccText(), m_state.bccText()});
@@ -433,16 +496,15 @@ QCoro::Task<> ComposeSheet::sendNow() {
             QStringLiteral("收件人地址格式不正确：「") + token + QStringLiteral("」，请修正后再发送"),
             QStringLiteral("Invalid recipient address: \"") + token + QStringLiteral("\". Please fix it before sending."),
             QStringLiteral("宛先メールアドレスの形式が正しくありません：「") + token + QStringLiteral("」")));
+        setSave(std::nullopt);
         co_return;
     }
     if (parseRecipientList(m_state.toText()).empty()) {
         m_state.setErrorMessage(t("请输入有效的收件人邮箱地址"));
+        setSave(std::nullopt);
         co_return;
     }
     m_state.setIsSending(true);
-    QPointer<ComposeSheet> self(this);
-    co_await settleAutoSave();
-    if (!self) co_return;
     OutgoingMessage message = buildFromFields();
     std::optional<QString> failure;
     try {
@@ -454,31 +516,47 @@ QCoro::Task<> ComposeSheet::sendNow() {
     if (failure) {
         m_state.setErrorMessage(failure);
         m_state.setIsSending(false);
+        setSave(std::nullopt);
         co_return;
     }
     closeWindowDirectly();
-    if (self) m_state.setIsSending(false);
+    if (!self) co_return;
+    m_state.setIsSending(false);
+    setSave(std::nullopt);
 }
 
 QCoro::Task<> ComposeSheet::saveDraftAndClose() {
     QPointer<ComposeSheet> self(this);
-    co_await settleAutoSave();
+    if (!co_await claimSave(WindowSave::draft) || !self) co_return;
+    co_await awaitFileReads();
     if (!self) co_return;
+    if (m_closed) {
+        setSave(std::nullopt); // closed without saving while the files were read
+        co_return;
+    }
     OutgoingMessage message = buildFromFields();
     const bool saved = co_await m_viewModel.saveDraft(std::move(message), m_state.activeDraftId());
+    if (!self) co_return;
+    setSave(std::nullopt);
     // A failed save keeps the window and its text; the view model's banner says why.
-    if (self && saved) closeWindowDirectly();
+    if (saved) closeWindowDirectly();
 }
 
 QCoro::Task<> ComposeSheet::scheduleSendAt(Date at) {
+    QPointer<ComposeSheet> self(this);
+    if (!co_await claimSave(WindowSave::schedule) || !self) co_return;
+    co_await awaitFileReads();
+    if (!self) co_return;
+    if (m_closed) {
+        setSave(std::nullopt); // closed without saving while the files were read
+        co_return;
+    }
     m_state.setErrorMessage(std::nullopt);
     if (parseRecipientList(m_state.toText()).empty()) {
         m_state.setErrorMessage(t("请输入有效的收件人邮箱地址"));
+        setSave(std::nullopt);
         co_return;
     }
-    QPointer<ComposeSheet> self(this);
-    co_await settleAutoSave();
-    if (!self) co_return;
     OutgoingMessage message = buildFromFields();
     std::optional<QString> failure;
     try {
@@ -487,6 +565,7 @@ QCoro::Task<> ComposeSheet::scheduleSendAt(Date at) {
         failure = L10n::shared().t(QString::fromUtf8(error.what()));
     }
     if (!self) co_return;
+    setSave(std::nullopt);
     if (failure) {
         m_state.setErrorMessage(failure);
         co_return;
@@ -495,29 +574,26 @@ QCoro::Task<> ComposeSheet::scheduleSendAt(Date at) {
 }
 
 QCoro::Task<> ComposeSheet::autoSaveTick() {
-    if (m_autoSaveInFlight || !m_state.hasInitializedAccount() || !m_state.hasUnsavedChanges() || m_state.isSending())
+    // One save of the window at a time: none starts while a save, schedule or send is under way.
+    if (m_save || !m_state.hasInitializedAccount() || !m_state.hasUnsavedChanges() || m_state.isSending())
         co_return;
     const QString fingerprint = autoSaveFingerprint();
     if (fingerprint == m_state.lastAutoSavedFingerprint()) co_return;
     OutgoingMessage message = buildFromFields();
     QPointer<ComposeSheet> self(this);
-    m_autoSaveInFlight = true;
+    setSave(WindowSave::automatic);
     std::optional<std::string> savedId;
     try {
         savedId = co_await m_viewModel.autoSaveDraft(std::move(message), m_state.activeDraftId());
     } catch (const std::exception&) {
     }
     if (!self) co_return;
-    m_autoSaveInFlight = false;
-    if (savedId && savedId != m_state.activeDraftId()) {
+    if (savedId) {
         m_state.setActiveDraftId(savedId);
         m_state.setLastAutoSavedFingerprint(fingerprint);
         m_state.setLastAutoSavedAt(now());
-    } else if (savedId) {
-        m_state.setLastAutoSavedFingerprint(fingerprint);
-        m_state.setLastAutoSavedAt(now());
     }
-    emit autoSaveSettled();
+    setSave(std::nullopt);
 }
 
 // MARK: - Header and form
@@ -661,7 +737,7 @@ QWidget* ComposeSheet::buildBottomBar() {
     m_sendButton->setObjectName(QStringLiteral("composeSend"));
     m_sendButton->setDefault(false);
     m_sendButton->setAutoDefault(false);
-    connect(m_sendButton, &QPushButton::clicked, this, &ComposeSheet::runPreSendChecks);
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { runPreSendChecks(); });
     row->addWidget(m_sendButton);
     return bar;
 }
@@ -670,7 +746,8 @@ void ComposeSheet::buildSchedulePopover() {
     m_schedulePopover = new QFrame(this, Qt::Popup);
     m_schedulePopover->setObjectName(QStringLiteral("composeSchedulePopover"));
     m_schedulePopover->setFrameShape(QFrame::StyledPanel);
-    m_schedulePopover->setFixedWidth(kSchedulePopoverWidth);
+    // At least its width, wider where a language's presets need it: their texts are never cut.
+    m_schedulePopover->setMinimumWidth(kSchedulePopoverWidth);
     auto* column = new QVBoxLayout(m_schedulePopover);
     column->setSpacing(10);
     auto* title = new QLabel(t("定时发送"), m_schedulePopover);
@@ -730,20 +807,15 @@ void ComposeSheet::applySchedulePreset(int preset) {
 QString ComposeSheet::attachmentsButtonText() const {
     const auto& attachments = m_state.attachments();
     if (attachments.empty()) return t("添加附件");
-    const QString count = QString::number(attachments.size());
-    const QString size = qs(format::fileSize(m_state.totalAttachmentBytes()));
-    return L10n::shared().pick(QStringLiteral("附件 ") + count + QStringLiteral("（") + size + QStringLiteral("）"),
-                               QStringLiteral("Attachments ") + count + QStringLiteral(" (") + size + QStringLiteral(")"),
-                               QStringLiteral("添付 ") + count + QStringLiteral("（") + size + QStringLiteral("）"));
+    return L10n::shared().t(QStringLiteral("附件 %1（%2）"), qsizetype(attachments.size()),
+                            qs(format::fileSize(m_state.totalAttachmentBytes())));
 }
 
 QString ComposeSheet::lengthNoteText() const {
     if (m_state.totalAttachmentBytes() > kSizeWarningBytes) return t("超过 20MB，部分邮局可能拒收");
     QString body = m_state.bodyText();
     body.remove(QChar(0xFFFC));
-    const QString count = QString::number(text::graphemeClusters(utf8(body)).size());
-    return L10n::shared().pick(count + QStringLiteral(" 字"), count + QStringLiteral(" chars"),
-                               count + QStringLiteral(" 文字"));
+    return L10n::shared().t(QStringLiteral("%1 字"), qsizetype(text::graphemeClusters(utf8(body)).size()));
 }
 
 // MARK: - Refresh
@@ -853,16 +925,28 @@ void ComposeSheet::refreshBottomBar() {
         m_autoSaveNote->setText(pick("草稿已自动保存 ", "Draft auto-saved ", "下書き自動保存 ") +
                                 MailDateFormatter::shortRelative(*m_state.lastAutoSavedAt(), now(), L10n::shared().resolvedLanguage()));
 
-    m_saveDraftButton->setEnabled(!sending && m_state.hasUnsavedChanges());
-    m_scheduleButton->setEnabled(sendable);
-    m_sendButton->setEnabled(sendable);
-    m_sendButton->setText(sending ? t("发送中…") : t("发送邮件 (⌘↩)"));
+    // While a save, schedule or send holds the window, none of the three starts another; the one
+    // pressed says so while the files it waits for are still being read.
+    const bool leaving = m_save && *m_save != WindowSave::automatic;
+    const auto waitingFor = [&](WindowSave kind) { return leaving && *m_save == kind && m_state.filesBeingRead() > 0; };
+    const QString reading = t("正在读取附件…");
+    m_saveDraftButton->setEnabled(!sending && !leaving && m_state.hasUnsavedChanges());
+    m_saveDraftButton->setText(waitingFor(WindowSave::draft) ? reading : t("存草稿"));
+    m_scheduleButton->setEnabled(sendable && !leaving);
+    m_scheduleButton->setText(waitingFor(WindowSave::schedule) ? reading : t("定时"));
+    m_sendButton->setEnabled(sendable && !leaving);
+    m_sendButton->setText(sending                         ? t("发送中…")
+                          : waitingFor(WindowSave::send) ? reading
+                                                          : t("发送邮件 (⌘↩)"));
 
     const QDateTime scheduled = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(m_state.scheduledDate().secondsSince1970));
     if (m_scheduleEdit->dateTime() != scheduled) m_scheduleEdit->setDateTime(scheduled);
     if (m_state.showingSchedulePopover() && !m_schedulePopover->isVisible()) {
         m_schedulePopover->adjustSize();
-        m_schedulePopover->move(m_scheduleButton->mapToGlobal(QPoint(0, -m_schedulePopover->sizeHint().height())));
+        // Above the button, its trailing edge at the button's, so it stays over the window.
+        const QSize popover = m_schedulePopover->size();
+        m_schedulePopover->move(m_scheduleButton->mapToGlobal(
+            QPoint(m_scheduleButton->width() - popover.width(), -popover.height())));
         m_schedulePopover->show();
     } else if (!m_state.showingSchedulePopover() && m_schedulePopover->isVisible()) {
         m_schedulePopover->hide();

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -80,8 +81,9 @@ public:
     // The auto-save fingerprint: account, recipients, subject, body and attachment count.
     QString autoSaveFingerprint() const;
 
-    // The send button and Ctrl+Return: the checks in order, then the send.
-    void runPreSendChecks();
+    // The send button and Ctrl+Return: once the files being read are in, the checks in order,
+    // then the send.
+    QCoro::Task<> runPreSendChecks();
     QCoro::Task<> sendNow();
     QCoro::Task<> saveDraftAndClose();
     QCoro::Task<> scheduleSendAt(Date at);
@@ -120,8 +122,22 @@ private:
                         void (ComposeSheetState::*clearFlag)(bool), std::function<void()> then = {});
     void continueAfterPlaceholders();
     void continueAfterSubject();
-    // Waits until no automatic save is in flight, so the draft it writes is the one replaced.
-    QCoro::Task<> settleAutoSave();
+    // The window's saves, one at a time: the automatic one, a draft saved by hand, a schedule and
+    // a send. Claiming waits for an automatic save in flight; false when another save holds it.
+    enum class WindowSave { automatic, draft, schedule, send };
+    QCoro::Task<bool> claimSave(WindowSave kind);
+    void setSave(std::optional<WindowSave> save);
+    // Until every file read in flight has been added.
+    QCoro::Task<> awaitFileReads();
+    // Suspends a coroutine of the window until its save or its reads next move on; it resumes on
+    // a later turn of the event loop and looks again at what it waits for.
+    struct Moved {
+        ComposeSheet* sheet;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) { sheet->m_waiting.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    void wakeWaiting();
     // The rich editor's document while it is the body's editor, for edits made in place.
     ComposeSheetEdits::RichBody richBody() const;
     Date now() const;
@@ -130,9 +146,6 @@ private:
     void openSchedulePopover();
     void applySchedulePreset(int preset);
 
-signals:
-    void autoSaveSettled();
-
 private:
     MailViewModel& m_viewModel;
     ComposeContext m_context;
@@ -140,7 +153,12 @@ private:
     std::function<void()> m_onCloseWindow;
     std::function<Date()> m_now;
     ComposeSheetState m_state;
-    bool m_autoSaveInFlight = false;
+    std::optional<WindowSave> m_save;
+    int m_filesBeingRead = 0;
+    std::vector<std::coroutine_handle<>> m_waiting;
+    bool m_wakePosted = false;
+    // The window was told to close: what still waits for files stores and sends nothing.
+    bool m_closed = false;
     bool m_refreshing = false;
     std::chrono::milliseconds m_autoSaveInterval{25000};
     class QTimer* m_autoSaveTimer = nullptr;

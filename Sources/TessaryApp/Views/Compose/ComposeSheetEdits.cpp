@@ -1,7 +1,6 @@
 #include "Views/Compose/ComposeSheetEdits.h"
 
 #include "Localization/L10n.h"
-#include "MIME/MIMEHeaderDecoding.h"
 #include "Models/MailAccount.h"
 #include "Models/MailTemplate.h"
 #include "Views/Compose/ComposeBodyEdits.h"
@@ -107,10 +106,8 @@ void applyTemplate(ComposeSheetState& state, const RichBody& rich, const MailTem
     else
         senderName = L10n::shared().pick(QStringLiteral("我"), QStringLiteral("Me"), QStringLiteral("自分"));
 
-    QString to = state.toText();
-    to.replace(u';', u',').replace(QChar(0xFF0C), u',');
     std::optional<std::string> recipientName;
-    const std::vector<EmailAddress> recipients = MIMEParser::parseAddressList(to.toStdString());
+    const std::vector<EmailAddress> recipients = RecipientTokenHelper::parseRecipients(state.toText());
     if (!recipients.empty()) {
         const EmailAddress& first = recipients.front();
         recipientName = first.name && !first.name->empty() ? *first.name : first.address;

@@ -38,6 +38,21 @@ qint64 ComposeSheetState::totalAttachmentBytes() const {
     return total;
 }
 
+void ComposeSheetState::appendAttachments(std::vector<OutgoingAttachment> added) {
+    if (added.empty()) return;
+    m_attachments.reserve(m_attachments.size() + added.size());
+    for (OutgoingAttachment& attachment : added) m_attachments.push_back(std::move(attachment));
+    emit attachmentsChanged();
+    emit changed();
+}
+
+void ComposeSheetState::removeAttachment(const Uuid& id) {
+    if (std::erase_if(m_attachments, [&id](const OutgoingAttachment& attachment) { return attachment.id == id; }) == 0)
+        return;
+    emit attachmentsChanged();
+    emit changed();
+}
+
 QString ComposeSheetState::bodyWithoutSignature() const {
     if (m_appliedSignatureBlock.isEmpty()) return m_bodyText;
     QString body = m_bodyText;

@@ -57,6 +57,10 @@ public:
 
     // The sum of the attachments' byte counts.
     qint64 totalAttachmentBytes() const;
+    // Files added at the end and one removed, in place: the list is never copied, as its files may
+    // be hundreds of megabytes.
+    void appendAttachments(std::vector<OutgoingAttachment> added);
+    void removeAttachment(const Uuid& id);
     // `bodyText` with every occurrence of the applied signature block removed.
     QString bodyWithoutSignature() const;
     // What stands for the user's content: the three recipient texts, the subject, the body
@@ -94,6 +98,9 @@ private:
     TESSARY_COMPOSE_FIELD(QString, bodyText, setBodyText, bodyChanged);
     TESSARY_COMPOSE_FIELD(std::vector<OutgoingAttachment>, attachments, setAttachments, attachmentsChanged);
     TESSARY_COMPOSE_FIELD(bool, isSending, setIsSending) = false;
+    // Files being read for the window (chosen, dropped, or a picture for the rich body); sending,
+    // scheduling and saving a draft wait until none is.
+    TESSARY_COMPOSE_FIELD(int, filesBeingRead, setFilesBeingRead) = 0;
     TESSARY_COMPOSE_FIELD(std::optional<QString>, errorMessage, setErrorMessage);
     TESSARY_COMPOSE_FIELD(bool, showingSaveTemplatePopover, setShowingSaveTemplatePopover) = false;
     TESSARY_COMPOSE_FIELD(QString, newTemplateName, setNewTemplateName);

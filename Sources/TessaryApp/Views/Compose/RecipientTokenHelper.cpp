@@ -65,7 +65,8 @@ QStringList pieces(const QString& text) {
 } // namespace
 
 bool isSeparator(QChar c) {
-    return c == u',' || c == QChar(0xFF0C) || c == u';' || c == QChar(0xFF1B);
+    // A pasted column of addresses separates by its line breaks: LF, CR and CR LF (an empty piece).
+    return c == u',' || c == QChar(0xFF0C) || c == u';' || c == QChar(0xFF1B) || c == u'\n' || c == u'\r';
 }
 
 bool containsSeparator(const QString& text) { return pieces(text).size() > 1; }

@@ -19,7 +19,8 @@ struct Split {
     bool operator==(const Split&) const = default;
 };
 
-// Whether the character is one of the four separators (",", "，", ";", "；").
+// Whether the character is a separator: ",", "，", ";", "；", or a line feed or carriage return
+// (so CR LF separates once: the empty piece between them gives no token).
 bool isSeparator(QChar character);
 // Whether the text holds a separator outside a double-quoted display name.
 bool containsSeparator(const QString& text);

@@ -1,6 +1,7 @@
 #include "Views/Compose/RichTextComposeEditor.h"
 
 #include "Views/Compose/ComposeFiles.h"
+#include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/RichTextHTML.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -15,11 +16,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace tessary {
 namespace {
@@ -29,7 +32,8 @@ constexpr int bodyLineSpacing = 4;
 constexpr int tablePixelSize = 13;
 constexpr int tableLineSpacing = 3;
 constexpr int tableCellPadding = 6;
-constexpr int textInsetHorizontal = 18;
+// The body's text lines up with the form's rows above it.
+constexpr int textInsetHorizontal = composeform::rowInset;
 constexpr int textInsetVertical = 14;
 const QString imageScheme = QStringLiteral("tessary-inline");
 
@@ -290,7 +294,10 @@ void RichTextEditorController::setPlainText(const QString& text) {
     if (!view) return;
     QTextDocument& document = *view->document();
     const QSignalBlocker quiet(view);
+    // Clearing also resets the root frame, whose margins are the editor's insets on the page.
+    const QTextFrameFormat page = document.rootFrame()->frameFormat();
     document.clear();
+    document.rootFrame()->setFrameFormat(page);
     m_images.clear();
     QTextCursor cursor(&document);
     cursor.setBlockFormat(bodyBlockFormat());
@@ -407,13 +414,17 @@ RichTextComposeEditor::RichTextComposeEditor(RichTextEditorController& controlle
     document()->clearUndoRedoStacks();
     connect(this, &QTextEdit::textChanged, this, &RichTextComposeEditor::mirror);
 
-    const auto bind = [this](const QKeySequence& keys, void (RichTextEditorController::*operation)()) {
-        auto* shortcut = new QShortcut(keys, this, [this, operation] { (m_controller.*operation)(); });
-        shortcut->setContext(Qt::WidgetShortcut);
+    // Each slot calls its operation on the controller itself: a slot that called through a pointer
+    // to a member function, captured with the editor, read below a stack object of the signal's
+    // call under AddressSanitizer on every press.
+    const auto shortcut = [this](Qt::Key key) {
+        auto* made = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        made->setContext(Qt::WidgetShortcut);
+        return made;
     };
-    bind(QKeySequence(Qt::CTRL | Qt::Key_B), &RichTextEditorController::toggleBold);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_I), &RichTextEditorController::toggleItalic);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_U), &RichTextEditorController::toggleUnderline);
+    connect(shortcut(Qt::Key_B), &QShortcut::activated, this, [this] { m_controller.toggleBold(); });
+    connect(shortcut(Qt::Key_I), &QShortcut::activated, this, [this] { m_controller.toggleItalic(); });
+    connect(shortcut(Qt::Key_U), &QShortcut::activated, this, [this] { m_controller.toggleUnderline(); });
 }
 
 QString RichTextComposeEditor::plainTextOf(const QTextDocument& document) {

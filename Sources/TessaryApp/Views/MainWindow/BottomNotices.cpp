@@ -105,7 +105,11 @@ void NoticeCapsule::paintEvent(QPaintEvent*) {
         paintCapsule(painter, layer, QColor(0, 0, 0, int(std::lround(255 * opacity * 2.2 / (layers * (1 + i))))));
     }
     const QColor border = banner ? VelinTheme::strongHairline.resolve(palette()) : withOpacity(accentColor(palette()), 0.35);
-    paintCapsule(painter, capsule, materialFill(Material::regular, palette()), border, 1.0);
+    // The undo-send bar is opaque: its "Send Now" is plain secondary text, which a list showing
+    // through would drown.
+    QColor fill = materialFill(Material::regular, palette());
+    if (!banner) fill.setAlpha(255);
+    paintCapsule(painter, capsule, fill, border, 1.0);
 }
 
 // ---- NoticeBannerView
