@@ -666,6 +666,12 @@ constexpr TranslationRow rows[] = {
     {"历史联系人已全部在通讯录中", "Everyone from your mail history is already in your contacts", "履歴の連絡先はすべて登録済みです"},
     {"导入通讯录 (.vcf / .csv)", "Import Contacts (.vcf / .csv)", "連絡先を読み込む (.vcf / .csv)"},
     {"未在文件中识别到有效的联系人邮箱", "No valid contact addresses found in the file", "ファイルに有効な連絡先アドレスが見つかりません"},
+    // Contacts import: large files, progress and addresses that cannot be stored
+    {"通讯录文件过大（%1），最多可导入 %2 以内的文件", "The contacts file is too large (%1); files up to %2 can be imported", "連絡先ファイルが大きすぎます（%1）。読み込めるのは %2 までのファイルです"},
+    {"正在读取通讯录文件… %1%", "Reading contacts file… %1%", "連絡先ファイルを読み込み中… %1%"},
+    {"未在文件中识别到有效的联系人邮箱（%1 个无效地址已跳过）", "No valid contact addresses found in the file (%1 invalid addresses skipped)", "ファイルに有効な連絡先アドレスが見つかりません（無効なアドレス %1 件をスキップ）"},
+    {"识别到的 %1 位联系人均已存在通讯录中（%2 个无效地址已跳过）", "All %1 found contacts already exist (%2 invalid addresses skipped)", "検出された %1 件の連絡先はすべて登録済みです（無効なアドレス %2 件をスキップ）"},
+    {"已成功导入 %1 位新联系人（共识别 %2 条，%3 个无效地址已跳过）", "Imported %1 new contacts (%2 found, %3 invalid addresses skipped)", "%1 件の新しい連絡先をインポートしました（全 %2 件検出、無効なアドレス %3 件をスキップ）"},
     // Scheduled sends
     {"定时发送队列", "Scheduled Queue", "予約送信キュー"},
     {"新建定时邮件", "New Scheduled Message", "新規予約メール"},
