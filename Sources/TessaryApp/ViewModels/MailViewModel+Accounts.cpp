@@ -86,7 +86,10 @@ QCoro::Task<> MailViewModel::followUpSavedAccount(MailAccount account) {
     co_await syncAccount(account, false, true);
     if (!self || m_store != store || !m_storage->autoBackupToICloud()) co_return;
 
-    auto probeDrive = [] { return StorageLocationManager::isICloudDriveAvailable(); };
+    auto probeDrive = [folder = m_storage->backupFolder()] {
+        std::error_code error;
+        return folder && std::filesystem::is_directory(*folder, error);
+    };
     const bool driveAvailable = co_await onWorker(probeDrive);
     if (!self || m_store != store || !driveAvailable) co_return;
     co_await backupNowToICloud(true);

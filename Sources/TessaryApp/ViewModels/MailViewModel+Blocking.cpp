@@ -26,11 +26,12 @@ namespace {
 
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
-// Rule keywords are split at these separators and matched as substrings of the sender: a keyword
-// holding one, or white space, or nothing but "@", or a domain without a dot would catch nearly
-// every sender of every account.
+// Rule keywords are split at these separators and matched as substrings of the sender's name and
+// address: a keyword holding one, or white space, or nothing but "@", an address without "@" (a
+// bare "a" is in nearly every name) or a domain without a dot would catch nearly every sender of
+// every account.
 bool isBlockableKeyword(std::string_view keyword, bool isDomain) {
-    if (keyword.empty() || keyword == "@") return false;
+    if (keyword.empty() || keyword == "@" || keyword.find('@') == std::string_view::npos) return false;
     if (text::containsAny(keyword, {",", ";", "\xEF\xBC\x8C", "\xEF\xBC\x9B"})) return false; // also full-width ，；
     for (std::size_t i = 0; i < keyword.size();) {
         if (text::isWhitespaceOrNewline(text::nextCodePoint(keyword, i))) return false;
@@ -59,11 +60,12 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
     std::string label = address;
     bool isDomain = false;
     if (entireDomain) {
+        // Without "@" there is no domain: the keyword stays the bare address and is refused.
         if (const auto at = address.rfind('@'); at != std::string::npos) {
             keyword = address.substr(at);
             label = "域名 " + keyword;
-            isDomain = true;
         }
+        isDomain = true;
     }
     if (!isBlockableKeyword(keyword, isDomain)) {
         m_presentation->showBanner(QStringLiteral("无法屏蔽此地址：包含分隔符或空白"), true);

@@ -14,6 +14,7 @@
 #include "ViewModels/StorageArea.h"
 
 #include <QPointer>
+#include <QSettings>
 
 #include <cstdlib>
 #include <mutex>
@@ -61,6 +62,8 @@ std::string standardizedPath(const fs::path& path) {
 
 QString fileSizeText(std::int64_t bytes) { return QString::fromStdString(format::fileSize(bytes)); }
 
+constexpr auto backupFolderKey = "tessary.backupFolder";
+
 QString restoredSuffix() {
     return L10n::shared().pick(QStringLiteral("；已恢复原来的数据目录"), QStringLiteral("; The previous data folder was restored"),
                                QStringLiteral("。元のデータフォルダーに戻しました"));
@@ -82,8 +85,10 @@ bool MailViewModel::isUsingCustomStorage() const {
            standardizedPath(StorageLocationManager::defaultApplicationSupportDirectory());
 }
 
+// The chosen backup folder stands where the cloud-drive folder stands elsewhere.
 bool MailViewModel::isUsingICloudAsLiveDirectory() const {
-    return standardizedPath(m_storage->activeStorageDirectory()) == standardizedPath(StorageLocationManager::iCloudTessaryDirectory());
+    const auto& folder = m_storage->backupFolder();
+    return folder && standardizedPath(m_storage->activeStorageDirectory()) == standardizedPath(*folder);
 }
 
 void MailViewModel::refreshStorageStats() {
@@ -92,8 +97,8 @@ void MailViewModel::refreshStorageStats() {
         std::optional<std::int64_t> usage;
         std::optional<ICloudBackupSummary> summary;
     };
-    [](QPointer<MailViewModel> self) -> QCoro::Task<> {
-        auto work = [] {
+    [](QPointer<MailViewModel> self, std::optional<fs::path> backupFolder) -> QCoro::Task<> {
+        auto work = [backupFolder] {
             Figures measured;
             measured.directory = StorageLocationManager::activeDataDirectory();
             try {
@@ -102,17 +107,18 @@ void MailViewModel::refreshStorageStats() {
                 // An unreadable folder keeps the previous figure.
             }
             try {
-                measured.summary = StorageLocationManager::inspectICloudBackup();
+                if (backupFolder) measured.summary = StorageLocationManager::inspectICloudBackup(backupFolder);
             } catch (const std::exception&) {
             }
             return measured;
         };
         const Figures figures = co_await onWorker(work);
-        if (!self) co_return;
+        // A manifest read before another folder was chosen describes that one.
+        if (!self || self->m_storage->backupFolder() != backupFolder) co_return;
         self->m_storage->setActiveStorageDirectory(figures.directory);
         if (figures.usage) self->m_storage->setStorageUsageBytes(*figures.usage);
         self->m_storage->setICloudBackupSummary(figures.summary);
-    }(QPointer<MailViewModel>(this));
+    }(QPointer<MailViewModel>(this), m_storage->backupFolder());
 }
 
 StorageArea::StorageArea() : m_activeStorageDirectory(StorageLocationManager::activeDataDirectory()) {
@@ -121,6 +127,22 @@ StorageArea::StorageArea() : m_activeStorageDirectory(StorageLocationManager::ac
     } catch (const std::exception&) {
         m_autoBackupToICloud = false;
     }
+    const QString folder = QSettings().value(QString::fromUtf8(backupFolderKey)).toString();
+    if (!folder.trimmed().isEmpty()) m_backupFolder = fs::path(folder.toStdString());
+}
+
+void StorageArea::setBackupFolder(fs::path folder) {
+    QSettings().setValue(QString::fromUtf8(backupFolderKey), QString::fromStdString(folder.string()));
+    if (m_backupFolder == folder) return;
+    m_backupFolder = std::move(folder);
+    // The summary shown was the previous folder's; the next refresh reads this one's.
+    m_iCloudBackupSummary.reset();
+    emit changed();
+}
+
+bool StorageArea::isBackupFolderAvailable() const {
+    std::error_code error;
+    return m_backupFolder && fs::is_directory(*m_backupFolder, error);
 }
 
 void StorageArea::setAutoBackupToICloud(bool enabled) {
@@ -150,15 +172,20 @@ void StorageArea::setAutoBackupToICloud(bool enabled) {
 QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     QPointer<MailViewModel> self(this);
     if (!m_store || m_storage->isBusyStorageOperation()) co_return;
+    const std::optional<fs::path> folder = m_storage->backupFolder();
+    if (!folder) {
+        if (!silent) m_presentation->showBanner(L10n::shared().t(QStringLiteral("请先选择备份文件夹")), true);
+        co_return;
+    }
     auto work = beginStoreWork();
     if (!work) co_return;
     m_storage->setIsBusyStorageOperation(true);
     std::optional<ICloudBackupSummary> summary;
     QString failure;
     try {
-        auto work = [store = m_store, source = m_storage->activeStorageDirectory()] {
+        auto work = [store = m_store, source = m_storage->activeStorageDirectory(), folder] {
             std::lock_guard lock(configFileMutex());
-            return StorageLocationManager::backupToICloud(*store, source);
+            return StorageLocationManager::backupToICloud(*store, source, folder);
         };
         summary = co_await onWorker(work);
     } catch (const std::exception& error) {
@@ -167,15 +194,13 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     }
     if (!self) co_return;
     if (summary) {
-        m_storage->setICloudBackupSummary(summary);
+        if (m_storage->backupFolder() == folder) m_storage->setICloudBackupSummary(summary);
         if (!silent) {
-            m_presentation->showBanner(QStringLiteral("已备份 ") + QString::number(summary->accountCount) +
-                                       QStringLiteral(" 个邮箱账号、") +
-                                       QString::number(summary->messageCount) +
-                                       QStringLiteral(" 封邮件与模板至 iCloud 云盘"));
+            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已备份 %1 个邮箱账号、%2 封邮件与模板至备份文件夹"),
+                                                        summary->accountCount, summary->messageCount));
         }
     } else if (!silent) {
-        m_presentation->showBanner(QStringLiteral("iCloud 备份失败：") + failure, true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("备份失败：%1"), failure), true);
     }
     m_storage->setIsBusyStorageOperation(false);
 }
@@ -382,6 +407,11 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
 QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     QPointer<MailViewModel> self(this);
     if (m_storage->isBusyStorageOperation()) co_return;
+    const std::optional<fs::path> folder = m_storage->backupFolder();
+    if (!folder) {
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("请先选择备份文件夹")), true);
+        co_return;
+    }
     m_storage->setIsBusyStorageOperation(true);
     stopBackgroundSyncTasks();
     co_await drainStoreWork();
@@ -399,7 +429,9 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     std::optional<OpenedDataDirectory> opened;
     QString failure;
     try {
-        auto restore = [directory = m_storage->activeStorageDirectory()] { return StorageLocationManager::restoreFromICloud(directory); };
+        auto restore = [directory = m_storage->activeStorageDirectory(), folder] {
+            return StorageLocationManager::restoreFromICloud(directory, folder);
+        };
         summary = co_await onWorker(restore);
         auto open = [] { return openActiveDataDirectory(); };
         if (self) opened = co_await onWorker(open);
@@ -415,9 +447,8 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         co_await reloadAll(true);
         if (!self) co_return;
         restartBackgroundLoops();
-        m_presentation->showBanner(QStringLiteral("已从 iCloud 恢复 ") +
-                                   QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号与 ") +
-                                   QString::number(summary->messageCount) + QStringLiteral(" 封邮件"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("已从备份文件夹恢复 %1 个邮箱账号与 %2 封邮件"),
+                                                    summary->accountCount, summary->messageCount));
         m_storage->setIsBusyStorageOperation(false);
         co_return;
     }
@@ -429,7 +460,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     m_storeWork.resumeAccepting();
     restartBackgroundLoops();
     const bool previousDataBack = restored && !summary;
-    m_presentation->showBanner(QStringLiteral("从 iCloud 恢复失败：") + failure +
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("从备份文件夹恢复失败：%1"), failure) +
                                    (previousDataBack ? restoredSuffix() : QString()),
                                true);
     m_storage->setIsBusyStorageOperation(false);

@@ -25,6 +25,13 @@ public:
     void setAutoBackupToICloud(bool enabled);
     bool autoBackupToICloud() const { return m_autoBackupToICloud; }
 
+    // The folder backups go to and come from, chosen by the person (one a sync client may keep):
+    // this desktop has no cloud drive of its own. Kept in the settings under "tessary.backupFolder".
+    void setBackupFolder(std::filesystem::path folder);
+    const std::optional<std::filesystem::path>& backupFolder() const { return m_backupFolder; }
+    // A folder is chosen and exists (one file-system test).
+    bool isBackupFolderAvailable() const;
+
 signals:
     void changed();
 
@@ -37,6 +44,7 @@ private:
     TESSARY_AREA_STATE(bool, isBusyStorageOperation, setIsBusyStorageOperation, changed) = false;
 
     bool m_autoBackupToICloud = false;
+    std::optional<std::filesystem::path> m_backupFolder;
 };
 
 } // namespace tessary

@@ -4,6 +4,7 @@
 #include "Platform/Graphemes.h"
 #include "Platform/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <set>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::string_view defaultGroup = "常用联系人";
 constexpr std::string_view importedGroup = "导入联系人";
+// Progress of a long import is told about every this many bytes.
+constexpr std::size_t progressStep = 256 * 1024;
 
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -84,10 +87,19 @@ std::string MailContact::exportVCard(const std::vector<MailContact>& contacts) {
     return out;
 }
 
-std::vector<MailContact> MailContact::importVCard(std::string_view input) {
+bool MailContact::isStorableAddress(std::string_view address) {
+    return address.find_first_of(std::string_view("\0\r\n<>,", 7)) == std::string_view::npos;
+}
+
+std::vector<MailContact> MailContact::importVCard(std::string_view input) { return readVCard(input).contacts; }
+
+std::vector<MailContact> MailContact::importCSV(std::string_view input) { return readCSV(input).contacts; }
+
+MailContactImport MailContact::readVCard(std::string_view input, const ImportProgress& progress) {
     const std::vector<std::string> logical = text::unfoldedLines(input);
 
-    std::vector<MailContact> contacts;
+    MailContactImport result;
+    std::vector<MailContact>& contacts = result.contacts;
     std::set<std::string> produced;
     bool inCard = false;
     std::string name;
@@ -95,7 +107,14 @@ std::vector<MailContact> MailContact::importVCard(std::string_view input) {
     std::string note;
     std::vector<std::string> candidates;
 
+    std::size_t read = 0;
+    std::size_t reported = 0;
     for (const std::string& line : logical) {
+        read += line.size() + 1;
+        if (progress && read - reported >= progressStep) {
+            reported = read;
+            progress(std::min(read, input.size()), input.size());
+        }
         std::string trimmedLine = text::spaceTrimmed(line);
         std::string upper = text::uppercased(trimmedLine);
         if (upper == "BEGIN:VCARD") {
@@ -110,6 +129,10 @@ std::vector<MailContact> MailContact::importVCard(std::string_view input) {
                     std::string address = text::lowercased(text::fullyTrimmed(candidate));
                     if (!contains(address, "@") || produced.count(address))
                         continue;
+                    if (!isStorableAddress(address)) {
+                        ++result.skippedAddresses;
+                        continue;
+                    }
                     produced.insert(address);
                     contacts.push_back(importedContact(name.empty() ? address : name, address, group, note));
                 }
@@ -146,7 +169,9 @@ std::vector<MailContact> MailContact::importVCard(std::string_view input) {
             }
         }
     }
-    return contacts;
+    if (progress)
+        progress(input.size(), input.size());
+    return result;
 }
 
 std::vector<std::string> MailContact::parseCSVRow(std::string_view line) {
@@ -174,27 +199,83 @@ std::vector<std::string> MailContact::parseCSVRow(std::string_view line) {
     return fields;
 }
 
-std::vector<MailContact> MailContact::importCSV(std::string_view input) {
-    const std::string textWithoutBOM = text::replacingAll(input, "\xEF\xBB\xBF", ""); // U+FEFF anywhere
-    std::vector<std::string> lines;
-    for (std::string& line : text::physicalLines(textWithoutBOM)) {
-        if (!text::spaceTrimmed(line).empty())
-            lines.push_back(std::move(line));
-    }
-    std::vector<MailContact> contacts;
-    if (lines.empty())
-        return contacts;
+namespace {
 
-    std::vector<std::string> headerCells = parseCSVRow(lines.front());
-    for (std::string& cell : headerCells)
-        cell = text::lowercased(text::fullyTrimmed(cell));
-    bool hasHeader = false;
-    for (const std::string& cell : headerCells) {
-        for (std::string_view word : {"email", "e-mail", "邮箱", "邮件", "mail"}) {
-            if (contains(cell, word))
-                hasHeader = true;
+// RFC 4180 records over user-perceived characters, handed out one by one with the offset after
+// each: a quote with a combining mark on it is no quote, and CR LF is one character.
+void forEachCSVRecord(std::string_view text,
+                      const std::function<void(std::vector<std::string>&&, bool blank, std::size_t end)>& visit) {
+    std::vector<std::string> fields;
+    std::string field;
+    bool inQuotes = false;
+    bool quoteJustClosed = false; // a doubled quote inside quotes is one quote
+    bool blank = true;            // nothing but spaces so far (the Part's blank-line test)
+    std::size_t offset = 0;
+    auto endRecord = [&](std::size_t end) {
+        fields.push_back(std::move(field));
+        field.clear();
+        visit(std::move(fields), blank, end);
+        fields.clear();
+        blank = true;
+    };
+    text::forEachGraphemeCluster(text, [&](std::string_view c) {
+        offset += c.size();
+        const bool lineBreak = c == "\r\n" || c == "\n" || c == "\r";
+        if (c == "\"") {
+            blank = false;
+            if (quoteJustClosed) {
+                // The second quote of a pair inside quotes: one quote, and still inside.
+                field += '"';
+                inQuotes = true;
+                quoteJustClosed = false;
+                return;
+            }
+            if (inQuotes) {
+                inQuotes = false;
+                quoteJustClosed = true;
+            } else {
+                inQuotes = true;
+            }
+            return;
         }
-    }
+        quoteJustClosed = false;
+        if (lineBreak) {
+            if (inQuotes) {
+                field += '\n';
+                return;
+            }
+            endRecord(offset);
+            return;
+        }
+        if (c != " " && c != "\t")
+            blank = false;
+        if (c == "," && !inQuotes) {
+            fields.push_back(std::move(field));
+            field.clear();
+            return;
+        }
+        field += c;
+    });
+    if (!blank || !field.empty() || !fields.empty())
+        endRecord(offset);
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> MailContact::parseCSVRecords(std::string_view text) {
+    std::vector<std::vector<std::string>> records;
+    forEachCSVRecord(text::replacingAll(text, "\xEF\xBB\xBF", ""),
+                     [&](std::vector<std::string>&& fields, bool blank, std::size_t) {
+                         if (!blank)
+                             records.push_back(std::move(fields));
+                     });
+    return records;
+}
+
+MailContactImport MailContact::readCSV(std::string_view input, const ImportProgress& progress) {
+    const std::string textWithoutBOM = text::replacingAll(input, "\xEF\xBB\xBF", ""); // U+FEFF anywhere
+    MailContactImport result;
+    std::vector<MailContact>& contacts = result.contacts;
 
     enum Column { emailColumn, nameColumn, groupColumn, noteColumn, columnCount };
     static const std::array<std::vector<std::string_view>, columnCount> columnWords{{
@@ -204,7 +285,23 @@ std::vector<MailContact> MailContact::importCSV(std::string_view input) {
         {"note", "备注", "comment"},
     }};
     std::array<std::optional<std::size_t>, columnCount> columns{};
-    if (hasHeader) {
+    bool first = true;
+    bool hasHeader = false;
+    std::set<std::string> produced;
+    std::size_t reported = 0;
+
+    auto takeHeader = [&](const std::vector<std::string>& row) {
+        std::vector<std::string> headerCells = row;
+        for (std::string& cell : headerCells)
+            cell = text::lowercased(text::fullyTrimmed(cell));
+        for (const std::string& cell : headerCells) {
+            for (std::string_view word : {"email", "e-mail", "邮箱", "邮件", "mail"}) {
+                if (contains(cell, word))
+                    hasHeader = true;
+            }
+        }
+        if (!hasHeader)
+            return;
         for (std::size_t index = 0; index < headerCells.size(); ++index) {
             for (int column = 0; column < columnCount; ++column) {
                 if (columns[column])
@@ -218,11 +315,9 @@ std::vector<MailContact> MailContact::importCSV(std::string_view input) {
                 }
             }
         }
-    }
+    };
 
-    std::set<std::string> produced;
-    for (std::size_t row = hasHeader ? 1 : 0; row < lines.size(); ++row) {
-        std::vector<std::string> cells = parseCSVRow(lines[row]);
+    auto takeRow = [&](const std::vector<std::string>& cells) {
         auto cellAt = [&](Column column) -> const std::string* {
             if (columns[column] && *columns[column] < cells.size())
                 return &cells[*columns[column]];
@@ -241,10 +336,14 @@ std::vector<MailContact> MailContact::importCSV(std::string_view input) {
             }
         }
         if (!addressCell)
-            continue;
+            return;
         std::string address = text::lowercased(text::fullyTrimmed(*addressCell));
         if (address.empty() || produced.count(address))
-            continue;
+            return;
+        if (!isStorableAddress(address)) {
+            ++result.skippedAddresses;
+            return;
+        }
         produced.insert(address);
 
         std::string name;
@@ -266,8 +365,26 @@ std::vector<MailContact> MailContact::importCSV(std::string_view input) {
         std::string note = text::spaceTrimmed(noteCell ? *noteCell : std::string());
 
         contacts.push_back(importedContact(name, address, group, note));
-    }
-    return contacts;
+    };
+
+    forEachCSVRecord(textWithoutBOM, [&](std::vector<std::string>&& cells, bool blank, std::size_t end) {
+        if (progress && end - reported >= progressStep) {
+            reported = end;
+            progress(end, textWithoutBOM.size());
+        }
+        if (blank)
+            return;
+        if (first) {
+            first = false;
+            takeHeader(cells);
+            if (hasHeader)
+                return;
+        }
+        takeRow(cells);
+    });
+    if (progress)
+        progress(textWithoutBOM.size(), textWithoutBOM.size());
+    return result;
 }
 
 Json MailContact::toJson(JsonDateForm dateForm) const {

@@ -5,6 +5,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/ucsdet.h>
 
 #include <limits>
 #include <memory>
@@ -113,5 +114,28 @@ std::optional<std::string> decodeUtf8(std::string_view bytes) {
 }
 
 std::string decodeLatin1(std::string_view bytes) { return text::latin1ToUtf8(bytes); }
+
+std::vector<DetectedCharset> detect(std::string_view bytes) {
+    std::vector<DetectedCharset> found;
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return found;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector*)> detector(ucsdet_open(&status), ucsdet_close);
+    if (U_FAILURE(status) || !detector)
+        return found;
+    ucsdet_setText(detector.get(), bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    int32_t count = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
+    if (U_FAILURE(status) || !matches)
+        return found;
+    for (int32_t i = 0; i < count; ++i) {
+        UErrorCode matchStatus = U_ZERO_ERROR;
+        const char* name = ucsdet_getName(matches[i], &matchStatus);
+        const int32_t confidence = ucsdet_getConfidence(matches[i], &matchStatus);
+        if (U_SUCCESS(matchStatus) && name)
+            found.push_back({name, confidence});
+    }
+    return found;
+}
 
 } // namespace tessary::charset

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessary::charset {
 
@@ -26,5 +27,15 @@ std::optional<std::string> decodeUtf16(std::string_view bytes, bool bigEndianWit
 std::optional<std::string> decodeUtf8(std::string_view bytes);
 // ISO-8859-1: every byte is one character, so it never fails.
 std::string decodeLatin1(std::string_view bytes);
+
+// A charset ICU's detector finds the bytes may be in, by its converter name ("GB18030",
+// "windows-1252", ...), with how sure it is (0 to 100).
+struct DetectedCharset {
+    std::string name;
+    int confidence = 0;
+    bool operator==(const DetectedCharset&) const = default;
+};
+// Every charset the detector can name for the bytes, the likeliest first; empty when it cannot run.
+std::vector<DetectedCharset> detect(std::string_view bytes);
 
 } // namespace tessary::charset

@@ -12,8 +12,13 @@ namespace tessary::text {
 
 std::vector<std::string_view> graphemeClusters(std::string_view text) {
     std::vector<std::string_view> clusters;
+    forEachGraphemeCluster(text, [&](std::string_view cluster) { clusters.push_back(cluster); });
+    return clusters;
+}
+
+void forEachGraphemeCluster(std::string_view text, const std::function<void(std::string_view)>& visit) {
     if (text.empty())
-        return clusters;
+        return;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
@@ -23,16 +28,14 @@ std::vector<std::string_view> graphemeClusters(std::string_view text) {
             utext_close(utext);
         // Without ICU's tables, fall back to single bytes rather than losing text.
         for (std::size_t i = 0; i < text.size(); ++i)
-            clusters.push_back(text.substr(i, 1));
-        return clusters;
+            visit(text.substr(i, 1));
+        return;
     }
     it->setText(utext, status);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
-        clusters.push_back(
-            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        visit(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     utext_close(utext);
-    return clusters;
 }
 
 } // namespace tessary::text

@@ -12,7 +12,7 @@ std::string describe(StorageLocationError::Kind kind, const std::string& path) {
     case StorageLocationError::Kind::iCloudDriveUnavailable:
         return "未检测到本机 iCloud 云盘目录（请确认已在 macOS 系统设置中登录 Apple 账户并开启 iCloud 云盘）";
     case StorageLocationError::Kind::iCloudBackupNotFound:
-        return "iCloud 云盘中尚未找到 Tessary 备份数据";
+        return "备份文件夹中尚未找到 Tessary 备份数据";
     case StorageLocationError::Kind::sameDirectory:
         return "选择的目录与当前数据目录相同";
     }

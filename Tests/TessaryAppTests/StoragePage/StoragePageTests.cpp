@@ -1,6 +1,7 @@
 // The storage page over the real view model: the folder already in use, the migration prompt's
-// choices, the cloud card that follows the literal cloud folder, the reveal through a file manager
-// of the test's own on a private bus, and the page's screenshots light and dark.
+// choices, the backup card over a folder the person chooses (backup and restore through it), the
+// reveal through a file manager of the test's own on a private bus, and the page's screenshots
+// light and dark.
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
@@ -237,44 +238,97 @@ TEST_F(StoragePageTest, TheMigrationChoicesSwitchTheRealViewModel) {
     EXPECT_EQ(accountsIn(original).size(), 1u);
 }
 
-TEST_F(StoragePageTest, TheCloudCardFollowsTheLiteralCloudFolder) {
+// Every text on the page, buttons, labels and tooltips, as the person sees it.
+QStringList shownTexts(const QWidget& page) {
+    QStringList texts;
+    for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text() << label->toolTip();
+    for (const QAbstractButton* button : page.findChildren<QAbstractButton*>()) texts << button->text() << button->toolTip();
+    return texts;
+}
+
+TEST_F(StoragePageTest, TheBackupCardWaitsForAChosenFolderAndSaysWhy) {
     StorageAndICloudView& view = open();
-    const auto backUp = [&] { return child<ReaderButton>("立即保存至 iCloud"); };
+    const auto backUp = [&] { return child<ReaderButton>("立即备份"); };
     ASSERT_NE(backUp(), nullptr);
-    EXPECT_NE(child<QLabel>("未开启 iCloud 云盘"), nullptr);
-    EXPECT_NE(child<QLabel>("尚未在 iCloud 云盘创建备份"), nullptr);
+    EXPECT_NE(child<QLabel>("尚未选择备份文件夹"), nullptr);
+    EXPECT_NE(child<QLabel>("备份文件夹中尚无备份"), nullptr);
+    // Off, each with the reason beside it.
     EXPECT_FALSE(backUp()->isEnabled());
-    EXPECT_FALSE(child<ReaderButton>("从 iCloud 恢复")->isEnabled());
+    EXPECT_EQ(backUp()->toolTip(), QStringLiteral("请先选择备份文件夹"));
+    EXPECT_FALSE(child<ReaderButton>("从备份恢复")->isEnabled());
+    EXPECT_EQ(child<ReaderButton>("从备份恢复")->toolTip(), QStringLiteral("请先选择备份文件夹"));
     EXPECT_FALSE(child<ReaderButton>("设为实时目录")->isEnabled());
     EXPECT_FALSE(view.findChild<ToggleSwitch*>()->isEnabled());
+    EXPECT_NE(child<QLabel>("请先选择备份文件夹"), nullptr);
     // The local operations stay usable.
     EXPECT_TRUE(child<ReaderButton>("选择目录…")->isEnabled());
     EXPECT_TRUE(child<ReaderButton>("立即压缩优化")->isEnabled());
 
-    fs::create_directories(iCloudRoot());
-    host->hide();
-    host->show();
-    ASSERT_TRUE(waitUntil([&] { return child<QLabel>("iCloud 云盘已就绪") != nullptr; }));
+    // The folder is chosen through the chooser, shown with its path and kept in the settings.
+    const fs::path folder = scratch() / "synced" / "Tessary Backup";
+    fs::create_directories(folder);
+    desktop.folderChoice = QString::fromStdString(folder.string());
+    child<ReaderButton>("选择备份文件夹…")->click();
+    EXPECT_EQ(desktop.folderChooserStarts.back(), QString::fromStdString(model->storage().activeStorageDirectory().string()));
+    EXPECT_EQ(model->storage().backupFolder(), folder);
+    EXPECT_EQ(QSettings().value(QStringLiteral("tessary.backupFolder")).toString().toStdString(), folder.string());
+    EXPECT_EQ(StorageArea().backupFolder(), folder);
+    EXPECT_NE(child<QLabel>("备份文件夹已就绪"), nullptr);
+    EXPECT_NE(child<QLabel>("Tessary Backup"), nullptr);
+    EXPECT_NE(child<QLabel>("~/storage-page/synced/Tessary Backup"), nullptr);
     EXPECT_TRUE(backUp()->isEnabled());
+    EXPECT_EQ(backUp()->toolTip(), QString());
     EXPECT_TRUE(child<ReaderButton>("设为实时目录")->isEnabled());
     EXPECT_TRUE(view.findChild<ToggleSwitch*>()->isEnabled());
     // No backup yet: nothing to restore.
-    EXPECT_FALSE(child<ReaderButton>("从 iCloud 恢复")->isEnabled());
+    EXPECT_FALSE(child<ReaderButton>("从备份恢复")->isEnabled());
+    EXPECT_EQ(child<ReaderButton>("从备份恢复")->toolTip(), QStringLiteral("备份文件夹中尚无备份"));
 
-    // The live-folder choice offers the cloud folder through the migration prompt.
+    // The live-folder choice offers the backup folder through the migration prompt.
     child<ReaderButton>("设为实时目录")->click();
     ASSERT_NE(view.migrationPrompt(), nullptr);
-    EXPECT_EQ(view.pendingTargetDirectory(), StorageLocationManager::iCloudTessaryDirectory());
-    EXPECT_TRUE(view.migrationPrompt()->informativeText().startsWith(
-        QStringLiteral("新目录：~/Library/Mobile Documents/com~apple~CloudDocs/Tessary")));
+    EXPECT_EQ(view.pendingTargetDirectory(), folder);
+    EXPECT_TRUE(view.migrationPrompt()->informativeText().startsWith(QStringLiteral("新目录：~/storage-page/synced/Tessary Backup\n\n")));
     promptButton("取消")->click();
+
+    // A chosen folder that has gone away turns the operations off again, saying so.
+    fs::remove_all(folder);
+    host->hide();
+    host->show();
+    ASSERT_TRUE(waitUntil([&] { return child<QLabel>("找不到备份文件夹") != nullptr; }));
+    EXPECT_FALSE(backUp()->isEnabled());
+    EXPECT_EQ(backUp()->toolTip(), QStringLiteral("找不到备份文件夹，请重新选择"));
 }
 
-TEST_F(StoragePageTest, BackUpThroughThePageShowsTheSavedCountsAndAllowsARestore) {
+TEST_F(StoragePageTest, NoTextOfThePageNamesTheCloudDriveOrItsMacPath) {
+    fs::create_directories(scratch() / "backup");
+    for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::en, AppLanguage::ja}) {
+        L10n::shared().setPreference(language);
+        for (bool header : {true, false}) {
+            for (bool chosen : {false, true}) {
+                SCOPED_TRACE(std::string(rawValue(language)) + (header ? " page" : " settings tab") + (chosen ? ", chosen" : ""));
+                host.reset();
+                QSettings().remove(QStringLiteral("tessary.backupFolder"));
+                model = std::make_unique<MailViewModel>(desktop.services());
+                if (chosen) model->storage().setBackupFolder(scratch() / "backup");
+                const QStringList texts = shownTexts(open(header));
+                EXPECT_GT(texts.size(), 20);
+                for (const QString& text : texts) {
+                    for (const char* word : {"iCloud", "Mobile Documents", "Finder", "访达"})
+                        EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << text.toStdString();
+                }
+            }
+        }
+    }
+    L10n::shared().setPreference(AppLanguage::zhHans);
+}
+
+TEST_F(StoragePageTest, BackUpThroughThePageAndRestoreIntoAFreshDataFolderKeepsTheVaultSecret) {
     L10n::shared().setPreference(AppLanguage::en);
     const fs::path live = scratch() / "live";
-    seedDirectory(live);
-    fs::create_directories(iCloudRoot());
+    const MailAccount account = seedDirectory(live);
+    const fs::path backupFolder = scratch() / "backup";
+    fs::create_directories(backupFolder);
     bool switched = false;
     [](MailViewModel& m, fs::path target, bool& done) -> QCoro::Task<> {
         co_await m.switchStorageDirectory(target, false);
@@ -283,12 +337,17 @@ TEST_F(StoragePageTest, BackUpThroughThePageShowsTheSavedCountsAndAllowsARestore
     ASSERT_TRUE(waitUntil([&] { return switched; }));
 
     StorageAndICloudView& view = open();
-    ReaderButton* backUp = child<ReaderButton>("Back Up to iCloud");
+    desktop.folderChoice = QString::fromStdString(backupFolder.string());
+    child<ReaderButton>("Choose Backup Folder…")->click();
+    ReaderButton* backUp = child<ReaderButton>("Back Up Now");
     ASSERT_NE(backUp, nullptr);
     ASSERT_TRUE(backUp->isEnabled());
-    EXPECT_FALSE(child<ReaderButton>("Restore from iCloud")->isEnabled());
+    EXPECT_FALSE(child<ReaderButton>("Restore from Backup")->isEnabled());
     backUp->click();
     ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().iCloudBackupSummary().has_value(); }));
+    EXPECT_EQ(bannerText(), QStringLiteral("Backed up 1 accounts, 0 messages and templates to the backup folder"));
+    EXPECT_TRUE(fs::exists(backupFolder / "iCloudSync" / "tessary-backup.sqlite"));
+    EXPECT_TRUE(fs::exists(backupFolder / "iCloudSync" / "vault.enc"));
     const ICloudBackupSummary summary = *model->storage().iCloudBackupSummary();
     // Plain counts, no singular forms.
     const QString counts = QStringLiteral("Backed up 1 accounts · %1 messages · %2 templates")
@@ -298,17 +357,40 @@ TEST_F(StoragePageTest, BackUpThroughThePageShowsTheSavedCountsAndAllowsARestore
     EXPECT_NE(child<QLabel>(counts.toUtf8().constData()), nullptr) << counts.toStdString();
     QLabel* vault = child<QLabel>("· Includes AES-256 Vault");
     ASSERT_NE(vault, nullptr);
-    EXPECT_EQ(vault->isVisible(), summary.includesEncryptedVault);
-    EXPECT_TRUE(child<ReaderButton>("Restore from iCloud")->isEnabled());
+    EXPECT_TRUE(vault->isVisible());
+    EXPECT_TRUE(child<ReaderButton>("Restore from Backup")->isEnabled());
 
     // The restore asks first; Cancel starts nothing.
-    child<ReaderButton>("Restore from iCloud")->click();
+    child<ReaderButton>("Restore from Backup")->click();
     ASSERT_NE(view.restoreConfirmation(), nullptr);
-    EXPECT_EQ(view.restoreConfirmation()->text(), QStringLiteral("Restore all data from iCloud?"));
+    EXPECT_EQ(view.restoreConfirmation()->text(), QStringLiteral("Restore all data from the backup folder?"));
+    EXPECT_TRUE(view.restoreConfirmation()->informativeText().contains(QStringLiteral("~/storage-page/backup")));
     for (QAbstractButton* button : view.restoreConfirmation()->buttons())
         if (button->text() == QStringLiteral("Cancel")) button->click();
     EXPECT_TRUE(waitUntil([&] { return view.restoreConfirmation() == nullptr; }));
     EXPECT_FALSE(model->storage().isBusyStorageOperation());
+
+    // A fresh, empty data folder, then the restore through the page brings the account and its secret.
+    const fs::path fresh = scratch() / "fresh";
+    desktop.folderChoice = QString::fromStdString(fresh.string());
+    child<ReaderButton>("Choose Folder…")->click();
+    ASSERT_NE(view.migrationPrompt(), nullptr);
+    for (QAbstractButton* button : view.migrationPrompt()->buttons())
+        if (button->text() == QStringLiteral("Switch Without Migrating")) button->click();
+    ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().activeStorageDirectory() == fresh; }));
+    ASSERT_TRUE(accountsIn(fresh).empty());
+    ASSERT_TRUE(waitUntil([&] { return child<ReaderButton>("Restore from Backup")->isEnabled(); }));
+    child<ReaderButton>("Restore from Backup")->click();
+    ASSERT_NE(view.restoreConfirmation(), nullptr);
+    for (QAbstractButton* button : view.restoreConfirmation()->buttons())
+        if (button->text() == QStringLiteral("Restore & Replace Current Data")) button->click();
+    ASSERT_TRUE(waitUntil([&] { return settled() && bannerText().startsWith(QStringLiteral("Restored")); }));
+    EXPECT_EQ(bannerText(), QStringLiteral("Restored 1 accounts and 0 messages from the backup folder"));
+    const std::vector<MailAccount> restored = accountsIn(fresh);
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0].id, account.id);
+    EXPECT_EQ(LocalEncryptedSecretStore(fresh, false).loadPassword(account.id), "secret-1");
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(StoragePageTest, RevealAsksTheFileManagerOnTheBusAndOpensTheFolderWithoutOne) {
@@ -319,7 +401,8 @@ TEST_F(StoragePageTest, RevealAsksTheFileManagerOnTheBusAndOpensTheFolderWithout
     ASSERT_TRUE(server.registerVirtualObject(fileManagerPath, &fileManager));
     ASSERT_TRUE(server.registerService(fileManagerService));
     std::vector<QUrl> opened;
-    fs::create_directories(iCloudRoot());
+    const fs::path backupFolder = scratch() / "backup" / "Tessary";
+    model->storage().setBackupFolder(backupFolder);
 
     StorageAndICloudView& view = open();
     view.setFileManagerReveal(FileManagerReveal{bus.connect(QStringLiteral("storage-page")), [&](const QUrl& url) {
@@ -335,12 +418,12 @@ TEST_F(StoragePageTest, RevealAsksTheFileManagerOnTheBusAndOpensTheFolderWithout
     ASSERT_TRUE(waitUntil([&] { return fileManager.shown.size() == 1; }));
     EXPECT_EQ(fileManager.shown[0], QStringList{QUrl::fromLocalFile(active).toString()});
 
-    // The cloud folder is made before it is shown.
+    // The backup folder is made before it is shown.
     revealButtons[1]->click();
     ASSERT_TRUE(waitUntil([&] { return fileManager.shown.size() == 2; }));
-    const QString cloud = QString::fromStdString(StorageLocationManager::iCloudTessaryDirectory().string());
-    EXPECT_EQ(fileManager.shown[1], QStringList{QUrl::fromLocalFile(QDir::cleanPath(cloud)).toString()});
-    EXPECT_TRUE(fs::is_directory(StorageLocationManager::iCloudTessaryDirectory()));
+    const QString chosen = QString::fromStdString(backupFolder.string());
+    EXPECT_EQ(fileManager.shown[1], QStringList{QUrl::fromLocalFile(QDir::cleanPath(chosen)).toString()});
+    EXPECT_TRUE(fs::is_directory(backupFolder));
     EXPECT_TRUE(opened.empty());
 
     // Without a file manager on the bus the folder itself is opened.

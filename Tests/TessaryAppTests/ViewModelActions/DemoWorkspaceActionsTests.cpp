@@ -385,6 +385,10 @@ TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused
         {"root@localhost", true},                 // a domain without a dot
         {"<>", false},                            // no address at all
         {"@", false},
+        {"\"Shop\" <a>", true},                   // no "@": "a" is in nearly every name
+        {"\"Shop\" <a>", false},
+        {"<ab>", true},
+        {"<ab>", false},
     };
     const std::size_t rulesBefore = model->workspace().rules().size();
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // The data directory seen through the view model: moving it with and without the data, refusals,
-// putting the previous directory back after a failure, compaction, the cloud-folder paths that do
-// not exist here, the automatic-backup switch and the figures.
+// putting the previous directory back after a failure, compaction, backup into and restore from the
+// chosen backup folder, the automatic-backup switch and the figures.
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
@@ -129,13 +129,14 @@ TEST(StorageSwitch, BackToTheDefaultFolderClearsTheCustomDirectory) {
     EXPECT_FALSE(f.model->isUsingICloudAsLiveDirectory());
 }
 
-TEST(StorageSwitch, TheCloudFolderAsDataDirectoryIsBothCustomAndCloud) {
-    QTemporaryDir home;
-    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+TEST(StorageSwitch, TheBackupFolderAsDataDirectoryIsBothCustomAndTheBackupFolder) {
     Fixture f;
-    ASSERT_TRUE(finish(f.model->switchStorageDirectory(StorageLocationManager::iCloudTessaryDirectory(), false)));
+    f.model->storage().setBackupFolder(f.path("backup"));
+    ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("backup"), false)));
     EXPECT_TRUE(f.model->isUsingCustomStorage());
     EXPECT_TRUE(f.model->isUsingICloudAsLiveDirectory());
+    f.model->storage().setBackupFolder(f.path("elsewhere"));
+    EXPECT_FALSE(f.model->isUsingICloudAsLiveDirectory());
 }
 
 TEST(StorageSwitch, ASecondOperationWhileOneRunsDoesNothing) {
@@ -270,10 +271,7 @@ TEST(StorageCompaction, BackupAndCompactionNeedAStore) {
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
 }
 
-TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
-    QTemporaryDir home;
-    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    ASSERT_FALSE(StorageLocationManager::isICloudDriveAvailable());
+TEST(StorageBackupFolder, WithoutAChosenFolderBackupAndRestoreSaySoAndTouchNothing) {
     Fixture f;
     f.openEmptyStore();
 
@@ -283,37 +281,49 @@ TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
 
     ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
     EXPECT_TRUE(bannerIsError(*f.model));
-    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("iCloud 备份失败："))) << bannerText(*f.model).toStdString();
-
-    // The restore closes the store first; the failure opens the same directory again.
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("请先选择备份文件夹"));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
     EXPECT_TRUE(bannerIsError(*f.model));
-    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("从 iCloud 恢复失败："))) << bannerText(*f.model).toStdString();
-    EXPECT_TRUE(bannerText(*f.model).endsWith(QStringLiteral("；已恢复原来的数据目录"))) << bannerText(*f.model).toStdString();
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("请先选择备份文件夹"));
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
+
+    // A folder without a backup: the restore closes the store first; the failure opens the same
+    // directory again.
+    f.model->storage().setBackupFolder(f.path("empty backup"));
+    ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
+    EXPECT_TRUE(bannerIsError(*f.model));
+    EXPECT_EQ(bannerText(*f.model),
+              QStringLiteral("从备份文件夹恢复失败：备份文件夹中尚未找到 Tessary 备份数据；已恢复原来的数据目录"));
+    EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
+
+    // A folder that cannot be written.
+    std::ofstream(f.path("a file").string()) << "not a folder";
+    f.model->storage().setBackupFolder(f.path("a file"));
+    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    EXPECT_TRUE(bannerIsError(*f.model));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("备份失败："))) << bannerText(*f.model).toStdString();
 }
 
-// A cloud-drive folder made by hand: backup and restore then run their full course.
-TEST(StorageCloud, BackupAndRestoreThroughAFolderMadeByHand) {
-    QTemporaryDir home;
-    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    fs::create_directories(StorageLocationManager::iCloudDriveRootDirectory());
+// The chosen folder: backup and restore run their full course there, as the cloud drive's do.
+TEST(StorageBackupFolder, BackupAndRestoreThroughTheChosenFolder) {
     Fixture f;
     f.openEmptyStore();
     const fs::path live = f.path("live");
     const MailAccount kept = seedDirectory(live, 1);
+    f.model->storage().setBackupFolder(f.path("backup"));
 
     ASSERT_TRUE(finish(f.model->backupNowToICloud(true)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
     ASSERT_TRUE(f.model->storage().iCloudBackupSummary());
     EXPECT_EQ(f.model->storage().iCloudBackupSummary()->accountCount, 1);
+    EXPECT_TRUE(fs::exists(f.path("backup") / "iCloudSync" / "manifest.json"));
 
     seedDirectory(live, 2);
     ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
     EXPECT_FALSE(bannerIsError(*f.model));
-    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已备份 2 个邮箱账号、0 封邮件与模板至 iCloud 云盘"));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已备份 2 个邮箱账号、0 封邮件与模板至备份文件夹"));
     const ICloudBackupSummary backedUp = *f.model->storage().iCloudBackupSummary();
 
     // Whatever came after the backup is replaced by it; the reader starts over.
@@ -321,12 +331,24 @@ TEST(StorageCloud, BackupAndRestoreThroughAFolderMadeByHand) {
     MailViewModelProbe::setSelectedMessageId(*f.model, std::string("m-1"));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
-    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已从 iCloud 恢复 2 个邮箱账号与 0 封邮件"));
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("已从备份文件夹恢复 2 个邮箱账号与 0 封邮件"));
     EXPECT_EQ(accountsIn(live).size(), 2u);
     EXPECT_EQ(LocalEncryptedSecretStore(live, false).loadPassword(kept.id), "secret-1");
     EXPECT_EQ(f.model->reader().selectedMessageId(), std::nullopt);
     EXPECT_EQ(f.model->storage().iCloudBackupSummary(), backedUp);
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
+
+    // The figures read the chosen folder's manifest; another folder has none.
+    f.model->storage().setBackupFolder(f.path("other"));
+    EXPECT_EQ(f.model->storage().iCloudBackupSummary(), std::nullopt);
+    f.model->storage().setBackupFolder(f.path("backup"));
+    f.model->refreshStorageStats();
+    // The manifest keeps whole seconds.
+    ASSERT_TRUE(waitUntil([&] {
+        return f.model->storage().iCloudBackupSummary() ==
+               StorageLocationManager::inspectICloudBackup(f.path("backup"));
+    }));
+    EXPECT_EQ(f.model->storage().iCloudBackupSummary()->accountCount, 2);
 }
 
 TEST(StorageSettings, EveryAutoBackupAssignmentRewritesTheConfiguration) {

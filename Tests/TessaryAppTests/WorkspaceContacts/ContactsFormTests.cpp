@@ -86,5 +86,20 @@ TEST_F(ContactsPage, SavingAnAddressThatExistsUpdatesThatContact) {
     EXPECT_EQ(p.allGroups(), (QStringList{u"全部"_s, u"VIP"_s, u"同事"_s}));
 }
 
+// Mail systems treat an address in other capitals as the same mailbox, and the importers, the
+// recent addresses and the VIP mark all compare addresses without case: the store keeps one contact
+// per address in small letters, so "Ann@Example.COM" typed again is the contact already saved.
+TEST_F(ContactsPage, AnAddressTypedInOtherCapitalsUpdatesTheSavedContact) {
+    const MailContact ann = contact("Ann", "ann@example.com", "客户");
+    ContactsManagerView& p = open({ann});
+    type(p.nameField(), QStringLiteral("Ann Lee"));
+    type(p.emailField(), QStringLiteral("Ann@Example.COM"));
+    EXPECT_EQ(clickForBanner(p.saveButton()), info("已保存联系人「Ann Lee」"));
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].id, ann.id);
+    EXPECT_EQ(stored()[0].name, "Ann Lee");
+    EXPECT_EQ(stored()[0].email, "ann@example.com");
+}
+
 } // namespace
 } // namespace tessary::testing

@@ -33,7 +33,13 @@ protected:
 TEST_F(RulesDryRun, FiveQuickKeystrokesMakeOneQueryForTheWholeText) {
     syncWork("u16");
     open();
-    type(page->keywordField(), QStringLiteral("Order"));
+    // A person types about one key in 0.15 s: each key comes before the pause after the last ends.
+    QLineEdit* field = page->keywordField();
+    field->setFocus();
+    for (const char key : std::string("Order")) {
+        QTest::keyClick(field, key);
+        spinFor(150ms);
+    }
     ASSERT_TRUE(settleDryRun());
     EXPECT_EQ(dryRuns, 1);
     EXPECT_EQ(page->previewResult()->keywords, std::vector<std::string>{"Order"});
@@ -142,26 +148,40 @@ TEST_F(RulesDryRun, OnlyScopeFieldModeAndKeywordsStartADryRun) {
     ASSERT_EQ(dryRuns, 1);
     EXPECT_EQ(page->previewResult()->matchCount, 8);
 
+    // The name and the action alone change nothing the rule matches; a folder of the account the
+    // form already names keeps the scope too.
     type(page->nameField(), QStringLiteral("Orders"));
     choose(page->actionPicker(), QStringLiteral("移动到指定文件夹"));
-    choose(page->folderPicker(), page->folderPicker()->itemText(1));
     spinFor(400ms);
     EXPECT_EQ(dryRuns, 1);
+    choose(page->accountPicker(), label(work));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns == 2; }, 10s));
+    choose(page->folderPicker(), page->folderPicker()->itemText(1));
+    spinFor(400ms);
+    EXPECT_EQ(dryRuns, 2);
+    // The form's scope goes back to every account, but the move rule keeps its folder's account:
+    // the scope picker starts a dry run, leaving the move changes the rule's scope and starts one.
+    choose(page->accountPicker(), QStringLiteral("全部邮箱"));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns == 3; }, 10s));
+    choose(page->actionPicker(), QStringLiteral("自动标为已读"));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns == 4; }, 10s));
+    spinFor(400ms);
+    EXPECT_EQ(dryRuns, 4);
 
     choose(page->modePicker(), QStringLiteral("匹配全部关键词"));
-    ASSERT_TRUE(waitUntil([&] { return dryRuns == 2 && page->previewResult()->matchCount == 0; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns == 5 && page->previewResult()->matchCount == 0; }, 10s));
     EXPECT_EQ(page->dryRunPanel()->headerLabel()->text(), QStringLiteral("命中预览：当前收件箱命中 0 封（匹配全部：Order / plans）"));
     blank(page->keywordField());
     type(page->keywordField(), QStringLiteral("alice，Order"));
-    ASSERT_TRUE(waitUntil([&] { return dryRuns == 3 && page->previewResult() && page->previewResult()->matchCount == 7; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns == 6 && page->previewResult() && page->previewResult()->matchCount == 7; }, 10s));
     choose(page->fieldPicker(), QStringLiteral("发件人包含"));
-    ASSERT_TRUE(waitUntil([&] { return dryRuns == 4 && page->previewResult()->matchCount == 0; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns == 7 && page->previewResult()->matchCount == 0; }, 10s));
     choose(page->modePicker(), QStringLiteral("匹配任一关键词"));
-    ASSERT_TRUE(waitUntil([&] { return dryRuns == 5 && page->previewResult()->matchCount == 7; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns == 8 && page->previewResult()->matchCount == 7; }, 10s));
     choose(page->accountPicker(), label(work));
-    ASSERT_TRUE(waitUntil([&] { return dryRuns == 6; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns == 9; }, 10s));
     spinFor(400ms);
-    EXPECT_EQ(dryRuns, 6);
+    EXPECT_EQ(dryRuns, 9);
 
     // Separators alone parse to no keyword: the panel goes.
     blank(page->keywordField());
@@ -169,6 +189,31 @@ TEST_F(RulesDryRun, OnlyScopeFieldModeAndKeywordsStartADryRun) {
     ASSERT_TRUE(settleDryRun());
     EXPECT_TRUE(page->previewResult()->keywords.empty());
     EXPECT_FALSE(page->dryRunPanel()->isVisible());
+}
+
+// A move rule acts on the account of its folder, whatever the form's scope: the preview counts there.
+TEST_F(RulesDryRun, AMoveRulePreviewsTheAccountOfItsFolderAsItWillBeSaved) {
+    syncWork("u161");
+    syncHome("u162");
+    open();
+    type(page->keywordField(), QStringLiteral("Order"));
+    ASSERT_TRUE(settleDryRun());
+    EXPECT_EQ(page->previewResult()->matchCount, 9);
+
+    choose(page->actionPicker(), QStringLiteral("移动到指定文件夹"));
+    const int homeEntry = page->folderPicker()->findData(QString::fromStdString(folderId(home, "INBOX")));
+    ASSERT_GE(homeEntry, 0) << entries(page->folderPicker()).join(u'|').toStdString();
+    const int before = dryRuns;
+    choose(page->folderPicker(), page->folderPicker()->itemText(homeEntry));
+    ASSERT_TRUE(waitUntil([&] { return dryRuns > before && page->previewResult()->matchCount == 2; }, 10s));
+    EXPECT_EQ(page->previewResult()->matchedAccountIds, std::vector<Uuid>{home.id});
+    EXPECT_EQ(accountsLine(), QStringLiteral("涉及账号：") + label(home));
+    for (const auto& line : page->dryRunPanel()->sampleLines()) EXPECT_EQ(line.account->text(), label(home));
+
+    // The rule saved from this form is the one previewed.
+    click(page->addButton());
+    ASSERT_TRUE(waitUntil([&] { return !storedRules().empty(); }, 10s));
+    EXPECT_EQ(storedRules().front().accountId, std::optional<Uuid>(home.id));
 }
 
 } // namespace

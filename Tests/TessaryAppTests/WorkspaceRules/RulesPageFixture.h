@@ -1,5 +1,5 @@
 // The rules page in a window of its own over the real view model, store and engine, the store
-// filled by real syncs of Dovecot rig users (each test its own: u16 to u18, u132 to u135) or, where
+// filled by real syncs of Dovecot rig users (each test its own: u16 to u18, u132 to u135, u161 and u162) or, where
 // only folders matter, by the test itself; and the gestures a person drives the form with.
 #pragma once
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tessary;
 using tessary::testing::keysOf;
 using tessary::testing::uuid;
@@ -231,9 +233,18 @@ TEST(CSVImport, RowTable) {
         {"quoted field with a comma",
          "name,email\n\"Lee, Ann\",ann@x.com",
          {{"Lee, Ann", "ann@x.com", "导入联系人", ""}}},
-        {"quoted line break splits the row",
+        {"quoted line break stays in its field",
          "name,email,note\nAnn,ann@x.com,\"line1\nline2\"",
-         {{"Ann", "ann@x.com", "导入联系人", "line1"}}},
+         {{"Ann", "ann@x.com", "导入联系人", "line1\nline2"}}},
+        {"quoted CR LF and lone CR stay in their field; the rows after are whole",
+         "name,email,note\r\nAnn,ann@x.com,\"a\r\nb\rc\"\r\nBob,bob@x.com,\r\n",
+         {{"Ann", "ann@x.com", "导入联系人", "a\nb\nc"}, {"Bob", "bob@x.com", "导入联系人", ""}}},
+        {"a note over two lines holding an address does not take the row's address",
+         "note,email\n\"first line\nsecond, from bob@y.com\",ann@x.com\n",
+         {{"ann", "ann@x.com", "导入联系人", "first line\nsecond, from bob@y.com"}}},
+        {"unquoted lone CR ends the row",
+         "name,email\rAnn,ann@x.com\rBob,bob@x.com",
+         {{"Ann", "ann@x.com", "导入联系人", ""}, {"Bob", "bob@x.com", "导入联系人", ""}}},
         {"e-mail column without @ falls back to search",
          "name,email,other\nAnn,none,ann@x.com",
          {{"Ann", "ann@x.com", "导入联系人", ""}}},
@@ -248,4 +259,61 @@ TEST(CSVImport, RowTable) {
     };
     for (const Case& test : cases)
         EXPECT_EQ(summaries(MailContact::importCSV(test.text)), test.expected) << test.situation;
+}
+
+TEST(CSVRecords, LineBreaksInsideQuotesBelongToTheField) {
+    struct Case {
+        const char* situation;
+        std::string text;
+        std::vector<std::vector<std::string>> expected;
+    };
+    const std::vector<Case> cases{
+        {"LF, CR LF and lone CR end records", "a,b\nc\r\nd\re", {{"a", "b"}, {"c"}, {"d"}, {"e"}}},
+        {"quoted LF", "\"x\ny\",z\nw", {{"x\ny", "z"}, {"w"}}},
+        {"quoted CR LF and lone CR become LF", "\"x\r\ny\rz\"", {{"x\ny\nz"}}},
+        {"doubled quotes beside a break", "\"say \"\"hi\"\"\nthere\",1", {{"say \"hi\"\nthere", "1"}}},
+        {"blank records are left out", "a\n\n   \r\n\tb", {{"a"}, {"\tb"}}},
+        {"an unclosed quote runs to the end", "\"a\nb", {{"a\nb"}}},
+        {"a trailing comma", "a,\n", {{"a", ""}}},
+        {"empty text", "", {}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(MailContact::parseCSVRecords(test.text), test.expected) << test.situation;
+}
+
+// An address that would end or split the line it is later written into is not stored; the import
+// says how many it passed over.
+TEST(ContactImportAddresses, AddressesHoldingLineBreaksAnglesCommasOrNULAreSkippedAndCounted) {
+    EXPECT_TRUE(MailContact::isStorableAddress("ann@x.com"));
+    for (std::string address : {std::string("a\nb@x.com"), std::string("a\rb@x.com"), std::string("a<b@x.com"),
+                                std::string("a>b@x.com"), std::string("a,b@x.com"), std::string("a\0b@x.com", 9)})
+        EXPECT_FALSE(MailContact::isStorableAddress(address)) << address;
+
+    const std::string csv = std::string("name,email\n") + "Ann,ann@x.com\n" + "Bad,\"b<ad>@x.com\"\n" +
+                            "Comma,\"c,d@x.com\"\n" + "Break,\"e\nf@x.com\"\n" + "Nul,g" + std::string(1, '\0') +
+                            "h@x.com\n" + "Bob,bob@x.com\n";
+    const MailContactImport fromCSV = MailContact::readCSV(csv);
+    EXPECT_EQ(summaries(fromCSV.contacts),
+              (std::vector<Summary>{{"Ann", "ann@x.com", "导入联系人", ""}, {"Bob", "bob@x.com", "导入联系人", ""}}));
+    EXPECT_EQ(fromCSV.skippedAddresses, 4u);
+    EXPECT_EQ(MailContact::importCSV(csv).size(), 2u);
+
+    const std::string card = "BEGIN:VCARD\nFN:Ann\nEMAIL:ann@x.com\nEMAIL:a\\nb@x.com\nEMAIL:<c@x.com>\nEND:VCARD\n";
+    const MailContactImport fromVCard = MailContact::readVCard(card);
+    EXPECT_EQ(summaries(fromVCard.contacts), (std::vector<Summary>{{"Ann", "ann@x.com", "导入联系人", ""}}));
+    EXPECT_EQ(fromVCard.skippedAddresses, 2u);
+}
+
+TEST(ContactImportProgress, ALongImportReportsHowFarItHasComeUpToTheWholeText) {
+    std::string csv = "name,email\n";
+    for (int n = 0; n < 40000; ++n) csv += "Person " + std::to_string(n) + ",p" + std::to_string(n) + "@x.com\n";
+    std::vector<std::size_t> reports;
+    const MailContactImport found = MailContact::readCSV(csv, [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, csv.size());
+        reports.push_back(done);
+    });
+    EXPECT_EQ(found.contacts.size(), 40000u);
+    ASSERT_GT(reports.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), csv.size());
 }

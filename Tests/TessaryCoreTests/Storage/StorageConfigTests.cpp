@@ -138,6 +138,6 @@ TEST(DataDirectory, ErrorTexts) {
     EXPECT_EQ(StorageLocationError::invalidDirectory("/a b").description(), "无法访问目标目录：/a b");
     EXPECT_EQ(StorageLocationError::iCloudDriveUnavailable().description(),
               "未检测到本机 iCloud 云盘目录（请确认已在 macOS 系统设置中登录 Apple 账户并开启 iCloud 云盘）");
-    EXPECT_EQ(StorageLocationError::iCloudBackupNotFound().description(), "iCloud 云盘中尚未找到 Tessary 备份数据");
+    EXPECT_EQ(StorageLocationError::iCloudBackupNotFound().description(), "备份文件夹中尚未找到 Tessary 备份数据");
     EXPECT_EQ(std::string(StorageLocationError::sameDirectory().what()), "选择的目录与当前数据目录相同");
 }

@@ -13,12 +13,14 @@
 
 namespace tessary {
 
-// UTF-8; else UTF-16 when a byte-order mark says so; else GB18030; else Latin-1, which takes any
-// bytes. Without a mark, UTF-16 is not tried: nearly every even-length GB18030 file would pass.
+// UTF-8 (without NUL); else UTF-16 when a byte-order mark says so; else the charset ICU's detector finds likeliest
+// among UTF-16, GB18030, Big5, Shift_JIS, EUC-KR, windows-1252 and ISO-8859-1, of those that read
+// the bytes strictly into the script they are for; else Latin-1, which takes any bytes.
 std::string decodeContactsFile(std::string_view bytes);
 
 // vCard for a ".vcf" file (any case) or a text holding "BEGIN:VCARD"; CSV otherwise.
-std::vector<MailContact> readContactsFile(const QString& path, std::string_view text);
+MailContactImport readContactsFile(const QString& path, std::string_view text,
+                                   const MailContact::ImportProgress& progress = {});
 
 // New contacts for the first 40 recent addresses not in the address book (by lower-cased address),
 // in the recent-correspondence group.

@@ -2,6 +2,8 @@
 
 #include "Localization/L10n.h"
 #include "Platform/Files.h"
+#include "Platform/Format.h"
+#include "ViewModels/ViewModelTasks.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -23,6 +25,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +37,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace tessary {
 namespace {
@@ -120,11 +127,18 @@ QCoro::Task<> runSave(QPointer<ContactsManagerView> page, MailViewModel& viewMod
     page->vipBox()->setChecked(false);
 }
 
-QCoro::Task<> runFileImport(QPointer<MailViewModel> model, std::vector<MailContact> found) {
+QCoro::Task<> runFileImport(QPointer<MailViewModel> model, std::vector<MailContact> found, std::size_t skipped) {
     const std::size_t foundCount = found.size();
     const int added = co_await model->importContacts(std::move(found));
     if (!model) co_return;
     const QString f = number(foundCount);
+    if (skipped > 0) {
+        const L10n& l10n = L10n::shared();
+        model->presentation().showBanner(
+            added == 0 ? l10n.t(u"识别到的 %1 位联系人均已存在通讯录中（%2 个无效地址已跳过）"_s, foundCount, skipped)
+                       : l10n.t(u"已成功导入 %1 位新联系人（共识别 %2 条，%3 个无效地址已跳过）"_s, added, foundCount, skipped));
+        co_return;
+    }
     if (added == 0) {
         model->presentation().showBanner(pick(u"识别到的 "_s + f + u" 位联系人均已存在通讯录中"_s,
                                               u"All "_s + f + u" found contacts already exist"_s,
@@ -174,6 +188,10 @@ void ContactsManagerView::build() {
     m_importRecent = headerButton(trailing);
     m_importFile = headerButton(trailing);
     m_export = headerButton(trailing);
+    m_importProgress = new QLabel(trailing);
+    m_importProgress->setFont(systemFont(12));
+    m_importProgress->setVisible(false);
+    trailingRow->addWidget(m_importProgress);
     trailingRow->addWidget(m_importRecent);
     trailingRow->addWidget(m_importFile);
     trailingRow->addWidget(m_export);
@@ -503,23 +521,78 @@ void ContactsManagerView::importVCardOrCSVFile() {
         t("导入通讯录 (.vcf / .csv)"),
         {QStringLiteral("vcf"), QStringLiteral("csv"), QStringLiteral("VCF"), QStringLiteral("CSV")});
     if (!chosen || chosen->isEmpty()) return;
-    QFile file(*chosen);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString error = file.errorString();
-        m_viewModel.presentation().showBanner(pick(u"读取通讯录文件失败："_s + error,
-                                                   u"Failed to read contacts file: "_s + error,
-                                                   u"連絡先ファイルの読み込みに失敗しました："_s + error),
-                                              true);
+    // A file far beyond any address book (a log, a database) would take the memory of many copies.
+    const QFileInfo info(*chosen);
+    if (info.isFile() && info.size() > importFileLimit) {
+        m_viewModel.presentation().showBanner(
+            L10n::shared().t(u"通讯录文件过大（%1），最多可导入 %2 以内的文件"_s, format::fileSize(info.size()),
+                             format::fileSize(importFileLimit)),
+            true);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    const std::string text = decodeContactsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    std::vector<MailContact> found = readContactsFile(*chosen, text);
-    if (found.empty()) {
-        m_viewModel.presentation().showBanner(t("未在文件中识别到有效的联系人邮箱"), true);
-        return;
+    readContactsFileInBackground(QPointer<ContactsManagerView>(this), *chosen);
+}
+
+QCoro::Task<> ContactsManagerView::readContactsFileInBackground(QPointer<ContactsManagerView> page, QString path) {
+    // Large files show how far the reading has come; the header buttons stay usable meanwhile.
+    constexpr qint64 progressShownFrom = 512 * 1024;
+    struct Outcome {
+        std::optional<QString> readError;
+        MailContactImport found;
+    };
+    auto done = std::make_shared<std::atomic<int>>(0); // per mille
+    const bool showsProgress = QFileInfo(path).size() >= progressShownFrom;
+    QPointer<QTimer> ticker;
+    if (showsProgress) {
+        ++page->m_fileReadsRunning;
+        page->m_importProgress->setText(L10n::shared().t(u"正在读取通讯录文件… %1%"_s, 0));
+        page->m_importProgress->setVisible(true);
+        ticker = new QTimer(page);
+        ticker->setInterval(100);
+        connect(ticker, &QTimer::timeout, page, [page = page.data(), done] {
+            page->m_importProgress->setText(L10n::shared().t(u"正在读取通讯录文件… %1%"_s, done->load() / 10));
+        });
+        ticker->start();
     }
-    runFileImport(QPointer<MailViewModel>(&m_viewModel), std::move(found));
+    QPointer<MailViewModel> model(&page->m_viewModel);
+    auto read = [path, done] {
+        Outcome outcome;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            outcome.readError = file.errorString();
+            return outcome;
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            outcome.readError = file.errorString();
+            return outcome;
+        }
+        const std::string text = decodeContactsFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        outcome.found = readContactsFile(path, text, [done](std::size_t read, std::size_t total) {
+            if (total > 0) done->store(int(read * 1000 / total));
+        });
+        return outcome;
+    };
+    Outcome outcome = co_await onWorker(read);
+    if (ticker) ticker->deleteLater();
+    if (page && showsProgress && --page->m_fileReadsRunning == 0) page->m_importProgress->setVisible(false);
+    if (!model) co_return;
+    if (outcome.readError) {
+        const QString error = *outcome.readError;
+        model->presentation().showBanner(pick(u"读取通讯录文件失败："_s + error, u"Failed to read contacts file: "_s + error,
+                                              u"連絡先ファイルの読み込みに失敗しました："_s + error),
+                                         true);
+        co_return;
+    }
+    if (outcome.found.contacts.empty()) {
+        model->presentation().showBanner(
+            outcome.found.skippedAddresses > 0
+                ? L10n::shared().t(u"未在文件中识别到有效的联系人邮箱（%1 个无效地址已跳过）"_s, outcome.found.skippedAddresses)
+                : t("未在文件中识别到有效的联系人邮箱"),
+            true);
+        co_return;
+    }
+    co_await runFileImport(model, std::move(outcome.found.contacts), outcome.found.skippedAddresses);
 }
 
 void ContactsManagerView::exportVCardFile() {

@@ -47,6 +47,8 @@ public:
     // The header's bulk operations.
     QCoro::Task<> importRecentContacts();
     void importVCardOrCSVFile();
+    // Reads, decodes and parses the file on the worker pool, then hands the contacts to the view model.
+    static QCoro::Task<> readContactsFileInBackground(QPointer<ContactsManagerView> page, QString path);
     void exportVCardFile();
     // Saves the form's contact; the form is cleared (but for its group) once the save succeeded.
     QCoro::Task<> saveNewContact();
@@ -56,6 +58,10 @@ public:
     QPushButton* importRecentButton() const { return m_importRecent; }
     QPushButton* importFileButton() const { return m_importFile; }
     QPushButton* exportButton() const { return m_export; }
+    // "Reading contacts file… n%" while a large file is read and parsed off the GUI thread.
+    QLabel* importProgressLabel() const { return m_importProgress; }
+    // Files larger than this are refused before they are read.
+    static constexpr qint64 importFileLimit = 16'000'000;
     QAbstractButton* closeButton() const { return m_close; }
     QLineEdit* nameField() const { return m_nameField; }
     QLineEdit* emailField() const { return m_emailField; }
@@ -105,6 +111,8 @@ private:
     QPushButton* m_importRecent = nullptr;
     QPushButton* m_importFile = nullptr;
     QPushButton* m_export = nullptr;
+    QLabel* m_importProgress = nullptr;
+    int m_fileReadsRunning = 0;
     QAbstractButton* m_close = nullptr;
     QLabel* m_formTitle = nullptr;
     QLabel* m_formIcon = nullptr;

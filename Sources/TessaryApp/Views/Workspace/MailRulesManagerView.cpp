@@ -293,8 +293,7 @@ QWidget* MailRulesManagerView::buildForm(QWidget* parent) {
     m_folderPicker->setObjectName(QStringLiteral("ruleFolderPicker"));
     connect(m_folderPicker, &QComboBox::activated, this, [this](int index) {
         const QString id = m_folderPicker->itemData(index).toString();
-        m_targetFolderId = id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString());
-        refreshAddButton();
+        setTargetFolderId(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
     });
     m_folderControl = labelled(t("目标文件夹"), m_folderPicker, card);
     action->addWidget(m_folderControl, 0, Qt::AlignBottom);
@@ -414,7 +413,7 @@ void MailRulesManagerView::refreshAddButton() {
 void MailRulesManagerView::refreshDryRunPanel() {
     if (!m_dryRunPanel) return;
     const bool shown = m_previewResult && !m_previewResult->keywords.empty();
-    if (shown) m_dryRunPanel->show(*m_previewResult, m_accountId);
+    if (shown) m_dryRunPanel->show(*m_previewResult, savedScope());
     m_dryRunPanel->setVisible(shown);
 }
 
@@ -485,9 +484,48 @@ void MailRulesManagerView::setMatchMode(MailRuleMatchMode mode) {
 
 void MailRulesManagerView::setAction(MailRuleAction action) {
     if (action == m_action) return;
+    const std::optional<Uuid> scopeBefore = savedScope();
     m_action = action;
     m_folderControl->setVisible(m_action == MailRuleAction::moveToFolder);
     refreshAddButton();
+    if (savedScope() != scopeBefore) {
+        refreshDryRunPanel();
+        scheduleRulePreview();
+    }
+}
+
+void MailRulesManagerView::setTargetFolderId(std::optional<std::string> folderId) {
+    const std::optional<Uuid> scopeBefore = savedScope();
+    m_targetFolderId = std::move(folderId);
+    refreshAddButton();
+    if (savedScope() != scopeBefore) {
+        refreshDryRunPanel();
+        scheduleRulePreview();
+    }
+}
+
+// A move rule belongs to the account of its folder: the engine moves mail only within an
+// account, so a rule for every account (or another one) would move nothing elsewhere.
+std::optional<Uuid> MailRulesManagerView::savedScope() const {
+    if (m_action == MailRuleAction::moveToFolder && m_targetFolderId) {
+        if (const std::optional<MailFolder> folder = m_viewModel.accountsArea().folder(*m_targetFolderId))
+            return folder->accountId;
+    }
+    return m_accountId;
+}
+
+MailRule MailRulesManagerView::ruleAsSaved(const QString& name, const QString& keywords) const {
+    const bool moves = m_action == MailRuleAction::moveToFolder;
+    return MailRule{.id = Uuid::random(),
+                    .name = name.toStdString(),
+                    .isEnabled = true,
+                    .accountId = savedScope(),
+                    .matchField = m_matchField,
+                    .matchMode = m_matchMode,
+                    .matchKeyword = keywords.toStdString(),
+                    .action = m_action,
+                    .targetFolderId = moves ? m_targetFolderId : std::nullopt,
+                    .createdAt = Date::now()};
 }
 
 QString MailRulesManagerView::actionDescription(const MailRule& rule) const {
@@ -501,25 +539,7 @@ void MailRulesManagerView::addRule() {
     if (keywords.isEmpty()) return;
     QString name = m_ruleName.trimmed();
     if (name.isEmpty()) name = RulesTexts::generatedName(m_action, keywords);
-    // A move rule belongs to the account of its folder: the engine moves mail only within an
-    // account, so a rule for every account (or another one) would move nothing elsewhere.
-    std::optional<Uuid> scope = m_accountId;
-    const bool moves = m_action == MailRuleAction::moveToFolder;
-    if (moves && m_targetFolderId) {
-        if (const std::optional<MailFolder> folder = m_viewModel.accountsArea().folder(*m_targetFolderId))
-            scope = folder->accountId;
-    }
-    MailRule rule{.id = Uuid::random(),
-                  .name = name.toStdString(),
-                  .isEnabled = true,
-                  .accountId = scope,
-                  .matchField = m_matchField,
-                  .matchMode = m_matchMode,
-                  .matchKeyword = keywords.toStdString(),
-                  .action = m_action,
-                  .targetFolderId = moves ? m_targetFolderId : std::nullopt,
-                  .createdAt = Date::now()};
-    saveRule(QPointer<MailRulesManagerView>(this), std::move(rule));
+    saveRule(QPointer<MailRulesManagerView>(this), ruleAsSaved(name, keywords));
 }
 
 QCoro::Task<> MailRulesManagerView::saveRule(QPointer<MailRulesManagerView> page, MailRule rule) {
@@ -550,18 +570,8 @@ QCoro::Task<> MailRulesManagerView::runRulesNow(QPointer<MailRulesManagerView> p
 
 // ---- The dry run -----------------------------------------------------------------------------
 
-MailRule MailRulesManagerView::trialRule(const QString& keywords) const {
-    return MailRule{.id = Uuid::random(),
-                    .name = m_ruleName.toStdString(),
-                    .isEnabled = true,
-                    .accountId = m_accountId,
-                    .matchField = m_matchField,
-                    .matchMode = m_matchMode,
-                    .matchKeyword = keywords.toStdString(),
-                    .action = m_action,
-                    .targetFolderId = m_targetFolderId,
-                    .createdAt = Date::now()};
-}
+// The rule the add button would save now, so the preview counts in the scope the rule will act on.
+MailRule MailRulesManagerView::trialRule(const QString& keywords) const { return ruleAsSaved(m_ruleName, keywords); }
 
 void MailRulesManagerView::scheduleRulePreview() {
     if (m_previewTask) m_previewTask->cancel();

@@ -89,6 +89,9 @@ private:
     void refreshLook();
     void tintActionIcons();
     MailRule trialRule(const QString& keywords) const;
+    // The scope and the rule as the add button saves them.
+    std::optional<Uuid> savedScope() const;
+    MailRule ruleAsSaved(const QString& name, const QString& keywords) const;
     void setPreviewResult(std::optional<MailRulePreviewResult> result);
     void clearFormAfterSave();
 
@@ -97,6 +100,7 @@ private:
     void setMatchField(MailRuleField field);
     void setMatchMode(MailRuleMatchMode mode);
     void setAction(MailRuleAction action);
+    void setTargetFolderId(std::optional<std::string> folderId);
 
     static QCoro::Task<> saveRule(QPointer<MailRulesManagerView> page, MailRule rule);
     static QCoro::Task<> runDryRun(QPointer<MailRulesManagerView> page, TaskHandle handle, MailRule trial);

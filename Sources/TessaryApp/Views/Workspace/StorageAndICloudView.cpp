@@ -371,6 +371,32 @@ QWidget* StorageAndICloudView::buildICloudSection() {
 
     auto* card = new SettingsGroupContainer(section);
 
+    // The backup folder the person chose: this desktop's counterpart of the cloud-drive folder.
+    auto* chosen = new QWidget(card);
+    auto* chosenRow = new QHBoxLayout(chosen);
+    chosenRow->setContentsMargins(kRowMargins);
+    chosenRow->setSpacing(14);
+    chosenRow->addWidget(new IconTile("folder.fill", [](const QWidget* w) { return cyan(schemeOf(w)); }, 0.14, chosen));
+    auto* chosenText = new QVBoxLayout;
+    chosenText->setSpacing(3);
+    m_backupFolderTitle = label(systemFont(13.5, QFont::DemiBold), [](const QPalette& p) { return primaryColor(p); }, chosen);
+    m_backupFolderPath = label(systemFont(11.5), tertiaryText, chosen);
+    m_backupFolderPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_backupFolderPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    chosenText->addWidget(m_backupFolderTitle);
+    chosenText->addWidget(m_backupFolderPath);
+    chosenRow->addLayout(chosenText, 1);
+    m_iCloudRevealButton = new SubtleIconButton(
+        QStringLiteral("arrow.up.forward.app"), [](const QPalette& p) { return secondaryLabel(p); }, std::nullopt, false,
+        kRevealButtonSize, QString(), chosen);
+    chosenRow->addWidget(m_iCloudRevealButton);
+    connect(m_iCloudRevealButton, &QAbstractButton::clicked, this, &StorageAndICloudView::revealICloudFolder);
+    m_chooseBackupFolderButton = borderedButton(false, false, {}, chosen);
+    chosenRow->addWidget(m_chooseBackupFolderButton);
+    connect(m_chooseBackupFolderButton, &QAbstractButton::clicked, this, &StorageAndICloudView::pickBackupFolder);
+    card->addRow(chosen);
+    card->addRow(indentedDivider(kWideDividerIndent, card));
+
     // The last backup.
     auto* last = new QWidget(card);
     auto* lastRow = new QHBoxLayout(last);
@@ -391,11 +417,6 @@ QWidget* StorageAndICloudView::buildICloudSection() {
     dateRow->setStretch(0, 0);
     lastText->addLayout(dateRow);
     lastRow->addLayout(lastText, 1);
-    m_iCloudRevealButton = new SubtleIconButton(
-        QStringLiteral("arrow.up.forward.app"), [](const QPalette& p) { return secondaryLabel(p); }, std::nullopt, false,
-        kRevealButtonSize, QString(), last);
-    lastRow->addWidget(m_iCloudRevealButton);
-    connect(m_iCloudRevealButton, &QAbstractButton::clicked, this, &StorageAndICloudView::revealICloudFolder);
     card->addRow(last);
     card->addRow(indentedDivider(kWideDividerIndent, card));
 
@@ -408,24 +429,24 @@ QWidget* StorageAndICloudView::buildICloudSection() {
     });
     card->addRow(indentedDivider(kWideDividerIndent, card));
 
-    // The cloud folder as the live folder.
+    // The backup folder as the live folder.
     m_liveActive = label(systemFont(12, QFont::DemiBold), [](const QPalette& p) { return systemGreen(colorScheme(p)); },
                          nullptr);
     m_liveFolderButton = borderedButton(false, false, {}, nullptr);
-    QLabel* liveDetail = nullptr;
-    card->addRow(settingsRow(m_liveTitle, liveDetail, {m_liveActive, m_liveFolderButton}, 12, card));
-    liveDetail->setFont(systemFont(11.5, QFont::Normal, FontDesign::monospaced));
-    liveDetail->setWordWrap(false);
-    liveDetail->setText(QStringLiteral("~/Library/Mobile Documents/com~apple~CloudDocs/Tessary"));
-    connect(m_liveFolderButton, &QAbstractButton::clicked, this,
-            [this] { offerTarget(StorageLocationManager::iCloudTessaryDirectory()); });
+    card->addRow(settingsRow(m_liveTitle, m_liveDetail, {m_liveActive, m_liveFolderButton}, 12, card));
+    m_liveDetail->setFont(systemFont(11.5, QFont::Normal, FontDesign::monospaced));
+    m_liveDetail->setWordWrap(false);
+    m_liveDetail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    connect(m_liveFolderButton, &QAbstractButton::clicked, this, [this] {
+        if (const auto& folder = m_viewModel.storage().backupFolder()) offerTarget(*folder);
+    });
 
     layout->addWidget(card);
     return section;
 }
 
 QString StorageAndICloudView::locationTag() const {
-    if (m_viewModel.isUsingICloudAsLiveDirectory()) return pick("iCloud 主目录", "iCloud Live Folder", "iCloud ライブ保存先");
+    if (m_viewModel.isUsingICloudAsLiveDirectory()) return t("备份文件夹主目录");
     if (m_viewModel.isUsingCustomStorage()) return pick("自定义目录", "Custom Folder", "カスタムフォルダ");
     return pick("系统默认", "System Default", "システム標準");
 }
@@ -434,8 +455,12 @@ void StorageAndICloudView::refresh() {
     const StorageArea& storage = m_viewModel.storage();
     const VisualVibe vibe = m_viewModel.preferences().visualVibe();
     const ColorScheme scheme = schemeOf(this);
-    const bool available = StorageLocationManager::isICloudDriveAvailable();
+    const bool available = storage.isBackupFolderAvailable();
     const bool busy = storage.isBusyStorageOperation();
+    // Why the backup operations are off, shown beside them while no usable folder is chosen.
+    const QString unavailableReason = available ? QString()
+                                      : storage.backupFolder() ? t("找不到备份文件夹，请重新选择")
+                                                               : t("请先选择备份文件夹");
     const bool backupFound = storage.iCloudBackupSummary().has_value();
 
     m_backdrop->setVibe(vibe);
@@ -443,19 +468,17 @@ void StorageAndICloudView::refresh() {
     if (m_header) {
         m_header->setVibe(vibe);
         m_header->setTitle(pick("存储与备份", "Storage & Backup", "ストレージとバックアップ"));
-        m_header->setSubtitle(pick("自定义本地邮件数据库目录，或将全部邮箱账号、加密凭据与数据安全备份至 iCloud 云盘",
-                                   "Customize your local mail storage folder or back up accounts and encrypted vault to iCloud Drive",
-                                   "ローカル保存先フォルダの変更や、iCloud Drive への安全なバックアップ・復元を行えます"));
+        m_header->setSubtitle(t("自定义本地邮件数据库目录，或将全部邮箱账号、加密凭据与数据安全备份至所选备份文件夹"));
     }
 
     // Operations.
     if (m_showPageHeader) {
-        m_restoreButton->setText(pick("从 iCloud 恢复", "Restore from iCloud", "iCloud から復元"));
-        m_backupButton->setText(busy ? t("处理中…") : pick("立即保存至 iCloud", "Back Up to iCloud", "今すぐ iCloud に保存"));
+        m_restoreButton->setText(t("从备份恢复"));
+        m_backupButton->setText(busy ? t("处理中…") : t("立即备份"));
         if (m_closeButton) m_closeButton->setText(t("关闭"));
     } else {
-        m_restoreButton->setText(pick("从 iCloud 恢复全部", "Restore All from iCloud", "iCloud からすべて復元"));
-        m_backupButton->setText(busy ? t("正在处理…") : pick("立即保存至 iCloud", "Back Up to iCloud", "今すぐ iCloud に保存"));
+        m_restoreButton->setText(t("从备份恢复全部"));
+        m_backupButton->setText(busy ? t("正在处理…") : t("立即备份"));
     }
     const bool canBackUp = available && !busy;
     ReaderButton::Look backupLook = m_backupButton->look();
@@ -465,6 +488,8 @@ void StorageAndICloudView::refresh() {
     m_backupButton->setLook(backupLook);
     m_restoreButton->setEnabled(available && backupFound && !busy);
     m_backupButton->setEnabled(canBackUp);
+    m_backupButton->setToolTip(unavailableReason);
+    m_restoreButton->setToolTip(!available ? unavailableReason : backupFound ? QString() : t("备份文件夹中尚无备份"));
 
     // Local folder.
     const fs::path& active = storage.activeStorageDirectory();
@@ -489,17 +514,26 @@ void StorageAndICloudView::refresh() {
     m_chooseFolderButton->setText(pick("选择目录…", "Choose Folder…", "フォルダを選択…"));
     m_chooseFolderButton->setEnabled(!busy);
     m_compactTitle->setText(pick("压缩优化本地数据库", "Compact & Optimize Database", "ローカル DB の圧縮と最適化"));
-    m_compactDetail->setText(pick("立即合并 WAL 日志并回收已删邮件碎片空间，减少 iCloud 云盘同步体积",
-                                  "Merge WAL journal and reclaim deleted message space to keep iCloud Drive sync lightweight",
-                                  "WAL ログを統合して削除済み領域を回収し、iCloud Drive 同期を軽量化します"));
+    m_compactDetail->setText(t("立即合并 WAL 日志并回收已删邮件碎片空间，减少备份与同步体积"));
     m_compactButton->setText(pick("立即压缩优化", "Compact Now", "今すぐ最適化"));
     m_compactButton->setEnabled(!busy);
 
-    // Cloud folder.
-    m_iCloudHeading->setText(pick("iCloud 云盘保存", "iCloud Drive Backup", "iCloud Drive バックアップ"));
+    // Backup folder.
+    const std::optional<fs::path>& backupFolder = storage.backupFolder();
+    const QString backupPath = backupFolder ? abbreviatedHomePath(QString::fromStdString(backupFolder->string())) : QString();
+    m_iCloudHeading->setText(t("备份文件夹"));
     static_cast<StatusDot*>(m_statusDot)->setAvailable(available);
-    m_statusLabel->setText(available ? pick("iCloud 云盘已就绪", "iCloud Drive Ready", "iCloud Drive 利用可能")
-                                     : pick("未开启 iCloud 云盘", "iCloud Drive Unavailable", "iCloud Drive 未設定"));
+    m_statusLabel->setText(available ? t("备份文件夹已就绪") : backupFolder ? t("找不到备份文件夹") : t("尚未选择备份文件夹"));
+    m_backupFolderTitle->setText(backupFolder ? QDir(QDir::cleanPath(QString::fromStdString(backupFolder->string()))).dirName()
+                                              : t("尚未选择备份文件夹"));
+    m_backupFolderPath->setFont(backupFolder ? systemFont(11.5, QFont::Normal, FontDesign::monospaced) : systemFont(11.5));
+    m_backupFolderPath->setWordWrap(!backupFolder);
+    m_backupFolderPath->setText(backupFolder ? m_backupFolderPath->fontMetrics().elidedText(
+                                                   backupPath, Qt::ElideMiddle, std::max(m_backupFolderPath->width(), 240))
+                                             : t("选择一个文件夹（可交由同步客户端保管）用于备份与恢复"));
+    m_backupFolderPath->setToolTip(backupPath);
+    m_chooseBackupFolderButton->setText(t("选择备份文件夹…"));
+    m_chooseBackupFolderButton->setEnabled(!busy);
     if (const auto& summary = storage.iCloudBackupSummary()) {
         const QString a = QString::number(summary->accountCount);
         const QString m = QString::number(summary->messageCount);
@@ -515,28 +549,28 @@ void StorageAndICloudView::refresh() {
         m_vaultNote->setVisible(summary->includesEncryptedVault);
     } else {
         m_backupTitle->setFont(systemFont(13.5, QFont::Medium));
-        m_backupTitle->setText(pick("尚未在 iCloud 云盘创建备份", "No iCloud Drive backup yet", "iCloud Drive にバックアップはまだありません"));
-        m_backupDate->setText(pick("点击「立即保存至 iCloud」即可完整备份所有已添加邮箱、凭据与本地邮件数据",
-                                   "Click “Back Up to iCloud” to snapshot all accounts, encrypted vault, and local mail data",
-                                   "「今すぐ iCloud に保存」をクリックするとアカウント・暗号化情報・メールを一括保存します"));
+        m_backupTitle->setText(t("备份文件夹中尚无备份"));
+        m_backupDate->setText(available ? t("点击「立即备份」即可完整备份所有已添加邮箱、凭据与本地邮件数据") : unavailableReason);
         m_vaultNote->setVisible(false);
     }
-    m_iCloudRevealButton->setVisible(available);
-    m_iCloudRevealButton->setToolTip(pick("在文件管理器中查看 iCloud Drive/Tessary", "Show iCloud Drive/Tessary in File Manager",
-                                          "ファイルマネージャーで iCloud Drive/Tessary を開く"));
-    m_autoTitle->setText(pick("邮箱变动时自动保存至 iCloud", "Auto-Backup on Account Changes", "アカウント変更時に自動バックアップ"));
-    m_autoDetail->setText(pick("添加或更新邮箱账号后自动生成无损快照存入 iCloud Drive/Tessary",
-                               "Automatically saves a snapshot to iCloud Drive/Tessary when accounts are added or edited",
-                               "アカウントの追加・更新時に iCloud Drive/Tessary へ自動保存します"));
+    m_iCloudRevealButton->setVisible(backupFolder.has_value());
+    m_iCloudRevealButton->setToolTip(t("在文件管理器中打开备份文件夹"));
+    m_autoTitle->setText(t("邮箱变动时自动备份"));
+    m_autoDetail->setText(t("添加或更新邮箱账号后自动生成无损快照存入备份文件夹"));
     m_autoBackupSwitch->setChecked(storage.autoBackupToICloud());
     m_autoBackupSwitch->setEnabled(available);
-    m_liveTitle->setText(pick("直接以 iCloud 云盘作为实时主目录", "Use iCloud Drive as Live Folder", "iCloud Drive をリアルタイム保存先に使用"));
+    m_liveTitle->setText(t("直接以备份文件夹作为实时主目录"));
+    m_liveDetail->setText(backupFolder ? m_liveDetail->fontMetrics().elidedText(backupPath, Qt::ElideMiddle,
+                                                                                std::max(m_liveDetail->width(), 240))
+                                       : t("尚未选择备份文件夹"));
+    m_liveDetail->setToolTip(backupPath);
     const bool live = m_viewModel.isUsingICloudAsLiveDirectory();
     m_liveActive->setText(t("使用中"));
     m_liveActive->setVisible(live);
     m_liveFolderButton->setText(pick("设为实时目录", "Use as Live Folder", "ライブ保存先に設定"));
     m_liveFolderButton->setVisible(!live);
     m_liveFolderButton->setEnabled(available && !busy);
+    m_liveFolderButton->setToolTip(unavailableReason);
     update();
 }
 
@@ -592,11 +626,11 @@ void StorageAndICloudView::showRestoreConfirmation() {
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
-    box->setText(pick("确认从 iCloud 恢复全部数据？", "Restore all data from iCloud?", "iCloud からすべてのデータを復元しますか？"));
-    box->setInformativeText(pick(
-        "将从 iCloud Drive/Tessary 恢复全部已添加邮箱账号、加密凭据、发送模板与本地邮件库，并替换当前本地目录中的数据。",
-        "This will restore all accounts, encrypted credentials, templates, and local mail from iCloud Drive/Tessary and replace your current local folder.",
-        "iCloud Drive/Tessary から全アカウント・認証情報・テンプレート・メールを復元し、現在のローカルデータを置き換えます。"));
+    const auto& folder = m_viewModel.storage().backupFolder();
+    box->setText(t("确认从备份文件夹恢复全部数据？"));
+    box->setInformativeText(L10n::shared().t(
+        QStringLiteral("将从备份文件夹 %1 恢复全部已添加邮箱账号、加密凭据、发送模板与本地邮件库，并替换当前本地目录中的数据。"),
+        folder ? abbreviatedHomePath(QString::fromStdString(folder->string())) : QString()));
     QPushButton* restore = box->addButton(pick("立即恢复并覆盖当前数据", "Restore & Replace Current Data", "今すぐ復元して上書き"),
                                           QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(t("取消"), QMessageBox::RejectRole);
@@ -612,10 +646,21 @@ void StorageAndICloudView::showRestoreConfirmation() {
 void StorageAndICloudView::startBackup() { m_viewModel.backupNowToICloud(false); }
 
 void StorageAndICloudView::revealICloudFolder() {
-    const fs::path folder = StorageLocationManager::iCloudTessaryDirectory();
+    const auto& folder = m_viewModel.storage().backupFolder();
+    if (!folder) return;
     std::error_code ignored; // the reveal is tried even when the folder cannot be made
-    fs::create_directories(folder, ignored);
-    m_reveal.reveal(QString::fromStdString(folder.string()));
+    fs::create_directories(*folder, ignored);
+    m_reveal.reveal(QString::fromStdString(folder->string()));
+}
+
+void StorageAndICloudView::pickBackupFolder() {
+    const auto& current = m_viewModel.storage().backupFolder();
+    const auto picked = m_viewModel.desktop().chooseFolderAt(
+        t("选择备份文件夹"), t("选择此目录"),
+        QString::fromStdString((current ? *current : m_viewModel.storage().activeStorageDirectory()).string()));
+    if (!picked || picked->isEmpty()) return;
+    m_viewModel.storage().setBackupFolder(fs::path(QDir::cleanPath(*picked).toStdString()));
+    m_viewModel.refreshStorageStats();
 }
 
 void StorageAndICloudView::showEvent(QShowEvent* event) {

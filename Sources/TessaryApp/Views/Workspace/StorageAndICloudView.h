@@ -1,5 +1,5 @@
 // The storage page: where the data folder is and how much it holds, moving it or compacting the
-// database, and the cloud-folder backup card. Every operation and its banner belong to the view
+// database, and the backup card over a folder the person chooses. Every operation and its banner belong to the view
 // model; the page shows its storage state and starts the operations.
 #pragma once
 
@@ -64,6 +64,7 @@ private:
     void showRestoreConfirmation();
     void startBackup();
     void revealICloudFolder();
+    void pickBackupFolder();
 
     MailViewModel& m_viewModel;
     std::function<void()> m_dismissAction;
@@ -99,8 +100,11 @@ private:
     QLabel* m_compactDetail = nullptr;
     ReaderButton* m_compactButton = nullptr;
 
-    // Cloud folder.
+    // Backup folder.
     QLabel* m_iCloudHeading = nullptr;
+    QLabel* m_backupFolderTitle = nullptr;
+    QLabel* m_backupFolderPath = nullptr;
+    ReaderButton* m_chooseBackupFolderButton = nullptr;
     QWidget* m_statusDot = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_backupTitle = nullptr;
@@ -111,6 +115,7 @@ private:
     QLabel* m_autoDetail = nullptr;
     ToggleSwitch* m_autoBackupSwitch = nullptr;
     QLabel* m_liveTitle = nullptr;
+    QLabel* m_liveDetail = nullptr;
     QLabel* m_liveActive = nullptr;
     ReaderButton* m_liveFolderButton = nullptr;
 };
