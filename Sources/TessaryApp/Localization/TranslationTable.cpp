@@ -697,6 +697,8 @@ constexpr TranslationRow rows[] = {
     {"解锁 Tessary 以查看您的邮件", "Unlock Tessary to view your emails", "メールを表示するために Tessary のロックを解除"},
     {"使用登录密码", "Use Login Password", "ログインパスワードを使用"},
     {"当前设备不支持系统解锁认证", "This device does not support system authentication", "このデバイスはシステム認証に対応していません"},
+    // Privacy lock: password dialog
+    {"解锁", "Unlock", "ロック解除"},
     // Update checks
     {"正在检查新版本…", "Checking for updates…", "アップデートを確認中…"},
     {"检查更新失败：服务器暂时不可用", "Update check failed: server temporarily unavailable", "アップデート確認失敗：サーバーに接続できません"},
