@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace tessary {
 
 namespace {
@@ -178,11 +180,38 @@ void FreedesktopNotifications::post(const Content& content) {
          << QStringList{QStringLiteral("default"), L10n::shared().t(QStringLiteral("打开"))} << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const std::string messageId = content.messageId;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, messageId](QDBusPendingCallWatcher* done) {
-        const QDBusPendingReply<uint> reply = *done;
-        if (reply.isValid()) m_messageByNotification[reply.value()] = messageId;
+    const bool revealing = !m_privacyLocked;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, messageId, revealing](QDBusPendingCallWatcher* done) {
         done->deleteLater();
+        const QDBusPendingReply<uint> reply = *done;
+        if (!reply.isValid()) return;
+        m_messageByNotification[reply.value()] = messageId;
+        if (!revealing) return;
+        // Sent before the lock came on and answered after it: taken back like the others.
+        if (m_privacyLocked)
+            close(reply.value());
+        else
+            m_revealing.insert(reply.value());
     });
+}
+
+void FreedesktopNotifications::setPrivacyLocked(bool locked) {
+    const bool locking = locked && !m_privacyLocked;
+    m_privacyLocked = locked;
+    if (!locking) return;
+    // The desktop's list keeps a notification after its bubble is gone: what named a sender, a
+    // subject or a code is closed there, so the locked screen's neighbour shows none of it.
+    const std::unordered_set<uint> shown = std::exchange(m_revealing, {});
+    for (const uint id : shown) close(id);
+}
+
+void FreedesktopNotifications::close(uint notificationId) {
+    m_messageByNotification.erase(notificationId);
+    if (!m_bus.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(notificationService, notificationPath, notificationInterface,
+                                                       QStringLiteral("CloseNotification"));
+    call << notificationId;
+    m_bus.asyncCall(call);
 }
 
 void FreedesktopNotifications::onActionInvoked(uint notificationId, const QString& actionKey) {
@@ -194,6 +223,7 @@ void FreedesktopNotifications::onActionInvoked(uint notificationId, const QStrin
 
 void FreedesktopNotifications::onNotificationClosed(uint notificationId, uint) {
     m_messageByNotification.erase(notificationId);
+    m_revealing.erase(notificationId);
 }
 
 void FreedesktopNotifications::updateDockBadge(std::int64_t unreadCount, bool enabled) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tessary {
@@ -31,7 +32,8 @@ public:
     void notifyNewMail(const std::vector<MailMessage>& messages, const QString& accountName) override;
     void notifySnoozeReminder(const MailMessage& message) override;
     void updateDockBadge(std::int64_t unreadCount, bool enabled) override;
-    void setPrivacyLocked(bool locked) override { m_privacyLocked = locked; }
+    // Locking also takes back what the notifications shown before it still show on the desktop.
+    void setPrivacyLocked(bool locked) override;
 
     // What a notification says, before it is sent.
     struct Content {
@@ -65,6 +67,7 @@ private slots:
 
 private:
     void post(const Content& content);
+    void close(uint notificationId);
 
     QDBusConnection m_bus;
     QString m_desktopEntry;
@@ -72,6 +75,8 @@ private:
     bool m_privacyLocked = false;
     // Server notification ids of our notifications that are still shown, with their message.
     std::unordered_map<uint, std::string> m_messageByNotification;
+    // Those of them that name their message (sent while unlocked): closed when the lock comes on.
+    std::unordered_set<uint> m_revealing;
 };
 
 } // namespace tessary

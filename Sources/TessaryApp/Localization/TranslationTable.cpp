@@ -357,6 +357,10 @@ constexpr TranslationRow rows[] = {
     {"收起列表", "Collapse", "折りたたむ"},
     {"展开查看", "Expand", "展開"},
     {"在新的独立窗口打开此邮件", "Open in Standalone Window", "別ウィンドウで開く"},
+    // Reader: opening an attachment
+    {"「%1」打开时会运行程序，为安全起见不直接打开，请保存附件后再处理", "Opening “%1” would run a program, so it was not opened; save the attachment to handle it", "「%1」を開くとプログラムが実行されるため直接は開きません。添付ファイルを保存してから扱ってください"},
+    {"没有可打开「%1」的默认应用，请保存附件后再打开", "No default app can open “%1”; save the attachment and open it from there", "「%1」を開ける既定のアプリがありません。添付ファイルを保存してから開いてください"},
+    {"无法打开「%1」：默认应用未能打开它（退出状态 %2）", "Could not open “%1”: its default app failed to open it (exit status %2)", "「%1」を開けませんでした：既定のアプリが開けませんでした（終了ステータス %2）"},
     // Compose window
     {"自定义模板", "Custom Templates", "カスタムテンプレート"},
     {"内置常用模板", "Built-in Templates", "組み込みテンプレート"},
@@ -830,6 +834,8 @@ constexpr TranslationRow rows[] = {
     {"解锁 Tessary 以查看您的邮件", "Unlock Tessary to view your emails", "メールを表示するために Tessary のロックを解除"},
     {"使用登录密码", "Use Login Password", "ログインパスワードを使用"},
     {"当前设备不支持系统解锁认证", "This device does not support system authentication", "このデバイスはシステム認証に対応していません"},
+    // Privacy lock: password dialog
+    {"解锁", "Unlock", "ロック解除"},
     // Update checks
     {"正在检查新版本…", "Checking for updates…", "アップデートを確認中…"},
     {"检查更新失败：服务器暂时不可用", "Update check failed: server temporarily unavailable", "アップデート確認失敗：サーバーに接続できません"},

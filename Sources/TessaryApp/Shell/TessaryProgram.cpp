@@ -18,6 +18,7 @@
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/TessaryLogoMark.h"
 #include "Views/MainWindow/MainWindow.h"
+#include "Views/MainWindow/UnlockPasswordDialog.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -65,7 +66,7 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     AppDelegate delegate;
     DesktopServices services;
     services.notifications = std::make_shared<FreedesktopNotifications>();
-    services.privacyLock = std::make_shared<PamPrivacyLock>();
+    services.privacyLock = std::make_shared<PamPrivacyLock>(UnlockPasswordDialog::ask);
     services.activateApplication = [&delegate] { delegate.showMainWindow(); };
     services.quitApplication = [&delegate] { delegate.quit(); };
     services.isApplicationActive = [&delegate] { return delegate.isApplicationActive(); };

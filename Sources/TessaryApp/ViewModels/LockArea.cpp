@@ -7,14 +7,33 @@
 #include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
+#include <QSettings>
 
 namespace tessary {
 
+namespace {
+
+// Written as the lock comes on and goes off, and on disk at once: a program that ends by a
+// signal or a crash still finds its lock at the next start.
+const QString lockInForceKey = QStringLiteral("tessary.privacyLockInForce");
+
+void storeInForce(bool locked) {
+    QSettings settings;
+    if (settings.value(lockInForceKey, false).toBool() == locked) return;
+    settings.setValue(lockInForceKey, locked);
+    settings.sync();
+}
+
+} // namespace
+
 LockArea::LockArea(MailViewModel& owner) : m_owner(owner) {}
+
+bool LockArea::wasInForceAtExit() { return QSettings().value(lockInForceKey, false).toBool(); }
 
 void LockArea::setIsLocked(bool locked) {
     if (m_isLocked == locked) return;
     m_isLocked = locked;
+    storeInForce(locked);
     emit changed();
     m_owner.followLock(locked);
 }

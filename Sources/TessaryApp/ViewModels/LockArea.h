@@ -21,6 +21,8 @@ public:
     explicit LockArea(MailViewModel& owner);
 
     bool isLocked() const { return m_isLocked; }
+    // Whether the lock was in force when the program last ended, however it ended.
+    static bool wasInForceAtExit();
 
     // Locks at once, whatever the lock preference says.
     void lockNow();

@@ -34,8 +34,10 @@ QCoro::Task<> MailViewModel::bootstrap() {
     QPointer<MailViewModel> self(this);
     m_isBootstrapping = true;
 
-    // Lock before any mail is loaded, also when the store then fails to open.
-    if (m_preferences->isAppLockEnabled() && m_preferences->lockOnLaunch()) m_lock->setIsLocked(true);
+    // Lock before any mail is loaded, also when the store then fails to open. A lock that was in
+    // force when the program ended stays in force, whatever "lock at launch" says.
+    if (LockArea::wasInForceAtExit() || (m_preferences->isAppLockEnabled() && m_preferences->lockOnLaunch()))
+        m_lock->setIsLocked(true);
 
     if (!m_store) {
         std::shared_ptr<MailStore> store;

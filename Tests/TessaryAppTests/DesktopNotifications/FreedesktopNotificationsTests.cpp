@@ -14,6 +14,7 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QDBusConnectionInterface>
@@ -38,7 +39,8 @@ using testing::waitUntil;
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
-// Records every Notify call and answers with increasing ids.
+// Records every Notify call and answers with increasing ids; holds what it was sent until it is
+// closed, as a desktop's notification list does.
 class NotificationServer : public QDBusVirtualObject {
 public:
     struct Posted {
@@ -50,9 +52,26 @@ public:
         QVariantMap hints;
     };
     std::vector<Posted> posted;
+    std::vector<uint> closeRequests;
+
+    // What the desktop still holds: posted and not closed.
+    std::vector<Posted> held() const {
+        std::vector<Posted> result;
+        for (const Posted& p : posted)
+            if (std::find(closeRequests.begin(), closeRequests.end(), p.id) == closeRequests.end()) result.push_back(p);
+        return result;
+    }
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QStringLiteral("CloseNotification")) {
+            const uint id = message.arguments().value(0).toUInt();
+            closeRequests.push_back(id);
+            QDBusMessage closed = QDBusMessage::createSignal(path, service, QStringLiteral("NotificationClosed"));
+            closed << id << uint(3);
+            connection.send(closed);
+            return connection.send(message.createReply());
+        }
         if (message.member() != QStringLiteral("Notify"))
             return connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
         const QList<QVariant> args = message.arguments();
@@ -253,6 +272,38 @@ TEST(DesktopNotifications, WhileLockedTheyCarryAGenericTextAndStillOpenTheirMess
     ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 4; }));
     EXPECT_EQ(rig.server.posted[3].summary, QStringLiteral("Bank Alerts · Private account"));
     EXPECT_TRUE(rig.server.posted[3].body.contains(QStringLiteral("Code 918273")));
+    L10n::shared().setPreference(AppLanguage::system);
+}
+
+// What was shown before the lock and is still in the desktop's list is closed as the lock comes
+// on; what the lock itself sends, generic as it is, stays.
+TEST(DesktopNotifications, LockingClosesTheNotificationsThatNamedTheirMessage) {
+    L10n::shared().setPreference(AppLanguage::en);
+    NotificationRig rig;
+    ASSERT_TRUE(rig.serve());
+    FreedesktopNotifications notifications(rig.clientConnection);
+    const MailMessage secret = mail("inbox::1", "Your sign-in code", "Code 918273", {"Bank Alerts", "alerts@bank.example"});
+    notifications.notifyNewMail({secret}, QStringLiteral("Private account"));
+    notifications.notifyNewMail({secret, mail("inbox::2", "Second subject", "two")}, QStringLiteral("Private account"));
+    notifications.notifySnoozeReminder(secret);
+    ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 3; }));
+    testing::spinFor(std::chrono::milliseconds(50)); // the ids of the replies are recorded
+    ASSERT_TRUE(rig.server.closeRequests.empty());
+
+    notifications.setPrivacyLocked(true);
+    ASSERT_TRUE(waitUntil([&] { return rig.server.held().empty(); }));
+    // Sent a moment before the lock: its answer comes after it, and it is taken back as well.
+    notifications.setPrivacyLocked(false);
+    notifications.notifyNewMail({secret}, QStringLiteral("Private account"));
+    notifications.setPrivacyLocked(true);
+    notifications.notifyNewMail({secret}, QStringLiteral("Private account"));
+    ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.server.held().size() == 1; }));
+    testing::spinFor(std::chrono::milliseconds(100));
+    const auto held = rig.server.held();
+    ASSERT_EQ(held.size(), 1u);
+    expectNoSecrets(held.front());
+    EXPECT_EQ(held.front().summary, QStringLiteral("Tessary"));
     L10n::shared().setPreference(AppLanguage::system);
 }
 

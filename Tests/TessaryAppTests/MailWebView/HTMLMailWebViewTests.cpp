@@ -8,6 +8,9 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
 #include <QFontDatabase>
 #include <QDir>
 #include <QSignalSpy>
@@ -628,6 +631,46 @@ QString newsletter(qsizetype characters) {
     return html;
 }
 
+// The whole display as `import -window root` takes it (the X server's own pixels, the engine's
+// surface included), kept under the build's artifacts.
+QImage importedDisplay(const QString& name) {
+    const QString path = keepArtifact(QImage(1, 1, QImage::Format_RGB32), name);
+    QFile::remove(path);
+    if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
+        return {};
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+double relativeLuminance(QRgb pixel) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+}
+
+// The contrast of a text on the screen: between the area's most common colour (its background)
+// and the colour farthest from it in luminance (the letters' strokes). The background's own
+// luminance goes to `backgroundLuminanceOut`.
+double textContrast(const QImage& image, const QRect& area, double* backgroundLuminanceOut = nullptr) {
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y) & 0xffffff];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) most = it.value(), background = it.key();
+    const double backgroundLuminance = relativeLuminance(background);
+    if (backgroundLuminanceOut) *backgroundLuminanceOut = backgroundLuminance;
+    double farthest = backgroundLuminance;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double l = relativeLuminance(it.key());
+        if (std::abs(l - backgroundLuminance) > std::abs(farthest - backgroundLuminance)) farthest = l;
+    }
+    return (std::max(farthest, backgroundLuminance) + 0.05) / (std::min(farthest, backgroundLuminance) + 0.05);
+}
+
 QVariant evaluateIn(QWebEnginePage& page, const QString& script) {
     std::optional<QVariant> answer;
     page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [&answer](const QVariant& value) { answer = value; });
@@ -1037,3 +1080,59 @@ TEST_F(MailWebViewTest, TheBodySetAsALargeOneFinishesWaitsNotForTheLargeOnesFirs
 } // namespace tessary
 
 #include "HTMLMailWebViewTests.moc"
+
+namespace tessary {
+namespace {
+
+// A mail on light paper first, in the dark appearance: the mails after it are drawn as if it had
+// never been there. A colourless mail reads light on the dark window, and the 2 MB newsletter
+// looks as it does in a page that never showed anything else (no row drawn over another).
+TEST_F(MailWebViewTest, MailsAfterALightPaperMailAreDrawnAsIfItHadNotBeenThere) {
+    host.setStyleSheet(QStringLiteral("background: #1c1c1e;"));
+    view->setColorScheme(ColorScheme::dark);
+    ASSERT_TRUE(show(QString::fromUtf8(newsletterMail), false, QStringLiteral("paper")));
+    spinFor(500ms);
+    const QImage paper = importedDisplay(QStringLiteral("webview-after-paper-1-paper"));
+    EXPECT_GT(textContrast(paper, viewArea().adjusted(20, 20, -20, -20)), 1.5);
+
+    ASSERT_TRUE(show(QStringLiteral("<p style=\"font-size:30px\">Minutes of the Tuesday meeting, no colours of "
+                                    "their own.</p><p style=\"font-size:30px\">Light letters on the dark window.</p>"),
+                     false, QStringLiteral("colourless")));
+    EXPECT_TRUE(view->usesDarkAppearance());
+    double contrast = 0, background = 1;
+    QImage colourless;
+    // The engine paints some frames after the load: light letters on the dark window.
+    waitUntil([&] {
+        colourless = importedDisplay(QStringLiteral("webview-after-paper-2-colourless-dark"));
+        contrast = textContrast(colourless, viewArea().adjusted(8, 8, -8, -200), &background);
+        return contrast >= 4.5 && background < 0.05;
+    }, 10s);
+    EXPECT_GE(contrast, 4.5);
+    EXPECT_LT(background, 0.05) << "the text is not on the dark window";
+    // The window's dark colour shows through the page.
+    const QRect area = viewArea();
+    const QRgb corner = colourless.pixel(area.right() - 30, area.bottom() - 30);
+    EXPECT_LT(relativeLuminance(corner), 0.05) << std::hex << corner;
+
+    ASSERT_TRUE(show(newsletter(2 * 1024 * 1024), false, QStringLiteral("large")));
+    spinFor(1500ms);
+    const QImage afterOthers = displayShowingTheBand();
+    keepArtifact(afterOthers, QStringLiteral("webview-after-paper-3-newsletter"));
+
+    // The same newsletter as the first mail of a new view, in the same place.
+    delete view;
+    view = new HTMLMailWebView(&host);
+    host.layout()->addWidget(view);
+    view->setColorScheme(ColorScheme::dark);
+    ASSERT_TRUE(show(newsletter(2 * 1024 * 1024), false, QStringLiteral("large")));
+    spinFor(1500ms);
+    const QImage first = displayShowingTheBand();
+    keepArtifact(first, QStringLiteral("webview-after-paper-4-newsletter-first"));
+    const QRect compared = viewArea().adjusted(0, 0, -16, 0); // without the scroll bar
+    const int differing = differingPixels(afterOthers, first, compared, 24);
+    EXPECT_LT(differing, compared.width() * compared.height() / 100)
+        << "of " << compared.width() * compared.height() << " pixels";
+}
+
+} // namespace
+} // namespace tessary

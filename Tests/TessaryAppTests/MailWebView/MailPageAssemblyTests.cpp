@@ -94,7 +94,9 @@ TEST(MailPageAssembly, StyledTableMailGoesOnPaperUnlessTheHostSaysOtherwise) {
         EXPECT_EQ(page.paperMode, c.paper);
         EXPECT_EQ(page.darkAppearance, c.darkAppearance);
         EXPECT_TRUE(page.html.contains(QLatin1String(c.colorScheme)));
-        EXPECT_EQ(page.html.contains(QLatin1String("background: #ffffff")), c.paper);
+        EXPECT_EQ(page.html.contains(QLatin1String("inset 0 0 0 100vmax #ffffff")), c.paper);
+        // The document's own background stays clear in every mode (the paper is a shadow).
+        EXPECT_FALSE(page.html.contains(QLatin1String("background: #ffffff")));
         EXPECT_EQ(page.html.contains(QLatin1String("color: #ececf1")), !c.paper);
     }
 }

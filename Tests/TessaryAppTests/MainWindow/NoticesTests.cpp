@@ -52,6 +52,32 @@ TEST_F(MainWindowTest, ToastWinsOverTheBannerUntilTheSendIsOver) {
     EXPECT_FALSE(slot->banner()->isVisible());
 }
 
+// A banner whose text fits on one line of its widest capsule shows it on one line; only a longer
+// text wraps, onto two lines at most.
+TEST_F(MainWindowTest, ShortBannersStayOnOneLine) {
+    MainWindow& w = open();
+    BottomNoticeSlot* slot = w.noticeSlot();
+    const QString shortTexts[] = {
+        QStringLiteral("已归档"), QStringLiteral("Archived"), QStringLiteral("アーカイブしました"),
+        QStringLiteral("已将 3 封邮件标为已读"), QStringLiteral("Marked 3 messages as read"),
+        QStringLiteral("Private note saved"), QStringLiteral("Could not set the label: the network is down"),
+        QStringLiteral("メールをアーカイブに移動しました"),
+    };
+    for (const QString& text : shortTexts) {
+        MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(false, text, false));
+        QLabel* label = slot->banner()->messageLabel();
+        ASSERT_TRUE(waitUntil([&] { return label->text() == text; }));
+        QCoreApplication::processEvents();
+        EXPECT_LT(label->height(), 1.5 * label->fontMetrics().lineSpacing()) << text.toStdString();
+    }
+    const QString longText = QString(QStringLiteral("A long banner text that cannot fit on one line of the capsule ")).repeated(3);
+    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(true, longText, false));
+    QLabel* label = slot->banner()->messageLabel();
+    QCoreApplication::processEvents();
+    EXPECT_GT(label->height(), 1.5 * label->fontMetrics().lineSpacing());
+    EXPECT_LE(label->height(), 2 * label->fontMetrics().lineSpacing() + 1);
+}
+
 TEST_F(MainWindowTest, BannerShowsUndoOnlyForUndoableNotices) {
     MainWindow& w = open();
     BottomNoticeSlot* slot = w.noticeSlot();

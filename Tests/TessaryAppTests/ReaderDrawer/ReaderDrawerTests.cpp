@@ -2,6 +2,7 @@
 // its tabs and their opening choice, expanding and collapsing, the jump to the newest message, the
 // rows' hits and clicks, the expand requests of the view model and the standalone window's rules.
 #include "../ReaderPane/ReaderPaneTestSupport.h"
+#include "../MailBodyCovers/ScreenPixels.h"
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/ReaderArea.h"
@@ -189,6 +190,33 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
     ASSERT_TRUE(waitUntil([&] { return !drawer.rows().empty() && drawer.rows()[1]->isCurrent(); }));
     EXPECT_FALSE(drawer.rows()[0]->isCurrent());
     EXPECT_TRUE(drawer.isExpanded()) << "the drawer keeps its state across messages";
+}
+
+// The open message is read as it opens: its row has no unread dot from then on, not only after
+// another message is opened; marked unread again, its row says so.
+TEST_F(ReaderDrawerTest, TheOpenMessagesRowFollowsItsReadState) {
+    ReaderPaneView& pane = open({plan1, plan2, plan3, alpha, beta, solo});
+    CorrespondenceHistoryDrawer& drawer = drawerOf(pane);
+    ASSERT_TRUE(finish([&] { return model->selectMessage(plan1.id); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const ReaderAnalysis* a = pane.context().analysis();
+        return a && a->message.id == plan1.id && !a->isLoading && a->message.isRead;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return drawer.isVisible(); }));
+    click(drawer.expandButton());
+    ASSERT_TRUE(waitUntil([&] { return settledOpen(drawer); }));
+    const auto rowOf = [&](const std::string& id) -> const CorrespondenceHistoryRow* {
+        for (const CorrespondenceHistoryRow* row : drawer.rows())
+            if (row->item().id == id) return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(plan1.id) && rowOf(plan1.id)->isCurrent() && rowOf(plan1.id)->item().isRead; }))
+        << "the open message's row still shows it unread";
+    EXPECT_FALSE(rowOf(plan2.id)->item().isRead);
+    keepArtifact(grabDisplay(), u"drawer-open-message-read"_s);
+
+    ASSERT_TRUE(finish([&] { return model->toggleRead(*model->reader().selectedMessageDetail()); }));
+    EXPECT_TRUE(waitUntil([&] { return rowOf(plan1.id) && !rowOf(plan1.id)->item().isRead; }));
 }
 
 TEST_F(ReaderDrawerTest, ExpandRequestsOpenTheDrawerEvenOneShownInTheSameTurn) {

@@ -246,8 +246,70 @@ TEST_F(ReaderFileOperations, TypeWithoutDefaultApplicationIsNotHandedOver) {
     finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("song.ogg", "audio/ogg", "OggS\0\x02")); });
     EXPECT_TRUE(bannerIsError());
     EXPECT_EQ(banner(), u"没有可打开「song.ogg」的默认应用，请保存附件后再打开"_s);
+    // In the person's language, naming the file.
+    L10n::shared().setPreference(AppLanguage::en);
+    finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("song.ogg", "audio/ogg", "OggS\0\x02")); });
+    EXPECT_EQ(banner(), u"No default app can open “song.ogg”; save the attachment and open it from there"_s);
+    finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("setup.exe", "application/octet-stream", "MZ")); });
+    EXPECT_EQ(banner(), u"Opening “setup.exe” would run a program, so it was not opened; save the attachment to handle it"_s);
     testing::spinFor(std::chrono::milliseconds(500));
     EXPECT_TRUE(capture.handedOver().isEmpty());
+}
+
+// The default application of the file's type is there and fails: the opener's status says so,
+// where QDesktopServices would only have said that the opener started.
+TEST_F(ReaderFileOperations, AnApplicationThatFailsToOpenTheFileIsAnErrorBannerNamingIt) {
+    const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    const QString script = data + u"/fail-open.sh"_s;
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (data + u"/failed-opens.log"_s).toLocal8Bit() + "'\nexit 4\n");
+    }
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        QFile entry(data + u"/applications/tessary-failing.desktop"_s);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        entry.write("[Desktop Entry]\nType=Application\nName=Failing\nExec=" + script.toLocal8Bit() +
+                    " %f\nMimeType=application/pdf;\nNoDisplay=true\n");
+        QFile defaults(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + u"/mimeapps.list"_s);
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        defaults.write("[Default Applications]\napplication/pdf=tessary-failing.desktop\n");
+    }
+    L10n::shared().setPreference(AppLanguage::en);
+    finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("report.pdf", "application/pdf", "%PDF-1.4\n")); });
+    EXPECT_TRUE(contentsOf(data + u"/failed-opens.log"_s).contains(u"report.pdf"_s)) << "the application was started";
+    EXPECT_TRUE(bannerIsError());
+    EXPECT_EQ(banner(), u"Could not open “report.pdf”: its default app failed to open it (exit status 4)"_s);
+    L10n::shared().setPreference(AppLanguage::ja);
+    finish([&] { return ReaderFiles::openAttachmentInDefaultApp(*model, attachment("report.pdf", "application/pdf", "%PDF-1.4\n")); });
+    EXPECT_EQ(banner(), u"「report.pdf」を開けませんでした：既定のアプリが開けませんでした（終了ステータス 4）"_s);
+    L10n::shared().setPreference(AppLanguage::zhHans);
+}
+
+// Without an opener on the desktop at all, the hand-off says so instead of reporting success.
+TEST_F(ReaderFileOperations, WithoutAnOpenerTheHandOffSaysNothingOpenedIt) {
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    std::optional<ReaderFiles::OpenOutcome> outcome;
+    auto run = [&]() -> QCoro::Task<> { outcome = co_await ReaderFiles::desktopHandoff().openFile(folder.filePath(u"x.txt"_s)); };
+    run();
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    qputenv("PATH", path);
+    EXPECT_FALSE(outcome->opened());
+    EXPECT_TRUE(outcome->noHandler());
+
+    // With the opener and the capturing application, the same hand-off opens the file.
+    QFile file(folder.filePath(u"x.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("words");
+    file.close();
+    outcome.reset();
+    run();
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->opened());
+    EXPECT_EQ(capture.handedOver(), QStringList{folder.filePath(u"x.txt"_s)});
 }
 
 TEST_F(ReaderFileOperations, BrowserPageIsANewPrivateFileEachTime) {

@@ -161,6 +161,8 @@ struct LockCase {
     bool lockOnLaunch;
     bool storeOpens;
     bool locked;
+    // The lock was in force when the program last ended (locked and never unlocked).
+    bool lockedAtExit = false;
 };
 
 class LockAtLaunch : public UnopenableStore, public ::testing::WithParamInterface<LockCase> {};
@@ -169,6 +171,14 @@ TEST_P(LockAtLaunch, LocksBeforeTheStoreIsOpenedWhenBothPreferencesAreOn) {
     const LockCase& c = GetParam();
     QSettings().setValue(QStringLiteral("tessary.appLockEnabled"), c.appLockEnabled);
     QSettings().setValue(QStringLiteral("tessary.lockOnLaunch"), c.lockOnLaunch);
+    if (c.lockedAtExit) {
+        // The last run locked and ended without an unlock.
+        testing::RecordingDesktop earlier;
+        MailViewModel lastRun(earlier.services());
+        lastRun.lock().lockNow();
+    } else {
+        QSettings().remove(QStringLiteral("tessary.privacyLockInForce"));
+    }
     if (c.storeOpens) std::filesystem::remove_all(database);
     MailViewModel& model = makeModel();
     ASSERT_FALSE(model.lock().isLocked());
@@ -188,7 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LockCase{"BothOn", true, true, true, true},
                       LockCase{"BothOnStoreFails", true, true, false, true},
                       LockCase{"LockWithoutLaunchLock", true, false, true, false},
-                      LockCase{"LaunchLockWithoutLock", false, true, true, false}),
+                      LockCase{"LaunchLockWithoutLock", false, true, true, false},
+                      LockCase{"LockedAtExitWithoutLaunchLock", true, false, true, true, true},
+                      LockCase{"LockedAtExitWithNeitherPreference", false, false, true, true, true},
+                      LockCase{"LockedAtExitStoreFails", false, false, false, true, true}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 struct PermissionCase {

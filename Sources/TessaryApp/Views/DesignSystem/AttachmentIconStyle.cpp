@@ -25,6 +25,9 @@ Icon iconAndColor(const QString& fileName, const QString& mimeType) {
     if (mimeType.startsWith(QLatin1String("image/")) ||
         isOneOf(extension, {"png", "jpg", "jpeg", "gif", "webp", "heic"}))
         return {QStringLiteral("photo.fill"), Tint::purple};
+    // A forwarded message opens in our own preview: it shows as a mail.
+    if (extension == "eml" || mimeType.compare(QLatin1String("message/rfc822"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("envelope.fill"), Tint::blue};
     if (extension == "pdf" || mimeType == QLatin1String("application/pdf"))
         return {QStringLiteral("doc.richtext.fill"), Tint::red};
     if (isOneOf(extension, {"zip", "rar", "7z", "tar", "gz"}))

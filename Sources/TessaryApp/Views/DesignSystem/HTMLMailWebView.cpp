@@ -65,8 +65,15 @@ constexpr const char* rootRules =
     "\"Helvetica Neue\", sans-serif; font-size: %1px; line-height: 1.72; letter-spacing: 0.01em; word-wrap: "
     "break-word; overflow-wrap: break-word; -webkit-font-smoothing: antialiased; }\n";
 
-constexpr const char* paperRules = "html, body { background: #ffffff; color: #1d1d1f; border-radius: 10px; "
-                                   "padding: 16px 18px 28px 18px; }\n";
+// The paper is the body's inset shadow, never the document's background: every later body goes
+// into this same page by script, and once the document's own background has been opaque the
+// engine keeps drawing the page as an opaque one (a colourless dark mail then reads light grey on
+// white, and a large body's opening stays painted under its whole body). The spread covers the
+// body, which is never wider than the view.
+constexpr const char* paperRules =
+    "html, body { background: transparent; color: #1d1d1f; }\n"
+    "body { box-shadow: inset 0 0 0 100vmax #ffffff; border-radius: 10px; padding: 16px 18px 28px 18px; "
+    "min-height: 100vh; box-sizing: border-box; }\n";
 constexpr const char* darkRules =
     "html, body { background: transparent; color: #ececf1; padding: 8px 4px 32px 4px; }\n"
     "a { color: #5ac8fa; }\n"

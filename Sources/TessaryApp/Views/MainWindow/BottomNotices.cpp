@@ -9,6 +9,7 @@
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
+#include "Views/Reader/InlineQuickReplyBar.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -17,10 +18,15 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
 namespace {
+
+constexpr int kMessageMaximumWidth = 560;
+// The gap between a notice and the top of a quick reply it rests above.
+constexpr int kAboveQuickReply = 8;
 
 QColor systemRed(const QPalette& palette) {
     return colorScheme(palette) == ColorScheme::dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
@@ -128,7 +134,7 @@ NoticeBannerView::NoticeBannerView(MailViewModel& viewModel, QWidget* parent)
     m_message->setTextFormat(Qt::PlainText);
     // At most two lines; the rest is cut.
     m_message->setMaximumHeight(int(std::ceil(QFontMetricsF(m_message->font()).lineSpacing() * 2)));
-    m_message->setMaximumWidth(560);
+    m_message->setMaximumWidth(kMessageMaximumWidth);
     m_undo = new CapsuleTextButton(systemFont(11.5, QFont::DemiBold), Qt::white, std::nullopt, QMarginsF(9, 3.5, 9, 3.5),
                                    this);
     m_close = new SymbolButton("xmark", 10, this);
@@ -153,6 +159,10 @@ void NoticeBannerView::show(const BannerNotice& notice) {
     m_icon->setSymbol(notice.isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
                       notice.isError ? systemRed(palette()) : systemGreen(colorScheme(palette())));
     m_message->setText(notice.message);
+    // A wrapping label asks for a narrow width of its own and would break even a short text onto
+    // two lines: a text that fits on one line gets that line.
+    const int oneLine = int(std::ceil(QFontMetricsF(m_message->font()).horizontalAdvance(notice.message))) + 2;
+    m_message->setMinimumWidth(std::min(oneLine, kMessageMaximumWidth));
     m_undo->setText(L10n::shared().t(QStringLiteral("撤销 ⌘Z")));
     m_undo->setVisible(notice.canUndoDelete);
     adjustSize();
@@ -272,10 +282,20 @@ void BottomNoticeSlot::place() {
     m_current->adjustSize();
     const QSize size = m_current->sizeHint().boundedTo(QSize(m_host->width() - 40, m_host->height()));
     const int margin = NoticeCapsule::kShadowMargin;
-    const int restingY = m_host->height() - kBottomDistance - size.height() + margin;
-    const double travel = kBottomDistance + size.height() - 2 * margin;
+    const int x = (m_host->width() - size.width()) / 2;
+    // The notice rests above a quick reply it would otherwise cover, so the field stays usable.
+    int bottom = m_host->height() - kBottomDistance;
+    for (const InlineQuickReplyBar* reply : m_host->findChildren<InlineQuickReplyBar*>()) {
+        if (!reply->isVisible())
+            continue;
+        const QRect area(reply->mapTo(m_host, QPoint(0, 0)), reply->size());
+        if (area.left() < x + size.width() && x < area.right() && area.top() < bottom)
+            bottom = std::min(bottom, area.top() - kAboveQuickReply);
+    }
+    const int restingY = bottom - size.height() + margin;
+    const double travel = (m_host->height() - bottom) + size.height() - 2 * margin;
     const int y = restingY + int(std::lround(travel * m_motion->value()));
-    m_current->setGeometry((m_host->width() - size.width()) / 2, y, size.width(), size.height());
+    m_current->setGeometry(x, y, size.width(), size.height());
 }
 
 bool BottomNoticeSlot::eventFilter(QObject* watched, QEvent* event) {

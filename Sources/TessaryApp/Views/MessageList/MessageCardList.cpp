@@ -4,6 +4,7 @@
 #include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "Views/DesignSystem/SlimScrollBar.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -88,6 +89,8 @@ MessageCardList::MessageCardList(MailViewModel& viewModel, MessageListModel& mod
     // The theme's list fill is painted under the rows; the palette stays the inherited one, so
     // light and dark follow the window.
     viewport()->setAutoFillBackground(false);
+    // The slim bar of the sidebar and the panels, not the platform's full one with its arrows.
+    applySlimScrollBar(*verticalScrollBar(), quaternaryLabel(palette()));
     m_pinned->hide();
 
     m_hoverAnimation->setDuration(kHoverFadeMs);
@@ -473,6 +476,12 @@ void MessageCardList::scrollSelectedIntoView() {
     m_scrollAnimation->setStartValue(bar->value());
     m_scrollAnimation->setEndValue(target);
     m_scrollAnimation->start();
+}
+
+void MessageCardList::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applySlimScrollBar(*verticalScrollBar(), quaternaryLabel(palette()));
 }
 
 } // namespace tessary

@@ -303,11 +303,12 @@ void ImageAttachmentThumb::leaveEvent(QEvent* event) {
 
 AttachmentCardButton::AttachmentCardButton(const MailAttachment& attachment, QWidget* parent)
     : QAbstractButton(parent), m_attachment(attachment),
+      m_name(QString::fromStdString(ReaderFiles::attachmentFileName(attachment))),
       m_hover(new AnimatedFlag(this, kHoverMs, QEasingCurve::OutQuad)) {
     m_save = new CardSaveButton(m_hover, this);
     setCursor(Qt::PointingHandCursor);
     retranslate();
-    setAccessibleName(QString::fromStdString(attachment.filename));
+    setAccessibleName(m_name);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     SpringPressButtonStyle::apply(this, kCardPressedScale);
     connect(m_save, &QAbstractButton::clicked, this, &AttachmentCardButton::saveRequested);
@@ -326,7 +327,7 @@ QSize AttachmentCardButton::sizeHint() const {
     const QFontMetricsF name(cardNameFont());
     const QFontMetricsF size(captionFont());
     const qreal textWidth =
-        std::max(std::min(name.horizontalAdvance(QString::fromStdString(m_attachment.filename)), kCardNameMaximumWidth),
+        std::max(std::min(name.horizontalAdvance(m_name), kCardNameMaximumWidth),
                  size.horizontalAdvance(QString::fromStdString(m_attachment.formattedSize())));
     const qreal width = kCardPadding.left() + kTileSize.width() + kCardSpacingInRow + std::ceil(textWidth) +
                         kCardSpacingInRow + kCardSaveGap + symbolSide(kCardSaveSymbolSize) + kCardPadding.right();
@@ -345,7 +346,7 @@ QRectF AttachmentCardButton::nameRect() const {
 
 QString AttachmentCardButton::shownName() const {
     return QFontMetricsF(cardNameFont())
-        .elidedText(QString::fromStdString(m_attachment.filename), Qt::ElideRight, nameRect().width());
+        .elidedText(m_name, Qt::ElideRight, nameRect().width());
 }
 
 void AttachmentCardButton::resizeEvent(QResizeEvent* event) {
@@ -362,8 +363,7 @@ void AttachmentCardButton::paintEvent(QPaintEvent*) {
                      mix(VelinTheme::subtleFill.resolve(pal), VelinTheme::hoverFill.resolve(pal), hover),
                      mix(VelinTheme::hairline.resolve(pal), withOpacity(accentColor(pal), kCardHoverBorderOpacity), hover));
 
-    const auto icon = AttachmentIconStyle::iconAndColor(QString::fromStdString(m_attachment.filename),
-                                                        QString::fromStdString(m_attachment.mimeType));
+    const auto icon = AttachmentIconStyle::iconAndColor(m_name, QString::fromStdString(m_attachment.mimeType));
     const QColor tint = AttachmentIconStyle::color(icon.color, pal);
     const QRectF inner = QRectF(rect()).marginsRemoved(kCardPadding);
     const QRectF tile(QPointF(inner.left(), inner.center().y() - kTileSize.height() / 2), kTileSize);

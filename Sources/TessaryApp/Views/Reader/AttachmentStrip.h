@@ -97,6 +97,8 @@ private:
     QRectF nameRect() const;
 
     MailAttachment m_attachment;
+    // Its name as the reader shows it (a forwarded message named by its subject).
+    QString m_name;
     QAbstractButton* m_save;
     AnimatedFlag* m_hover;
 };

@@ -507,7 +507,11 @@ void CorrespondenceHistoryDrawer::syncControls() {
 }
 
 void CorrespondenceHistoryDrawer::syncRows() {
-    const std::vector<MailMessage>& items = displayedItems();
+    // The lists are read from the store as the message opens, before it is marked read: the open
+    // message's own row takes its read state from the message shown.
+    std::vector<MailMessage> items = displayedItems();
+    for (MailMessage& item : items)
+        if (item.id == m_inputs.currentMessage.id) item.isRead = m_inputs.currentMessage.isRead;
     RowsKey key{.items = items,
                 .currentId = m_inputs.currentMessage.id,
                 .searchQuery = m_inputs.searchQuery,

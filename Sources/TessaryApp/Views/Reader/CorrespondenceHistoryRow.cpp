@@ -157,11 +157,11 @@ void CorrespondenceHistoryRowButton::paintEvent(QPaintEvent*) {
 
     // Leading elements, left to right.
     qreal x = content.left();
+    // The dot says unread: in full for the open message while it is unread (marked unread again,
+    // or waiting for its automatic mark), and gone once it is read, as in the list beside it.
     QColor dot = Qt::transparent;
-    if (row.isCurrent())
-        dot = accent;
-    else if (!item.isRead)
-        dot = withOpacity(accent, 0.7);
+    if (!item.isRead)
+        dot = row.isCurrent() ? accent : withOpacity(accent, 0.7);
     painter.setPen(Qt::NoPen);
     painter.setBrush(dot);
     painter.drawEllipse(QRectF(x, midY - kDot / 2, kDot, kDot));

@@ -3,6 +3,8 @@
 // exclusively (never through an existing file or a planted link) and never executable.
 #include "Views/Reader/ReaderFileOperations.h"
 
+#include "Localization/L10n.h"
+#include "MIME/MIMEParser.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/FileNames.h"
 #include "Platform/Files.h"
@@ -19,6 +21,9 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include <QCoroProcess>
 
 #include <array>
 #include <cerrno>
@@ -79,12 +84,68 @@ QString handlerFor(const QMimeType& type) {
 
 QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
+// The opener in the foreground, waited for to its end: QDesktopServices::openUrl only says that it
+// started, where its status says whether the file found an application (xdg-open: 0 opened,
+// 3 nothing to open it with, 4 the application failed).
+QCoro::Task<OpenOutcome> openWithXdgOpen(QString path) {
+    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+    if (opener.isEmpty()) co_return OpenOutcome{};
+    // Without a parent and kept while it runs: a viewer that the opener runs in its own place
+    // lives on when the program quits.
+    auto* process = new QProcess;
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QStringList arguments{path};
+    const bool started = co_await qCoro(process).start(opener, arguments);
+    if (!started) {
+        process->deleteLater();
+        co_return OpenOutcome{};
+    }
+    co_await qCoro(process).waitForFinished(-1);
+    const OpenOutcome outcome{.exitStatus = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1};
+    process->deleteLater();
+    co_return outcome;
+}
+
+// The part's header section: all a name needs, without walking a large forwarded body.
+Bytes headerSection(const Bytes& message) {
+    static constexpr std::string_view endings[] = {"\r\n\r\n", "\n\n"};
+    const std::string_view text = stringViewFromBytes(message);
+    std::size_t end = text.size();
+    for (const std::string_view ending : endings) {
+        const std::size_t at = text.find(ending);
+        if (at != std::string_view::npos) end = std::min(end, at + ending.size());
+    }
+    return Bytes(message.begin(), message.begin() + std::ptrdiff_t(end));
+}
+
 } // namespace
 
 DesktopHandoff& desktopHandoff() {
     static DesktopHandoff handoff{.open = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+                                  .openFile = openWithXdgOpen,
                                   .defaultApplication = defaultApplicationByXdgMime};
     return handoff;
+}
+
+bool isMessageAttachment(const MailAttachment& attachment) {
+    return text::lowercased(attachment.mimeType) == "message/rfc822" ||
+           text::lowercased(text::pathExtension(attachment.filename)) == "eml";
+}
+
+std::string attachmentFileName(const MailAttachment& attachment) {
+    if (text::lowercased(attachment.mimeType) != "message/rfc822") return attachment.filename;
+    // The parser's name for a part that came without one; a name the sender gave is kept.
+    if (!attachment.filename.empty() && attachment.filename != "attachment.bin") return attachment.filename;
+    std::string subject;
+    if (attachment.data) {
+        MIMEParser::HeaderMap headers;
+        const ParsedMIME parsed = MIMEParser::parse(headerSection(*attachment.data), "nested-message", &headers);
+        const auto found = headers.find("subject");
+        if (found != headers.end() && !text::trimmed(found->second).empty()) subject = parsed.subject;
+    }
+    return plainFileName(subject.empty() ? "Tessary-Attachment.eml" : subject + ".eml");
 }
 
 std::string plainFileName(std::string_view senderName) {
@@ -149,7 +210,7 @@ QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttac
         for (const MailAttachment& attachment : attachments) {
             if (!attachment.data) continue;
             try {
-                writeUnderFreeName(folder, plainFileName(attachment.filename), stringViewFromBytes(*attachment.data));
+                writeUnderFreeName(folder, plainFileName(attachmentFileName(attachment)), stringViewFromBytes(*attachment.data));
                 ++saved;
             } catch (const std::exception&) {
                 // One failed file does not stop the others; only the saved ones are counted.
@@ -166,7 +227,8 @@ QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttac
 QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
     QPointer<MailViewModel> self(&viewModel);
     if (!attachment.data) co_return;
-    const QString suggested = QString::fromStdString(plainFileName(attachment.filename));
+    const std::string shownName = attachmentFileName(attachment);
+    const QString suggested = QString::fromStdString(plainFileName(shownName));
     const auto chosen = viewModel.desktop().chooseSaveLocation(suggested);
     if (!self || !chosen || chosen->isEmpty()) co_return;
     const std::filesystem::path path(chosen->toStdString());
@@ -182,16 +244,18 @@ QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment
         self->presentation().showBanner(banners.saveFailed(failure), true);
         co_return;
     }
-    self->presentation().showBanner(banners.saved(QString::fromStdString(attachment.filename)));
+    self->presentation().showBanner(banners.saved(QString::fromStdString(shownName)));
 }
 
 QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
     QPointer<MailViewModel> self(&viewModel);
     if (!attachment.data) co_return;
-    const std::string name = plainFileName(attachment.filename);
-    const QString shownName = QString::fromStdString(attachment.filename);
-    if (runsCodeWhenOpened(QString::fromStdString(name), *attachment.data)) {
-        viewModel.presentation().showBanner(u"「"_s + shownName + u"」打开时会运行程序，为安全起见不直接打开，请保存附件后再处理"_s, true);
+    const QString shownName = QString::fromStdString(attachmentFileName(attachment));
+    const std::string name = plainFileName(shownName.toStdString());
+    const bool isMessage = isMessageAttachment(attachment);
+    if (!isMessage && runsCodeWhenOpened(QString::fromStdString(name), *attachment.data)) {
+        viewModel.presentation().showBanner(
+            L10n::shared().t(u"「%1」打开时会运行程序，为安全起见不直接打开，请保存附件后再处理"_s, shownName), true);
         co_return;
     }
     const QMimeDatabase database;
@@ -215,14 +279,28 @@ QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachmen
         self->presentation().showBanner(banners.openFailed(failure), true);
         co_return;
     }
+    const QString path = QString::fromStdString(written.string());
+    // A forwarded message is ours to show.
+    if (isMessage) {
+        self->openLocalEMLFile(path);
+        co_return;
+    }
+    const QString noHandler = u"没有可打开「%1」的默认应用，请保存附件后再打开"_s;
     auto lookup = [type] { return handlerFor(type); };
     const QString handler = co_await onWorker(lookup);
     if (!self) co_return;
     if (handler.isEmpty()) {
-        self->presentation().showBanner(u"没有可打开「"_s + shownName + u"」的默认应用，请保存附件后再打开"_s, true);
+        self->presentation().showBanner(L10n::shared().t(noHandler, shownName), true);
         co_return;
     }
-    desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));
+    const OpenOutcome outcome = co_await desktopHandoff().openFile(path);
+    if (!self || outcome.opened()) co_return;
+    if (outcome.noHandler())
+        self->presentation().showBanner(L10n::shared().t(noHandler, shownName), true);
+    else
+        self->presentation().showBanner(
+            L10n::shared().t(u"无法打开「%1」：默认应用未能打开它（退出状态 %2）"_s, shownName, *outcome.exitStatus),
+            true);
 }
 
 QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message) {

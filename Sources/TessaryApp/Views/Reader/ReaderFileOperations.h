@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,32 @@ class MailViewModel;
 
 namespace ReaderFiles {
 
+// How a file handed to the desktop's opener fared: the opener's exit status, or none when no
+// opener could be started.
+struct OpenOutcome {
+    std::optional<int> exitStatus;
+    bool opened() const { return exitStatus == 0; }
+    // The desktop has nothing that opens the file (xdg-open's status 3, or no opener at all).
+    bool noHandler() const { return !exitStatus || *exitStatus == 3; }
+};
+
 // How files and URLs reach the desktop. Tests replace the members; the defaults are
-// QDesktopServices::openUrl and `xdg-mime query default`.
+// QDesktopServices::openUrl, `xdg-open` awaited to its end, and `xdg-mime query default`.
 struct DesktopHandoff {
     std::function<bool(const QUrl&)> open;
+    // Opens a local file and waits for the opener's answer (a viewer the opener runs in its own
+    // place is waited for as long as it runs).
+    std::function<QCoro::Task<OpenOutcome>(const QString& path)> openFile;
     // The desktop entry that opens a MIME type by default; empty when there is none.
     std::function<QString(const QString& mimeType)> defaultApplication;
 };
 DesktopHandoff& desktopHandoff();
+
+// A forwarded message (message/rfc822) that the sender left without a file name of its own
+// carries its subject, made a plain file name, and ".eml"; any other attachment its own name.
+std::string attachmentFileName(const MailAttachment& attachment);
+// Whether the attachment is a whole message, which opens in our own .eml preview.
+bool isMessageAttachment(const MailAttachment& attachment);
 
 // The sender's file name as one plain name for a folder of ours: "/" and "\" become "_", control
 // characters and leading dots go, at most 255 bytes (the extension kept); "Tessary-Attachment"

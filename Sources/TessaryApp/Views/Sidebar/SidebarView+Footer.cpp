@@ -18,6 +18,7 @@
 #include "Views/Sidebar/SidebarNavRow.h"
 
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMenu>
@@ -185,16 +186,65 @@ void SidebarView::refreshTools() {
 
 // ---- Sync footer
 
+namespace {
+
+// The status and the demo's exit button side by side while both fit whole; at a narrower sidebar
+// (or a longer text in another language) the exit button takes a line of its own, so the status
+// is never cut.
+class SyncFooter : public QWidget {
+public:
+    explicit SyncFooter(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this)) {
+        m_grid->setContentsMargins(kFooterInsetX, kFooterInsetY, kFooterInsetX, kFooterInsetY);
+        m_grid->setHorizontalSpacing(kFooterSpacing + kFooterMinimumGap);
+        m_grid->setVerticalSpacing(kFooterSpacing);
+        m_grid->setColumnStretch(1, 1);
+    }
+    void setParts(QWidget* status, QWidget* exit) {
+        m_status = status;
+        m_exit = exit;
+        m_grid->addWidget(m_status, 0, 0, Qt::AlignVCenter | Qt::AlignLeft);
+        arrange();
+    }
+    // Puts the exit button beside the status or under it, by what the width allows.
+    void arrange() {
+        if (!m_status || !m_exit)
+            return;
+        const int needed = kFooterInsetX * 2 + m_status->sizeHint().width() + m_grid->horizontalSpacing() +
+                           m_exit->sizeHint().width();
+        const bool stacked = !m_exit->isHidden() && width() > 0 && width() < needed;
+        if (m_placed && stacked == m_stacked)
+            return;
+        m_placed = true;
+        m_stacked = stacked;
+        m_grid->removeWidget(m_exit);
+        if (stacked)
+            m_grid->addWidget(m_exit, 1, 0, 1, 3, Qt::AlignVCenter | Qt::AlignLeft);
+        else
+            m_grid->addWidget(m_exit, 0, 2, Qt::AlignVCenter | Qt::AlignRight);
+    }
+    bool isStacked() const { return m_stacked; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    QGridLayout* m_grid;
+    QWidget* m_status = nullptr;
+    QWidget* m_exit = nullptr;
+    bool m_placed = false;
+    bool m_stacked = false;
+};
+
+} // namespace
+
 QWidget* SidebarView::buildFooter() {
-    auto* footer = new QWidget(this);
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(kFooterInsetX, kFooterInsetY, kFooterInsetX, kFooterInsetY);
-    row->setSpacing(kFooterSpacing);
+    auto* footer = new SyncFooter(this);
+    m_footer = footer;
     m_syncButton = new SyncStatusButton(footer);
     connect(m_syncButton, &QAbstractButton::clicked, this, [this] { openSyncMenu(); });
-    row->addWidget(m_syncButton, 0, Qt::AlignVCenter);
-    row->addSpacing(kFooterMinimumGap);
-    row->addStretch(1);
     m_demoExitButton = new SidebarTextButton(QString(), systemFont(kDemoExitSize, QFont::Medium),
                                            {RowTint::Kind::orange, {}}, footer);
     QPointer<MailViewModel> model(&m_viewModel);
@@ -202,7 +252,7 @@ QWidget* SidebarView::buildFooter() {
         if (model)
             model->clearDemoWorkspace();
     });
-    row->addWidget(m_demoExitButton, 0, Qt::AlignVCenter);
+    footer->setParts(m_syncButton, m_demoExitButton);
     return footer;
 }
 
@@ -233,6 +283,7 @@ void SidebarView::refreshFooter() {
     m_demoExitButton->setLabel(t("退出演示"));
     m_demoExitButton->setToolTip(t("清除全部演示账号与邮件"));
     m_demoExitButton->setVisible(model.accountsArea().hasDemoAccounts());
+    static_cast<SyncFooter*>(m_footer)->arrange();
 }
 
 QMenu* SidebarView::openSyncMenu() {

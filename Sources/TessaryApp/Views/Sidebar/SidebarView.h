@@ -126,6 +126,8 @@ private:
     void buildAccountSection(QVBoxLayout* into);
     void buildToolSection(QVBoxLayout* into);
     QWidget* buildFooter();
+    // The footer's row of the sync status and the demo's exit button.
+    QWidget* m_footer = nullptr;
     CustomAccountSidebarItem* makeAccountItem(const MailAccount& account);
 
     // What a click on a mailbox, account or folder runs.
