@@ -6,6 +6,7 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ScopedEnvironment.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RecordingDesktop;
+using testing::ScopedEnvironment;
 using testing::waitUntil;
 
 bool finish(QCoro::Task<> task) {
@@ -131,7 +133,7 @@ TEST(StorageSwitch, BackToTheDefaultFolderClearsTheCustomDirectory) {
 
 TEST(StorageSwitch, TheCloudFolderAsDataDirectoryIsBothCustomAndCloud) {
     QTemporaryDir home;
-    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    const ScopedEnvironment pinnedHome("HOME", home.path().toStdString());
     Fixture f;
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(StorageLocationManager::iCloudTessaryDirectory(), false)));
     EXPECT_TRUE(f.model->isUsingCustomStorage());
@@ -165,7 +167,7 @@ TEST(StorageSwitch, RefusedWhileTheEnvironmentNamesTheDirectory) {
          QStringLiteral("データフォルダーは TESSARY_STORAGE_DIR で指定されているため、ここでは変更できません")},
     };
     QTemporaryDir pinned;
-    ::setenv("TESSARY_STORAGE_DIR", pinned.path().toLocal8Bit().constData(), 1);
+    const ScopedEnvironment pinnedDirectory("TESSARY_STORAGE_DIR", pinned.path().toStdString());
     for (const Case& c : cases) {
         Fixture f;
         L10n::shared().setPreference(c.language);
@@ -272,7 +274,7 @@ TEST(StorageCompaction, BackupAndCompactionNeedAStore) {
 
 TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
     QTemporaryDir home;
-    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    const ScopedEnvironment pinnedHome("HOME", home.path().toStdString());
     ASSERT_FALSE(StorageLocationManager::isICloudDriveAvailable());
     Fixture f;
     f.openEmptyStore();
@@ -298,7 +300,7 @@ TEST(StorageCloud, WithoutACloudDriveBackupAndRestoreFail) {
 // A cloud-drive folder made by hand: backup and restore then run their full course.
 TEST(StorageCloud, BackupAndRestoreThroughAFolderMadeByHand) {
     QTemporaryDir home;
-    ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    const ScopedEnvironment pinnedHome("HOME", home.path().toStdString());
     fs::create_directories(StorageLocationManager::iCloudDriveRootDirectory());
     Fixture f;
     f.openEmptyStore();
