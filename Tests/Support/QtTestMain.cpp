@@ -150,6 +150,11 @@ int main(int argc, char** argv) {
              (sanitizerOptions.isEmpty() ? QByteArray() : sanitizerOptions + ':') + "new_delete_type_mismatch=0", 1);
 #endif
 
+#ifdef TESSARY_TEST_SYSTEM_LANGUAGE
+    // The system language the suite's tests expect, whatever the machine's locale: Qt reads the
+    // system's languages when the application starts, LANGUAGE before LC_ALL and LANG.
+    ::setenv("LANGUAGE", TESSARY_TEST_SYSTEM_LANGUAGE, 1);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("TessaryTests"));
