@@ -75,7 +75,8 @@ fuzz: deps-test
 	@FUZZ_JOBS=$(FUZZ_JOBS) Tests/Fuzz/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 # Not part of `make test`: the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer,
-# and under ThreadSanitizer, each in a build folder of its own.
+# and under ThreadSanitizer (with the suppressions of Tests/Sanitizers/tsan.supp), each in a build
+# folder of its own.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 # Leaks of third-party code we cannot mend, each suppressed by name (see the file for why).
 SANITIZE_RUN_OPTIONS = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -93,7 +94,8 @@ sanitize-thread: deps-test
 	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
 	@cmake --build build-tsan -j $(JOBS)
-	@ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS)
+	@TSAN_OPTIONS=suppressions=$(CURDIR)/Tests/Sanitizers/tsan.supp \
+		ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS)
 
 # Not part of `make test`: a store writer killed with SIGKILL at random moments, CYCLES times, the
 # reopened store checked each time (integrity, acknowledged changes, folder counters).
