@@ -23,6 +23,7 @@ using TestApplication = QApplication;
 
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -82,31 +83,33 @@ QString dataFoldersWithoutApplications(const QString& root) {
 }
 
 // A home and XDG folders under `root`, with a mimeapps.list that names no default application; false
-// when they cannot be made.
-bool makePrivateHome(const QString& root) {
+// when they cannot be made. The configuration folder only with `withConfiguration`: Qt keeps the
+// settings file where it first found it, and programs a test starts read theirs from
+// XDG_CONFIG_HOME, so the process keeps one.
+bool makePrivateHome(const QString& root, bool withConfiguration) {
     if (!QDir().mkpath(root)) return false;
     setPath("HOME", root);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        if (!withConfiguration && std::string_view(name) == "XDG_CONFIG_HOME") continue;
         const QString path = root + QLatin1Char('/') + QString::fromLatin1(name);
         if (!QDir().mkpath(path)) return false;
         setPath(name, path);
     }
-    QFile defaults(root + QStringLiteral("/XDG_CONFIG_HOME/mimeapps.list"));
+    QFile defaults(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/mimeapps.list"));
     if (!defaults.open(QIODevice::WriteOnly) || defaults.write("[Default Applications]\n") < 0) return false;
     defaults.close();
     ::unsetenv("TESSARY_STORAGE_DIR");
     return true;
 }
 
-// Before each test: a home of its own (its data folder, vault and database among them) and no
-// settings, as a process of its own would start with. The folders of earlier tests stay until the
-// end, for work they left running. (Qt keeps the settings file where it first found it, so the
-// settings are cleared there instead.)
+// Before each test: a home of its own (its data folder, vault and database among them), no
+// settings and no default application, as a process of its own would start with. The folders of
+// earlier tests stay until the end, for work they left running.
 class PrivateHomePerTest : public ::testing::EmptyTestEventListener {
 public:
     explicit PrivateHomePerTest(QString root) : m_root(std::move(root)) {}
     void OnTestStart(const ::testing::TestInfo&) override {
-        if (!makePrivateHome(m_root + QStringLiteral("/test-%1").arg(++m_count))) std::abort();
+        if (!makePrivateHome(m_root + QStringLiteral("/test-%1").arg(++m_count), false)) std::abort();
         QSettings settings;
         settings.clear();
         settings.sync();
@@ -122,7 +125,7 @@ private:
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 2;
-    if (!makePrivateHome(home.path())) return 2;
+    if (!makePrivateHome(home.path(), true)) return 2;
     // The desktop's defaults come only from the test's own mimeapps.list and the desktop entries a
     // test writes into its XDG_DATA_HOME: no system configuration folder, and the system data
     // folders without their applications.
