@@ -1,5 +1,6 @@
 # The two set-up commands: `make run` and `make test` (plus `make mcp`, `make bench`, `make fuzz` and
-# `make package`).
+# `make package`). `make test` runs every test once in the machine's zone and locale, the date,
+# template and language suites once more in another, and compiles the fuzz harnesses with clang.
 # `make run` and `make mcp` install and build only what the programs need; `make test`, `make bench`
 # and `make fuzz` add the test packages (scripts/packages-test.txt).
 BUILD_DIR ?= build
@@ -15,7 +16,7 @@ FUZZ_JOBS ?= 1
 PROGRAM_OPTIONS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTIONS)
 TEST_OPTIONS = $(PROGRAM_OPTIONS) -DTESSARY_BUILD_TESTS=ON
 
-.PHONY: deps deps-test programs build test run bench mcp package fuzz sanitize sanitize-thread crash-test clean
+.PHONY: deps deps-test programs build test run bench mcp package fuzz fuzz-compile sanitize sanitize-thread crash-test clean
 
 deps:
 	@scripts/install-deps
@@ -32,8 +33,16 @@ build: deps-test
 	@scripts/configure $(BUILD_DIR) $(TEST_OPTIONS)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# The test programs whose tests run once more in a zone a day ahead of UTC at noon UTC, under a
+# Japanese system language with Chinese formats (scripts/locales-test.txt): the library's and the
+# application's date, template and language suites (ctest labels: one per test program).
+ZONE_AND_LANGUAGE_SUITES = TessaryCoreTests_Platform|TessaryCoreTests_Models|TessaryAppTests_DesignSystemText|TessaryAppTests_Services|TessaryAppTests_TemplateManager|TessaryAppTests_Shell
+ZONE_AND_LANGUAGE = TZ=Pacific/Kiritimati LANG=ja_JP.UTF-8 LC_ALL=zh_CN.UTF-8
+
+test: build fuzz-compile
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
+	@$(ZONE_AND_LANGUAGE) ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS) \
+		-L '^($(ZONE_AND_LANGUAGE_SUITES))$$'
 
 run: programs
 	@exec $(BUILD_DIR)/bin/Tessary
@@ -48,6 +57,15 @@ package: programs
 bench: build
 	@scripts/run-benchmarks $(BUILD_DIR)
 
+# Part of `make test`: the fuzz harnesses compiled (not run) with clang, so that neither they nor
+# the library's code fail clang unseen. Only the harnesses and what they link, in a folder of
+# their own, without optimisation or debug information (the compile is the check).
+fuzz-compile: deps-test
+	@CC=clang CXX=clang++ scripts/configure build-fuzz-check -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 -DTESSARY_SPLIT_DWARF=OFF \
+		-DTESSARY_FUZZ=ON -DTESSARY_BUILD_TESTS=OFF
+	@cmake --build build-fuzz-check -j $(JOBS) --target fuzzers
+
 # Not part of `make test`: the libFuzzer harnesses of Tests/Fuzz in a clang build folder of their
 # own, each run for FUZZ_SECONDS with its seed corpus and dictionary.
 fuzz: deps-test
@@ -57,7 +75,8 @@ fuzz: deps-test
 	@FUZZ_JOBS=$(FUZZ_JOBS) Tests/Fuzz/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 # Not part of `make test`: the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer,
-# and under ThreadSanitizer, each in a build folder of its own.
+# and under ThreadSanitizer (with the suppressions of Tests/Sanitizers/tsan.supp), each in a build
+# folder of its own.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 # Leaks of third-party code we cannot mend, each suppressed by name (see the file for why).
 SANITIZE_RUN_OPTIONS = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -75,7 +94,8 @@ sanitize-thread: deps-test
 	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
 	@cmake --build build-tsan -j $(JOBS)
-	@ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS)
+	@TSAN_OPTIONS=suppressions=$(CURDIR)/Tests/Sanitizers/tsan.supp \
+		ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS)
 
 # Not part of `make test`: a store writer killed with SIGKILL at random moments, CYCLES times, the
 # reopened store checked each time (integrity, acknowledged changes, folder counters).

@@ -10,8 +10,10 @@ set(TESSARY_RIG_DIR "${CMAKE_BINARY_DIR}/rigs")
 # QGuiApplication, for suites of the floors that link no widget.
 # DISPLAY runs each test on a display of its own (Xvfb, the xcb platform) inside a private session bus;
 # WINDOW_MANAGER adds a window manager on that display (scripts/rigs/with-window-manager).
-# Tests run with TZ=UTC and a C.UTF-8 locale unless a test pins its own; LANGUAGE goes, as Qt reads
-# the interface languages from it whatever the locale. QT_MAIN programs also get a private home
+# Tests run in the zone and locale they are started in: a test that depends on either sets it
+# itself (`make test` runs the date, template and language suites again in another zone and
+# locale); LANGUAGE goes, as Qt reads the interface languages from it whatever the locale. Each
+# program's tests carry its name as their label. QT_MAIN programs also get a private home
 # and XDG folders in which no default application of the machine is seen (QtTestMain.cpp).
 function(tessary_add_test_suite name)
   cmake_parse_arguments(ARG "QT_MAIN;WITHOUT_WIDGETS;DISPLAY;WINDOW_MANAGER" "DIR" "FIXTURES;LIBRARIES;ENVIRONMENT" ${ARGN})
@@ -42,7 +44,7 @@ function(tessary_add_test_suite name)
     TESSARY_RIG_DIR="${TESSARY_RIG_DIR}")
   # Test discovery splits list-valued properties into separate names, so the environment (a list)
   # is applied by running each test program through env(1) instead of the ENVIRONMENT property.
-  set(launcher env -u LANGUAGE TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 TESSARY_RIG_DIR=${TESSARY_RIG_DIR} ${ARG_ENVIRONMENT})
+  set(launcher env -u LANGUAGE TESSARY_RIG_DIR=${TESSARY_RIG_DIR} ${ARG_ENVIRONMENT})
   if(ARG_DISPLAY)
     # Tests run as root on CI, where the web engine's sandbox cannot start.
     list(APPEND launcher QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
@@ -52,7 +54,7 @@ function(tessary_add_test_suite name)
     endif()
   endif()
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
-  set(props TIMEOUT 180)
+  set(props TIMEOUT 180 LABELS ${name})
   list(LENGTH ARG_FIXTURES fixture_count)
   if(fixture_count EQUAL 1)
     list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")

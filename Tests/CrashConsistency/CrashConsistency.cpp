@@ -3,7 +3,9 @@
 //
 //   tessary-crash-test [--cycles N] [--seed S]
 //
-// The writer (this program again, with --writer) applies upserts, flag changes, moves and deletes.
+// The writer (this program again, with --writer) applies upserts, flag changes, moves and deletes,
+// among them moves of dozens of rows at once, long enough for a kill to land inside one: a move
+// that is not one transaction leaves some of its rows moved and the counters behind.
 // Before each change it appends the change's expected effect and an intent mark to a log, after
 // the store call returns an acknowledgement, each fsynced. After the kill the checker reopens the
 // store and compares the rows with the state before the cycle plus every acknowledged effect; the
@@ -183,7 +185,7 @@ int runWriter(const std::string& database, const std::string& logPath, std::uint
                 RowState{state[ids.front()].folderId, state[ids.front()].isRead, isStarred};
             change = [&store, ids, isStarred] { store.setMessageStarred(ids.front(), isStarred); };
         } else if (pick < 85) {
-            auto ids = someIds(1 + random() % 3);
+            auto ids = someIds(chance(40) ? 60 + random() % 140 : 1 + random() % 3);
             const MailFolder& target = anyFolder();
             for (const auto& id : ids)
                 effects[id] = RowState{target.id, state[id].isRead, state[id].isStarred};
@@ -308,6 +310,9 @@ int differences(const State& actual, const State& expected) {
     return count;
 }
 
+// A change of this many rows or more is a large one in the figures.
+constexpr std::size_t largeChange = 20;
+
 struct Totals {
     int cycles = 0;
     int integrityFailures = 0;
@@ -316,6 +321,7 @@ struct Totals {
     int fullTextMismatches = 0;
     long acknowledgedChanges = 0;
     int killsWithAChangeInFlight = 0;
+    int killsInALargeChange = 0;
     int writerFailures = 0;
 };
 
@@ -399,6 +405,7 @@ int runChecker(int cycles, std::uint64_t seed) {
             int lost = differences(actual, expected);
             if (log.inFlight) {
                 ++totals.killsWithAChangeInFlight;
+                totals.killsInALargeChange += log.inFlight->size() >= largeChange;
                 State withInFlight = expected;
                 applyEffects(withInFlight, *log.inFlight);
                 lost = std::min(lost, differences(actual, withInFlight));
@@ -456,6 +463,7 @@ int runChecker(int cycles, std::uint64_t seed) {
     std::cout << "seed: " << seed << "\n"
               << "cycles: " << totals.cycles << "\n"
               << "kills with a change in flight: " << totals.killsWithAChangeInFlight << "\n"
+              << "of them in a change of " << largeChange << " rows or more: " << totals.killsInALargeChange << "\n"
               << "acknowledged changes checked: " << totals.acknowledgedChanges << "\n"
               << "integrity failures: " << totals.integrityFailures << "\n"
               << "lost acknowledgements: " << totals.lostAcknowledgements << "\n"

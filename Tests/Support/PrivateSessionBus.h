@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
 
@@ -26,20 +27,27 @@ public:
         m_address = QString::fromUtf8(lines[1].trimmed());
     }
     ~PrivateSessionBus() {
+        for (const QString& name : m_connections) QDBusConnection::disconnectFromBus(name);
         if (m_shellPid > 0) ::kill(pid_t(m_shellPid), SIGTERM);
         if (!m_process.waitForFinished(5000)) m_process.kill();
         m_process.waitForFinished(2000);
     }
     const QString& address() const { return m_address; }
 
+    // A connection of this bus: Qt keeps a connection by its name for the whole process and hands
+    // out the one it has for a name it knows, so the name is this bus's own and the connection is
+    // dropped with the bus (a later bus of the same process gets a connection of its own).
     QDBusConnection connect(const QString& name) const {
-        return QDBusConnection::connectToBus(m_address, name);
+        const QString unique = name + QLatin1Char('@') + m_address;
+        m_connections << unique;
+        return QDBusConnection::connectToBus(m_address, unique);
     }
 
 private:
     QProcess m_process;
     qint64 m_shellPid = 0;
     QString m_address;
+    mutable QStringList m_connections;
 };
 
 } // namespace tessary::testing

@@ -1,7 +1,9 @@
 // The entry of the application's test programs: one QApplication for the whole run (a
 // QGuiApplication for suites that link no widget), and a private desktop: its own home, settings,
 // data and cache folders, so no test reads or writes the user's own, and no default application
-// installed on this machine answers a test's question for one.
+// installed on this machine answers a test's question for one. Each test gets a desktop of its
+// own, fresh settings included, so that the tests of a program run in one process as they do one
+// per process.
 #ifdef TESSARY_TEST_WITHOUT_WIDGETS
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
@@ -13,6 +15,7 @@ using TestApplication = QApplication;
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +23,7 @@ using TestApplication = QApplication;
 
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -78,17 +82,50 @@ QString dataFoldersWithoutApplications(const QString& root) {
     return mirrors.join(QLatin1Char(':'));
 }
 
+// A home and XDG folders under `root`, with a mimeapps.list that names no default application; false
+// when they cannot be made. The configuration folder only with `withConfiguration`: Qt keeps the
+// settings file where it first found it, and programs a test starts read theirs from
+// XDG_CONFIG_HOME, so the process keeps one.
+bool makePrivateHome(const QString& root, bool withConfiguration) {
+    if (!QDir().mkpath(root)) return false;
+    setPath("HOME", root);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        if (!withConfiguration && std::string_view(name) == "XDG_CONFIG_HOME") continue;
+        const QString path = root + QLatin1Char('/') + QString::fromLatin1(name);
+        if (!QDir().mkpath(path)) return false;
+        setPath(name, path);
+    }
+    QFile defaults(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/mimeapps.list"));
+    if (!defaults.open(QIODevice::WriteOnly) || defaults.write("[Default Applications]\n") < 0) return false;
+    defaults.close();
+    ::unsetenv("TESSARY_STORAGE_DIR");
+    return true;
+}
+
+// Before each test: a home of its own (its data folder, vault and database among them), no
+// settings and no default application, as a process of its own would start with. The folders of
+// earlier tests stay until the end, for work they left running.
+class PrivateHomePerTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit PrivateHomePerTest(QString root) : m_root(std::move(root)) {}
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (!makePrivateHome(m_root + QStringLiteral("/test-%1").arg(++m_count), false)) std::abort();
+        QSettings settings;
+        settings.clear();
+        settings.sync();
+    }
+
+private:
+    QString m_root;
+    int m_count = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 2;
-    setPath("HOME", home.path());
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        setPath(name, path);
-    }
+    if (!makePrivateHome(home.path(), true)) return 2;
     // The desktop's defaults come only from the test's own mimeapps.list and the desktop entries a
     // test writes into its XDG_DATA_HOME: no system configuration folder, and the system data
     // folders without their applications.
@@ -96,9 +133,6 @@ int main(int argc, char** argv) {
     QDir().mkpath(configFolders);
     setPath("XDG_CONFIG_DIRS", configFolders);
     setPath("XDG_DATA_DIRS", dataFoldersWithoutApplications(home.filePath(QStringLiteral("XDG_DATA_DIRS"))));
-    QFile defaults(home.filePath(QStringLiteral("XDG_CONFIG_HOME/mimeapps.list")));
-    if (!defaults.open(QIODevice::WriteOnly) || defaults.write("[Default Applications]\n") < 0) return 2;
-    defaults.close();
     // xdg-mime and xdg-open ask the running desktop's own tools when they recognise one, and
     // xdg-open falls back to $BROWSER.
     for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "XDG_MENU_PREFIX",
@@ -109,7 +143,6 @@ int main(int argc, char** argv) {
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setPath("XDG_RUNTIME_DIR", runtime);
-    ::unsetenv("TESSARY_STORAGE_DIR");
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The mail web view's module is built beside the programs, not beside the suites.
     ::setenv("TESSARY_MAIL_WEB_VIEW_MODULE", TESSARY_BINARY_DIR "/bin/libTessaryMailWebView.so", 0);
@@ -120,10 +153,16 @@ int main(int argc, char** argv) {
              (sanitizerOptions.isEmpty() ? QByteArray() : sanitizerOptions + ':') + "new_delete_type_mismatch=0", 1);
 #endif
 
+#ifdef TESSARY_TEST_SYSTEM_LANGUAGE
+    // The system language the suite's tests expect, whatever the machine's locale: Qt reads the
+    // system's languages when the application starts, LANGUAGE before LC_ALL and LANG.
+    ::setenv("LANGUAGE", TESSARY_TEST_SYSTEM_LANGUAGE, 1);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("TessaryTests"));
     TestApplication::setApplicationName(QStringLiteral("Tessary"));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PrivateHomePerTest(home.filePath(QStringLiteral("tests"))));
     const int result = RUN_ALL_TESTS();
     // Work a test cancelled winds down as in the running application: a cancelled sleep ends on a
     // later turn of the event loop, where its coroutine returns and frees its frame.

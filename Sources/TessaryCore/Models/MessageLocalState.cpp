@@ -87,13 +87,13 @@ template <template <class> class Hold> void MessageLocalMarks<Hold>::applyTo(Mai
     });
 }
 
-template <template <class> class Hold>
-MessageLocalMarks<Hold>& MessageLocalMarks<Hold>::merge(const MessageLocalMarks& later) requires isPatch {
-    forEachMark([&](std::string_view, auto mark) {
-        if (mark(later))
-            mark(*this) = mark(later);
-    });
-    return *this;
+template <template <class> class Hold> void MessageLocalMarks<Hold>::takeMarksOf(const MessageLocalMarks& later) {
+    if constexpr (isPatch) {
+        forEachMark([&](std::string_view, auto mark) {
+            if (mark(later))
+                mark(*this) = mark(later);
+        });
+    }
 }
 
 template struct MessageLocalMarks<std::type_identity_t>;

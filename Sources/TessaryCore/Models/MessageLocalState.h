@@ -27,10 +27,18 @@ template <template <class> class Hold> struct MessageLocalMarks {
     static MessageLocalMarks of(const MailMessage& message);
     // Gives the message these marks; a patch leaves the marks it lacks as they are.
     void applyTo(MailMessage& message) const;
-    // The marks a later patch holds replace these; the ones it lacks stay as they are.
-    MessageLocalMarks& merge(const MessageLocalMarks& later) requires isPatch;
+    // The marks a later patch holds replace these; the ones it lacks stay as they are. Defined
+    // here: clang 14 matches no out-of-line definition of a member constrained this way.
+    MessageLocalMarks& merge(const MessageLocalMarks& later) requires isPatch {
+        takeMarksOf(later);
+        return *this;
+    }
 
     bool operator==(const MessageLocalMarks&) const = default;
+
+private:
+    // merge's work; nothing for the whole value, which merge is not offered to.
+    void takeMarksOf(const MessageLocalMarks& later);
 };
 
 using MessageLocalState = MessageLocalMarks<std::type_identity_t>;

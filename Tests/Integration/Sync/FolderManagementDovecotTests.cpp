@@ -165,19 +165,25 @@ TEST(SyncFolderManagement, EmptyingClearsTheStoreFirstAndReportsAServerItCannotR
 }
 
 // Mail that arrived after the last sync was never shown: emptying the folder leaves it on the
-// server, with or without UID EXPUNGE. Older mail beyond the synced window goes with the rest.
+// server, with or without UID EXPUNGE; with it, also when another client has marked it \Deleted
+// (a plain EXPUNGE would take that along). Older mail beyond the synced window goes with the rest.
 TEST(SyncFolderManagement, EmptyingKeepsTheMailThatArrivedAfterTheLastSync) {
     struct Case {
         const char* name;
         bool uidPlus;
+        bool deletedElsewhere;
     };
-    for (const Case& c : {Case{"with UIDPLUS", true}, Case{"plain EXPUNGE", false}}) {
+    for (const Case& c : {Case{"with UIDPLUS", true, false}, Case{"plain EXPUNGE", false, false},
+                          Case{"with UIDPLUS, marked \\Deleted by another client", true, true}}) {
         SCOPED_TRACE(c.name);
         EngineRig rig;
         EngineRig::resetUser("u152");
         MailAccount account = c.uidPlus ? rig.account("u152") : rig.limitedAccount("u152");
         MailFolder trash = syncedTrash(rig, account, {"old-1", "old-2", "old-3"}, 2);
         DovecotRig::deliver("u152", "arrived-after-sync", "Trash");
+        if (c.deletedElsewhere)
+            DovecotRig::doveadm({"flags", "add", "-u", "u152", "\\Deleted", "mailbox", "Trash", "header", "Subject",
+                                 "arrived-after-sync"});
 
         rig.engine.emptyFolder(trash, account);
 

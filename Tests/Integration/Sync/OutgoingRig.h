@@ -39,7 +39,7 @@ inline MailAccount smtpRigAccount(const std::string& user, const SMTPRig& smtp,
     return account;
 }
 
-// 2025-12-18 09:05:00 UTC (tests run with TZ=UTC).
+// 2025-12-18 09:05:00 UTC (a test that shows it in local time pins the zone).
 inline constexpr double fixedClockSeconds = 1766048700;
 
 struct OutgoingFixture : ::testing::Test {

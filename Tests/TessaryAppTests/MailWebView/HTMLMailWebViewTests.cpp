@@ -945,12 +945,22 @@ TEST_F(MailWebViewTest, TheBodyAfterALargeOneIsOnScreenBeforeTheLargeOneIsTakenA
             }
             return elapsed;
         };
-        qint64 afterSmall = toOpeningAfter(QStringLiteral("<p>a small body</p>"));
-        ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 60s));
+        // A try that came late (-1: the page before, or the opening, did not show in time) is
+        // left out and made again; the untimed checks below read the last try that was timed.
+        const auto timedTry = [&](const QString& before) -> qint64 {
+            qint64 took = -1;
+            for (int attempt = 0; attempt < 3 && took < 0; ++attempt) {
+                took = toOpeningAfter(before);
+                if (!waitUntil([&] { return finished.count() > 0; }, 60s))
+                    return -1;
+            }
+            return took;
+        };
+        qint64 afterSmall = timedTry(QStringLiteral("<p>a small body</p>"));
         // The better of two tries: a busy machine slows one now and then, the old way slows both.
-        qint64 afterLarge = toOpeningAfter(greenNewsletter(large));
-        ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 60s));
-        afterLarge = std::min(afterLarge, toOpeningAfter(greenNewsletter(large)));
+        qint64 afterLarge = timedTry(greenNewsletter(large));
+        if (const qint64 again = timedTry(greenNewsletter(large)); again >= 0)
+            afterLarge = afterLarge < 0 ? again : std::min(afterLarge, again);
         ASSERT_GE(afterSmall, 0);
         ASSERT_GE(afterLarge, 0);
 

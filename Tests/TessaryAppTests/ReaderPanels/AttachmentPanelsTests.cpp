@@ -156,8 +156,10 @@ TEST_F(AttachmentPanels, CardOpensOnClickAndSavesFromItsButtonAndMenu) {
 }
 
 TEST_F(AttachmentPanels, LightboxShowsThePictureFittedAndKeepsOpenForCopyAndSave) {
+    // An id of its own: an attachment's id names its bytes (the program gives each a new UUID), and
+    // the decoded pictures are kept by it for the whole process.
     const MailMessage shown = withAttachments(
-        1, {attachment("a1", "wide-panorama-of-the-harbour-at-dusk-taken-from-the-old-lighthouse.png", "image/png",
+        1, {attachment("wide-a1", "wide-panorama-of-the-harbour-at-dusk-taken-from-the-old-lighthouse.png", "image/png",
                        pngBytes({400, 100}, QColor(40, 120, 200)))});
     ReaderPaneView& pane = open({shown}, {1100, 820});
     select(pane, shown.id);

@@ -13,13 +13,16 @@ using testing::SettingsSandbox;
 
 class TextLookup : public SettingsSandbox {};
 
+// The table is built once per process: where an earlier test of the process built it, only the
+// lookups are seen here (one test per process, as `make test` runs them, sees both).
 TEST_F(TextLookup, ChineseReturnsTheKeyWithoutBuildingTheTable) {
+    const bool builtBefore = L10n::isTranslationTableBuilt();
     L10n l10n([] { return QStringList{QStringLiteral("en-US")}; });
     l10n.setPreference(AppLanguage::zhHans);
     EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("取消"));
     EXPECT_EQ(l10n.t(std::string_view("另存为")), "另存为");
     EXPECT_EQ(l10n.t(QStringLiteral("不是键")), QStringLiteral("不是键"));
-    EXPECT_FALSE(L10n::isTranslationTableBuilt());
+    EXPECT_EQ(L10n::isTranslationTableBuilt(), builtBefore);
 
     l10n.setPreference(AppLanguage::en);
     EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("Cancel"));

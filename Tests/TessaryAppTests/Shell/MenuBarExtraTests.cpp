@@ -126,7 +126,7 @@ TEST_F(MenuBarExtraMenu, ChoosingALanguageRelabelsAndReports) {
     EXPECT_EQ(extra.languageMenu()->title(), QStringLiteral("言語 / Language / 语言"));
     EXPECT_FALSE(japanese->icon().isNull());
 
-    // Following the system (English here) names the choice in the language it resolves to.
+    // Following the system (English: system-language) names the choice in the language it resolves to.
     QAction* system = extra.languageMenu()->actions().front();
     click(extra.languageMenu(), system);
     EXPECT_EQ(bannerText(), QStringLiteral("Language: Follow System"));

@@ -35,7 +35,7 @@ QAction* languageItem(QMenu* menu, AppLanguage language) {
 class WelcomePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        L10n::shared().setPreference(AppLanguage::system); // the test system speaks English
+        L10n::shared().setPreference(AppLanguage::system); // the suite's system speaks English (system-language)
         page.resize(1260, 780);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));

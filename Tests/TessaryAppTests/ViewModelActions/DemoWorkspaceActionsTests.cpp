@@ -299,6 +299,7 @@ TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
 }
 
 TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
+    ASSERT_GE(model->list().visibleMessages().size(), 3u);
     std::vector<MailMessage> rows(model->list().visibleMessages().begin(), model->list().visibleMessages().begin() + 3);
     if (!rows[0].isStarred) finish(model->toggleStarred(rows[0]));
     int unstarred = 0;

@@ -1,6 +1,6 @@
 // .eml files named after subjects: the single export's suggestion, the batch names in any time
 // zone, the forwarded attachment; and a batch export that never replaces a file and reports a
-// failed write.
+// failed write, also one among successes.
 #include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
 #include "MailViewModelProbe.h"
@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#include <sys/resource.h>
 
 namespace tessary {
 namespace {
@@ -100,6 +103,28 @@ TEST(ExportFileNames, TheBatchDayIsTheDayInTheSystemTimeZone) {
         EXPECT_EQ(MailViewModel::batchExportFileName(message).toStdString(), c.name);
     }
 }
+
+// Writes past `bytes` into a file fail with EFBIG while it lives, instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = SIG_DFL;
+};
 
 class BatchExport : public ::testing::Test {
 protected:
@@ -189,6 +214,30 @@ TEST_F(BatchExport, AFailedWriteIsReportedAsAnError) {
     exportAll({message("m0", "Plan"), message("m1", "Report")}, QString::fromStdString(gone.string()));
     EXPECT_TRUE(model.presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("已批量导出 0 封 .eml 邮件至「gone」；导出 .eml 失败："))) << banner().toStdString();
+    EXPECT_FALSE(model.list().isSelectionMode());
+}
+
+// Two large messages cannot be written, the two small ones around them are: the banner counts the
+// written ones, is an error and names the first write that failed; a failed write leaves no file.
+TEST_F(BatchExport, AWriteThatFailsAmongSuccessesIsReportedWithTheFirstError) {
+    std::vector<MailMessage> messages{message("m0", "Plan"), message("m1", "Big"), message("m2", "Report"),
+                                      message("m3", "Huge")};
+    messages[1].textBody = repeated("a line of the large body\n", 16 * 1024);
+    messages[3].textBody = messages[1].textBody;
+    {
+        FileSizeLimit limit(64 * 1024);
+        exportAll(messages, QString::fromStdString(folder.string()));
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"2023-11-15_Plan.eml", "2023-11-15_Report.eml"}));
+    ASSERT_TRUE(model.presentation().bannerNotice());
+    EXPECT_TRUE(model.presentation().bannerNotice()->isError);
+    const QString folderName = QString::fromStdString(folder.filename().string());
+    const QString text = banner();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("已批量导出 2 封 .eml 邮件至「") + folderName +
+                                QStringLiteral("」；导出 .eml 失败：")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2023-11-15_Big.eml"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Huge"))) << text.toStdString();
     EXPECT_FALSE(model.list().isSelectionMode());
 }
 

@@ -6,6 +6,7 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ScopedEnvironment.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RecordingDesktop;
+using testing::ScopedEnvironment;
 using testing::waitUntil;
 
 bool finish(QCoro::Task<> task) {
@@ -166,7 +168,7 @@ TEST(StorageSwitch, RefusedWhileTheEnvironmentNamesTheDirectory) {
          QStringLiteral("データフォルダーは TESSARY_STORAGE_DIR で指定されているため、ここでは変更できません")},
     };
     QTemporaryDir pinned;
-    ::setenv("TESSARY_STORAGE_DIR", pinned.path().toLocal8Bit().constData(), 1);
+    const ScopedEnvironment pinnedDirectory("TESSARY_STORAGE_DIR", pinned.path().toStdString());
     for (const Case& c : cases) {
         Fixture f;
         L10n::shared().setPreference(c.language);

@@ -2,6 +2,7 @@
 #include "Models/TessaryVersion.h"
 
 #include "ModelTestSupport.h"
+#include "ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,13 @@
 
 using namespace tessary;
 using tessary::testing::keysOf;
+using tessary::testing::ScopedTimeZone;
 using tessary::testing::uuid;
 
 namespace {
 
-// 5 March 2026, 12:00 UTC.
+// 5 March 2026, 12:00 UTC: the 5th in the zone the rendering tests pin (the date is the day in the
+// system's zone).
 const Date fifthOfMarch = *Date::parseISO8601("2026-03-05T12:00:00Z");
 
 MailTemplate templateWith(std::string subject, std::string body,
@@ -74,6 +77,7 @@ TEST(MailTemplatePlaceholders, ApplyInsertsValuesLiterally) {
 }
 
 TEST(MailTemplateRendering, BuiltInVariables) {
+    ScopedTimeZone zone("UTC");
     MailTemplate t =
         templateWith("{{ 日期 }} {{date}}", "{{发件人}}/{{sender}}/{{收件人}}/{{recipient}}/{{\n日期\n}}");
     RenderedTemplate r = t.rendered("Ann", std::string("Bob"), {}, fifthOfMarch);
@@ -87,6 +91,7 @@ TEST(MailTemplateRendering, BuiltInVariables) {
 }
 
 TEST(MailTemplateRendering, SenderChoiceAndExtraVariables) {
+    ScopedTimeZone zone("UTC");
     MailTemplate t = templateWith("{{发件人}}", "{{日期}} {{公司}}");
     EXPECT_EQ((t.rendered("", std::nullopt, {}, fifthOfMarch).subject), "{{发件人}}");
     MailTemplate withDefault = templateWith("{{发件人}}", "", std::string("Default"));
@@ -98,6 +103,7 @@ TEST(MailTemplateRendering, SenderChoiceAndExtraVariables) {
 }
 
 TEST(MailTemplateRendering, SamplePreview) {
+    ScopedTimeZone zone("UTC");
     const MailTemplate& business = BuiltInTemplates::all().at(2);
     RenderedTemplate preview = business.samplePreviewRendered("Ann", fifthOfMarch);
     EXPECT_EQ(preview.subject, "关于 Q4 战略合作项目 合作方案沟通与后续安排");

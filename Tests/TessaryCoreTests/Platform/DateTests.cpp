@@ -1,5 +1,7 @@
 #include "Platform/Date.h"
 
+#include "ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -114,10 +116,10 @@ TEST(Date, FormattingWithExplicitLocaleAndZone) {
     }
 }
 
+// ICU reads the process's zone once, at its first date format: the zone is set before it (`make test`
+// runs each test in a process of its own).
 TEST(Date, EmptyZoneMeansTheProcessZone) {
-    const char* tz = std::getenv("TZ");
-    if (!tz || std::string(tz) != "UTC")
-        GTEST_SKIP() << "needs TZ=UTC, as the test runner sets";
+    const tessary::testing::ScopedTimeZone zone("UTC");
     EXPECT_EQ(tessary::formatDate(Date{sampleSeconds}, "HH:mm", "en_US_POSIX"), "08:30");
 }
 

@@ -5,6 +5,7 @@
 #include "Sync/MailSyncEngine.h"
 
 #include "Platform/Cancellation.h"
+#include "Protocols/IMAPClient.h"
 #include "Protocols/TransportError.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/MailStore.h"
@@ -139,6 +140,22 @@ TEST(EngineSessionEnd, ShutdownClosesASendWaitingOnTheSMTPServer) {
     }
 }
 
+namespace {
+
+// A client whose destruction waits until the test lets it go, or a few seconds at most: a sync
+// closed under it is held there, still running, until the removal that closed it has returned.
+class HeldClient : public IMAPClient {
+public:
+    HeldClient(const MailAccount& account, double timeout, std::shared_future<void> letGo)
+        : IMAPClient(account.imapHost, account.imapPort, account.imapSecurity, timeout), m_letGo(std::move(letGo)) {}
+    ~HeldClient() override { m_letGo.wait_for(std::chrono::seconds(3)); }
+
+private:
+    std::shared_future<void> m_letGo;
+};
+
+} // namespace
+
 // The removal waits for the sync it cancelled, so nothing the sync does afterwards can bring the
 // account back; a sync asked for while the removal runs does not start.
 TEST(EngineSessionEnd, RemovingAnAccountCancelsAndJoinsItsRunningSync) {
@@ -157,7 +174,15 @@ TEST(EngineSessionEnd, RemovingAnAccountCancelsAndJoinsItsRunningSync) {
     });
     MailStore store{MailStore::InMemory{}};
     InMemorySecretStore secrets;
-    MailSyncEngine engine(store, secrets);
+    // The sync's unwinding after the close is held until the removal has returned: a removal that
+    // does not wait for it returns while it still runs, every time. One that waits lets it go by
+    // the client's own limit.
+    std::promise<void> removalReturned;
+    std::shared_future<void> letGo = removalReturned.get_future().share();
+    MailSyncEngine engine(store, secrets,
+                          MailSyncEngine::Options{.makeIMAPClient = [letGo](const MailAccount& account, double timeout) {
+                              return std::make_unique<HeldClient>(account, timeout, letGo);
+                          }});
     MailAccount account = peerAccount(secrets, peer.port());
     store.upsertAccount(account);
 
@@ -174,6 +199,7 @@ TEST(EngineSessionEnd, RemovingAnAccountCancelsAndJoinsItsRunningSync) {
 
     engine.removeAccount(account.id);
     const bool syncEndedFirst = !MailSyncEngineProbe::isSyncRunning(engine, account.id);
+    removalReturned.set_value();
     release.set_value();
     sync.join();
 
