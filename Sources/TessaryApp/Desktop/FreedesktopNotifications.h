@@ -20,9 +20,10 @@ class FreedesktopNotifications final : public QObject, public DesktopNotificatio
     Q_OBJECT
 
 public:
-    // `desktopEntry` names the application's .desktop file for the launcher's count.
+    // `desktopEntry` names the application's installed .desktop file, for the notifications' hint
+    // and the launcher's count.
     explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                      QString desktopEntry = QStringLiteral("tessary.desktop"),
+                                      QString desktopEntry = QStringLiteral("com.tessary.Tessary.desktop"),
                                       QObject* parent = nullptr);
 
     // Nothing to ask on this desktop: the notification service shows what it is sent.
