@@ -6,10 +6,15 @@
 
 namespace tessary::storerows {
 
-std::string messageColumns(bool alias, bool includeBodies) {
+std::string messageColumns(bool alias, bool includeBodies, bool includePrivateNotes) {
+    const std::string_view prefix = alias ? "m." : "";
+    if (includeBodies && includePrivateNotes)
+        return messageTableColumns.select(prefix);
     if (includeBodies)
-        return messageTableColumns.select(alias ? "m." : "");
-    return messageTableColumns.select(alias ? "m." : "", {"text_body", "html_body"});
+        return messageTableColumns.select(prefix, {"private_note"});
+    if (includePrivateNotes)
+        return messageTableColumns.select(prefix, {"text_body", "html_body"});
+    return messageTableColumns.select(prefix, {"text_body", "html_body", "private_note"});
 }
 
 // One statement for every recount, so the counters mean the same wherever they are set.
