@@ -400,10 +400,12 @@ std::optional<Uuid> TessaryMCPHandler::resolveAccountIdStrict(const std::optiona
 
 Json TessaryMCPHandler::formatMessageSummaries(const std::vector<MailMessage>& messages,
                                                const std::vector<MailAccount>& accounts) {
-    // The rows come without their notes: only the beginning of each is read, a long one marked.
+    // The rows come without their notes (an empty one marks a row that has one): only the
+    // beginning of each is read, a long one marked.
     std::vector<std::string> ids;
     for (const MailMessage& message : messages)
-        ids.push_back(message.id);
+        if (message.privateNote)
+            ids.push_back(message.id);
     std::unordered_map<std::string, std::string> notes;
     for (auto& [id, head] : m_store.fetchPrivateNoteHeads(ids, listedNoteBytes)) {
         const std::size_t whole = static_cast<std::size_t>(head.byteSize);

@@ -81,8 +81,8 @@ public:
         std::string searchQuery = {};
         int limit = 200;
         bool includeBodies = false;
-        // Without it the rows come without their private notes (fetchPrivateNoteHeads reads their
-        // beginnings), so a long note is never read whole for a list.
+        // Without it a row's private note is an empty text where it has one, read without the note
+        // (fetchPrivateNoteHeads reads their beginnings), so a long note is never read for a list.
         bool includePrivateNotes = true;
     };
 
@@ -240,6 +240,7 @@ public:
     void deleteMessage(const std::string& id);
     void batchDeleteMessages(const std::vector<std::string>& ids);
     void moveMessages(const std::vector<std::string>& ids, const MailFolder& toFolder);
+    // Without `includePrivateNotes` as in MessageQuery.
     std::vector<MailMessage> fetchTodoAndLabeledMessages(const std::optional<Uuid>& accountId, int limit,
                                                          bool includePrivateNotes = true);
     // Of each message that has a private note, at most `headBytes` of it (cut back to a character
