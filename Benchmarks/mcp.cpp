@@ -2,7 +2,8 @@
 // of initialize, tools/list and one search_messages call under the SDK client, beside a server
 // that only answers initialize (the client's own start-up), and the best, median and 99th-percentile
 // latency over 100 calls each of list_messages, search_messages, the unread mail of every folder,
-// an is:unread search and list_todo_emails (about 1,600 messages carry a label, note or snooze time).
+// an is:unread search and list_todo_emails (about 1,600 messages carry a label, note or snooze time),
+// and the lists again once the newest inbox message carries a note of 11 MiB.
 #include "BenchReport.h"
 #include "MCP/TessaryMCPHandler.h"
 #include "Platform/Files.h"
@@ -144,6 +145,23 @@ int main() {
         latency(handler, "search_messages is:unread (limit 50)",
                 R"({"id":1,"method":"tools/call","params":{"name":"search_messages","arguments":{"query":"is:unread","limit":50}}})");
         latency(handler, "list_todo_emails (default 30)",
+                R"({"id":1,"method":"tools/call","params":{"name":"list_todo_emails","arguments":{}}})");
+
+        // One private note of 11 MiB on the newest inbox message, so on the first page of the
+        // lists: a list reads only the beginning of a note (goal: median <= 2 ms).
+        std::vector<MailMessage> newest =
+            store.fetchMessages(MailStore::MessageQuery{.folderRole = FolderRole::inbox, .limit = 1});
+        std::string hugeNote;
+        while (hugeNote.size() < 11 * 1024 * 1024)
+            hugeNote += "follow up with the team on the contract review before the launch; ";
+        store.setMessageNote(newest.front().id, hugeNote);
+        store.indexQueuedFullText();
+        store.checkpointWAL();
+        latency(handler, "list_messages (limit 50), 11 MiB note",
+                R"({"id":1,"method":"tools/call","params":{"name":"list_messages","arguments":{"limit":50}}})");
+        latency(handler, "list_messages all (limit 50), 11 MiB note",
+                R"({"id":1,"method":"tools/call","params":{"name":"list_messages","arguments":{"folder_role":"all","limit":50}}})");
+        latency(handler, "list_todo_emails (default 30), 11 MiB note",
                 R"({"id":1,"method":"tools/call","params":{"name":"list_todo_emails","arguments":{}}})");
     }
 

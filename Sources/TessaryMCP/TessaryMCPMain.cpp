@@ -1,6 +1,8 @@
 // tessary-mcp: opens the store and vault of the active data directory and answers one JSON-RPC
 // request line from standard input with one response line on standard output, until input ends.
+// --help and --version are answered without opening anything.
 #include "MCP/TessaryMCPHandler.h"
+#include "Models/TessaryVersion.h"
 #include "Platform/Text.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
@@ -75,9 +77,37 @@ private:
     std::size_t m_end = 0;
 };
 
+constexpr const char* helpText =
+    "Usage: tessary-mcp\n"
+    "\n"
+    "The MCP server of Tessary, started by an AI client: one JSON-RPC request per line on standard\n"
+    "input, one response per line on standard output, until input ends. It opens the data folder that\n"
+    "TESSARY_STORAGE_DIR names, else the one Tessary uses.\n"
+    "\n"
+    "  --help\n"
+    "      Show this help and exit\n"
+    "  --version\n"
+    "      Show the version and exit\n";
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Asked from a terminal: answered before the store is opened (or created) and without reading
+    // standard input. Any other argument is ignored, as ever.
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--help") == 0) {
+            std::fputs(helpText, stdout);
+            return 0;
+        }
+    }
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--version") == 0) {
+            std::printf("tessary-mcp %.*s\n", int(tessary::TessaryVersion::current.size()),
+                        tessary::TessaryVersion::current.data());
+            return 0;
+        }
+    }
+
     // Every response leaves at once: the client waits for it before it sends the next request.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 

@@ -21,7 +21,8 @@ class FreedesktopNotifications final : public QObject, public DesktopNotificatio
     Q_OBJECT
 
 public:
-    // `desktopEntry` names the application's .desktop file for the launcher's count.
+    // `desktopEntry` names the application's installed .desktop file, for the notifications' hint
+    // and the launcher's count.
     explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus(),
                                       QString desktopEntry = QStringLiteral("com.tessary.Tessary.desktop"),
                                       QObject* parent = nullptr);

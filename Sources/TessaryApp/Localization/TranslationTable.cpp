@@ -108,6 +108,11 @@ constexpr TranslationRow rows[] = {
     {"新建邮件 (⌘N)", "New Message (⌘N)", "新規メール (⌘N)"},
     {"快捷命令面板 (⌘K)", "Command Palette (⌘K)", "コマンドパレット (⌘K)"},
     {"添加邮箱账号 (⌘⇧A)", "Add Mail Account (⌘⇧A)", "アカウント追加 (⌘⇧A)"},
+    // Command line of the program (--help)
+    {"用法：Tessary [选项] [mailto: 链接或 .eml 文件…]", "Usage: Tessary [options] [mailto: link or .eml file…]", "使い方：Tessary [オプション] [mailto: リンクまたは .eml ファイル…]"},
+    {"显示此帮助并退出", "Show this help and exit", "このヘルプを表示して終了"},
+    {"显示版本号并退出", "Show the version and exit", "バージョンを表示して終了"},
+    {"启动时不显示主窗口（需有托盘图标）", "Start without showing the main window (needs a tray icon)", "メインウィンドウを表示せずに起動（トレイアイコンが必要）"},
     // Quick settings menu (themes, density, sync, notifications, privacy)
     {"主题与外观", "Theme & Appearance", "テーマと外観"},
     {"打开主题与外观画廊（8 套预览）…", "Open Theme Gallery (8 Previews)…", "テーマギャラリーを開く（8種類）…"},

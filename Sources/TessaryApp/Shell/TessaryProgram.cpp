@@ -1,6 +1,8 @@
 #include "Shell/TessaryProgram.h"
 
 #include "Desktop/FreedesktopNotifications.h"
+#include "Localization/L10n.h"
+#include "Models/TessaryVersion.h"
 #include "Desktop/LaunchAtLoginService.h"
 #include "Desktop/LogindWakeObserver.h"
 #include "Desktop/PamPrivacyLock.h"
@@ -29,6 +31,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include <unistd.h>
 
@@ -46,6 +50,34 @@ QList<QUrl> openedURLs(const QStringList& arguments) {
         if (url.isValid()) urls.append(url);
     }
     return urls;
+}
+
+// --help and --version: answered on standard output before anything else starts (no display, no
+// single-instance socket, no store, no window); the exit code, or none for an ordinary start.
+std::optional<int> answerInformationalOption(int argc, char** argv) {
+    bool help = false;
+    bool version = false;
+    for (int index = 1; index < argc; ++index) {
+        help = help || std::strcmp(argv[index], "--help") == 0;
+        version = version || std::strcmp(argv[index], "--version") == 0;
+    }
+    if (!help && !version) return std::nullopt;
+    if (!help) {
+        std::printf("Tessary %.*s\n", int(TessaryVersion::current.size()), TessaryVersion::current.data());
+        return 0;
+    }
+    // Only the language preference is read, for the texts; nothing is written.
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessary"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
+    const L10n& l10n = L10n::shared();
+    const QString text = l10n.t(QStringLiteral("用法：Tessary [选项] [mailto: 链接或 .eml 文件…]")) +
+                         QStringLiteral("\n\n  --help\n      ") + l10n.t(QStringLiteral("显示此帮助并退出")) +
+                         QStringLiteral("\n  --version\n      ") + l10n.t(QStringLiteral("显示版本号并退出")) +
+                         QStringLiteral("\n  --minimized, --hidden\n      ") +
+                         l10n.t(QStringLiteral("启动时不显示主窗口（需有托盘图标）")) + QLatin1Char('\n');
+    std::fputs(text.toUtf8().constData(), stdout);
+    return 0;
 }
 
 // Work the view model cancelled as it went (its background loops) ends on later turns of the event
@@ -119,7 +151,10 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     // Closing the window only hides it while the tray icon is there to bring it back.
     delegate.isSystemTrayAvailable = [&tray] { return tray.trayIcon() && QSystemTrayIcon::isSystemTrayAvailable(); };
 
-    const bool startHidden = LaunchAtLoginService::shouldStartHiddenOnBoot(arguments);
+    // Without a tray nothing would show a hidden window (a login start on a desktop without one):
+    // the window shows.
+    const bool startHidden =
+        LaunchAtLoginService::shouldStartHiddenOnBoot(arguments) && delegate.isSystemTrayAvailable();
     if (!startHidden) window.show();
     delegate.applicationDidFinishLaunching(startHidden);
     delegate.openURLs(urls);
@@ -133,6 +168,7 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
 } // namespace
 
 int runTessaryProgram(int argc, char** argv) {
+    if (const std::optional<int> answered = answerInformationalOption(argc, argv)) return *answered;
     // The web engine cannot sandbox its renderers for root and then ends the whole program.
     // Started as root (a container, a fresh machine's first run), the mail pages (no scripts run
     // in them) render without the sandbox, and the user is told so.

@@ -71,6 +71,7 @@ Json TessaryMCPHandler::toolListMessages(const Json& args) {
         .unreadOnly = unreadOnly,
         .starredOnly = starredOnly,
         .limit = limit,
+        .includePrivateNotes = false,
     });
     return formatMessageSummaries(messages, accounts);
 }
@@ -88,6 +89,7 @@ Json TessaryMCPHandler::toolSearchMessages(const Json& args) {
         .accountId = accountId,
         .searchQuery = *query,
         .limit = limit,
+        .includePrivateNotes = false,
     });
     return formatMessageSummaries(messages, accounts);
 }
@@ -96,7 +98,7 @@ Json TessaryMCPHandler::toolListTodoEmails(const Json& args) {
     std::vector<MailAccount> accounts = m_store.fetchAccounts();
     std::optional<Uuid> accountId = resolveAccountIdStrict(mcp::textArgument(args, "account_email"), accounts);
     int limit = clampedLimit(args, 30);
-    return formatMessageSummaries(m_store.fetchTodoAndLabeledMessages(accountId, limit), accounts);
+    return formatMessageSummaries(m_store.fetchTodoAndLabeledMessages(accountId, limit, false), accounts);
 }
 
 } // namespace tessary

@@ -9,6 +9,8 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <unordered_map>
 
@@ -75,9 +77,11 @@ std::optional<std::string> replacingLoneSurrogates(std::string_view text) {
 
 // The SDK clients end the session at a message over 10 MiB. A tool's text keeps at most 8 MiB,
 // and at most 9 MiB as the response line writes it (where quotation marks, backslashes, solidi and
-// line breaks take two bytes and other control characters six), cut at a character boundary.
+// line breaks take two bytes and other control characters six).
 constexpr std::size_t maximumToolTextBytes = 8 * 1024 * 1024;
 constexpr std::size_t maximumToolTextWritten = 9 * 1024 * 1024;
+// What a list row shows of a private note; read_message gives the note whole (within the cut).
+constexpr std::size_t listedNoteBytes = 16 * 1024;
 
 std::size_t writtenSize(unsigned char c) {
     switch (c) {
@@ -95,6 +99,114 @@ std::size_t writtenSize(unsigned char c) {
     }
 }
 
+std::size_t writtenSize(std::string_view text) {
+    std::size_t written = 0;
+    for (unsigned char c : text)
+        written += writtenSize(c);
+    return written;
+}
+
+// What one byte of a string value costs in the tool's text (the JSON writers escape it as the
+// response line does) and in the response line, which escapes that text again.
+struct ByteCost {
+    std::size_t text = 0;
+    std::size_t line = 0;
+};
+
+ByteCost costOf(unsigned char c) {
+    switch (writtenSize(c)) {
+    case 1:
+        return {1, 1};
+    case 2:
+        // "\n" becomes "\\n"; "\"", "\\" and "\/" become four bytes.
+        return {2, c == '"' || c == '\\' || c == '/' ? std::size_t(4) : std::size_t(3)};
+    default:
+        return {6, 7}; // six bytes of a control escape, and its backslash escaped once more
+    }
+}
+
+ByteCost costOf(std::string_view text) {
+    ByteCost total;
+    for (unsigned char c : text) {
+        ByteCost cost = costOf(c);
+        total.text += cost.text;
+        total.line += cost.line;
+    }
+    return total;
+}
+
+// The mark of a cut string: the bytes it lost.
+std::string truncationMarker(std::size_t omittedBytes) {
+    return "\n[…内容过长，已截断 " + std::to_string(omittedBytes) + " 字节]";
+}
+
+// The length of the longest prefix of `text` of whole characters that costs at most `allowed`.
+std::size_t affordablePrefix(const std::string& text, ByteCost allowed) {
+    ByteCost spent;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        ByteCost cost = costOf(static_cast<unsigned char>(text[end]));
+        if (spent.text + cost.text > allowed.text || spent.line + cost.line > allowed.line)
+            break;
+        spent.text += cost.text;
+        spent.line += cost.line;
+        ++end;
+    }
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
+void collectStrings(Json& value, std::vector<std::string*>& strings) {
+    if (value.is_string())
+        strings.push_back(value.get_ptr<std::string*>());
+    else if (value.is_structured())
+        for (Json& member : value)
+            collectStrings(member, strings);
+}
+
+// Cuts the longest string values of `value`, each marked with what it lost, until its pretty text
+// (`text`, as it stands now) keeps within both limits: the text stays one valid JSON value. False
+// when the strings cannot give enough.
+bool cutStringsToFit(Json& value, const std::string& text) {
+    std::size_t written = writtenSize(text);
+    // Signed: what must still go, in the text and in the line.
+    std::int64_t overText = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(maximumToolTextBytes);
+    std::int64_t overLine = static_cast<std::int64_t>(written) - static_cast<std::int64_t>(maximumToolTextWritten);
+    std::vector<std::string*> strings;
+    collectStrings(value, strings);
+    std::stable_sort(strings.begin(), strings.end(),
+                     [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+    for (std::string* string : strings) {
+        if (overText <= 0 && overLine <= 0)
+            return true;
+        const ByteCost whole = costOf(*string);
+        // The mark with the longest count it can carry.
+        const ByteCost marker = costOf(truncationMarker(string->size()));
+        if (whole.text <= marker.text)
+            return false; // the rest are no longer than their mark
+        auto room = [&](std::size_t cost, std::size_t markerCost, std::int64_t over) {
+            std::int64_t left = static_cast<std::int64_t>(cost) - static_cast<std::int64_t>(markerCost) - std::max<std::int64_t>(over, 0);
+            return static_cast<std::size_t>(std::max<std::int64_t>(left, 0));
+        };
+        const std::size_t kept =
+            affordablePrefix(*string, {room(whole.text, marker.text, overText), room(whole.line, marker.line, overLine)});
+        const std::size_t omitted = string->size() - kept;
+        string->resize(kept);
+        const ByteCost keptCost = costOf(*string);
+        *string += truncationMarker(omitted);
+        const ByteCost markerCost = costOf(truncationMarker(omitted));
+        overText -= static_cast<std::int64_t>(whole.text) - static_cast<std::int64_t>(keptCost.text + markerCost.text);
+        overLine -= static_cast<std::int64_t>(whole.line) - static_cast<std::int64_t>(keptCost.line + markerCost.line);
+    }
+    return overText <= 0 && overLine <= 0;
+}
+
+bool fitsToolText(const std::string& text) {
+    return text.size() <= maximumToolTextBytes && writtenSize(text) <= maximumToolTextWritten;
+}
+
+// A text that is no JSON (an error description): cut at its end, at a character boundary.
 std::string cappedToolText(std::string text) {
     std::size_t written = 0;
     std::size_t end = 0;
@@ -110,13 +222,26 @@ std::string cappedToolText(std::string text) {
         --end;
     std::size_t omitted = text.size() - end;
     text.resize(end);
-    text += "\n[…内容过长，已截断 " + std::to_string(omitted) + " 字节]";
+    text += truncationMarker(omitted);
     return text;
 }
 
 Json toolResult(std::string text, bool isError) {
     return {{"content", Json::array({{{"type", "text"}, {"text", cappedToolText(std::move(text))}}})},
             {"isError", isError}};
+}
+
+// A tool's value as its text: the pretty JSON, with the longest strings cut inside it where the
+// whole would pass the limits, so the client can still parse it.
+std::string toolValueText(Json value) {
+    std::string text = json::writePretty(value);
+    // Twice at most: sanitising text that is not UTF-8 can lengthen what the first cut counted.
+    for (int round = 0; round < 2 && !fitsToolText(text); ++round) {
+        if (!cutStringsToFit(value, text))
+            break;
+        text = json::writePretty(value);
+    }
+    return text;
 }
 
 } // namespace
@@ -242,7 +367,7 @@ Json TessaryMCPHandler::callTool(const std::string& name, const Json& args) {
     }
     std::string text;
     try {
-        text = json::writePretty(value);
+        text = toolValueText(std::move(value));
     } catch (const std::exception&) {
         text = value.dump();
     }
@@ -275,6 +400,18 @@ std::optional<Uuid> TessaryMCPHandler::resolveAccountIdStrict(const std::optiona
 
 Json TessaryMCPHandler::formatMessageSummaries(const std::vector<MailMessage>& messages,
                                                const std::vector<MailAccount>& accounts) {
+    // The rows come without their notes (an empty one marks a row that has one): only the
+    // beginning of each is read, a long one marked.
+    std::vector<std::string> ids;
+    for (const MailMessage& message : messages)
+        if (message.privateNote)
+            ids.push_back(message.id);
+    std::unordered_map<std::string, std::string> notes;
+    for (auto& [id, head] : m_store.fetchPrivateNoteHeads(ids, listedNoteBytes)) {
+        const std::size_t whole = static_cast<std::size_t>(head.byteSize);
+        notes.emplace(id, whole > head.text.size() ? head.text + truncationMarker(whole - head.text.size())
+                                                   : std::move(head.text));
+    }
     std::unordered_map<Uuid, const MailAccount*> accountsById;
     for (const MailAccount& account : accounts)
         accountsById.emplace(account.id, &account);
@@ -299,7 +436,7 @@ Json TessaryMCPHandler::formatMessageSummaries(const std::vector<MailMessage>& m
             {"has_attachments", message.hasAttachments},
             {"color_label", message.colorLabel ? std::string(rawValue(*message.colorLabel)) : ""},
             {"snooze_until", message.snoozeUntil ? message.snoozeUntil->iso8601() : ""},
-            {"private_note", message.privateNote.value_or("")},
+            {"private_note", notes.count(message.id) ? notes[message.id] : message.privateNote.value_or("")},
             {"smart_highlights", std::move(highlights)},
         });
     }

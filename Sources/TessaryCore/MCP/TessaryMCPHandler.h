@@ -35,7 +35,8 @@ public:
 
     // One request line (without its terminator): the response bytes, or nothing for a blank line
     // or a notification. Never throws; calls from several threads are handled one at a time. A
-    // tool's text is cut to 8 MiB, so that no client refuses the response.
+    // tool's text keeps within 8 MiB, so that no client refuses the response: its longest strings
+    // are cut inside the JSON, each marked with what it lost, so the text still parses.
     std::optional<std::string> handleLine(std::string_view line);
 
     // The fourteen tool descriptors of "tools/list", in dispatch order.
@@ -71,8 +72,8 @@ private:
 
     static std::optional<Uuid> resolveAccountIdStrict(const std::optional<std::string>& emailOrName,
                                                       const std::vector<MailAccount>& accounts);
-    static Json formatMessageSummaries(const std::vector<MailMessage>& messages,
-                                       const std::vector<MailAccount>& accounts);
+    // The list rows; of each private note only its beginning is read.
+    Json formatMessageSummaries(const std::vector<MailMessage>& messages, const std::vector<MailAccount>& accounts);
 
     std::mutex m_mutex;
     MailStore& m_store;

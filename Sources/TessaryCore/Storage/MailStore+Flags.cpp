@@ -12,6 +12,19 @@ using storerows::messageColumns;
 
 namespace {
 
+// How many bytes of `bytes` hold whole characters: a character cut at the end is left out.
+std::size_t wholeCharacterBytes(std::string_view bytes) {
+    const std::size_t end = bytes.size();
+    std::size_t lead = end;
+    while (lead > 0 && end - lead < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return end;
+    const unsigned char first = static_cast<unsigned char>(bytes[lead - 1]);
+    const std::size_t length = first < 0x80 ? 1 : (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 1;
+    return lead - 1 + length <= end ? end : lead - 1;
+}
+
 const char* const todoCondition = "(m.snooze_until IS NOT NULL OR m.color_label IS NOT NULL OR"
                                   " (m.private_note IS NOT NULL AND m.private_note != ''))";
 
@@ -207,9 +220,9 @@ void MailStore::moveMessages(const std::vector<std::string>& ids, const MailFold
 }
 
 std::vector<MailMessage> MailStore::fetchTodoAndLabeledMessages(const std::optional<Uuid>& accountId,
-                                                                int limit) {
+                                                                int limit, bool includePrivateNotes) {
     std::lock_guard lock(m_mutex);
-    std::string sql = "SELECT " + messageColumns(true, false) + " FROM messages m WHERE " + todoCondition +
+    std::string sql = "SELECT " + messageColumns(true, false, includePrivateNotes) + " FROM messages m WHERE " + todoCondition +
                       " AND m.folder_role NOT IN ('trash', 'junk') AND " + duplicateCopyFilter;
     if (accountId)
         sql += " AND m.account_id = ?";
@@ -220,6 +233,27 @@ std::vector<MailMessage> MailStore::fetchTodoAndLabeledMessages(const std::optio
     if (accountId)
         statement.bind(1, accountId->string());
     return withoutCopies(readMessages(statement));
+}
+
+std::unordered_map<std::string, MailStore::NoteHead> MailStore::fetchPrivateNoteHeads(const std::vector<std::string>& ids,
+                                                                                   std::size_t headBytes) {
+    std::lock_guard lock(m_mutex);
+    std::unordered_map<std::string, NoteHead> heads;
+    // typeof() reads the record's header only, never the note itself.
+    auto row = m_db.prepare("SELECT rowid FROM messages WHERE id = ? AND typeof(private_note) = 'text';");
+    for (const std::string& id : ids) {
+        if (heads.count(id))
+            continue;
+        row.reset();
+        row.bind(1, id);
+        if (!row.nextRow())
+            continue;
+        sqlite::Database::ValueHead value = m_db.readValueHead("messages", "private_note", row.int64(0), headBytes);
+        if (static_cast<std::size_t>(value.size) > value.bytes.size())
+            value.bytes.resize(wholeCharacterBytes(value.bytes));
+        heads.emplace(id, NoteHead{.text = text::sanitizedUtf8(value.bytes), .byteSize = value.size});
+    }
+    return heads;
 }
 
 std::vector<MailMessage> MailStore::fetchDueSnoozedMessages(Date before) {

@@ -313,7 +313,7 @@ std::vector<MailMessage> MailStore::listMessages(const MessageQuery& query, bool
     auto listStatement = [&](bool fromCandidates, bool between) {
         // The candidates lead (CROSS JOIN keeps that order): each is looked up by row id, instead of
         // the planner reading a scope's index newest first to spare the sort.
-        std::string sql = "SELECT " + messageColumns(true, query.includeBodies) +
+        std::string sql = "SELECT " + messageColumns(true, query.includeBodies, query.includePrivateNotes) +
                           (fromCandidates ? " FROM json_each(?) AS candidate CROSS JOIN messages m ON m.rowid = candidate.value"
                                           : " FROM messages m");
         // The unread mail of every account and folder: the unread rows newest first until the page is

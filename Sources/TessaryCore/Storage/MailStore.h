@@ -81,6 +81,16 @@ public:
         std::string searchQuery = {};
         int limit = 200;
         bool includeBodies = false;
+        // Without it a row's private note is an empty text where it has one, read without the note
+        // (fetchPrivateNoteHeads reads their beginnings), so a long note is never read for a list.
+        bool includePrivateNotes = true;
+    };
+
+    // The beginning of a private note and its whole size in bytes.
+    struct NoteHead {
+        std::string text;
+        std::int64_t byteSize = 0;
+        bool operator==(const NoteHead&) const = default;
     };
 
     struct CompactionResult {
@@ -230,7 +240,13 @@ public:
     void deleteMessage(const std::string& id);
     void batchDeleteMessages(const std::vector<std::string>& ids);
     void moveMessages(const std::vector<std::string>& ids, const MailFolder& toFolder);
-    std::vector<MailMessage> fetchTodoAndLabeledMessages(const std::optional<Uuid>& accountId, int limit);
+    // Without `includePrivateNotes` as in MessageQuery.
+    std::vector<MailMessage> fetchTodoAndLabeledMessages(const std::optional<Uuid>& accountId, int limit,
+                                                         bool includePrivateNotes = true);
+    // Of each message that has a private note, at most `headBytes` of it (cut back to a character
+    // boundary), read without the rest of the note; messages without one are left out.
+    std::unordered_map<std::string, NoteHead> fetchPrivateNoteHeads(const std::vector<std::string>& ids,
+                                                                    std::size_t headBytes);
     std::vector<MailMessage> fetchDueSnoozedMessages(Date before);
     int todoAndLabeledCount();
 

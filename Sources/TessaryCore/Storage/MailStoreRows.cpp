@@ -6,10 +6,21 @@
 
 namespace tessary::storerows {
 
-std::string messageColumns(bool alias, bool includeBodies) {
-    if (includeBodies)
-        return messageTableColumns.select(alias ? "m." : "");
-    return messageTableColumns.select(alias ? "m." : "", {"text_body", "html_body"});
+std::string messageColumns(bool alias, bool includeBodies, bool includePrivateNotes) {
+    const std::string prefix = alias ? "m." : "";
+    std::string out;
+    for (std::string_view name : messageTableColumns.names) {
+        if (!out.empty())
+            out += ", ";
+        if (!includeBodies && (name == "text_body" || name == "html_body"))
+            out += "NULL";
+        else if (!includePrivateNotes && name == "private_note")
+            // typeof() reads the record's header only, never the note.
+            out += "CASE typeof(" + prefix + "private_note) WHEN 'text' THEN '' END";
+        else
+            out += prefix + std::string(name);
+    }
+    return out;
 }
 
 // One statement for every recount, so the counters mean the same wherever they are set.

@@ -48,8 +48,9 @@ inline constexpr auto signatureColumns =
     sqlite::columns("id", "account_id", "name", "content", "is_default", "updated_at");
 
 // The message columns, prefixed with "m." when `alias` is set; without bodies the two body
-// columns are selected as NULL.
-std::string messageColumns(bool alias, bool includeBodies);
+// columns are selected as NULL, and without notes the private note is an empty text where there
+// is one (read without the note itself).
+std::string messageColumns(bool alias, bool includeBodies, bool includePrivateNotes = true);
 
 // Sets a folder's unread and total counts from its rows; binds the folder id at 1.
 extern const char* const recountFolderSQL;

@@ -1,6 +1,8 @@
 // SQLite connection, statement and transaction wrappers used by the mail database.
 #include "Storage/SQLiteDatabase.h"
 
+#include <algorithm>
+
 #include "Platform/Text.h"
 #include "Storage/MailStoreError.h"
 
@@ -238,6 +240,26 @@ Statement Database::prepare(std::string_view sql) {
         throw MailStoreError::prepareFailed(sqlite3_errmsg(m_db));
     }
     return Statement(m_db, stmt);
+}
+
+Database::ValueHead Database::readValueHead(const char* table, const char* column, std::int64_t rowid,
+                                            std::size_t maxBytes) {
+    // Incremental I/O reads the record's header and then only the pages the bytes asked for lie on.
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", table, column, rowid, 0, &blob) != SQLITE_OK) {
+        std::string message = errorMessage();
+        sqlite3_blob_close(blob);
+        throw MailStoreError::executionFailed(message);
+    }
+    ValueHead head;
+    head.size = sqlite3_blob_bytes(blob);
+    head.bytes.resize(std::min<std::size_t>(maxBytes, static_cast<std::size_t>(head.size)));
+    const int rc = sqlite3_blob_read(blob, head.bytes.data(), static_cast<int>(head.bytes.size()), 0);
+    std::string message = rc == SQLITE_OK ? std::string() : errorMessage();
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK)
+        throw MailStoreError::executionFailed(message);
+    return head;
 }
 
 std::string Database::errorMessage() const {

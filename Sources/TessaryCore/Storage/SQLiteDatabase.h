@@ -107,6 +107,14 @@ public:
     // "Prepare failed" when there is no connection.
     Statement prepare(std::string_view sql);
 
+    // The first `maxBytes` bytes of one value (text or blob) of a row and its whole size, read
+    // without the rest of it (a value may run to many MiB); throws executionFailed.
+    struct ValueHead {
+        std::string bytes;
+        std::int64_t size = 0;
+    };
+    ValueHead readValueHead(const char* table, const char* column, std::int64_t rowid, std::size_t maxBytes);
+
     std::string errorMessage() const;
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     int changes() const;

@@ -3,6 +3,7 @@
 #include "MCPProcess.h"
 
 #include "Demo/DemoDataSeeder.h"
+#include "Models/TessaryVersion.h"
 #include "Platform/Json.h"
 #include "Storage/LocalEncryptedSecretStore.h"
 #include "Storage/MailStore.h"
@@ -42,6 +43,41 @@ TEST(MCPProgram, EmptyInputGivesNoOutputAndExitStatusZero) {
     EXPECT_EQ(ending.status, 0);
     // The store was opened (and created) in the chosen directory.
     EXPECT_TRUE(std::filesystem::exists(data / "tessary.sqlite"));
+}
+
+// Asked from a terminal with a fresh home: the answer on standard output and status 0, with standard
+// input left open (nothing waits on it) and nothing made in the home folder (no data folder, no store).
+TEST(MCPProgram, HelpAndVersionAnswerOnStandardOutputAndTouchNoStore) {
+    struct Case {
+        const char* argument;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"--help", "Usage: tessary-mcp"},
+        {"--version", "tessary-mcp " + std::string(TessaryVersion::current)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        TemporaryDirectory home;
+        const char* path = std::getenv("PATH");
+        MCPProcess process({mcpProgram, c.argument}, {"HOME=" + home.path().string(), std::string("PATH=") + (path ? path : "")});
+        std::vector<std::string> lines;
+        while (std::optional<std::string> line = process.readLine(std::chrono::seconds(20)))
+            lines.push_back(*line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.firstLine);
+        if (std::string(c.argument) == "--help") {
+            const std::string all = json::writeCompact(Json(lines));
+            EXPECT_NE(all.find("--version"), std::string::npos);
+            EXPECT_NE(all.find("TESSARY_STORAGE_DIR"), std::string::npos);
+        } else {
+            EXPECT_EQ(lines.size(), 1u);
+        }
+        MCPProcess::Ending ending = process.finish();
+        EXPECT_EQ(ending.errors, "");
+        EXPECT_EQ(ending.status, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "something was made in the home folder";
+    }
 }
 
 TEST(MCPProgram, ADataDirectoryThatCannotBeCreatedFailsTheStartUp) {

@@ -160,9 +160,9 @@ TEST(MCPSDKClient, InitializesListsToolsAndCallsEveryTool) {
     EXPECT_EQ(stored->colorLabel, MailLabelColor::orange);
 }
 
-// The SDK client ends its session at a message past 10 MiB; a tool's text is cut to 8 MiB, so a
-// huge note neither loses its answer nor breaks the calls after it.
-TEST(MCPSDKClient, AnAnswerPastTheClientsMessageCapIsCutAndTheSessionGoesOn) {
+// The SDK client ends its session at a message past 10 MiB; a tool's value is cut inside its
+// strings to 8 MiB, so after a huge note every result still parses and the calls after it go on.
+TEST(MCPSDKClient, AfterANotePastTheClientsMessageCapEveryResultParsesAndTheSessionGoesOn) {
     TemporaryDirectory data;
     MessageInDataDirectory seeded(data.path());
     std::vector<std::string> arguments = {requireRigValue("mcp-sdk", "NODE"), TESSARY_MCP_SDK_LONG_ANSWER};

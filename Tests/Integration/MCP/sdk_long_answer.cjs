@@ -1,7 +1,8 @@
 // The official MCP TypeScript SDK client against tessary-mcp with answers past the client's 10 MiB
-// message cap: a note of 12 MiB comes back cut with the note of what was left out, and the session
-// goes on. Environment: SDK_DIR, TESSARY_MCP_PROGRAM, MCP_DATA_DIR (seeded by the calling test),
-// MESSAGE_ID (a stored message there).
+// message cap: after a note of 12 MiB every result parses, the note cut inside it with the note of
+// what was left out (a list shows only its first 16 KiB), and the session goes on. Environment:
+// SDK_DIR, TESSARY_MCP_PROGRAM, MCP_DATA_DIR (seeded by the calling test), MESSAGE_ID (a stored
+// message there).
 "use strict";
 const assert = require("node:assert/strict");
 const path = require("node:path");
@@ -14,14 +15,24 @@ const { StdioClientTransport } = sdk("@modelcontextprotocol/sdk/client/stdio.js"
 const mebibyte = 1024 * 1024;
 // A lost answer fails the call here instead of at the SDK's minute.
 const options = { timeout: 30000 };
+const marker = /\n\[…内容过长，已截断 (\d+) 字节\]$/;
 
-function assertCut(result) {
+// The result's text as the JSON it is, within 8 MiB.
+function parsed(result) {
     assert.equal(result.isError, false);
     const text = result.content[0].text;
-    const marker = /\n\[…内容过长，已截断 (\d+) 字节\]$/.exec(text);
-    assert.ok(marker, text.slice(-200));
-    assert.ok(Number(marker[1]) > 0);
-    assert.ok(Buffer.byteLength(text.slice(0, marker.index)) <= 8 * mebibyte);
+    assert.ok(Buffer.byteLength(text) <= 8 * mebibyte);
+    return JSON.parse(text);
+}
+
+// A note cut inside the result: a beginning of the original, then the mark of what it lost.
+function assertCutNote(shown, note, atMost) {
+    const found = marker.exec(shown);
+    assert.ok(found, shown.slice(-200));
+    const kept = shown.slice(0, found.index);
+    assert.ok(note.startsWith(kept));
+    assert.equal(Number(found[1]), Buffer.byteLength(note) - Buffer.byteLength(kept));
+    assert.ok(Buffer.byteLength(kept) <= atMost);
 }
 
 async function main() {
@@ -38,12 +49,28 @@ async function main() {
 
     // Emoji, so that a cut inside a character would show as a broken one.
     const note = "😀".repeat((12 * mebibyte) / 4);
-    assertCut(await client.callTool({ name: "set_email_note", arguments: { message_id: id, note } }, undefined, options));
+    const call = (name, args) => client.callTool({ name, arguments: args }, undefined, options);
+    const saved = parsed(await call("set_email_note", { message_id: id, note }));
+    assert.equal(saved.message_id, id);
+    assertCutNote(saved.private_note, note, 8 * mebibyte);
     console.log("ok set_email_note");
-    assertCut(await client.callTool({ name: "read_message", arguments: { message_id: id } }, undefined, options));
+    const read = parsed(await call("read_message", { message_id: id }));
+    assert.equal(read.subject, "Long answers");
+    assertCutNote(read.private_note, note, 8 * mebibyte);
     console.log("ok read_message");
-    assertCut(await client.callTool({ name: "list_todo_emails", arguments: {} }, undefined, options));
-    console.log("ok list_todo_emails");
+    const lists = [
+        ["list_todo_emails", {}],
+        ["list_messages", { limit: 50 }],
+        ["list_messages", { folder_role: "all", limit: 50 }],
+        ["search_messages", { query: "Long answers" }],
+    ];
+    for (const [name, args] of lists) {
+        const rows = parsed(await call(name, args));
+        assert.equal(rows.length, 1, name);
+        assertCutNote(rows[0].private_note, note, 16 * 1024);
+        console.log("ok " + name);
+    }
+    assert.equal(parsed(await call("list_accounts", {})).length, 1);
 
     assert.deepEqual(await client.ping(options), {});
     const cleared = await client.callTool({ name: "set_email_note", arguments: { message_id: id } }, undefined, options);

@@ -50,6 +50,7 @@ public:
         uint id;
         QString appIcon;
         QVariantMap hints;
+        QString desktopEntry; // the hint that names the application's installed entry
     };
     std::vector<Posted> posted;
     std::vector<uint> closeRequests;
@@ -76,8 +77,9 @@ public:
             return connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
         const QList<QVariant> args = message.arguments();
         const uint id = static_cast<uint>(posted.size()) + 41;
+        const QVariantMap hints = qdbus_cast<QVariantMap>(args.value(6));
         posted.push_back({args.value(3).toString(), args.value(4).toString(), args.value(5).toStringList(), id,
-                          args.value(2).toString(), qdbus_cast<QVariantMap>(args.value(6))});
+                          args.value(2).toString(), hints, hints.value(QStringLiteral("desktop-entry")).toString()});
         return connection.send(message.createReply(QVariant::fromValue(id)));
     }
 };
@@ -96,8 +98,10 @@ class LauncherUpdates : public QObject {
     Q_OBJECT
 public:
     std::vector<QVariantMap> received;
+    QStringList applications;
 public slots:
     void update(const QDBusMessage& message) {
+        applications << message.arguments().value(0).toString();
         QVariantMap properties;
         message.arguments().value(1).value<QDBusArgument>() >> properties;
         received.push_back(properties);
@@ -169,6 +173,8 @@ TEST(DesktopNotifications, PostsEscapedTextAndMapsAClickBackToItsMessage) {
     const auto& posted = rig.server.posted.front();
     EXPECT_EQ(posted.body, QStringLiteral("&lt;b&gt;Invoice&lt;/b&gt; &amp; more\nsee &lt;a href=x&gt;"));
     EXPECT_EQ(posted.actions.value(0), QStringLiteral("default"));
+    // The id of the installed desktop entry, so the desktop finds the application's name and icon.
+    EXPECT_EQ(posted.desktopEntry, QStringLiteral("com.tessary.Tessary"));
 
     notifications.notifySnoozeReminder(mail("inbox::8", "Dentist", ""));
     ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 2; }));
@@ -365,6 +371,7 @@ TEST(DesktopNotifications, NothingIsSentWithoutAServiceAndTheCountOnlyWhereALaun
     EXPECT_EQ(updates.received[0].value(QStringLiteral("count")).toLongLong(), 1200);
     EXPECT_TRUE(updates.received[0].value(QStringLiteral("count-visible")).toBool());
     EXPECT_FALSE(updates.received[1].value(QStringLiteral("count-visible")).toBool());
+    EXPECT_EQ(updates.applications, QStringList(2, QStringLiteral("application://com.tessary.Tessary.desktop")));
 }
 
 } // namespace

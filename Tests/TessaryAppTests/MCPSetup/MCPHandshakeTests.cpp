@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "Views/Workspace/MCPHandshake.h"
 
+#include <QDir>
 #include <QFile>
 #include <QObject>
 
@@ -12,10 +13,20 @@
 
 #include <csignal>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 
 namespace tessary::testing {
 namespace {
+
+// This process's resident memory (the line of /proc/self/status), in bytes.
+std::size_t residentBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size())) * 1024;
+    return 0;
+}
 
 class MCPHandshake : public ::testing::Test {
 protected:
@@ -31,9 +42,10 @@ protected:
     }
 
     // The status lines of one run, up to its result line (or only the first, for a run that starts nothing).
-    std::vector<QString> run(const QString& path) {
+    std::vector<QString> run(const QString& path) { return run(MCPServerLaunch{.command = path}); }
+    std::vector<QString> run(const MCPServerLaunch& launch) {
         std::vector<QString> lines;
-        runMCPHandshakeTest(path, &receiver, [&lines](QString line) { lines.push_back(std::move(line)); });
+        runMCPHandshakeTest(launch, &receiver, [&lines](QString line) { lines.push_back(std::move(line)); });
         if (!lines.empty() && lines.front().startsWith(QStringLiteral("Executable not found: "))) {
             spinFor(std::chrono::milliseconds(300));
             return lines;
@@ -105,6 +117,52 @@ TEST_F(MCPHandshake, AServerThatNeverExitsIsKilledAtTheBound) {
     EXPECT_NE(::kill(pid, 0), 0) << "the hanging server still runs";
 }
 
+// The server gets what a client gives it (HOME, LOGNAME, PATH, SHELL, TERM, USER and the
+// snippet's variables), not the application's environment.
+TEST_F(MCPHandshake, TheServerRunsInTheEnvironmentAClientGivesIt) {
+    ScopedEnvironment dataHome("XDG_DATA_HOME", (folder / "elsewhere").string());
+    ScopedEnvironment storage("TESSARY_STORAGE_DIR", (folder / "the application's").string());
+    const std::string received = (folder / "environment").string();
+    // The environment the program was started with, as the kernel keeps it (the shell adds none).
+    const QString path = program("recorder", "#!/bin/sh\ntr '\\0' '\\n' < /proc/$$/environ > '" + received + "'\n"
+                                             "cat >/dev/null\necho tessary-mcp protocolVersion\n");
+    const MCPServerLaunch launch{.command = path, .environment = {{QStringLiteral("TESSARY_STORAGE_DIR"), QStringLiteral("/data/of/the/snippet")}}};
+    EXPECT_EQ(run(launch).back(), QStringLiteral("✓ MCP handshake succeeded (tessary-mcp v4.2.0 ready)"));
+    std::ifstream in(received);
+    std::map<std::string, std::string> variables;
+    for (std::string line; std::getline(in, line);)
+        variables[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    std::set<std::string> allowed = {"HOME", "LOGNAME", "PATH", "SHELL", "TERM", "USER", "TESSARY_STORAGE_DIR"};
+    for (const auto& [name, value] : variables) EXPECT_TRUE(allowed.count(name)) << name << " reached the server";
+    EXPECT_EQ(variables["HOME"], QDir::homePath().toStdString());
+    EXPECT_EQ(variables["TESSARY_STORAGE_DIR"], "/data/of/the/snippet");
+}
+
+// A program that floods its output: the run reads its first MiB at most, ends by the bound and
+// leaves the application's memory as it was; one that trickles forever is stopped at the bound.
+TEST_F(MCPHandshake, AProgramThatFloodsItsOutputIsReadAMebibyteAtMostAndStoppedInTime) {
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        // 300 MB at the pipe's speed, then no end.
+        {"flood", "#!/bin/sh\nyes y | head -c 300000000\nexec sleep 600\n"},
+        {"trickle", "#!/bin/sh\nwhile :; do printf y; sleep 0.01; done\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak below is this run's
+        const std::size_t before = residentBytes("VmRSS:");
+        std::vector<QString> lines;
+        runMCPHandshakeTest({.command = program(c.name, c.script)}, &receiver,
+                            [&lines](QString line) { lines.push_back(std::move(line)); }, std::chrono::seconds(3));
+        ASSERT_TRUE(waitUntil([&] { return lines.size() == 2; }, std::chrono::seconds(20))) << "the run outlived its bound";
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Unexpected response: y"))) << lines[1].toStdString();
+        EXPECT_LT(residentBytes("VmHWM:"), before + 100 * 1024 * 1024) << "the output was held";
+    }
+}
+
 TEST_F(MCPHandshake, WritesTheOneInitializeLineThenEndsInputAndAnswersInTheLanguageOfTheMoment) {
     L10n::shared().setPreference(AppLanguage::zhHans);
     const std::string received = (folder / "received").string();
@@ -112,7 +170,7 @@ TEST_F(MCPHandshake, WritesTheOneInitializeLineThenEndsInputAndAnswersInTheLangu
     const QString path = program("recorder", "#!/bin/sh\ncat > '" + received + "'\nsleep 0.3\n"
                                              "echo '{\"protocolVersion\":\"2024-11-05\",\"serverInfo\":{\"name\":\"tessary-mcp\"}}'\n");
     std::vector<QString> lines;
-    runMCPHandshakeTest(path, &receiver, [&lines](QString line) { lines.push_back(std::move(line)); });
+    runMCPHandshakeTest({.command = path}, &receiver, [&lines](QString line) { lines.push_back(std::move(line)); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], QStringLiteral("正在握手检测…"));
     L10n::shared().setPreference(AppLanguage::ja);
@@ -129,8 +187,8 @@ TEST_F(MCPHandshake, OverlappingPressesRunTheirOwnServersAndTheLastToEndHasTheLa
     const QString quick = program("quick", "#!/bin/sh\ncat >/dev/null\necho quick\n");
     std::vector<QString> lines;
     auto record = [&lines](QString line) { lines.push_back(std::move(line)); };
-    runMCPHandshakeTest(slow, &receiver, record);
-    runMCPHandshakeTest(quick, &receiver, record);
+    runMCPHandshakeTest({.command = slow}, &receiver, record);
+    runMCPHandshakeTest({.command = quick}, &receiver, record);
     ASSERT_TRUE(waitUntil([&] { return lines.size() == 4; }));
     EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("Testing handshake…"), QStringLiteral("Testing handshake…"),
                                            QStringLiteral("Unexpected response: quick\n"),
@@ -139,8 +197,8 @@ TEST_F(MCPHandshake, OverlappingPressesRunTheirOwnServersAndTheLastToEndHasTheLa
 
 TEST_F(MCPHandshake, TheBuiltServerOnAFreshDataDirectorySucceeds) {
     TemporaryDirectory data;
-    ScopedEnvironment storage("TESSARY_STORAGE_DIR", data.path().string());
-    const std::vector<QString> lines = run(QStringLiteral(TESSARY_MCP_PROGRAM));
+    const std::vector<QString> lines =
+        run(mcpServerLaunch(QStringLiteral(TESSARY_MCP_PROGRAM), data.path(), QDir::homePath().toStdString()));
     EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("Testing handshake…"),
                                            QStringLiteral("✓ MCP handshake succeeded (tessary-mcp v4.2.0 ready)")}));
     EXPECT_TRUE(std::filesystem::exists(data / "tessary.sqlite"));
@@ -150,8 +208,7 @@ TEST_F(MCPHandshake, AServerThatCannotOpenItsDatabaseAnswersNothing) {
     TemporaryDirectory data;
     // A folder where the database file should be: the server cannot open it and exits with 1.
     std::filesystem::create_directory(data / "tessary.sqlite");
-    ScopedEnvironment storage("TESSARY_STORAGE_DIR", data.path().string());
-    EXPECT_EQ(run(QStringLiteral(TESSARY_MCP_PROGRAM)),
+    EXPECT_EQ(run(mcpServerLaunch(QStringLiteral(TESSARY_MCP_PROGRAM), data.path(), QDir::homePath().toStdString())),
               (std::vector<QString>{QStringLiteral("Testing handshake…"), QStringLiteral("Unexpected response: ")}));
 }
 

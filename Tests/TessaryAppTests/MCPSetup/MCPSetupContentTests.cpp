@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -51,6 +54,62 @@ TEST(MCPConfigSnippet, EscapesQuotesBackslashesAndControlCharactersAndStaysValid
         EXPECT_EQ((*parsed)["mcpServers"]["tessary"]["command"].get<std::string>(), c.path.toStdString()) << c.name;
         EXPECT_TRUE((*parsed)["mcpServers"]["tessary"]["args"].empty()) << c.name;
     }
+}
+
+// A client passes on HOME and a few more only: the snippet names the data folder whenever HOME
+// alone would find another one, and then stays valid JSON with the folder as written.
+TEST(MCPConfigSnippet, CarriesTheDataFolderWhereHomeAloneFindsAnother) {
+    TemporaryDirectory home;
+    const std::filesystem::path standard = home / ".local" / "share" / "Tessary";
+    const std::string moved = (home / "Mail \"archive\"").string();
+    struct Case {
+        const char* name;
+        std::filesystem::path dataFolder;
+        std::optional<std::string> configuredFolder; // storage-config.json in the standard folder
+        bool carriesFolder;
+    };
+    const Case cases[] = {
+        {"the standard folder", standard, std::nullopt, false},
+        {"the standard folder with a trailing slash", standard.string() + "/", std::nullopt, false},
+        {"XDG_DATA_HOME elsewhere", home / "xdg" / "Tessary", std::nullopt, true},
+        {"moved, and the move recorded where HOME finds it", moved, moved, false},
+        {"moved, recorded elsewhere (TESSARY_STORAGE_DIR, another XDG_DATA_HOME)", moved, std::nullopt, true},
+        {"recorded one way, used another", home / "other", moved, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(standard);
+        if (c.configuredFolder) {
+            std::filesystem::create_directories(standard);
+            std::ofstream(standard / "storage-config.json")
+                << json::writeCompact(Json{{"autoBackupToICloud", false}, {"customDataDirectory", *c.configuredFolder}});
+        }
+        const MCPServerLaunch launch = mcpServerLaunch(QStringLiteral("/opt/Tessary/bin/tessary-mcp"), c.dataFolder, home.path());
+        EXPECT_TRUE(launch.arguments.isEmpty());
+        const std::optional<Json> parsed = json::parse(mcpConfigSnippet(launch).toStdString());
+        ASSERT_TRUE(parsed) << mcpConfigSnippet(launch).toStdString();
+        const Json& server = (*parsed)["mcpServers"]["tessary"];
+        EXPECT_EQ(server["command"], "/opt/Tessary/bin/tessary-mcp");
+        if (c.carriesFolder)
+            EXPECT_EQ(server["env"], Json({{"TESSARY_STORAGE_DIR", c.dataFolder.string()}}));
+        else
+            EXPECT_FALSE(server.contains("env"));
+    }
+    // The form of the lines: "env" after "args", one variable a line.
+    EXPECT_EQ(mcpConfigSnippet(MCPServerLaunch{.command = QStringLiteral("/opt/Tessary/bin/tessary-mcp"),
+                                               .environment = {{QStringLiteral("TESSARY_STORAGE_DIR"), QStringLiteral("/srv/mail")}}})
+                  .toStdString(),
+              "{\n"
+              "  \"mcpServers\": {\n"
+              "    \"tessary\": {\n"
+              "      \"command\": \"/opt/Tessary/bin/tessary-mcp\",\n"
+              "      \"args\": [],\n"
+              "      \"env\": {\n"
+              "        \"TESSARY_STORAGE_DIR\": \"/srv/mail\"\n"
+              "      }\n"
+              "    }\n"
+              "  }\n"
+              "}");
 }
 
 TEST(MCPServerPath, ScreenshotModeShowsTheFixedPathAndOtherwiseTheProgramBesideTheExecutable) {

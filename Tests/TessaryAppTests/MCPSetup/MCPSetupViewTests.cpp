@@ -4,6 +4,9 @@
 // and screenshots in light and dark.
 #include "Localization/L10n.h"
 #include "Platform/Json.h"
+#include "Storage/MailStore.h"
+#include "Storage/StorageLocationManager.h"
+#include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ScreenshotChecks.h"
@@ -100,10 +103,14 @@ TEST_F(MCPSetupPage, TheHeaderCarriesTheButtonsOnlyWhenShownAndCloseOnlyWithADis
 TEST_F(MCPSetupPage, ShowsAndCopiesTheServerBesideTheRunningProgram) {
     MCPSetupView& view = open(false);
     EXPECT_EQ(view.mcpBinaryPath(), QStringLiteral(TESSARY_MCP_PROGRAM));
-    EXPECT_EQ(view.snippetLabel()->text(), mcpConfigSnippet(QStringLiteral(TESSARY_MCP_PROGRAM)));
+    // This suite's data folder is under XDG_DATA_HOME, which a client does not pass on.
+    const MCPServerLaunch launch = mcpServerLaunch(QStringLiteral(TESSARY_MCP_PROGRAM),
+                                                   StorageLocationManager::activeDataDirectory(), QDir::homePath().toStdString());
+    ASSERT_EQ(launch.environment.size(), 1u);
+    EXPECT_EQ(view.snippetLabel()->text(), mcpConfigSnippet(launch));
 
     QTest::mouseClick(view.cardCopyButton(), Qt::LeftButton);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), mcpConfigSnippet(QStringLiteral(TESSARY_MCP_PROGRAM)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), mcpConfigSnippet(launch));
     ASSERT_TRUE(model->presentation().bannerNotice());
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 MCP 配置 JSON 到剪贴板"));
     EXPECT_FALSE(model->presentation().bannerNotice()->isError);
@@ -117,10 +124,12 @@ TEST_F(MCPSetupPage, ShowsAndCopiesTheServerBesideTheRunningProgram) {
 TEST_F(MCPSetupPage, ScreenshotModeShowsTheFixedPathAndTheTestReportsItMissing) {
     ScopedEnvironment snapshot("TESSARY_SNAPSHOT_DIR", std::string());
     MCPSetupView& view = open(true);
-    EXPECT_EQ(view.snippetLabel()->text(), mcpConfigSnippet(QStringLiteral("/opt/Tessary/bin/tessary-mcp")));
+    const MCPServerLaunch launch = mcpServerLaunch(QStringLiteral("/opt/Tessary/bin/tessary-mcp"),
+                                                   StorageLocationManager::activeDataDirectory(), QDir::homePath().toStdString());
+    EXPECT_EQ(view.snippetLabel()->text(), mcpConfigSnippet(launch));
     QTest::mouseClick(view.headerCopyButton(), Qt::LeftButton);
     EXPECT_EQ(view.headerCopyButton()->text(), QStringLiteral("已复制 JSON"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), mcpConfigSnippet(QStringLiteral("/opt/Tessary/bin/tessary-mcp")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), mcpConfigSnippet(launch));
     if (isExecutableProgram(QStringLiteral("/opt/Tessary/bin/tessary-mcp"))) GTEST_SKIP() << "this machine has the fixed path";
     QTest::mouseClick(view.headerTestButton(), Qt::LeftButton);
     ASSERT_TRUE(view.testStatus());
@@ -158,7 +167,17 @@ TEST_F(MCPSetupPage, SwitchingToJapaneseRerendersEveryText) {
     EXPECT_EQ(view.header()->titleLabel()->text(), QStringLiteral("MCP · AI Agent Integration"));
 }
 
-TEST_F(MCPSetupPage, TheOfficialSDKClientStartsTheServerFromTheCopiedSnippet) {
+// The application's data folder is not the one HOME alone finds (this suite sets XDG_DATA_HOME):
+// the copied snippet carries it, so a client that passes on only HOME, LOGNAME, PATH, SHELL, TERM
+// and USER reaches the application's accounts and makes no second, empty store.
+TEST_F(MCPSetupPage, TheOfficialSDKClientStartedFromTheCopiedSnippetListsTheApplicationsAccounts) {
+    const std::filesystem::path dataFolder = StorageLocationManager::activeDataDirectory();
+    ASSERT_NE(dataFolder, mcpHomeOnlyDataDirectory(QDir::homePath().toStdString()));
+    {
+        MailStore store(dataFolder / "tessary.sqlite");
+        store.upsertAccount(makeAccount(1));
+        store.upsertAccount(makeAccount(2));
+    }
     TemporaryDirectory data;
     MCPSetupView& view = open(true);
     QTest::mouseClick(view.headerCopyButton(), Qt::LeftButton);
@@ -166,10 +185,12 @@ TEST_F(MCPSetupPage, TheOfficialSDKClientStartsTheServerFromTheCopiedSnippet) {
     std::ofstream(data / "snippet.json", std::ios::binary) << snippet;
 
     QProcess node;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : mcpClientInheritedVariables)
+        if (system.contains(name)) environment.insert(name, system.value(name));
     environment.insert(QStringLiteral("SDK_DIR"), QString::fromStdString(requireRigValue("mcp-sdk", "SDK_DIR")));
     environment.insert(QStringLiteral("SNIPPET_FILE"), QString::fromStdString((data / "snippet.json").string()));
-    environment.insert(QStringLiteral("TESSARY_STORAGE_DIR"), QString::fromStdString((data / "store").string()));
     node.setProcessEnvironment(environment);
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     node.start(QString::fromStdString(requireRigValue("mcp-sdk", "NODE")), {QStringLiteral(TESSARY_MCP_SNIPPET_CLIENT)});
@@ -181,6 +202,25 @@ TEST_F(MCPSetupPage, TheOfficialSDKClientStartsTheServerFromTheCopiedSnippet) {
     std::vector<std::string> names;
     for (const MCPExposedTool& tool : view.exposedTools()) names.push_back(tool.name.toStdString());
     EXPECT_EQ((*answer)["tools"].get<std::vector<std::string>>(), names);
+    EXPECT_EQ((*answer)["accounts"], Json({makeAccount(1).emailAddress, makeAccount(2).emailAddress}));
+    EXPECT_FALSE(std::filesystem::exists(mcpHomeOnlyDataDirectory(QDir::homePath().toStdString()) / "tessary.sqlite"))
+        << "the client's server made a second store";
+}
+
+// The test starts what the snippet says, not the application: over the application's folder, and
+// so on the store a client would open.
+TEST_F(MCPSetupPage, TheHandshakeStartsTheServerAsTheSnippetSays) {
+    const std::filesystem::path dataFolder = StorageLocationManager::activeDataDirectory();
+    std::filesystem::remove(dataFolder / "tessary.sqlite");
+    MCPSetupView& view = open(false);
+    const std::optional<Json> snippet = json::parse(view.snippetLabel()->text().toStdString());
+    ASSERT_TRUE(snippet);
+    EXPECT_EQ((*snippet)["mcpServers"]["tessary"]["env"], Json({{"TESSARY_STORAGE_DIR", dataFolder.string()}}));
+    QTest::mouseClick(view.cardTestButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view.testStatus() != QStringLiteral("正在握手检测…"); }, 30s));
+    EXPECT_EQ(*view.testStatus(), QStringLiteral("✓ MCP 握手成功（tessary-mcp v4.2.0 就绪）"));
+    EXPECT_TRUE(std::filesystem::exists(dataFolder / "tessary.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(mcpHomeOnlyDataDirectory(QDir::homePath().toStdString())));
 }
 
 TEST_F(MCPSetupPage, ScreenshotsInLightAndDark) {

@@ -190,7 +190,10 @@ std::size_t writtenSize(const std::string& text) {
     return size;
 }
 
-TEST_F(ProtocolTable, AToolTextPastEightMiBIsCutAtACharacterBoundaryAndSaysHowMuchWasLeftOut) {
+// The text of a tool is JSON the client parses: past 8 MiB its longest strings are cut inside it
+// (at a character boundary, each marked with the bytes it lost), so it still parses, within 8 MiB
+// and 9 MiB as the line writes it.
+TEST_F(ProtocolTable, AToolValuePastEightMiBIsCutInsideItsStringsAndStillParses) {
     MailMessage message = storeOneMessage();
     constexpr std::size_t mebibyte = 1024 * 1024;
     auto repeated = [](const std::string& piece, std::size_t bytes) {
@@ -202,20 +205,18 @@ TEST_F(ProtocolTable, AToolTextPastEightMiBIsCutAtACharacterBoundaryAndSaysHowMu
     struct Case {
         std::string name;
         std::string note;
-        // The least the kept part holds: all it may, less one character.
+        // The least the kept part of the note holds.
         std::size_t keptAtLeast;
     };
     const std::vector<Case> cases = {
         // Four-byte characters across the 8 MiB mark.
-        {"emoji", repeated("\xF0\x9F\x98\x80", 9 * mebibyte), 8 * mebibyte - 4},
+        {"emoji", repeated("\xF0\x9F\x98\x80", 9 * mebibyte), 8 * mebibyte - 200},
         // Each backslash is two bytes of the text and four of the line: the line's 9 MiB decide.
-        {"backslashes", repeated("\\", 5 * mebibyte), 9 * mebibyte / 2 - 100},
+        {"backslashes", repeated("\\", 5 * mebibyte), 9 * mebibyte / 4 - 200},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         Json arguments = {{"message_id", message.id}, {"note", testCase.note}};
-        std::string whole = json::writePretty(tessary::Json{
-            {"status", "updated"}, {"message_id", message.id}, {"private_note", testCase.note}});
         std::optional<std::string> line = handler.handleLine(json::writeCompact(tessary::Json{
             {"id", 1}, {"method", "tools/call"}, {"params", {{"name", "set_email_note"}, {"arguments", arguments}}}}));
         ASSERT_TRUE(line);
@@ -224,20 +225,72 @@ TEST_F(ProtocolTable, AToolTextPastEightMiBIsCutAtACharacterBoundaryAndSaysHowMu
         EXPECT_EQ(response["id"], 1);
         EXPECT_EQ(response["result"]["isError"], false);
         std::string text = response["result"]["content"][0]["text"].get<std::string>();
-        std::size_t marker = text.rfind("\n[…内容过长，已截断 ");
+        EXPECT_LE(text.size(), 8 * mebibyte);
+        EXPECT_LE(writtenSize(text), 9 * mebibyte);
+        std::optional<Json> value = json::parse(text);
+        ASSERT_TRUE(value) << text.substr(text.size() - 200);
+        EXPECT_EQ((*value)["status"], "updated");
+        EXPECT_EQ((*value)["message_id"], message.id);
+        std::string note = (*value)["private_note"].get<std::string>();
+        std::size_t marker = note.rfind("\n[…内容过长，已截断 ");
         ASSERT_NE(marker, std::string::npos);
-        std::string kept = text.substr(0, marker);
-        EXPECT_EQ(text.substr(marker), "\n[…内容过长，已截断 " + std::to_string(whole.size() - kept.size()) + " 字节]");
-        EXPECT_EQ(whole.compare(0, kept.size(), kept), 0);
+        std::string kept = note.substr(0, marker);
+        EXPECT_EQ(note.substr(marker), "\n[…内容过长，已截断 " + std::to_string(testCase.note.size() - kept.size()) + " 字节]");
+        EXPECT_EQ(testCase.note.compare(0, kept.size(), kept), 0);
         EXPECT_EQ(text::sanitizedUtf8(kept), kept);
-        EXPECT_LE(kept.size(), 8 * mebibyte);
-        EXPECT_LE(writtenSize(kept), 9 * mebibyte);
         EXPECT_GE(kept.size(), testCase.keptAtLeast);
         // The note itself is stored whole.
         EXPECT_EQ(store.fetchMessageDetail(message.id)->privateNote->size(), testCase.note.size());
     }
     // A text within the limit is left as it is.
     EXPECT_EQ(value("set_email_note", {{"message_id", message.id}, {"note", "short"}})["private_note"], "short");
+}
+
+// After one note of 11 MiB every tool that shows it answers JSON that parses: the reading tool
+// with the note cut inside it, the lists with only its first 16 KiB (read without the rest) and
+// the same mark.
+TEST_F(ProtocolTable, EveryResultParsesAfterAnElevenMiBNote) {
+    MailMessage message = storeOneMessage();
+    message.textBody = "The plan.";
+    message.isBodyLoaded = true; // read here, without a server
+    store.upsertMessage(message);
+    // A lead byte first, so that 16 KiB end inside a four-byte character.
+    std::string note = "a";
+    while (note.size() < 11 * 1024 * 1024)
+        note += "\xF0\x9F\x98\x80";
+    store.setMessageNote(message.id, note);
+    const std::size_t listedKept = 1 + 4 * 4095; // 16,384 bytes less the character they would split
+    const std::string listedNote =
+        note.substr(0, listedKept) + "\n[…内容过长，已截断 " + std::to_string(note.size() - listedKept) + " 字节]";
+    struct Case {
+        const char* tool;
+        JsonValue arguments;
+    };
+    const Case lists[] = {
+        {"list_messages", {{"limit", 50}}},
+        {"list_messages", {{"folder_role", "all"}, {"limit", 50}}},
+        {"search_messages", {{"query", "Plan"}}},
+        {"list_todo_emails", JsonValue::object()},
+    };
+    for (const Case& c : lists) {
+        SCOPED_TRACE(c.tool + c.arguments.dump());
+        ToolOutcome outcome = call(c.tool, c.arguments);
+        ASSERT_FALSE(outcome.isError) << outcome.text;
+        ASSERT_EQ(outcome.value.size(), 1u) << outcome.text.substr(0, 300);
+        EXPECT_EQ(outcome.value[0]["private_note"], listedNote);
+        EXPECT_EQ(outcome.value[0]["subject"], "Plan");
+    }
+    ToolOutcome read = call("read_message", {{"message_id", message.id}});
+    ASSERT_FALSE(read.isError) << read.text.substr(0, 300);
+    ASSERT_TRUE(read.value.is_object()) << read.text.substr(read.text.size() - 300);
+    EXPECT_EQ(read.value["subject"], "Plan");
+    const std::string shown = read.value["private_note"].get<std::string>();
+    EXPECT_EQ(shown.rfind("\n[…内容过长，已截断 "), shown.find("\n[…内容过长，已截断 "));
+    EXPECT_NE(shown.find("\n[…内容过长，已截断 "), std::string::npos);
+    EXPECT_GT(shown.size(), 7u * 1024 * 1024);
+    // A list of notes within the limit shows them whole.
+    store.setMessageNote(message.id, std::string("short note"));
+    EXPECT_EQ(call("list_messages").value[0]["private_note"], "short note");
 }
 
 TEST_F(ProtocolTable, MethodsWorkInAnyOrderWithoutInitialize) {

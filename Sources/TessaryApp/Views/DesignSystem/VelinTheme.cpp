@@ -11,6 +11,7 @@ const ThemeToken VelinTheme::strongHairline{ThemeToken::Source::primary, 0.12};
 const ThemeToken VelinTheme::subtleFill{ThemeToken::Source::primary, 0.04};
 const ThemeToken VelinTheme::hoverFill{ThemeToken::Source::primary, 0.055};
 const ThemeToken VelinTheme::selectedFill{ThemeToken::Source::accent, 0.115};
+const ThemeToken VelinTheme::focusRing{ThemeToken::Source::accent, 0.8};
 
 QColor ThemeToken::resolve(const QPalette& palette) const {
     switch (source) {

@@ -30,6 +30,7 @@ public:
     static const ThemeToken subtleFill;      // resting fill of pills and key caps
     static const ThemeToken hoverFill;       // a control under the pointer
     static const ThemeToken selectedFill;    // the selected row
+    static const ThemeToken focusRing;       // the ring around the control with the keyboard focus
 };
 
 // The platform colours the views name besides the tokens: the label colour in its four

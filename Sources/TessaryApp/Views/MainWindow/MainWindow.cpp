@@ -11,6 +11,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/FocusRing.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -44,6 +45,8 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     m_sidebarWidth = storedPaneWidth(settings, kSidebarWidthKey, kSidebarMinWidth, kSidebarMaxWidth, kSidebarDefaultWidth);
     m_listWidth = storedPaneWidth(settings, kListWidthKey, kListMinWidth, kListMaxWidth, kListDefaultWidth);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The keyboard focus shows in every window of the application from now on.
+    FocusRing::install();
 
     auto* root = new QWidget(this);
     auto* column = new QVBoxLayout(root);

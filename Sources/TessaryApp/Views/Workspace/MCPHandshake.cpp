@@ -54,21 +54,29 @@ QString handshakeLine(ResolvedLanguage language, const HandshakeOutcome& outcome
                       QStringLiteral("応答エラー：") + text);
 }
 
-MCPHandshakeRun::MCPHandshakeRun(const QString& program, QObject* parent, std::chrono::milliseconds bound)
-    : QObject(parent), m_process(new QProcess(this)), m_bound(new QTimer(this)) {
+MCPHandshakeRun::MCPHandshakeRun(const MCPServerLaunch& launch, QObject* parent, std::chrono::milliseconds bound)
+    : QObject(parent), m_process(new QProcess(this)), m_bound(new QTimer(this)), m_boundTime(bound) {
     // Standard error stays the application's: a server's start-up error never reaches the page.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->setProgram(program);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { m_output += m_process->readAllStandardOutput(); });
+    m_process->setProgram(launch.command);
+    m_process->setArguments(launch.arguments);
+    // Not the application's environment: the one a client gives, so the test fails where a
+    // client would (an empty store found with HOME alone).
+    m_process->setProcessEnvironment(mcpClientEnvironment(launch, QProcessEnvironment::systemEnvironment()));
+    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
+        readOutput();
+        // The bound holds even while a flood of output keeps the event loop busy.
+        if (!m_done && m_started.hasExpired(m_boundTime.count())) finish(outcomeSoFar());
+    });
     connect(m_process, &QProcess::started, this, [this] {
         // A server that has already gone makes this write fail; the run goes on to its exit.
         m_process->write(mcpHandshakeRequest, qint64(sizeof(mcpHandshakeRequest) - 1));
         m_process->closeWriteChannel();
     });
     connect(m_process, &QProcess::finished, this, [this] {
-        m_output += m_process->readAllStandardOutput();
+        readOutput();
         // The exit status is not looked at: an answer is an answer.
-        finish(judgeHandshakeOutput(m_output));
+        if (!m_done) finish(judgeHandshakeOutput(m_output));
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish({HandshakeOutcome::LaunchFailure{m_process->errorString()}});
@@ -77,13 +85,27 @@ MCPHandshakeRun::MCPHandshakeRun(const QString& program, QObject* parent, std::c
     // no answer.
     m_bound->setSingleShot(true);
     connect(m_bound, &QTimer::timeout, this, [this] {
-        m_output += m_process->readAllStandardOutput();
-        finish({HandshakeOutcome::UnexpectedResponse{leadingCharacters(decoded(m_output), shownCharacters)}});
+        readOutput();
+        if (!m_done) finish(outcomeSoFar());
     });
     m_bound->start(bound);
+    m_started.start();
     // On the next turn, once the caller has connected to `finished`: a start that fails at once
     // reports synchronously.
     QMetaObject::invokeMethod(m_process, [this] { m_process->start(QIODevice::ReadWrite); }, Qt::QueuedConnection);
+}
+
+HandshakeOutcome MCPHandshakeRun::outcomeSoFar() const {
+    return {HandshakeOutcome::UnexpectedResponse{leadingCharacters(decoded(m_output), shownCharacters)}};
+}
+
+void MCPHandshakeRun::readOutput() {
+    if (m_done) return;
+    // Never more than the limit: past it nothing could change the outcome, so the run ends there
+    // (and a program that floods its output is stopped).
+    const qint64 room = outputLimit - m_output.size();
+    if (room > 0) m_output += m_process->read(room);
+    if (m_output.size() >= outputLimit) finish(judgeHandshakeOutput(m_output));
 }
 
 void MCPHandshakeRun::finish(HandshakeOutcome outcome) {
@@ -99,16 +121,16 @@ void MCPHandshakeRun::finish(HandshakeOutcome outcome) {
     deleteLater();
 }
 
-void runMCPHandshakeTest(const QString& path, QObject* receiver, std::function<void(QString)> status,
+void runMCPHandshakeTest(const MCPServerLaunch& launch, QObject* receiver, std::function<void(QString)> status,
                          std::chrono::milliseconds bound) {
     const L10n& l10n = L10n::shared();
-    if (!isExecutableProgram(path)) {
-        status(handshakeNotFoundLine(l10n.resolvedLanguage(), path));
+    if (!isExecutableProgram(launch.command)) {
+        status(handshakeNotFoundLine(l10n.resolvedLanguage(), launch.command));
         return;
     }
     status(l10n.t(QStringLiteral("正在握手检测…")));
     // Owned by the application: leaving the page neither stops the run nor waits for it.
-    auto* run = new MCPHandshakeRun(path, QCoreApplication::instance(), bound);
+    auto* run = new MCPHandshakeRun(launch, QCoreApplication::instance(), bound);
     QObject::connect(run, &MCPHandshakeRun::finished, receiver, [status = std::move(status)](const HandshakeOutcome& outcome) {
         status(handshakeLine(L10n::shared().resolvedLanguage(), outcome));
     });

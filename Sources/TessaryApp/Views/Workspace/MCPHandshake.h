@@ -1,11 +1,14 @@
-// The MCP page's handshake self-test: tessary-mcp started as an AI client starts it, one
-// "initialize" line written and its input closed, its answer read while it runs. The run ends
-// when the server exits or, for a server that never does, after a fixed bound (killed).
+// The MCP page's handshake self-test: tessary-mcp started as an AI client starts it from the
+// copied snippet (its command, arguments and environment), one "initialize" line written and its
+// input closed, its answer read while it runs. The run ends when the server exits, once the first
+// MiB of its output is read, or after a fixed bound (killed).
 #pragma once
 
 #include "Localization/AppLanguage.h"
+#include "Views/Workspace/MCPSetupContent.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -51,10 +54,14 @@ class MCPHandshakeRun : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds defaultBound{10'000};
+    // What is read of the server's output at most; the answer to "initialize" is a few hundred
+    // bytes, and past this nothing could change the outcome.
+    static constexpr qsizetype outputLimit = 1024 * 1024;
 
-    // Starts `program` on the next turn of the event loop, with no arguments and the application's
-    // environment, working folder and standard error.
-    explicit MCPHandshakeRun(const QString& program, QObject* parent = nullptr,
+    // Starts the launch on the next turn of the event loop: its command and arguments, the
+    // environment a client gives it (mcpClientEnvironment), the application's working folder and
+    // standard error.
+    explicit MCPHandshakeRun(const MCPServerLaunch& launch, QObject* parent = nullptr,
                              std::chrono::milliseconds bound = defaultBound);
 
 signals:
@@ -62,18 +69,22 @@ signals:
 
 private:
     void finish(HandshakeOutcome outcome);
+    void readOutput();
+    HandshakeOutcome outcomeSoFar() const;
 
     QProcess* m_process;
     QTimer* m_bound;
+    QElapsedTimer m_started;
+    std::chrono::milliseconds m_boundTime;
     QByteArray m_output;
     bool m_done = false;
 };
 
-// The self-test of the program at `path`: without an executable file there, the not-found line
-// at once and no process; otherwise the running text, then one result line when the run ends.
-// Each line is in the language in effect when it is written; `status` is not called once
-// `receiver` is gone, while the run itself goes on.
-void runMCPHandshakeTest(const QString& path, QObject* receiver, std::function<void(QString)> status,
+// The self-test of the launch: without an executable file at its command, the not-found line at
+// once and no process; otherwise the running text, then one result line when the run ends. Each
+// line is in the language in effect when it is written; `status` is not called once `receiver` is
+// gone, while the run itself goes on.
+void runMCPHandshakeTest(const MCPServerLaunch& launch, QObject* receiver, std::function<void(QString)> status,
                          std::chrono::milliseconds bound = MCPHandshakeRun::defaultBound);
 
 } // namespace tessary

@@ -3,6 +3,8 @@
 
 #include "Localization/L10n.h"
 #include "Platform/Json.h"
+#include "Platform/Text.h"
+#include "Storage/StorageLocationManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,20 +57,74 @@ bool isExecutableProgram(const QString& path) {
     return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), X_OK) == 0;
 }
 
-QString mcpConfigSnippet(const QString& programPath) {
-    // A JSON string value: quotes, backslashes and control characters escaped, the rest (slashes
-    // and non-ASCII letters too) as written, so an ordinary path is copied character for character.
-    const std::string command = Json(programPath.toStdString()).dump();
-    return QStringLiteral("{\n"
-                          "  \"mcpServers\": {\n"
-                          "    \"tessary\": {\n"
-                          "      \"command\": %1,\n"
-                          "      \"args\": []\n"
-                          "    }\n"
-                          "  }\n"
-                          "}")
-        .arg(QString::fromStdString(command));
+std::filesystem::path mcpHomeOnlyDataDirectory(const std::filesystem::path& home) {
+    const std::filesystem::path folder = home / ".local" / "share" / "Tessary";
+    const TessaryStorageConfig config = StorageLocationManager::loadConfig(folder / "storage-config.json");
+    if (config.customDataDirectory) {
+        const std::string custom = text::trimmed(*config.customDataDirectory);
+        if (!custom.empty()) return custom;
+    }
+    return folder;
 }
+
+namespace {
+
+// Two names of one folder: the same once made absolute, normal and (where they exist) resolved.
+bool sameFolder(const std::filesystem::path& one, const std::filesystem::path& other) {
+    auto resolved = [](const std::filesystem::path& path) {
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+        std::string text = (error ? path : absolute).lexically_normal().string();
+        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        return text;
+    };
+    return resolved(one) == resolved(other);
+}
+
+// A JSON string value: quotes, backslashes and control characters escaped, the rest (slashes and
+// non-ASCII letters too) as written, so an ordinary path is copied character for character.
+QString jsonString(const QString& text) { return QString::fromStdString(Json(text.toStdString()).dump()); }
+
+} // namespace
+
+MCPServerLaunch mcpServerLaunch(const QString& programPath, const std::filesystem::path& dataDirectory,
+                                const std::filesystem::path& home) {
+    MCPServerLaunch launch{.command = programPath};
+    // A client starts the server with HOME and a few more only: without the variable it would
+    // open (and create) another, empty store.
+    if (!sameFolder(dataDirectory, mcpHomeOnlyDataDirectory(home)))
+        launch.environment.emplace_back(QStringLiteral("TESSARY_STORAGE_DIR"), QString::fromStdString(dataDirectory.string()));
+    return launch;
+}
+
+QProcessEnvironment mcpClientEnvironment(const MCPServerLaunch& launch, const QProcessEnvironment& base) {
+    QProcessEnvironment environment;
+    for (const QString& name : mcpClientInheritedVariables)
+        if (base.contains(name)) environment.insert(name, base.value(name));
+    for (const auto& [name, value] : launch.environment) environment.insert(name, value);
+    return environment;
+}
+
+QString mcpConfigSnippet(const MCPServerLaunch& launch) {
+    QStringList arguments;
+    for (const QString& argument : launch.arguments) arguments << jsonString(argument);
+    QString text = QStringLiteral("{\n"
+                                  "  \"mcpServers\": {\n"
+                                  "    \"tessary\": {\n"
+                                  "      \"command\": ") +
+                   jsonString(launch.command) + QStringLiteral(",\n      \"args\": [") + arguments.join(QStringLiteral(", ")) +
+                   QLatin1Char(']');
+    if (!launch.environment.empty()) {
+        text += QStringLiteral(",\n      \"env\": {");
+        for (std::size_t i = 0; i < launch.environment.size(); ++i)
+            text += (i ? QStringLiteral(",\n        ") : QStringLiteral("\n        ")) + jsonString(launch.environment[i].first) +
+                    QStringLiteral(": ") + jsonString(launch.environment[i].second);
+        text += QStringLiteral("\n      }");
+    }
+    return text + QStringLiteral("\n    }\n  }\n}");
+}
+
+QString mcpConfigSnippet(const QString& programPath) { return mcpConfigSnippet(MCPServerLaunch{.command = programPath}); }
 
 std::vector<MCPExposedTool> mcpExposedTools(ResolvedLanguage language) {
     std::vector<MCPExposedTool> tools;

@@ -6,7 +6,10 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
+#include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace tessary {
@@ -23,7 +26,34 @@ QString mcpServerProgramPath();
 // Whether `path` names something the user may execute (access(X_OK)).
 bool isExecutableProgram(const QString& path);
 
-// The eight-line JSON an AI client needs to start the server; no line feed after the last line.
+// How an AI client starts the server, as the copied snippet says it: the command, its (no)
+// arguments and the variables set on top of the few the client passes on of its own.
+struct MCPServerLaunch {
+    QString command;
+    QStringList arguments;
+    std::vector<std::pair<QString, QString>> environment;
+    bool operator==(const MCPServerLaunch&) const = default;
+};
+
+// What an AI client passes on of its own environment: HOME, LOGNAME, PATH, SHELL, TERM and USER.
+inline const QStringList mcpClientInheritedVariables = {QStringLiteral("HOME"), QStringLiteral("LOGNAME"),
+                                                        QStringLiteral("PATH"), QStringLiteral("SHELL"),
+                                                        QStringLiteral("TERM"), QStringLiteral("USER")};
+
+// The data folder a server finds with only HOME set: the folder storage-config.json in
+// `home`/.local/share/Tessary names, else that folder itself.
+std::filesystem::path mcpHomeOnlyDataDirectory(const std::filesystem::path& home);
+// The server at `programPath` over `dataDirectory`: TESSARY_STORAGE_DIR is set whenever a
+// HOME-only environment would find another folder (XDG_DATA_HOME, a moved folder, the variable).
+MCPServerLaunch mcpServerLaunch(const QString& programPath, const std::filesystem::path& dataDirectory,
+                                const std::filesystem::path& home);
+// The environment a client starts the server with: its inherited variables from `base` (those
+// set), then the launch's own.
+QProcessEnvironment mcpClientEnvironment(const MCPServerLaunch& launch, const QProcessEnvironment& base);
+
+// The JSON an AI client needs to start the server: eight lines without environment, with an "env"
+// object after "args" otherwise; no line feed after the last line.
+QString mcpConfigSnippet(const MCPServerLaunch& launch);
 QString mcpConfigSnippet(const QString& programPath);
 
 struct MCPExposedTool {

@@ -6,6 +6,7 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/StorageArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -17,6 +18,7 @@
 #include "Views/Workspace/MCPHandshake.h"
 #include "Views/Workspace/MaterialCard.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -135,6 +137,8 @@ MCPSetupView::MCPSetupView(MailViewModel& viewModel, std::function<void()> dismi
     page->addWidget(scroll, 1);
 
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MCPSetupView::retranslate);
+    // A moved data folder changes the snippet's environment.
+    connect(&m_viewModel.storage(), &StorageArea::changed, this, [this] { m_snippet->setText(mcpConfigSnippet(serverLaunch())); });
     connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MCPSetupView::applyColors);
     retranslate();
     applyColors();
@@ -241,12 +245,17 @@ QString MCPSetupView::mcpBinaryPath() const {
     return mcpServerProgramPath();
 }
 
+MCPServerLaunch MCPSetupView::serverLaunch() const {
+    return mcpServerLaunch(mcpBinaryPath(), m_viewModel.storage().activeStorageDirectory(),
+                           QDir::homePath().toStdString());
+}
+
 std::vector<MCPExposedTool> MCPSetupView::exposedTools() const {
     return mcpExposedTools(L10n::shared().resolvedLanguage());
 }
 
 void MCPSetupView::copyConfig() {
-    m_viewModel.copyToClipboard(mcpConfigSnippet(mcpBinaryPath()), L10n::shared().t(QStringLiteral("MCP 配置 JSON")));
+    m_viewModel.copyToClipboard(mcpConfigSnippet(serverLaunch()), L10n::shared().t(QStringLiteral("MCP 配置 JSON")));
     m_copiedConfig = true;
     refreshCopyButtons();
     // Every copy drops the look 1.8 s after itself; a later copy neither extends nor cancels it.
@@ -257,7 +266,7 @@ void MCPSetupView::copyConfig() {
 }
 
 void MCPSetupView::runQuickMCPHandshakeTest() {
-    runMCPHandshakeTest(mcpBinaryPath(), this, [this](QString status) { setTestStatus(std::move(status)); });
+    runMCPHandshakeTest(serverLaunch(), this, [this](QString status) { setTestStatus(std::move(status)); });
 }
 
 void MCPSetupView::setTestStatus(QString status) {
@@ -285,7 +294,7 @@ void MCPSetupView::retranslate() {
     const std::vector<MCPExposedTool> tools = exposedTools();
     m_countHeading->setText(mcpToolCountHeading(l10n.resolvedLanguage(), int(tools.size())));
     for (qsizetype i = 0; i < m_toolDescriptions.size(); ++i) m_toolDescriptions[i]->setText(tools[size_t(i)].desc);
-    m_snippet->setText(mcpConfigSnippet(mcpBinaryPath()));
+    m_snippet->setText(mcpConfigSnippet(serverLaunch()));
     refreshCopyButtons();
 }
 

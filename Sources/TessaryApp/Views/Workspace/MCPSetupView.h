@@ -31,6 +31,9 @@ public:
 
     // Read anew each time: the page, the copied snippet and the test all use it.
     QString mcpBinaryPath() const;
+    // The server as the snippet starts it, over the application's data folder; the test starts
+    // exactly this.
+    MCPServerLaunch serverLaunch() const;
     std::vector<MCPExposedTool> exposedTools() const;
     void copyConfig();
     // Returns at once; the result arrives in testStatus().
