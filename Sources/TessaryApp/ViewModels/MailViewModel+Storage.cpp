@@ -61,11 +61,6 @@ std::string standardizedPath(const fs::path& path) {
 
 QString fileSizeText(std::int64_t bytes) { return QString::fromStdString(format::fileSize(bytes)); }
 
-QString restoredSuffix() {
-    return L10n::shared().pick(QStringLiteral("；已恢复原来的数据目录"), QStringLiteral("; The previous data folder was restored"),
-                               QStringLiteral("。元のデータフォルダーに戻しました"));
-}
-
 } // namespace
 
 MailViewModel::OpenedDataDirectory MailViewModel::openActiveDataDirectory() {
@@ -169,13 +164,11 @@ QCoro::Task<> MailViewModel::backupNowToICloud(bool silent) {
     if (summary) {
         m_storage->setICloudBackupSummary(summary);
         if (!silent) {
-            m_presentation->showBanner(QStringLiteral("已备份 ") + QString::number(summary->accountCount) +
-                                       QStringLiteral(" 个邮箱账号、") +
-                                       QString::number(summary->messageCount) +
-                                       QStringLiteral(" 封邮件与模板至 iCloud 云盘"));
+            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已备份 %1 个邮箱账号、%2 封邮件与模板至 iCloud 云盘"),
+                                                        summary->accountCount, summary->messageCount));
         }
     } else if (!silent) {
-        m_presentation->showBanner(QStringLiteral("iCloud 备份失败：") + failure, true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("iCloud 备份失败：%1"), failure), true);
     }
     m_storage->setIsBusyStorageOperation(false);
 }
@@ -201,26 +194,13 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
         const std::int64_t reclaimed = result->beforeBytes - result->afterBytes;
         const QString after = fileSizeText(result->afterBytes);
         if (reclaimed < 10241) {
-            m_presentation->showBanner(l10n.pick(
-                QStringLiteral("数据库已完成 WAL 合并与优化（当前 ") + after + QStringLiteral("）"),
-                QStringLiteral("Database WAL checkpointed and optimized (now ") + after + QStringLiteral(")"),
-                QStringLiteral("データベースの WAL 統合と最適化が完了しました（現在 ") + after +
-                    QStringLiteral("）")));
+            m_presentation->showBanner(l10n.t(QStringLiteral("数据库已完成 WAL 合并与优化（当前 %1）"), after));
         } else {
             const QString freed = fileSizeText(reclaimed);
-            m_presentation->showBanner(l10n.pick(QStringLiteral("数据库已压缩优化，释放 ") + freed +
-                                                     QStringLiteral("（当前 ") + after + QStringLiteral("）"),
-                                                 QStringLiteral("Database compacted, reclaimed ") + freed +
-                                                     QStringLiteral(" (now ") + after + QStringLiteral(")"),
-                                                 QStringLiteral("データベースを最適化し ") + freed +
-                                                     QStringLiteral(" を解放しました（現在 ") + after +
-                                                     QStringLiteral("）")));
+            m_presentation->showBanner(l10n.t(QStringLiteral("数据库已压缩优化，释放 %1（当前 %2）"), freed, after));
         }
     } else {
-        m_presentation->showBanner(l10n.pick(QStringLiteral("压缩优化数据库失败：") + failure,
-                             QStringLiteral("Database compaction failed: ") + failure,
-                             QStringLiteral("データベース最適化失敗：") + failure),
-                   true);
+        m_presentation->showBanner(l10n.t(QStringLiteral("压缩优化数据库失败：%1"), failure), true);
     }
     m_storage->setIsBusyStorageOperation(false);
 }
@@ -322,7 +302,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     co_await drainStoreWork();
     if (!self) co_return;
 
-    const QString failurePrefix = QStringLiteral("切换目录失败：");
+    const QString failureRow = QStringLiteral("切换目录失败：%1");
     auto finishWithFailure = [this](const QString& text) {
         m_storeWork.resumeAccepting();
         restartBackgroundLoops();
@@ -347,7 +327,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     if (!self) co_return;
     if (!previousConfig) {
         // The configuration is written last, so the old directory and the open store are untouched.
-        finishWithFailure(failurePrefix + failure);
+        finishWithFailure(L10n::shared().t(failureRow, failure));
         co_return;
     }
 
@@ -365,7 +345,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     if (!opened) {
         const bool restored = co_await reopenPreviousDataDirectory(*previousConfig);
         if (!self) co_return;
-        finishWithFailure(failurePrefix + failure + (restored ? restoredSuffix() : QString()));
+        finishWithFailure(L10n::shared().t(restored ? QStringLiteral("切换目录失败：%1；已恢复原来的数据目录") : failureRow, failure));
         co_return;
     }
 
@@ -415,9 +395,8 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         co_await reloadAll(true);
         if (!self) co_return;
         restartBackgroundLoops();
-        m_presentation->showBanner(QStringLiteral("已从 iCloud 恢复 ") +
-                                   QString::number(summary->accountCount) + QStringLiteral(" 个邮箱账号与 ") +
-                                   QString::number(summary->messageCount) + QStringLiteral(" 封邮件"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("已从 iCloud 恢复 %1 个邮箱账号与 %2 封邮件"),
+                                                    summary->accountCount, summary->messageCount));
         m_storage->setIsBusyStorageOperation(false);
         co_return;
     }
@@ -429,8 +408,9 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     m_storeWork.resumeAccepting();
     restartBackgroundLoops();
     const bool previousDataBack = restored && !summary;
-    m_presentation->showBanner(QStringLiteral("从 iCloud 恢复失败：") + failure +
-                                   (previousDataBack ? restoredSuffix() : QString()),
+    m_presentation->showBanner(L10n::shared().t(previousDataBack ? QStringLiteral("从 iCloud 恢复失败：%1；已恢复原来的数据目录")
+                                                                 : QStringLiteral("从 iCloud 恢复失败：%1"),
+                                                failure),
                                true);
     m_storage->setIsBusyStorageOperation(false);
 }
