@@ -401,8 +401,6 @@ constexpr TranslationRow rows[] = {
     {"收件人：%1", "To: %1", "宛先：%1"},
     {"、", ", ", "、"},
     {"快速回复失败：%1", "Quick reply failed: %1", "クイック返信に失敗しました：%1"},
-    {"%1（内联 %2）", "%1 (%2 inline)", "%1（インライン %2）"},
-    {"…（已截断超长附件编码内容，完整原文请点击右上角导出 .eml）", "… (Long attachment data truncated; export the .eml from the top right for the full source)", "…（長い添付データは省略されています。全文は右上から .eml を書き出してください）"},
     {"已复制图片「%1」", "Copied image \"%1\"", "画像「%1」をコピーしました"},
     {"写信给 %1", "Write to %1", "%1 にメールを書く"},
     {"本地共 %1 封往来邮件", "%1 messages stored locally", "ローカルに %1 件のやり取り"},

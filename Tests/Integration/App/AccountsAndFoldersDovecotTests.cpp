@@ -211,8 +211,10 @@ TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing
     L10n::shared().setPreference(AppLanguage::zhHans);
     ASSERT_EQ(banners.size(), 2u);
     EXPECT_TRUE(banners[1].startsWith(QStringLiteral("Could not create the folder: "))) << banners[1].toStdString();
-    EXPECT_EQ(banners[1].mid(QStringLiteral("Could not create the folder: ").size()),
-              banners[0].mid(QStringLiteral("新建文件夹失败：").size()));
+    // The library's own description (the server's timings in it differ between the two).
+    const QString description = banners[0].mid(QStringLiteral("新建文件夹失败：").size());
+    EXPECT_TRUE(banners[1].contains(description.left(description.indexOf(QStringLiteral("NO"))))) << banners[1].toStdString();
+    EXPECT_TRUE(banners[1].contains(QStringLiteral("ALREADYEXISTS"))) << banners[1].toStdString();
     EXPECT_EQ(model.accountsArea().foldersByAccount(), foldersBefore);
     EXPECT_FALSE(model.accountsArea().folder(MailFolder::identifier(account.id, "Taken")));
 }

@@ -70,6 +70,7 @@ TEST(PrivacyLock, LockingNowIgnoresThePreferenceAndLockingAgainOnlyClearsTheText
 }
 
 TEST(PrivacyLock, UnlockOutcomes) {
+    L10n::shared().setPreference(AppLanguage::zhHans);
     struct Case {
         const char* name;
         Outcome answer;
@@ -122,6 +123,7 @@ TEST(PrivacyLock, EachUnlockAttemptClearsThePreviousFailureFirst) {
 }
 
 TEST(PrivacyLock, SwitchingThePreference) {
+    L10n::shared().setPreference(AppLanguage::zhHans);
     struct Case {
         const char* name;
         bool enabledBefore;

@@ -75,7 +75,7 @@ struct Fixture {
     // A view model with an open store over an empty custom directory.
     void openEmptyStore() {
         ASSERT_TRUE(finish(model->switchStorageDirectory(path("live"), false)));
-        ASSERT_EQ(bannerText(*model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+        ASSERT_EQ(bannerText(*model), L10n::shared().t(QStringLiteral("已切换至新保存目录（未迁移旧数据）")));
     }
 };
 

@@ -41,17 +41,23 @@ constexpr int kCopiedHoldMs = 1500;
 
 qreal symbolSide(qreal textSize) { return QFontMetricsF(SystemSymbol::font(textSize)).height(); }
 
-// The pill's caption in the language in effect: the library names the kind in Chinese before the value.
+// The pill's label in the language in effect: the library writes the kind's Chinese caption, a
+// space and the value ("运单 SF1234"); a label of another form is shown as it is.
 QString shownLabel(const SmartHighlight& highlight) {
-    const QString value = QString::fromStdString(highlight.copyValue);
-    switch (highlight.kind) {
-    case SmartHighlightKind::verificationCode: return L10n::shared().t(QStringLiteral("验证码 %1"), value);
-    case SmartHighlightKind::trackingNumber: return L10n::shared().t(QStringLiteral("运单 %1"), value);
-    case SmartHighlightKind::ticketNumber: return L10n::shared().t(QStringLiteral("工单号 %1"), value);
-    case SmartHighlightKind::receiptNumber: return L10n::shared().t(QStringLiteral("收据号 %1"), value);
-    case SmartHighlightKind::amount: return L10n::shared().t(QStringLiteral("金额 %1"), value);
-    }
-    return QString::fromStdString(highlight.label);
+    const auto row = [&] {
+        switch (highlight.kind) {
+        case SmartHighlightKind::verificationCode: return QStringLiteral("验证码 %1");
+        case SmartHighlightKind::trackingNumber: return QStringLiteral("运单 %1");
+        case SmartHighlightKind::ticketNumber: return QStringLiteral("工单号 %1");
+        case SmartHighlightKind::receiptNumber: return QStringLiteral("收据号 %1");
+        case SmartHighlightKind::amount: return QStringLiteral("金额 %1");
+        }
+        return QString();
+    }();
+    const QString label = QString::fromStdString(highlight.label);
+    const QString caption = row.left(row.size() - 2);
+    if (row.isEmpty() || !label.startsWith(caption)) return label;
+    return L10n::shared().t(row, label.mid(caption.size()));
 }
 
 class PillCopyButton : public QAbstractButton {

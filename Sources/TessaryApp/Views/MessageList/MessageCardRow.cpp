@@ -375,7 +375,7 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     case CardArea::reminderBell:
         return L10n::shared().t(QStringLiteral("已设待办提醒"));
     case CardArea::noteMark:
-        return QStringLiteral("含私人备忘");
+        return L10n::shared().t(QStringLiteral("含私人备忘"));
     case CardArea::hoverEdit:
         return ListText::resumeDraftTip.pick();
     case CardArea::hoverStar:

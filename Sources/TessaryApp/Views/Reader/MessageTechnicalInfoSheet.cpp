@@ -53,8 +53,8 @@ std::vector<TechnicalInfoRow> technicalInfoRows(const MailMessage& message, cons
     qsizetype inlineCount = 0;
     for (const MailAttachment& attachment : message.attachments)
         inlineCount += attachment.isInline ? 1 : 0;
-    rows.emplace_back(QStringLiteral("附件数量"),
-                      L10n::shared().t(QStringLiteral("%1（内联 %2）"), message.attachments.size(), inlineCount));
+    rows.emplace_back(QStringLiteral("附件数量"), QString::number(message.attachments.size()) + QStringLiteral("（内联 ") +
+                                                      QString::number(inlineCount) + QStringLiteral("）"));
     return rows;
 }
 

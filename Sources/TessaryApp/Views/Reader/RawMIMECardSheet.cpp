@@ -33,8 +33,7 @@ QString shownText(std::string_view repaired) {
     const std::string shown = text::graphemePrefix(repaired, kShownCharacters);
     if (shown.size() == repaired.size())
         return QString::fromStdString(shown);
-    return QString::fromStdString(shown) + QStringLiteral("\n\n") +
-           L10n::shared().t(QStringLiteral("…（已截断超长附件编码内容，完整原文请点击右上角导出 .eml）"));
+    return QString::fromStdString(shown) + QStringLiteral("\n\n…（已截断超长附件编码内容，完整原文请点击右上角导出 .eml）");
 }
 
 QCoro::Task<> copyToClipboard(MailViewModel& viewModel, MailMessage message) {
