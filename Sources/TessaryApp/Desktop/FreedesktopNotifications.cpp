@@ -110,8 +110,7 @@ FreedesktopNotifications::newMailContent(const std::vector<MailMessage>& message
     const QString count = QString::number(messages.size());
     QStringList subjects;
     for (std::size_t i = 0; i < messages.size() && i < 3; ++i) subjects << QString::fromStdString(messages[i].subject);
-    const QString received = l10n.pick(QStringLiteral("收到 ") + count + QStringLiteral(" 封新邮件"),
-                                       count + QStringLiteral(" new messages"), count + QStringLiteral(" 件の新着メール"));
+    const QString received = L10n::shared().t(QStringLiteral("收到 %1 封新邮件"), count);
     return Content{
         .title = QStringLiteral("Tessary · ") + accountName,
         .subtitle = received,
@@ -131,9 +130,7 @@ FreedesktopNotifications::Content FreedesktopNotifications::reminderContent(cons
     return Content{
         .title = title,
         .subtitle = message.subject.empty() ? l10n.t(QStringLiteral("（无主题）")) : QString::fromStdString(message.subject),
-        .body = l10n.pick(QStringLiteral("来自 ") + from + QStringLiteral("：") + snippet,
-                          QStringLiteral("From ") + from + QStringLiteral(": ") + snippet,
-                          from + QStringLiteral(" より：") + snippet),
+        .body = L10n::shared().t(QStringLiteral("来自 %1：%2"), from, snippet),
         .messageId = message.id,
         .lockedTitle = title,
     };

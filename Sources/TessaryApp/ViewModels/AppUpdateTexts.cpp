@@ -26,8 +26,7 @@ int percent(double progress) {
 }
 
 QString checkFailed(const QString& description) {
-    return pick(QStringLiteral("检查更新失败：") + description, QStringLiteral("Update check failed: ") + description,
-                QStringLiteral("アップデート確認失敗：") + description);
+    return L10n::shared().t(QStringLiteral("检查更新失败：%1"), description);
 }
 QString checkUnavailable() {
     return pick(QStringLiteral("检查更新失败：服务器暂时不可用"), QStringLiteral("Update check failed: server temporarily unavailable"),
@@ -37,29 +36,19 @@ QString checkFailedTitle() {
     return pick(QStringLiteral("检查更新失败"), QStringLiteral("Update Check Failed"), QStringLiteral("アップデート確認失敗"));
 }
 QString checkReady(const QString& v) {
-    return pick(QStringLiteral("新版本 Tessary v") + v + QStringLiteral(" 已下载就绪，重启即可生效"),
-                QStringLiteral("Tessary v") + v + QStringLiteral(" is ready — restart to update"),
-                QStringLiteral("Tessary v") + v + QStringLiteral(" の準備完了（再起動で更新）"));
+    return L10n::shared().t(QStringLiteral("新版本 Tessary v%1 已下载就绪，重启即可生效"), v);
 }
 QString checkFound(const QString& v) {
-    return pick(QStringLiteral("发现新版本 Tessary v") + v + QStringLiteral("，正在后台静默下载…"),
-                QStringLiteral("Downloading Tessary v") + v + QStringLiteral(" in background…"),
-                QStringLiteral("Tessary v") + v + QStringLiteral(" をバックグラウンドでダウンロード中…"));
+    return L10n::shared().t(QStringLiteral("发现新版本 Tessary v%1，正在后台静默下载…"), v);
 }
 QString upToDate() {
-    return pick(QStringLiteral("当前已是最新版本（v") + current() + QStringLiteral(" Build ") + build() + QStringLiteral("）"),
-                QStringLiteral("Tessary is up to date (v") + current() + QStringLiteral(" Build ") + build() + QStringLiteral(")"),
-                QStringLiteral("最新バージョンです（v") + current() + QStringLiteral(" Build ") + build() + QStringLiteral("）"));
+    return L10n::shared().t(QStringLiteral("当前已是最新版本（v%1 Build %2）"), current(), build());
 }
 QString upToDateTitle() {
     return pick(QStringLiteral("当前已是最新版本"), QStringLiteral("You're Up to Date"), QStringLiteral("最新バージョンです"));
 }
 QString upToDateMessage() {
-    return pick(QStringLiteral("Tessary v") + current() + QStringLiteral("（Build ") + build() + QStringLiteral("）已是最新版本，无需更新。"),
-                QStringLiteral("Tessary v") + current() + QStringLiteral(" (Build ") + build() +
-                    QStringLiteral(") is currently the newest version available."),
-                QStringLiteral("Tessary v") + current() + QStringLiteral("（Build ") + build() +
-                    QStringLiteral("）は最新バージョンです。更新は不要です。"));
+    return L10n::shared().t(QStringLiteral("Tessary v%1（Build %2）已是最新版本，无需更新。"), current(), build());
 }
 
 QString urlRefused() {
@@ -78,13 +67,10 @@ QString downloading(const QString& v, const QString& detail) {
 }
 QString httpStatus(long status) {
     const QString s = QString::number(status);
-    return pick(QStringLiteral("后台下载更新失败（HTTP ") + s + QStringLiteral("），请稍后重试"),
-                QStringLiteral("Update download failed (HTTP ") + s + QStringLiteral(") — try again later"),
-                QStringLiteral("ダウンロードに失敗しました（HTTP ") + s + QStringLiteral("）"));
+    return L10n::shared().t(QStringLiteral("后台下载更新失败（HTTP %1），请稍后重试"), s);
 }
 QString otherFailure(const QString& reason) {
-    return pick(QStringLiteral("后台下载更新失败：") + reason, QStringLiteral("Update download failed: ") + reason,
-                QStringLiteral("ダウンロード失敗：") + reason);
+    return L10n::shared().t(QStringLiteral("后台下载更新失败：%1"), reason);
 }
 QString verifying() {
     return pick(QStringLiteral("正在校验安装包完整性 (SHA-256)…"), QStringLiteral("Verifying package integrity (SHA-256)…"),
@@ -107,9 +93,7 @@ QString signatureFailed() {
                 QStringLiteral("署名検証に失敗したため更新を中止しました"));
 }
 QString stagedReady(const QString& v) {
-    return pick(QStringLiteral("新版本 Tessary v") + v + QStringLiteral(" 已就绪，重启即可生效"),
-                QStringLiteral("Tessary v") + v + QStringLiteral(" is ready — restart to update"),
-                QStringLiteral("Tessary v") + v + QStringLiteral(" の準備完了（再起動で更新）"));
+    return L10n::shared().t(QStringLiteral("新版本 Tessary v%1 已就绪，重启即可生效"), v);
 }
 
 QString stagedMissing() {
@@ -131,8 +115,7 @@ QString applying() {
                 QStringLiteral("アップデートを適用して再起動中…"));
 }
 QString launchFailed(const QString& reason) {
-    return pick(QStringLiteral("启动更新替换脚本失败：") + reason, QStringLiteral("Failed to launch update helper: ") + reason,
-                QStringLiteral("更新スクリプトの起動に失敗：") + reason);
+    return L10n::shared().t(QStringLiteral("启动更新替换脚本失败：%1"), reason);
 }
 QString openedInBrowser() { return L10n::shared().t(QStringLiteral("已在浏览器中打开下载链接")); }
 
@@ -147,15 +130,12 @@ QString noFeed() {
 }
 
 QString bannerAvailable(const QString& v) {
-    return pick(QStringLiteral("发现新版本 Tessary v") + v, QStringLiteral("New version available: Tessary v") + v,
-                QStringLiteral("新バージョン Tessary v") + v + QStringLiteral(" が利用可能"));
+    return L10n::shared().t(QStringLiteral("发现新版本 Tessary v%1"), v);
 }
 // The banner's title while downloading is the status line of the download.
 QString bannerDownloading(const QString& v, const QString& detail) { return downloading(v, detail); }
 QString bannerReady(const QString& v) {
-    return pick(QStringLiteral("Tessary v") + v + QStringLiteral(" 已下载就绪，重启即可生效"),
-                QStringLiteral("Tessary v") + v + QStringLiteral(" ready — restart to update"),
-                QStringLiteral("Tessary v") + v + QStringLiteral(" 準備完了（再起動で適用）"));
+    return L10n::shared().t(QStringLiteral("Tessary v%1 已下载就绪，重启即可生效"), v);
 }
 QString restartToUpdate(const QString& v) {
     return pick(QStringLiteral("立即重启更新 (v") + v + u')', QStringLiteral("Restart to Update (v") + v + u')',

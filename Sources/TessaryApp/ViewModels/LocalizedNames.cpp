@@ -239,4 +239,10 @@ QString localizedTitle(MessageQuickFilter value) {
     return L10n::shared().t(QString::fromUtf8(rawValue(value)));
 }
 
+QString shownFolderName(const MailFolder& folder) {
+    const QString name = QString::fromStdString(folder.displayName);
+    return folder.role != FolderRole::custom && folder.displayName == localizedName(folder.role) ? L10n::shared().t(name)
+                                                                                                 : name;
+}
+
 } // namespace tessary

@@ -3,6 +3,7 @@
 
 #include "Models/AttachmentCategory.h"
 #include "Models/MailAccount.h"
+#include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
 #include "Models/MailRule.h"
 #include "Models/OutgoingMessage.h"
@@ -34,5 +35,8 @@ QString localizedName(MailRuleAction value);
 QString localizedName(AttachmentCategory value);
 QString localizedTitle(MailDateGroup value);
 QString localizedTitle(MessageQuickFilter value);
+// A folder's name as shown: the Chinese name the library gives a role folder (INBOX) in the language
+// in effect, a name the server or the user chose as it is.
+QString shownFolderName(const MailFolder& folder);
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 // owner has authenticated.
 #include "ViewModels/LockArea.h"
 
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -47,8 +48,7 @@ void LockArea::lockNow() {
 QCoro::Task<> LockArea::unlock() {
     QPointer<LockArea> self(this);
     setLockErrorMessage(std::nullopt);
-    // The prompt's reason stays in Chinese whatever the language.
-    const QString reason = QStringLiteral("解锁 Tessary 以查看您的邮件");
+    const QString reason = L10n::shared().t(QStringLiteral("解锁 Tessary 以查看您的邮件"));
     const PrivacyLockService::Outcome outcome = co_await m_owner.desktop().privacyLock->authenticate(reason);
     if (!self) co_return;
     if (outcome.success) {
@@ -63,8 +63,8 @@ QCoro::Task<> LockArea::toggleEnabled() {
     QPointer<LockArea> self(this);
     PreferencesArea& preferences = m_owner.preferences();
     const bool wasEnabled = preferences.isAppLockEnabled();
-    const QString reason = wasEnabled ? QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）")
-                                      : QStringLiteral("开启 Tessary 隐私锁（需要验证身份）");
+    const QString reason = L10n::shared().t(wasEnabled ? QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）")
+                                                       : QStringLiteral("开启 Tessary 隐私锁（需要验证身份）"));
     const PrivacyLockService::Outcome outcome = co_await m_owner.desktop().privacyLock->authenticate(reason);
     if (!self) co_return;
     if (outcome.success) {
@@ -76,7 +76,7 @@ QCoro::Task<> LockArea::toggleEnabled() {
             m_owner.presentation().showBanner(QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"));
         }
     } else if (outcome.failure) {
-        m_owner.presentation().showBanner(QStringLiteral("身份验证未通过：") + *outcome.failure, true);
+        m_owner.presentation().showBanner(L10n::shared().t(QStringLiteral("身份验证未通过：%1"), *outcome.failure), true);
     }
 }
 

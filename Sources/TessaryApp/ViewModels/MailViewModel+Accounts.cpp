@@ -7,6 +7,7 @@
 #include "ViewModels/UserCall.h"
 
 #include "Demo/DemoDataSeeder.h"
+#include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -114,8 +115,8 @@ QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
         } catch (const std::exception&) {
         }
     };
-    const QString failurePrefix = QStringLiteral("删除账号失败：");
-    if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::store)) co_return;
+    const QString failureRow = QStringLiteral("删除账号失败：%1");
+    if (!co_await attemptUserCall(remove, failureRow, CallOwner::store)) co_return;
 
     if (m_navigation->accountFilterId() == account.id) m_navigation->setAccountFilterId(std::nullopt);
     // The account's own view and its folders no longer exist.
@@ -128,7 +129,7 @@ QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
     restartIMAPIdleWatchers();
-    m_presentation->showBanner(QStringLiteral("已移除邮箱账号「") + displayName(account) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已移除邮箱账号「%1」"), displayName(account)));
 }
 
 QCoro::Task<> MailViewModel::loadDemoWorkspace() {
@@ -139,8 +140,8 @@ QCoro::Task<> MailViewModel::loadDemoWorkspace() {
     const auto store = m_store;
 
     auto seed = [store] { DemoDataSeeder::seedDemoAccounts(*store); };
-    const QString failurePrefix = QStringLiteral("演示数据加载失败：");
-    if (!co_await attemptUserCall(seed, failurePrefix, CallOwner::store)) co_return;
+    const QString failureRow = QStringLiteral("演示数据加载失败：%1");
+    if (!co_await attemptUserCall(seed, failureRow, CallOwner::store)) co_return;
 
     m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     m_navigation->setAccountFilterId(std::nullopt);
@@ -157,8 +158,8 @@ QCoro::Task<> MailViewModel::clearDemoWorkspace() {
     const auto store = m_store;
 
     auto remove = [store] { DemoDataSeeder::removeDemoAccounts(*store); };
-    const QString failurePrefix = QStringLiteral("清除演示数据失败：");
-    if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::store)) co_return;
+    const QString failureRow = QStringLiteral("清除演示数据失败：%1");
+    if (!co_await attemptUserCall(remove, failureRow, CallOwner::store)) co_return;
 
     m_navigation->setAccountFilterId(std::nullopt);
     m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));

@@ -4,6 +4,7 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
+#include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
@@ -60,8 +61,7 @@ QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at
     std::vector<ScheduledSendJob> queue = co_await onWorker(work); // a store error reaches the caller
     if (!self) co_return;
     m_workspace->setScheduledSends(std::move(queue));
-    m_presentation->showBanner(QStringLiteral("已设定定时发送（") + MailDateFormatter::fullDateTime(at) +
-                               QStringLiteral("）"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已设定定时发送（%1）"), MailDateFormatter::fullDateTime(at)));
 }
 
 QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
@@ -76,13 +76,13 @@ QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
         };
         queue = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("取消定时发送失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("取消定时发送失败：%1"), failureText(error)), true);
         co_return;
     }
     if (!self) co_return;
     m_workspace->setScheduledSends(std::move(queue));
     m_presentation->showBanner(QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
-    reopenComposeFromDraft(job.draft, job.existingDraftId, QStringLiteral("已取消定时发送 · 编辑"));
+    reopenComposeFromDraft(job.draft, job.existingDraftId, L10n::shared().t(QStringLiteral("已取消定时发送 · 编辑")));
 }
 
 QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
@@ -99,7 +99,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
         if (!self) co_return;
         m_workspace->setScheduledSends(std::move(queue));
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("发送失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), failureText(error)), true);
         co_return; // nothing sent; the job stays queued
     }
     try {
@@ -112,7 +112,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
     }
     if (!self) co_return;
     if (failure) {
-        m_presentation->showBanner(QStringLiteral("发送失败：") + *failure, true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), *failure), true);
         co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
         co_return;
     }
@@ -191,8 +191,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             }
             if (!self) co_return;
             if (failure) {
-                m_presentation->showBanner(QStringLiteral("定时邮件「") + qs(job.subject) +
-                                               QStringLiteral("」发送失败：") + *failure,
+                m_presentation->showBanner(L10n::shared().t(QStringLiteral("定时邮件「%1」发送失败：%2"), qs(job.subject), *failure),
                                            true);
                 co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
             } else {
@@ -245,9 +244,8 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             co_await refreshSidebarCountsOnly();
             if (!self) co_return;
             m_presentation->showBanner(announced.size() == 1
-                           ? QStringLiteral("待办提醒：「") + qs(announced.front().subject) + QStringLiteral("」已到设定时间")
-                           : QStringLiteral("待办提醒：有 ") + QString::number(announced.size()) +
-                                 QStringLiteral(" 封邮件已到设定时间"));
+                           ? L10n::shared().t(QStringLiteral("待办提醒：「%1」已到设定时间"), qs(announced.front().subject))
+                           : L10n::shared().t(QStringLiteral("待办提醒：有 %1 封邮件已到设定时间"), announced.size()));
         }
     }
 }

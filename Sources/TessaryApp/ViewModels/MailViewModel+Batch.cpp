@@ -71,7 +71,7 @@ QCoro::Task<> MailViewModel::batchFlagChecked(StoredFlag flag, bool value) {
             else
                 store->batchSetMessagesStarred(ids, value);
         },
-        .failurePrefix = QStringLiteral("批量操作失败："),
+        .failureRow = QStringLiteral("批量操作失败：%1"),
         .patchRows = [this, ids, flag, value] {
             applyStoredFlag(ids, flag, value, FlagReach::changedMessages);
             m_list->setCheckedMessageIds({});
@@ -79,10 +79,11 @@ QCoro::Task<> MailViewModel::batchFlagChecked(StoredFlag flag, bool value) {
             rebuildMessageDerivedCaches();
         },
         .follow = [this] { return refreshSidebarCountsOnly(); },
-        .banner = read ? QStringLiteral("已将选中的 ") + count + QStringLiteral(" 封邮件标为") +
-                             (value ? QStringLiteral("已读") : QStringLiteral("未读"))
-                       : QStringLiteral("已将选中的 ") + count + QStringLiteral(" 封邮件") +
-                             (value ? QStringLiteral("添加星标") : QStringLiteral("取消星标")),
+        .banner = L10n::shared().t(read ? (value ? QStringLiteral("已将选中的 %1 封邮件标为已读")
+                                                 : QStringLiteral("已将选中的 %1 封邮件标为未读"))
+                                        : (value ? QStringLiteral("已将选中的 %1 封邮件添加星标")
+                                                 : QStringLiteral("已将选中的 %1 封邮件取消星标")),
+                                   count),
         .push = [engine = m_engine, targets, read, value, maps] {
             if (read)
                 engine->pushRemoteBatchRead(targets, value, maps.accountsById, maps.foldersById);
@@ -95,13 +96,13 @@ QCoro::Task<> MailViewModel::batchFlagChecked(StoredFlag flag, bool value) {
 
 // Every unread row, or every unread message of an account: read in the store, the rows, the counts
 // and the server.
-QCoro::Task<> MailViewModel::markRead(std::vector<MailMessage> targets, FlagReach reach, QString failurePrefix,
+QCoro::Task<> MailViewModel::markRead(std::vector<MailMessage> targets, FlagReach reach, QString failureRow,
                                       QString banner) {
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     const std::vector<std::string> ids = idsOf(targets);
     LocalChange change{
         .write = [store = m_store, ids] { store->batchSetMessagesRead(ids, true); },
-        .failurePrefix = std::move(failurePrefix),
+        .failureRow = std::move(failureRow),
         .patchRows = [this, ids, reach] {
             applyStoredFlag(ids, StoredFlag::read, true, reach);
             rebuildMessageDerivedCaches();
@@ -129,12 +130,9 @@ QCoro::Task<> MailViewModel::markAllVisibleUnreadAsRead() {
         co_return;
     }
     const QString n = QString::number(targets.size());
-    QString banner = l10n.pick(QStringLiteral("已将 ") + n + QStringLiteral(" 封未读邮件全部标为已读"),
-                               QStringLiteral("Marked ") + n + QStringLiteral(" messages as read"),
-                               n + QStringLiteral(" 件を既読にしました"));
-    QString failurePrefix = l10n.pick(QStringLiteral("批量已读失败："), QStringLiteral("Failed to mark read: "),
-                                      QStringLiteral("既読設定に失敗："));
-    co_await markRead(std::move(targets), FlagReach::everyRowAndOpenMessage, std::move(failurePrefix), std::move(banner));
+    QString banner = l10n.t(QStringLiteral("已将 %1 封未读邮件全部标为已读"), n);
+    QString failureRow = QStringLiteral("批量已读失败：%1");
+    co_await markRead(std::move(targets), FlagReach::everyRowAndOpenMessage, std::move(failureRow), std::move(banner));
 }
 
 QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
@@ -143,7 +141,7 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
     if (!storeWork) co_return;
     QPointer<MailViewModel> self(this);
     const QString name = QString::fromStdString(account.displayName);
-    const QString failurePrefix = QStringLiteral("操作失败：");
+    const QString failureRow = QStringLiteral("操作失败：%1");
     std::vector<MailMessage> targets;
     try {
         MailStore::MessageQuery query;
@@ -154,17 +152,16 @@ QCoro::Task<> MailViewModel::markAccountAllRead(MailAccount account) {
         auto work = [store = m_store, query] { return store->fetchMessages(query); };
         targets = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(failurePrefix + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(failureRow, failureText(error)), true);
         co_return;
     }
     if (!self) co_return;
     if (targets.empty()) {
-        m_presentation->showBanner(QStringLiteral("「") + name + QStringLiteral("」没有未读邮件"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("「%1」没有未读邮件"), name));
         co_return;
     }
-    QString banner = QStringLiteral("已将「") + name + QStringLiteral("」的 ") + QString::number(targets.size()) +
-                     QStringLiteral(" 封未读邮件标为已读");
-    co_await markRead(std::move(targets), FlagReach::changedMessages, failurePrefix, std::move(banner));
+    QString banner = L10n::shared().t(QStringLiteral("已将「%1」的 %2 封未读邮件标为已读"), name, targets.size());
+    co_await markRead(std::move(targets), FlagReach::changedMessages, failureRow, std::move(banner));
 }
 
 QCoro::Task<> MailViewModel::batchDeleteChecked() {
@@ -181,14 +178,14 @@ QCoro::Task<> MailViewModel::batchDeleteChecked() {
     const AccountsAndFolders maps = accountsAndFoldersMaps();
     LocalChange change{
         .write = [store = m_store, ids] { store->batchDeleteMessages(ids); },
-        .failurePrefix = QStringLiteral("批量删除失败："),
+        .failureRow = QStringLiteral("批量删除失败：%1"),
         .patchRows =
             [this] {
                 m_list->setCheckedMessageIds({});
                 m_list->setIsSelectionMode(false);
             },
         .removal = LocalRemoval{{UndoableAction::Kind::deleted, std::move(snapshots)}, idSet, nextMessageIdAfterRemoving(idSet)},
-        .banner = QStringLiteral("已批量删除 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件"),
+        .banner = L10n::shared().t(QStringLiteral("已批量删除 %1 封邮件"), targets.size()),
         .push = [engine = m_engine, targets, maps] {
             engine->pushRemoteBatchDelete(targets, maps.accountsById, maps.foldersById);
         },
@@ -215,14 +212,14 @@ QCoro::Task<> MailViewModel::batchArchiveChecked() {
         .write = [engine = m_engine, targets, accounts = maps.accountsById, archives] {
             *archives = engine->commitLocalBatchArchive(targets, accounts);
         },
-        .failurePrefix = QStringLiteral("批量归档失败："),
+        .failureRow = QStringLiteral("批量归档失败：%1"),
         .patchRows =
             [this] {
                 m_list->setCheckedMessageIds({});
                 m_list->setIsSelectionMode(false);
             },
         .removal = LocalRemoval{{UndoableAction::Kind::archived, std::move(snapshots)}, idSet, next},
-        .banner = QStringLiteral("已归档选中的 ") + QString::number(targets.size()) + QStringLiteral(" 封邮件"),
+        .banner = L10n::shared().t(QStringLiteral("已归档选中的 %1 封邮件"), targets.size()),
         .push = [engine = m_engine, targets, maps, archives] {
             engine->pushRemoteBatchArchive(targets, maps.accountsById, maps.foldersById, *archives);
         },

@@ -3,6 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 
+#include "Localization/L10n.h"
 #include "MIME/MIMEBuilder.h"
 #include "Platform/FileNames.h"
 #include "Platform/Files.h"
@@ -105,7 +106,7 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         if (!self) co_return;
         m_workspace->setRules(std::move(rules));
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("加入黑名单失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("加入黑名单失败：%1"), failureText(error)), true);
         co_return;
     }
     if (target) {
@@ -114,8 +115,8 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         co_await deleteMessage(message);
     }
     if (!self) co_return;
-    m_presentation->showBanner(QStringLiteral("已将「") + QString::fromStdString(label) +
-                               QStringLiteral("」加入拒收黑名单，后续新邮件将自动拦截"));
+    const QString blocked = isDomain ? L10n::shared().t(QStringLiteral("域名 %1"), keyword) : QString::fromStdString(keyword);
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已将「%1」加入拒收黑名单，后续新邮件将自动拦截"), blocked));
 }
 
 void MailViewModel::exportMessageToEML(const MailMessage& message) {
@@ -130,12 +131,10 @@ void MailViewModel::exportMessageToEML(const MailMessage& message) {
             files::atomicWrite(std::filesystem::path(location->toStdString()), bytes);
         } catch (const std::exception& error) {
             // The file calls fail with std::system_error, not one of the library's errors.
-            self->m_presentation->showBanner(
-                QStringLiteral("导出 .eml 失败：") + QString::fromUtf8(error.what()), true);
+            self->m_presentation->showBanner(L10n::shared().t(QStringLiteral("导出 .eml 失败：%1"), QString::fromUtf8(error.what())), true);
             co_return;
         }
-        self->m_presentation->showBanner(QStringLiteral("已导出标准邮件文件「") + fileNameOf(*location) +
-                                         QStringLiteral("」"));
+        self->m_presentation->showBanner(L10n::shared().t(QStringLiteral("已导出标准邮件文件「%1」"), fileNameOf(*location)));
     }(this, message);
 }
 
@@ -172,9 +171,11 @@ void MailViewModel::batchExportCheckedToEML() {
         if (!self) co_return;
         self->m_list->setCheckedMessageIds({});
         self->m_list->setIsSelectionMode(false);
-        QString banner = QStringLiteral("已批量导出 ") + QString::number(exported) + QStringLiteral(" 封 .eml 邮件至「") +
-                         fileNameOf(folder) + QStringLiteral("」");
-        if (!failure.isEmpty()) banner += QStringLiteral("；导出 .eml 失败：") + failure;
+        const QString banner =
+            failure.isEmpty()
+                ? L10n::shared().t(QStringLiteral("已批量导出 %1 封 .eml 邮件至「%2」"), exported, fileNameOf(folder))
+                : L10n::shared().t(QStringLiteral("已批量导出 %1 封 .eml 邮件至「%2」；导出 .eml 失败：%3"), exported,
+                                   fileNameOf(folder), failure);
         self->m_presentation->showBanner(banner, !failure.isEmpty());
     }(this, std::move(chosen), *folder);
 }

@@ -102,9 +102,7 @@ ComposeContext MailViewModel::replyContext(const MailMessage& message, bool repl
     context.quotedInlineAttachments = QuotedEmailHTMLBuilder::extractInlineAttachments(message);
     context.initialBody = qs(text::trimmed(prefillText.toStdString()));
     const QString sender = senderLabel(message), subject = qs(message.subject);
-    context.quotedSummaryTitle = l10n.pick(QStringLiteral("回复原邮件：") + sender + QStringLiteral(" · ") + subject,
-                                           QStringLiteral("Replying to ") + sender + QStringLiteral(" · ") + subject,
-                                           QStringLiteral("返信元：") + sender + QStringLiteral(" · ") + subject);
+    context.quotedSummaryTitle = L10n::shared().t(QStringLiteral("回复原邮件：%1 · %2"), sender, subject);
     context.inReplyTo = message.messageIdHeader;
     std::vector<std::string> references;
     if (message.references) references.push_back(*message.references);
@@ -128,9 +126,7 @@ ComposeContext MailViewModel::forwardContext(const MailMessage& message) const {
     context.quotedInlineAttachments = QuotedEmailHTMLBuilder::extractInlineAttachments(message);
     context.initialAttachments = QuotedEmailHTMLBuilder::extractRegularAttachments(message);
     const QString sender = senderLabel(message), subject = qs(message.subject);
-    context.quotedSummaryTitle = l10n.pick(QStringLiteral("转发原邮件：") + sender + QStringLiteral(" · ") + subject,
-                                           QStringLiteral("Forwarding ") + sender + QStringLiteral(" · ") + subject,
-                                           QStringLiteral("転送元：") + sender + QStringLiteral(" · ") + subject);
+    context.quotedSummaryTitle = L10n::shared().t(QStringLiteral("转发原邮件：%1 · %2"), sender, subject);
     return context;
 }
 
@@ -174,7 +170,7 @@ ComposeContext MailViewModel::templateContext(const MailTemplate& mailTemplate) 
 
 ComposeContext MailViewModel::contactsContext(const std::vector<MailContact>& contacts, bool sendIndividually) const {
     const bool individually = sendIndividually && contacts.size() > 1;
-    ComposeContext context = blankContext(individually ? QStringLiteral("分别发送（群发单显）") : QStringLiteral("新建邮件"));
+    ComposeContext context = blankContext(L10n::shared().t(individually ? QStringLiteral("分别发送（群发单显）") : QStringLiteral("新建邮件")));
     context.defaultAccountId = defaultAccountByFilter();
     std::vector<EmailAddress> addresses;
     for (const MailContact& contact : contacts) {

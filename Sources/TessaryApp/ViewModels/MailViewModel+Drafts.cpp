@@ -3,6 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 
+#include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
@@ -25,8 +26,7 @@ QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optiona
     auto storeWork = beginStoreWork();
     const auto sender = m_engine && storeWork ? m_accountsArea->account(message.fromAccountId) : std::nullopt;
     if (!sender) {
-        m_presentation->showBanner(
-            QStringLiteral("保存草稿失败：") + failureText(HandOffError::noSendingAccount()), true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("保存草稿失败：%1"), failureText(HandOffError::noSendingAccount())), true);
         co_return false;
     }
     QPointer<MailViewModel> self(this);
@@ -37,13 +37,13 @@ QCoro::Task<bool> MailViewModel::saveDraft(OutgoingMessage message, std::optiona
         };
         co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("保存草稿失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("保存草稿失败：%1"), failureText(error)), true);
         co_return false;
     }
     if (!self) co_return true;
     co_await reloadAll(true);
     if (!self) co_return true;
-    m_presentation->showBanner(QStringLiteral("草稿已保存至「") + qs(sender->displayName) + QStringLiteral("」草稿箱"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("草稿已保存至「%1」草稿箱"), qs(sender->displayName)));
     co_return true;
 }
 
@@ -100,14 +100,14 @@ QCoro::Task<> MailViewModel::saveSignature(MailSignature signature) {
         };
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("保存签名档失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("保存签名档失败：%1"), failureText(error)), true);
         co_return;
     }
     if (!self) co_return;
     SignaturesByAccount all = m_workspace->signaturesByAccount();
     all[signature.accountId] = std::move(refetched);
     m_workspace->setSignaturesByAccount(std::move(all));
-    m_presentation->showBanner(QStringLiteral("已保存签名档「") + qs(signature.name) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已保存签名档「%1」"), qs(signature.name)));
 }
 
 QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
@@ -122,14 +122,14 @@ QCoro::Task<> MailViewModel::deleteSignature(MailSignature signature) {
         };
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("删除签名档失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("删除签名档失败：%1"), failureText(error)), true);
         co_return;
     }
     if (!self) co_return;
     SignaturesByAccount all = m_workspace->signaturesByAccount();
     all[signature.accountId] = std::move(refetched);
     m_workspace->setSignaturesByAccount(std::move(all));
-    m_presentation->showBanner(QStringLiteral("已删除签名档「") + qs(signature.name) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已删除签名档「%1」"), qs(signature.name)));
 }
 
 QCoro::Task<bool> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
@@ -145,12 +145,12 @@ QCoro::Task<bool> MailViewModel::saveTemplate(MailTemplate mailTemplate) {
         };
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("保存模板失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("保存模板失败：%1"), failureText(error)), true);
         co_return false;
     }
     if (!self) co_return false;
     m_workspace->setTemplates(std::move(refetched));
-    m_presentation->showBanner(QStringLiteral("已保存模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已保存模板「%1」"), qs(mailTemplate.name)));
     co_return true;
 }
 
@@ -166,12 +166,12 @@ QCoro::Task<> MailViewModel::deleteTemplate(MailTemplate mailTemplate) {
         };
         refetched = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("删除模板失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("删除模板失败：%1"), failureText(error)), true);
         co_return;
     }
     if (!self) co_return;
     m_workspace->setTemplates(std::move(refetched));
-    m_presentation->showBanner(QStringLiteral("已删除模板「") + qs(mailTemplate.name) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已删除模板「%1」"), qs(mailTemplate.name)));
 }
 
 } // namespace tessary

@@ -4,10 +4,12 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 
+#include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
@@ -90,13 +92,10 @@ QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropT
         ++acted;
     }
     if (target.kind == Kind::starred && acted > 0) {
-        m_presentation->showBanner(QStringLiteral("已为 ") + QString::number(acted) +
-                                   QStringLiteral(" 封邮件添加星标"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("已为 %1 封邮件添加星标"), acted));
     } else if (target.kind == Kind::folder) {
         if (acted > 0) {
-            m_presentation->showBanner(
-                QStringLiteral("已将 ") + QString::number(acted) + QStringLiteral(" 封邮件移动至「") +
-                QString::fromStdString(target.folder->displayName) + QStringLiteral("」"));
+            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已将 %1 封邮件移动至「%2」"), acted, shownFolderName(*target.folder)));
         } else if (refused > 0) {
             m_presentation->showBanner(QStringLiteral("暂不支持跨不同邮箱账号拖拽移动文件夹"), true);
         }
@@ -124,12 +123,10 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         co_await reloadAll(false);
         if (!self) co_return;
         if (failure) {
-            m_presentation->showBanner(QStringLiteral("清空失败：") + *failure, true);
+            m_presentation->showBanner(L10n::shared().t(QStringLiteral("清空失败：%1"), *failure), true);
             co_return;
         }
-        m_presentation->showBanner(QStringLiteral("已清空「") + QString::fromStdString(owner->displayName) +
-                                   QStringLiteral(" · ") + QString::fromStdString(folder->displayName) +
-                                   QStringLiteral("」"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("已清空「%1 · %2」"), QString::fromStdString(owner->displayName), shownFolderName(*folder)));
         co_return;
     }
     std::vector<std::pair<MailFolder, MailAccount>> trashFolders;
@@ -154,7 +151,7 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
     co_await reloadAll(false);
     if (!self) co_return;
     if (failure) {
-        m_presentation->showBanner(QStringLiteral("清空失败：") + *failure, true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("清空失败：%1"), *failure), true);
         co_return;
     }
     m_presentation->showBanner(trashFolders.empty() ? QStringLiteral("废纸篓为空") : QStringLiteral("已清空全部废纸篓"));

@@ -5,6 +5,7 @@
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/UserCall.h"
 
+#include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
@@ -47,14 +48,13 @@ QCoro::Task<> MailViewModel::createCustomFolder(QString name, MailAccount accoun
     auto create = [engine, account, folderName = trimmed.toStdString()] {
         return engine->createFolder(folderName, account);
     };
-    const QString failurePrefix = QStringLiteral("新建文件夹失败：");
-    std::optional<MailFolder> created = co_await attemptUserCall(create, failurePrefix, CallOwner::engine);
+    const QString failureRow = QStringLiteral("新建文件夹失败：%1");
+    std::optional<MailFolder> created = co_await attemptUserCall(create, failureRow, CallOwner::engine);
     if (!created) co_return;
 
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
-    m_presentation->showBanner(QStringLiteral("已在「") + text(account.displayName) + QStringLiteral("」新建文件夹「") +
-               text(created->displayName) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已在「%1」新建文件夹「%2」"), text(account.displayName), text(created->displayName)));
 }
 
 QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount account) {
@@ -65,13 +65,13 @@ QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount a
     const auto engine = m_engine;
 
     auto remove = [engine, folder, account] { engine->deleteFolder(folder, account); };
-    const QString failurePrefix = QStringLiteral("删除文件夹失败：");
-    if (!co_await attemptUserCall(remove, failurePrefix, CallOwner::engine)) co_return;
+    const QString failureRow = QStringLiteral("删除文件夹失败：%1");
+    if (!co_await attemptUserCall(remove, failureRow, CallOwner::engine)) co_return;
 
     if (m_navigation->selection() == SidebarSelection::folder(folder.id)) m_navigation->setSelection(SidebarSelection::account(account.id));
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
-    m_presentation->showBanner(QStringLiteral("已删除文件夹「") + text(folder.displayName) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已删除文件夹「%1」"), text(folder.displayName)));
 }
 
 QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newName, MailAccount account) {
@@ -86,8 +86,8 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
     auto rename = [engine, folder, account, folderName = trimmed.toStdString()] {
         return engine->renameFolder(folder, folderName, account);
     };
-    const QString failurePrefix = QStringLiteral("重命名文件夹失败：");
-    std::optional<MailFolder> renamed = co_await attemptUserCall(rename, failurePrefix, CallOwner::engine);
+    const QString failureRow = QStringLiteral("重命名文件夹失败：%1");
+    std::optional<MailFolder> renamed = co_await attemptUserCall(rename, failureRow, CallOwner::engine);
     if (!renamed) co_return;
 
     // Ids follow the IMAP names, of the folder and of the folders under it, and a message's id
@@ -128,15 +128,14 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
     }
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
-    m_presentation->showBanner(QStringLiteral("已将文件夹重命名为「") + text(renamed->displayName) +
-                               QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已将文件夹重命名为「%1」"), text(renamed->displayName)));
 }
 
 // ---- Rules -----------------------------------------------------------------------------------
 
 // A write that succeeds but whose re-read fails still reports the failure: the list would not show
 // the change.
-QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString failurePrefix) {
+QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString failureRow) {
     auto storeWork = beginStoreWork();
     if (!storeWork) co_return false;
     QPointer<MailViewModel> self(this);
@@ -148,7 +147,7 @@ QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString
             store->upsertRule(rule);
         return store->fetchRules();
     };
-    std::optional<std::vector<MailRule>> rules = co_await attemptUserCall(write, failurePrefix, CallOwner::store);
+    std::optional<std::vector<MailRule>> rules = co_await attemptUserCall(write, failureRow, CallOwner::store);
     if (!rules) co_return false;
     m_workspace->setRules(std::move(*rules));
     co_return true;
@@ -157,27 +156,27 @@ QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString
 QCoro::Task<bool> MailViewModel::saveRule(MailRule rule) {
     if (!m_store) co_return false;
     QPointer<MailViewModel> self(this);
-    const QString failurePrefix = QStringLiteral("保存规则失败：");
-    const bool saved = co_await changeRules(rule, false, failurePrefix);
+    const QString failureRow = QStringLiteral("保存规则失败：%1");
+    const bool saved = co_await changeRules(rule, false, failureRow);
     if (!self || !saved) co_return false;
-    m_presentation->showBanner(QStringLiteral("已保存自动规则「") + text(rule.name) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已保存自动规则「%1」"), text(rule.name)));
     co_return true;
 }
 
 QCoro::Task<> MailViewModel::toggleRule(MailRule rule) {
     if (!m_store) co_return;
     rule.isEnabled = !rule.isEnabled;
-    const QString failurePrefix = QStringLiteral("更新规则失败：");
-    co_await changeRules(rule, false, failurePrefix);
+    const QString failureRow = QStringLiteral("更新规则失败：%1");
+    co_await changeRules(rule, false, failureRow);
 }
 
 QCoro::Task<> MailViewModel::deleteRule(MailRule rule) {
     if (!m_store) co_return;
     QPointer<MailViewModel> self(this);
-    const QString failurePrefix = QStringLiteral("删除规则失败：");
-    const bool deleted = co_await changeRules(rule, true, failurePrefix);
+    const QString failureRow = QStringLiteral("删除规则失败：%1");
+    const bool deleted = co_await changeRules(rule, true, failureRow);
     if (!self || !deleted) co_return;
-    m_presentation->showBanner(QStringLiteral("已删除规则「") + text(rule.name) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已删除规则「%1」"), text(rule.name)));
 }
 
 QCoro::Task<> MailViewModel::runRulesNow() {
@@ -190,8 +189,8 @@ QCoro::Task<> MailViewModel::runRulesNow() {
     auto run = [engine, rules = m_workspace->rules(), accounts = m_accountsArea->accounts()] {
         return engine->runRulesNow(rules, accounts);
     };
-    const QString failurePrefix = QStringLiteral("执行规则失败：");
-    const std::optional<int> total = co_await attemptUserCall(run, failurePrefix, CallOwner::engine);
+    const QString failureRow = QStringLiteral("执行规则失败：%1");
+    const std::optional<int> total = co_await attemptUserCall(run, failureRow, CallOwner::engine);
     if (!total) co_return;
 
     co_await reloadAll(false);
@@ -199,8 +198,7 @@ QCoro::Task<> MailViewModel::runRulesNow() {
     if (*total < 1)
         m_presentation->showBanner(QStringLiteral("当前收件箱暂无匹配规则的邮件"));
     else
-        m_presentation->showBanner(QStringLiteral("规则执行完成，共处理 ") + QString::number(*total) +
-                                   QStringLiteral(" 封匹配邮件"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("规则执行完成，共处理 %1 封匹配邮件"), *total));
 }
 
 QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
@@ -228,8 +226,8 @@ QCoro::Task<bool> MailViewModel::saveContact(MailContact contact) {
         store->upsertContact(contact);
         return store->fetchContacts();
     };
-    const QString failurePrefix = QStringLiteral("保存联系人失败：");
-    std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(write, failurePrefix, CallOwner::store);
+    const QString failureRow = QStringLiteral("保存联系人失败：%1");
+    std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(write, failureRow, CallOwner::store);
     if (!stored) co_return false;
     m_workspace->setContacts(std::move(*stored));
 
@@ -242,7 +240,7 @@ QCoro::Task<bool> MailViewModel::saveContact(MailContact contact) {
         recent.insert(recent.begin(), contact.asEmailAddress());
         m_workspace->setRecentContacts(std::move(recent));
     }
-    m_presentation->showBanner(QStringLiteral("已保存联系人「") + contactLabel(contact) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已保存联系人「%1」"), contactLabel(contact)));
     co_return true;
 }
 
@@ -257,11 +255,11 @@ QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {
         store->deleteContact(id);
         return store->fetchContacts();
     };
-    const QString failurePrefix = QStringLiteral("删除联系人失败：");
-    std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(remove, failurePrefix, CallOwner::store);
+    const QString failureRow = QStringLiteral("删除联系人失败：%1");
+    std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(remove, failureRow, CallOwner::store);
     if (!stored) co_return;
     m_workspace->setContacts(std::move(*stored));
-    m_presentation->showBanner(QStringLiteral("已移除联系人「") + contactLabel(contact) + QStringLiteral("」"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已移除联系人「%1」"), contactLabel(contact)));
 }
 
 std::optional<MailContact> MailViewModel::contact(const QString& email) const {

@@ -3,6 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 
 #include "Content/MailtoURLParser.h"
+#include "Localization/L10n.h"
 #include "ViewModels/LockArea.h"
 
 #include <QFileInfo>
@@ -27,7 +28,7 @@ void MailViewModel::handleIncomingURL(const QUrl& url) {
     context.initialCc = QString::fromStdString(parsed->cc);
     context.initialSubject = QString::fromStdString(parsed->subject);
     context.initialBody = QString::fromStdString(parsed->body);
-    context.title = QStringLiteral("新建邮件"); // not translated for links
+    context.title = L10n::shared().t(QStringLiteral("新建邮件"));
     if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
 }
 

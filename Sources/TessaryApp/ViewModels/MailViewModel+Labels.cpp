@@ -1,6 +1,7 @@
 // Colour labels, snooze times and private notes: personal annotations kept in the local store
 // only, never sent to a server.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
@@ -16,7 +17,8 @@ namespace tessary {
 
 namespace {
 
-QString labelName(MailLabelColor label) { return QString::fromUtf8(displayName(label).data()); }
+// The label's name in the language in effect.
+QString labelName(MailLabelColor label) { return localizedName(label); }
 
 } // namespace
 
@@ -51,12 +53,12 @@ QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailM
     if (!storeWork) co_return;
     LocalChange change{
         .write = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); },
-        .failurePrefix = QStringLiteral("设置标签失败："),
+        .failureRow = QStringLiteral("设置标签失败：%1"),
         .patchRows = [this, id = message.id, label] {
             applyAnnotation(id, {.colorLabel = label});
         },
         .follow = [this] { return followAnnotationChange(); },
-        .banner = label ? QStringLiteral("已标记为「") + labelName(*label) + QStringLiteral("」")
+        .banner = label ? L10n::shared().t(QStringLiteral("已标记为「%1」"), labelName(*label))
                         : QStringLiteral("已清除颜色标签"),
     };
     co_await runLocalChange(std::move(change));
@@ -68,12 +70,12 @@ QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Da
     if (!storeWork) co_return;
     LocalChange change{
         .write = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); },
-        .failurePrefix = QStringLiteral("设置稍后提醒失败："),
+        .failureRow = QStringLiteral("设置稍后提醒失败：%1"),
         .patchRows = [this, id = message.id, until] {
             applyAnnotation(id, {.snoozeUntil = until});
         },
         .follow = [this] { return followAnnotationChange(); },
-        .banner = until ? QStringLiteral("已设为稍后提醒（") + MailDateFormatter::fullDateTime(*until) + QStringLiteral("）")
+        .banner = until ? L10n::shared().t(QStringLiteral("已设为稍后提醒（%1）"), MailDateFormatter::fullDateTime(*until))
                         : QStringLiteral("已清除待办提醒"),
     };
     co_await runLocalChange(std::move(change));
@@ -90,7 +92,7 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
     }
     LocalChange change{
         .write = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); },
-        .failurePrefix = QStringLiteral("保存备注失败："),
+        .failureRow = QStringLiteral("保存备注失败：%1"),
         .patchRows = [this, id = message.id, normalized] {
             applyAnnotation(id, {.privateNote = normalized});
         },
@@ -111,7 +113,7 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
     if (ids.empty()) co_return;
     LocalChange change{
         .write = [store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); },
-        .failurePrefix = QStringLiteral("批量标记标签失败："),
+        .failureRow = QStringLiteral("批量标记标签失败：%1"),
         .patchRows = [this, ids, label] {
             const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
             const MessageMutationPatch change{.colorLabel = label};
@@ -127,8 +129,7 @@ QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> 
             m_list->setIsSelectionMode(false);
         },
         .follow = [this] { return followAnnotationChange(); },
-        .banner = label ? QStringLiteral("已将选中的 ") + QString::number(ids.size()) + QStringLiteral(" 封邮件标记为「") +
-                              labelName(*label) + QStringLiteral("」")
+        .banner = label ? L10n::shared().t(QStringLiteral("已将选中的 %1 封邮件标记为「%2」"), ids.size(), labelName(*label))
                         : QStringLiteral("已清除选中邮件的颜色标签"),
     };
     co_await runLocalChange(std::move(change));

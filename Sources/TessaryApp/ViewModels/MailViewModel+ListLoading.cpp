@@ -5,11 +5,13 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
+#include "Localization/L10n.h"
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
@@ -229,9 +231,7 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         co_await reloadMessages();
         if (!self) co_return;
         if (m_list->messages().size() > shown)
-            m_presentation->showBanner(QStringLiteral("已加载 ") +
-                                       QString::number(m_list->messages().size() - shown) +
-                                       QStringLiteral(" 封更早的历史邮件"));
+            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已加载 %1 封更早的历史邮件"), m_list->messages().size() - shown));
         m_list->setIsLoadingOlderMessages(false);
         co_return;
     }
@@ -256,20 +256,17 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         co_await reloadAll(true);
         if (!self) co_return;
         if (stored > 0) {
-            m_presentation->showBanner(QStringLiteral("已加载 ") + QString::number(stored) +
-                                       QStringLiteral(" 封更早的历史邮件"));
+            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已加载 %1 封更早的历史邮件"), stored));
         } else {
-            m_presentation->showBanner(QStringLiteral("已到达「") +
-                                       QString::fromStdString(target->folder.displayName) +
-                                       QStringLiteral("」最早的邮件"));
+            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已到达「%1」最早的邮件"), shownFolderName(target->folder)));
         }
     } catch (const TessaryError& error) {
         if (!self) co_return;
-        m_presentation->showBanner(QStringLiteral("加载更早邮件失败：") + failureText(error), true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("加载更早邮件失败：%1"), failureText(error)), true);
     } catch (const std::exception& error) {
         // Last resort: whatever ended the load, the list leaves its loading state below.
         if (!self) co_return;
-        m_presentation->showBanner(QStringLiteral("加载更早邮件失败：") + QString::fromUtf8(error.what()), true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("加载更早邮件失败：%1"), QString::fromUtf8(error.what())), true);
     }
     m_list->setIsLoadingOlderMessages(false);
 }

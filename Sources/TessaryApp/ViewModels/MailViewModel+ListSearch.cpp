@@ -5,6 +5,7 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
+#include "Localization/L10n.h"
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/FailureText.h"
@@ -109,9 +110,9 @@ QCoro::Task<> MailViewModel::saveCurrentSearch(QString name) {
         auto saved = co_await onWorker(work);
         if (!self) co_return;
         m_workspace->setSavedSearches(std::move(saved));
-        m_presentation->showBanner(QStringLiteral("已保存智能筛选「") + trimmedName + QStringLiteral("」"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("已保存智能筛选「%1」"), trimmedName));
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("保存智能筛选失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("保存智能筛选失败：%1"), failureText(error)), true);
     }
 }
 
@@ -134,10 +135,9 @@ QCoro::Task<> MailViewModel::deleteSavedSearch(SavedSearchView search) {
         auto saved = co_await onWorker(work);
         if (!self) co_return;
         m_workspace->setSavedSearches(std::move(saved));
-        m_presentation->showBanner(QStringLiteral("已移除智能筛选「") + QString::fromStdString(search.name) +
-                                   QStringLiteral("」"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("已移除智能筛选「%1」"), QString::fromStdString(search.name)));
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("移除失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("移除失败：%1"), failureText(error)), true);
     }
 }
 

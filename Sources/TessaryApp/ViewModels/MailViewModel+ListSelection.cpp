@@ -4,6 +4,7 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
+#include "Localization/L10n.h"
 #include "MIME/HTMLText.h"
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
@@ -219,7 +220,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
             if (!self) co_return;
         }
     } else if (failed && isCurrent()) {
-        m_presentation->showBanner(QStringLiteral("正文加载失败：") + failure, true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("正文加载失败：%1"), failure), true);
     }
     if (isCurrent()) m_reader->setIsLoadingDetail(false);
     if (m_loadingDetailMessageId == id) m_loadingDetailMessageId.reset();

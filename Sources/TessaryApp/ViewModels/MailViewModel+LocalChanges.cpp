@@ -2,6 +2,7 @@
 // the server in the background. Nothing is shown changed that the store refused.
 #include "ViewModels/MailViewModel.h"
 
+#include "Localization/L10n.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PresentationArea.h"
 
@@ -15,7 +16,11 @@ QCoro::Task<> MailViewModel::runLocalChange(LocalChange change) {
         co_await onWorker(change.write);
     } catch (const TessaryError& error) {
         // An earlier removal keeps its undo record and its pending push.
-        if (self) m_presentation->showBanner(change.failurePrefix + failureText(error), true);
+        // Without a row of its own (reading, starring) the error's description stands alone.
+        const QString failure = failureText(error);
+        if (self)
+            m_presentation->showBanner(change.failureRow.isEmpty() ? failure : L10n::shared().t(change.failureRow, failure),
+                                       true);
         co_return;
     }
     if (!self) co_return;

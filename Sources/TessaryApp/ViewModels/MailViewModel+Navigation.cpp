@@ -36,9 +36,7 @@ void MailViewModel::copyToClipboard(const QString& text, const QString& label) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
-    m_presentation->showBanner(L10n::shared().pick(QStringLiteral("已复制 ") + label + QStringLiteral(" 到剪贴板"),
-                                   QStringLiteral("Copied ") + label + QStringLiteral(" to clipboard"),
-                                   label + QStringLiteral(" をクリップボードにコピーしました")));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已复制 %1 到剪贴板"), label));
 }
 
 } // namespace tessary

@@ -3,6 +3,7 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
+#include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
@@ -30,7 +31,7 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
         auto work = [engine = m_engine, message, owner = *owner] { engine->sendReadReceipt(message, owner); };
         co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("发送已读回执失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("发送已读回执失败：%1"), failureText(error)), true);
         co_return;
     }
     if (!self) co_return;
@@ -43,8 +44,7 @@ QCoro::Task<> MailViewModel::sendReadReceipt(MailMessage message) {
     }
     recordMutationPatch(message.id, answered);
     const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
-    m_presentation->showBanner(QStringLiteral("已向 ") + QString::fromStdString(address) +
-                               QStringLiteral(" 发送已读回执"));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已向 %1 发送已读回执"), QString::fromStdString(address)));
 }
 
 QCoro::Task<> MailViewModel::dismissReadReceipt(MailMessage message) {

@@ -9,6 +9,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
@@ -136,11 +137,9 @@ QCoro::Task<> MailViewModel::deleteMessage(MailMessage message) {
     const QString subject = subjectOf(message);
     LocalChange change{
         .write = [store = m_store, id = message.id] { store->deleteMessage(id); },
-        .failurePrefix = QStringLiteral("删除失败："),
+        .failureRow = QStringLiteral("删除失败：%1"),
         .removal = LocalRemoval{{UndoableAction::Kind::deleted, std::move(snapshots)}, ids, nextMessageIdAfterRemoving(ids)},
-        .banner = L10n::shared().pick(QStringLiteral("已移出「") + subject + QStringLiteral("」"),
-                                      QStringLiteral("Deleted \"") + subject + QStringLiteral("\""),
-                                      QStringLiteral("「") + subject + QStringLiteral("」を削除しました")),
+        .banner = L10n::shared().t(QStringLiteral("已移出「%1」"), subject),
         .push = [engine = m_engine, message, owner = *owner, place] { engine->pushRemoteDelete(message, owner, place); },
     };
     co_await runLocalChange(std::move(change));
@@ -163,9 +162,9 @@ QCoro::Task<> MailViewModel::archiveMessage(MailMessage message) {
         .write = [engine = m_engine, message, accounts = maps.accountsById, archives] {
             *archives = engine->commitLocalBatchArchive({message}, accounts);
         },
-        .failurePrefix = QStringLiteral("归档失败："),
+        .failureRow = QStringLiteral("归档失败：%1"),
         .removal = LocalRemoval{{UndoableAction::Kind::archived, std::move(snapshots)}, ids, next},
-        .banner = QStringLiteral("已归档「") + subjectOf(message) + QStringLiteral("」"),
+        .banner = L10n::shared().t(QStringLiteral("已归档「%1」"), subjectOf(message)),
         .push = [engine = m_engine, message, maps, archives] {
             engine->pushRemoteBatchArchive({message}, maps.accountsById, maps.foldersById, *archives);
         },
@@ -187,10 +186,10 @@ QCoro::Task<> MailViewModel::moveMessage(MailMessage message, MailFolder to) {
     const std::unordered_set<std::string> ids{message.id};
     LocalChange change{
         .write = [engine = m_engine, message, to] { engine->commitLocalMove({message}, to); },
-        .failurePrefix = QStringLiteral("移动邮件失败："),
+        .failureRow = QStringLiteral("移动邮件失败：%1"),
         // Undoing a move is undoing an archive: the message goes back where it was.
         .removal = LocalRemoval{{UndoableAction::Kind::archived, std::move(snapshots)}, ids, nextMessageIdAfterRemoving(ids)},
-        .banner = QStringLiteral("已移动至「") + QString::fromStdString(to.displayName) + QStringLiteral("」"),
+        .banner = L10n::shared().t(QStringLiteral("已移动至「%1」"), shownFolderName(to)),
         .push = [engine = m_engine, message, to, owner = *owner, folders = maps.foldersById] {
             engine->pushRemoteMove({message}, to, owner, folders);
         },
@@ -211,7 +210,7 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
         auto work = [store = m_store, snapshots = action.messages] { store->restoreMessages(snapshots); };
         co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("撤销失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("撤销失败：%1"), failureText(error)), true);
         co_return;
     }
     if (!self) co_return;
@@ -225,13 +224,11 @@ QCoro::Task<> MailViewModel::undoLastDelete() {
     const bool one = action.messages.size() == 1;
     const QString count = QString::number(action.messages.size());
     if (action.kind == UndoableAction::Kind::deleted) {
-        m_presentation->showBanner(one ? QStringLiteral("已撤销删除，恢复邮件「") +
-                                             subjectOf(action.messages.front()) + QStringLiteral("」")
-                                       : QStringLiteral("已撤销批量删除，恢复 ") + count +
-                                             QStringLiteral(" 封邮件"));
+        m_presentation->showBanner(one ? L10n::shared().t(QStringLiteral("已撤销删除，恢复邮件「%1」"), subjectOf(action.messages.front()))
+                                       : L10n::shared().t(QStringLiteral("已撤销批量删除，恢复 %1 封邮件"), count));
     } else {
         m_presentation->showBanner(one ? QStringLiteral("已撤销归档，邮件已移回原文件夹")
-                       : QStringLiteral("已撤销批量归档，恢复 ") + count + QStringLiteral(" 封邮件"));
+                       : L10n::shared().t(QStringLiteral("已撤销批量归档，恢复 %1 封邮件"), count));
     }
 }
 

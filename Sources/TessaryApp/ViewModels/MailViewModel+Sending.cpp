@@ -59,8 +59,8 @@ QCoro::Task<> MailViewModel::deliverPendingSend(OutgoingMessage draft,
     if (!self) co_return;
     if (failure) {
         // The stored draft stays; the reopened window continues it.
-        m_presentation->showBanner(QStringLiteral("发送失败：") + *failure, true);
-        reopenComposeFromDraft(draft, existingDraftId, QStringLiteral("发送失败 · 重新编辑"));
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), *failure), true);
+        reopenComposeFromDraft(draft, existingDraftId, L10n::shared().t(QStringLiteral("发送失败 · 重新编辑")));
         co_return;
     }
     co_await deleteDraftIfNeeded(std::move(existingDraftId));
@@ -98,9 +98,7 @@ QCoro::Task<> MailViewModel::sendOutgoingMessage(OutgoingMessage message) {
     co_await reloadAll(true);
     if (!self) co_return;
     const QString name = qs(sender->displayName);
-    m_presentation->showBanner(L10n::shared().pick(QStringLiteral("邮件已通过「") + name + QStringLiteral("」发送成功"),
-                                   QStringLiteral("Sent via ") + name,
-                                   QStringLiteral("「") + name + QStringLiteral("」から送信しました")));
+    m_presentation->showBanner(L10n::shared().t(QStringLiteral("邮件已通过「%1」发送成功"), name));
 }
 
 QCoro::Task<> MailViewModel::deleteDraftIfNeeded(std::optional<std::string> draftId) {

@@ -3,6 +3,7 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
+#include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
@@ -79,7 +80,7 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
         };
         loaded = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(QStringLiteral("独立窗口正文加载失败：") + failureText(error), true);
+        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("独立窗口正文加载失败：%1"), failureText(error)), true);
         co_return asShown(message);
     }
     if (!self || !loaded) co_return asShown(message);
@@ -115,12 +116,12 @@ void MailViewModel::openLocalEMLFile() {
 void MailViewModel::openLocalEMLFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_presentation->showBanner(QStringLiteral("打开 .eml 文件失败：") + file.errorString(), true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("打开 .eml 文件失败：%1"), file.errorString()), true);
         return;
     }
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        m_presentation->showBanner(QStringLiteral("打开 .eml 文件失败：") + file.errorString(), true);
+        m_presentation->showBanner(L10n::shared().t(QStringLiteral("打开 .eml 文件失败：%1"), file.errorString()), true);
         return;
     }
     const Bytes raw(content.begin(), content.end());

@@ -64,11 +64,6 @@ QString fileSizeText(std::int64_t bytes) { return QString::fromStdString(format:
 
 constexpr auto backupFolderKey = "tessary.backupFolder";
 
-QString restoredSuffix() {
-    return L10n::shared().pick(QStringLiteral("；已恢复原来的数据目录"), QStringLiteral("; The previous data folder was restored"),
-                               QStringLiteral("。元のデータフォルダーに戻しました"));
-}
-
 } // namespace
 
 MailViewModel::OpenedDataDirectory MailViewModel::openActiveDataDirectory() {
@@ -226,26 +221,13 @@ QCoro::Task<> MailViewModel::compactLocalDatabase() {
         const std::int64_t reclaimed = result->beforeBytes - result->afterBytes;
         const QString after = fileSizeText(result->afterBytes);
         if (reclaimed < 10241) {
-            m_presentation->showBanner(l10n.pick(
-                QStringLiteral("数据库已完成 WAL 合并与优化（当前 ") + after + QStringLiteral("）"),
-                QStringLiteral("Database WAL checkpointed and optimized (now ") + after + QStringLiteral(")"),
-                QStringLiteral("データベースの WAL 統合と最適化が完了しました（現在 ") + after +
-                    QStringLiteral("）")));
+            m_presentation->showBanner(l10n.t(QStringLiteral("数据库已完成 WAL 合并与优化（当前 %1）"), after));
         } else {
             const QString freed = fileSizeText(reclaimed);
-            m_presentation->showBanner(l10n.pick(QStringLiteral("数据库已压缩优化，释放 ") + freed +
-                                                     QStringLiteral("（当前 ") + after + QStringLiteral("）"),
-                                                 QStringLiteral("Database compacted, reclaimed ") + freed +
-                                                     QStringLiteral(" (now ") + after + QStringLiteral(")"),
-                                                 QStringLiteral("データベースを最適化し ") + freed +
-                                                     QStringLiteral(" を解放しました（現在 ") + after +
-                                                     QStringLiteral("）")));
+            m_presentation->showBanner(l10n.t(QStringLiteral("数据库已压缩优化，释放 %1（当前 %2）"), freed, after));
         }
     } else {
-        m_presentation->showBanner(l10n.pick(QStringLiteral("压缩优化数据库失败：") + failure,
-                             QStringLiteral("Database compaction failed: ") + failure,
-                             QStringLiteral("データベース最適化失敗：") + failure),
-                   true);
+        m_presentation->showBanner(l10n.t(QStringLiteral("压缩优化数据库失败：%1"), failure), true);
     }
     m_storage->setIsBusyStorageOperation(false);
 }
@@ -347,7 +329,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     co_await drainStoreWork();
     if (!self) co_return;
 
-    const QString failurePrefix = QStringLiteral("切换目录失败：");
+    const QString failureRow = QStringLiteral("切换目录失败：%1");
     auto finishWithFailure = [this](const QString& text) {
         m_storeWork.resumeAccepting();
         restartBackgroundLoops();
@@ -372,7 +354,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     if (!self) co_return;
     if (!previousConfig) {
         // The configuration is written last, so the old directory and the open store are untouched.
-        finishWithFailure(failurePrefix + failure);
+        finishWithFailure(L10n::shared().t(failureRow, failure));
         co_return;
     }
 
@@ -390,7 +372,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     if (!opened) {
         const bool restored = co_await reopenPreviousDataDirectory(*previousConfig);
         if (!self) co_return;
-        finishWithFailure(failurePrefix + failure + (restored ? restoredSuffix() : QString()));
+        finishWithFailure(L10n::shared().t(restored ? QStringLiteral("切换目录失败：%1；已恢复原来的数据目录") : failureRow, failure));
         co_return;
     }
 
@@ -460,8 +442,9 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
     m_storeWork.resumeAccepting();
     restartBackgroundLoops();
     const bool previousDataBack = restored && !summary;
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("从备份文件夹恢复失败：%1"), failure) +
-                                   (previousDataBack ? restoredSuffix() : QString()),
+    m_presentation->showBanner(L10n::shared().t(previousDataBack ? QStringLiteral("从备份文件夹恢复失败：%1；已恢复原来的数据目录")
+                                                                 : QStringLiteral("从备份文件夹恢复失败：%1"),
+                                                failure),
                                true);
     m_storage->setIsBusyStorageOperation(false);
 }

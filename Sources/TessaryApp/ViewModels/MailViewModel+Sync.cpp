@@ -4,6 +4,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -32,24 +33,19 @@ bool isServerBusy(const TessaryError& error) {
 QString unexpectedFailureText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 QString newMailBanner(const QString& name, std::size_t newCount) {
-    const QString count = QString::number(newCount);
-    return L10n::shared().pick(QStringLiteral("「") + name + QStringLiteral("」收到 ") + count + QStringLiteral(" 封新邮件"),
-                               name + QStringLiteral(": ") + count + QStringLiteral(" new message(s)"),
-                               QStringLiteral("「") + name + QStringLiteral("」に ") + count + QStringLiteral(" 件の新着メール"));
+    return L10n::shared().t(QStringLiteral("「%1」收到 %2 封新邮件"), name, newCount);
 }
 
 QString serverBusyBanner(const QString& name) {
-    return L10n::shared().pick(name + QStringLiteral(" 微软服务器正忙，稍后将自动重试"),
-                               name + QStringLiteral(": Microsoft server is busy, will retry automatically"),
-                               name + QStringLiteral("：Microsoft サーバーが混雑しています（後ほど自動再試行します）"));
+    return L10n::shared().t(QStringLiteral("%1 微软服务器正忙，稍后将自动重试"), name);
 }
 
 QString accountSyncFailureBanner(const QString& name, const QString& description) {
-    return name + QStringLiteral(" 同步失败：") + description;
+    return L10n::shared().t(QStringLiteral("%1 同步失败：%2"), name, description);
 }
 
 QString folderSyncFailureBanner(const QString& folderName, const QString& description) {
-    return QStringLiteral("同步文件夹「") + folderName + QStringLiteral("」失败：") + description;
+    return L10n::shared().t(QStringLiteral("同步文件夹「%1」失败：%2"), folderName, description);
 }
 
 } // namespace
@@ -215,7 +211,7 @@ QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
             if (!self) co_return;
         }
     } else {
-        m_presentation->showBanner(folderSyncFailureBanner(utf8(target->displayName), failure), true);
+        m_presentation->showBanner(folderSyncFailureBanner(shownFolderName(*target), failure), true);
     }
     endAccountSync(owner->id);
 }

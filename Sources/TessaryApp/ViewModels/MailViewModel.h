@@ -523,7 +523,7 @@ private:
     // Folders, rules and contacts
     // Stores (or removes) the rule and publishes the fresh rule list; false (after the failure
     // banner) when either step failed.
-    QCoro::Task<bool> changeRules(MailRule rule, bool remove, QString failurePrefix);
+    QCoro::Task<bool> changeRules(MailRule rule, bool remove, QString failureRow);
 
     // Privacy lock (the state and the intents are LockArea's)
     friend class LockArea;
@@ -540,11 +540,12 @@ private:
     StoreWorkTracker m_storeWork;
     std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
     // A store or engine call the user asked for, run on the worker pool (UserCall.h): its result,
-    // or nothing when it threw (after the error banner `failurePrefix` + the error), when the view
+    // or nothing when it threw (after the error banner: the row `failureRow` with the error in its
+    // place %1), when the view
     // model went away or `owner` was replaced meanwhile. The caller then stops at once.
     enum class CallOwner { store, engine };
     template <typename Work>
-    auto attemptUserCall(Work& work, const QString& failurePrefix, CallOwner owner)
+    auto attemptUserCall(Work& work, const QString& failureRow, CallOwner owner)
         -> QCoro::Task<std::optional<UserCallResult<Work>>>;
     // Stops new store work and waits until the work already under way has let go of the store
     // and the engine (see waitForStoreWorkToEnd).
@@ -604,7 +605,7 @@ private:
     // Marks the checked rows read or unread, or stars or unstars them.
     QCoro::Task<> batchFlagChecked(StoredFlag flag, bool value);
     // Marks `targets` read (their ids, or every row when `reach` says so).
-    QCoro::Task<> markRead(std::vector<MailMessage> targets, FlagReach reach, QString failurePrefix, QString banner);
+    QCoro::Task<> markRead(std::vector<MailMessage> targets, FlagReach reach, QString failureRow, QString banner);
     std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
     void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
     // What follows a removal the store has taken: the undo record, the rows leave the list (the
@@ -624,8 +625,9 @@ private:
     struct LocalChange {
         // The store write, on the worker pool; what it throws is the failure.
         std::function<void()> write;
-        // A refused write shows this and the error's description, and changes nothing else.
-        QString failurePrefix;
+        // A refused write shows this row with the error's description in its place %1 (without a
+        // row, the description alone), and changes nothing else.
+        QString failureRow;
         // Once the store holds the change, on the GUI thread: the rows, the open message and the
         // patches take it on (through the helpers above).
         std::function<void()> patchRows;

@@ -1,6 +1,7 @@
 // The body of MailViewModel::attemptUserCall, for the view model's sources that use it.
 #pragma once
 
+#include "Localization/L10n.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
@@ -12,7 +13,7 @@
 namespace tessary {
 
 template <typename Work>
-auto MailViewModel::attemptUserCall(Work& work, const QString& failurePrefix, CallOwner owner)
+auto MailViewModel::attemptUserCall(Work& work, const QString& failureRow, CallOwner owner)
     -> QCoro::Task<std::optional<UserCallResult<Work>>> {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
@@ -34,7 +35,7 @@ auto MailViewModel::attemptUserCall(Work& work, const QString& failurePrefix, Ca
     }
     if (!self || (owner == CallOwner::store ? m_store != store : m_engine != engine)) co_return std::nullopt;
     if (failure) {
-        m_presentation->showBanner(failurePrefix + *failure, true);
+        m_presentation->showBanner(L10n::shared().t(failureRow, *failure), true);
         co_return std::nullopt;
     }
     co_return result;

@@ -42,8 +42,8 @@ protected:
         });
     }
     void SetUp() override {
-        // The banners below are the Chinese texts: the interface is in Chinese, whatever the
-        // machine's language.
+        // The interface starts in Chinese whatever the machine's language; tests that read a banner
+        // in another language set it themselves.
         L10n::shared().setPreference(AppLanguage::zhHans);
         finish(model.bootstrap());
         ASSERT_TRUE(model.accountsArea().hasBootstrapped());
@@ -132,16 +132,20 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     const MailFolder created =
         *model.accountsArea().folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Alpha")));
 
+    // The banners speak the language in effect; the folder's name stays as the person wrote it.
+    L10n::shared().setPreference(AppLanguage::en);
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(created.id));
     finish(model.renameCustomFolder(created, QStringLiteral("项目 Beta"), account));
-    EXPECT_EQ(banners.back(), QStringLiteral("已将文件夹重命名为「项目 Beta」"));
+    EXPECT_EQ(banners.back(), QStringLiteral("Renamed the folder to \"项目 Beta\""));
     EXPECT_TRUE(hasMailbox("u117", "项目 Beta"));
     EXPECT_FALSE(hasMailbox("u117", "项目 Alpha"));
     const std::string renamedId = MailFolder::identifier(account.id, ModifiedUTF7::encode("项目 Beta"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(renamedId));
 
+    L10n::shared().setPreference(AppLanguage::ja);
     finish(model.deleteCustomFolder(*model.accountsArea().folder(renamedId), account));
-    EXPECT_EQ(banners.back(), QStringLiteral("已删除文件夹「项目 Beta」"));
+    EXPECT_EQ(banners.back(), QStringLiteral("フォルダ「项目 Beta」を削除しました"));
+    L10n::shared().setPreference(AppLanguage::zhHans);
     EXPECT_FALSE(hasMailbox("u117", "项目 Beta"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::account(account.id));
     EXPECT_FALSE(model.accountsArea().folder(renamedId));
@@ -203,6 +207,16 @@ TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0].startsWith(QStringLiteral("新建文件夹失败："))) << banners[0].toStdString();
     EXPECT_GT(banners[0].size(), QStringLiteral("新建文件夹失败：").size());
+    // In English the row's words are English; the server's refusal follows as the library words it.
+    L10n::shared().setPreference(AppLanguage::en);
+    finish(model.createCustomFolder(QStringLiteral("Taken"), account));
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    ASSERT_EQ(banners.size(), 2u);
+    EXPECT_TRUE(banners[1].startsWith(QStringLiteral("Could not create the folder: "))) << banners[1].toStdString();
+    // The library's own description (the server's timings in it differ between the two).
+    const QString description = banners[0].mid(QStringLiteral("新建文件夹失败：").size());
+    EXPECT_TRUE(banners[1].contains(description.left(description.indexOf(QStringLiteral("NO"))))) << banners[1].toStdString();
+    EXPECT_TRUE(banners[1].contains(QStringLiteral("ALREADYEXISTS"))) << banners[1].toStdString();
     EXPECT_EQ(model.accountsArea().foldersByAccount(), foldersBefore);
     EXPECT_FALSE(model.accountsArea().folder(MailFolder::identifier(account.id, "Taken")));
 }
@@ -224,11 +238,13 @@ TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTh
                                    std::chrono::seconds(60)));
     banners.clear();
 
+    L10n::shared().setPreference(AppLanguage::en);
     finish(model.emptyTrash(trashOf()));
+    L10n::shared().setPreference(AppLanguage::zhHans);
 
     ASSERT_FALSE(banners.empty());
-    EXPECT_TRUE(banners.back().startsWith(QStringLiteral("清空失败："))) << banners.back().toStdString();
-    EXPECT_TRUE(std::ranges::none_of(banners, [](const QString& banner) { return banner.startsWith(QStringLiteral("已清空")); }));
+    EXPECT_TRUE(banners.back().startsWith(QStringLiteral("Could not empty the folder: "))) << banners.back().toStdString();
+    EXPECT_TRUE(std::ranges::none_of(banners, [](const QString& banner) { return banner.startsWith(QStringLiteral("Emptied")); }));
     ASSERT_TRUE(model.presentation().bannerNotice());
     EXPECT_TRUE(model.presentation().bannerNotice()->isError);
     EXPECT_EQ(trashOf()->totalCount, 0); // reloaded: the local folder is empty all the same

@@ -2,6 +2,7 @@
 // on-demand sync brought the newest 35 pages in 35 at a time, then reports the folder's start; and
 // an inbox whose store holds more than a page is paged from the store before the server.
 #include "DovecotRig.h"
+#include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
@@ -70,6 +71,8 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     for (int i = 1; i <= serverMessages; ++i)
         DovecotRig::deliver(user, "Paging " + std::to_string(i));
 
+    // The banners in English here, in Chinese in the next test.
+    L10n::shared().setPreference(AppLanguage::en);
     PagingWorkspace workspace(user);
     MailViewModel& model = workspace.model;
     std::vector<QString>& banners = workspace.banners;
@@ -104,12 +107,12 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
 
     ASSERT_TRUE(loadOlder());
     ASSERT_TRUE(testing::waitUntil([&] { return !model.list().isLoadingOlderMessages() && model.list().messages().size() == 70u; }, 60s));
-    EXPECT_EQ(banners.back(), QStringLiteral("已加载 35 封更早的历史邮件"));
+    EXPECT_EQ(banners.back(), QStringLiteral("Loaded 35 older messages"));
     ASSERT_TRUE(loadOlder());
     ASSERT_TRUE(testing::waitUntil([&] { return !model.list().isLoadingOlderMessages() && model.list().messages().size() == 80u; }, 60s));
-    EXPECT_EQ(banners.back(), QStringLiteral("已加载 10 封更早的历史邮件"));
+    EXPECT_EQ(banners.back(), QStringLiteral("Loaded 10 older messages"));
     ASSERT_TRUE(loadOlder());
-    ASSERT_TRUE(testing::waitUntil([&] { return banners.back() == QStringLiteral("已到达「INBOX」最早的邮件"); }, 60s));
+    ASSERT_TRUE(testing::waitUntil([&] { return banners.back() == QStringLiteral("Reached the oldest message in \"INBOX\""); }, 60s));
     EXPECT_EQ(model.list().messages().size(), 80u);
     // The list shows every one of them.
     body.refreshNow();
@@ -136,6 +139,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
                                 std::to_string(i) + "@example.com>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello.\r\n");
     }
 
+    L10n::shared().setPreference(AppLanguage::zhHans);
     PagingWorkspace workspace(pagedUser);
     MailViewModel& model = workspace.model;
     std::vector<QString>& banners = workspace.banners;

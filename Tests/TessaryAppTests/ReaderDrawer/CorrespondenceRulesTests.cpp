@@ -207,7 +207,7 @@ TEST_F(CorrespondenceRowTest, TheWindowButtonShowsOnHoverExceptOnTheCurrentRow) 
     ASSERT_TRUE(waitUntil([&] { return other->isHovered(); }));
     ASSERT_TRUE(other->isWindowButtonShown());
     EXPECT_EQ(other->windowButton()->toolTip(), u"Open in Standalone Window"_s);
-    EXPECT_EQ(other->windowButton()->accessibleName(), u"在独立窗口打开 Budget"_s);
+    EXPECT_EQ(other->windowButton()->accessibleName(), u"Open Budget in a Separate Window"_s);
     ASSERT_TRUE(waitUntil([&] { return other->windowButton()->isVisible() && other->windowButton()->width() > 0; }));
     QTest::mouseClick(other->windowButton(), Qt::LeftButton, {}, other->windowButton()->rect().center());
     EXPECT_EQ(opened, 1);

@@ -66,6 +66,8 @@ class DemoWorkspaceActions : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings().clear();
+        // The banners these tests read are the Chinese texts unless a test sets another language.
+        L10n::shared().setPreference(AppLanguage::zhHans);
         const auto database = StorageLocationManager::activeDatabaseURL();
         std::filesystem::create_directories(database.parent_path());
         {
@@ -223,28 +225,41 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     ASSERT_TRUE(elsewhere);
     refuseMessageChanges();
 
+    // The banner in each language: the row's own words, then the store's description of the refusal.
     struct Case {
         const char* name;
         std::function<QCoro::Task<>()> run;
-        const char* bannerPrefix;
+        const char* zhHans;
+        const char* en;
+        const char* ja;
     };
     MailViewModel& m = *model;
     const Case cases[] = {
-        {"read", [&] { return m.toggleRead(first); }, ""},
-        {"star", [&] { return m.toggleStarred(first); }, ""},
-        {"label", [&] { return m.setLabel(MailLabelColor::green, first); }, "设置标签失败："},
-        {"snooze", [&] { return m.snoozeMessage(first, Date::now()); }, "设置稍后提醒失败："},
-        {"note", [&] { return m.saveNote(QStringLiteral("call back"), first); }, "保存备注失败："},
-        {"delete", [&] { return m.deleteMessage(first); }, "删除失败："},
-        {"archive", [&] { return m.archiveMessage(first); }, "归档失败："},
-        {"move", [&] { return m.moveMessage(first, *elsewhere); }, "移动邮件失败："},
-        {"batch read", [&] { return m.batchMarkChecked(!first.isRead); }, "批量操作失败："},
-        {"batch star", [&] { return m.batchStarChecked(!first.isStarred); }, "批量操作失败："},
-        {"batch label", [&] { return m.batchSetLabelChecked(MailLabelColor::blue); }, "批量标记标签失败："},
-        {"batch delete", [&] { return m.batchDeleteChecked(); }, "批量删除失败："},
-        {"batch archive", [&] { return m.batchArchiveChecked(); }, "批量归档失败："},
-        {"all read", [&] { return m.markAllVisibleUnreadAsRead(); }, "批量已读失败："},
-        {"account read", [&] { return m.markAccountAllRead(owner); }, "操作失败："},
+        {"read", [&] { return m.toggleRead(first); }, "", "", ""},
+        {"star", [&] { return m.toggleStarred(first); }, "", "", ""},
+        {"label", [&] { return m.setLabel(MailLabelColor::green, first); }, "设置标签失败：", "Could not set the label: ",
+         "ラベルを設定できませんでした："},
+        {"snooze", [&] { return m.snoozeMessage(first, Date::now()); }, "设置稍后提醒失败：",
+         "Could not set the reminder: ", "リマインダーを設定できませんでした："},
+        {"note", [&] { return m.saveNote(QStringLiteral("call back"), first); }, "保存备注失败：",
+         "Could not save the note: ", "メモを保存できませんでした："},
+        {"delete", [&] { return m.deleteMessage(first); }, "删除失败：", "Could not delete: ", "削除に失敗しました："},
+        {"archive", [&] { return m.archiveMessage(first); }, "归档失败：", "Could not archive: ", "アーカイブに失敗しました："},
+        {"move", [&] { return m.moveMessage(first, *elsewhere); }, "移动邮件失败：", "Could not move the message: ",
+         "メールを移動できませんでした："},
+        {"batch read", [&] { return m.batchMarkChecked(!first.isRead); }, "批量操作失败：", "Batch action failed: ",
+         "一括操作に失敗しました："},
+        {"batch star", [&] { return m.batchStarChecked(!first.isStarred); }, "批量操作失败：", "Batch action failed: ",
+         "一括操作に失敗しました："},
+        {"batch label", [&] { return m.batchSetLabelChecked(MailLabelColor::blue); }, "批量标记标签失败：",
+         "Could not label the messages: ", "ラベルを一括設定できませんでした："},
+        {"batch delete", [&] { return m.batchDeleteChecked(); }, "批量删除失败：", "Could not delete the messages: ",
+         "一括削除に失敗しました："},
+        {"batch archive", [&] { return m.batchArchiveChecked(); }, "批量归档失败：", "Could not archive the messages: ",
+         "一括アーカイブに失敗しました："},
+        {"all read", [&] { return m.markAllVisibleUnreadAsRead(); }, "批量已读失败：", "Failed to mark read: ",
+         "既読設定に失敗："},
+        {"account read", [&] { return m.markAccountAllRead(owner); }, "操作失败：", "Action failed: ", "操作に失敗しました："},
     };
     MailViewModelProbe::setIsSelectionMode(*model, true);
     MailViewModelProbe::setCheckedMessageIds(*model, {first.id, second.id});
@@ -254,13 +269,17 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     const auto checked = model->list().checkedMessageIds();
     const std::int64_t inboxUnread = model->accountsArea().unifiedInboxUnread(), unreadTotal = model->accountsArea().totalUnread(),
                        starred = model->accountsArea().totalStarred(), todo = model->accountsArea().todoReminderCount();
+    for (const AppLanguage language : {AppLanguage::zhHans, AppLanguage::en, AppLanguage::ja})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(rawValue(language));
+        L10n::shared().setPreference(language);
+        const char* prefix = language == AppLanguage::zhHans ? c.zhHans : language == AppLanguage::en ? c.en : c.ja;
         model->presentation().showBanner(QStringLiteral("before"));
         finish(c.run());
         ASSERT_TRUE(model->presentation().bannerNotice());
         EXPECT_TRUE(model->presentation().bannerNotice()->isError);
-        EXPECT_TRUE(bannerText(*model).startsWith(QString::fromUtf8(c.bannerPrefix))) << bannerText(*model).toStdString();
+        EXPECT_TRUE(bannerText(*model).startsWith(QString::fromUtf8(prefix))) << bannerText(*model).toStdString();
         EXPECT_TRUE(bannerText(*model).contains(QStringLiteral("disk refused"))) << bannerText(*model).toStdString();
         EXPECT_FALSE(model->presentation().bannerNotice()->canUndoDelete);
         EXPECT_EQ(model->list().messages(), rows);
@@ -274,6 +293,7 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
         EXPECT_EQ(model->accountsArea().todoReminderCount(), todo);
         EXPECT_TRUE(model->canUndoLastDelete());
     }
+    L10n::shared().setPreference(AppLanguage::zhHans);
     EXPECT_TRUE(stored(first.id));
 }
 
@@ -287,7 +307,14 @@ TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已将选中的 2 封邮件标为未读"));
     EXPECT_FALSE(model->list().isSelectionMode());
     EXPECT_TRUE(model->list().checkedMessageIds().empty());
+    // The same banners in English.
+    L10n::shared().setPreference(AppLanguage::en);
+    MailViewModelProbe::setIsSelectionMode(*model, true);
+    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id});
+    finish(model->batchMarkChecked(true));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Marked 2 selected messages as read"));
 
+    MailViewModelProbe::setIsSelectionMode(*model, true);
     MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id});
     finish(model->batchDeleteChecked());
     EXPECT_FALSE(stored(a.id));
@@ -295,7 +322,8 @@ TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     finish(model->undoLastDelete());
     EXPECT_TRUE(stored(a.id));
     EXPECT_TRUE(stored(b.id));
-    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已撤销批量删除，恢复 2 封邮件"));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Undo delete: restored 2 messages"));
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
@@ -308,8 +336,10 @@ TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
         payload += QString::fromStdString(each.id) + u'\n';
         if (each.id != rows[0].id && !stored(each.id)->isStarred) ++unstarred;
     }
+    L10n::shared().setPreference(AppLanguage::ja);
     finish(model->handleDroppedMessages(payload, SidebarDropTarget{SidebarDropTarget::Kind::starred, std::nullopt}));
-    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已为 %1 封邮件添加星标").arg(unstarred));
+    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("%1 件のメールにスターを付けました").arg(unstarred));
+    L10n::shared().setPreference(AppLanguage::zhHans);
     for (const MailMessage& each : rows) EXPECT_TRUE(stored(each.id)->isStarred);
 }
 
@@ -349,6 +379,11 @@ TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
     model->openLocalEMLFile(folder.filePath(QStringLiteral("missing.eml")));
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(model->presentation().bannerNotice()->message.startsWith(QStringLiteral("打开 .eml 文件失败：")));
+    L10n::shared().setPreference(AppLanguage::en);
+    model->openLocalEMLFile(folder.filePath(QStringLiteral("missing.eml")));
+    EXPECT_TRUE(model->presentation().bannerNotice()->message.startsWith(QStringLiteral("Could not open the .eml file: ")))
+        << model->presentation().bannerNotice()->message.toStdString();
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST(DragPayload, DecodesOnlyOurPrefixAndSplitsAtBareLineFeeds) {
@@ -439,6 +474,13 @@ TEST_F(DemoWorkspaceActions, BlockingAPlainAddressOrDomainMakesARuleThatCatchesO
         for (const char* bystander : {"Ann <ann@other.org>", "b@example.net", "\"Team\" <team@corp.test>"})
             EXPECT_FALSE(rule.matches(sentBy(message, bystander))) << bystander;
     }
+    // The banner names the blocked domain in the language in effect; the rule's name is stored as written.
+    L10n::shared().setPreference(AppLanguage::en);
+    finish(model->blockSender(sentBy(model->list().visibleMessages().front(), "ads@promo.example.com"), true));
+    EXPECT_EQ(bannerText(*model).toStdString(),
+              "Blocked \"domain @promo.example.com\"; new mail from it will be filtered automatically");
+    EXPECT_EQ(model->workspace().rules().front().name, "拒收黑名单：域名 @promo.example.com");
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(DemoWorkspaceActions, BlockingRefusalIsTranslated) {

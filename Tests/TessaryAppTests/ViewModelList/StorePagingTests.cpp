@@ -1,5 +1,6 @@
 // Loading older mail pages the store first: a list of more than one page of stored rows reaches
 // them 200 at a time, in the store's order, before anything asks a server.
+#include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
 
@@ -23,6 +24,11 @@ template <class Messages> std::vector<std::string> ids(const Messages& messages)
 
 class StorePaging : public testing::StoredWorkspace {
 protected:
+    void SetUp() override {
+        testing::StoredWorkspace::SetUp();
+        // The banners these tests read are the Chinese texts.
+        L10n::shared().setPreference(AppLanguage::zhHans);
+    }
     // Account n and its inbox, stored.
     MailFolder seedInbox(int n) {
         const MailAccount account = makeAccount(n, 1000.0 * n);

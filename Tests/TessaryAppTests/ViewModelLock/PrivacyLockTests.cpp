@@ -1,5 +1,6 @@
 // The privacy lock: locking on demand, unlocking and switching the preference after the owner
 // authenticated, with what the lock screen, the banners and the standalone windows see.
+#include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/LockArea.h"
@@ -69,6 +70,7 @@ TEST(PrivacyLock, LockingNowIgnoresThePreferenceAndLockingAgainOnlyClearsTheText
 }
 
 TEST(PrivacyLock, UnlockOutcomes) {
+    L10n::shared().setPreference(AppLanguage::zhHans);
     struct Case {
         const char* name;
         Outcome answer;
@@ -121,6 +123,7 @@ TEST(PrivacyLock, EachUnlockAttemptClearsThePreviousFailureFirst) {
 }
 
 TEST(PrivacyLock, SwitchingThePreference) {
+    L10n::shared().setPreference(AppLanguage::zhHans);
     struct Case {
         const char* name;
         bool enabledBefore;
@@ -166,6 +169,29 @@ TEST(PrivacyLock, SwitchingThePreference) {
             EXPECT_FALSE(model.presentation().bannerNotice());
         }
     }
+}
+
+// The prompt's reason and the banners speak the language in effect; the system's own text of a
+// refusal stays as it came.
+TEST(PrivacyLock, PromptsAndBannersInEnglish) {
+    L10n::shared().setPreference(AppLanguage::en);
+    QSettings().setValue(QStringLiteral("tessary.appLockEnabled"), false);
+    RecordingDesktop desktop;
+    desktop.lock->answers = {Outcome{true, std::nullopt}, Outcome{false, QStringLiteral("密码验证已锁定")},
+                             Outcome{true, std::nullopt}};
+    MailViewModel model(desktop.services());
+    ASSERT_TRUE(finish(model.lock().toggleEnabled()));
+    EXPECT_EQ(bannerText(model), QStringLiteral("Privacy lock turned on with your login password (Ctrl+Meta+L to lock now)"));
+    ASSERT_TRUE(finish(model.lock().toggleEnabled()));
+    EXPECT_EQ(bannerText(model), QStringLiteral("Authentication failed: 密码验证已锁定"));
+    model.lock().lockNow();
+    ASSERT_TRUE(finish(model.lock().unlock()));
+    EXPECT_EQ(desktop.lock->reasons,
+              (std::vector<QString>{QStringLiteral("Turn on the Tessary privacy lock (authentication required)"),
+                                    QStringLiteral("Turn off the Tessary privacy lock (authentication required)"),
+                                    QStringLiteral("Unlock Tessary to view your emails")}));
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    QSettings().remove(QStringLiteral("tessary.appLockEnabled"));
 }
 
 } // namespace

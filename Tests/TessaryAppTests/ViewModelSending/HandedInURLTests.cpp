@@ -10,7 +10,7 @@ namespace {
 
 using HandedIn = SendingWorkspace;
 
-TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInChineseWithItsFields) {
+TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInTheLanguageInEffectWithItsFields) {
     const MailAccount first = storedAccount(1);
     storedAccount(2);
     L10n::shared().setPreference(AppLanguage::en);
@@ -18,7 +18,7 @@ TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInChineseWithItsFields) {
     EXPECT_EQ(desktop.activations, 1);
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     const ComposeContext& context = desktop.openedComposers[0];
-    EXPECT_EQ(context.title, QStringLiteral("新建邮件"));
+    EXPECT_EQ(context.title, QStringLiteral("New Message"));
     EXPECT_EQ(context.initialTo, QStringLiteral("ann@x.test, bo@x.test"));
     EXPECT_EQ(context.initialCc, QStringLiteral("cy@x.test"));
     EXPECT_EQ(context.initialSubject, QStringLiteral("Hello there"));

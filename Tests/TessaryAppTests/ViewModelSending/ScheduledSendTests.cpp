@@ -80,14 +80,14 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
     EXPECT_TRUE(store->fetchScheduledSends().empty());
     EXPECT_EQ(banner(), QStringLiteral("Scheduled send cancelled and reopened in Compose"));
     ASSERT_EQ(desktop.openedComposers.size(), 2u);
-    EXPECT_EQ(desktop.openedComposers[1].title, QStringLiteral("已取消定时发送 · 编辑"));
+    EXPECT_EQ(desktop.openedComposers[1].title, QStringLiteral("Scheduled send cancelled · Edit"));
     EXPECT_EQ(desktop.openedComposers[1].existingDraftId, "d::draft-1");
     EXPECT_EQ(desktop.openedComposers[1].initialSubject, QStringLiteral("Later"));
 
     execute("DROP TABLE scheduled_sends;");
     const ScheduledSendJob gone{.id = Uuid::random(), .accountId = account.id, .draft = message};
     EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(gone); }));
-    EXPECT_TRUE(banner().startsWith(QStringLiteral("取消定时发送失败：")));
+    EXPECT_TRUE(banner().startsWith(QStringLiteral("Could not cancel the scheduled send: "))) << banner().toStdString();
     EXPECT_EQ(desktop.openedComposers.size(), 2u);
 }
 

@@ -77,7 +77,7 @@ struct Fixture {
     // A view model with an open store over an empty custom directory.
     void openEmptyStore() {
         ASSERT_TRUE(finish(model->switchStorageDirectory(path("live"), false)));
-        ASSERT_EQ(bannerText(*model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
+        ASSERT_EQ(bannerText(*model), L10n::shared().t(QStringLiteral("已切换至新保存目录（未迁移旧数据）")));
     }
 };
 
@@ -197,12 +197,13 @@ TEST(StorageSwitch, AFailedMigrationKeepsTheStoreInUse) {
 TEST(StorageSwitch, ATargetThatCannotBeOpenedPutsThePreviousDirectoryBack) {
     struct Case {
         AppLanguage language;
+        QString prefix;
         QString suffix;
     };
     const Case cases[] = {
-        {AppLanguage::zhHans, QStringLiteral("；已恢复原来的数据目录")},
-        {AppLanguage::en, QStringLiteral("; The previous data folder was restored")},
-        {AppLanguage::ja, QStringLiteral("。元のデータフォルダーに戻しました")},
+        {AppLanguage::zhHans, QStringLiteral("切换目录失败："), QStringLiteral("；已恢复原来的数据目录")},
+        {AppLanguage::en, QStringLiteral("Could not switch the data folder: "), QStringLiteral("; The previous data folder was restored")},
+        {AppLanguage::ja, QStringLiteral("データフォルダーを切り替えられませんでした："), QStringLiteral("。元のデータフォルダーに戻しました")},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -216,7 +217,7 @@ TEST(StorageSwitch, ATargetThatCannotBeOpenedPutsThePreviousDirectoryBack) {
 
         ASSERT_TRUE(finish(f.model->switchStorageDirectory(broken, false)));
         EXPECT_TRUE(bannerIsError(*f.model));
-        EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("切换目录失败："))) << bannerText(*f.model).toStdString();
+        EXPECT_TRUE(bannerText(*f.model).startsWith(c.prefix)) << bannerText(*f.model).toStdString();
         EXPECT_TRUE(bannerText(*f.model).endsWith(c.suffix)) << bannerText(*f.model).toStdString();
         EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
         // The configuration names the previous directory again and its store is open and usable.
@@ -288,6 +289,15 @@ TEST(StorageBackupFolder, WithoutAChosenFolderBackupAndRestoreSaySoAndTouchNothi
     EXPECT_TRUE(bannerIsError(*f.model));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("请先选择备份文件夹"));
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
+    // The same failures in English.
+    L10n::shared().setPreference(AppLanguage::en);
+    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("iCloud backup failed: "))) << bannerText(*f.model).toStdString();
+    ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("Restore from iCloud failed: "))) << bannerText(*f.model).toStdString();
+    EXPECT_TRUE(bannerText(*f.model).endsWith(QStringLiteral("; The previous data folder was restored")))
+        << bannerText(*f.model).toStdString();
+    L10n::shared().setPreference(AppLanguage::zhHans);
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
 

@@ -284,6 +284,35 @@ TEST_F(SyncOrchestration, TheBusyBannerSpeaksTheLanguageInEffect) {
     }
 }
 
+// The row's words in the language in effect, the account's and folder's names and the error's
+// description as they are.
+TEST_F(SyncOrchestration, TheFailureBannersSpeakTheLanguageInEffect) {
+    struct Case {
+        AppLanguage language;
+        QString account;
+        QString folder;
+    };
+    const Case cases[] = {
+        {AppLanguage::en, QStringLiteral("Work sync failed: "), QStringLiteral("Could not sync folder \"Projekt\": ")},
+        {AppLanguage::ja, QStringLiteral("Work の同期に失敗しました："), QStringLiteral("フォルダ「Projekt」を同期できませんでした：")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.language));
+        L10n::shared().setPreference(c.language);
+        const MailAccount work = addAccount("Work", closedPort());
+        QCoro::waitFor(model->syncAccount(work, false, false));
+        EXPECT_TRUE(bannerText().startsWith(c.account)) << bannerText().toStdString();
+        EXPECT_GT(bannerText().size(), c.account.size());
+        const MailFolder projekt{.id = MailFolder::identifier(work.id, "Projekt"), .accountId = work.id,
+                                 .imapName = "Projekt", .displayName = "Projekt", .delimiter = "/",
+                                 .role = FolderRole::custom};
+        MailViewModelProbe::setFoldersById(*model, {{projekt.id, projekt}});
+        QCoro::waitFor(model->syncFolderOnDemand(projekt.id));
+        EXPECT_TRUE(bannerText().startsWith(c.folder)) << bannerText().toStdString();
+    }
+    L10n::shared().setPreference(AppLanguage::zhHans);
+}
+
 TEST_F(SyncOrchestration, FolderSyncIgnoresDemoAccountsUnknownFoldersAndTheEnabledFlag) {
     const MailAccount demo = addAccount("Demo", closedPort(), true, true);
     const MailAccount disabled = addAccount("Off", closedPort(), false);

@@ -114,9 +114,7 @@ void chooseLanguage(MailViewModel& viewModel, AppLanguage language) {
     l10n.setPreference(language);
     // Picked after the switch, so the banner speaks the new language.
     const QString name = displayName(language);
-    viewModel.presentation().showBanner(l10n.pick(QStringLiteral("已切换界面语言：") + name,
-                                                  QStringLiteral("Language set to ") + name,
-                                                  QStringLiteral("表示言語を変更しました：") + name));
+    viewModel.presentation().showBanner(l10n.t(QStringLiteral("已切换界面语言：%1"), name));
 }
 
 // The palette's mailbox rows change the mailbox only: multi-selection stays.
@@ -180,8 +178,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
             const AutoSyncInterval next = nextCase(vm.preferences().autoSyncInterval());
             vm.preferences().setAutoSyncInterval(next);
             const QString name = localizedDisplayName(next);
-            vm.presentation().showBanner(L10n::shared().pick(QStringLiteral("自动收信已切换为：") + name,
-                                              QStringLiteral("Auto-sync: ") + name, QStringLiteral("自動同期：") + name));
+            vm.presentation().showBanner(L10n::shared().t(QStringLiteral("自动收信已切换为：%1"), name));
         });
     add(addAccount, "add-account", "plus.circle", green, caption("⌘⇧A"), key("添加邮箱账号"),
         [&vm] { vm.presentation().showAddAccount(); });

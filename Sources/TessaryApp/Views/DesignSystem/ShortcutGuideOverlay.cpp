@@ -84,7 +84,8 @@ template <std::size_t N> std::vector<ShortcutGuideOverlay::Entry> entries(const 
     std::vector<ShortcutGuideOverlay::Entry> result;
     result.reserve(N);
     for (const GuideEntry& entry : table)
-        result.push_back({linuxKeyCaption(QString::fromUtf8(entry.keys)),
+        // A key cap that names a gesture ("⇧ 点击") has a row; the others read as written.
+        result.push_back({linuxKeyCaption(l10n.t(QString::fromUtf8(entry.keys))),
                           l10n.pick(QString::fromUtf8(entry.chinese), QString::fromUtf8(entry.english),
                                     QString::fromUtf8(entry.japanese))});
     return result;
@@ -142,11 +143,13 @@ std::vector<ShortcutGuideOverlay::Entry> ShortcutGuideOverlay::modifierShortcuts
 ShortcutGuideRow::ShortcutGuideRow(QString keys, bool accent, QWidget* parent)
     : QWidget(parent), m_keys(std::move(keys)), m_accent(accent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(m_keys);
 }
 
 void ShortcutGuideRow::setTitle(QString title) {
     if (title == m_title) return;
     m_title = std::move(title);
+    setAccessibleDescription(m_title);
     updateGeometry();
     update();
 }

@@ -41,7 +41,24 @@ constexpr int kCopiedHoldMs = 1500;
 
 qreal symbolSide(qreal textSize) { return QFontMetricsF(SystemSymbol::font(textSize)).height(); }
 
-QString quoted(const QString& value) { return QLatin1Char('"') + value + QLatin1Char('"'); }
+// The pill's label in the language in effect: the library writes the kind's Chinese caption, a
+// space and the value ("运单 SF1234"); a label of another form is shown as it is.
+QString shownLabel(const SmartHighlight& highlight) {
+    const auto row = [&] {
+        switch (highlight.kind) {
+        case SmartHighlightKind::verificationCode: return QStringLiteral("验证码 %1");
+        case SmartHighlightKind::trackingNumber: return QStringLiteral("运单 %1");
+        case SmartHighlightKind::ticketNumber: return QStringLiteral("工单号 %1");
+        case SmartHighlightKind::receiptNumber: return QStringLiteral("收据号 %1");
+        case SmartHighlightKind::amount: return QStringLiteral("金额 %1");
+        }
+        return QString();
+    }();
+    const QString label = QString::fromStdString(highlight.label);
+    const QString caption = row.left(row.size() - 2);
+    if (row.isEmpty() || !label.startsWith(caption)) return label;
+    return L10n::shared().t(row, label.mid(caption.size()));
+}
 
 class PillCopyButton : public QAbstractButton {
 public:
@@ -187,17 +204,15 @@ SmartHighlightPill::SmartHighlightPill(SmartHighlight highlight, bool compact, S
       m_onSearch(std::move(onSearchCorrespondence)), m_onCopy(std::move(onCopy)),
       m_hover(new AnimatedFlag(this, kHoverMs)), m_copyAnimation(new QVariantAnimation(this)) {
     const QString value = QString::fromStdString(m_highlight.copyValue);
-    const QString label = QString::fromStdString(m_highlight.label);
     const L10n& l10n = L10n::shared();
+    const QString label = shownLabel(m_highlight);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_copyButton = new PillCopyButton(this, showsSearch(), this);
-    m_copyButton->setToolTip(l10n.pick(QStringLiteral("点击一键复制「") + value + QStringLiteral("」"),
-                                       QStringLiteral("Click to copy ") + quoted(value),
-                                       QStringLiteral("クリックして「") + value + QStringLiteral("」をコピー")));
-    m_copyButton->setAccessibleName(l10n.t(QStringLiteral("复制 ") + label));
+    m_copyButton->setToolTip(l10n.t(QStringLiteral("点击一键复制「%1」"), value));
+    m_copyButton->setAccessibleName(l10n.t(QStringLiteral("复制 %1"), label));
     SpringPressButtonStyle::apply(m_copyButton, kPressScale);
     connect(m_copyButton, &QAbstractButton::clicked, this, &SmartHighlightPill::copy);
     layout->addWidget(m_copyButton, 0, Qt::AlignVCenter);
@@ -205,11 +220,8 @@ SmartHighlightPill::SmartHighlightPill(SmartHighlight highlight, bool compact, S
     if (showsSearch()) {
         layout->addWidget(new PillDivider(this, this), 0, Qt::AlignVCenter);
         m_searchButton = new PillSearchButton(this, this);
-        m_searchButton->setToolTip(
-            l10n.pick(QStringLiteral("搜索包含「") + value + QStringLiteral("」的全部往来邮件"),
-                      QStringLiteral("Search all correspondence mentioning ") + quoted(value),
-                      QStringLiteral("「") + value + QStringLiteral("」を含むやり取りを検索")));
-        m_searchButton->setAccessibleName(l10n.t(QStringLiteral("搜索 ") + label + QStringLiteral(" 往来邮件")));
+        m_searchButton->setToolTip(l10n.t(QStringLiteral("搜索包含「%1」的全部往来邮件"), value));
+        m_searchButton->setAccessibleName(l10n.t(QStringLiteral("搜索 %1 往来邮件"), label));
         SpringPressButtonStyle::apply(m_searchButton, kPressScale);
         connect(m_searchButton, &QAbstractButton::clicked, this, [this] {
             m_onSearch(QString::fromStdString(m_highlight.copyValue));
@@ -246,9 +258,8 @@ const char* SmartHighlightPill::copySymbol() const {
 }
 
 QString SmartHighlightPill::copyText() const {
-    if (!m_didCopy) return QString::fromStdString(m_highlight.label);
-    return L10n::shared().pick(QStringLiteral("已复制 "), QStringLiteral("Copied "), QStringLiteral("コピー済み ")) +
-           QString::fromStdString(m_highlight.copyValue);
+    if (!m_didCopy) return shownLabel(m_highlight);
+    return L10n::shared().t(QStringLiteral("已复制 %1"), QString::fromStdString(m_highlight.copyValue));
 }
 
 bool SmartHighlightPill::showsCopyGlyph() const { return !m_didCopy && !m_compact; }
@@ -264,7 +275,7 @@ QColor SmartHighlightPill::capsuleFill() const {
 }
 
 void SmartHighlightPill::copy() {
-    m_onCopy(QString::fromStdString(m_highlight.copyValue), QString::fromStdString(m_highlight.label));
+    m_onCopy(QString::fromStdString(m_highlight.copyValue), shownLabel(m_highlight));
     m_didCopy = true;
     m_copyAnimation->stop();
     m_copyAnimation->setDuration(kCopiedInMs);

@@ -209,13 +209,7 @@ QString UndoSendToastView::text(const PendingScheduledSend& send) {
     const QString& account = send.accountName;
     const QString& recipients = send.recipientSummary;
     const QString seconds = QString::number(send.remainingSeconds);
-    return L10n::shared().pick(
-        QStringLiteral("正在通过「") + account + QStringLiteral("」发送给 ") + recipients + QStringLiteral("（") + seconds +
-            QStringLiteral("s）…"),
-        QStringLiteral("Sending to ") + recipients + QStringLiteral(" via ") + account + QStringLiteral(" (") + seconds +
-            QStringLiteral("s)…"),
-        QStringLiteral("「") + account + QStringLiteral("」から ") + recipients + QStringLiteral(" へ送信中（") + seconds +
-            QStringLiteral("秒）…"));
+    return L10n::shared().t(QStringLiteral("正在通过「%1」发送给 %2（%3s）…"), account, recipients, seconds);
 }
 
 void UndoSendToastView::show(const PendingScheduledSend& send) {

@@ -286,8 +286,7 @@ void MainMenuBar::refresh() {
     if (!m_view->isVisible() && !m_help->isVisible()) shortcutGuideAction()->setText(actionText(t(guideTitleInView)));
     for (const auto& [vibe, item] : m_themeActions) {
         const QString name = localizedTitle(vibe);
-        item->setText(actionText(L10n::shared().pick(QStringLiteral("氛围：") + name, QStringLiteral("Theme: ") + name,
-                                                     QStringLiteral("テーマ：") + name)));
+        item->setText(actionText(L10n::shared().t(QStringLiteral("氛围：%1"), name)));
     }
     refreshEnabledStates();
 }

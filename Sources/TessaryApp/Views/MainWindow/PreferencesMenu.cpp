@@ -121,10 +121,7 @@ void addThemeSection(MenuBuilder& b) {
                     L10n::shared().setPreference(language);
                     // Written in the language just chosen.
                     const QString name = displayName(language);
-                    m.presentation().showBanner(L10n::shared().pick(QStringLiteral("已切换界面语言：") + name,
-                                                     QStringLiteral("Language set to ") + name,
-                                                     QStringLiteral("表示言語を変更しました：") + name),
-                                 false, false);
+                    m.presentation().showBanner(L10n::shared().t(QStringLiteral("已切换界面语言：%1"), name), false, false);
                 });
     }
 }

@@ -171,9 +171,7 @@ void PrivacyLockOverlay::retranslate() {
     const L10n& l10n = L10n::shared();
     const QString label = m_viewModel.desktop().privacyLock->biometryLabel();
     m_title->setText(l10n.t(QStringLiteral("Tessary 已隐私锁定")));
-    m_hint->setText(l10n.pick(QStringLiteral("请通过 ") + label + QStringLiteral(" 或系统密码解锁以查看邮件"),
-                              QStringLiteral("Unlock with ") + label + QStringLiteral(" or password to view your emails"),
-                              label + QStringLiteral(" またはパスワードでロック解除してください")));
+    m_hint->setText(L10n::shared().t(QStringLiteral("请通过 %1 或系统密码解锁以查看邮件"), label));
     // The prominent button: the accent filled, its text white.
     const QColor accent = accentColor(palette());
     m_unlock->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 16px; border-radius: 8px; color: white;"
@@ -183,8 +181,7 @@ void PrivacyLockOverlay::retranslate() {
     QPalette secondary = m_hint->palette();
     secondary.setColor(QPalette::WindowText, secondaryLabel(palette()));
     m_hint->setPalette(secondary);
-    m_unlock->setText(l10n.pick(QStringLiteral("使用 ") + label + QStringLiteral(" 解锁"),
-                                QStringLiteral("Unlock with ") + label, label + QStringLiteral(" でロック解除")));
+    m_unlock->setText(L10n::shared().t(QStringLiteral("使用 %1 解锁"), label));
     placeCard();
     update();
 }

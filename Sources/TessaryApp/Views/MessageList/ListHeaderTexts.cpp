@@ -81,9 +81,7 @@ QString closeReturnBannerLabel() { return L10n::shared().t(QStringLiteral("关�
 
 QString matchCount(std::int64_t n) {
     const QString value = QString::number(n);
-    return L10n::shared().pick(QStringLiteral("已筛选出 ") + value + QStringLiteral(" 封匹配邮件"),
-                               value + QStringLiteral(" matching messages"),
-                               value + QStringLiteral(" 件が一致"));
+    return L10n::shared().t(QStringLiteral("已筛选出 %1 封匹配邮件"), value);
 }
 
 QString resetFilters() {
@@ -94,9 +92,7 @@ QString resetFilters() {
 
 QString trashCount(std::int64_t n) {
     const QString value = QString::number(n);
-    return L10n::shared().pick(QStringLiteral("废纸篓共 ") + value + QStringLiteral(" 封邮件"),
-                               value + QStringLiteral(" messages in Trash"),
-                               QStringLiteral("ゴミ箱に ") + value + QStringLiteral(" 件"));
+    return L10n::shared().t(QStringLiteral("废纸篓共 %1 封邮件"), value);
 }
 
 QString emptyTrashButton() {
@@ -141,9 +137,7 @@ QString saveButton() { return L10n::shared().t(QStringLiteral("保存")); }
 
 QString saveSearchMessage(const QString& query) {
     const QString value = query;
-    return L10n::shared().pick(QStringLiteral("搜索条件「") + value + QStringLiteral("」将常驻左侧边栏，随时一键筛选。"),
-                               QStringLiteral("Search query “") + value + QStringLiteral("” will be pinned in the sidebar for one-click access."),
-                               QStringLiteral("検索条件「") + value + QStringLiteral("」をサイドバーに常駐させます。"));
+    return L10n::shared().t(QStringLiteral("搜索条件「%1」将常驻左侧边栏，随时一键筛选。"), value);
 }
 
 QString displayOptionsTitle() {
@@ -227,9 +221,7 @@ QString accountBadgeSwitch() {
 
 QString markAllUnreadButton(std::int64_t n) {
     const QString value = QString::number(n);
-    return L10n::shared().pick(QStringLiteral("将当前 ") + value + QStringLiteral(" 封未读全部标为已读"),
-                               QStringLiteral("Mark All ") + value + QStringLiteral(" Unread as Read"),
-                               QStringLiteral("未読 ") + value + QStringLiteral(" 件をすべて既読にする"));
+    return L10n::shared().t(QStringLiteral("将当前 %1 封未读全部标为已读"), value);
 }
 
 } // namespace tessary::headertext

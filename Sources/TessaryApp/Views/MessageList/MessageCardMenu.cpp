@@ -65,7 +65,7 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& shown, Q
     if (!row.moveTargetFolders.empty()) {
         QMenu* move = menu->addMenu(actionText(ListText::menuMove.pick()));
         for (const MailFolder& folder : row.moveTargetFolders) {
-            QAction* item = add(move, QString::fromStdString(folder.displayName), [c, folder] { c.onMoveToFolder(folder); });
+            QAction* item = add(move, shownFolderName(folder), [c, folder] { c.onMoveToFolder(folder); });
             item->setIcon(SystemSymbol::icon(sfSymbol(folder.role), iconColor));
         }
     }

@@ -368,17 +368,14 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
         return row.message->isStarred ? ListText::removeStarTip.pick() : ListText::addStarTip.pick();
     case CardArea::correspondenceChip:
         return ListText::chipTooltip.pick();
-    // The marker tooltips are the Chinese wording in every language.
     case CardArea::labelDot:
         return row.message->colorLabel
-                   ? QStringLiteral("标签：") +
-                         QString::fromUtf8(displayName(*row.message->colorLabel).data(),
-                                           qsizetype(displayName(*row.message->colorLabel).size()))
+                   ? L10n::shared().t(QStringLiteral("标签：%1"), localizedName(*row.message->colorLabel))
                    : QString();
     case CardArea::reminderBell:
-        return QStringLiteral("已设待办提醒");
+        return L10n::shared().t(QStringLiteral("已设待办提醒"));
     case CardArea::noteMark:
-        return QStringLiteral("含私人备忘");
+        return L10n::shared().t(QStringLiteral("含私人备忘"));
     case CardArea::hoverEdit:
         return ListText::resumeDraftTip.pick();
     case CardArea::hoverStar:

@@ -83,7 +83,7 @@ const Text menuBlockSender = {"拒收此发件人", "Block This Sender", "この
 const Text menuBlockDomain = {"拒收整个发件域名", "Block Entire Domain", "ドメイン全体を拒否"};
 
 QString dragMoveText(std::int64_t count) {
-    return QStringLiteral("移动 ") + QString::number(count) + QStringLiteral(" 封邮件");
+    return L10n::shared().t(QStringLiteral("移动 %1 封邮件"), count);
 }
 
 } // namespace tessary::ListText

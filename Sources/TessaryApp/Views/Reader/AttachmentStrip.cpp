@@ -221,8 +221,7 @@ ImageAttachmentThumb::ImageAttachmentThumb(const MailAttachment& attachment, QWi
       m_hover(new AnimatedFlag(this, kHoverMs, QEasingCurve::OutQuad)) {
     const QString name = QString::fromStdString(attachment.filename);
     setCursor(Qt::PointingHandCursor);
-    // The key has no translation: the name is part of it.
-    setToolTip(u"点击大图预览「"_s + name + u"」"_s);
+    setToolTip(L10n::shared().t(u"点击大图预览「%1」"_s, name));
     setAccessibleName(name);
     setFixedSize(kThumbSize);
     SpringPressButtonStyle::apply(this, kThumbPressedScale);

@@ -175,7 +175,7 @@ QCoro::Task<bool> handCalendarInviteToDesktop(CalendarInviteInfo invite) {
 }
 
 QString calendarInviteOpenedBanner(const std::string& summary) {
-    return u"已调用默认日历应用打开会议邀请「"_s + QString::fromStdString(summary) + u"」"_s;
+    return L10n::shared().t(u"已调用默认日历应用打开会议邀请「%1」"_s, QString::fromStdString(summary));
 }
 
 QString calendarInviteFailedBanner() { return u"无法调用默认日历应用打开该 .ics 文件"_s; }

@@ -66,7 +66,7 @@ namespace Texts {
 QString title() { return L10n::shared().pick(u"往来邮件"_s, u"History"_s, u"やり取り履歴"_s); }
 QString threadTab() { return L10n::shared().pick(u"同主题"_s, u"Same Subject"_s, u"同じ件名"_s); }
 QString senderTab(const QString& name) {
-    return L10n::shared().pick(u"与 "_s + name, u"With "_s + name, name + u" との履歴"_s);
+    return L10n::shared().t(QStringLiteral("与 %1"), name);
 }
 QString jump() { return L10n::shared().pick(u"跳到最新回复"_s, u"Jump to Latest"_s, u"最新返信へ"_s); }
 QString jumpHelp() {

@@ -275,7 +275,7 @@ CorrespondenceHistoryRow::CorrespondenceHistoryRow(MailMessage item, bool isCurr
     m_window->setObjectName(u"openInWindow"_s);
     const L10n& l10n = L10n::shared();
     m_window->setToolTip(l10n.pick(u"在新的独立窗口打开此邮件"_s, u"Open in Standalone Window"_s, u"別ウィンドウで開く"_s));
-    m_window->setAccessibleName(l10n.t(u"在独立窗口打开 "_s + QString::fromStdString(m_item.subject)));
+    m_window->setAccessibleName(l10n.t(u"在独立窗口打开 %1"_s, QString::fromStdString(m_item.subject)));
     slot->addWidget(m_window, 0, Qt::AlignVCenter);
     m_windowSlot->hide();
     layout->addWidget(m_windowSlot);

@@ -50,7 +50,7 @@ QWidget* attachmentChip(const MailAttachment& attachment, MailViewModel& viewMod
                                   chip);
     name->setObjectName(QStringLiteral("emlAttachmentName"));
     row->addWidget(name);
-    auto* save = new ReaderButton(QStringLiteral("保存"), ReaderLooks::bordered(false, false), chip);
+    auto* save = new ReaderButton(L10n::shared().t(QStringLiteral("保存")), ReaderLooks::bordered(false, false), chip);
     save->setObjectName(QStringLiteral("emlAttachmentSave"));
     QPointer<MailViewModel> model(&viewModel);
     QObject::connect(save, &QAbstractButton::clicked, chip, [model, attachment] {
@@ -74,7 +74,7 @@ QCoro::Task<> importInvite(QPointer<MailViewModel> model, CalendarInviteInfo inv
 EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, QWidget* parent)
     : QDialog(parent), m_message(std::move(message)), m_viewModel(viewModel) {
     setObjectName(QStringLiteral("emlPreviewSheet"));
-    setWindowTitle(QStringLiteral("本地邮件预览 (.eml)"));
+    setWindowTitle(L10n::shared().t(QStringLiteral("本地邮件预览 (.eml)")));
     setMinimumSize(kMinimumSize);
     resize(kOpeningSize);
     for (const MailAttachment& attachment : m_message.attachments)
@@ -86,15 +86,15 @@ EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, 
     column->setSpacing(0);
 
     m_bar = new SheetTitleBar("doc.richtext", 14, QFont::DemiBold, QMargins(18, 11, 18, 11), 10, this);
-    m_bar->setTitle(QStringLiteral("本地邮件预览 (.eml)"));
-    m_reply = new ReaderButton(QStringLiteral("回复"), ReaderLooks::bordered(false, true, "arrowshape.turn.up.left"), m_bar);
+    m_bar->setTitle(L10n::shared().t(QStringLiteral("本地邮件预览 (.eml)")));
+    m_reply = new ReaderButton(L10n::shared().t(QStringLiteral("回复")), ReaderLooks::bordered(false, true, "arrowshape.turn.up.left"), m_bar);
     m_reply->setObjectName(QStringLiteral("emlPreviewReply"));
     m_forward =
-        new ReaderButton(QStringLiteral("转发"), ReaderLooks::bordered(false, true, "arrowshape.turn.up.right"), m_bar);
+        new ReaderButton(L10n::shared().t(QStringLiteral("转发")), ReaderLooks::bordered(false, true, "arrowshape.turn.up.right"), m_bar);
     m_forward->setObjectName(QStringLiteral("emlPreviewForward"));
     // The sheet's own texts are shown as written in every language.
     ReaderButton* close = makeSheetCloseButton(this, m_bar);
-    close->setText(QStringLiteral("关闭"));
+    close->setText(L10n::shared().t(QStringLiteral("关闭")));
     m_bar->buttons()->addWidget(m_reply);
     m_bar->buttons()->addWidget(m_forward);
     m_bar->buttons()->addWidget(close);
@@ -157,7 +157,7 @@ QWidget* EMLPreviewSheet::buildHeader() {
         auto* recipients = new OneLineLabel(who);
         recipients->setObjectName(QStringLiteral("emlPreviewRecipients"));
         recipients->setFont(systemFont(12));
-        recipients->setFullText(QStringLiteral("收件人：") + names.join(QStringLiteral("、")));
+        recipients->setFullText(L10n::shared().t(QStringLiteral("收件人：%1"), names.join(L10n::shared().t(QStringLiteral("、")))));
         whoColumn->addWidget(recipients);
         m_recipients = recipients;
     }

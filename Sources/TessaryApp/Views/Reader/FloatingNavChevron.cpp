@@ -1,5 +1,6 @@
 #include "Views/Reader/FloatingNavChevron.h"
 
+#include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -31,8 +32,7 @@ constexpr int kMargin = FloatingNavChevron::shadowMargin;
 FloatingNavChevron::FloatingNavChevron(ReaderContext& context, Direction direction, QWidget* parent)
     : QAbstractButton(parent), m_context(context), m_direction(direction),
       m_systemName(direction == Direction::previous ? "chevron.left" : "chevron.right") {
-    // The help texts are shown as they stand, in every language.
-    const QString help = direction == Direction::previous ? u"上一封邮件 (Ctrl+↑)"_s : u"下一封邮件 (Ctrl+↓)"_s;
+    const QString help = L10n::shared().t(direction == Direction::previous ? u"上一封邮件 (⌘↑)"_s : u"下一封邮件 (⌘↓)"_s);
     setToolTip(help);
     setAccessibleName(help);
     setObjectName(direction == Direction::previous ? u"previousMessageChevron"_s : u"nextMessageChevron"_s);

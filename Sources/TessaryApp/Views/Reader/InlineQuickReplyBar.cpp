@@ -82,9 +82,7 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The bar's fixed texts; Command chords are written as this desktop's Ctrl chords.
 QString placeholderText(const QString& name) {
-    return L10n::shared().pick(QStringLiteral("快速回复 ") + name + QStringLiteral("…（Ctrl+Shift+E 聚焦 · Ctrl+↩ 发送）"),
-                               QStringLiteral("Quick reply to ") + name + QStringLiteral("… (Ctrl+Shift+E focus · Ctrl+↩ send)"),
-                               name + QStringLiteral(" へクイック返信…（Ctrl+Shift+E フォーカス · Ctrl+↩ 送信）"));
+    return L10n::shared().t(QStringLiteral("快速回复 %1…（Ctrl+Shift+E 聚焦 · Ctrl+↩ 发送）"), name);
 }
 QString popOutHelp() {
     return L10n::shared().pick(QStringLiteral("携带当前输入内容，在完整写信窗口中回复"),
@@ -94,8 +92,7 @@ QString sendTitle() {
     return L10n::shared().pick(QStringLiteral("发送"), QStringLiteral("Send"), QStringLiteral("送信"));
 }
 QString senderLabelText(const QString& name) {
-    return L10n::shared().pick(QStringLiteral("发件身份：") + name, QStringLiteral("From: ") + name,
-                               QStringLiteral("送信元：") + name);
+    return L10n::shared().t(QStringLiteral("发件身份：%1"), name);
 }
 QString noAccountName() {
     return L10n::shared().pick(QStringLiteral("默认邮箱"), QStringLiteral("Default"), QStringLiteral("デフォルト"));
@@ -619,7 +616,7 @@ QCoro::Task<> InlineQuickReplyBar::sendNow() {
     if (!model) co_return;
     if (failure) {
         // The text and its draft stay for another try.
-        model->presentation().showBanner(QStringLiteral("快速回复失败：") + *failure, true);
+        model->presentation().showBanner(L10n::shared().t(QStringLiteral("快速回复失败：%1"), *failure), true);
         if (self) self->setSending(false);
         co_return;
     }

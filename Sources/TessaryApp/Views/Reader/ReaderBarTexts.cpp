@@ -312,8 +312,7 @@ QString fontSizeHeader(int percent) {
 
 QString attachmentCount(int count) {
     const QString n = QString::number(count);
-    return L10n::shared().pick(QStringLiteral("共 ") + n + QStringLiteral(" 个附件"), n + QStringLiteral(" Attachments"),
-                               QStringLiteral("添付ファイル ") + n + QStringLiteral(" 件"));
+    return L10n::shared().t(QStringLiteral("共 %1 个附件"), n);
 }
 
 } // namespace tessary::ReaderBarTexts

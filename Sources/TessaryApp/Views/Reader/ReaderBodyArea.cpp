@@ -294,9 +294,7 @@ void ReaderBodyArea::refreshPlainText() {
     look.padding = QMarginsF(10, 4, 10, 4);
     look.spacing = 5;
     const QString count = QString::number(quotedLineCount(quoted));
-    m_expander->setText(collapsed ? L10n::shared().pick(QStringLiteral("展开历史引用（") + count + QStringLiteral(" 行）"),
-                                                        QStringLiteral("Show Quoted History (") + count + QStringLiteral(" lines)"),
-                                                        QStringLiteral("過去の引用を表示（") + count + QStringLiteral(" 行）"))
+    m_expander->setText(collapsed ? L10n::shared().t(QStringLiteral("展开历史引用（%1 行）"), count)
                                   : L10n::shared().pick(QStringLiteral("收起历史引用"), QStringLiteral("Hide Quoted History"),
                                                         QStringLiteral("引用を折りたたむ")));
     m_expander->setLook(look);

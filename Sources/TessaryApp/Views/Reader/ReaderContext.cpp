@@ -100,8 +100,8 @@ void ReaderContext::copyImage(const MailAttachment& attachment) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(image);
-    m_viewModel.presentation().showBanner(QStringLiteral("已复制图片「") +
-                                          QString::fromStdString(attachment.filename) + QStringLiteral("」"));
+    m_viewModel.presentation().showBanner(
+        L10n::shared().t(QStringLiteral("已复制图片「%1」"), QString::fromStdString(attachment.filename)));
 }
 
 void ReaderContext::selectFromDrawer(const MailMessage& message) {

@@ -157,7 +157,7 @@ private:
         MailViewModel* viewModel = &m_viewModel;
         const MailMessage message = m_message;
         for (const MailFolder& folder : targets) {
-            item(*move, QString::fromStdString(folder.displayName), folderSymbol(folder.role),
+            item(*move, shownFolderName(folder), folderSymbol(folder.role),
                  [viewModel, message, folder] { viewModel->moveMessage(message, folder); });
         }
     }

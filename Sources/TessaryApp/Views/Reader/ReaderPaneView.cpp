@@ -284,12 +284,8 @@ void ReaderPaneView::syncUnsubscribeAlert() {
                              QStringLiteral("この差出人の配信を停止しますか？")));
     alert->setInformativeText(
         pending->isMailto
-            ? l10n.pick(QStringLiteral("将打开退订邮件写信窗口（") + url + QStringLiteral("）。"),
-                        QStringLiteral("Opens an unsubscribe compose window (") + url + QStringLiteral(")."),
-                        QStringLiteral("配信停止メール作成画面を開きます（") + url + QStringLiteral("）。"))
-            : l10n.pick(QStringLiteral("将在默认浏览器中打开退订页面：") + host,
-                        QStringLiteral("Opens unsubscribe page in your browser: ") + host,
-                        QStringLiteral("ブラウザで配信停止ページを開きます：") + host));
+            ? L10n::shared().t(QStringLiteral("将打开退订邮件写信窗口（%1）。"), url)
+            : L10n::shared().t(QStringLiteral("将在默认浏览器中打开退订页面：%1"), host));
     QPushButton* confirm = alert->addButton(
         l10n.pick(QStringLiteral("前往退订"), QStringLiteral("Unsubscribe"), QStringLiteral("配信停止へ進む")),
         QMessageBox::DestructiveRole);

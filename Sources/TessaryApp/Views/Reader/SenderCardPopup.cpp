@@ -48,7 +48,7 @@ ComposeContext SenderCardPopup::composeContext(const MailMessage& message) {
     context.id = Uuid::random();
     context.defaultAccountId = message.accountId;
     context.initialTo = QString::fromStdString(message.from.formattedRFC5322());
-    context.title = QStringLiteral("写信给 ") + displayName(message.from);
+    context.title = L10n::shared().t(QStringLiteral("写信给 %1"), displayName(message.from));
     return context;
 }
 
@@ -115,7 +115,7 @@ void SenderCardPopup::refresh() {
     names->addWidget(makeReaderLabel(address, systemFont(11.5, QFont::Normal, FontDesign::monospaced),
                                      secondaryLabel(pal), m_content, true));
     if (const auto count = m_context.state().senderHistoryCount) {
-        QLabel* countLabel = makeReaderLabel(QStringLiteral("本地共 ") + QString::number(*count) + QStringLiteral(" 封往来邮件"),
+        QLabel* countLabel = makeReaderLabel(L10n::shared().t(QStringLiteral("本地共 %1 封往来邮件"), *count),
                                              systemFont(11), tertiaryLabel(pal), m_content);
         countLabel->setObjectName(QStringLiteral("senderCount"));
         names->addWidget(countLabel);

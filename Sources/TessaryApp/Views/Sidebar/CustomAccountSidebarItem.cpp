@@ -135,9 +135,7 @@ AccountErrorPopover::AccountErrorPopover(const QString& name, const QString& err
 }
 
 QString AccountErrorPopover::title(const QString& name) {
-    return L10n::shared().pick(QStringLiteral("「") + name + QStringLiteral("」同步异常"),
-                               QStringLiteral("\"") + name + QStringLiteral("\" Sync Error"),
-                               QStringLiteral("「") + name + QStringLiteral("」同期エラー"));
+    return L10n::shared().t(QStringLiteral("「%1」同步异常"), name);
 }
 
 // ---- AccountHeaderRow

@@ -32,9 +32,7 @@ EmptyTrashAlert::EmptyTrashAlert(const QString& title, QWidget* parent) : QMessa
 }
 
 QString EmptyTrashAlert::folderTitle(const QString& folderName) {
-    return L10n::shared().pick(QStringLiteral("确定清空「") + folderName + QStringLiteral("」吗？"),
-                               QStringLiteral("Empty \"") + folderName + QStringLiteral("\"?"),
-                               QStringLiteral("「") + folderName + QStringLiteral("」を空にしますか？"));
+    return L10n::shared().t(QStringLiteral("确定清空「%1」吗？"), folderName);
 }
 
 FolderNameDialog::FolderNameDialog(const QString& title, const QString& message, const QString& placeholder,
@@ -72,16 +70,11 @@ FolderNameDialog::FolderNameDialog(const QString& title, const QString& message,
 }
 
 QString FolderNameDialog::newFolderMessage(const QString& accountLabel) {
-    return L10n::shared().pick(QStringLiteral("将在「") + accountLabel + QStringLiteral("」邮箱服务器中创建新文件夹。"),
-                               QStringLiteral("A new folder will be created on \"") + accountLabel + QStringLiteral("\"."),
-                               QStringLiteral("「") + accountLabel + QStringLiteral("」のサーバーに新規フォルダを作成します。"));
+    return L10n::shared().t(QStringLiteral("将在「%1」邮箱服务器中创建新文件夹。"), accountLabel);
 }
 
 QString FolderNameDialog::renameMessage(const QString& folderName) {
-    return L10n::shared().pick(
-        QStringLiteral("将「") + folderName + QStringLiteral("」同步重命名至邮箱服务器，文件夹内所有邮件与备注均会保留。"),
-        QStringLiteral("Rename \"") + folderName + QStringLiteral("\" on the server while keeping all messages and notes."),
-        QStringLiteral("「") + folderName + QStringLiteral("」をサーバー上で名前変更します。メールとメモはすべて保持されます。"));
+    return L10n::shared().t(QStringLiteral("将「%1」同步重命名至邮箱服务器，文件夹内所有邮件与备注均会保留。"), folderName);
 }
 
 } // namespace tessary

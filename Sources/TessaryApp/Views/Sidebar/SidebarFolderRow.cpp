@@ -1,6 +1,7 @@
 #include "Views/Sidebar/SidebarFolderRow.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/LocalizedNames.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -35,7 +36,7 @@ SidebarFolderRow::SidebarFolderRow(QWidget* parent) : SidebarRow(parent) {
 
 void SidebarFolderRow::setInputs(Inputs inputs) {
     m_inputs = std::move(inputs);
-    setAccessibleName(QString::fromStdString(m_inputs.folder.displayName));
+    setAccessibleName(shownFolderName(m_inputs.folder));
     update();
 }
 
@@ -54,16 +55,14 @@ std::string_view SidebarFolderRow::roleSymbol(FolderRole role) {
 }
 
 QString SidebarFolderRow::emptyItemText(const QString& folderName) {
-    return L10n::shared().pick(QStringLiteral("清空「") + folderName + QStringLiteral("」…"),
-                               QStringLiteral("Empty \"") + folderName + QStringLiteral("\"…"),
-                               QStringLiteral("「") + folderName + QStringLiteral("」を空にする…"));
+    return L10n::shared().t(QStringLiteral("清空「%1」…"), folderName);
 }
 
 void SidebarFolderRow::fillMenu(QMenu& menu) const {
     const L10n& l10n = L10n::shared();
     // Each item exists only with its command; the commands are read when the menu opens.
     if (const auto onEmpty = m_inputs.onEmpty)
-        QObject::connect(menu.addAction(actionText(emptyItemText(QString::fromStdString(m_inputs.folder.displayName)))),
+        QObject::connect(menu.addAction(actionText(emptyItemText(shownFolderName(m_inputs.folder)))),
                          &QAction::triggered, &menu, [onEmpty] { onEmpty(); });
     if (const auto onRename = m_inputs.onRename)
         QObject::connect(menu.addAction(actionText(l10n.t(QStringLiteral("重命名文件夹…")))), &QAction::triggered, &menu,
@@ -117,7 +116,7 @@ void SidebarFolderRow::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(nameColor());
     painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(QString::fromStdString(m_inputs.folder.displayName),
+                     QFontMetricsF(font).elidedText(shownFolderName(m_inputs.folder),
                                                     Qt::ElideRight, nameRect.width()));
 }
 

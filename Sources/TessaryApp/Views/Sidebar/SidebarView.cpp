@@ -3,6 +3,7 @@
 #include "Localization/KeyCaption.h"
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -303,7 +304,7 @@ void SidebarView::openEmptyTrashAlert(std::optional<MailFolder> folder) {
     m_emptyTargetFolder = std::move(folder);
     m_showingEmptyTrashAlert = true;
     const QString title = m_emptyTargetFolder
-                              ? EmptyTrashAlert::folderTitle(QString::fromStdString(m_emptyTargetFolder->displayName))
+                              ? EmptyTrashAlert::folderTitle(shownFolderName(*m_emptyTargetFolder))
                               : t("确定清空全部废纸篓吗？");
     auto* alert = new EmptyTrashAlert(title, this);
     connect(alert, &QDialog::finished, this, [this, alert] {
@@ -455,8 +456,7 @@ void SidebarView::refreshSavedSearches() {
             .emphasizeBadge = false,
             .isSelected = onUnifiedInbox && m_viewModel.navigation().searchQuery() == query,
         });
-        row->setToolTip(L10n::shared().pick(QStringLiteral("筛选条件：") + query, QStringLiteral("Filter: ") + query,
-                                            QStringLiteral("フィルタ：") + query));
+        row->setToolTip(L10n::shared().t(QStringLiteral("筛选条件：%1"), query));
         row->setAction([this, search] { m_viewModel.applySavedSearch(search); });
         row->setMenuFiller([this, search](QMenu& menu) {
             QPointer<MailViewModel> model(&m_viewModel);

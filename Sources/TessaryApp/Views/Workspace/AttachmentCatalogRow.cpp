@@ -181,8 +181,7 @@ void paintPanelPart(QPainter& painter, const QRect& clip, bool first, bool last,
 
 QString attachmentCopiesText(int duplicateCount) {
     const QString count = QString::number(duplicateCount);
-    return L10n::shared().pick(QStringLiteral("同内容 ") + count + QStringLiteral(" 封来源"), count + QStringLiteral(" sources"),
-                               QStringLiteral("同一内容 ") + count + QStringLiteral(" 件"));
+    return L10n::shared().t(QStringLiteral("同内容 %1 封来源"), count);
 }
 
 int attachmentCatalogEntryHeight(const AttachmentCatalogEntry& entry) {

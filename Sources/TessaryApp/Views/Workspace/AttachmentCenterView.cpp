@@ -76,9 +76,7 @@ ReaderFiles::AttachmentBanners centreBanners() {
     return ReaderFiles::AttachmentBanners{
         .saved =
             [](const QString& filename) {
-                return pick(QStringLiteral("已保存附件「") + filename + QStringLiteral("」"),
-                            QStringLiteral("Saved attachment \"") + filename + QStringLiteral("\""),
-                            QStringLiteral("添付ファイル「") + filename + QStringLiteral("」を保存しました"));
+                return L10n::shared().t(QStringLiteral("已保存附件「%1」"), filename);
             },
         .saveFailed =
             [](const QString& failure) {
@@ -533,12 +531,7 @@ void AttachmentCenterView::applyContent() {
     const QString n = number(static_cast<std::int64_t>(m_items.size()));
     const QString total = number(m_totalCachedInAccount);
     const QString size = totalCachedSizeText();
-    m_header->setSubtitle(pick(QStringLiteral("仅检索本地已缓存附件 · 当前显示 ") + n + QStringLiteral(" 个 / 共缓存 ") + total +
-                                   QStringLiteral(" 个（") + size + QStringLiteral("）"),
-                               QStringLiteral("Locally cached attachments only · Showing ") + n + QStringLiteral(" of ") + total +
-                                   QStringLiteral(" cached (") + size + QStringLiteral(")"),
-                               QStringLiteral("ローカルキャッシュ済みのみ表示 · ") + n + QStringLiteral(" / 全 ") + total +
-                                   QStringLiteral(" 件（") + size + QStringLiteral("）")));
+    m_header->setSubtitle(L10n::shared().t(QStringLiteral("仅检索本地已缓存附件 · 当前显示 %1 个 / 共缓存 %2 个（%3）"), n, total, size));
     if (m_isLoading) {
         m_content->setCurrentWidget(m_loading);
         return;
@@ -553,25 +546,17 @@ void AttachmentCenterView::applyContent() {
     const bool filtered = m_selectedCategory != AttachmentCategory::all;
     QString title;
     if (searching) {
-        title = pick(QStringLiteral("没有找到匹配「") + search + QStringLiteral("」的已缓存附件"),
-                     QStringLiteral("No cached attachments matching \"") + search + QStringLiteral("\""),
-                     QStringLiteral("「") + search + QStringLiteral("」に一致するキャッシュ済み添付はありません"));
+        title = L10n::shared().t(QStringLiteral("没有找到匹配「%1」的已缓存附件"), search);
     } else if (!filtered || m_totalCachedInAccount < 1) {
         title = pick(QStringLiteral("暂无本地已缓存附件"), QStringLiteral("No locally cached attachments yet"),
                      QStringLiteral("キャッシュ済みの添付ファイルはありません"));
     } else {
         const QString category = localizedName(m_selectedCategory);
-        title = pick(QStringLiteral("当前没有已缓存的") + category, QStringLiteral("No cached ") + category + QStringLiteral(" yet"),
-                     QStringLiteral("キャッシュ済みの") + category + QStringLiteral("はありません"));
+        title = L10n::shared().t(QStringLiteral("当前没有已缓存的%1"), category);
     }
     const QString subtitle =
         filtered && m_totalCachedInAccount > 0
-            ? pick(QStringLiteral("当前筛选条件下有 0 个结果，但共有 ") + total +
-                       QStringLiteral(" 个已缓存附件；未打开过的邮件附件需先搜索对应邮件后查看。"),
-                   QStringLiteral("0 items match this category filter, while ") + total +
-                       QStringLiteral(" cached attachments exist in total."),
-                   QStringLiteral("このカテゴリには一致しませんが、全体では ") + total +
-                       QStringLiteral(" 件のキャッシュ済み添付があります。"))
+            ? L10n::shared().t(QStringLiteral("当前筛选条件下有 0 个结果，但共有 %1 个已缓存附件；未打开过的邮件附件需先搜索对应邮件后查看。"), total)
             : pick(QStringLiteral("附件中心仅列出已打开邮件缓存到本地的文件；想找更早的未缓存附件，可直接搜索含附件的邮件。"),
                    QStringLiteral("Only attachments from opened emails are cached locally. Search emails with attachments to "
                                   "locate uncached files."),
@@ -587,9 +572,7 @@ void AttachmentCenterView::applyContent() {
                                          title, subtitle, m_empty);
     m_emptyCard->setObjectName(QStringLiteral("attachmentsEmptyCard"));
     layout->insertWidget(0, m_emptyCard);
-    m_viewAll->setText(pick(QStringLiteral("查看全部 ") + total + QStringLiteral(" 个已缓存附件"),
-                            QStringLiteral("View All ") + total + QStringLiteral(" Cached Attachments"),
-                            QStringLiteral("全 ") + total + QStringLiteral(" 件を表示")));
+    m_viewAll->setText(L10n::shared().t(QStringLiteral("查看全部 %1 个已缓存附件"), total));
     m_viewAll->setVisible((filtered || !search.isEmpty()) && m_totalCachedInAccount > 0);
     m_content->setCurrentWidget(m_empty);
 }

@@ -140,15 +140,11 @@ QCoro::Task<> runFileImport(QPointer<MailViewModel> model, std::vector<MailConta
         co_return;
     }
     if (added == 0) {
-        model->presentation().showBanner(pick(u"识别到的 "_s + f + u" 位联系人均已存在通讯录中"_s,
-                                              u"All "_s + f + u" found contacts already exist"_s,
-                                              u"検出された "_s + f + u" 件の連絡先はすべて登録済みです"_s));
+        model->presentation().showBanner(L10n::shared().t(u"识别到的 %1 位联系人均已存在通讯录中"_s, f));
         co_return;
     }
     const QString n = QString::number(added);
-    model->presentation().showBanner(pick(u"已成功导入 "_s + n + u" 位新联系人（共识别 "_s + f + u" 条）"_s,
-                           u"Imported "_s + n + u" new contacts ("_s + f + u" found)"_s,
-                           n + u" 件の新しい連絡先をインポートしました（全 "_s + f + u" 件検出）"_s));
+    model->presentation().showBanner(L10n::shared().t(u"已成功导入 %1 位新联系人（共识别 %2 条）"_s, n, f));
 }
 
 } // namespace
@@ -454,11 +450,9 @@ void ContactsManagerView::applyFilter() {
     const std::size_t count = filteredContacts().size();
     m_sendIndividually->setVisible(count >= 2);
     const QString m = number(count);
-    m_sendIndividually->setText(pick(u"给当前 "_s + m + u" 人分别发送"_s, u"Send Individually to "_s + m,
-                                     u"現在の "_s + m + u" 人へ個別送信"_s));
+    m_sendIndividually->setText(L10n::shared().t(QStringLiteral("给当前 %1 人分别发送"), m));
     const QString title = !search.isEmpty()
-                              ? pick(u"未找到匹配「"_s + search + u"」的联系人"_s, u"No contacts matching \""_s + search + u"\""_s,
-                                     u"「"_s + search + u"」に一致する連絡先はありません"_s)
+                              ? L10n::shared().t(QStringLiteral("未找到匹配「%1」的联系人"), search)
                               : t("暂无联系人");
     showEmptyCard(title);
     m_emptyHolder->setVisible(count == 0);
@@ -481,9 +475,7 @@ void ContactsManagerView::showEmptyCard(const QString& title) {
 
 void ContactsManagerView::updateHeader() {
     const QString n = number(m_viewModel.workspace().contacts().size());
-    m_header->setSubtitle(pick(u"共 "_s + n + u" 位联系人 · 支持分组管理、VIP 标记、vCard/CSV 导入导出与群发单显"_s,
-                               n + u" contacts · Groups, VIP tags, vCard/CSV import & export, and individual send"_s,
-                               u"全 "_s + n + u" 件の連絡先 · グループ管理・VIP・vCard/CSV 入出力・個別送信に対応"_s));
+    m_header->setSubtitle(L10n::shared().t(QStringLiteral("共 %1 位联系人 · 支持分组管理、VIP 标记、vCard/CSV 导入导出与群发单显"), n));
     m_importRecent->setVisible(!m_viewModel.workspace().recentContacts().empty());
     m_export->setVisible(!m_viewModel.workspace().contacts().empty());
 }
@@ -511,9 +503,7 @@ QCoro::Task<> ContactsManagerView::importRecentContacts() {
         co_return;
     }
     const QString n = QString::number(added);
-    model->presentation().showBanner(pick(u"已导入 "_s + n + u" 位历史往来联系人"_s,
-                                          u"Imported "_s + n + u" recent contacts"_s,
-                                          u"履歴から "_s + n + u" 件の連絡先をインポートしました"_s));
+    model->presentation().showBanner(L10n::shared().t(u"已导入 %1 位历史往来联系人"_s, n));
 }
 
 void ContactsManagerView::importVCardOrCSVFile() {
@@ -579,9 +569,7 @@ QCoro::Task<> ContactsManagerView::readContactsFileInBackground(QPointer<Contact
     if (!model) co_return;
     if (outcome.readError) {
         const QString error = *outcome.readError;
-        model->presentation().showBanner(pick(u"读取通讯录文件失败："_s + error, u"Failed to read contacts file: "_s + error,
-                                              u"連絡先ファイルの読み込みに失敗しました："_s + error),
-                                         true);
+        model->presentation().showBanner(L10n::shared().t(u"读取通讯录文件失败：%1"_s, error), true);
         co_return;
     }
     if (outcome.found.contacts.empty()) {
@@ -601,15 +589,12 @@ void ContactsManagerView::exportVCardFile() {
     const auto chosen = m_viewModel.desktop().chooseSaveLocation(QStringLiteral("Tessary-Contacts.vcf"));
     if (!chosen || chosen->isEmpty()) return;
     if (const auto failure = writeFileAtomically(*chosen, card)) {
-        m_viewModel.presentation().showBanner(pick(u"导出失败："_s + *failure, u"Export failed: "_s + *failure,
-                                    u"書き出しに失敗しました："_s + *failure),
+        m_viewModel.presentation().showBanner(L10n::shared().t(u"导出失败：%1"_s, *failure),
                                true);
         return;
     }
     const QString n = number(contacts.size());
-    m_viewModel.presentation().showBanner(pick(u"已导出 "_s + n + u" 位联系人至 vCard 文件"_s,
-                                               u"Exported "_s + n + u" contacts to vCard"_s,
-                                               n + u" 件の連絡先を vCard に書き出しました"_s));
+    m_viewModel.presentation().showBanner(L10n::shared().t(u"已导出 %1 位联系人至 vCard 文件"_s, n));
 }
 
 void ContactsManagerView::resizeEvent(QResizeEvent* event) {

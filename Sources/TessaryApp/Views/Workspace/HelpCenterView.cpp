@@ -383,16 +383,10 @@ void HelpCenterView::rebuildLists() {
 void HelpCenterView::retranslate() {
     const L10n& l10n = L10n::shared();
     m_header->setTitle(l10n.t(QStringLiteral("Tessary 使用帮助与指南")));
-    m_header->setSubtitle(l10n.pick(QStringLiteral("版本 v") + version() + QStringLiteral(" (Build ") + build() +
-                                        QStringLiteral(") · 原生 Linux 多账号高效邮件客户端"),
-                                    QStringLiteral("v") + version() + QStringLiteral(" (Build ") + build() +
-                                        QStringLiteral(") · Native Linux Local-First Email Client"),
-                                    QStringLiteral("v") + version() + QStringLiteral(" (Build ") + build() +
-                                        QStringLiteral(") · ネイティブ Linux メールクライアント")));
+    m_header->setSubtitle(L10n::shared().t(QStringLiteral("版本 v%1 (Build %2) · 原生 Linux 多账号高效邮件客户端"), version(), build()));
     m_search->setPlaceholderText(l10n.pick(QStringLiteral("搜索帮助主题或快捷键…"), QStringLiteral("Search topics or shortcuts…"),
                                            QStringLiteral("ヘルプやショートカットを検索…")));
-    m_welcomeTitle->setText(l10n.pick(QStringLiteral("欢迎使用 Tessary ") + version(), QStringLiteral("Welcome to Tessary ") + version(),
-                                      QStringLiteral("Tessary ") + version() + QStringLiteral(" へようこそ")));
+    m_welcomeTitle->setText(L10n::shared().t(QStringLiteral("欢迎使用 Tessary %1"), version()));
     m_welcomeText->setText(l10n.pick(
         QStringLiteral("所有独立工具均直接在右侧工作区展开，随时点击左侧收件箱返回邮件浏览。"),
         QStringLiteral("All workspace tools open inline on the right. Click any mailbox on the left to return to mail."),

@@ -40,9 +40,7 @@ QString actionDescription(const MailRule& rule, const std::optional<MailFolder>&
     if (rule.action != MailRuleAction::moveToFolder || !rule.targetFolderId || !targetFolder)
         return localizedName(rule.action);
     const QString name = text(targetFolder->displayName);
-    return pick(QStringLiteral("移动到「") + name + QStringLiteral("」"),
-                QStringLiteral("Move to \"") + name + QStringLiteral("\""),
-                QStringLiteral("「") + name + QStringLiteral("」へ移動"));
+    return L10n::shared().t(QStringLiteral("移动到「%1」"), name);
 }
 
 QString generatedName(MailRuleAction action, const QString& keywordText) {

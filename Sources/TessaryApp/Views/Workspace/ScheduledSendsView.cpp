@@ -132,10 +132,7 @@ void ScheduledSendsView::rebuild() {
     const QString count = QString::number(jobs.size());
     m_header->setVibe(vibe);
     m_header->setTitle(t("定时发送队列"));
-    m_header->setSubtitle(L10n::shared().pick(
-        QStringLiteral("共 ") + count + QStringLiteral(" 封待发送邮件 · 已持久化保存，重启应用不丢失"),
-        count + QStringLiteral(" scheduled messages · Persisted safely across app restarts"),
-        QStringLiteral("全 ") + count + QStringLiteral(" 件の予約メール · 永続保存されアプリ再起動後も失われません")));
+    m_header->setSubtitle(L10n::shared().t(QStringLiteral("共 %1 封待发送邮件 · 已持久化保存，重启应用不丢失"), count));
     m_header->setTrailing(makeTrailing());
 
     while (QLayoutItem* item = m_columnLayout->takeAt(0)) {

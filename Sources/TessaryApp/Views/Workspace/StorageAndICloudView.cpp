@@ -539,10 +539,7 @@ void StorageAndICloudView::refresh() {
         const QString m = QString::number(summary->messageCount);
         const QString tCount = QString::number(summary->templateCount);
         m_backupTitle->setFont(systemFont(13.5, QFont::DemiBold));
-        m_backupTitle->setText(L10n::shared().pick(
-            u"已备份 "_s + a + u" 个邮箱 · "_s + m + u" 封邮件 · "_s + tCount + u" 套模板"_s,
-            u"Backed up "_s + a + u" accounts · "_s + m + u" messages · "_s + tCount + u" templates"_s,
-            a + u" アカウント・"_s + m + u" 通・"_s + tCount + u" テンプレートを保存済み"_s));
+        m_backupTitle->setText(L10n::shared().t(QStringLiteral("已备份 %1 个邮箱 · %2 封邮件 · %3 套模板"), a, m, tCount));
         m_backupDate->setText(pick("上次保存：", "Last backup: ", "最終保存：") +
                               MailDateFormatter::fullDateTime(summary->backedUpAt));
         m_vaultNote->setText(pick("· 含 AES-256 加密凭据", "· Includes AES-256 Vault", "· AES-256 暗号化認証情報含む"));

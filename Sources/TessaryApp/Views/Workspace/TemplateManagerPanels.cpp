@@ -218,9 +218,9 @@ void TemplatePreviewPanel::refresh() {
         templatePreview(m_template, m_viewModel.accountsArea().accounts(), m_sampleRecipient, m_sampleProject,
                         L10n::shared().resolvedLanguage());
     if (preview.account) {
-        m_identity->setText(L10n::shared().t(
-            QStringLiteral("默认身份：") + m_viewModel.accountsArea().disambiguatedLabel(*preview.account) +
-            QStringLiteral(" · 落款「") + QString::fromStdString(preview.senderName) + QStringLiteral("」")));
+        m_identity->setText(L10n::shared().t(QStringLiteral("默认身份：%1 · 落款「%2」"),
+                                             m_viewModel.accountsArea().disambiguatedLabel(*preview.account),
+                                             QString::fromStdString(preview.senderName)));
     }
     m_identity->setVisible(preview.account.has_value());
 
@@ -359,7 +359,7 @@ TemplateEditorForm::TemplateEditorForm(MailViewModel& viewModel, TemplateEditFie
 
 void TemplateEditorForm::updateTitleAndSave() {
     m_title->setText(m_creating ? tableText(u"新建自定义模板")
-                                : pickText(u"编辑模板：", u"Edit Template: ", u"テンプレート編集：") + m_fields.name);
+                                : L10n::shared().t(QStringLiteral("编辑模板：%1"), m_fields.name));
     m_save->setText(m_creating ? tableText(u"保存新模板") : tableText(u"更新模板"));
     m_save->setEnabled(!m_fields.name.trimmed().isEmpty());
     m_save->updateGeometry();

@@ -363,9 +363,7 @@ void ThemeGalleryView::refresh() {
     }
 
     const QString count = QString::number(qsizetype(allCases<VisualVibe>().size()));
-    m_themeHeading->setText(L10n::shared().pick(QStringLiteral("精选主题风格（") + count + QStringLiteral(" 套）"),
-                                                QStringLiteral("Curated Themes (") + count + QStringLiteral(")"),
-                                                QStringLiteral("厳選テーマ（") + count + QStringLiteral(" 種）")));
+    m_themeHeading->setText(L10n::shared().t(QStringLiteral("精选主题风格（%1 套）"), count));
     m_themeHint->setText(pick("点击任意卡片立即切换全窗口主题", "Click any card to switch instantly", "カードをクリックして即座に適用"));
 
     const ColorScheme scheme = previewScheme();
@@ -380,9 +378,7 @@ void ThemeGalleryView::selectTheme(VisualVibe vibe) {
     // Set again even when it is the active theme: the banner confirms every click.
     m_viewModel.preferences().setVisualVibe(vibe);
     const QString name = localizedTitle(vibe);
-    m_viewModel.presentation().showBanner(L10n::shared().pick(
-        QStringLiteral("已切换主题：") + name, QStringLiteral("Theme switched to ") + name,
-        QStringLiteral("テーマを「") + name + QStringLiteral("」に切り替えました")));
+    m_viewModel.presentation().showBanner(L10n::shared().t(QStringLiteral("已切换主题：%1"), name));
 }
 
 void ThemeGalleryView::stepFontScale(double step) {
