@@ -389,6 +389,13 @@ constexpr TranslationRow rows[] = {
     {"收起列表", "Collapse", "折りたたむ"},
     {"展开查看", "Expand", "展開"},
     {"在新的独立窗口打开此邮件", "Open in Standalone Window", "別ウィンドウで開く"},
+    // Reader: saving attachments and the browser preview
+    {"保存附件失败：%1", "Could not save the attachment: %1", "添付ファイルを保存できませんでした：%1"},
+    {"打开附件失败：%1", "Could not open the attachment: %1", "添付ファイルを開けませんでした：%1"},
+    {"选择保存全部 %1 个附件的目录", "Choose a Folder for All %1 Attachments", "%1 件の添付ファイルをすべて保存するフォルダを選択"},
+    {"保存到此目录", "Save Here", "ここに保存"},
+    {"已保存 %1 个附件至「%2」", "Saved %1 attachments to “%2”", "%1 件の添付ファイルを「%2」に保存しました"},
+    {"打开浏览器预览失败：%1", "Could not open the browser preview: %1", "ブラウザでのプレビューを開けませんでした：%1"},
     // Reader: opening an attachment
     {"「%1」打开时会运行程序，为安全起见不直接打开，请保存附件后再处理", "Opening “%1” would run a program, so it was not opened; save the attachment to handle it", "「%1」を開くとプログラムが実行されるため直接は開きません。添付ファイルを保存してから扱ってください"},
     {"没有可打开「%1」的默认应用，请保存附件后再打开", "No default app can open “%1”; save the attachment and open it from there", "「%1」を開ける既定のアプリがありません。添付ファイルを保存してから開いてください"},

@@ -184,7 +184,7 @@ TEST_F(ScreenTexts, StorageTrayAndFileManagerTextsInEachLanguage) {
         EXPECT_TRUE(waitUntil([&] { return window->findChild<ThemeGalleryView*>() != nullptr; }));
         return window->findChild<ThemeGalleryView*>();
     };
-    // The page's two reveal buttons: the local folder's, then the cloud folder's.
+    // The page's two reveal buttons: the local folder's, then the backup folder's.
     const auto revealTip = [&](qsizetype index) {
         model->openTool(WorkspaceToolPage::storage);
         EXPECT_TRUE(waitUntil([&] { return window->findChild<StorageAndICloudView*>() != nullptr; }));
@@ -206,8 +206,8 @@ TEST_F(ScreenTexts, StorageTrayAndFileManagerTextsInEachLanguage) {
          "System Tray", "システムトレイ"},
         {"storage page folder reveal", [&] { return revealTip(0); }, "在文件管理器中打开当前目录",
          "Reveal in File Manager", "ファイルマネージャーで表示"},
-        {"storage page cloud reveal", [&] { return revealTip(1); }, "在文件管理器中查看 iCloud Drive/Tessary",
-         "Show iCloud Drive/Tessary in File Manager", "ファイルマネージャーで iCloud Drive/Tessary を開く"},
+        {"storage page backup folder reveal", [&] { return revealTip(1); }, "在文件管理器中打开备份文件夹",
+         "Show Backup Folder in File Manager", "ファイルマネージャーでバックアップフォルダを開く"},
     };
     for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::en, AppLanguage::ja}) {
         SCOPED_TRACE(rawValue(language));

@@ -133,6 +133,12 @@ TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
     desktop.folderChoice = folder.path();
     finish([&] { return ReaderFiles::saveAllAttachments(*model, {attachment("a.png", "image/png", std::nullopt)}); });
     EXPECT_EQ(banner(), u"已保存 0 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
+
+    // The banner in the language in effect.
+    L10n::shared().setPreference(AppLanguage::en);
+    finish([&] { return ReaderFiles::saveAllAttachments(*model, {attachment("b.txt", "text/plain", "y")}); });
+    EXPECT_EQ(banner(), u"Saved 1 attachments to “"_s + QFileInfo(folder.path()).fileName() + u"”"_s);
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
@@ -156,6 +162,11 @@ TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
     finish([&] { return ReaderFiles::saveAttachment(*model, attachment("x.pdf", "application/pdf", "data")); });
     EXPECT_TRUE(banner().startsWith(u"保存附件失败："_s)) << banner().toStdString();
     EXPECT_TRUE(bannerIsError());
+
+    L10n::shared().setPreference(AppLanguage::ja);
+    finish([&] { return ReaderFiles::saveAttachment(*model, attachment("x.pdf", "application/pdf", "data")); });
+    EXPECT_TRUE(banner().startsWith(u"添付ファイルを保存できませんでした："_s)) << banner().toStdString();
+    L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(ReaderFileOperations, AttachmentWithoutDataDoesNothing) {

@@ -222,20 +222,9 @@ inline std::vector<ShownText> textsOfShownWindows(const QString& screen) {
     return texts;
 }
 
-// Screens whose own texts other work in progress is mending: their findings are listed apart and
-// reported, not failed on. FIXME (temporary, remove after merging the account sheet's and compose's
-// translations): an entry left here hides a text in the wrong language on that screen.
-inline bool isOnScreenBeingMended(const ShownText& shown) {
-    static const QStringList pendingScreens = {QStringLiteral("tessary::AddAccountSheet"),
-                                               QStringLiteral("tessary::ComposeSheet")};
-    return std::any_of(pendingScreens.begin(), pendingScreens.end(),
-                       [&](const QString& screen) { return shown.classes.contains(screen); });
-}
-
 // The findings: texts not in `language`, each named by its screen and widget.
 struct LanguageFindings {
     std::vector<ShownText> wrong;
-    std::vector<ShownText> pending;
 };
 
 inline LanguageFindings findChinese(const std::vector<ShownText>& texts, AppLanguage language, const UserData& data) {
@@ -246,7 +235,7 @@ inline LanguageFindings findChinese(const std::vector<ShownText>& texts, AppLang
         // The main window stays open behind the other screens: each of its texts counts once.
         const QString widget = shown.where.mid(shown.where.indexOf(QStringLiteral(": ")));
         if (!seen.insert({widget, shown.text}).second) continue;
-        (isOnScreenBeingMended(shown) ? findings.pending : findings.wrong).push_back(shown);
+        findings.wrong.push_back(shown);
     }
     return findings;
 }

@@ -306,16 +306,12 @@ protected:
         return texts;
     }
 
-    // Fails with every text in the wrong language, naming its widget; lists those on the screens
-    // still being mended.
+    // Fails with every text in the wrong language, naming its widget.
     void expectAllIn(AppLanguage language, std::size_t atLeast = 1000) {
         const LanguageFindings findings = findChinese(shown, language, userData());
         EXPECT_GE(shown.size(), atLeast);
         EXPECT_TRUE(findings.wrong.empty()) << findings.wrong.size() << " texts not in " << rawValue(language) << ":"
                                             << describe(findings.wrong);
-        if (!findings.pending.empty())
-            std::cout << findings.pending.size() << " texts not yet in " << rawValue(language)
-                      << " on screens being mended elsewhere:" << describe(findings.pending) << std::endl;
     }
 
     const std::filesystem::path directory = std::filesystem::temp_directory_path() /

@@ -152,14 +152,6 @@ std::vector<Key> keysHandedOver(const fs::path& root) {
     return keys;
 }
 
-// FIXME (temporary, remove after merging): sources whose texts other work in progress is
-// translating. Their keys without a row are printed, not failed on; an entry left here hides them.
-bool isBeingMendedElsewhere(const std::string& where) {
-    static const std::vector<std::string> files = {"Views/Reader/ReaderFileOperations.cpp", "Views/AccountSheet/",
-                                                   "Views/Compose/"};
-    return std::any_of(files.begin(), files.end(), [&](const std::string& file) { return where.starts_with(file); });
-}
-
 TEST(SourceKeys, EveryKeyTheSourcesHandToTheLookupHasARow) {
     std::set<std::string> rows;
     for (const TranslationRow& row : translationRows()) rows.insert(row.key);
@@ -167,18 +159,15 @@ TEST(SourceKeys, EveryKeyTheSourcesHandToTheLookupHasARow) {
     // The walk finds the lookups: hundreds of them, the filled rows among them.
     EXPECT_GT(keys.size(), 400u);
     EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const Key& key) { return key.text == "设置标签失败：%1"; }));
-    std::set<std::string> missing, pending;
+    std::set<std::string> missing;
     for (const Key& key : keys)
-        if (!rows.contains(key.text))
-            (isBeingMendedElsewhere(key.where) ? pending : missing).insert(key.where + ": \"" + key.text + "\"");
+        if (!rows.contains(key.text)) missing.insert(key.where + ": \"" + key.text + "\"");
     const auto listed = [](const std::set<std::string>& entries) {
         std::string list;
         for (const std::string& entry : entries) list += "\n  " + entry;
         return list;
     };
     EXPECT_TRUE(missing.empty()) << missing.size() << " keys without a row:" << listed(missing);
-    if (!pending.empty())
-        std::cout << pending.size() << " keys without a row in sources being mended elsewhere:" << listed(pending) << std::endl;
 }
 
 } // namespace

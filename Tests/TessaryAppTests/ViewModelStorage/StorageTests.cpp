@@ -289,14 +289,12 @@ TEST(StorageBackupFolder, WithoutAChosenFolderBackupAndRestoreSaySoAndTouchNothi
     EXPECT_TRUE(bannerIsError(*f.model));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("请先选择备份文件夹"));
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
-    // The same failures in English.
+    // The same refusals in English.
     L10n::shared().setPreference(AppLanguage::en);
     ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
-    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("iCloud backup failed: "))) << bannerText(*f.model).toStdString();
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("Choose a backup folder first"));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
-    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("Restore from iCloud failed: "))) << bannerText(*f.model).toStdString();
-    EXPECT_TRUE(bannerText(*f.model).endsWith(QStringLiteral("; The previous data folder was restored")))
-        << bannerText(*f.model).toStdString();
+    EXPECT_EQ(bannerText(*f.model), QStringLiteral("Choose a backup folder first"));
     L10n::shared().setPreference(AppLanguage::zhHans);
     ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
@@ -309,6 +307,13 @@ TEST(StorageBackupFolder, WithoutAChosenFolderBackupAndRestoreSaySoAndTouchNothi
     EXPECT_EQ(bannerText(*f.model),
               QStringLiteral("从备份文件夹恢复失败：备份文件夹中尚未找到 Tessary 备份数据；已恢复原来的数据目录"));
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
+    L10n::shared().setPreference(AppLanguage::en);
+    ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
+    EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("Restore from the backup folder failed: ")))
+        << bannerText(*f.model).toStdString();
+    EXPECT_TRUE(bannerText(*f.model).endsWith(QStringLiteral("; The previous data folder was restored")))
+        << bannerText(*f.model).toStdString();
+    L10n::shared().setPreference(AppLanguage::zhHans);
 
     // A folder that cannot be written.
     std::ofstream(f.path("a file").string()) << "not a folder";

@@ -194,15 +194,16 @@ QString browserPage(const std::string& subject, const std::string& htmlBody) {
 }
 
 AttachmentBanners readerAttachmentBanners() {
-    return AttachmentBanners{.saved = [](const QString& filename) { return u"已保存附件「"_s + filename + u"」"_s; },
-                             .saveFailed = [](const QString& failure) { return u"保存附件失败："_s + failure; },
-                             .openFailed = [](const QString& failure) { return u"打开附件失败："_s + failure; }};
+    return AttachmentBanners{
+        .saved = [](const QString& filename) { return L10n::shared().t(u"已保存附件「%1」"_s, filename); },
+        .saveFailed = [](const QString& failure) { return L10n::shared().t(u"保存附件失败：%1"_s, failure); },
+        .openFailed = [](const QString& failure) { return L10n::shared().t(u"打开附件失败：%1"_s, failure); }};
 }
 
 QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments) {
     QPointer<MailViewModel> self(&viewModel);
-    const QString title = u"选择保存全部 "_s + QString::number(attachments.size()) + u" 个附件的目录"_s;
-    const auto chosen = viewModel.desktop().chooseFolder(title, u"保存到此目录"_s);
+    const QString title = L10n::shared().t(u"选择保存全部 %1 个附件的目录"_s, attachments.size());
+    const auto chosen = viewModel.desktop().chooseFolder(title, L10n::shared().t(u"保存到此目录"_s));
     if (!self || !chosen || chosen->isEmpty()) co_return;
     const std::filesystem::path folder(chosen->toStdString());
     auto work = [folder, attachments] {
@@ -220,8 +221,7 @@ QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttac
     };
     const int saved = co_await onWorker(work);
     if (!self) co_return;
-    self->presentation().showBanner(u"已保存 "_s + QString::number(saved) + u" 个附件至「"_s +
-                                    QFileInfo(*chosen).fileName() + u"」"_s);
+    self->presentation().showBanner(L10n::shared().t(u"已保存 %1 个附件至「%2」"_s, saved, QFileInfo(*chosen).fileName()));
 }
 
 QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
@@ -322,7 +322,7 @@ QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage mes
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->presentation().showBanner(u"打开浏览器预览失败："_s + failure, true);
+        self->presentation().showBanner(L10n::shared().t(u"打开浏览器预览失败：%1"_s, failure), true);
         co_return;
     }
     desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));
