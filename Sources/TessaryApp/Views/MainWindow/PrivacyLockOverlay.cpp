@@ -7,6 +7,7 @@
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
+#include "Views/MainWindow/LockBadge.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -19,23 +20,6 @@
 namespace tessary {
 
 namespace {
-
-// The lock symbol on its tinted disc.
-class LockBadge final : public QWidget {
-public:
-    explicit LockBadge(QWidget* parent) : QWidget(parent) { setFixedSize(72, 72); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = accentColor(palette());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(accent, 0.14));
-        painter.drawEllipse(rect());
-        SystemSymbol::draw(painter, QRectF(rect()), "lock.shield.fill", 32, accent);
-    }
-};
 
 // The card's surface: the regular material in a rounded rectangle with a hairline.
 class LockCard final : public QWidget {
@@ -66,7 +50,7 @@ PrivacyLockOverlay::PrivacyLockOverlay(MailViewModel& viewModel, QWidget* parent
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(18);
-    auto* badge = new LockBadge(m_card);
+    auto* badge = new LockBadge(m_card, 72, 32);
     column->addWidget(badge, 0, Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);

@@ -7,6 +7,7 @@
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/BottomNotices.h"
+#include "Views/MainWindow/LockBadge.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -28,23 +29,6 @@ constexpr qreal kMessageSize = 11.5;
 constexpr qreal kButtonSize = 12.5;
 constexpr QMarginsF kButtonPadding(16, 6, 16, 6);
 
-// The lock symbol on its tinted disc, as on the lock screen.
-class LockBadge final : public QWidget {
-public:
-    explicit LockBadge(QWidget* parent) : QWidget(parent) { setFixedSize(kBadgeSide, kBadgeSide); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = accentColor(palette());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(accent, 0.14));
-        painter.drawEllipse(rect());
-        SystemSymbol::draw(painter, QRectF(rect()), "lock.shield.fill", kBadgeSymbolSize, accent);
-    }
-};
-
 // "Password:" and its like say nothing the field does not: only another request is shown.
 bool isPlainPasswordRequest(const QString& message) {
     QString text = message.trimmed();
@@ -64,7 +48,7 @@ UnlockPasswordDialog::UnlockPasswordDialog(const QString& reason, const QString&
     column->setContentsMargins(kInsets);
     column->setSpacing(kSpacing);
 
-    auto* badge = new LockBadge(this);
+    auto* badge = new LockBadge(this, kBadgeSide, kBadgeSymbolSize);
     column->addWidget(badge, 0, Qt::AlignHCenter);
     m_title = new QLabel(l10n.t(reason), this);
     m_title->setFont(systemFont(kTitleSize, QFont::DemiBold));
