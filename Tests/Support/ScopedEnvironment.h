@@ -1,4 +1,5 @@
-// Setting one environment variable for the length of a test, and putting back what it was.
+// Setting (or, with nullopt, unsetting) one environment variable for the length of a test, and
+// putting back what it was.
 #pragma once
 
 #include <cstdlib>
@@ -9,10 +10,13 @@ namespace tessary::testing {
 
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(std::string name, const std::string& value) : m_name(std::move(name)) {
+    ScopedEnvironment(std::string name, const std::optional<std::string>& value) : m_name(std::move(name)) {
         if (const char* old = std::getenv(m_name.c_str()))
             m_old = old;
-        ::setenv(m_name.c_str(), value.c_str(), 1);
+        if (value)
+            ::setenv(m_name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
     }
     ~ScopedEnvironment() {
         if (m_old)

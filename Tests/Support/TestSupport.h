@@ -2,6 +2,8 @@
 // processes and the values the test rigs publish (ports, CA files) in <rig dir>/<rig>/<rig>.env.
 #pragma once
 
+#include "ScopedEnvironment.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -54,31 +56,6 @@ public:
 
 private:
     std::filesystem::path m_path;
-};
-
-// Sets (or, with std::nullopt, unsets) an environment variable and restores it afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const std::optional<std::string>& value) : m_name(std::move(name)) {
-        if (const char* old = std::getenv(m_name.c_str()))
-            m_old = old;
-        if (value)
-            ::setenv(m_name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ~ScopedEnvironment() {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
 };
 
 // The E that `operation` throws, or nullopt when it returns; other exceptions pass through.
