@@ -56,23 +56,15 @@ QCoro::Task<> MailViewModel::commitAutoMarkRead(MailMessage message, MailAccount
     if (!m_store || !m_engine) co_return;
     const auto storeWork = beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) {
-        MailMessage detail = *m_reader->selectedMessageDetail();
-        detail.isRead = true;
-        m_reader->setSelectedMessageDetail(std::move(detail));
-    }
-    try {
-        auto work = [store = m_store, id = message.id] { store->setMessageRead(id, true); };
-        co_await onWorker(work);
-    } catch (const std::exception&) {
-        // The lists still show it read and the server is still told.
-    }
-    if (!self) co_return;
-    co_await refreshCountsAndRow(message.id, true, std::nullopt);
-    if (!self) co_return;
-    runDetached([engine = m_engine, message = std::move(message), account = std::move(account),
-                 folder = std::move(folder)] { engine->pushRemoteRead(message, true, account, folder); });
+    // Like any change to a message: shown read and told to the server only once the store holds it.
+    LocalChange change{
+        .write = [store = m_store, id = message.id] { store->setMessageRead(id, true); },
+        .follow = [this, id = message.id] { return refreshCountsAndRow(id, true, std::nullopt); },
+        .push = [engine = m_engine, message, account = std::move(account), folder = std::move(folder)] {
+            engine->pushRemoteRead(message, true, account, folder);
+        },
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 } // namespace tessary

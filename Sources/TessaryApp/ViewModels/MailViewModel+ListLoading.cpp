@@ -39,6 +39,29 @@ bool matchesTodoSearch(const MailMessage& message, const std::string& query) {
     return message.privateNote && contains(*message.privateNote, query);
 }
 
+// What a quick filter keeps, the one place it is written: the store's query asks for it, and the
+// to-do view, which the store does not filter, applies it to its page.
+struct QuickFilterNarrowing {
+    bool unreadOnly = false;
+    bool starredOnly = false;
+    bool attachmentsOnly = false;
+
+    bool keeps(const MailMessage& message) const {
+        return !(unreadOnly && message.isRead) && !(starredOnly && !message.isStarred) &&
+               !(attachmentsOnly && !message.hasAttachments);
+    }
+};
+
+QuickFilterNarrowing narrowing(MessageQuickFilter filter) {
+    switch (filter) {
+    case MessageQuickFilter::all: return {};
+    case MessageQuickFilter::unread: return {.unreadOnly = true};
+    case MessageQuickFilter::starred: return {.starredOnly = true};
+    case MessageQuickFilter::attachments: return {.attachmentsOnly = true};
+    }
+    return {};
+}
+
 } // namespace
 
 QCoro::Task<> MailViewModel::reloadMessages() {
@@ -69,17 +92,14 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     bool moreStored = false;
     try {
         if (kind == Kind::todoReminders) {
-            const MessageQuickFilter quick = m_navigation->quickFilter();
+            const QuickFilterNarrowing quick = narrowing(m_navigation->quickFilter());
             auto work = [store = m_store, accountId = m_navigation->accountFilterId(), quick, search, limit, keepShown] {
                 std::vector<MailMessage> rows = store->fetchTodoAndLabeledMessages(accountId, limit + 1);
                 // Judged before the filters below, which thin out the page, not the store.
                 const bool more = keepShown(rows);
                 const std::string query = text::lowercased(text::trimmed(search));
                 std::erase_if(rows, [&](const MailMessage& message) {
-                    if (quick == MessageQuickFilter::unread && message.isRead) return true;
-                    if (quick == MessageQuickFilter::starred && !message.isStarred) return true;
-                    if (quick == MessageQuickFilter::attachments && !message.hasAttachments) return true;
-                    return !query.empty() && !matchesTodoSearch(message, query);
+                    return !quick.keeps(message) || (!query.empty() && !matchesTodoSearch(message, query));
                 });
                 return std::pair{std::move(rows), more};
             };
@@ -103,9 +123,10 @@ QCoro::Task<> MailViewModel::reloadMessages() {
                 break;
             default: break;
             }
-            query.unreadOnly = kind == Kind::unread || m_navigation->quickFilter() == MessageQuickFilter::unread;
-            query.starredOnly = kind == Kind::starred || m_navigation->quickFilter() == MessageQuickFilter::starred;
-            query.attachmentsOnly = m_navigation->quickFilter() == MessageQuickFilter::attachments;
+            const QuickFilterNarrowing quick = narrowing(m_navigation->quickFilter());
+            query.unreadOnly = kind == Kind::unread || quick.unreadOnly;
+            query.starredOnly = kind == Kind::starred || quick.starredOnly;
+            query.attachmentsOnly = quick.attachmentsOnly;
             query.searchQuery = search; // as typed: the store reads its words and operators
             query.limit = limit + 1;
             query.includeBodies = false;

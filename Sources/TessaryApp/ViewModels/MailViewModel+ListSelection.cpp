@@ -147,10 +147,8 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         };
         Local local = co_await onWorker(work);
         if (!self || !isCurrent()) co_return;
+        // Shown read once the store holds the mark (commitAutoMarkRead), never before.
         MailMessage shown = local.full;
-        if (autoMarkRead && m_preferences->autoMarkReadDelay() == AutoMarkReadDelay::immediate && canAutoMarkReadMainWindow() &&
-            !m_manualReadOverrideIds.contains(id))
-            shown.isRead = true; // shown read before the mark is committed
         m_reader->setIsLoadingDetail(false);
         m_reader->setSelectedMessageHighlights(computeHighlights(shown));
         m_reader->setSelectedMessageDetail(std::move(shown));

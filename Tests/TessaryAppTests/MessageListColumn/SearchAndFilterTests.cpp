@@ -10,6 +10,7 @@
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
+#include "ViewModels/LocalizedNames.h"
 #include "Views/MessageList/QuickFilterRow.h"
 
 #include <QAction>
@@ -126,6 +127,30 @@ TEST_F(ListColumnTest, TabsNarrowWhatTheStoreReturnsAndMoveTheOneUnderline) {
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kAccounts * kInboxPerAccount); }));
     settle();
     EXPECT_FALSE(column.matchCountBar()->isVisible());
+}
+
+// The row holds one tab a quick filter, in the enumeration's order, and each click selects its own.
+TEST_F(ListColumnTest, EveryQuickFilterHasItsOwnTabInOrder) {
+    MessageListView& column = open();
+    QuickFilterRow* row = column.quickFilterRow();
+    const auto filters = allCases<MessageQuickFilter>();
+    ASSERT_EQ(row->findChildren<QuickFilterTab*>().size(), qsizetype(filters.size()));
+    int left = -1;
+    for (const MessageQuickFilter filter : filters) {
+        SCOPED_TRACE(std::string(rawValue(filter)));
+        QuickFilterTab* tab = row->tab(filter);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->text(), localizedTitle(filter));
+        EXPECT_GT(tab->geometry().left(), left);
+        left = tab->geometry().left();
+    }
+    for (const MessageQuickFilter filter : filters) {
+        SCOPED_TRACE(std::string(rawValue(filter)));
+        click(row->tab(filter));
+        settle();
+        EXPECT_EQ(model->navigation().quickFilter(), filter);
+        for (const MessageQuickFilter other : filters) EXPECT_EQ(row->tab(other)->isSelected(), other == filter);
+    }
 }
 
 TEST_F(ListColumnTest, SortingRearrangesTheLoadedMailWithoutAskingTheStore) {

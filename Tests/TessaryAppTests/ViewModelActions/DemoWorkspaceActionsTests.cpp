@@ -297,6 +297,38 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     EXPECT_TRUE(stored(first.id));
 }
 
+// Reading a message marks it read like any other change: a mark the store refused shows its error
+// and leaves the reader, the row, the patches and the counts unread.
+TEST_F(DemoWorkspaceActions, AnAutomaticMarkTheStoreRefusesLeavesTheMessageUnread) {
+    model->preferences().setAutoMarkReadDelay(AutoMarkReadDelay::immediate);
+    const auto unread = std::find_if(model->list().visibleMessages().begin(), model->list().visibleMessages().end(),
+                                     [](const MailMessage& m) { return !m.isRead; });
+    ASSERT_NE(unread, model->list().visibleMessages().end());
+    const std::string id = (*unread)->id;
+    const auto patches = model->list().messageMutationPatches();
+    const std::int64_t inboxUnread = model->accountsArea().unifiedInboxUnread(),
+                       unreadTotal = model->accountsArea().totalUnread(),
+                       listUnread = model->list().unreadInCurrentList();
+    refuseMessageChanges();
+
+    finish(model->selectMessage(id, true));
+    ASSERT_TRUE(model->presentation().bannerNotice());
+    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
+    EXPECT_TRUE(bannerText(*model).contains(QStringLiteral("disk refused"))) << bannerText(*model).toStdString();
+    ASSERT_TRUE(model->reader().selectedMessageDetail());
+    EXPECT_EQ(model->reader().selectedMessageDetail()->id, id);
+    EXPECT_FALSE(model->reader().selectedMessageDetail()->isRead);
+    const auto row = std::find_if(model->list().messages().begin(), model->list().messages().end(),
+                                  [&](const MailMessage& m) { return m.id == id; });
+    ASSERT_NE(row, model->list().messages().end());
+    EXPECT_FALSE((*row)->isRead);
+    EXPECT_EQ(model->list().messageMutationPatches(), patches);
+    EXPECT_EQ(model->list().unreadInCurrentList(), listUnread);
+    EXPECT_EQ(model->accountsArea().unifiedInboxUnread(), inboxUnread);
+    EXPECT_EQ(model->accountsArea().totalUnread(), unreadTotal);
+    EXPECT_FALSE(stored(id)->isRead);
+}
+
 TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     const MailMessage a = row(0), b = row(1);
     MailViewModelProbe::setIsSelectionMode(*model, true);

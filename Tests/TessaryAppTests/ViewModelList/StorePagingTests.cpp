@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
+#include "ViewModels/Navigation.h"
 
 #include <algorithm>
 #include <string>
@@ -165,6 +166,43 @@ TEST_F(StorePaging, TheTodoViewUnderAFilterStillReachesOlderStoredReminders) {
     loadOlder();
     EXPECT_EQ(model.list().messages().size(), 20u);
     EXPECT_FALSE(model.list().hasOlderStoredMessages());
+}
+
+// Each quick filter keeps the same rows of the to-do view, which narrows its page itself, as the
+// store keeps of a mailbox.
+TEST_F(StorePaging, EveryQuickFilterNarrowsTheToDoViewAsItNarrowsAMailbox) {
+    const MailFolder inbox = seedInbox(1);
+    std::vector<MailMessage> rows;
+    for (std::uint32_t uid = 1; uid <= 8; ++uid) {
+        MailMessage message = testing::makeMessage(inbox, uid, "labelled " + std::to_string(uid));
+        message.colorLabel = MailLabelColor::blue;
+        message.isRead = (uid & 1) != 0;
+        message.isStarred = (uid & 2) != 0;
+        message.hasAttachments = (uid & 4) != 0;
+        rows.push_back(message);
+    }
+    seed->upsertMessages(rows);
+    MailViewModel& model = startRecording();
+
+    const auto sorted = [](std::vector<std::string> list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    for (const MessageQuickFilter filter : allCases<MessageQuickFilter>()) {
+        SCOPED_TRACE(std::string(rawValue(filter)));
+        std::vector<std::string> expected;
+        for (const MailMessage& message : rows) {
+            const bool keeps = filter == MessageQuickFilter::all || (filter == MessageQuickFilter::unread && !message.isRead) ||
+                               (filter == MessageQuickFilter::starred && message.isStarred) ||
+                               (filter == MessageQuickFilter::attachments && message.hasAttachments);
+            if (keeps) expected.push_back(message.id);
+        }
+        model.navigation().filterBy(filter);
+        show(SidebarSelection::folder(inbox.id));
+        EXPECT_EQ(sorted(ids(model.list().messages())), sorted(expected));
+        show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
+        EXPECT_EQ(sorted(ids(model.list().messages())), sorted(expected));
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -161,7 +162,7 @@ QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
     row->setSpacing(kRowSpacing);
     for (MessageQuickFilter filter : allCases<MessageQuickFilter>()) {
         auto* tab = new QuickFilterTab(this);
-        m_tabs[size_t(filter)] = tab;
+        m_tabs.push_back(tab);
         row->addWidget(tab, 0, Qt::AlignVCenter);
         connect(tab, &QAbstractButton::clicked, this, [this, filter] { chooseFilter(filter); });
     }
@@ -190,6 +191,12 @@ QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
     refresh();
 }
 
+QuickFilterTab* QuickFilterRow::tab(MessageQuickFilter filter) const {
+    const auto cases = allCases<MessageQuickFilter>();
+    const auto at = std::find(cases.begin(), cases.end(), filter);
+    return at == cases.end() ? nullptr : m_tabs[std::size_t(at - cases.begin())];
+}
+
 void QuickFilterRow::chooseFilter(MessageQuickFilter filter) {
     if (filter != m_viewModel.navigation().quickFilter()) setNextUnderlineMotion(Motion::spring);
     // Also when the tab was already selected: a re-tap reloads from the store.
@@ -215,8 +222,7 @@ void QuickFilterRow::openSortMenu() {
 }
 
 QRect QuickFilterRow::underlineTarget() const {
-    const QuickFilterTab* tab = m_tabs[size_t(m_viewModel.navigation().quickFilter())];
-    const QRect frame = tab->geometry();
+    const QRect frame = tab(m_viewModel.navigation().quickFilter())->geometry();
     return {frame.left(), frame.bottom() + 1 - QuickFilterTab::kUnderlineHeight, frame.width(), QuickFilterTab::kUnderlineHeight};
 }
 
@@ -253,7 +259,7 @@ void QuickFilterRow::fitSpacing() {
 void QuickFilterRow::refresh() {
     const MessageQuickFilter selected = m_viewModel.navigation().quickFilter();
     for (MessageQuickFilter filter : allCases<MessageQuickFilter>()) {
-        QuickFilterTab* tab = m_tabs[size_t(filter)];
+        QuickFilterTab* tab = this->tab(filter);
         const QString title = localizedTitle(filter);
         if (tab->text() != title) {
             tab->setText(title);

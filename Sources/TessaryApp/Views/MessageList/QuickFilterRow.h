@@ -8,7 +8,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include <array>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -86,7 +86,7 @@ public:
 
     QuickFilterRow(MailViewModel& viewModel, QWidget* parent = nullptr);
 
-    QuickFilterTab* tab(MessageQuickFilter filter) const { return m_tabs[size_t(filter)]; }
+    QuickFilterTab* tab(MessageQuickFilter filter) const;
     GlyphButton* markAllReadButton() const { return m_markAllRead; }
     SortMenuButton* sortButton() const { return m_sort; }
     // The sort menu while it is open, else null.
@@ -113,7 +113,8 @@ private:
 
     MailViewModel& m_viewModel;
     QHBoxLayout* m_row;
-    std::array<QuickFilterTab*, 4> m_tabs{};
+    // One tab a filter, in the order of allCases<MessageQuickFilter>().
+    std::vector<QuickFilterTab*> m_tabs;
     GlyphButton* m_markAllRead;
     SortMenuButton* m_sort;
     QMenu* m_menu = nullptr;
