@@ -49,7 +49,6 @@ signals:
     void syncStateChanged();
 
 private:
-    friend class MailViewModel;
     friend struct MailViewModelProbe;
 
     TESSARY_AREA_STATE(std::vector<MailAccount>, accounts, setAccounts, changed);

@@ -3,9 +3,9 @@
 #include "ViewModels/LockArea.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/PreferencesArea.h"
-#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -27,7 +27,8 @@ void storeInForce(bool locked) {
 
 } // namespace
 
-LockArea::LockArea(MailViewModel& owner) : m_owner(owner) {}
+LockArea::LockArea(AreaContext& context, PreferencesArea& preferences)
+    : m_context(context), m_preferences(preferences) {}
 
 bool LockArea::wasInForceAtExit() { return QSettings().value(lockInForceKey, false).toBool(); }
 
@@ -36,11 +37,11 @@ void LockArea::setIsLocked(bool locked) {
     m_isLocked = locked;
     storeInForce(locked);
     emit changed();
-    m_owner.followLock(locked);
+    m_context.followLock(locked);
 }
 
 void LockArea::lockNow() {
-    m_owner.cancelDelayedMarkRead();
+    m_context.cancelDelayedMarkRead();
     setLockErrorMessage(std::nullopt);
     setIsLocked(true);
 }
@@ -49,7 +50,7 @@ QCoro::Task<> LockArea::unlock() {
     QPointer<LockArea> self(this);
     setLockErrorMessage(std::nullopt);
     const QString reason = L10n::shared().t(QStringLiteral("解锁 Tessary 以查看您的邮件"));
-    const PrivacyLockService::Outcome outcome = co_await m_owner.desktop().privacyLock->authenticate(reason);
+    const PrivacyLockService::Outcome outcome = co_await m_context.desktop().privacyLock->authenticate(reason);
     if (!self) co_return;
     if (outcome.success) {
         setIsLocked(false);
@@ -61,22 +62,22 @@ QCoro::Task<> LockArea::unlock() {
 
 QCoro::Task<> LockArea::toggleEnabled() {
     QPointer<LockArea> self(this);
-    PreferencesArea& preferences = m_owner.preferences();
+    PreferencesArea& preferences = m_preferences;
     const bool wasEnabled = preferences.isAppLockEnabled();
     const QString reason = L10n::shared().t(wasEnabled ? QStringLiteral("关闭 Tessary 隐私锁（需要验证身份）")
                                                        : QStringLiteral("开启 Tessary 隐私锁（需要验证身份）"));
-    const PrivacyLockService::Outcome outcome = co_await m_owner.desktop().privacyLock->authenticate(reason);
+    const PrivacyLockService::Outcome outcome = co_await m_context.desktop().privacyLock->authenticate(reason);
     if (!self) co_return;
     if (outcome.success) {
         preferences.setIsAppLockEnabled(!wasEnabled);
         if (wasEnabled) {
             setIsLocked(false);
-            m_owner.presentation().showBanner(QStringLiteral("已关闭应用隐私锁"));
+            m_context.showBanner(QStringLiteral("已关闭应用隐私锁"));
         } else {
-            m_owner.presentation().showBanner(QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"));
+            m_context.showBanner(QStringLiteral("已开启系统密码应用隐私锁（Ctrl+Meta+L 立即锁定）"));
         }
     } else if (outcome.failure) {
-        m_owner.presentation().showBanner(L10n::shared().t(QStringLiteral("身份验证未通过：%1"), *outcome.failure), true);
+        m_context.showBanner(L10n::shared().t(QStringLiteral("身份验证未通过：%1"), *outcome.failure), true);
     }
 }
 

@@ -12,13 +12,16 @@
 
 namespace tessary {
 
-class MailViewModel;
+class AreaContext;
+class PreferencesArea;
 
 class LockArea : public QObject {
     Q_OBJECT
 
 public:
-    explicit LockArea(MailViewModel& owner);
+    // Authenticates through `context`'s desktop and tells it of every change; switches the lock
+    // preference of `preferences`.
+    LockArea(AreaContext& context, PreferencesArea& preferences);
 
     bool isLocked() const { return m_isLocked; }
     // Whether the lock was in force when the program last ended, however it ended.
@@ -26,6 +29,8 @@ public:
 
     // Locks at once, whatever the lock preference says.
     void lockNow();
+    // The lock at start-up, before any mail is loaded.
+    void lockAtLaunch() { setIsLocked(true); }
     // Asks the owner to authenticate; unlocks on success, keeps the failure's text otherwise.
     QCoro::Task<> unlock();
     // Switches the lock preference after the owner has authenticated.
@@ -35,7 +40,6 @@ signals:
     void changed();
 
 private:
-    friend class MailViewModel;
     friend struct MailViewModelProbe;
 
     // Emits only on a change; then a pending automatic mark-as-read ends (when locking) and the
@@ -44,7 +48,8 @@ private:
     bool m_isLocked = false;
     TESSARY_AREA_STATE(std::optional<QString>, lockErrorMessage, setLockErrorMessage, changed);
 
-    MailViewModel& m_owner;
+    AreaContext& m_context;
+    PreferencesArea& m_preferences;
 };
 
 } // namespace tessary

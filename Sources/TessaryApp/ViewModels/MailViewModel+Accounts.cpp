@@ -118,13 +118,8 @@ QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {
     const QString failureRow = QStringLiteral("删除账号失败：%1");
     if (!co_await attemptUserCall(remove, failureRow, CallOwner::store)) co_return;
 
-    if (m_navigation->accountFilterId() == account.id) m_navigation->setAccountFilterId(std::nullopt);
     // The account's own view and its folders no longer exist.
-    const std::string folderPrefix = MailFolder::identifier(account.id, "");
-    const bool showsAccount = m_navigation->selection().kind() == SidebarSelection::Kind::account && m_navigation->selection().accountId() == account.id;
-    const auto folderId = m_navigation->selection().folderId();
-    const bool showsItsFolder = folderId && folderId->starts_with(folderPrefix);
-    if (showsAccount || showsItsFolder) m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m_navigation->forgetAccount(account.id);
 
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
@@ -143,8 +138,7 @@ QCoro::Task<> MailViewModel::loadDemoWorkspace() {
     const QString failureRow = QStringLiteral("演示数据加载失败：%1");
     if (!co_await attemptUserCall(seed, failureRow, CallOwner::store)) co_return;
 
-    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    m_navigation->setAccountFilterId(std::nullopt);
+    m_navigation->returnToUnifiedInbox();
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
     m_presentation->showBanner(QStringLiteral("已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除"));
@@ -161,8 +155,7 @@ QCoro::Task<> MailViewModel::clearDemoWorkspace() {
     const QString failureRow = QStringLiteral("清除演示数据失败：%1");
     if (!co_await attemptUserCall(remove, failureRow, CallOwner::store)) co_return;
 
-    m_navigation->setAccountFilterId(std::nullopt);
-    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    m_navigation->returnToUnifiedInbox();
     co_await reloadAll(true);
     if (!self || m_store != store) co_return;
     m_presentation->showBanner(QStringLiteral("已清空所有演示账号数据"));

@@ -68,7 +68,7 @@ QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount a
     const QString failureRow = QStringLiteral("删除文件夹失败：%1");
     if (!co_await attemptUserCall(remove, failureRow, CallOwner::engine)) co_return;
 
-    if (m_navigation->selection() == SidebarSelection::folder(folder.id)) m_navigation->setSelection(SidebarSelection::account(account.id));
+    m_navigation->forgetFolder(folder.id, account.id);
     co_await reloadAll(false);
     if (!self || m_engine != engine) co_return;
     m_presentation->showBanner(L10n::shared().t(QStringLiteral("已删除文件夹「%1」"), text(folder.displayName)));
@@ -101,11 +101,7 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
         }
     }
     if (renamedIds.empty()) renamedIds.emplace_back(folder.id, renamed->id);
-    if (const auto selected = m_navigation->selection().folderId(); selected && m_navigation->selection().kind() == SidebarSelection::Kind::folder) {
-        for (const auto& [oldId, newId] : renamedIds) {
-            if (*selected == oldId) m_navigation->setSelection(SidebarSelection::folder(newId));
-        }
-    }
+    m_navigation->followFolderRenames(renamedIds);
     const auto followRename = [&renamedIds](const std::string& messageId) -> std::optional<std::string> {
         for (const auto& [oldId, newId] : renamedIds) {
             if (messageId.starts_with(oldId + "::")) return newId + messageId.substr(oldId.size());

@@ -212,26 +212,8 @@ QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
     if (!sameIds) m_reader->setRelatedThreadMessages(std::move(thread));
 }
 
-std::optional<MailViewModel::PaginationTarget> MailViewModel::activeFolderForPagination() const {
-    using Kind = SidebarSelection::Kind;
-    if (m_navigation->selection().kind() == Kind::folder) {
-        const auto found = m_accountsArea->folder(*m_navigation->selection().folderId());
-        if (!found) return std::nullopt;
-        const auto owner = m_accountsArea->account(found->accountId);
-        if (!owner || owner->isDemo) return std::nullopt;
-        return PaginationTarget{*found, *owner};
-    }
-    if (m_navigation->selection().kind() == Kind::account) {
-        const Uuid id = *m_navigation->selection().accountId();
-        const auto owner = m_accountsArea->account(id);
-        if (!owner || owner->isDemo) return std::nullopt;
-        const auto folders = m_accountsArea->foldersByAccount().find(id);
-        if (folders == m_accountsArea->foldersByAccount().end()) return std::nullopt;
-        for (const MailFolder& candidate : folders->second) {
-            if (candidate.role == FolderRole::inbox) return PaginationTarget{candidate, *owner};
-        }
-    }
-    return std::nullopt;
+std::optional<PaginationTarget> MailViewModel::activeFolderForPagination() const {
+    return m_list->activeFolderForPagination();
 }
 
 MailViewModel::ListWindowKey MailViewModel::currentListWindowKey() const {

@@ -183,6 +183,10 @@ std::vector<MessageRow> MailViewModel::orderedListMessages() const {
 }
 
 QString MailViewModel::localizedSectionTitle(const QString& key, std::int64_t count) const {
+    return MessageListArea::localizedSectionTitle(key, count);
+}
+
+QString MessageListArea::localizedSectionTitle(const QString& key, std::int64_t count) {
     if (const auto group = fromRawValue<MailDateGroup>(key.toStdString())) return localizedTitle(*group);
     const L10n& l10n = L10n::shared();
     const QString number = QString::number(count);

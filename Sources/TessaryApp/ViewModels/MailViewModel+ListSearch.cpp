@@ -48,11 +48,10 @@ void MailViewModel::filterBySender(const QString& address) {
 void MailViewModel::searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
                                                   std::optional<Uuid> accountId) {
     m_list->setAttachmentReturnContext(AttachmentReturnContext{category, search, accountId});
-    m_navigation->setAccountFilterId(accountId);
-    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     const QString trimmed = trimmedText(search);
-    m_navigation->setSearchQuery(trimmed.isEmpty() ? QStringLiteral("has:attachment") : QStringLiteral("has:attachment ") + trimmed);
-    m_navigation->setQuickFilter(MessageQuickFilter::attachments);
+    m_navigation->searchUnifiedInbox(trimmed.isEmpty() ? QStringLiteral("has:attachment")
+                                                       : QStringLiteral("has:attachment ") + trimmed,
+                                     MessageQuickFilter::attachments, accountId);
     reloadMessages();
 }
 
@@ -68,10 +67,7 @@ void MailViewModel::searchRelatedCorrespondence(const QString& term) {
     const QString trimmed = trimmedText(term);
     if (trimmed.isEmpty()) return;
     m_list->setAttachmentReturnContext(std::nullopt);
-    m_navigation->setAccountFilterId(std::nullopt);
-    m_navigation->setQuickFilter(MessageQuickFilter::all);
-    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    m_navigation->setSearchQuery(trimmed);
+    m_navigation->searchUnifiedInbox(trimmed, MessageQuickFilter::all, std::nullopt);
     reloadMessages();
 }
 

@@ -16,10 +16,7 @@ void MailViewModel::openTool(WorkspaceToolPage page) {
     cancelTask(m_delayedMarkReadTask);
     cancelTask(m_searchDebounceTask);
     ++m_reloadGeneration;
-    m_navigation->setSelection(SidebarSelection::tool(page));
-    m_list->setIsSelectionMode(false);
-    m_list->setCheckedMessageIds({});
-    m_navigation->setIsZenFocusMode(false);
+    m_navigation->showTool(page);
 }
 
 void MailViewModel::triggerInEmailFind() {

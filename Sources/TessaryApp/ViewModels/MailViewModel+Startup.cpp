@@ -37,7 +37,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     // Lock before any mail is loaded, also when the store then fails to open. A lock that was in
     // force when the program ended stays in force, whatever "lock at launch" says.
     if (LockArea::wasInForceAtExit() || (m_preferences->isAppLockEnabled() && m_preferences->lockOnLaunch()))
-        m_lock->setIsLocked(true);
+        m_lock->lockAtLaunch();
 
     if (!m_store) {
         std::shared_ptr<MailStore> store;

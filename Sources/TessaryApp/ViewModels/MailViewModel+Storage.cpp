@@ -276,8 +276,7 @@ void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
     m_reader->setSelectedMessageId(std::nullopt);
     m_reader->setSelectedMessageDetail(std::nullopt);
     m_list->setMessageMutationPatches({});
-    m_navigation->setSelection(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    m_navigation->setAccountFilterId(std::nullopt);
+    m_navigation->returnToUnifiedInbox();
 }
 
 void MailViewModel::restartBackgroundLoops() {

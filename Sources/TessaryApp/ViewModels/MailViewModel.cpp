@@ -16,6 +16,7 @@
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPalette>
 
 #include <algorithm>
@@ -63,18 +64,20 @@ MailViewModel::MailViewModel(DesktopServices services, QObject* parent)
     : MailViewModel(MailWorkspace::ofActiveDataFolder(), std::move(services), parent) {}
 
 MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, QObject* parent)
-    : QObject(parent), m_navigation(std::make_unique<Navigation>(*this)),
-      m_list(std::make_unique<MessageListArea>(*this)), m_reader(std::make_unique<ReaderArea>()),
-      m_desktop(services.completed()) {
+    : QObject(parent), m_desktop(services.completed()) {
     m_presentation = std::make_unique<PresentationArea>();
     m_openStore = std::move(workspace.openStore);
     adoptWorkspace(std::move(workspace));
-    m_preferences = std::make_unique<PreferencesArea>(*this);
+    // Each area is made after those it reads.
+    m_accountsArea = std::make_unique<AccountsArea>();
+    m_preferences = std::make_unique<PreferencesArea>(*this, *m_accountsArea);
     m_storage = std::make_unique<StorageArea>();
     m_workspace = std::make_unique<WorkspaceArea>();
-    m_lock = std::make_unique<LockArea>(*this);
-    m_accountsArea = std::make_unique<AccountsArea>();
+    m_lock = std::make_unique<LockArea>(*this, *m_preferences);
     m_sending = std::make_unique<SendingArea>(*this);
+    m_reader = std::make_unique<ReaderArea>();
+    m_navigation = std::make_unique<Navigation>(*this, [this] { m_list->endSelection(); });
+    m_list = std::make_unique<MessageListArea>(*m_navigation, *m_preferences, *m_accountsArea, *m_reader);
 }
 
 // The coroutines hold the view model weakly and end on their own once it is gone; those asleep on a
@@ -105,6 +108,15 @@ void MailViewModel::followLock(bool locked) {
 }
 
 void MailViewModel::cancelDelayedMarkRead() { cancelTask(m_delayedMarkReadTask); }
+
+void MailViewModel::showBanner(const QString& message, bool isError) { m_presentation->showBanner(message, isError); }
+
+std::function<bool()> MailViewModel::callStillCurrent(CallOwner owner) const {
+    QPointer<const MailViewModel> self(this);
+    return [self, owner, store = m_store, engine = m_engine] {
+        return self && (owner == CallOwner::store ? self->m_store == store : self->m_engine == engine);
+    };
+}
 
 std::optional<AccountColor> MailViewModel::activeAuraAccountColor() const {
     if (const auto selected = m_navigation->selection().accountId()) {

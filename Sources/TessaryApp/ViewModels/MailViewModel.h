@@ -16,6 +16,7 @@
 #include "Models/SavedSearchView.h"
 #include "Platform/Uuid.h"
 #include "Storage/StorageLocationManager.h"
+#include "ViewModels/AreaContext.h"
 #include "ViewModels/DesktopServices.h"
 #include "ViewModels/IdleWatcher.h"
 #include "ViewModels/MailWorkspace.h"
@@ -52,6 +53,7 @@ class LockArea;
 class MailSyncEngine;
 class MessageListArea;
 class Navigation;
+struct PaginationTarget;
 class PreferencesArea;
 class PresentationArea;
 class ReaderArea;
@@ -67,7 +69,7 @@ struct SidebarDropTarget {
     std::optional<MailFolder> folder; // the folder row, for `folder`
 };
 
-class MailViewModel : public QObject {
+class MailViewModel : public QObject, public AreaContext {
     Q_OBJECT
 
 public:
@@ -160,7 +162,7 @@ public:
     QColor activeAuraColor() const;
 
     // The desktop services the view model was given (never null members).
-    const DesktopServices& desktop() const { return m_desktop; }
+    const DesktopServices& desktop() const override { return m_desktop; }
 
     // ---- Full reload (MailViewModel+Reload.cpp) ------------------------------------------------
     // Re-reads accounts, folders, workspace data and counts from the store, then the message list.
@@ -175,8 +177,8 @@ public:
 
 
     // ---- Background loops (MailViewModel+Background.cpp) ---------------------------------------
-    void restartAutoSyncScheduler();
-    void restartIMAPIdleWatchers();
+    void restartAutoSyncScheduler() override;
+    void restartIMAPIdleWatchers() override;
     void stopBackgroundSyncTasks();
 
 
@@ -256,10 +258,10 @@ public:
 
     // ---- List pipeline and reading (MailViewModel+List*.cpp) ------------------------------------
     // Re-queries the current selection's messages; the last reload started publishes.
-    QCoro::Task<> reloadMessages();
+    QCoro::Task<> reloadMessages() override;
     // visibleMessages, groupedMessages, thread counts, row highlights and the unread count from
     // `messages` under the sort order and conversation grouping.
-    void rebuildMessageDerivedCaches();
+    void rebuildMessageDerivedCaches() override;
     QCoro::Task<> jumpToMessage(std::string messageId);
     // Makes the message the selected one and fills the reader with it.
     // None clears the reader.
@@ -269,10 +271,6 @@ public:
     // The header text of a section key of `groupedMessages`.
     QString localizedSectionTitle(const QString& key, std::int64_t count) const;
     // The folder older mail can be fetched into from the server for the current selection.
-    struct PaginationTarget {
-        MailFolder folder;
-        MailAccount account;
-    };
     std::optional<PaginationTarget> activeFolderForPagination() const;
     // The next page of older rows of the list: from the store while it holds more, else (for a
     // pageable folder) from the server.
@@ -408,7 +406,7 @@ public:
     QCoro::Task<> openDraft(MailMessage draft);
     // Reopens an unsent message for editing (after a cancelled or failed send).
     void reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
-                                const QString& title);
+                                const QString& title) override;
     // The contexts the openers build (the window opens them unless the lock is on).
     ComposeContext replyContext(const MailMessage& message, bool replyAll, const QString& prefillText) const;
     ComposeContext forwardContext(const MailMessage& message) const;
@@ -526,11 +524,10 @@ private:
     QCoro::Task<bool> changeRules(MailRule rule, bool remove, QString failureRow);
 
     // Privacy lock (the state and the intents are LockArea's)
-    friend class LockArea;
     // What a change of the lock does beyond the lock's state: locking ends a pending automatic
     // mark-as-read, and the reader and compose windows and the notifications follow.
-    void followLock(bool locked);
-    void cancelDelayedMarkRead();
+    void followLock(bool locked) override;
+    void cancelDelayedMarkRead() override;
 
     // Storage location
     // Every operation that uses the store or the engine holds a token of this tracker for as long
@@ -538,15 +535,12 @@ private:
     // is being closed or replaced no token is given out, and the replacement waits for the tokens
     // already given out.
     StoreWorkTracker m_storeWork;
-    std::optional<StoreWorkTracker::Token> beginStoreWork() { return m_storeWork.begin(); }
-    // A store or engine call the user asked for, run on the worker pool (UserCall.h): its result,
-    // or nothing when it threw (after the error banner: the row `failureRow` with the error in its
-    // place %1), when the view
-    // model went away or `owner` was replaced meanwhile. The caller then stops at once.
-    enum class CallOwner { store, engine };
-    template <typename Work>
-    auto attemptUserCall(Work& work, const QString& failureRow, CallOwner owner)
-        -> QCoro::Task<std::optional<UserCallResult<Work>>>;
+    std::optional<StoreWorkTracker::Token> beginStoreWork() override { return m_storeWork.begin(); }
+    // The areas' way to the store and the engine, to banners and to the user's calls (AreaContext).
+    const std::shared_ptr<MailStore>& store() const override { return m_store; }
+    const std::shared_ptr<MailSyncEngine>& engine() const override { return m_engine; }
+    void showBanner(const QString& message, bool isError = false) override;
+    std::function<bool()> callStillCurrent(CallOwner owner) const override;
     // Stops new store work and waits until the work already under way has let go of the store
     // and the engine (see waitForStoreWorkToEnd).
     QCoro::Task<> drainStoreWork();
@@ -616,40 +610,15 @@ private:
                                         std::function<void()> push);
     // The stored copy of each message for the undo record, the row itself where the store has none.
     QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
-    // A change the user makes to messages, local first (MailViewModel+LocalChanges.cpp).
-    struct LocalRemoval {
-        UndoableAction undo;
-        std::unordered_set<std::string> ids;
-        std::optional<std::string> nextSelection;
-    };
-    struct LocalChange {
-        // The store write, on the worker pool; what it throws is the failure.
-        std::function<void()> write;
-        // A refused write shows this row with the error's description in its place %1 (without a
-        // row, the description alone), and changes nothing else.
-        QString failureRow;
-        // Once the store holds the change, on the GUI thread: the rows, the open message and the
-        // patches take it on (through the helpers above).
-        std::function<void()> patchRows;
-        // Then what follows on the store's side: the counts, or the lists that depend on the change.
-        std::function<QCoro::Task<>()> follow;
-        // A removal: the undo record, the rows leave the list and the push waits out the undo window.
-        std::optional<LocalRemoval> removal;
-        // The banner after the change; none when empty.
-        QString banner;
-        // The change on the server, run detached.
-        std::function<void()> push;
-    };
-    // The one recipe of every local change: the store write, then the rows and counts, the undo
-    // record, the banner and the push; a refused write shows its error banner and stops there.
-    QCoro::Task<> runLocalChange(LocalChange change);
+    // A change the user makes to messages, local first (MailViewModel+LocalChanges.cpp; the
+    // change's record is AreaContext's).
+    QCoro::Task<> runLocalChange(LocalChange change) override;
 
     // Sending and scheduled sends
     QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);
     QCoro::Task<> deleteDraftIfNeeded(std::optional<std::string> draftId);
     // Sends a message whose undo window is over; a failure shows the error and reopens it.
-    friend class SendingArea;
-    QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId);
+    QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId) override;
     QCoro::Task<> runScheduledSendPass(TaskHandle handle);
     // A failed scheduled send kept as a local draft in place of the one it came from.
     QCoro::Task<> keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);

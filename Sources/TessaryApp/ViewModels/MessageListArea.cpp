@@ -1,7 +1,7 @@
 // The message list's intents, and its rows.
 #include "ViewModels/MessageListArea.h"
 
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 
@@ -9,7 +9,36 @@
 
 namespace tessary {
 
-MessageListArea::MessageListArea(const MailViewModel& owner) : m_owner(owner) {}
+MessageListArea::MessageListArea(const Navigation& navigation, const PreferencesArea& preferences,
+                                 const AccountsArea& accounts, const ReaderArea& reader)
+    : m_navigation(navigation), m_preferences(preferences), m_accounts(accounts), m_reader(reader) {}
+
+void MessageListArea::endSelection() {
+    setIsSelectionMode(false);
+    setCheckedMessageIds({});
+}
+
+std::optional<PaginationTarget> MessageListArea::activeFolderForPagination() const {
+    using Kind = SidebarSelection::Kind;
+    if (m_navigation.selection().kind() == Kind::folder) {
+        const auto found = m_accounts.folder(*m_navigation.selection().folderId());
+        if (!found) return std::nullopt;
+        const auto owner = m_accounts.account(found->accountId);
+        if (!owner || owner->isDemo) return std::nullopt;
+        return PaginationTarget{*found, *owner};
+    }
+    if (m_navigation.selection().kind() == Kind::account) {
+        const Uuid id = *m_navigation.selection().accountId();
+        const auto owner = m_accounts.account(id);
+        if (!owner || owner->isDemo) return std::nullopt;
+        const auto folders = m_accounts.foldersByAccount().find(id);
+        if (folders == m_accounts.foldersByAccount().end()) return std::nullopt;
+        for (const MailFolder& candidate : folders->second) {
+            if (candidate.role == FolderRole::inbox) return PaginationTarget{candidate, *owner};
+        }
+    }
+    return std::nullopt;
+}
 
 void MessageListArea::startSelectionWith(const std::string& messageId) {
     setIsSelectionMode(true);
@@ -84,7 +113,7 @@ void MessageListArea::patchRow(const std::string& messageId,
 }
 
 bool MessageListArea::refreshModel() {
-    const MailViewModel& viewModel = m_owner;
+    const MessageRowSources sources(*this, m_navigation, m_preferences, m_accounts, m_reader);
     std::vector<MessageListItem> items;
     std::unordered_map<std::string, std::pair<std::string, QString>> previews;
     const auto preview = [&](const MailMessage& message) {
@@ -101,24 +130,23 @@ bool MessageListArea::refreshModel() {
             item.kind = MessageListItem::Kind::message;
             item.key = QStringLiteral("message:") + QString::fromStdString(section[i]->id);
             item.section = sectionIndex;
-            item.row = makeMessageRowInputs(viewModel, section[i]);
+            item.row = makeMessageRowInputs(sources, section[i]);
             const std::optional<std::string> next =
                 i + 1 < section.size() ? std::optional(section[i + 1]->id) : std::nullopt;
-            item.divider = makeMessageRowDivider(viewModel, section[i], next);
+            item.divider = makeMessageRowDivider(sources, section[i], next);
             item.preview = preview(section[i]);
             items.push_back(std::move(item));
         }
     };
-    if (viewModel.preferences().groupListByDate()) {
+    if (m_preferences.groupListByDate()) {
         int index = 0;
         for (const MessageSection& section : m_groupedMessages) {
             MessageListItem header;
             header.kind = MessageListItem::Kind::sectionHeader;
             header.key = QStringLiteral("section:") + section.title;
             header.section = index;
-            header.headerText =
-                viewModel.localizedSectionTitle(section.title, std::int64_t(section.items.size()));
-            header.row.vibe = viewModel.preferences().visualVibe();
+            header.headerText = localizedSectionTitle(section.title, std::int64_t(section.items.size()));
+            header.row.vibe = m_preferences.visualVibe();
             items.push_back(std::move(header));
             addRows(section.items, index);
             ++index;
@@ -128,8 +156,8 @@ bool MessageListArea::refreshModel() {
     }
     // Older rows the store holds page in under any filter; the server pages a folder's whole list.
     if (m_hasOlderStoredMessages ||
-        (viewModel.activeFolderForPagination() && viewModel.navigation().searchQuery().isEmpty() &&
-         viewModel.navigation().quickFilter() == MessageQuickFilter::all)) {
+        (activeFolderForPagination() && m_navigation.searchQuery().isEmpty() &&
+         m_navigation.quickFilter() == MessageQuickFilter::all)) {
         MessageListItem older;
         older.kind = MessageListItem::Kind::loadOlder;
         older.key = QStringLiteral("footer:loadOlder");

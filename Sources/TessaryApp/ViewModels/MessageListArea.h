@@ -6,6 +6,8 @@
 #pragma once
 
 #include "Content/SmartContentExtractor.h"
+#include "Models/MailAccount.h"
+#include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
 #include "ViewModels/AreaState.h"
 #include "ViewModels/MessageListModel.h"
@@ -25,7 +27,10 @@
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
+class Navigation;
+class PreferencesArea;
+class ReaderArea;
 
 // One section of the message list.
 struct MessageSection {
@@ -39,11 +44,20 @@ using CountByMessageId = std::unordered_map<std::string, std::int64_t>;
 using HighlightByMessageId = std::unordered_map<std::string, SmartHighlight>;
 using PatchByMessageId = std::unordered_map<std::string, MessageMutationPatch>;
 
+// The folder older mail can be fetched into from the server for the current selection.
+struct PaginationTarget {
+    MailFolder folder;
+    MailAccount account;
+};
+
 class MessageListArea : public QObject {
     Q_OBJECT
 
 public:
-    explicit MessageListArea(const MailViewModel& owner);
+    // Its rows read the mailbox and search, the display preferences, the accounts and the open
+    // message from these areas, which outlive it.
+    MessageListArea(const Navigation& navigation, const PreferencesArea& preferences, const AccountsArea& accounts,
+                    const ReaderArea& reader);
 
     // The rows the list view shows, as the last refreshModel() left them.
     MessageListModel& model() { return m_model; }
@@ -58,13 +72,27 @@ public:
     void dismissAttachmentReturn();
     // The attachment centre, when it appears, takes the filter it is to come back with; once.
     std::optional<AttachmentReturnContext> takeRestoredAttachmentFilter();
+    // Multi-selection ends with no row checked.
+    void endSelection();
+
+    // The folder older mail can be fetched into from the server for the current selection.
+    std::optional<PaginationTarget> activeFolderForPagination() const;
+    // The header text of a section key of `groupedMessages`.
+    static QString localizedSectionTitle(const QString& key, std::int64_t count);
+
+    // Every loaded message `picks` chooses gets `change`. One that it alters becomes a new row,
+    // the one object the loaded list, the visible list and the sections hold for it from then on;
+    // every other row stays the object it was.
+    void patchRows(const std::function<bool(const MailMessage&)>& picks,
+                   const std::function<void(MailMessage&)>& change);
+    void patchRow(const std::string& messageId, const std::function<void(MailMessage&)>& change);
+    // A reload's rows: a message equal to the one listed keeps its object.
+    void setLoadedMessages(std::vector<MailMessage> loaded);
 
 signals:
     void changed();
 
 private:
-    friend class MailViewModel;
-    friend class Navigation;
     friend struct MailViewModelProbe;
 
     TESSARY_AREA_STATE(std::vector<MessageRow>, messages, setMessages, changed);
@@ -83,16 +111,10 @@ private:
     TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, attachmentReturnContext, setAttachmentReturnContext, changed);
     TESSARY_AREA_STATE(std::optional<AttachmentReturnContext>, restoredAttachmentFilter, setRestoredAttachmentFilter, changed);
 
-    // Every loaded message `picks` chooses gets `change`. One that it alters becomes a new row,
-    // the one object the loaded list, the visible list and the sections hold for it from then on;
-    // every other row stays the object it was.
-    void patchRows(const std::function<bool(const MailMessage&)>& picks,
-                   const std::function<void(MailMessage&)>& change);
-    void patchRow(const std::string& messageId, const std::function<void(MailMessage&)>& change);
-    // A reload's rows: a message equal to the one listed keeps its object.
-    void setLoadedMessages(std::vector<MailMessage> loaded);
-
-    const MailViewModel& m_owner;
+    const Navigation& m_navigation;
+    const PreferencesArea& m_preferences;
+    const AccountsArea& m_accounts;
+    const ReaderArea& m_reader;
     MessageListModel m_model;
     // The card previews of the listed messages, by id, with the snippet each was made from.
     std::unordered_map<std::string, std::pair<std::string, QString>> m_previews;

@@ -1,4 +1,4 @@
-// What one row of the message list shows, read from the view model: the message, its account and
+// What one row of the message list shows, read from the areas: the message, its account and
 // badge, the highlight and thread count, the selection and the list's display preferences, the
 // move targets and the drag it starts. The list area builds its rows from these; the card draws
 // them and the row wiring binds its gestures with them.
@@ -20,7 +20,26 @@
 
 namespace tessary {
 
+class AccountsArea;
 class MailViewModel;
+class MessageListArea;
+class Navigation;
+class PreferencesArea;
+class ReaderArea;
+
+// The areas a row is read from.
+struct MessageRowSources {
+    MessageRowSources(const MessageListArea& list, const Navigation& navigation, const PreferencesArea& preferences,
+                      const AccountsArea& accounts, const ReaderArea& reader);
+    // The view model's areas.
+    MessageRowSources(const MailViewModel& viewModel);
+
+    const MessageListArea& list;
+    const Navigation& navigation;
+    const PreferencesArea& preferences;
+    const AccountsArea& accounts;
+    const ReaderArea& reader;
+};
 
 // Everything a card draws, taken from the view model when the list is built or a card acted on.
 struct MessageRowInputs {
@@ -63,15 +82,15 @@ struct MessageRowDivider {
 };
 
 // `nextInSection` is the id of the row after this one in its section (none for the last row).
-MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MessageRow& row);
+MessageRowInputs makeMessageRowInputs(const MessageRowSources& sources, const MessageRow& row);
 // The inputs of a message that is no listed row (it gets a row of its own).
-MessageRowInputs makeMessageRowInputs(const MailViewModel& viewModel, const MailMessage& message);
-MessageRowDivider makeMessageRowDivider(const MailViewModel& viewModel, const MailMessage& message,
+MessageRowInputs makeMessageRowInputs(const MessageRowSources& sources, const MailMessage& message);
+MessageRowDivider makeMessageRowDivider(const MessageRowSources& sources, const MailMessage& message,
                                         const std::optional<std::string>& nextInSection);
 
 // The ids a drag of this row carries: every checked id when this checked row is one of several
 // checked rows in selection mode, else the row's own.
-std::vector<std::string> dragMessageIds(const MailViewModel& viewModel, const MailMessage& message);
+std::vector<std::string> dragMessageIds(const MessageRowSources& sources, const MailMessage& message);
 
 // The one-paragraph preview of a snippet, at most 180 characters.
 QString cardPreviewText(const std::string& snippet);

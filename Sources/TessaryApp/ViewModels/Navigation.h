@@ -11,17 +11,23 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tessary {
 
-class MailViewModel;
+class AreaContext;
 
 class Navigation : public QObject {
     Q_OBJECT
 
 public:
-    explicit Navigation(MailViewModel& owner);
+    // Reloads through `context`; `endListSelection` ends the list's multi-selection (the list area
+    // reads this one, so it is made after it).
+    Navigation(AreaContext& context, std::function<void()> endListSelection);
 
     // What showing a mailbox does to the account filter: `byTarget` clears it on the way to the
     // unified inbox and keeps it otherwise.
@@ -48,20 +54,37 @@ public:
     void setZenFocus(bool enabled);
     void toggleZenFocus() { setZenFocus(!m_isZenFocusMode); }
 
+    // The core's changes of mailbox; none reloads, the caller does.
+    // A tool page in place of the list: the multi-selection and the zen focus end.
+    void showTool(WorkspaceToolPage page);
+    // The unified inbox without an account filter (a workspace filled or emptied, another data
+    // directory).
+    void returnToUnifiedInbox();
+    // The account is gone: its filter ends, and its own view or one of its folders gives way to the
+    // unified inbox.
+    void forgetAccount(const Uuid& accountId);
+    // The folder is gone: while it is shown, its account's view takes its place.
+    void forgetFolder(const std::string& folderId, const Uuid& accountId);
+    // Folders renamed (old id, new id): the one shown stays shown under its new id.
+    void followFolderRenames(const std::vector<std::pair<std::string, std::string>>& renamedIds);
+    // A search over the unified inbox, with the quick filter and the account filter given.
+    void searchUnifiedInbox(QString query, MessageQuickFilter filter, std::optional<Uuid> accountId);
+
 signals:
     void changed();
 
 private:
-    friend class MailViewModel;
     friend struct MailViewModelProbe;
 
-    TESSARY_AREA_STATE(SidebarSelection, selection, setSelection, changed) = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
+    // Only the intents above change mailbox.
+    TESSARY_AREA_OWN_STATE(SidebarSelection, selection, setSelection, changed) = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
     TESSARY_AREA_STATE(MessageQuickFilter, quickFilter, setQuickFilter, changed) = MessageQuickFilter::all;
     TESSARY_AREA_STATE(std::optional<Uuid>, accountFilterId, setAccountFilterId, changed);
     TESSARY_AREA_STATE(QString, searchQuery, setSearchQuery, changed);
     TESSARY_AREA_STATE(bool, isZenFocusMode, setIsZenFocusMode, changed) = false;
 
-    MailViewModel& m_owner;
+    AreaContext& m_context;
+    std::function<void()> m_endListSelection;
 };
 
 } // namespace tessary

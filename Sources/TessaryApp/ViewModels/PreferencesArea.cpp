@@ -2,7 +2,8 @@
 #include "ViewModels/PreferencesArea.h"
 
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
 
 #include <QSettings>
 #include <QVariant>
@@ -90,7 +91,8 @@ template <typename E> E timedCase(std::optional<long long> stored, E fallback) {
 
 } // namespace
 
-PreferencesArea::PreferencesArea(MailViewModel& viewModel) : m_viewModel(viewModel) {
+PreferencesArea::PreferencesArea(AreaContext& context, const AccountsArea& accounts)
+    : m_context(context), m_accounts(accounts) {
     const StoredPreferences stored;
     m_listDensity = stored.text(key::listDensity) == std::optional<std::string>(rawValue(ListDensity::compact))
                         ? ListDensity::compact
@@ -149,15 +151,15 @@ TESSARY_PREFERENCE_SETTER(bool, showListSmartHighlights, setShowListSmartHighlig
 TESSARY_PREFERENCE_SETTER(bool, showListAccountBadge, setShowListAccountBadge, m_showListAccountBadge, {})
 TESSARY_PREFERENCE_SETTER(bool, listSubjectFirst, setListSubjectFirst, m_listSubjectFirst, {})
 TESSARY_PREFERENCE_SETTER(bool, groupByConversation, setGroupByConversation, m_groupByConversation,
-                          m_viewModel.rebuildMessageDerivedCaches())
+                          m_context.rebuildMessageDerivedCaches())
 TESSARY_PREFERENCE_SETTER(MessageSortOrder, sortOrder, setSortOrder, rawText(rawValue(m_sortOrder)),
-                          m_viewModel.rebuildMessageDerivedCaches())
+                          m_context.rebuildMessageDerivedCaches())
 TESSARY_PREFERENCE_SETTER(AppAppearance, appearance, setAppearance, rawText(rawValue(m_appearance)), {})
 TESSARY_PREFERENCE_SETTER(VisualVibe, visualVibe, setVisualVibe, rawText(rawValue(m_visualVibe)), {})
 TESSARY_PREFERENCE_SETTER(bool, autoLoadRemoteImages, setAutoLoadRemoteImages, m_autoLoadRemoteImages, {})
 TESSARY_PREFERENCE_SETTER(bool, stripTrackingPixels, setStripTrackingPixels, m_stripTrackingPixels, {})
 TESSARY_PREFERENCE_SETTER(bool, enableIMAPIdlePush, setEnableIMAPIdlePush, m_enableIMAPIdlePush,
-                          m_viewModel.restartIMAPIdleWatchers())
+                          m_context.restartIMAPIdleWatchers())
 TESSARY_PREFERENCE_SETTER(bool, preferRichTextCompose, setPreferRichTextCompose, m_preferRichTextCompose, {})
 TESSARY_PREFERENCE_SETTER(bool, isAppLockEnabled, setIsAppLockEnabled, m_isAppLockEnabled, {})
 TESSARY_PREFERENCE_SETTER(bool, lockOnLaunch, setLockOnLaunch, m_lockOnLaunch, {})
@@ -165,13 +167,13 @@ TESSARY_PREFERENCE_SETTER(AutoMarkReadDelay, autoMarkReadDelay, setAutoMarkReadD
 TESSARY_PREFERENCE_SETTER(double, readerFontScale, setReaderFontScale, m_readerFontScale, {})
 TESSARY_PREFERENCE_SETTER(UndoSendDelay, undoSendDelay, setUndoSendDelay, rawValue(m_undoSendDelay), {})
 TESSARY_PREFERENCE_SETTER(AutoSyncInterval, autoSyncInterval, setAutoSyncInterval, rawValue(m_autoSyncInterval),
-                          m_viewModel.restartAutoSyncScheduler())
+                          m_context.restartAutoSyncScheduler())
 TESSARY_PREFERENCE_SETTER(bool, enableNewMailNotifications, setEnableNewMailNotifications,
                           m_enableNewMailNotifications,
-                          if (m_enableNewMailNotifications) m_viewModel.desktop().notifications->requestAuthorizationIfNeeded())
+                          if (m_enableNewMailNotifications) m_context.desktop().notifications->requestAuthorizationIfNeeded())
 TESSARY_PREFERENCE_SETTER(bool, showDockUnreadBadge, setShowDockUnreadBadge, m_showDockUnreadBadge,
-                          m_viewModel.desktop().notifications->updateDockBadge(
-                              m_viewModel.accountsArea().unifiedInboxUnread(), m_showDockUnreadBadge))
+                          m_context.desktop().notifications->updateDockBadge(
+                              m_accounts.unifiedInboxUnread(), m_showDockUnreadBadge))
 
 #undef TESSARY_PREFERENCE_SETTER
 

@@ -1,6 +1,6 @@
 // The user's preferences: each read once when the view model is made, stored under its "tessary."
-// key on every choice, then its effect runs on the view model (the list's order, the background
-// loops, the notifications).
+// key on every choice, then its effect runs through the area context (the list's order, the
+// background loops, the notifications).
 #pragma once
 
 #include "ViewModels/ViewModelEnumerations.h"
@@ -11,7 +11,8 @@
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
+class AreaContext;
 
 // A preference: its getter, and the choice a view makes (`setter`), which stores every value,
 // tells observers only of a change and runs the effect every time.
@@ -27,8 +28,9 @@ class PreferencesArea : public QObject {
     Q_OBJECT
 
 public:
-    // Reads the stored preferences; the effects run on `viewModel`, which outlives the area.
-    explicit PreferencesArea(MailViewModel& viewModel);
+    // Reads the stored preferences; the effects run through `context`, and the launcher badge
+    // counts `accounts`' unread mail; both outlive the area.
+    PreferencesArea(AreaContext& context, const AccountsArea& accounts);
 
     PreferencesArea(const PreferencesArea&) = delete;
     PreferencesArea& operator=(const PreferencesArea&) = delete;
@@ -62,7 +64,8 @@ private:
     TESSARY_PREFERENCE(bool, enableNewMailNotifications, setEnableNewMailNotifications);
     TESSARY_PREFERENCE(bool, showDockUnreadBadge, setShowDockUnreadBadge);
 
-    MailViewModel& m_viewModel;
+    AreaContext& m_context;
+    const AccountsArea& m_accounts;
 };
 
 #undef TESSARY_PREFERENCE

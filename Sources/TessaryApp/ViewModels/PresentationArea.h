@@ -47,7 +47,6 @@ signals:
     void bannerChanged();
 
 private:
-    friend class MailViewModel;
     friend struct MailViewModelProbe;
 
     TESSARY_AREA_STATE(bool, showingAddAccount, setShowingAddAccount, changed) = false;

@@ -36,7 +36,6 @@ signals:
     void quickReplyDraftsChanged();
 
 private:
-    friend class MailViewModel;
     friend struct MailViewModelProbe;
 
     TESSARY_AREA_STATE(std::optional<std::string>, selectedMessageId, setSelectedMessageId, changed);

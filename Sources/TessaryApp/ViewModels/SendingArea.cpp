@@ -2,8 +2,7 @@
 #include "ViewModels/SendingArea.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
-#include "ViewModels/PresentationArea.h"
+#include "ViewModels/AreaContext.h"
 
 #include <QPointer>
 
@@ -20,12 +19,12 @@ QString toastRecipient(const OutgoingMessage& message) {
 
 } // namespace
 
-SendingArea::SendingArea(MailViewModel& owner) : m_owner(owner) {}
+SendingArea::SendingArea(AreaContext& context) : m_context(context) {}
 
 void SendingArea::beginUndoWindow(Payload payload, QString accountName, int seconds) {
     // A send still in its window goes out now; it fails like any send (banner, reopened window).
     if (auto earlier = takePending())
-        m_owner.deliverPendingSend(std::move(earlier->draft), std::move(earlier->existingDraftId));
+        m_context.deliverPendingSend(std::move(earlier->draft), std::move(earlier->existingDraftId));
 
     setPendingSend(
         PendingScheduledSend{Uuid::random(), toastRecipient(payload.draft), std::move(accountName), seconds});
@@ -48,7 +47,7 @@ void SendingArea::beginUndoWindow(Payload payload, QString accountName, int seco
         self->m_payload.reset();
         self->setPendingSend(std::nullopt);
         self->m_countdown.reset();
-        co_await self->m_owner.deliverPendingSend(std::move(due.draft), std::move(due.existingDraftId));
+        co_await self->m_context.deliverPendingSend(std::move(due.draft), std::move(due.existingDraftId));
     }(this, countdown, seconds, m_step);
 }
 
@@ -61,8 +60,8 @@ std::optional<SendingArea::Payload> SendingArea::takePending() {
 void SendingArea::cancelPendingSendAndReopen() {
     auto payload = takePending();
     if (!payload) return;
-    m_owner.presentation().showBanner(QStringLiteral("已取消发送，邮件已重新打开编辑"));
-    m_owner.reopenComposeFromDraft(payload->draft, payload->existingDraftId,
+    m_context.showBanner(QStringLiteral("已取消发送，邮件已重新打开编辑"));
+    m_context.reopenComposeFromDraft(payload->draft, payload->existingDraftId,
                                    L10n::shared().pick(QStringLiteral("已撤销发送 · 继续编辑"),
                                                        QStringLiteral("Send Cancelled · Draft"),
                                                        QStringLiteral("送信取消 · 下書き編集")));
@@ -71,7 +70,7 @@ void SendingArea::cancelPendingSendAndReopen() {
 void SendingArea::sendPendingImmediately() {
     auto payload = takePending();
     if (!payload) return;
-    m_owner.deliverPendingSend(std::move(payload->draft), std::move(payload->existingDraftId));
+    m_context.deliverPendingSend(std::move(payload->draft), std::move(payload->existingDraftId));
 }
 
 } // namespace tessary

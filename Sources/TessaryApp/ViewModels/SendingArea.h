@@ -17,26 +17,21 @@
 
 namespace tessary {
 
-class MailViewModel;
+class AreaContext;
 
 class SendingArea : public QObject {
     Q_OBJECT
 
 public:
-    explicit SendingArea(MailViewModel& owner);
+    // Hands the message to `context` to send, or to reopen for editing.
+    explicit SendingArea(AreaContext& context);
 
     // The toast's buttons; both do nothing without a message in its window. Undo reopens the
     // message for editing (the draft it came from stays); "send now" sends it at once.
     void cancelPendingSendAndReopen();
     void sendPendingImmediately();
 
-signals:
-    void changed();
-
-private:
-    friend class MailViewModel;
-    friend struct MailViewModelProbe;
-
+    // The sends' side (MailViewModel+Sending.cpp).
     // The message in its window and the stored draft it came from.
     struct Payload {
         OutgoingMessage draft;
@@ -48,15 +43,21 @@ private:
     // Ends the window (the countdown stops, the toast goes) and hands back its message, if any.
     std::optional<Payload> takePending();
 
-    // The undo-send toast.
-    TESSARY_AREA_STATE(std::optional<PendingScheduledSend>, pendingSend, setPendingSend, changed);
+signals:
+    void changed();
+
+private:
+    friend struct MailViewModelProbe;
+
+    // The undo-send toast; only the window above shows and counts it.
+    TESSARY_AREA_OWN_STATE(std::optional<PendingScheduledSend>, pendingSend, setPendingSend, changed);
 
     std::optional<Payload> m_payload;
     std::optional<TaskHandle> m_countdown;
     // One step of the countdown (tests shorten it).
     std::chrono::milliseconds m_step{1000};
 
-    MailViewModel& m_owner;
+    AreaContext& m_context;
 };
 
 } // namespace tessary

@@ -36,7 +36,6 @@ signals:
     void changed();
 
 private:
-    friend class MailViewModel;
 
     TESSARY_AREA_STATE(std::filesystem::path, activeStorageDirectory, setActiveStorageDirectory, changed);
     TESSARY_AREA_STATE(std::int64_t, storageUsageBytes, setStorageUsageBytes, changed) = 0;

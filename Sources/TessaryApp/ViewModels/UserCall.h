@@ -1,23 +1,21 @@
-// The body of MailViewModel::attemptUserCall, for the view model's sources that use it.
+// The body of AreaContext::attemptUserCall, for the sources that use it.
 #pragma once
 
 #include "Localization/L10n.h"
+#include "ViewModels/AreaContext.h"
 #include "ViewModels/FailureText.h"
-#include "ViewModels/MailViewModel.h"
-#include "ViewModels/PresentationArea.h"
-
-#include <QPointer>
 
 #include <exception>
+#include <type_traits>
 
 namespace tessary {
 
 template <typename Work>
-auto MailViewModel::attemptUserCall(Work& work, const QString& failureRow, CallOwner owner)
+auto AreaContext::attemptUserCall(Work& work, const QString& failureRow, CallOwner owner)
     -> QCoro::Task<std::optional<UserCallResult<Work>>> {
-    QPointer<MailViewModel> self(this);
-    const auto store = m_store;
-    const auto engine = m_engine;
+    // Taken before the work: it tells afterwards whether the core and its store or engine are
+    // still the ones the call was made with (this context may be gone by then).
+    const std::function<bool()> stillCurrent = callStillCurrent(owner);
     std::optional<UserCallResult<Work>> result;
     std::optional<QString> failure;
     try {
@@ -33,9 +31,9 @@ auto MailViewModel::attemptUserCall(Work& work, const QString& failureRow, CallO
         // Last resort: the vault's file and cipher calls fail with the standard library's errors.
         failure = QString::fromUtf8(error.what());
     }
-    if (!self || (owner == CallOwner::store ? m_store != store : m_engine != engine)) co_return std::nullopt;
+    if (!stillCurrent()) co_return std::nullopt;
     if (failure) {
-        m_presentation->showBanner(L10n::shared().t(failureRow, *failure), true);
+        showBanner(L10n::shared().t(failureRow, *failure), true);
         co_return std::nullopt;
     }
     co_return result;

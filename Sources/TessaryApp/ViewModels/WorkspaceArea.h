@@ -32,7 +32,6 @@ signals:
     void changed();
 
 private:
-    friend class MailViewModel;
     friend struct MailViewModelProbe;
 
     TESSARY_AREA_STATE(std::vector<MailTemplate>, templates, setTemplates, changed);
