@@ -64,7 +64,9 @@ void setPath(const char* name, const QString& path) { ::setenv(name, QFile::enco
 
 // The system's data folders as a test sees them: everything they hold (the MIME database, icons,
 // schemas) but their `applications`, where the desktop entries, mimeinfo.cache and mimeapps.list
-// that name this machine's default applications live.
+// that name this machine's default applications live, and their `fonts`: fontconfig reads the
+// system's fonts by their own path already, and a mirror of them under a fresh folder would be
+// scanned again by every test process and leave a cache file per font folder in the system's cache.
 QString dataFoldersWithoutApplications(const QString& root) {
     QString original = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS"));
     if (original.isEmpty()) original = QStringLiteral("/usr/local/share:/usr/share");
@@ -75,7 +77,7 @@ QString dataFoldersWithoutApplications(const QString& root) {
         const auto entries =
             QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         for (const QFileInfo& entry : entries)
-            if (entry.fileName() != QLatin1String("applications"))
+            if (entry.fileName() != QLatin1String("applications") && entry.fileName() != QLatin1String("fonts"))
                 QFile::link(entry.absoluteFilePath(), mirror + QLatin1Char('/') + entry.fileName());
         mirrors << mirror;
     }
