@@ -397,9 +397,14 @@ struct SizedFigures {
     double peakMB = 0;
 };
 
+struct SyncTiming {
+    double seconds = 0;         // until the search answered
+    double fullTextSeconds = 0; // of which after the sync returned
+};
+
 // The size's first sync into an empty store, until a rare-word search answers (the full-text rows
-// and the search index's queue written), in seconds.
-double timedSizedSync(const bench::DovecotRigValues& login, int count) {
+// and the search index's queue written).
+SyncTiming timedSizedSync(const bench::DovecotRigValues& login, int count) {
     tessary::testing::TemporaryDirectory folder("tessary-bench-fullsync");
     MailStore store(folder / "tessary.sqlite");
     InMemorySecretStore secrets;
@@ -411,15 +416,16 @@ double timedSizedSync(const bench::DovecotRigValues& login, int count) {
     MailSyncEngine engine(store, secrets);
     auto start = std::chrono::steady_clock::now();
     engine.syncAccount(account, count);
+    auto synced = std::chrono::steady_clock::now();
     // What the store's indexer would do once the writes pause, done now rather than after its pause.
     store.indexQueuedFullText();
     auto found = store.fetchMessages(MailStore::MessageQuery{.searchQuery = rareWord, .limit = 10});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto end = std::chrono::steady_clock::now();
     if (found.size() != 1 || found.front().subject.find(rareWord) == std::string::npos)
         throw std::runtime_error("the rare-word search did not find its one message");
     if (store.totalMessageCount() != count)
         throw std::runtime_error("the sync did not store every message of the inbox");
-    return seconds;
+    return {std::chrono::duration<double>(end - start).count(), std::chrono::duration<double>(end - synced).count()};
 }
 
 // The floor: one connection of the same kind, the inbox examined and every header fetched with
@@ -448,15 +454,18 @@ SizedFigures runSize(const bench::DovecotRigValues& rig, int count, int runs) {
     std::vector<double> sync, floor;
     for (int run = 0; run < runs; ++run) {
         // In turn, and each first every other run, so that a change of machine speed moves both.
+        SyncTiming timing;
         if (run % 2 == 0) {
             floor.push_back(timedSizedFloor(login, count));
-            sync.push_back(timedSizedSync(login, count));
+            timing = timedSizedSync(login, count);
         } else {
-            sync.push_back(timedSizedSync(login, count));
+            timing = timedSizedSync(login, count);
             floor.push_back(timedSizedFloor(login, count));
         }
-        std::printf("  %d headers, run %d: sync %.1f ms, floor %.1f ms\n", count, run + 1, sync.back() * 1e3,
-                    floor.back() * 1e3);
+        sync.push_back(timing.seconds);
+        std::printf("  %d headers, run %d: sync %.1f ms (of which %.1f ms of full-text work after it returned),"
+                    " floor %.1f ms\n",
+                    count, run + 1, sync.back() * 1e3, timing.fullTextSeconds * 1e3, floor.back() * 1e3);
         std::fflush(stdout);
     }
     return {count, bench::bestAndMedian(sync), bench::bestAndMedian(floor), peakMemoryMB()};
@@ -492,8 +501,9 @@ int main(int argc, char** argv) {
     g_login.user = user;
     g_login.password = tessary::testing::requireRigValue("dovecot", "PASSWORD_PREFIX") + user;
     AsyncSocketTransport::setDefaultExtraCAFile(g_login.caFile);
-    fillMailboxes();
-    {
+    if (!sizedOnly)
+        fillMailboxes();
+    if (!sizedOnly) {
         // Dovecot indexes the mailboxes on first use; keep that out of the timings.
         bench::RawIMAPClient warm(g_login, nullptr);
         for (const auto& mailbox : mailboxes) {
