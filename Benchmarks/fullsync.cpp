@@ -302,8 +302,12 @@ std::string realLookingMessage(int n, int count) {
     if (n == rareMessage(count))
         subject += " " + std::string(rareWord);
     out << "Subject: " << (reply ? (dice.percent(20) ? "RE: Fwd: " : "Re: ") : "") << subject << "\r\n";
+    // A date of 2024 with its own weekday, as mail clients write them.
     int day = 1 + dice.below(28);
-    out << "Date: " << pick(dice, weekdays) << ", " << day << " " << pick(dice, months) << " 2024 "
+    int month = dice.below(12);
+    unsigned weekday =
+        std::chrono::weekday(std::chrono::sys_days(std::chrono::year(2024) / (month + 1) / day)).iso_encoding();
+    out << "Date: " << weekdays[weekday - 1] << ", " << day << " " << months[month] << " 2024 "
         << 10 + dice.below(10) << ":" << 10 + dice.below(50) << ":" << 10 + dice.below(50) << " " << pick(dice, zones)
         << "\r\n";
     out << "Message-ID: " << messageIdOf(n, 0) << "\r\n";
