@@ -189,11 +189,58 @@ std::string decodeString(const Bytes& data, std::string_view charsetName) {
     return decodeString(stringViewFromBytes(data), charsetName);
 }
 
+namespace {
+
+// One encoded word, "=?charset?B?text?=" or "=?charset?Q?text?=" (RFC 2047), by byte offsets.
+struct EncodedWord {
+    std::size_t begin = 0, end = 0;
+    std::string_view charset, encoding, encoded;
+};
+
+// The encoded words of the text as the pattern =\?([^?]+)\?([BbQq])\?([^?]*)\?= finds them,
+// leftmost first. Every part but the encoding runs to the next "?", so each start either matches
+// one way or not at all, and a scan finds what the pattern does without a regular expression
+// (about two fifths of what decoding a synced header's names and subject cost). Text that is not
+// UTF-8 goes to the pattern itself.
+std::vector<EncodedWord> encodedWords(std::string_view text) {
+    std::vector<EncodedWord> words;
+    if (!text::isValidUtf8(text)) {
+        static const Regex encodedWord(R"(=\?([^?]+)\?([BbQq])\?([^?]*)\?=)");
+        for (const RegexMatch& match : encodedWord.allMatches(text))
+            words.push_back({.begin = match[0].begin, .end = match[0].end,
+                             .charset = text.substr(match[1].begin, match[1].end - match[1].begin),
+                             .encoding = text.substr(match[2].begin, match[2].end - match[2].begin),
+                             .encoded = text.substr(match[3].begin, match[3].end - match[3].begin)});
+        return words;
+    }
+    for (std::size_t from = text.find("=?"); from != std::string_view::npos; from = text.find("=?", from)) {
+        const std::size_t charsetEnd = text.find('?', from + 2);
+        if (charsetEnd == std::string_view::npos)
+            break;
+        const std::size_t textStart = charsetEnd + 3;
+        const std::size_t textEnd = textStart <= text.size() ? text.find('?', textStart) : std::string_view::npos;
+        const bool matches = charsetEnd > from + 2 && textEnd != std::string_view::npos &&
+                             std::string_view("BbQq").find(text[charsetEnd + 1]) != std::string_view::npos &&
+                             text[charsetEnd + 2] == '?' && textEnd + 1 < text.size() && text[textEnd + 1] == '=';
+        if (!matches) {
+            ++from;
+            continue;
+        }
+        words.push_back({.begin = from, .end = textEnd + 2,
+                         .charset = text.substr(from + 2, charsetEnd - from - 2),
+                         .encoding = text.substr(charsetEnd + 1, 1),
+                         .encoded = text.substr(textStart, textEnd - textStart)});
+        from = textEnd + 2;
+    }
+    return words;
+}
+
+} // namespace
+
 std::string decodeRFC2047(std::string_view text) {
     if (text.find("=?") == std::string_view::npos)
         return std::string(text);
-    static const Regex encodedWord(R"(=\?([^?]+)\?([BbQq])\?([^?]*)\?=)");
-    std::vector<RegexMatch> words = encodedWord.allMatches(text);
+    std::vector<EncodedWord> words = encodedWords(text);
     if (words.empty())
         return std::string(text);
 
@@ -209,8 +256,8 @@ std::string decodeRFC2047(std::string_view text) {
 
     std::size_t position = 0;
     for (std::size_t index = 0; index < words.size(); ++index) {
-        const RegexMatch& word = words[index];
-        std::string_view gap = text.substr(position, word[0].begin - position);
+        const EncodedWord& word = words[index];
+        std::string_view gap = text.substr(position, word.begin - position);
         if (index == 0) {
             result += gap;
         } else if (!text::trimmed(gap).empty()) {
@@ -218,10 +265,10 @@ std::string decodeRFC2047(std::string_view text) {
             result += gap;
         }
 
-        std::string wordCharset = word.group(1);
-        std::string encoded = word.group(3);
+        std::string wordCharset(word.charset);
+        std::string encoded(word.encoded);
         Bytes bytes;
-        if (word.group(2) == "B" || word.group(2) == "b") {
+        if (word.encoding == "B" || word.encoding == "b") {
             if (auto decoded = decodeWordBase64(encoded))
                 bytes = std::move(*decoded);
             else
@@ -235,7 +282,7 @@ std::string decodeRFC2047(std::string_view text) {
             pendingCharset = wordCharset;
         }
         pendingBytes.append(bytes.begin(), bytes.end());
-        position = word[0].end;
+        position = word.end;
     }
     flush();
     result += text.substr(position);

@@ -1,6 +1,7 @@
 // JSON parsing through nlohmann; the writers are our own so the output is byte for byte the
 // stored form: "/" escaped as "\/", whole doubles without a fraction, UTF-8 left as it is.
 #include "Platform/Json.h"
+#include "Platform/JsonEvents.h"
 
 #include "Platform/Crypto.h"
 #include "Platform/Text.h"
@@ -243,6 +244,12 @@ std::optional<Json> parse(std::string_view text) {
     if (value.is_discarded())
         return std::nullopt;
     return value;
+}
+
+bool parseEvents(std::string_view text, nlohmann::json_sax<Json>& handler) {
+    if (!nestingWithinLimit(text))
+        return false;
+    return Json::sax_parse(text.begin(), text.end(), &handler);
 }
 
 std::string writeCompact(const Json& value) {

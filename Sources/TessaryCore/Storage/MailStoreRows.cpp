@@ -3,6 +3,7 @@
 #include "Storage/MailStoreRows.h"
 
 #include "Platform/Json.h"
+#include "Platform/JsonEvents.h"
 
 namespace tessary::storerows {
 
@@ -112,18 +113,99 @@ std::string encodeAddressList(const std::vector<EmailAddress>& list) {
     }
 }
 
-std::optional<std::vector<EmailAddress>> decodeAddressListStrict(const std::string& text) {
-    auto parsed = json::parse(text);
-    if (!parsed || !parsed->is_array())
-        return std::nullopt;
+namespace {
+
+// An address list read from the parser's events as EmailAddress::fromJson reads each element of
+// the parsed array: objects with a text "address" and a "name" that is text, null or missing (of a
+// key given twice the last counts, as in a parsed object), other keys ignored whatever they hold.
+// Without the parsed value built first, reading a stored list (a sixth of writing the full-text
+// rows a sync queued) costs about a third less.
+class AddressListEvents final : public nlohmann::json_sax<Json> {
+public:
     std::vector<EmailAddress> list;
-    try {
-        for (const auto& element : *parsed)
-            list.push_back(EmailAddress::fromJson(element));
-    } catch (...) {
-        return std::nullopt;
+    bool complete() const { return m_complete; }
+
+    bool null() override { return scalar(Kind::null, {}); }
+    bool boolean(bool) override { return scalar(Kind::other, {}); }
+    bool number_integer(number_integer_t) override { return scalar(Kind::other, {}); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(Kind::other, {}); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(Kind::other, {}); }
+    bool string(string_t& value) override { return scalar(Kind::text, &value); }
+    bool binary(binary_t&) override { return scalar(Kind::other, {}); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool key(string_t& key) override {
+        if (m_depth == elementDepth)
+            m_key = key == "name" ? Key::name : key == "address" ? Key::address : Key::other;
+        return true;
     }
-    return list;
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    static constexpr int elementDepth = 2; // inside an element's object
+    enum class Kind { missing, null, text, other };
+    enum class Key { name, address, other };
+    struct Field {
+        Kind kind = Kind::missing;
+        std::string text;
+    };
+
+    Field* field() {
+        if (m_depth != elementDepth)
+            return nullptr;
+        return m_key == Key::name ? &m_name : m_key == Key::address ? &m_address : nullptr;
+    }
+    bool scalar(Kind kind, string_t* text) {
+        if (m_depth < elementDepth)
+            return false; // the list, or one of its elements, is not what it should be
+        if (Field* value = field())
+            *value = {kind, text ? std::move(*text) : std::string()};
+        return true;
+    }
+    bool open(bool object) {
+        if (m_depth == 0 && object)
+            return false; // not a list
+        if (m_depth == 1) {
+            if (!object)
+                return false; // an element that is no object
+            m_name = {};
+            m_address = {};
+        }
+        if (Field* value = field())
+            *value = {Kind::other, {}};
+        ++m_depth;
+        return true;
+    }
+    bool close() {
+        --m_depth;
+        if (m_depth == 1) {
+            if (m_address.kind != Kind::text || (m_name.kind != Kind::missing && m_name.kind != Kind::null &&
+                                                 m_name.kind != Kind::text))
+                return false;
+            list.push_back(EmailAddress{.name = m_name.kind == Kind::text ? std::optional(std::move(m_name.text))
+                                                                          : std::nullopt,
+                                        .address = std::move(m_address.text)});
+        } else if (m_depth == 0) {
+            m_complete = true;
+        }
+        return true;
+    }
+
+    int m_depth = 0;
+    Key m_key = Key::other;
+    Field m_name, m_address;
+    bool m_complete = false;
+};
+
+} // namespace
+
+std::optional<std::vector<EmailAddress>> decodeAddressListStrict(const std::string& text) {
+    AddressListEvents events;
+    if (!json::parseEvents(text, events) || !events.complete())
+        return std::nullopt;
+    return std::move(events.list);
 }
 
 std::vector<EmailAddress> decodeAddressList(const std::optional<std::string>& text) {

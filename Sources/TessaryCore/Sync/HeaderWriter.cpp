@@ -42,14 +42,17 @@ void HeaderWriter::hand(std::vector<MailMessage> records) {
         m_closed->get();
         throw std::logic_error("header batch handed to a closed writer");
     }
+    std::vector<std::vector<MailMessage>> stored;
     std::unique_lock lock(m_mutex);
     auto failed = [this] { return m_failure && m_failure->first == m_readerFolder; };
     m_changed.wait(lock, [&] { return failed() || queuedBatchCount() < queuedBatches; });
+    stored.swap(m_stored);
     if (failed())
         std::rethrow_exception(m_failure->second);
     m_queue.push_back(Item{.records = std::move(records)});
     lock.unlock();
     m_changed.notify_all();
+    // `stored` is freed here, on the reader's thread.
 }
 
 std::shared_future<void> HeaderWriter::endFolder(std::function<void()> afterCommit) {
@@ -145,6 +148,7 @@ void HeaderWriter::run() {
                 {
                     std::lock_guard check(m_mutex);
                     caughtUp = m_queue.empty();
+                    m_stored.push_back(std::move(item.records));
                 }
                 if (caughtUp) {
                     if (cancelled())

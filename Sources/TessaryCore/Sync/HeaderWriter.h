@@ -84,6 +84,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Item> m_queue;
+    // Batches the writer has stored, freed by the reader at its next hand-over (or at the end):
+    // freeing a batch's records costs about half of what binding them does, and the writer sets the
+    // pace.
+    std::vector<std::vector<MailMessage>> m_stored;
     std::uint64_t m_readerFolder = 0; // the folders the reader has ended or given up
     // The folder the writer failed in (counted as m_readerFolder counts) and its error, until the
     // writer reaches that folder's end.

@@ -68,6 +68,17 @@ TEST(MIMEHeaderDecoding, EncodedWords) {
         {"unterminated word is left alone", "=?UTF-8?B?5Lit5paH", "=?UTF-8?B?5Lit5paH"},
         {"words inside quotes are decoded too", "\"=?UTF-8?B?5byg5LiJ?=\" <z@example.cn>", "\"张三\" <z@example.cn>"},
         {"encoded NUL is dropped", "=?UTF-8?Q?a=00b?=", "ab"},
+        // Where a word starts and ends: the leftmost "=?" that begins a whole word.
+        {"a stray =? before a word", "=?=?UTF-8?Q?a?=", "=?a"},
+        {"an empty charset is no word", "=??Q?a?= =?UTF-8?Q?b?=", "=??Q?a?= b"},
+        {"an encoding other than B or Q is no word", "=?UTF-8?X?a?= =?UTF-8?Q?b?=", "=?UTF-8?X?a?= b"},
+        {"a question mark inside the text ends the word early", "=?UTF-8?Q?a?b?= =?UTF-8?Q?c?=", "=?UTF-8?Q?a?b?= c"},
+        {"an empty text is a word", "x =?UTF-8?Q?" "?= y", "x  y"},
+        {"lower-case b", "=?utf-8?b?5Lit?=", "中"},
+        {"a word at the very end without its last =", "a =?UTF-8?Q?b?", "a =?UTF-8?Q?b?"},
+        {"a word right after a word without a gap", "=?UTF-8?Q?a?==?UTF-8?Q?b?=", "ab"},
+        {"a word inside a charset-less run", "=?x=?UTF-8?Q?a?=", "=?xa"},
+        {"text that is not UTF-8 beside a word", "\xFF =?UTF-8?Q?a?=", "\xFF a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
