@@ -365,7 +365,8 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
     AccountOperation operation(*this, account.id);
     GateHold hold(*this, account, false, GateHold::OlderMailConnection::mayUse);
     // The page before left its connection signed in; it serves this page only when the account
-    // still signs in as it did (server, user and secret).
+    // still signs in as it did (server, user and secret). Each page opens the folder again: a
+    // session sees mail expunged elsewhere go only when it reopens the mailbox.
     Bytes identity = signInIdentity(account);
     std::optional<IMAPSession> session = takeKeptConnection(account.id, identity);
     IMAPClient::ExaminedMailbox examined;
@@ -399,18 +400,18 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
     std::reverse(page.begin(), page.end());
     FetchedBatches fetched;
     {
-        HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+        std::unique_ptr<HeaderWriter> writer = makeHeaderWriter(account.id);
         fetched = fetchInBatches(
-            session->client(), page, account.id, folder, writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
+            session->client(), page, account.id, folder, *writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
             &MailSyncEngine::headerRecord, AfterAFailedBatch::storeNoMore);
         if (fetched.firstFailure) {
             // A refused batch ends the page and its connection: the next one starts afresh.
-            writer.close();
+            writer->close();
             session->logout();
-            writer.wait();
+            writer->wait();
             std::rethrow_exception(fetched.firstFailure);
         }
-        writer.finish();
+        writer->finish();
     }
     keepConnection(account.id, std::move(*session), std::move(identity));
     return static_cast<std::int64_t>(fetched.stored);

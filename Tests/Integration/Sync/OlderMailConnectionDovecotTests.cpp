@@ -284,9 +284,11 @@ TEST_F(OlderMail, AConnectionCutDuringAPageFailsItAndTheNextPageReconnects) {
     EXPECT_EQ(uidsOf(storedMessages(inbox)), uidRange(5, 30));
 }
 
-// Mail arriving and flags changing between pages: every older UID is stored once, none is left
-// out, the new mail waits for the next sync, and the pages still share one connection.
-TEST_F(OlderMail, NewMailBetweenPagesLosesAndRepeatsNothing) {
+// Between pages, mail arrives, a flag changes and the next page's mail is expunged: the next page
+// brings what is left (never the expunged mail, which the kept session still holds until it opens
+// the mailbox again), every older UID is stored once, the new mail waits for the next sync, and
+// the pages share one connection.
+TEST_F(OlderMail, ChangesBetweenPagesLoseAndRepeatNothing) {
     EngineRig::resetUser("u164");
     MailAccount account = accountOf("u164");
     appendMessages("u164", "INBOX", "older", 30);
@@ -299,23 +301,25 @@ TEST_F(OlderMail, NewMailBetweenPagesLosesAndRepeatsNothing) {
     {
         auto other = DovecotRig::loggedIn("u164");
         other->select("INBOX");
-        other->setSeen(5, true);
+        other->setSeen(3, true);
         other->logout();
     }
-    EXPECT_EQ(engine->loadOlderMessages(inbox, account, 8), 8);
-    appendMessages("u164", "INBOX", "newest", 2);
-    EXPECT_EQ(engine->loadOlderMessages(inbox, account, 8), 4);
+    DovecotRig::doveadm({"expunge", "-u", "u164", "mailbox", "INBOX", "uid", "5:12"});
+    EXPECT_EQ(engine->loadOlderMessages(inbox, account, 8), 4) << "mail expunged on the server was stored";
     EXPECT_EQ(engine->loadOlderMessages(inbox, account, 8), 0);
 
     std::vector<MailMessage> stored = storedMessages(inbox);
-    EXPECT_EQ(stored.size(), 30u);
-    EXPECT_EQ(uidsOf(stored), uidRange(1, 30));
-    EXPECT_TRUE(store.fetchMessageDetail(MailMessage::identifier(inbox.id, 5))->isRead);
-    EXPECT_EQ(settledSessions("u164").logins - before.logins - 3, 1) << "the pages did not share a connection";
+    EXPECT_EQ(stored.size(), 22u);
+    std::set<std::uint32_t> expected = uidRange(1, 4);
+    expected.merge(uidRange(13, 30));
+    EXPECT_EQ(uidsOf(stored), expected);
+    EXPECT_TRUE(store.fetchMessageDetail(MailMessage::identifier(inbox.id, 3))->isRead);
+    EXPECT_EQ(settledSessions("u164").logins - before.logins - 2, 1) << "the pages did not share a connection";
 
     inbox = folderOf(account, "INBOX", FolderRole::inbox);
-    EXPECT_EQ(engine->syncFolder(inbox, account, 10), 5);
-    EXPECT_EQ(uidsOf(storedMessages(inbox)), uidRange(1, 35));
+    EXPECT_EQ(engine->syncFolder(inbox, account, 10), 3);
+    expected.merge(uidRange(31, 33));
+    EXPECT_EQ(uidsOf(storedMessages(inbox)), expected);
 }
 
 // On a Microsoft-hosted account each page passes the gate, and any other gated work closes the
