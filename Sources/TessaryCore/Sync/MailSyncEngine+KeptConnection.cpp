@@ -78,7 +78,7 @@ void MailSyncEngine::keepConnection(const Uuid& accountId, IMAPSession session, 
         kept->session.closeImmediately();
 }
 
-void MailSyncEngine::closeKeptConnection(const Uuid& accountId) {
+void MailSyncEngine::closeOlderMailConnection(const Uuid& accountId) {
     std::unique_ptr<KeptConnection> kept;
     {
         std::lock_guard lock(m_mutex);

@@ -195,7 +195,7 @@ MailSyncEngine::GateHold::GateHold(MailSyncEngine& engine, const MailAccount& ac
         m_engine.preemptMicrosoftIdleIfActive(account.id);
         // The gate lets one connection work at a time; the pages' kept one waits for no work.
         if (olderMail == OlderMailConnection::close)
-            m_engine.closeKeptConnection(account.id);
+            m_engine.closeOlderMailConnection(account.id);
     } catch (...) {
         m_engine.releaseMicrosoftGate(account.id);
         throw;

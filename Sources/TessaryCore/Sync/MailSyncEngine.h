@@ -111,6 +111,10 @@ public:
     // asked for one after another share one connection of the account, logged out once no page
     // has come for the quiet time; a page never runs on it once the account signs in otherwise.
     std::int64_t loadOlderMessages(const MailFolder& folder, const MailAccount& account, std::int64_t pageSize);
+    // Closes the connection the account's older-mail pages kept, without a word: for a caller that
+    // has just changed how the account signs in (no page would use it, but it would stay open
+    // until its quiet time).
+    void closeOlderMailConnection(const Uuid& accountId);
 
     // --- Bodies (MailSyncEngine+Bodies.cpp).
     // The stored message, its body fetched and stored first when it is not loaded yet and the
@@ -313,8 +317,6 @@ private:
     // Keeps the session for the account's next page (closing one kept before); closes it instead
     // while the account's work is cancelled or the engine shuts down.
     void keepConnection(const Uuid& accountId, IMAPSession session, Bytes identity);
-    // Closes the account's kept connection without a word.
-    void closeKeptConnection(const Uuid& accountId);
     // The closer's loop: logs out kept connections once they have been quiet for the quiet time.
     void closeQuietConnections(std::stop_token stop);
 
