@@ -1,8 +1,9 @@
 // The engine's on-demand loads against the Dovecot rig over TLS, into an empty in-memory store:
 // paging in the 10,000-message benchmark inbox with loadOlderMessages (pages of 500, after a folder
 // sync of the newest 500), beside the floor of one raw "UID FETCH 1:*" of the same header fields
-// plus the bare logins the pages need; and one body load of a 100 KB message beside a bare
-// connect + TLS + login. Uses a running rig or starts and stops one of its own.
+// plus a bare login for each connection the run opened (the folder sync's and the one the pages
+// share); and one body load of a 100 KB message beside a bare connect + TLS + login. Uses a running
+// rig or starts and stops one of its own.
 #include "BenchReport.h"
 #include "Protocols/AsyncSocketTransport.h"
 #include "Storage/InMemorySecretStore.h"
@@ -42,16 +43,23 @@ Total g_rawFetch;
 Total g_bareLogin;
 Total g_bodyLoad;
 double g_pagesPerRun = 0;
+double g_connectionsPerRun = 0;
 
 double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A store, a vault holding the bench user's password, and an engine over them.
+// A store, a vault holding the bench user's password, and an engine over them that counts the
+// connections it opens.
 struct Workspace {
     MailStore store{MailStore::InMemory{}};
     InMemorySecretStore secrets;
-    MailSyncEngine engine{store, secrets};
+    int connections = 0;
+    MailSyncEngine engine{store, secrets,
+                          MailSyncEngine::Options{.makeIMAPClient = [this](const MailAccount& a, double timeout) {
+                              ++connections;
+                              return std::make_unique<IMAPClient>(a.imapHost, a.imapPort, a.imapSecurity, timeout);
+                          }}};
     MailAccount account;
 
     Workspace() {
@@ -98,6 +106,7 @@ void BM_PageInTheWholeInbox(benchmark::State& state) {
         state.SetIterationTime(seconds);
         g_paging.add(seconds);
         g_pagesPerRun = pages;
+        g_connectionsPerRun = workspace.connections;
         if (static_cast<std::size_t>(stored) != g_rig.messages)
             state.SkipWithError("the inbox was not paged in completely");
     }
@@ -223,12 +232,12 @@ int main(int argc, char** argv) {
     prepareBodyMailbox();
     session.run();
     if (g_paging.runs > 0 && g_rawFetch.runs > 0 && g_bareLogin.runs > 0) {
-        double floor = g_rawFetch.mean() + g_pagesPerRun * g_bareLogin.mean();
-        std::printf("older mail: %zu inbox messages in %.0f pages of %lld: %.1f ms; floor raw UID FETCH 1:* %.1f ms + "
-                    "%.0f bare logins x %.2f ms = %.1f ms; paging/floor %.2f (goal <= 1.5)\n",
-                    g_rig.messages, g_pagesPerRun, static_cast<long long>(pageSize), g_paging.mean() * 1e3,
-                    g_rawFetch.mean() * 1e3, g_pagesPerRun, g_bareLogin.mean() * 1e3, floor * 1e3,
-                    g_paging.mean() / floor);
+        double floor = g_rawFetch.mean() + g_connectionsPerRun * g_bareLogin.mean();
+        std::printf("older mail: %zu inbox messages in %.0f pages of %lld over %.0f connections: %.1f ms; floor raw "
+                    "UID FETCH 1:* %.1f ms + %.0f bare logins x %.2f ms = %.1f ms; paging/floor %.2f (goal <= 1.5)\n",
+                    g_rig.messages, g_pagesPerRun, static_cast<long long>(pageSize), g_connectionsPerRun,
+                    g_paging.mean() * 1e3, g_rawFetch.mean() * 1e3, g_connectionsPerRun, g_bareLogin.mean() * 1e3,
+                    floor * 1e3, g_paging.mean() / floor);
     }
     if (g_bodyLoad.runs > 0 && g_bareLogin.runs > 0)
         std::printf("body load of a 100 KB message: %.2f ms; bare connect + TLS + login %.2f ms; difference %.2f ms "

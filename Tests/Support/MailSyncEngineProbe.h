@@ -68,6 +68,11 @@ struct MailSyncEngineProbe {
     static bool isSyncRunning(MailSyncEngine& engine, const Uuid& accountId) {
         return engine.m_activeSyncs.isRunning(accountId);
     }
+    // Whether the account's older-mail pages have a connection kept for the next page.
+    static bool hasKeptConnection(MailSyncEngine& engine, const Uuid& accountId) {
+        std::lock_guard lock(engine.m_mutex);
+        return engine.m_keptConnections.contains(accountId);
+    }
     // Callers waiting on the account's running full sync, besides the one running it.
     static std::size_t syncWaiters(MailSyncEngine& engine, const Uuid& accountId) {
         return engine.m_activeSyncs.waitingCallers(accountId);

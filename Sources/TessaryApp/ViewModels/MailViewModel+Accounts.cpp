@@ -36,7 +36,7 @@ QCoro::Task<bool> MailViewModel::saveAccount(MailAccount account, std::optional<
 
         // The row and its secret are one: a vault that refuses the secret puts the row back as it
         // was (a new account's row goes again), so no account is left without its password.
-        auto write = [store, secrets = m_secretStore, account, secret] {
+        auto write = [store, secrets = m_secretStore, engine = m_engine, account, secret] {
             store->runExclusive([&] {
                 std::optional<MailAccount> before;
                 if (secret) {
@@ -55,6 +55,8 @@ QCoro::Task<bool> MailViewModel::saveAccount(MailAccount account, std::optional<
                     throw;
                 }
             });
+            // The connection older mail kept signed in as the account was goes with the change.
+            if (engine) engine->closeOlderMailConnection(account.id);
         };
         std::optional<QString> failure;
         try {

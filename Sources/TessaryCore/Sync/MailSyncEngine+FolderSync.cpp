@@ -2,6 +2,7 @@
 // incremental tests, header batches, folder record), the on-demand folder sync and older mail.
 #include "Sync/MailSyncEngine.h"
 
+#include "Protocols/TransportError.h"
 #include "Storage/MailStore.h"
 #include "Sync/HeaderWriter.h"
 
@@ -362,21 +363,36 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
     if (!lowest || *lowest < 2)
         return 0;
     AccountOperation operation(*this, account.id);
-    GateHold hold(*this, account);
-    // The folder is opened and searched right behind the sign-in, the search behind the EXAMINE;
-    // the search's answer counts only under the same UIDVALIDITY.
-    IMAPSession session = connectAndAuthenticateIMAP(
-        account, std::nullopt, serverTimeout,
-        IMAPClient::MailboxToOpen{.mailbox = folder.imapName, .searchBeforeUID = *lowest});
-    IMAPClient::ExaminedMailbox examined = session->examineAndSearchOlderUIDs(folder.imapName, *lowest);
-    // Older UIDs of another UIDVALIDITY name other messages; the next sync resets the folder.
-    if (!uidValidityMatches(examined.status, folder)) {
-        session.logout();
-        return 0;
+    GateHold hold(*this, account, false, GateHold::OlderMailConnection::mayUse);
+    // The page before left its connection signed in; it serves this page only when the account
+    // still signs in as it did (server, user and secret). Each page opens the folder again: a
+    // session sees mail expunged elsewhere go only when it reopens the mailbox.
+    Bytes identity = signInIdentity(account);
+    std::optional<IMAPSession> session = takeKeptConnection(account.id, identity);
+    IMAPClient::ExaminedMailbox examined;
+    if (session) {
+        try {
+            examined = (*session)->examineAndSearchOlderUIDs(folder.imapName, *lowest);
+        } catch (const TransportError&) {
+            // It went while it was quiet (the server restarted or dropped it): nothing of this
+            // page was asked yet, so the page starts over on a new connection.
+            session.reset();
+        }
     }
-    std::vector<std::uint32_t> page = newest(examined.uids, pageSize);
+    if (!session) {
+        // The folder is opened and searched right behind the sign-in, the search behind the EXAMINE.
+        session.emplace(connectAndAuthenticateIMAP(
+            account, std::nullopt, serverTimeout,
+            IMAPClient::MailboxToOpen{.mailbox = folder.imapName, .searchBeforeUID = *lowest}));
+        examined = (*session)->examineAndSearchOlderUIDs(folder.imapName, *lowest);
+    }
+    // The search's answer counts only under the same UIDVALIDITY: older UIDs of another name other
+    // messages, and the next sync resets the folder.
+    std::vector<std::uint32_t> page;
+    if (uidValidityMatches(examined.status, folder))
+        page = newest(examined.uids, pageSize);
     if (page.empty()) {
-        session.logout();
+        keepConnection(account.id, std::move(*session), std::move(identity));
         return 0;
     }
     // Newest first, and nothing after a batch that failed: what goes in stays next to the mail
@@ -384,17 +400,20 @@ std::int64_t MailSyncEngine::loadOlderMessages(const MailFolder& folder, const M
     std::reverse(page.begin(), page.end());
     FetchedBatches fetched;
     {
-        HeaderWriter writer(m_store, [this, &account] { return isAccountWorkCancelled(account.id); });
+        std::unique_ptr<HeaderWriter> writer = makeHeaderWriter(account.id);
         fetched = fetchInBatches(
-            session.client(), page, account.id, folder, writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
+            session->client(), page, account.id, folder, *writer, [](const IMAPFetchedMessage&, const MailMessage&) {},
             &MailSyncEngine::headerRecord, AfterAFailedBatch::storeNoMore);
-        // The session ends while the page's last headers go in.
-        writer.close();
-        session.logout();
-        writer.wait();
+        if (fetched.firstFailure) {
+            // A refused batch ends the page and its connection: the next one starts afresh.
+            writer->close();
+            session->logout();
+            writer->wait();
+            std::rethrow_exception(fetched.firstFailure);
+        }
+        writer->finish();
     }
-    if (fetched.firstFailure)
-        std::rethrow_exception(fetched.firstFailure);
+    keepConnection(account.id, std::move(*session), std::move(identity));
     return static_cast<std::int64_t>(fetched.stored);
 }
 

@@ -2,6 +2,7 @@
 #include "Sync/MailSyncEngine.h"
 
 #include "Platform/Cancellation.h"
+#include "Platform/Crypto.h"
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "Storage/SecretStore.h"
@@ -36,7 +37,8 @@ MailSyncEngine::MailSyncEngine(MailStore& store, SecretStore& secretStore)
     : MailSyncEngine(store, secretStore, Options{}) {}
 
 MailSyncEngine::MailSyncEngine(MailStore& store, SecretStore& secretStore, Options options)
-    : m_store(store), m_secretStore(secretStore), m_options(std::move(options)) {
+    : m_store(store), m_secretStore(secretStore), m_options(std::move(options)),
+      m_identitySalt(crypto::randomBytes(32)) {
     if (!m_options.pause)
         m_options.pause = sleepUnlessStopped;
     if (!m_options.now)
@@ -59,6 +61,15 @@ MailSyncEngine::~MailSyncEngine() {
     for (auto& [key, connection] : m_liveConnections)
         connection.close();
     m_operationsChanged.wait(lock, [this] { return m_operationsInFlight == 0; });
+    // The kept connections were closed with the live ones; the closer ends its LOGOUTs at once.
+    auto kept = std::move(m_keptConnections);
+    m_keptConnections.clear();
+    lock.unlock();
+    if (m_quietCloser.joinable()) {
+        m_quietCloser.request_stop();
+        m_quietCloser.join();
+    }
+    kept.clear();
 }
 
 bool MailSyncEngine::pause(std::chrono::milliseconds duration, std::stop_token stop) {
@@ -114,16 +125,23 @@ MailSyncEngine::AccountOperation::~AccountOperation() {
 
 void MailSyncEngine::removeAccount(const Uuid& accountId) {
     Operation operation(*this);
+    std::unique_ptr<KeptConnection> kept;
     {
         std::unique_lock lock(m_mutex);
         m_cancelledAccounts.insert(accountId);
         // Closing interrupts what the syncs wait for; they unwind and return. Under the lock: a
-        // session unregisters its client under it before deleting it.
+        // session unregisters its client under it before deleting it. The kept older-mail
+        // connection is one of them.
         for (auto& [key, connection] : m_liveConnections)
             if (connection.accountId == accountId)
                 connection.close();
         m_operationsChanged.wait(lock, [&] { return !m_accountOperations.contains(accountId); });
+        if (auto found = m_keptConnections.find(accountId); found != m_keptConnections.end()) {
+            kept = std::move(found->second);
+            m_keptConnections.erase(found);
+        }
     }
+    kept.reset();
     try {
         m_store.deleteAccount(accountId);
     } catch (...) {
@@ -166,7 +184,8 @@ void MailSyncEngine::preemptMicrosoftIdleIfActive(const Uuid& accountId) {
     pause(idlePreemptionPause);
 }
 
-MailSyncEngine::GateHold::GateHold(MailSyncEngine& engine, const MailAccount& account, bool callerHoldsGate)
+MailSyncEngine::GateHold::GateHold(MailSyncEngine& engine, const MailAccount& account, bool callerHoldsGate,
+                                   OlderMailConnection olderMail)
     : m_engine(engine) {
     if (callerHoldsGate || !isMicrosoftIMAPAccount(account))
         return;
@@ -174,6 +193,9 @@ MailSyncEngine::GateHold::GateHold(MailSyncEngine& engine, const MailAccount& ac
     m_heldAccount = account.id;
     try {
         m_engine.preemptMicrosoftIdleIfActive(account.id);
+        // The gate lets one connection work at a time; the pages' kept one waits for no work.
+        if (olderMail == OlderMailConnection::close)
+            m_engine.closeOlderMailConnection(account.id);
     } catch (...) {
         m_engine.releaseMicrosoftGate(account.id);
         throw;

@@ -1,5 +1,6 @@
 // The sync engine: the one object through which the rest of the system talks to mail servers.
-// Every operation opens its own short-lived connection; only the IDLE monitor keeps one open.
+// Every operation opens its own short-lived connection, except the IDLE monitor, which keeps one
+// open, and older mail, whose pages share one per account until a quiet time has passed.
 #pragma once
 
 #include "Models/MailAccount.h"
@@ -7,6 +8,7 @@
 #include "Models/MailMessage.h"
 #include "Models/MailRule.h"
 #include "Models/OutgoingMessage.h"
+#include "Platform/Bytes.h"
 #include "Platform/Date.h"
 #include "Platform/Uuid.h"
 #include "Protocols/IMAPClient.h"
@@ -28,6 +30,7 @@
 #include <ostream>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -76,6 +79,8 @@ public:
         IMAPClientFactory makeIMAPClient = {};
         SMTPClientFactory makeSMTPClient = {};
         Clock now = {};
+        // How long the connection of an account's older-mail pages stays open after its last page.
+        std::chrono::milliseconds olderMailQuietTime = std::chrono::minutes(1);
     };
 
     MailSyncEngine(MailStore& store, SecretStore& secretStore);
@@ -102,8 +107,14 @@ public:
     static std::int64_t folderWindow(FolderRole role, std::int64_t maxMessages);
     // Fetches the newest `maxMessages` headers of one folder; the number of records stored.
     std::int64_t syncFolder(const MailFolder& folder, const MailAccount& account, std::int64_t maxMessages);
-    // Pages in up to `pageSize` headers older than the oldest stored one; the number stored.
+    // Pages in up to `pageSize` headers older than the oldest stored one; the number stored. Pages
+    // asked for one after another share one connection of the account, logged out once no page
+    // has come for the quiet time; a page never runs on it once the account signs in otherwise.
     std::int64_t loadOlderMessages(const MailFolder& folder, const MailAccount& account, std::int64_t pageSize);
+    // Closes the connection the account's older-mail pages kept, without a word: for a caller that
+    // has just changed how the account signs in (no page would use it, but it would stay open
+    // until its quiet time).
+    void closeOlderMailConnection(const Uuid& accountId);
 
     // --- Bodies (MailSyncEngine+Bodies.cpp).
     // The stored message, its body fetched and stored first when it is not loaded yet and the
@@ -224,8 +235,8 @@ public:
     SyncAccountOutcome syncInboxFast(const MailAccount& account, std::int64_t maxMessages);
 
     // Removes the account from the store once its syncs (full, inbox, folder and older-mail loads)
-    // have been cancelled (their connections closed) and have returned; until the rows are gone
-    // no new one starts. Throws the store's error.
+    // have been cancelled (their connections closed, the kept older-mail connection too) and have
+    // returned; until the rows are gone no new one starts. Throws the store's error.
     void removeAccount(const Uuid& accountId);
 
 private:
@@ -274,6 +285,7 @@ private:
     class AccountOperation;
     class GateHold;
     class IMAPSession;
+    struct KeptConnection;
     class SMTPSession;
     class IdleMonitor;
 
@@ -294,6 +306,19 @@ private:
     void waitUntilMicrosoftGateFree(const Uuid& accountId, std::stop_token stop = {});
     // Closes the account's IDLE connection, marks the account preempted and pauses 0.35 s.
     void preemptMicrosoftIdleIfActive(const Uuid& accountId);
+
+    // --- The older-mail connection (MailSyncEngine+KeptConnection.cpp).
+    // What a connection signs in with (server, user, method and the stored secret), hashed with
+    // this engine's salt: a kept connection serves a page only under the same.
+    Bytes signInIdentity(const MailAccount& account);
+    // The account's kept connection when it signed in as `identity` and is not quiet yet; any
+    // other kept one is closed without a word.
+    std::optional<IMAPSession> takeKeptConnection(const Uuid& accountId, const Bytes& identity);
+    // Keeps the session for the account's next page (closing one kept before); closes it instead
+    // while the account's work is cancelled or the engine shuts down.
+    void keepConnection(const Uuid& accountId, IMAPSession session, Bytes identity);
+    // The closer's loop: logs out kept connections once they have been quiet for the quiet time.
+    void closeQuietConnections(std::stop_token stop);
 
     // --- IDLE clients, for the inbox monitor.
     void registerIdleClient(const Uuid& accountId, std::shared_ptr<IMAPClient> client);
@@ -388,6 +413,12 @@ private:
     // Account-scoped operations under way, and the accounts whose work is being cancelled.
     std::unordered_map<Uuid, std::size_t> m_accountOperations;
     std::unordered_set<Uuid> m_cancelledAccounts;
+    // The connection each account's older-mail pages share while no page uses it, and the thread
+    // that logs them out once quiet (started with the first one kept).
+    const Bytes m_identitySalt;
+    std::unordered_map<Uuid, std::unique_ptr<KeptConnection>> m_keptConnections;
+    std::condition_variable_any m_keptConnectionsChanged;
+    std::jthread m_quietCloser;
 };
 
 // Counts one public operation as under way for the engine's destructor; throws CancellationError
@@ -418,12 +449,15 @@ private:
     const Uuid m_accountId;
 };
 
-// The hold of a gated operation: for a Microsoft-hosted account it takes the gate and preempts the
-// account's IDLE connection, and gives the gate up when it goes, on return and on error alike. For
-// other accounts (or with `callerHoldsGate`) it does nothing.
+// The hold of a gated operation: for a Microsoft-hosted account it takes the gate, preempts the
+// account's IDLE connection and closes its kept older-mail connection (unless the hold is an
+// older-mail page's, which may use it), and gives the gate up when it goes, on return and on error
+// alike. For other accounts (or with `callerHoldsGate`) it does nothing.
 class MailSyncEngine::GateHold {
 public:
-    GateHold(MailSyncEngine& engine, const MailAccount& account, bool callerHoldsGate = false);
+    enum class OlderMailConnection { close, mayUse };
+    GateHold(MailSyncEngine& engine, const MailAccount& account, bool callerHoldsGate = false,
+             OlderMailConnection olderMail = OlderMailConnection::close);
     ~GateHold();
     GateHold(const GateHold&) = delete;
     GateHold& operator=(const GateHold&) = delete;
@@ -471,6 +505,14 @@ private:
 
     MailSyncEngine* m_engine;
     std::shared_ptr<IMAPClient> m_client;
+};
+
+// An account's older-mail connection between pages: signed in as `identity`, logged out by the
+// closer at `quietAt` unless a page takes it first.
+struct MailSyncEngine::KeptConnection {
+    IMAPSession session;
+    Bytes identity;
+    std::chrono::steady_clock::time_point quietAt;
 };
 
 // A connected SMTP client for one send, closed by the engine's shutdown like the IMAP sessions.

@@ -1,8 +1,10 @@
 // The list's load-older button against the Dovecot rig: an inbox of 80 messages of which the first
 // on-demand sync brought the newest 35 pages in 35 at a time, then reports the folder's start; and
-// an inbox whose store holds more than a page is paged from the store before the server.
+// an inbox whose store holds more than a page is paged from the store before the server; and saving
+// the account ends the connection its pages kept.
 #include "DovecotRig.h"
 #include "Localization/L10n.h"
+#include "MailSyncEngineProbe.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
@@ -172,6 +174,32 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
     finish(model.loadOlderMessagesInCurrentFolder());
     EXPECT_EQ(banners.back(), QStringLiteral("已到达「INBOX」最早的邮件"));
     EXPECT_EQ(model.list().messages().size(), std::size_t(delivered));
+}
+
+// A page leaves its connection open for the next; saving the account (its server or secret may have
+// changed) closes it at once, not a quiet minute later, and the next page signs in anew.
+TEST(MessageListPagingOnDovecot, SavingTheAccountClosesTheConnectionItsPagesKept) {
+    constexpr const char* keptUser = "u171";
+    DovecotRig::doveadm({"expunge", "-u", keptUser, "mailbox", "INBOX", "all"});
+    for (int i = 1; i <= 60; ++i)
+        DovecotRig::deliver(keptUser, "Kept " + std::to_string(i));
+
+    L10n::shared().setPreference(AppLanguage::zhHans);
+    PagingWorkspace workspace(keptUser);
+    MailViewModel& model = workspace.model;
+    MailSyncEngine& engine = *MailViewModelProbe::engine(model);
+    ASSERT_EQ(engine.syncFolder(workspace.inbox, workspace.account, 10), 10);
+    finish(model.reloadAll());
+    MailViewModelProbe::setSelection(model, SidebarSelection::folder(workspace.inbox.id));
+    finish(model.reloadMessages());
+    finish(model.loadOlderMessagesInCurrentFolder());
+    ASSERT_EQ(model.list().messages().size(), 45u);
+    EXPECT_TRUE(MailSyncEngineProbe::hasKeptConnection(engine, workspace.account.id));
+
+    EXPECT_TRUE(finish(model.saveAccount(workspace.account, QString::fromStdString(DovecotRig::password(keptUser)))));
+    EXPECT_FALSE(MailSyncEngineProbe::hasKeptConnection(engine, workspace.account.id));
+    // The saved account's first sync goes on after the save returns.
+    EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, 60s));
 }
 
 } // namespace

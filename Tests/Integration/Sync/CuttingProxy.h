@@ -1,7 +1,8 @@
 // A loopback TCP relay to the rig's plain IMAP port that drops a connection at a chosen point:
 // when the client has sent its Nth command containing a given word. The server stays real; only
 // the network fails, exactly where a test wants it to: what the client sent before that command
-// is answered in full, whatever the timing, and nothing after it.
+// is answered in full, whatever the timing, and nothing after it. It counts the connections it
+// relays and keeps the commands it forwarded, so a test sees what reached the server through it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,8 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +41,8 @@ public:
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { acceptLoop(); });
     }
+    // Relays without ever cutting.
+    explicit CuttingProxy(std::int64_t targetPort) : CuttingProxy(targetPort, {}, 0) {}
     ~CuttingProxy() {
         m_stopped = true;
         ::shutdown(m_listener, SHUT_RDWR);
@@ -51,6 +56,16 @@ public:
 
     std::int64_t port() const { return m_port; }
     int cuts() const { return m_cuts; }
+    // Connections relayed so far, and those of them still open.
+    int connections() const { return m_connections; }
+    int openConnections() const { return m_open; }
+    // Commands forwarded to the server that hold `text`, over every connection.
+    int forwarded(std::string_view text) const {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(std::count_if(m_forwarded.begin(), m_forwarded.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
 
 private:
     void acceptLoop() {
@@ -62,7 +77,12 @@ private:
                 ::close(client);
                 return;
             }
-            m_relays.emplace_back([this, client] { relay(client); });
+            ++m_connections;
+            ++m_open;
+            m_relays.emplace_back([this, client] {
+                relay(client);
+                --m_open;
+            });
         }
     }
 
@@ -106,13 +126,17 @@ private:
                 while ((end = pending.find("\r\n")) != std::string::npos) {
                     std::string line = pending.substr(0, end + 2);
                     pending.erase(0, end + 2);
-                    if (line.find(m_word) != std::string::npos && ++seen >= m_count) {
+                    if (m_count > 0 && line.find(m_word) != std::string::npos && ++seen >= m_count) {
                         cut = true;
                         ++m_cuts;
                         break;
                     }
                     if (!writeAll(server, line.data(), static_cast<ssize_t>(line.size())))
                         break;
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_forwarded.push_back(line);
+                    }
                     if (const std::size_t space = line.find(' '); space != std::string::npos && space > 0) {
                         lastTag = line.substr(0, space);
                         answered = false;
@@ -162,6 +186,10 @@ private:
     std::int64_t m_port = 0;
     std::atomic<bool> m_stopped{false};
     std::atomic<int> m_cuts{0};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_open{0};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_forwarded;
     std::thread m_thread;
     std::vector<std::thread> m_relays; // touched by the accept thread only, joined after it
 };

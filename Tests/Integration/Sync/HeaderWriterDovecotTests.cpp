@@ -289,9 +289,10 @@ TEST_F(HeaderWriting, AFullSyncStoresTheOtherFoldersWhenOneOfThemFails) {
     }
 }
 
-// A page of older mail ends its session while its headers wait for the store: the logout goes out
-// while the second connection holds the database, and the page is stored whole once it lets go.
-TEST_F(HeaderWriting, AnOlderMailPageLogsOutWhileItsHeadersGoIn) {
+// A page of older mail returns only once its headers are stored, and keeps its session for the
+// next page rather than logging out: while the second connection holds the database the page
+// waits without a LOGOUT, and once it lets go the page is stored whole and its session kept.
+TEST_F(HeaderWriting, AnOlderMailPageKeepsItsSessionWhileItsHeadersGoIn) {
     auto [account, inbox] = filledInbox("u108", 130);
     ASSERT_EQ(engine.syncFolder(inbox, account, 30), 30);
     inbox = storedFolder(inbox);
@@ -306,13 +307,12 @@ TEST_F(HeaderWriting, AnOlderMailPageLogsOutWhileItsHeadersGoIn) {
     other.exec("BEGIN IMMEDIATE;");
     auto page = std::async(std::launch::async, [&] { return paging.loadOlderMessages(inbox, account, 100); });
     // Well inside the store's five seconds of waiting for the lock.
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-         counts.logouts == 0 && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const int logoutsWhileHeld = counts.logouts;
+    const bool doneWhileHeld = page.wait_for(std::chrono::milliseconds(1500)) == std::future_status::ready;
     other.exec("COMMIT;");
+    EXPECT_FALSE(doneWhileHeld) << "the page returned before its headers were stored";
     EXPECT_EQ(page.get(), 100);
-    EXPECT_EQ(logoutsWhileHeld, 1) << "the page waited for its headers to be stored before it logged out";
+    EXPECT_EQ(counts.logouts, 0);
+    EXPECT_TRUE(Probe::hasKeptConnection(paging, account.id));
     EXPECT_EQ(store.lowestUID(inbox.id), 1u);
     EXPECT_EQ(uidsInInsertOrder("messages").size(), 130u);
 }
