@@ -1,9 +1,9 @@
 // MIME throughput: our parser and GMime 3 on the same message sets (a generated corpus of mixed
 // shapes and sizes, HTML-only messages with one large inline image, large quoted-printable text
 // bodies), stripHTML and makeSnippet on a 1 MB newsletter, and building a message with a 5 MB
-// attachment. Every figure is repeated; the summary says what work each side does, gives the best
-// and the median run of each side with their ratio, and the memory one parse adds above its loaded
-// input.
+// attachment. Every figure is repeated, the two parsers' repetitions taking turns; the summary says
+// what work each side does, gives the best and the median run of each side with their ratio, and
+// the memory one parse adds above its loaded input.
 #include "MIME/MIMEBuilder.h"
 #include "MIME/MIMEParser.h"
 #include "Platform/Crypto.h"
@@ -491,25 +491,31 @@ const std::vector<ByteArray>& gmimeInput(const MessageSet& set) {
 }
 #endif
 
-// Both sides of one set: the same loaded messages, one after another, in this process.
+// Both sides of one set: the same loaded messages, in this process. Each repetition is a benchmark
+// of its own, registered Tessary, GMime, Tessary, GMime, ..., so the two sides take turns and a
+// change of the machine's speed during the run falls on both alike.
+constexpr int parseRepetitions = 5;
+
 void registerParseBenchmarks() {
     for (const MessageSet& set : messageSets()) {
         const MessageSet* messages = &set;
-        benchmark::RegisterBenchmark(("parse/" + set.name + "/Tessary").c_str(), [messages](benchmark::State& state) {
-            for (auto _ : state)
-                for (const Bytes& message : messages->asBytes)
-                    parseOneWithTessary(message);
-            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * messages->bytes));
-        })->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.3);
+        for (int repetition = 0; repetition < parseRepetitions; ++repetition) {
+            benchmark::RegisterBenchmark(("parse/" + set.name + "/Tessary").c_str(), [messages](benchmark::State& state) {
+                for (auto _ : state)
+                    for (const Bytes& message : messages->asBytes)
+                        parseOneWithTessary(message);
+                state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * messages->bytes));
+            })->Unit(benchmark::kMillisecond)->MinTime(0.3);
 #ifdef TESSARY_HAVE_GMIME
-        benchmark::RegisterBenchmark(("parse/" + set.name + "/GMime").c_str(), [messages](benchmark::State& state) {
-            const std::vector<ByteArray>& input = gmimeInput(*messages);
-            for (auto _ : state)
-                for (const ByteArray& message : input)
-                    parseOneWithGMime(message.get());
-            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * messages->bytes));
-        })->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.3);
+            benchmark::RegisterBenchmark(("parse/" + set.name + "/GMime").c_str(), [messages](benchmark::State& state) {
+                const std::vector<ByteArray>& input = gmimeInput(*messages);
+                for (auto _ : state)
+                    for (const ByteArray& message : input)
+                        parseOneWithGMime(message.get());
+                state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * messages->bytes));
+            })->Unit(benchmark::kMillisecond)->MinTime(0.3);
 #endif
+        }
     }
 }
 
@@ -610,9 +616,10 @@ void printSummary(const SummaryReporter& reporter) {
 #ifdef TESSARY_HAVE_GMIME
     printWorkDoneBySides();
 #endif
-    std::printf("\nParse rates (best and median of the repetitions; ratio = Tessary throughput / GMime throughput)\n");
-    std::printf("  %-26s %5s %9s %9s %9s %9s %8s %8s\n", "set", "MB", "ours best", "GMime best", "ours med", "GMime med",
-                "ratio b", "ratio m");
+    std::printf("\nParse rates (best and median of the repetitions, the sides taking turns; ratio = Tessary throughput /\n"
+                "GMime throughput, of the bests, of the medians, and the median of each repetition's pair)\n");
+    std::printf("  %-26s %5s %9s %9s %9s %9s %8s %8s %8s\n", "set", "MB", "ours best", "GMime best", "ours med", "GMime med",
+                "ratio b", "ratio m", "pairs m");
     for (const MessageSet& set : messageSets()) {
         auto find = [&](const std::string& side) {
             auto it = reporter.seconds.find("parse/" + set.name + "/" + side);
@@ -629,9 +636,15 @@ void printSummary(const SummaryReporter& reporter) {
                         rate(ours.median), "-");
             continue;
         }
-        std::printf("  %-26s %5.1f %6.0fMB/s %6.0fMB/s %6.0fMB/s %6.0fMB/s %8.2f %8.2f\n", set.name.c_str(), megabytes,
+        // The repetitions in the order they ran: the n-th of each side ran next to each other.
+        const std::vector<double>& ourRuns = reporter.seconds.at("parse/" + set.name + "/Tessary");
+        const std::vector<double>& theirRuns = reporter.seconds.at("parse/" + set.name + "/GMime");
+        std::vector<double> pairs;
+        for (std::size_t i = 0; i < std::min(ourRuns.size(), theirRuns.size()); ++i)
+            pairs.push_back(theirRuns[i] / ourRuns[i]);
+        std::printf("  %-26s %5.1f %6.0fMB/s %6.0fMB/s %6.0fMB/s %6.0fMB/s %8.2f %8.2f %8.2f\n", set.name.c_str(), megabytes,
                     rate(ours.best), rate(theirs.best), rate(ours.median), rate(theirs.median), theirs.best / ours.best,
-                    theirs.median / ours.median);
+                    theirs.median / ours.median, figures(pairs).median);
     }
 
     std::printf("\nText rates on the 1 MB newsletter (best and median)\n");

@@ -1,7 +1,9 @@
 // The reader pane over a started view model and a stored workspace: from selectMessage to the web
 // view's first screenful and to its finished load for a 50 KB and a 2 MB HTML body (the engine
-// started first), stepping to the next message through 50 stored messages, and typing into the
-// private-note editor. Best, median and 99th percentile of each are printed.
+// started first), beside the mail web view alone and the bare engine handed the same page,
+// stepping to the next message through 50 stored messages, and typing into the private-note
+// editor. Best, median and 99th percentile of each are printed, and the reader's whole body as a
+// multiple of the bare engine's.
 #include "BenchReport.h"
 #include "Models/MailAccount.h"
 #include "Models/MailFolder.h"
@@ -20,6 +22,7 @@
 #include "Views/Reader/ReaderPaneView.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -32,6 +35,12 @@
 #include <QWindow>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +95,19 @@ MailMessage storedMessage(const MailFolder& folder, std::uint32_t uid, const QSt
     message.isRead = true;
     return message;
 }
+
+// Serves the one page the bare engine is measured on, at any address of the page scheme.
+class BarePageHandler : public QWebEngineUrlSchemeHandler {
+public:
+    QByteArray page;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        auto* buffer = new QBuffer(job);
+        buffer->setData(page);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html"), buffer);
+    }
+};
 
 struct Figures {
     double best = 0, median = 0, p99 = 0;
@@ -184,6 +206,9 @@ int main(int argc, char** argv) {
         print(label, times);
     }
 
+    // The whole body in the web view alone, the bare engine and the reader, for 50 KB and 2 MB.
+    std::vector<double> viewWhole[2], bareWhole[2], readerWhole[2];
+
     // The web view alone, for the same bodies: the floor under the reader's figures.
     {
         HTMLMailWebView view;
@@ -214,6 +239,45 @@ int main(int argc, char** argv) {
             }
             print((QString::fromLatin1(label) + QStringLiteral(", first screenful")).toLatin1().constData(), openings);
             print((QString::fromLatin1(label) + QStringLiteral(", whole body")).toLatin1().constData(), times);
+            viewWhole[html == &small ? 0 : 1] = times;
+        }
+    }
+
+    // The bare engine on the same page: a plain view on a profile of its own, handed the whole page
+    // as the mail web view would assemble it, from load() until the page answers that it is laid
+    // out and ready to paint (the question the mail web view's whole body ends with).
+    {
+        BarePageHandler handler;
+        QWebEngineProfile profile;
+        profile.installUrlSchemeHandler("tessary-mail", &handler);
+        QWebEngineView view;
+        view.setPage(new QWebEnginePage(&profile, &view));
+        view.resize(1000, 800);
+        view.show();
+        int run = 0;
+        for (const auto& [label, html] : {std::pair{"bare engine, 50 KB page", &small}, std::pair{"bare engine, 2 MB page", &large}}) {
+            HTMLMailWebView::Inputs inputs;
+            inputs.htmlContent = *html;
+            handler.page = HTMLMailWebView::buildPage(inputs).html.toUtf8();
+            std::vector<double> times;
+            for (int i = 0; i < 6; ++i) {
+                bool answered = false;
+                QElapsedTimer timer;
+                const auto connection = QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool) {
+                    view.page()->runJavaScript(QStringLiteral("document.body.offsetHeight >= 0 && "
+                                                              "document.elementFromPoint(0, 0) !== undefined"),
+                                               QWebEngineScript::ApplicationWorld,
+                                               [&](const QVariant&) { answered = true; });
+                });
+                timer.start();
+                view.load(QUrl(QStringLiteral("tessary-mail://message.invalid/?bare=%1").arg(++run)));
+                spinUntil([&] { return answered; });
+                QObject::disconnect(connection);
+                if (i > 0)
+                    times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            print((QString::fromLatin1(label) + QStringLiteral(", whole body")).toLatin1().constData(), times);
+            bareWhole[html == &small ? 0 : 1] = times;
         }
     }
 
@@ -283,6 +347,15 @@ int main(int argc, char** argv) {
         }
         print((QString::fromLatin1(label) + QStringLiteral(", first screenful")).toLatin1().constData(), openings);
         print((QString::fromLatin1(label) + QStringLiteral(", whole body")).toLatin1().constData(), times);
+        readerWhole[first == 101u ? 0 : 1] = times;
+    }
+    for (const auto& [label, index] : {std::pair{"50 KB", 0}, std::pair{"2 MB", 1}}) {
+        const Figures reader = figures(readerWhole[index]), bare = figures(bareWhole[index]);
+        const Figures view = figures(viewWhole[index]);
+        std::printf("selectMessage, %s HTML, whole body / bare engine on its page: best %.2fx   median %.2fx\n", label,
+                    reader.best / bare.best, reader.median / bare.median);
+        std::printf("selectMessage, %s HTML, whole body / web view alone:          best %.2fx   median %.2fx\n", label,
+                    reader.best / view.best, reader.median / view.median);
     }
 
     // j/k: the next message of the list until the reader shows it and its page has loaded.

@@ -4,8 +4,8 @@
 // window fully painted (the frame the screen then keeps: no change beyond a caret's worth of pixels
 // for a second and a half). A bare Qt window (one empty main window of the program's size) is
 // started the same way, alternating with the program in the same run. Once the screen has settled,
-// the distinct memory of the process tree: the sum of Pss (/proc/<pid>/smaps_rollup) over the
-// process and every process below it, so that a page shared by several of them counts once.
+// the distinct memory of the process tree: every resident page of the process and of every process
+// below it (the web engine's helpers and renderers included) counted once, by its frame number.
 // Two profiles: a fresh one (the welcome page) and one holding the demo workspace.
 #include "BenchReport.h"
 #include "Demo/DemoDataSeeder.h"
@@ -21,13 +21,16 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -145,18 +148,150 @@ std::vector<int> processTree(int pid) {
     return tree;
 }
 
-// The sum of Pss over the tree, in MB.
-double treePssMB(int pid) {
-    long kB = 0;
-    for (int process : processTree(pid)) {
-        std::ifstream rollup("/proc/" + std::to_string(process) + "/smaps_rollup");
-        for (std::string line; std::getline(rollup, line);)
-            if (line.rfind("Pss:", 0) == 0) {
-                kB += std::stol(line.substr(4));
-                break;
+// What one process of the tree is: the web engine's helpers name their part (--type=zygote,
+// renderer, gpu-process, utility), the others their program. The helpers write their command line
+// over their arguments, as one text.
+std::string roleOf(int pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string command((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    if (const auto type = command.find(" --type="); type != std::string::npos)
+        return command.substr(type + 8, command.find(' ', type + 8) - type - 8);
+    const std::string program = command.substr(0, command.find(' '));
+    return program.substr(program.rfind('/') + 1);
+}
+
+// The resident pages of one process: the frame of each page where /proc/<pid>/pagemap tells it
+// (root may read frame numbers), and per mapping what smaps counts, for the estimate without them.
+struct ResidentPages {
+    std::vector<std::uint64_t> frames;
+    bool framesKnown = true;
+    long privateKB = 0;
+    // Shared pages by what backs them (file and offset, or the address an anonymous mapping has in
+    // every process forked from one), in kB.
+    std::map<std::string, long> sharedKB;
+};
+
+ResidentPages residentPages(int pid) {
+    ResidentPages pages;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::ifstream smaps(folder + "/smaps");
+    const int pagemap = ::open((folder + "/pagemap").c_str(), O_RDONLY);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    std::uint64_t start = 0, end = 0;
+    std::string key;
+    std::vector<std::uint64_t> entries;
+    const auto readFrames = [&] {
+        // Only mappings with resident pages are read: the engine reserves terabytes it never touches.
+        entries.resize((end - start) / std::uint64_t(pageSize));
+        const ssize_t bytes = pread(pagemap, entries.data(), entries.size() * sizeof(std::uint64_t),
+                                    off_t(start / std::uint64_t(pageSize) * sizeof(std::uint64_t)));
+        for (ssize_t i = 0; i < bytes / ssize_t(sizeof(std::uint64_t)); ++i) {
+            const std::uint64_t entry = entries[std::size_t(i)];
+            if (!(entry >> 63))
+                continue;
+            const std::uint64_t frame = entry & ((std::uint64_t(1) << 55) - 1);
+            if (frame == 0)
+                pages.framesKnown = false;
+            else
+                pages.frames.push_back(frame);
+        }
+    };
+    for (std::string line; std::getline(smaps, line);) {
+        const auto dash = line.find('-');
+        const auto space = line.find(' ');
+        if (dash != std::string::npos && space != std::string::npos && dash < space &&
+            line.find_first_not_of("0123456789abcdef") == dash) {
+            start = std::stoull(line.substr(0, dash), nullptr, 16);
+            end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+            // "start-end perms offset dev inode path": an anonymous mapping (inode 0) by its address.
+            std::istringstream fields(line.substr(space + 1));
+            std::string perms, offset, device, inode;
+            fields >> perms >> offset >> device >> inode;
+            key = inode == "0" ? line.substr(0, space) : device + ":" + inode + "@" + offset;
+            continue;
+        }
+        const auto value = [&](const char* name) {
+            return line.rfind(name, 0) == 0 ? std::stol(line.substr(std::strlen(name))) : -1L;
+        };
+        if (const long rss = value("Rss:"); rss > 0 && pagemap >= 0)
+            readFrames();
+        if (const long kB = value("Private_Clean:"); kB > 0)
+            pages.privateKB += kB;
+        if (const long kB = value("Private_Dirty:"); kB > 0)
+            pages.privateKB += kB;
+        for (const char* name : {"Shared_Clean:", "Shared_Dirty:"})
+            if (const long kB = value(name); kB > 0) {
+                long& kept = pages.sharedKB[key];
+                kept = std::max(kept, kB);
             }
     }
-    return double(kB) / 1024;
+    if (pagemap >= 0)
+        ::close(pagemap);
+    else
+        pages.framesKnown = false;
+    return pages;
+}
+
+// The distinct memory of the tree: every resident page of its processes counted once, however
+// many of them map it (Pss would divide a shared page among every process of the machine that
+// maps it, a library's pages among unrelated programs too). Exact from the frame numbers; without
+// them, private pages plus each shared mapping once, at its largest.
+struct TreeMemory {
+    double totalMB = 0;
+    bool exact = true;
+    struct Part {
+        int pid = 0;
+        std::string role;
+        double residentMB = 0; // its pages, shared or not
+        double onlyMB = 0;     // the pages no other process of the tree maps
+    };
+    std::vector<Part> parts;
+};
+
+TreeMemory treeMemory(int pid) {
+    TreeMemory memory;
+    std::vector<std::pair<int, ResidentPages>> processes;
+    for (int process : processTree(pid)) {
+        processes.emplace_back(process, residentPages(process));
+        memory.exact = memory.exact && processes.back().second.framesKnown;
+    }
+    const double pageMB = double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    if (memory.exact) {
+        std::map<std::uint64_t, int> holders;
+        for (auto& [process, pages] : processes) {
+            std::sort(pages.frames.begin(), pages.frames.end());
+            pages.frames.erase(std::unique(pages.frames.begin(), pages.frames.end()), pages.frames.end());
+            for (std::uint64_t frame : pages.frames)
+                ++holders[frame];
+        }
+        memory.totalMB = double(holders.size()) * pageMB;
+        for (const auto& [process, pages] : processes) {
+            long only = 0;
+            for (std::uint64_t frame : pages.frames)
+                only += holders[frame] == 1;
+            memory.parts.push_back({process, roleOf(process), double(pages.frames.size()) * pageMB,
+                                    double(only) * pageMB});
+        }
+        return memory;
+    }
+    long kB = 0;
+    std::map<std::string, long> shared;
+    for (const auto& [process, pages] : processes) {
+        kB += pages.privateKB;
+        long sharedKB = 0;
+        for (const auto& [key, value] : pages.sharedKB) {
+            long& kept = shared[key];
+            kept = std::max(kept, value);
+            sharedKB += value;
+        }
+        memory.parts.push_back({process, roleOf(process), double(pages.privateKB + sharedKB) / 1024,
+                                double(pages.privateKB) / 1024});
+    }
+    for (const auto& [key, value] : shared)
+        kB += value;
+    memory.totalMB = double(kB) / 1024;
+    return memory;
 }
 
 struct Profile {
@@ -199,6 +334,7 @@ Profile makeProfile(bool demo) {
 
 struct Figures {
     std::vector<double> firstPixels, painted, memory, grabs;
+    std::vector<TreeMemory> trees;
 };
 
 bool alive(int pid) {
@@ -266,7 +402,9 @@ bool runOnce(ScreenWatch& screen, const std::string& program, bool demo, Figures
     if (ok) {
         into.firstPixels.push_back(firstPixels);
         into.painted.push_back(keptSince - start);
-        into.memory.push_back(treePssMB(pid));
+        TreeMemory tree = treeMemory(pid);
+        into.memory.push_back(tree.totalMB);
+        into.trees.push_back(std::move(tree));
         into.grabs.push_back(bench::bestAndMedian(intervals).median);
     }
     stop(pid);
@@ -288,12 +426,30 @@ void printSide(const char* label, const Figures& side, const Figures& bare) {
         "   memory %6.1f MB (median)\n",
         label, first.best, first.median, painted.best, painted.median, painted.best / barePainted.best,
         painted.median / barePainted.median, memory.median);
+    std::printf("  %-16s distinct memory best %6.1f MB / median %6.1f MB%s\n", "", memory.best, memory.median,
+                side.trees.empty() || side.trees.front().exact ? "" : " (estimated from smaps)");
+}
+
+// Where the memory of the run with the median figure is, process by process.
+void printProcesses(const Figures& side) {
+    if (side.trees.empty())
+        return;
+    std::vector<const TreeMemory*> sorted;
+    for (const TreeMemory& tree : side.trees)
+        sorted.push_back(&tree);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const TreeMemory* a, const TreeMemory* b) { return a->totalMB < b->totalMB; });
+    const TreeMemory& median = *sorted[sorted.size() / 2];
+    std::printf("    its processes (the median run, %.1f MB): resident / only its own\n", median.totalMB);
+    for (const TreeMemory::Part& part : median.parts)
+        std::printf("      %-24s pid %7d  %6.1f MB / %6.1f MB\n", part.role.c_str(), part.pid, part.residentMB,
+                    part.onlyMB);
 }
 
 } // namespace
 
 // `bench-startup [program]`: another build of the program in place of this one (an earlier build,
-// to compare with).
+// to compare with), or another mail program started the same way (its first window, no account).
 int main(int argc, char** argv) {
     bench::MachineLoad load;
     ScreenWatch screen;
@@ -303,6 +459,8 @@ int main(int argc, char** argv) {
     }
     const std::string program = argc > 1 ? argv[1] : TESSARY_PROGRAM;
     const std::string bareWindow = TESSARY_BARE_WINDOW;
+    // The program's own file name labels its rows ("Tessary", or the other mail program's).
+    const std::string label = fs::path(program).filename().string();
     std::printf(
         "program %s; screen %dx%d; %d runs of each side, alternating; times in ms from exec, best / median\n",
         program.c_str(), screen.width(), screen.height(), runs);
@@ -316,10 +474,12 @@ int main(int argc, char** argv) {
         }
         std::printf("%s:\n", demo ? "demo workspace" : "fresh profile (welcome page)");
         printSide("bare Qt window", bare, bare);
-        printSide("Tessary", tessary, bare);
+        printSide(label.c_str(), tessary, bare);
+        printProcesses(tessary);
         std::printf("  the screen was read every %.1f ms (median)\n",
                     bench::bestAndMedian(tessary.grabs).median);
     }
-    std::printf("memory: the sum of Pss over the process tree once the screen has settled\n");
+    std::printf("memory: the distinct memory of the process tree once the screen has settled (each resident page "
+                "of the program and every process below it counted once)\n");
     return 0;
 }

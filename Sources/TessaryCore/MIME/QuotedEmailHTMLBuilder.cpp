@@ -37,8 +37,8 @@ const Regex& styleBlockRegex() {
     static const Regex regex("<style\\b[^>]*>[\\s\\S]*?</style>", htmlPatternOptions());
     return regex;
 }
-const Regex& bodyRegex() {
-    static const Regex regex("<body\\b([^>]*)>([\\s\\S]*?)</body>", htmlPatternOptions());
+const Regex& bodyOpeningRegex() {
+    static const Regex regex("<body\\b([^>]*)>", htmlPatternOptions());
     return regex;
 }
 const Regex& bgcolorRegex() {
@@ -226,9 +226,15 @@ std::string extractEmbeddableHTML(std::string_view html) {
 
     std::string inner;
     std::vector<std::string> styleParts;
-    if (const auto body = bodyRegex().firstMatch(html)) {
-        inner = body->group(2);
-        const std::string attributes = body->group(1);
+    // The body element is its first opening tag and the first closing tag after it (what
+    // "<body\b([^>]*)>([\s\S]*?)</body>" matches), the closing tag found by a plain search: the lazy
+    // pattern tried it at every character, a tenth of a second for a 2 MB body.
+    const auto opening = bodyOpeningRegex().firstMatch(html);
+    const std::size_t closing =
+        opening ? text::asciiCaseInsensitiveFind(html, "</body>", (*opening)[0].end) : std::string_view::npos;
+    if (closing != std::string_view::npos) {
+        inner = std::string(html.substr((*opening)[0].end, closing - (*opening)[0].end));
+        const std::string attributes = opening->group(1);
         if (const auto bgcolor = bgcolorRegex().firstMatch(attributes))
             styleParts.push_back("background-color:" + bgcolor->group(1) + ";");
         if (const auto style = styleAttributeRegex().firstMatch(attributes)) {

@@ -1,7 +1,7 @@
 // The reader makes its mail web view, and with it loads the web engine, for the first HTML mail it
 // shows: the suite (like the program) does not link the engine, and a plain-text message leaves it
-// unloaded. The engine it starts composes in software, with its settings given back to the
-// environment they came from.
+// unloaded. The engine it starts composes in software and its renderers compile no scripts, with
+// its settings given back to the environment they came from.
 #include "ReaderPaneTestSupport.h"
 
 #include "../MailBodyCovers/ScreenPixels.h"
@@ -11,6 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMultiMap>
+
+#include <string>
+#include <vector>
 
 namespace tessary::testing {
 namespace {
@@ -43,6 +47,47 @@ int childProcessesOfType(const QByteArray& type) {
             ++count;
     }
     return count;
+}
+
+// The engine's processes below this one (its renderers are children of its helper), by pid.
+QList<int> descendantProcesses() {
+    QMultiMap<int, int> children;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        bool isProcess = false;
+        const int pid = name.toInt(&isProcess);
+        if (!isProcess || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1)
+            children.insert(rest[1].toInt(), pid);
+    }
+    QList<int> tree{int(QCoreApplication::applicationPid())};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += children.values(tree[i]);
+    tree.removeFirst();
+    return tree;
+}
+
+bool isOfType(int pid, const QByteArray& type) {
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly) &&
+           (cmdline.readAll().replace('\0', ' ') + ' ').contains(" --type=" + type + ' ');
+}
+
+// Mappings that may run code and are backed by no file: what a script compiler writes its code into.
+std::vector<std::string> anonymousExecutableMappings(int pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    std::vector<std::string> found;
+    if (!maps.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 5 && fields[1].contains('x'))
+            found.push_back(line.toStdString());
+    }
+    return found;
 }
 
 TEST_F(ReaderPaneTest, TheWebEngineLoadsWithTheFirstHTMLMailShown) {
@@ -108,6 +153,31 @@ TEST_F(ReaderPaneTest, TheEngineComposesInSoftwareAndGivesTheEnvironmentBackAsIt
     // What this process starts from now on gets the environment it had.
     EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
     EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), userFlags.toStdString());
+}
+
+
+// A mail page runs no script of its own and the view's scripts run interpreted: the renderer that
+// shows the mail keeps no compiled code, while the body still goes in and is shown.
+TEST_F(ReaderPaneTest, TheRendererShowsTheMailWithoutCompilingScripts) {
+    MailMessage html = message(1, "Styled");
+    html.htmlBody = "<p>Hello</p><div style=\"background:#ff00ff;height:120px\">band</div>";
+    ReaderPaneView& pane = open({html});
+    select(pane, html.id);
+    ASSERT_EQ(pane.body()->form(), ReaderBodyArea::Form::html);
+    MailWebView* view = pane.body()->webView();
+    ASSERT_NE(view, nullptr);
+    const auto viewArea = [&] { return QRect(view->mapToGlobal(QPoint(0, 0)), view->size()); };
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] { return markerPixels(shot = grabDisplay(), viewArea()) > 0; }, 15000ms))
+        << "the mail's page never reached the display";
+
+    QList<int> renderers;
+    for (int pid : descendantProcesses())
+        if (isOfType(pid, "renderer"))
+            renderers << pid;
+    ASSERT_FALSE(renderers.isEmpty());
+    for (int renderer : renderers)
+        EXPECT_EQ(anonymousExecutableMappings(renderer), std::vector<std::string>()) << "renderer " << renderer;
 }
 
 } // namespace

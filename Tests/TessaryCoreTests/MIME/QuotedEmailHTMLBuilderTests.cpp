@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         EmbedCase{"single_quoted_style_attribute_is_ignored", "<body bgcolor=white style='color:red'>x</body>",
                   "<div style=\"background-color:white;\">x</div>"},
         EmbedCase{"fragment_without_tags_is_trimmed", "  just text \n", "just text"},
+        EmbedCase{"first_body_up_to_the_first_closing_tag", "<body>one</BoDy> between <body>two</body>", "one"},
+        EmbedCase{"a_longer_tag_name_is_no_body", "<bodyguard>x</bodyguard><body class=y>y</BODY>", "y"},
         EmbedCase{"unclosed_body_falls_back_to_removal",
                   "<html><head><title>t</title><style>b{}</style></head><body class=x><b>bold</b>",
                   "<style>b{}</style>\n<b>bold</b>"}),

@@ -300,7 +300,11 @@ protected:
 // - No helper process kept for unsandboxed children: the usual ones, the GPU and network
 //   services, run inside the program, and it would sit there for nothing (a rare other child is
 //   started directly). The renderers still come from their sandboxed helper.
-// Both go through the environment, which the engine reads while its first page is made; the
+// - The renderers' script engine without its compilers: a mail page runs no script of its own,
+//   and the view's few scripts (a body put in, a question about the layout) run as well
+//   interpreted. Without a JIT a renderer neither loads the compilers nor keeps executable memory
+//   of its own (2-3 MB a renderer), and a mail's content finds no compiler to aim at.
+// All go through the environment, which the engine reads while its first page is made; the
 // variables are put back afterwards, so that what the program starts (a browser for a link, a
 // viewer for an attachment) gets the user's own.
 class EngineSettings {
@@ -309,10 +313,15 @@ public:
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         if (qEnvironmentVariableIsEmpty(glIntegration))
             set(glIntegration, "none");
-        const QByteArray flags = qgetenv(engineFlags);
+        QByteArray flags = qgetenv(engineFlags);
+        const QByteArray before = flags;
         if (!flags.contains(noUnsandboxedHelper))
-            set(engineFlags,
-                flags.isEmpty() ? QByteArray(noUnsandboxedHelper) : flags + ' ' + noUnsandboxedHelper);
+            flags += QByteArray(flags.isEmpty() ? "" : " ") + noUnsandboxedHelper;
+        // A user's own script-engine flags stay as they are.
+        if (!flags.contains(scriptEngineFlags))
+            flags += QByteArray(" ") + scriptEngineFlags + "=" + noScriptCompilers;
+        if (flags != before)
+            set(engineFlags, flags);
     }
     ~EngineSettings() {
         for (const auto& [name, value] : m_before) {
@@ -329,6 +338,8 @@ private:
     static constexpr const char* glIntegration = "QT_XCB_GL_INTEGRATION";
     static constexpr const char* engineFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
     static constexpr const char* noUnsandboxedHelper = "--no-unsandboxed-zygote";
+    static constexpr const char* scriptEngineFlags = "--js-flags";
+    static constexpr const char* noScriptCompilers = "--jitless";
 
     void set(const char* name, const QByteArray& value) {
         m_before.emplace_back(name,
