@@ -1,7 +1,6 @@
 #include "Views/MessageList/AccountFilterPills.h"
 
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -91,8 +90,8 @@ void AccountFilterPill::paintEvent(QPaintEvent*) {
 
 // ---- AccountFilterPillsRow
 
-AccountFilterPillsRow::AccountFilterPillsRow(MailViewModel& viewModel, QWidget* parent)
-    : QScrollArea(parent), m_viewModel(viewModel), m_content(new QWidget) {
+AccountFilterPillsRow::AccountFilterPillsRow(Navigation& navigation, const AccountsArea& accounts, QWidget* parent)
+    : QScrollArea(parent), m_navigation(navigation), m_accounts(accounts), m_content(new QWidget) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -112,12 +111,12 @@ AccountFilterPillsRow::AccountFilterPillsRow(MailViewModel& viewModel, QWidget* 
 
 void AccountFilterPillsRow::choose(const std::optional<Uuid>& accountId) {
     // Tapping the filtered account again clears the filter; "All" passes none.
-    const bool again = accountId && m_viewModel.navigation().accountFilterId() == accountId;
-    m_viewModel.navigation().filterByAccount(again ? std::nullopt : accountId);
+    const bool again = accountId && m_navigation.accountFilterId() == accountId;
+    m_navigation.filterByAccount(again ? std::nullopt : accountId);
 }
 
 void AccountFilterPillsRow::refresh() {
-    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
+    const std::vector<MailAccount>& accounts = m_accounts.accounts();
     const size_t wanted = accounts.size() + 1;
     while (m_pills.size() > wanted) {
         delete m_pills.back();
@@ -128,7 +127,7 @@ void AccountFilterPillsRow::refresh() {
         m_row->addWidget(pill, 0, Qt::AlignVCenter);
         m_pills.push_back(pill);
     }
-    const std::optional<Uuid>& filter = m_viewModel.navigation().accountFilterId();
+    const std::optional<Uuid>& filter = m_navigation.accountFilterId();
     AccountFilterPill* all = m_pills.front();
     all->setLabel(headertext::allPillLabel());
     all->setColor(accentColor(palette()));
@@ -137,7 +136,7 @@ void AccountFilterPillsRow::refresh() {
     for (size_t i = 0; i < accounts.size(); ++i) {
         const MailAccount& account = accounts[i];
         AccountFilterPill* pill = m_pills[i + 1];
-        pill->setLabel(m_viewModel.accountsArea().disambiguatedLabel(account));
+        pill->setLabel(m_accounts.disambiguatedLabel(account));
         pill->setColor(swiftUIColor(account.color));
         pill->setSelected(filter == account.id);
         pill->setAction([this, id = account.id] { choose(id); });

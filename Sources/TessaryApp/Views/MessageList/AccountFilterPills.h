@@ -14,7 +14,8 @@ class QHBoxLayout;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
+class Navigation;
 struct Uuid;
 
 class AccountFilterPill : public QAbstractButton {
@@ -47,9 +48,10 @@ class AccountFilterPillsRow : public QScrollArea {
     Q_OBJECT
 
 public:
-    AccountFilterPillsRow(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Filters the list through `navigation`; one pill per account of `accounts`.
+    AccountFilterPillsRow(Navigation& navigation, const AccountsArea& accounts, QWidget* parent = nullptr);
 
-    // "All" first, then one per account in the view model's order.
+    // "All" first, then one per account in the accounts' order.
     const std::vector<AccountFilterPill*>& pills() const { return m_pills; }
     void refresh();
     QSize sizeHint() const override;
@@ -61,7 +63,8 @@ protected:
 private:
     void choose(const std::optional<Uuid>& accountId);
 
-    MailViewModel& m_viewModel;
+    Navigation& m_navigation;
+    const AccountsArea& m_accounts;
     QWidget* m_content;
     QHBoxLayout* m_row;
     std::vector<AccountFilterPill*> m_pills;

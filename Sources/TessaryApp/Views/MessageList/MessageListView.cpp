@@ -140,7 +140,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     m_quickFilters = new QuickFilterRow(viewModel, m_header);
     m_returnBanner = new AttachmentReturnBanner(viewModel, m_header);
     m_matchBar = new MatchCountBar(viewModel, m_header);
-    m_pills = new AccountFilterPillsRow(viewModel, m_header);
+    m_pills = new AccountFilterPillsRow(viewModel.navigation(), viewModel.accountsArea(), m_header);
     for (QWidget* band : {static_cast<QWidget*>(m_toolbar), static_cast<QWidget*>(m_chips),
                           static_cast<QWidget*>(m_quickFilters), static_cast<QWidget*>(m_returnBanner),
                           static_cast<QWidget*>(m_matchBar), static_cast<QWidget*>(m_pills)})
