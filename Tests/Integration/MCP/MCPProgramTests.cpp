@@ -141,8 +141,9 @@ TEST(MCPProgram, ALinePastSixteenMiBIsRefusedUnheldAndTheNextLineIsAnswered) {
     EXPECT_EQ(process->readLine(), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
     EXPECT_EQ(process->request(R"({"id":2,"method":"ping"})"), R"({"jsonrpc":"2.0","id":2,"result":{}})");
     // Far less than the line: what the program keeps of it is the limit and the read buffer. Under
-    // AddressSanitizer freed buffers stay resident in its quarantine, so the figure says nothing there.
-#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer freed buffers stay resident in its quarantine, and under ThreadSanitizer the
+    // shadow of the memory the line passed through stays with them, so the figure says nothing there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(process->peakResidentBytes(), before + 48 * mebibyte)
         << before / mebibyte << " MiB before the line";
 #else

@@ -63,26 +63,32 @@ WindowState tessaryWindows() {
     return state;
 }
 
-// Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
-void askToClose(xcb_window_t window) {
+// Closes a window as a person does from a task bar or the title bar's button: the window manager
+// is asked to close it (_NET_CLOSE_WINDOW, what `wmctrl -c` sends) and asks the program in turn
+// (WM_DELETE_WINDOW, with its own timestamp).
+void closeThroughTheWindowManager(xcb_window_t window) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(connection), 0);
-    auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    };
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    ASSERT_NE(reply, nullptr);
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    event.type = reply->atom;
+    std::free(reply);
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    // The request comes from a pager, that is from the person.
+    event.data.data32[1] = 2;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    // A round trip before going: the X server drops the requests of a client that disconnects
+    // before they are handled, and a send followed at once by a disconnect was lost about one
+    // time in three.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
 }
 
@@ -165,6 +171,14 @@ private:
     QProcess m_process;
 };
 
+// Sends SIGTERM to a program still running. One that has ended has no id, and kill(0) would
+// signal the whole process group: the test and the ctest that runs it.
+void terminate(QProcess& process) {
+    const qint64 id = process.processId();
+    ASSERT_GT(id, 0) << "the program has already ended";
+    ::kill(pid_t(id), SIGTERM);
+}
+
 // Runs a launch to its end; its exit code, or -1 when it did not end normally.
 int runToEnd(const QStringList& arguments, const QString& workingDirectory = {}) {
     QProcess launch;
@@ -195,7 +209,7 @@ TEST(ProgramLaunch, HiddenStartThenASecondLaunchShowsTheWindowAndSigtermQuits) {
     EXPECT_TRUE(waitUntil([] { return tessaryWindows().viewable == 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(primary.process().state(), QProcess::Running);
 
-    ::kill(pid_t(primary.process().processId()), SIGTERM);
+    terminate(primary.process());
     ASSERT_TRUE(primary.process().waitForFinished(30000));
     EXPECT_EQ(primary.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(primary.process().exitCode(), 0);
@@ -211,18 +225,16 @@ TEST(ProgramLaunch, AMinimizedStartWithoutATrayShowsTheWindow) {
         // Past the moment a hidden start orders the window out.
         spinFor(std::chrono::milliseconds(1500));
         EXPECT_EQ(tessaryWindows().viewable, 1);
-        ::kill(pid_t(primary.process().processId()), SIGTERM);
+        terminate(primary.process());
         ASSERT_TRUE(primary.process().waitForFinished(30000));
         EXPECT_EQ(primary.process().exitCode(), 0);
     }
 }
 
-// The window's close button: with a tray the window only hides and the program keeps running (a
-// second launch brings the same window back); without one the program quits through its quit
-// steps, since nothing could show the window again. Disabled: on this display without a window
-// manager the program does not act on the WM_DELETE_WINDOW message sent here, with or without a
-// tray, so the test cannot yet tell the two paths apart.
-TEST(ProgramLaunch, DISABLED_ClosingTheWindowHidesItWithATrayAndQuitsWithoutOne) {
+// The window closed through the window manager: with a tray the window only hides and the program
+// keeps running (a second launch brings the same window back); without one the program quits
+// through its quit steps with status 0, since nothing could show the window again.
+TEST(ProgramLaunch, ClosingTheWindowHidesItWithATrayAndQuitsWithoutOne) {
     for (const bool withTray : {true, false}) {
         SCOPED_TRACE(withTray ? "with a tray" : "without a tray");
         std::optional<Tray> tray;
@@ -235,14 +247,14 @@ TEST(ProgramLaunch, DISABLED_ClosingTheWindowHidesItWithATrayAndQuitsWithoutOne)
         ASSERT_TRUE(waitUntil([] { return tessaryWindows().viewable == 1; }, std::chrono::seconds(60)));
         // Past the moment the delegate adopts the window.
         spinFor(std::chrono::milliseconds(1500));
-        askToClose(tessaryWindows().ids.value(0));
+        closeThroughTheWindowManager(tessaryWindows().ids.value(0));
         if (withTray) {
             EXPECT_TRUE(waitUntil([] { return tessaryWindows().viewable == 0; }, std::chrono::seconds(30)));
             spinFor(std::chrono::milliseconds(1000));
             EXPECT_EQ(primary.process().state(), QProcess::Running);
             EXPECT_EQ(runToEnd({}), 0);
             EXPECT_TRUE(waitUntil([] { return tessaryWindows().viewable == 1; }, std::chrono::seconds(30)));
-            ::kill(pid_t(primary.process().processId()), SIGTERM);
+            terminate(primary.process());
         }
         ASSERT_TRUE(waitUntil([&] { return primary.process().state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
         EXPECT_EQ(primary.process().exitStatus(), QProcess::NormalExit);
@@ -308,7 +320,7 @@ TEST(ProgramLaunch, StartedAsRootItRunsWithoutTheWebEnginesSandbox) {
     EXPECT_TRUE(waitUntil([] { return tessaryWindows().viewable == 1; }, std::chrono::seconds(60)));
     spinFor(std::chrono::milliseconds(1500));
     ASSERT_EQ(primary.process().state(), QProcess::Running);
-    ::kill(pid_t(primary.process().processId()), SIGTERM);
+    terminate(primary.process());
     ASSERT_TRUE(primary.process().waitForFinished(30000));
     EXPECT_EQ(primary.process().exitCode(), 0);
 }

@@ -220,7 +220,14 @@ TEST(AsyncSocketTransport, OverlongLineIsAProtocolFailure) {
         for (std::size_t sent = 0; sent <= AsyncSocketTransport::maxLineLength + block.size(); sent += block.size())
             LoopbackPeer::send(fd, block);
     });
-    AsyncSocketTransport transport("127.0.0.1", peer.port(), SecurityMode::none, 10);
+    // The line must pass the limit before the read times out: ThreadSanitizer's build reads the
+    // 16 MiB and more in ten to twenty-five seconds, where others take well under one.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int timeoutSeconds = 120;
+#else
+    constexpr int timeoutSeconds = 10;
+#endif
+    AsyncSocketTransport transport("127.0.0.1", peer.port(), SecurityMode::none, timeoutSeconds);
     transport.connect();
     EXPECT_EQ(kindOf([&] { transport.readLine(); }), TransportError::Kind::lineTooLong);
     transport.close();

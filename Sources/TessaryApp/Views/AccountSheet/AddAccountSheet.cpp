@@ -546,7 +546,9 @@ QWidget* AddAccountSheet::buildServerSettings() {
     connect(m_usernameField, &QLineEdit::textEdited, this, [this](const QString& text) { m_form->setUsername(text); });
     grid->addWidget(m_usernameField, 0, 1, 1, 3);
 
-    // One row per server: its host, port and encryption, each written straight into the form.
+    // One row per server: its host, port and encryption, each written straight into the form. The
+    // handlers hold the form itself: GCC 12's sanitizer builds read a `this` captured in a lambda
+    // made inside this by-reference one from the finished call's stack.
     struct ServerRow {
         QLineEdit*& host;
         QLineEdit*& port;
@@ -562,12 +564,12 @@ QWidget* AddAccountSheet::buildServerSettings() {
         grid->addWidget(caption(protocol), line, 0);
         server.host = roundedField(lower + QStringLiteral(".example.com"), gridBox);
         server.host->setObjectName(QStringLiteral("accountSheet") + named + QStringLiteral("Host"));
-        connect(server.host, &QLineEdit::textEdited, this, [this, set = server.setHost](const QString& text) { (m_form->*set)(text); });
+        connect(server.host, &QLineEdit::textEdited, this, [form = m_form, set = server.setHost](const QString& text) { (form->*set)(text); });
         grid->addWidget(server.host, line, 1);
-        server.port = portField(gridBox, [this, set = server.setPort](int port) { (m_form->*set)(port); });
+        server.port = portField(gridBox, [form = m_form, set = server.setPort](int port) { (form->*set)(port); });
         server.port->setObjectName(QStringLiteral("accountSheet") + named + QStringLiteral("Port"));
         grid->addWidget(server.port, line, 2);
-        server.security = securityPicker(gridBox, [this, set = server.setSecurity](SecurityMode mode) { (m_form->*set)(mode); });
+        server.security = securityPicker(gridBox, [form = m_form, set = server.setSecurity](SecurityMode mode) { (form->*set)(mode); });
         server.security->setObjectName(QStringLiteral("accountSheet") + named + QStringLiteral("Security"));
         grid->addWidget(server.security, line, 3);
         // Under the row, while its password would cross the network unencrypted.

@@ -60,6 +60,21 @@ FocusRing::FocusRing(QObject* parent) : QObject(parent) {}
 QWidget* FocusRing::target() const { return m_overlay && m_overlay->isVisible() ? m_target.data() : nullptr; }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    // Every event of every object passes here, so the type is read before the object: only a
+    // widget's focus, place and parent matter, and the web engine sends others to objects of its
+    // own that carry no run-time type information, which a sanitizer build's type check rejects.
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        break;
+    default:
+        return false;
+    }
     if (!watched->isWidgetType() || watched == m_overlay) return false;
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
