@@ -6,9 +6,9 @@
 #include "PaintCounts.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/MessageList/AccountFilterPills.h"
 #include "Views/MessageList/ListBanners.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/QuickFilterRow.h"
 

@@ -13,11 +13,11 @@
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ActionText.h"
+#include "Views/DesignSystem/FontScaleStep.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/FocusKind.h"
 #include "Views/MainWindow/UpdateRows.h"
-#include "Views/Reader/ReaderMoreMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -335,7 +335,7 @@ void MainMenuBar::stepMessage(int offset) {
 }
 
 double MainMenuBar::steppedReaderFontScale(double current, double step) {
-    return ReaderMoreMenu::steppedFontScale(current, step);
+    return steppedFontScale(current, step);
 }
 
 bool MainMenuBar::isOwnShortcut(const QKeyEvent& event) const {
