@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -260,14 +259,7 @@ void MainMenuBar::build() {
         connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::refresh);
 }
 
-void MainMenuBar::scheduleRefresh() {
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+void MainMenuBar::scheduleRefresh() { m_refresh.request(); }
 
 void MainMenuBar::refresh() {
     m_file->setTitle(actionText(pick("文件", "File", "ファイル")));

@@ -18,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -134,20 +133,14 @@ MessageListDisplayOptionsPopover::MessageListDisplayOptionsPopover(MailViewModel
     connect(m_reset, &QAbstractButton::clicked, this, &MessageListDisplayOptionsPopover::resetDefaults);
     connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_viewModel.markAllVisibleUnreadAsRead(); });
 
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
+    for (auto signal : {&PreferencesArea::listChanged, &PreferencesArea::readingChanged})
+        connect(&viewModel.preferences(), signal, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     connect(&viewModel.list(), &MessageListArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     refresh();
 }
 
-void MessageListDisplayOptionsPopover::scheduleRefresh() {
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+void MessageListDisplayOptionsPopover::scheduleRefresh() { m_refresh.request(); }
 
 void MessageListDisplayOptionsPopover::resetDefaults() {
     // The read-on-select choice is left as it is.

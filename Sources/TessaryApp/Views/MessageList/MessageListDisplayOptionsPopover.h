@@ -3,6 +3,7 @@
 // stored preference at once; there is nothing to apply or cancel.
 #pragma once
 
+#include "Views/DesignSystem/DeferredRefresh.h"
 #include "Views/DesignSystem/SegmentedPicker.h"
 #include "Views/DesignSystem/ToggleSwitch.h"
 
@@ -76,7 +77,7 @@ private:
     ToggleSwitch* m_switches[switchCount];
     HairlineDivider* m_markAllDivider;
     QPushButton* m_markAll;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
 };
 
 } // namespace tessary

@@ -107,7 +107,7 @@ EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, 
     column->addWidget(buildBody(), 1);
 
     connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &EMLPreviewSheet::refresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &EMLPreviewSheet::refresh);
+    connect(&viewModel.preferences(), &PreferencesArea::readingChanged, this, &EMLPreviewSheet::refresh);
     // The date follows the interface language.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &EMLPreviewSheet::refresh);
     inheritWindowPalette(this);

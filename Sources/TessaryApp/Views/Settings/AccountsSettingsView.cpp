@@ -233,7 +233,9 @@ AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLogin
     layout->addWidget(m_listOrEmpty, 1);
 
     connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &AccountsSettingsTab::refreshAccounts);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &AccountsSettingsTab::refreshPreferences);
+    for (auto signal : {&PreferencesArea::syncChanged, &PreferencesArea::composeChanged,
+                        &PreferencesArea::notificationsChanged})
+        connect(&viewModel.preferences(), signal, this, &AccountsSettingsTab::refreshPreferences);
     connect(&launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &AccountsSettingsTab::refreshPreferences);
     connect(&launchAtLogin, &LaunchAtLoginService::launchMinimizedChanged, this,
             &AccountsSettingsTab::refreshPreferences);

@@ -230,7 +230,8 @@ AttachmentCenterView::AttachmentCenterView(MailViewModel& viewModel, std::functi
         rebuildAccountPicker();
         applyEntries();
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, &AttachmentCenterView::applyTheme);
+    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &AttachmentCenterView::applyTheme);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &AttachmentCenterView::applyTexts);
     applyTexts();
 }

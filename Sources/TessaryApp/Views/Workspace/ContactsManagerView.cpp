@@ -154,7 +154,8 @@ ContactsManagerView::ContactsManagerView(MailViewModel& viewModel, std::function
       m_selectedGroup(QStringLiteral("全部")) {
     build();
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &ContactsManagerView::refreshContacts);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &ContactsManagerView::applyColors);
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &ContactsManagerView::applyColors);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ContactsManagerView::retranslate);
     retranslate();
     applyColors();

@@ -143,7 +143,7 @@ MailRulesManagerView::MailRulesManagerView(MailViewModel& viewModel, std::functi
         rebuildRules();
         refreshDryRunPanel();
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, [this] { refreshLook(); });
+    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this, [this] { refreshLook(); });
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { build(); });
 }
 

@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -96,7 +95,8 @@ ScheduledSendsView::ScheduledSendsView(MailViewModel& viewModel, std::function<v
     page->addWidget(scroll, 1);
 
     connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, &ScheduledSendsView::scheduleRebuild);
-    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, &ScheduledSendsView::scheduleRebuild);
+    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &ScheduledSendsView::scheduleRebuild);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ScheduledSendsView::scheduleRebuild);
     rebuild();
 }
@@ -113,14 +113,7 @@ void ScheduledSendsView::changeEvent(QEvent* event) {
 
 // Several changes in one turn of the event loop (a reload replacing the queue and the theme) are
 // one rebuild.
-void ScheduledSendsView::scheduleRebuild() {
-    if (m_rebuildPending) return;
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildPending = false;
-        rebuild();
-    });
-}
+void ScheduledSendsView::scheduleRebuild() { m_rebuild.request(); }
 
 void ScheduledSendsView::rebuild() {
     const VisualVibe vibe = m_viewModel.preferences().visualVibe();

@@ -235,7 +235,8 @@ StorageAndICloudView::StorageAndICloudView(MailViewModel& viewModel, std::functi
     m_backdrop->lower();
 
     connect(&viewModel.storage(), &StorageArea::changed, this, &StorageAndICloudView::refresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &StorageAndICloudView::refresh);
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &StorageAndICloudView::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &StorageAndICloudView::refresh);
     refresh();
 }

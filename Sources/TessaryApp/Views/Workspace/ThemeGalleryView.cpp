@@ -177,7 +177,9 @@ ThemeGalleryView::ThemeGalleryView(MailViewModel& viewModel, LaunchAtLoginServic
     page->addWidget(scroll, 1);
     m_backdrop->lower();
 
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &ThemeGalleryView::refresh);
+    for (auto signal :
+         {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged, &PreferencesArea::readingChanged})
+        connect(&viewModel.preferences(), signal, this, &ThemeGalleryView::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ThemeGalleryView::refresh);
     connect(&m_launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &ThemeGalleryView::refresh);
     connect(&m_launchAtLogin, &LaunchAtLoginService::launchMinimizedChanged, this, &ThemeGalleryView::refresh);
