@@ -133,45 +133,61 @@ PreferencesArea::PreferencesArea(AreaContext& context, const AccountsArea& accou
     m_showDockUnreadBadge = stored.boolean(key::showDockUnreadBadge, false);
 }
 
-// Every assignment stores the value; observers hear only of a change; the effect runs every time.
-#define TESSARY_PREFERENCE_SETTER(Type, name, setter, storedForm, effect)                                  \
-    void PreferencesArea::setter(Type value) {                                                             \
-        const bool differs = !(m_##name == value);                                                         \
-        m_##name = std::move(value);                                                                       \
-        store(key::name, storedForm);                                                                      \
-        if (differs) emit changed();                                                                       \
-        effect;                                                                                            \
+// Every assignment stores the value; observers of its group hear only of a change; the effect runs
+// every time.
+#define TESSARY_PREFERENCE_SETTER(Type, name, setter, group, storedForm, effect)                             \
+    void PreferencesArea::setter(Type value) {                                                               \
+        const bool differs = !(m_##name == value);                                                           \
+        m_##name = std::move(value);                                                                         \
+        store(key::name, storedForm);                                                                        \
+        if (differs) {                                                                                       \
+            emit group();                                                                                    \
+            emit changed();                                                                                  \
+        }                                                                                                    \
+        effect;                                                                                              \
     }
 
-TESSARY_PREFERENCE_SETTER(ListDensity, listDensity, setListDensity, rawText(rawValue(m_listDensity)), {})
-TESSARY_PREFERENCE_SETTER(int, listPreviewLines, setListPreviewLines, m_listPreviewLines, {})
-TESSARY_PREFERENCE_SETTER(bool, groupListByDate, setGroupListByDate, m_groupListByDate, {})
-TESSARY_PREFERENCE_SETTER(bool, showListAvatars, setShowListAvatars, m_showListAvatars, {})
-TESSARY_PREFERENCE_SETTER(bool, showListSmartHighlights, setShowListSmartHighlights, m_showListSmartHighlights, {})
-TESSARY_PREFERENCE_SETTER(bool, showListAccountBadge, setShowListAccountBadge, m_showListAccountBadge, {})
-TESSARY_PREFERENCE_SETTER(bool, listSubjectFirst, setListSubjectFirst, m_listSubjectFirst, {})
-TESSARY_PREFERENCE_SETTER(bool, groupByConversation, setGroupByConversation, m_groupByConversation,
-                          m_context.rebuildMessageDerivedCaches())
-TESSARY_PREFERENCE_SETTER(MessageSortOrder, sortOrder, setSortOrder, rawText(rawValue(m_sortOrder)),
-                          m_context.rebuildMessageDerivedCaches())
-TESSARY_PREFERENCE_SETTER(AppAppearance, appearance, setAppearance, rawText(rawValue(m_appearance)), {})
-TESSARY_PREFERENCE_SETTER(VisualVibe, visualVibe, setVisualVibe, rawText(rawValue(m_visualVibe)), {})
-TESSARY_PREFERENCE_SETTER(bool, autoLoadRemoteImages, setAutoLoadRemoteImages, m_autoLoadRemoteImages, {})
-TESSARY_PREFERENCE_SETTER(bool, stripTrackingPixels, setStripTrackingPixels, m_stripTrackingPixels, {})
-TESSARY_PREFERENCE_SETTER(bool, enableIMAPIdlePush, setEnableIMAPIdlePush, m_enableIMAPIdlePush,
+TESSARY_PREFERENCE_SETTER(ListDensity, listDensity, setListDensity, listChanged,
+                          rawText(rawValue(m_listDensity)), {})
+TESSARY_PREFERENCE_SETTER(int, listPreviewLines, setListPreviewLines, listChanged, m_listPreviewLines, {})
+TESSARY_PREFERENCE_SETTER(bool, groupListByDate, setGroupListByDate, listChanged, m_groupListByDate, {})
+TESSARY_PREFERENCE_SETTER(bool, showListAvatars, setShowListAvatars, listChanged, m_showListAvatars, {})
+TESSARY_PREFERENCE_SETTER(bool, showListSmartHighlights, setShowListSmartHighlights, listChanged,
+                          m_showListSmartHighlights, {})
+TESSARY_PREFERENCE_SETTER(bool, showListAccountBadge, setShowListAccountBadge, listChanged,
+                          m_showListAccountBadge, {})
+TESSARY_PREFERENCE_SETTER(bool, listSubjectFirst, setListSubjectFirst, listChanged, m_listSubjectFirst, {})
+TESSARY_PREFERENCE_SETTER(bool, groupByConversation, setGroupByConversation, listChanged,
+                          m_groupByConversation, m_context.rebuildMessageDerivedCaches())
+TESSARY_PREFERENCE_SETTER(MessageSortOrder, sortOrder, setSortOrder, listChanged,
+                          rawText(rawValue(m_sortOrder)), m_context.rebuildMessageDerivedCaches())
+TESSARY_PREFERENCE_SETTER(AppAppearance, appearance, setAppearance, appearanceChanged,
+                          rawText(rawValue(m_appearance)), {})
+TESSARY_PREFERENCE_SETTER(VisualVibe, visualVibe, setVisualVibe, appearanceChanged,
+                          rawText(rawValue(m_visualVibe)), {})
+TESSARY_PREFERENCE_SETTER(bool, autoLoadRemoteImages, setAutoLoadRemoteImages, readingChanged,
+                          m_autoLoadRemoteImages, {})
+TESSARY_PREFERENCE_SETTER(bool, stripTrackingPixels, setStripTrackingPixels, readingChanged,
+                          m_stripTrackingPixels, {})
+TESSARY_PREFERENCE_SETTER(bool, enableIMAPIdlePush, setEnableIMAPIdlePush, syncChanged, m_enableIMAPIdlePush,
                           m_context.restartIMAPIdleWatchers())
-TESSARY_PREFERENCE_SETTER(bool, preferRichTextCompose, setPreferRichTextCompose, m_preferRichTextCompose, {})
-TESSARY_PREFERENCE_SETTER(bool, isAppLockEnabled, setIsAppLockEnabled, m_isAppLockEnabled, {})
-TESSARY_PREFERENCE_SETTER(bool, lockOnLaunch, setLockOnLaunch, m_lockOnLaunch, {})
-TESSARY_PREFERENCE_SETTER(AutoMarkReadDelay, autoMarkReadDelay, setAutoMarkReadDelay, rawValue(m_autoMarkReadDelay), {})
-TESSARY_PREFERENCE_SETTER(double, readerFontScale, setReaderFontScale, m_readerFontScale, {})
-TESSARY_PREFERENCE_SETTER(UndoSendDelay, undoSendDelay, setUndoSendDelay, rawValue(m_undoSendDelay), {})
-TESSARY_PREFERENCE_SETTER(AutoSyncInterval, autoSyncInterval, setAutoSyncInterval, rawValue(m_autoSyncInterval),
-                          m_context.restartAutoSyncScheduler())
-TESSARY_PREFERENCE_SETTER(bool, enableNewMailNotifications, setEnableNewMailNotifications,
-                          m_enableNewMailNotifications,
-                          if (m_enableNewMailNotifications) m_context.desktop().notifications->requestAuthorizationIfNeeded())
-TESSARY_PREFERENCE_SETTER(bool, showDockUnreadBadge, setShowDockUnreadBadge, m_showDockUnreadBadge,
+TESSARY_PREFERENCE_SETTER(bool, preferRichTextCompose, setPreferRichTextCompose, composeChanged,
+                          m_preferRichTextCompose, {})
+TESSARY_PREFERENCE_SETTER(bool, isAppLockEnabled, setIsAppLockEnabled, privacyChanged, m_isAppLockEnabled, {})
+TESSARY_PREFERENCE_SETTER(bool, lockOnLaunch, setLockOnLaunch, privacyChanged, m_lockOnLaunch, {})
+TESSARY_PREFERENCE_SETTER(AutoMarkReadDelay, autoMarkReadDelay, setAutoMarkReadDelay, readingChanged,
+                          rawValue(m_autoMarkReadDelay), {})
+TESSARY_PREFERENCE_SETTER(double, readerFontScale, setReaderFontScale, readingChanged, m_readerFontScale, {})
+TESSARY_PREFERENCE_SETTER(UndoSendDelay, undoSendDelay, setUndoSendDelay, composeChanged,
+                          rawValue(m_undoSendDelay), {})
+TESSARY_PREFERENCE_SETTER(AutoSyncInterval, autoSyncInterval, setAutoSyncInterval, syncChanged,
+                          rawValue(m_autoSyncInterval), m_context.restartAutoSyncScheduler())
+TESSARY_PREFERENCE_SETTER(
+    bool, enableNewMailNotifications, setEnableNewMailNotifications, notificationsChanged,
+    m_enableNewMailNotifications,
+    if (m_enableNewMailNotifications) m_context.desktop().notifications->requestAuthorizationIfNeeded())
+TESSARY_PREFERENCE_SETTER(bool, showDockUnreadBadge, setShowDockUnreadBadge, notificationsChanged,
+                          m_showDockUnreadBadge,
                           m_context.desktop().notifications->updateDockBadge(
                               m_accounts.unifiedInboxUnread(), m_showDockUnreadBadge))
 

@@ -36,6 +36,15 @@ public:
     PreferencesArea& operator=(const PreferencesArea&) = delete;
 
 signals:
+    // One signal per group of preferences, for the views that show that group; `changed` follows
+    // each of them, for whoever follows every preference.
+    void appearanceChanged();    // appearance, visual theme
+    void listChanged();          // the list's density, lines, grouping, badges, conversations, order
+    void readingChanged();       // remote images, tracking pixels, automatic reading, text size
+    void composeChanged();       // rich-text composing, the undo-send delay
+    void syncChanged();          // IDLE push, the automatic sync interval
+    void notificationsChanged(); // new-mail notifications, the launcher badge
+    void privacyChanged();       // the privacy lock and locking at launch
     void changed();
 
 private:

@@ -5,11 +5,11 @@
 
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
-#include "Views/Compose/AccountSignaturePopoverButton.h"
 #include "Views/Compose/ComposeFormBlock.h"
-#include "Views/Compose/ComposePopover.h"
 #include "Views/Compose/ComposeTemplateControls.h"
 #include "Views/Compose/TemplateVariableBar.h"
+#include "Views/DesignSystem/AccountSignaturePopoverButton.h"
+#include "Views/DesignSystem/AnchoredPopover.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/PreferencesArea.h"
-#include "Views/MessageList/ListHeaderControls.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
 

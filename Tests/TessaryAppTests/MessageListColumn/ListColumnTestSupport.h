@@ -7,10 +7,10 @@
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MessageList/BatchActionBar.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/MessageListView.h"
 

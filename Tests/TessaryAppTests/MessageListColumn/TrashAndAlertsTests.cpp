@@ -5,8 +5,8 @@
 #include "MailViewModelProbe.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/WorkspaceArea.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/MessageList/ListBanners.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListToolbar.h"
 
 #include <QAbstractButton>

@@ -4,6 +4,7 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/FontScaleStep.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderActionBar.h"
@@ -188,8 +189,8 @@ TEST_F(ReaderActionBarTest, ZoomStepsFromTheUpperBound) {
     menu = more(actions);
     choose(menu, action(menu, u"重置默认字号 (Ctrl+0)"_s));
     EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.0);
-    EXPECT_DOUBLE_EQ(ReaderMoreMenu::steppedFontScale(1.3, 0.1), 1.35);
-    EXPECT_DOUBLE_EQ(ReaderMoreMenu::steppedFontScale(0.85, 0.1), 0.9);
+    EXPECT_DOUBLE_EQ(steppedFontScale(1.3, 0.1), 1.35);
+    EXPECT_DOUBLE_EQ(steppedFontScale(0.85, 0.1), 0.9);
 }
 
 TEST_F(ReaderActionBarTest, MoveTargetsLeaveOutTheMessagesOwnFolder) {

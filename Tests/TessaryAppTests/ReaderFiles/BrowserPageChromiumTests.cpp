@@ -8,7 +8,7 @@
 #include "RecordingDesktopServices.h"
 #include "RecordingHTTPServer.h"
 #include "ViewModels/MailViewModel.h"
-#include "Views/Reader/ReaderFileOperations.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +89,7 @@ protected:
         const int before = int(capture.handedOver().size());
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await ReaderFiles::openHTMLInDefaultBrowser(*model, message);
+            co_await MessageFiles::openHTMLInDefaultBrowser(*model, message);
             done = true;
         };
         run();

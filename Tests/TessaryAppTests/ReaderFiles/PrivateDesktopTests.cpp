@@ -1,7 +1,7 @@
 // A test program's desktop is its own: a default application for calendars and mail links
 // installed on the machine (a desktop entry in a system data folder, named by a system
 // mimeapps.list) is what the real lookup finds outside a test program and never inside one.
-#include "Views/Reader/ReaderFileOperations.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +58,7 @@ TEST(PrivateDesktop, AHandlerInstalledOnTheMachineIsNotSeenByATest) {
     if (qEnvironmentVariableIsSet("TESSARY_PRIVATE_DESKTOP_PROBE")) {
         // Run by the test below as a program of its own: report what the desktop answers here.
         for (const QString& type : askedTypes)
-            std::printf("%s=%s\n", qPrintable(type), qPrintable(ReaderFiles::desktopHandoff().defaultApplication(type)));
+            std::printf("%s=%s\n", qPrintable(type), qPrintable(MessageFiles::desktopHandoff().defaultApplication(type)));
         std::printf("HOME=%s\n", qPrintable(qEnvironmentVariable("HOME")));
         return;
     }

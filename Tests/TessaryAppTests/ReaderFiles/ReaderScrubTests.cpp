@@ -1,7 +1,7 @@
 // The scrubs of a message's HTML before it goes to the browser or the printer, and the page the
 // browser is given.
-#include "Views/Reader/ReaderFileOperations.h"
-#include "Views/Reader/ReaderHTMLScrub.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
+#include "Views/DesignSystem/ReaderHTMLScrub.h"
 
 #include <QString>
 
@@ -64,7 +64,7 @@ TEST(ReaderHTMLScrub, RemoteResourcesGoEmbeddedOnesStay) {
 }
 
 TEST(ReaderBrowserPage, TitleEscapedBodyScrubbedAndFormsForbidden) {
-    const QString page = ReaderFiles::browserPage(
+    const QString page = MessageFiles::browserPage(
         "Q&A <b>\"now\" 'ok'</b>",
         "<html><body bgcolor=\"#fff\"><form action=\"https://evil/\"><input></form><script>x()</script>"
         "<p onclick=\"y()\">hi</p></body></html>");

@@ -8,9 +8,9 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/MailWebView.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderBodyArea.h"
-#include "Views/Reader/ReaderControls.h"
 #include "Views/Reader/SenderCardPopup.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/MailWebView.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/Reader/ReaderBodyArea.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QApplication>
 

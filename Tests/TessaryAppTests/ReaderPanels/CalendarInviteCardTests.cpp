@@ -6,8 +6,8 @@
 #include "../ReaderFiles/CapturingDesktop.h"
 #include "Localization/LocalTime.h"
 #include "ViewModels/PresentationArea.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
 #include "Views/Reader/CalendarInviteCard.h"
-#include "Views/Reader/ReaderFileOperations.h"
 
 #include <QFile>
 #include <QLabel>
@@ -160,7 +160,7 @@ TEST_F(InviteCard, ImportHandsTheFileToTheCalendarApplication) {
 
 TEST_F(InviteCard, WithoutACalendarApplicationNothingIsWrittenAndTheBannerSaysSo) {
     CapturingDesktop handedTo; // takes text and HTML, not calendars
-    ASSERT_TRUE(ReaderFiles::desktopHandoff().defaultApplication(u"text/calendar"_s).isEmpty());
+    ASSERT_TRUE(MessageFiles::desktopHandoff().defaultApplication(u"text/calendar"_s).isEmpty());
     const MailMessage shown = invitation(1, ics);
     ReaderPaneView& pane = open({shown});
     select(pane, shown.id);

@@ -11,12 +11,12 @@
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/MailWebView.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
+#include "Views/DesignSystem/OneLineLabel.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/CalendarInviteCard.h"
 #include "Views/Reader/EMLPreviewSheet.h"
-#include "Views/Reader/OneLineLabel.h"
-#include "Views/Reader/ReaderControls.h"
-#include "Views/Reader/ReaderFileOperations.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -38,11 +38,11 @@ class EMLPreviewTest : public ReaderSheetsTest {
 protected:
     void SetUp() override {
         ReaderSheetsTest::SetUp();
-        savedHandoff = ReaderFiles::desktopHandoff();
+        savedHandoff = MessageFiles::desktopHandoff();
     }
     void TearDown() override {
         mainWindow.reset();
-        ReaderFiles::desktopHandoff() = savedHandoff;
+        MessageFiles::desktopHandoff() = savedHandoff;
         ReaderSheetsTest::TearDown();
     }
 
@@ -89,7 +89,7 @@ protected:
     }
 
     std::unique_ptr<MainWindow> mainWindow;
-    ReaderFiles::DesktopHandoff savedHandoff;
+    MessageFiles::DesktopHandoff savedHandoff;
 };
 
 TEST_F(EMLPreviewTest, ShowsTheHeaderTheRegularAttachmentsAndTheHTMLBody) {
@@ -251,10 +251,10 @@ TEST_F(EMLPreviewTest, AChineseInvitationShowsItsCardBetweenSenderAndAttachments
 
     // The desktop has a calendar: the file is handed over and the banner names the event.
     std::vector<QUrl> handed;
-    ReaderFiles::desktopHandoff().defaultApplication = [](const QString& type) {
+    MessageFiles::desktopHandoff().defaultApplication = [](const QString& type) {
         return type == QStringLiteral("text/calendar") ? QStringLiteral("calendar.desktop") : QString();
     };
-    ReaderFiles::desktopHandoff().open = [&handed](const QUrl& url) {
+    MessageFiles::desktopHandoff().open = [&handed](const QUrl& url) {
         handed.push_back(url);
         return true;
     };
@@ -267,7 +267,7 @@ TEST_F(EMLPreviewTest, AChineseInvitationShowsItsCardBetweenSenderAndAttachments
 
     // Without a calendar application nothing is written or handed over, and the preview says nothing.
     MailViewModelProbe::setBannerNotice(*model, std::nullopt);
-    ReaderFiles::desktopHandoff().defaultApplication = [](const QString&) { return QString(); };
+    MessageFiles::desktopHandoff().defaultApplication = [](const QString&) { return QString(); };
     click(card->importButton());
     spinFor(300ms);
     EXPECT_EQ(handed.size(), 1u);

@@ -5,8 +5,8 @@
 
 #include "Platform/Text.h"
 #include "ViewModels/PresentationArea.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/Reader/RawMIMECardSheet.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -169,9 +169,9 @@ TEST_F(RawSourceSheetTest, AnotherMessageClosesItAndTheLanguageChangesItsTextsBu
     saveSheetScreenshot(*sheet, QStringLiteral("raw-source-zh-light"));
     L10n::shared().setPreference(AppLanguage::en);
     ASSERT_TRUE(waitUntil([&] { return sheetTitle(sheet) == QStringLiteral("Raw Message Source (RFC 5322 / MIME)"); }));
-    auto* copy = qobject_cast<ReaderButton*>(button(sheet, "rawSourceCopy"));
-    auto* exportButton = qobject_cast<ReaderButton*>(button(sheet, "rawSourceExport"));
-    auto* close = qobject_cast<ReaderButton*>(button(sheet, "sheetClose"));
+    auto* copy = qobject_cast<ShapeButton*>(button(sheet, "rawSourceCopy"));
+    auto* exportButton = qobject_cast<ShapeButton*>(button(sheet, "rawSourceExport"));
+    auto* close = qobject_cast<ShapeButton*>(button(sheet, "sheetClose"));
     EXPECT_EQ(copy->text(), QStringLiteral("Copy Source"));
     EXPECT_EQ(exportButton->text(), QStringLiteral("Export .eml"));
     EXPECT_EQ(close->text(), QStringLiteral("Close"));

@@ -4,8 +4,8 @@
 #include "ReaderSheetsTestSupport.h"
 
 #include "ViewModels/AccountsArea.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/Reader/MessageTechnicalInfoSheet.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QTextEdit>
 
@@ -160,7 +160,7 @@ TEST_F(TechnicalInfoSheetTest, ShowsTheRowsFollowsTheMessageAndTranslatesOnlyIts
     // Only the title and the close button follow the language.
     L10n::shared().setPreference(AppLanguage::en);
     ASSERT_TRUE(waitUntil([&] { return sheetTitle(sheet) == QStringLiteral("Message Info & Headers"); }));
-    EXPECT_EQ(qobject_cast<ReaderButton*>(button(sheet, "sheetClose"))->text(), QStringLiteral("Close"));
+    EXPECT_EQ(qobject_cast<ShapeButton*>(button(sheet, "sheetClose"))->text(), QStringLiteral("Close"));
     EXPECT_EQ(drawnRows(sheet), expected);
     QApplication::setPalette(ColorSchemeController::darkPalette());
     spinFor(300ms);

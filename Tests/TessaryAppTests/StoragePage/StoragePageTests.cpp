@@ -16,9 +16,9 @@
 #include "ViewModels/StorageArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
-#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
-#include "Views/Reader/ReaderControls.h"
+#include "Views/DesignSystem/ToggleSwitch.h"
 #include "Views/Workspace/StorageAndICloudView.h"
 
 #include <QApplication>
@@ -142,7 +142,7 @@ protected:
     }
     void choose(const fs::path& folder) {
         desktop.folderChoice = QString::fromStdString(folder.string());
-        ReaderButton* button = child<ReaderButton>("选择目录…");
+        ShapeButton* button = child<ShapeButton>("选择目录…");
         ASSERT_NE(button, nullptr);
         button->click();
     }
@@ -224,17 +224,17 @@ TEST_F(StoragePageTest, TheMigrationChoicesSwitchTheRealViewModel) {
         // The page stays and shows the new folder with its tag.
         EXPECT_NE(child<QLabel>(c.name), nullptr);
         EXPECT_EQ(view.locationTag(), QStringLiteral("自定义目录"));
-        EXPECT_NE(child<ReaderButton>("恢复默认"), nullptr);
-        EXPECT_TRUE(child<ReaderButton>("恢复默认")->isVisible());
+        EXPECT_NE(child<ShapeButton>("恢复默认"), nullptr);
+        EXPECT_TRUE(child<ShapeButton>("恢复默认")->isVisible());
     }
     // The default folder comes back through the same prompt, and then Reset Defaults is gone.
-    child<ReaderButton>("恢复默认")->click();
+    child<ShapeButton>("恢复默认")->click();
     ASSERT_NE(view.migrationPrompt(), nullptr);
     EXPECT_EQ(view.pendingTargetDirectory(), StorageLocationManager::defaultApplicationSupportDirectory());
     promptButton("仅切换目录（不迁移）")->click();
     ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().activeStorageDirectory() == original; }));
     EXPECT_EQ(view.locationTag(), QStringLiteral("系统默认"));
-    EXPECT_FALSE(child<ReaderButton>("恢复默认")->isVisible());
+    EXPECT_FALSE(child<ShapeButton>("恢复默认")->isVisible());
     EXPECT_EQ(accountsIn(original).size(), 1u);
 }
 
@@ -248,27 +248,27 @@ QStringList shownTexts(const QWidget& page) {
 
 TEST_F(StoragePageTest, TheBackupCardWaitsForAChosenFolderAndSaysWhy) {
     StorageAndICloudView& view = open();
-    const auto backUp = [&] { return child<ReaderButton>("立即备份"); };
+    const auto backUp = [&] { return child<ShapeButton>("立即备份"); };
     ASSERT_NE(backUp(), nullptr);
     EXPECT_NE(child<QLabel>("尚未选择备份文件夹"), nullptr);
     EXPECT_NE(child<QLabel>("备份文件夹中尚无备份"), nullptr);
     // Off, each with the reason beside it.
     EXPECT_FALSE(backUp()->isEnabled());
     EXPECT_EQ(backUp()->toolTip(), QStringLiteral("请先选择备份文件夹"));
-    EXPECT_FALSE(child<ReaderButton>("从备份恢复")->isEnabled());
-    EXPECT_EQ(child<ReaderButton>("从备份恢复")->toolTip(), QStringLiteral("请先选择备份文件夹"));
-    EXPECT_FALSE(child<ReaderButton>("设为实时目录")->isEnabled());
+    EXPECT_FALSE(child<ShapeButton>("从备份恢复")->isEnabled());
+    EXPECT_EQ(child<ShapeButton>("从备份恢复")->toolTip(), QStringLiteral("请先选择备份文件夹"));
+    EXPECT_FALSE(child<ShapeButton>("设为实时目录")->isEnabled());
     EXPECT_FALSE(view.findChild<ToggleSwitch*>()->isEnabled());
     EXPECT_NE(child<QLabel>("请先选择备份文件夹"), nullptr);
     // The local operations stay usable.
-    EXPECT_TRUE(child<ReaderButton>("选择目录…")->isEnabled());
-    EXPECT_TRUE(child<ReaderButton>("立即压缩优化")->isEnabled());
+    EXPECT_TRUE(child<ShapeButton>("选择目录…")->isEnabled());
+    EXPECT_TRUE(child<ShapeButton>("立即压缩优化")->isEnabled());
 
     // The folder is chosen through the chooser, shown with its path and kept in the settings.
     const fs::path folder = scratch() / "synced" / "Tessary Backup";
     fs::create_directories(folder);
     desktop.folderChoice = QString::fromStdString(folder.string());
-    child<ReaderButton>("选择备份文件夹…")->click();
+    child<ShapeButton>("选择备份文件夹…")->click();
     EXPECT_EQ(desktop.folderChooserStarts.back(), QString::fromStdString(model->storage().activeStorageDirectory().string()));
     EXPECT_EQ(model->storage().backupFolder(), folder);
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.backupFolder")).toString().toStdString(), folder.string());
@@ -278,14 +278,14 @@ TEST_F(StoragePageTest, TheBackupCardWaitsForAChosenFolderAndSaysWhy) {
     EXPECT_NE(child<QLabel>("~/storage-page/synced/Tessary Backup"), nullptr);
     EXPECT_TRUE(backUp()->isEnabled());
     EXPECT_EQ(backUp()->toolTip(), QString());
-    EXPECT_TRUE(child<ReaderButton>("设为实时目录")->isEnabled());
+    EXPECT_TRUE(child<ShapeButton>("设为实时目录")->isEnabled());
     EXPECT_TRUE(view.findChild<ToggleSwitch*>()->isEnabled());
     // No backup yet: nothing to restore.
-    EXPECT_FALSE(child<ReaderButton>("从备份恢复")->isEnabled());
-    EXPECT_EQ(child<ReaderButton>("从备份恢复")->toolTip(), QStringLiteral("备份文件夹中尚无备份"));
+    EXPECT_FALSE(child<ShapeButton>("从备份恢复")->isEnabled());
+    EXPECT_EQ(child<ShapeButton>("从备份恢复")->toolTip(), QStringLiteral("备份文件夹中尚无备份"));
 
     // The live-folder choice offers the backup folder through the migration prompt.
-    child<ReaderButton>("设为实时目录")->click();
+    child<ShapeButton>("设为实时目录")->click();
     ASSERT_NE(view.migrationPrompt(), nullptr);
     EXPECT_EQ(view.pendingTargetDirectory(), folder);
     EXPECT_TRUE(view.migrationPrompt()->informativeText().startsWith(QStringLiteral("新目录：~/storage-page/synced/Tessary Backup\n\n")));
@@ -338,11 +338,11 @@ TEST_F(StoragePageTest, BackUpThroughThePageAndRestoreIntoAFreshDataFolderKeepsT
 
     StorageAndICloudView& view = open();
     desktop.folderChoice = QString::fromStdString(backupFolder.string());
-    child<ReaderButton>("Choose Backup Folder…")->click();
-    ReaderButton* backUp = child<ReaderButton>("Back Up Now");
+    child<ShapeButton>("Choose Backup Folder…")->click();
+    ShapeButton* backUp = child<ShapeButton>("Back Up Now");
     ASSERT_NE(backUp, nullptr);
     ASSERT_TRUE(backUp->isEnabled());
-    EXPECT_FALSE(child<ReaderButton>("Restore from Backup")->isEnabled());
+    EXPECT_FALSE(child<ShapeButton>("Restore from Backup")->isEnabled());
     backUp->click();
     ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().iCloudBackupSummary().has_value(); }));
     EXPECT_EQ(bannerText(), QStringLiteral("Backed up 1 accounts, 0 messages and templates to the backup folder"));
@@ -358,10 +358,10 @@ TEST_F(StoragePageTest, BackUpThroughThePageAndRestoreIntoAFreshDataFolderKeepsT
     QLabel* vault = child<QLabel>("· Includes AES-256 Vault");
     ASSERT_NE(vault, nullptr);
     EXPECT_TRUE(vault->isVisible());
-    EXPECT_TRUE(child<ReaderButton>("Restore from Backup")->isEnabled());
+    EXPECT_TRUE(child<ShapeButton>("Restore from Backup")->isEnabled());
 
     // The restore asks first; Cancel starts nothing.
-    child<ReaderButton>("Restore from Backup")->click();
+    child<ShapeButton>("Restore from Backup")->click();
     ASSERT_NE(view.restoreConfirmation(), nullptr);
     EXPECT_EQ(view.restoreConfirmation()->text(), QStringLiteral("Restore all data from the backup folder?"));
     EXPECT_TRUE(view.restoreConfirmation()->informativeText().contains(QStringLiteral("~/storage-page/backup")));
@@ -373,14 +373,14 @@ TEST_F(StoragePageTest, BackUpThroughThePageAndRestoreIntoAFreshDataFolderKeepsT
     // A fresh, empty data folder, then the restore through the page brings the account and its secret.
     const fs::path fresh = scratch() / "fresh";
     desktop.folderChoice = QString::fromStdString(fresh.string());
-    child<ReaderButton>("Choose Folder…")->click();
+    child<ShapeButton>("Choose Folder…")->click();
     ASSERT_NE(view.migrationPrompt(), nullptr);
     for (QAbstractButton* button : view.migrationPrompt()->buttons())
         if (button->text() == QStringLiteral("Switch Without Migrating")) button->click();
     ASSERT_TRUE(waitUntil([&] { return settled() && model->storage().activeStorageDirectory() == fresh; }));
     ASSERT_TRUE(accountsIn(fresh).empty());
-    ASSERT_TRUE(waitUntil([&] { return child<ReaderButton>("Restore from Backup")->isEnabled(); }));
-    child<ReaderButton>("Restore from Backup")->click();
+    ASSERT_TRUE(waitUntil([&] { return child<ShapeButton>("Restore from Backup")->isEnabled(); }));
+    child<ShapeButton>("Restore from Backup")->click();
     ASSERT_NE(view.restoreConfirmation(), nullptr);
     for (QAbstractButton* button : view.restoreConfirmation()->buttons())
         if (button->text() == QStringLiteral("Restore & Replace Current Data")) button->click();

@@ -11,10 +11,11 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
+#include "Views/DesignSystem/SegmentedPicker.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/ToggleSwitch.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
-#include "Views/Reader/ReaderControls.h"
 #include "Views/Workspace/ThemeGalleryView.h"
 #include "Views/Workspace/ThemePreviewCard.h"
 
@@ -85,7 +86,7 @@ TEST_F(ThemeGalleryTest, TheFontStepperWalksAlongTenthsAndStopsAtTheLimits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model->preferences().setReaderFontScale(c.start);
-        ReaderButton* button = c.direction > 0 ? view.fontPlusButton() : view.fontMinusButton();
+        ShapeButton* button = c.direction > 0 ? view.fontPlusButton() : view.fontMinusButton();
         for (double expected : c.walk) {
             QTest::mouseClick(button, Qt::LeftButton);
             EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), expected);

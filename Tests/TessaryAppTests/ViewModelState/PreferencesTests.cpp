@@ -1,5 +1,6 @@
 // The view model's preferences: read-back rules, what construction does not do, and assignments
-// that store every time, notify only a change and run their effect every time.
+// that store every time, notify only a change (to the listeners of its group) and run their effect
+// every time.
 #include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/AccountsArea.h"
@@ -16,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace tessary {
 namespace {
@@ -133,6 +138,59 @@ TEST_F(Preferences, AssignmentsStoreTheRawFormAndNotifyOnlyChanges) {
     EXPECT_EQ(reread.preferences().sortOrder(), MessageSortOrder::oldest);
     EXPECT_EQ(reread.preferences().listPreviewLines(), 3);
     EXPECT_DOUBLE_EQ(reread.preferences().readerFontScale(), 1.0);
+}
+
+TEST_F(Preferences, EachChoiceTellsOnlyTheListenersOfItsGroup) {
+    RecordingDesktop desktop;
+    MailViewModel model(desktop.services());
+    PreferencesArea& p = model.preferences();
+    using Signal = void (PreferencesArea::*)();
+    const std::pair<Signal, const char*> groups[] = {
+        {&PreferencesArea::appearanceChanged, "appearance"}, {&PreferencesArea::listChanged, "list"},
+        {&PreferencesArea::readingChanged, "reading"},       {&PreferencesArea::composeChanged, "compose"},
+        {&PreferencesArea::syncChanged, "sync"},             {&PreferencesArea::notificationsChanged, "notifications"},
+        {&PreferencesArea::privacyChanged, "privacy"},
+    };
+    struct Case {
+        const char* preference;
+        std::function<void()> choose; // a value other than the default
+        Signal group;
+    };
+    const Case cases[] = {
+        {"appearance", [&] { p.setAppearance(AppAppearance::dark); }, &PreferencesArea::appearanceChanged},
+        {"visualVibe", [&] { p.setVisualVibe(VisualVibe::inkBamboo); }, &PreferencesArea::appearanceChanged},
+        {"listDensity", [&] { p.setListDensity(ListDensity::compact); }, &PreferencesArea::listChanged},
+        {"listPreviewLines", [&] { p.setListPreviewLines(2); }, &PreferencesArea::listChanged},
+        {"groupListByDate", [&] { p.setGroupListByDate(false); }, &PreferencesArea::listChanged},
+        {"showListAvatars", [&] { p.setShowListAvatars(true); }, &PreferencesArea::listChanged},
+        {"showListSmartHighlights", [&] { p.setShowListSmartHighlights(true); }, &PreferencesArea::listChanged},
+        {"showListAccountBadge", [&] { p.setShowListAccountBadge(false); }, &PreferencesArea::listChanged},
+        {"listSubjectFirst", [&] { p.setListSubjectFirst(true); }, &PreferencesArea::listChanged},
+        {"groupByConversation", [&] { p.setGroupByConversation(true); }, &PreferencesArea::listChanged},
+        {"sortOrder", [&] { p.setSortOrder(MessageSortOrder::oldest); }, &PreferencesArea::listChanged},
+        {"autoLoadRemoteImages", [&] { p.setAutoLoadRemoteImages(false); }, &PreferencesArea::readingChanged},
+        {"stripTrackingPixels", [&] { p.setStripTrackingPixels(false); }, &PreferencesArea::readingChanged},
+        {"autoMarkReadDelay", [&] { p.setAutoMarkReadDelay(AutoMarkReadDelay::manual); }, &PreferencesArea::readingChanged},
+        {"readerFontScale", [&] { p.setReaderFontScale(1.2); }, &PreferencesArea::readingChanged},
+        {"preferRichTextCompose", [&] { p.setPreferRichTextCompose(false); }, &PreferencesArea::composeChanged},
+        {"undoSendDelay", [&] { p.setUndoSendDelay(UndoSendDelay::tenSeconds); }, &PreferencesArea::composeChanged},
+        {"enableIMAPIdlePush", [&] { p.setEnableIMAPIdlePush(false); }, &PreferencesArea::syncChanged},
+        {"autoSyncInterval", [&] { p.setAutoSyncInterval(AutoSyncInterval::fifteenMinutes); }, &PreferencesArea::syncChanged},
+        {"enableNewMailNotifications", [&] { p.setEnableNewMailNotifications(false); }, &PreferencesArea::notificationsChanged},
+        {"showDockUnreadBadge", [&] { p.setShowDockUnreadBadge(true); }, &PreferencesArea::notificationsChanged},
+        {"isAppLockEnabled", [&] { p.setIsAppLockEnabled(true); }, &PreferencesArea::privacyChanged},
+        {"lockOnLaunch", [&] { p.setLockOnLaunch(true); }, &PreferencesArea::privacyChanged},
+    };
+    EXPECT_EQ(std::size(cases), 23u); // every preference
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const auto& [signal, name] : groups) spies.push_back(std::make_unique<QSignalSpy>(&p, signal));
+        const QSignalSpy any(&p, &PreferencesArea::changed);
+        c.choose();
+        for (std::size_t i = 0; i < std::size(groups); ++i)
+            EXPECT_EQ(spies[i]->count(), groups[i].first == c.group ? 1 : 0) << c.preference << " -> " << groups[i].second;
+        EXPECT_EQ(any.count(), 1) << c.preference;
+    }
 }
 
 TEST_F(Preferences, EffectsRunOnEveryAssignment) {

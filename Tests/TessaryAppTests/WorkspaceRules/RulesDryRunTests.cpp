@@ -3,7 +3,7 @@
 // about counts, accounts and samples.
 #include "RulesPageFixture.h"
 
-#include "Views/Reader/OneLineLabel.h"
+#include "Views/DesignSystem/OneLineLabel.h"
 
 #include <set>
 

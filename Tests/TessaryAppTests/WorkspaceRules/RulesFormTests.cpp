@@ -4,8 +4,8 @@
 #include "RulesPageFixture.h"
 
 #include "ViewModels/AccountsArea.h"
-#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
-#include "Views/Reader/OneLineLabel.h"
+#include "Views/DesignSystem/OneLineLabel.h"
+#include "Views/DesignSystem/ToggleSwitch.h"
 #include "Views/Workspace/WorkspaceEmptyCard.h"
 
 namespace tessary::testing {

@@ -29,7 +29,6 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -248,7 +247,9 @@ CommandPaletteOverlay::CommandPaletteOverlay(MailViewModel& viewModel, QWidget* 
     for (auto signal : {&AccountsArea::changed, &AccountsArea::countsChanged})
         connect(&viewModel.accountsArea(), signal, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
+    for (auto signal :
+         {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged, &PreferencesArea::syncChanged})
+        connect(&viewModel.preferences(), signal, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &CommandPaletteOverlay::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &CommandPaletteOverlay::scheduleRefresh);
@@ -278,12 +279,7 @@ void CommandPaletteOverlay::followFlag() {
 }
 
 void CommandPaletteOverlay::scheduleRefresh() {
-    if (m_refreshQueued || !isPresented()) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        if (isPresented()) refresh();
-    });
+    if (isPresented()) m_refresh.request();
 }
 
 void CommandPaletteOverlay::refresh() {

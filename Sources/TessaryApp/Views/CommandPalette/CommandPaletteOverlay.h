@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Views/CommandPalette/CommandPaletteItem.h"
+#include "Views/DesignSystem/DeferredRefresh.h"
 #include "Views/DesignSystem/FadingOverlay.h"
 
 #include <vector>
@@ -109,7 +110,9 @@ private:
     std::vector<CommandPaletteRow*> m_rows;
     std::vector<CommandPaletteItem> m_items;
     int m_selectedIndex = 0;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] {
+        if (isPresented()) refresh();
+    }};
 };
 
 } // namespace tessary

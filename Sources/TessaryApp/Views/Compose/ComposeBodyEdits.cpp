@@ -1,7 +1,7 @@
 #include "Views/Compose/ComposeBodyEdits.h"
 
 #include "Models/MailTemplate.h"
-#include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/BlankText.h"
 
 #include <QRegularExpression>
 #include <QTextBlockFormat>
@@ -58,7 +58,7 @@ void insertPlain(QTextCursor& cursor, const QString& text, const QTextCharFormat
 }
 
 QString signatureBlock(const QString& signatureText) {
-    const QString trimmed = RecipientTokenHelper::trimmedBlank(signatureText);
+    const QString trimmed = trimmedBlank(signatureText);
     if (trimmed.isEmpty()) return {};
     return QStringLiteral("\n\n--\n") + trimmed;
 }

@@ -117,7 +117,8 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
         syncMarkdownSource();
         refreshPreview();
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, &ComposeEditorCanvas::applyViewPreferences);
+    connect(&m_viewModel.preferences(), &PreferencesArea::readingChanged, this,
+            &ComposeEditorCanvas::applyViewPreferences);
     showForm();
     updateQuotePane();
     applyViewPreferences();

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QScrollArea>
 
 namespace tessary {
 
@@ -16,25 +15,6 @@ QWidget* makeComposeDivider(QWidget* parent, int leadingInset) {
     rule->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 0.25);"));
     line->addWidget(rule);
     return holder;
-}
-
-ComposeChipStrip makeComposeChipStrip(QWidget* parent, int spacing) {
-    ComposeChipStrip strip;
-    strip.area = new QScrollArea(parent);
-    strip.area->setFrameShape(QFrame::NoFrame);
-    strip.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip.area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip.area->setWidgetResizable(true);
-    // As tall as its chips: a scroll area would otherwise take every spare line of the form.
-    strip.area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    strip.area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* content = new QWidget(strip.area);
-    strip.line = new QHBoxLayout(content);
-    strip.line->setContentsMargins(0, 0, 0, 0);
-    strip.line->setSpacing(spacing);
-    strip.line->addStretch();
-    strip.area->setWidget(content);
-    return strip;
 }
 
 } // namespace tessary

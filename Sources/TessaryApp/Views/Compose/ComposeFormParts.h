@@ -1,10 +1,7 @@
-// Pieces the rows of the compose form share: their geometry, the divider that starts at the
-// input column, and a line of chips that scrolls sideways without scroll bars (suggestions,
-// signatures, template variables).
+// Pieces the rows of the compose form share: their geometry and the divider that starts at the
+// input column.
 #pragma once
 
-class QHBoxLayout;
-class QScrollArea;
 class QWidget;
 
 namespace tessary {
@@ -19,13 +16,5 @@ inline constexpr int inputColumn = rowInset + labelWidth + itemSpacing;
 
 // A hairline from `leadingInset` to the trailing edge.
 QWidget* makeComposeDivider(QWidget* parent, int leadingInset);
-
-struct ComposeChipStrip {
-    QScrollArea* area = nullptr;
-    // Chips go in before its trailing stretch: `line->insertWidget(count, chip)`.
-    QHBoxLayout* line = nullptr;
-};
-
-ComposeChipStrip makeComposeChipStrip(QWidget* parent, int spacing);
 
 } // namespace tessary

@@ -15,7 +15,6 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
-#include "Views/Compose/AccountSignaturePopoverButton.h"
 #include "Views/Compose/ComposeAttachments.h"
 #include "Views/Compose/ComposeEditorCanvas.h"
 #include "Views/Compose/ComposeFormBlock.h"
@@ -25,6 +24,7 @@
 #include "Views/Compose/RecipientTokenHelper.h"
 #include "Views/Compose/RichTextComposeEditor.h"
 #include "Views/Compose/SchedulePresets.h"
+#include "Views/DesignSystem/AccountSignaturePopoverButton.h"
 #include "Views/DesignSystem/ProviderMonogram.h"
 #include "Views/DesignSystem/VelinTheme.h"
 

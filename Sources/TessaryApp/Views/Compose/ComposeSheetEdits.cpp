@@ -5,6 +5,7 @@
 #include "Models/MailTemplate.h"
 #include "Views/Compose/ComposeBodyEdits.h"
 #include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/BlankText.h"
 
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -17,7 +18,7 @@ QTextDocument* editedDocument(const ComposeSheetState& state, const RichBody& ri
     return state.useRichTextEditor() ? rich.document : nullptr;
 }
 
-bool isBlank(const QString& text) { return RecipientTokenHelper::trimmedBlank(text).isEmpty(); }
+bool isBlank(const QString& text) { return trimmedBlank(text).isEmpty(); }
 
 // Writes `text` and a blank line above the document's content, which keeps its own formats;
 // with nothing but blanks in the document, `text` replaces it.
@@ -71,7 +72,7 @@ QStringList placeholders(const ComposeSheetState& state) {
 }
 
 void applySingleTemplateVariable(ComposeSheetState& state, const RichBody& rich, const QString& name) {
-    const QString value = RecipientTokenHelper::trimmedBlank(state.templateVariableInputs().value(name));
+    const QString value = trimmedBlank(state.templateVariableInputs().value(name));
     if (value.isEmpty()) return;
     fill(state, rich, {{name, value}});
     ComposeSheetState::TemplateVariableInputs inputs = state.templateVariableInputs();
@@ -84,7 +85,7 @@ void applyAllTemplateVariableInputs(ComposeSheetState& state, const RichBody& ri
     std::map<QString, QString> values;
     const ComposeSheetState::TemplateVariableInputs& current = state.templateVariableInputs();
     for (auto each = current.cbegin(); each != current.cend(); ++each) {
-        QString value = RecipientTokenHelper::trimmedBlank(each.value());
+        QString value = trimmedBlank(each.value());
         if (!value.isEmpty()) values.emplace(each.key(), std::move(value));
     }
     if (values.empty()) return;

@@ -5,8 +5,8 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/WorkspaceArea.h"
-#include "Views/Compose/ComposePopover.h"
-#include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/AnchoredPopover.h"
+#include "Views/DesignSystem/BlankText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 
 #include <QCoroTask>
@@ -53,7 +53,7 @@ ComposeTemplateControls::ComposeTemplateControls(ComposeSheetState& state, MailV
     m_saveAs = new QPushButton(SystemSymbol::icon("bookmark.fill", text, 12), l10n.t(QStringLiteral("存为模板")), this);
     line->addWidget(m_saveAs);
 
-    m_popover = new ComposePopover(this);
+    m_popover = new AnchoredPopover(this);
     auto* column = new QVBoxLayout(m_popover);
     column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
     auto* title = new QLabel(l10n.t(QStringLiteral("保存当前内容为自定义模板")), m_popover);
@@ -82,16 +82,16 @@ ComposeTemplateControls::ComposeTemplateControls(ComposeSheetState& state, MailV
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) { m_state.setNewTemplateName(name); });
     connect(m_popoverCancel, &QPushButton::clicked, this, [this] { m_state.setShowingSaveTemplatePopover(false); });
     connect(m_popoverSave, &QPushButton::clicked, this, [this] { saveTemplate(); });
-    connect(m_popover, &ComposePopover::dismissed, this, [this] { m_state.setShowingSaveTemplatePopover(false); });
+    connect(m_popover, &AnchoredPopover::dismissed, this, [this] { m_state.setShowingSaveTemplatePopover(false); });
     connect(&m_state, &ComposeSheetState::changed, this, &ComposeTemplateControls::refresh);
     refresh();
 }
 
 void ComposeTemplateControls::refresh() {
     m_saveAs->setEnabled(!m_state.subject().isEmpty() ||
-                         !RecipientTokenHelper::trimmedBlank(m_state.bodyText()).isEmpty());
+                         !trimmedBlank(m_state.bodyText()).isEmpty());
     if (m_name->text() != m_state.newTemplateName()) m_name->setText(m_state.newTemplateName());
-    m_popoverSave->setEnabled(!m_savingTemplate && !RecipientTokenHelper::trimmedBlank(m_state.newTemplateName()).isEmpty());
+    m_popoverSave->setEnabled(!m_savingTemplate && !trimmedBlank(m_state.newTemplateName()).isEmpty());
     if (m_state.showingSaveTemplatePopover() && !m_popover->isVisible()) {
         m_popover->showBelow(m_saveAs);
         m_name->setFocus();
@@ -144,7 +144,7 @@ void ComposeTemplateControls::applyTemplate(const MailTemplate& mailTemplate) {
 }
 
 QCoro::Task<> ComposeTemplateControls::saveTemplate() {
-    const QString name = RecipientTokenHelper::trimmedBlank(m_state.newTemplateName());
+    const QString name = trimmedBlank(m_state.newTemplateName());
     if (name.isEmpty() || m_savingTemplate) co_return;
     const Date now = Date::now();
     MailTemplate made{

@@ -19,7 +19,7 @@ class QToolButton;
 
 namespace tessary {
 
-class ComposePopover;
+class AnchoredPopover;
 class MailViewModel;
 
 class ComposeTemplateControls final : public QWidget {
@@ -41,7 +41,7 @@ public:
     QToolButton* templatesButton() const { return m_templates; }
     QMenu* templatesMenu() const { return m_menu; }
     QPushButton* saveAsTemplateButton() const { return m_saveAs; }
-    ComposePopover* savePopover() const { return m_popover; }
+    AnchoredPopover* savePopover() const { return m_popover; }
     QLineEdit* templateNameField() const { return m_name; }
     QPushButton* popoverSaveButton() const { return m_popoverSave; }
     QPushButton* popoverCancelButton() const { return m_popoverCancel; }
@@ -58,7 +58,7 @@ private:
     QToolButton* m_templates;
     QMenu* m_menu;
     QPushButton* m_saveAs;
-    ComposePopover* m_popover;
+    AnchoredPopover* m_popover;
     QLineEdit* m_name;
     QPushButton* m_popoverCancel;
     QPushButton* m_popoverSave;

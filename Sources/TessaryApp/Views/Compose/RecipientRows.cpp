@@ -6,6 +6,7 @@
 #include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/RecipientTokenField.h"
 #include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/ChipStrip.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 
 #include <QFrame>
@@ -39,7 +40,7 @@ QString suggestionText(const EmailAddress& contact) {
 RecipientSuggestionStrip::RecipientSuggestionStrip(QWidget* parent) : QWidget(parent) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(inputColumn, 0, rowInset, kStripTrailingSpace);
-    const ComposeChipStrip strip = makeComposeChipStrip(this, kStripSpacing);
+    const ChipStrip strip = makeChipStrip(this, kStripSpacing);
     m_scroll = strip.area;
     m_content = strip.area->widget();
     m_line = strip.line;

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Views/Compose/RecipientFlowLayout.h"
 #include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/BlankText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 
 #include <QFocusEvent>
@@ -143,7 +144,7 @@ void RecipientTokenField::refresh() {
     // A blank the grammar trims off the end of the entry stays in the line while typing, so a
     // name with spaces can be typed after a finished token.
     const bool keepsTypedBlank =
-        !parts.committed.isEmpty() && RecipientTokenHelper::trimmedSpaces(m_input->text()) == parts.draft;
+        !parts.committed.isEmpty() && trimmedSpaces(m_input->text()) == parts.draft;
     if (!keepsTypedBlank && m_input->text() != parts.draft) m_input->setText(parts.draft);
 }
 

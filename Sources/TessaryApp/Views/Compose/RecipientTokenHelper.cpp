@@ -1,6 +1,7 @@
 #include "Views/Compose/RecipientTokenHelper.h"
 
 #include "MIME/MIMEHeaderDecoding.h"
+#include "Views/DesignSystem/BlankText.h"
 
 #include <QSet>
 
@@ -8,28 +9,6 @@
 
 namespace tessary::RecipientTokenHelper {
 namespace {
-
-// Space, tab and the other Unicode space separators; no line breaks.
-bool isSpaceOnly(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-// Spaces plus line feed, carriage return and the other line and paragraph separators.
-bool isBlank(QChar c) {
-    if (isSpaceOnly(c)) return true;
-    switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <typename Test> QString trimmedBy(const QString& text, Test test) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && test(text.at(begin))) ++begin;
-    while (end > begin && test(text.at(end - 1))) --end;
-    return text.mid(begin, end - begin);
-}
 
 // Controls the mail transport refuses in an address: C0, DEL, C1 and the two Unicode line breaks.
 bool isControl(QChar c) {
@@ -70,9 +49,6 @@ bool isSeparator(QChar c) {
 }
 
 bool containsSeparator(const QString& text) { return pieces(text).size() > 1; }
-
-QString trimmedBlank(const QString& text) { return trimmedBy(text, isBlank); }
-QString trimmedSpaces(const QString& text) { return trimmedBy(text, isSpaceOnly); }
 
 Split split(const QString& rawText) {
     const QStringList cut = pieces(rawText);

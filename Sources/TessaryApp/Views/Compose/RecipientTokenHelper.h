@@ -56,8 +56,4 @@ std::vector<EmailAddress> autocompleteSuggestions(const std::vector<EmailAddress
 // The chosen contact in place of the entry being typed, as a finished token.
 QString applyAutocompleteContact(const QString& rawText, const EmailAddress& contact);
 
-// Trimming as the grammar means it: white space and line breaks, or white space alone.
-QString trimmedBlank(const QString& text);
-QString trimmedSpaces(const QString& text);
-
 } // namespace tessary::RecipientTokenHelper

@@ -2,7 +2,8 @@
 
 #include "Localization/L10n.h"
 #include "Views/Compose/ComposeFormParts.h"
-#include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/BlankText.h"
+#include "Views/DesignSystem/ChipStrip.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ constexpr int kInputWidth = 120;
 constexpr int kChipSpacing = 8;
 const QColor kOrange(255, 149, 0);
 
-bool isBlank(const QString& text) { return RecipientTokenHelper::trimmedBlank(text).isEmpty(); }
+bool isBlank(const QString& text) { return trimmedBlank(text).isEmpty(); }
 
 QString headerText(qsizetype count) {
     const QString n = QString::number(count);
@@ -89,7 +90,7 @@ TemplateVariableBar::TemplateVariableBar(ComposeSheetState& state, RichBodySourc
     top->addWidget(m_applyAll);
     column->addLayout(top);
 
-    const ComposeChipStrip strip = makeComposeChipStrip(this, kChipSpacing);
+    const ChipStrip strip = makeChipStrip(this, kChipSpacing);
     QScrollArea* scroll = strip.area;
     m_chipLine = strip.line;
     scroll->setFixedHeight(QLineEdit().sizeHint().height() + 12);

@@ -13,18 +13,17 @@
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ActionText.h"
+#include "Views/DesignSystem/FontScaleStep.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MainWindow/FocusKind.h"
 #include "Views/MainWindow/UpdateRows.h"
-#include "Views/Reader/ReaderMoreMenu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -260,14 +259,7 @@ void MainMenuBar::build() {
         connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::refresh);
 }
 
-void MainMenuBar::scheduleRefresh() {
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+void MainMenuBar::scheduleRefresh() { m_refresh.request(); }
 
 void MainMenuBar::refresh() {
     m_file->setTitle(actionText(pick("文件", "File", "ファイル")));
@@ -335,7 +327,7 @@ void MainMenuBar::stepMessage(int offset) {
 }
 
 double MainMenuBar::steppedReaderFontScale(double current, double step) {
-    return ReaderMoreMenu::steppedFontScale(current, step);
+    return steppedFontScale(current, step);
 }
 
 bool MainMenuBar::isOwnShortcut(const QKeyEvent& event) const {

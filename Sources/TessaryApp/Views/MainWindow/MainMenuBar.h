@@ -6,6 +6,7 @@
 
 #include "Models/MailMessage.h"
 #include "ViewModels/ViewModelEnumerations.h"
+#include "Views/DesignSystem/DeferredRefresh.h"
 
 #include <QMenuBar>
 
@@ -127,7 +128,7 @@ private:
     QMenu* m_help = nullptr;
     std::map<MenuCommand, QAction*> m_actions;
     std::map<VisualVibe, QAction*> m_themeActions;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
 };
 
 } // namespace tessary

@@ -113,7 +113,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
 
     connect(&viewModel.accountsArea(), &AccountsArea::syncStateChanged, this, &MainWindow::refreshContent);
     connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &MainWindow::refreshContent);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, [this] {
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, [this] {
         m_colorScheme->setAppearance(m_viewModel.preferences().appearance());
         applyTint();
     });

@@ -11,7 +11,7 @@ namespace tessary {
 
 PanePlaceholder::PanePlaceholder(Role role, MailViewModel& viewModel, QWidget* parent)
     : QWidget(parent), m_role(role), m_viewModel(viewModel) {
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, qOverload<>(&QWidget::update));
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, qOverload<>(&QWidget::update));
     if (role == Role::list) {
         setFocusPolicy(Qt::StrongFocus);
         connect(&viewModel, &MailViewModel::focusSearchTriggered, this, [this] { setFocus(Qt::OtherFocusReason); });

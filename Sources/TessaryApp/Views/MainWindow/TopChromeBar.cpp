@@ -190,7 +190,7 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
     connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &TopChromeBar::refresh);
     connect(&viewModel.accountsArea(), &AccountsArea::syncStateChanged, this, &TopChromeBar::refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &TopChromeBar::refresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, qOverload<>(&QWidget::update));
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, qOverload<>(&QWidget::update));
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &TopChromeBar::refresh);
     refresh();
 }

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -146,14 +145,7 @@ QColor UpdateBanner::stateColor() const {
     return accentColor(palette());
 }
 
-void UpdateBanner::scheduleRefresh() {
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+void UpdateBanner::scheduleRefresh() { m_refresh.request(); }
 
 void UpdateBanner::refresh() {
     setVisible(wantsToShow());

@@ -3,6 +3,8 @@
 // read from the update service.
 #pragma once
 
+#include "Views/DesignSystem/DeferredRefresh.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -55,7 +57,7 @@ private:
     CapsuleTextButton* m_action;
     QToolButton* m_close;
     QWidget* m_strip;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
     // What the icons were last drawn for; drawing a symbol is not free.
     QString m_drawnSymbol;
     QRgb m_drawnColor = 0;

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -189,12 +188,7 @@ BatchActionBar::BatchActionBar(MailViewModel& viewModel, QWidget* parent)
     refreshNow();
 }
 
-void BatchActionBar::scheduleRefresh() {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, &BatchActionBar::refreshNow);
-}
+void BatchActionBar::scheduleRefresh() { m_refresh.request(); }
 
 void BatchActionBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -203,7 +197,7 @@ void BatchActionBar::changeEvent(QEvent* event) {
 }
 
 void BatchActionBar::refreshNow() {
-    m_refreshQueued = false;
+    m_refresh.markDone();
     const std::int64_t checked = std::int64_t(m_viewModel.list().checkedMessageIds().size());
     const std::int64_t visible = std::int64_t(m_viewModel.list().visibleMessages().size());
     const bool all = allVisibleSelected(m_viewModel);

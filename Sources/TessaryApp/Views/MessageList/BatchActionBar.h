@@ -2,6 +2,8 @@
 // and seven actions on every checked message. The column shows it while isSelectionMode holds.
 #pragma once
 
+#include "Views/DesignSystem/DeferredRefresh.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QStringList>
@@ -73,7 +75,7 @@ private:
     QMenu* m_labelMenu;
     // The texts the label menu was made with.
     QStringList m_labelMenuTexts;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refreshNow(); }};
 };
 
 } // namespace tessary

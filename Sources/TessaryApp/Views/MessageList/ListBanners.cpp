@@ -5,8 +5,8 @@
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListHeaderTexts.h"
 
 #include <QHBoxLayout>

@@ -5,10 +5,10 @@
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/ListHeaderControls.h"
-#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
 #include "Views/MessageList/ListHeaderTexts.h"
+#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

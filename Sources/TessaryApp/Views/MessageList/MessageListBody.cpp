@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 
@@ -177,7 +176,8 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel.reader(), &ReaderArea::changed, this, refresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, refresh);
     connect(&viewModel.accountsArea(), &AccountsArea::changed, this, refresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, refresh);
+    for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged})
+        connect(&viewModel.preferences(), signal, this, refresh);
     connect(&viewModel.accountsArea(), &AccountsArea::countsChanged, this, refresh);
     // Texts of another language measure differently.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { scheduleRefresh(true); });
@@ -200,14 +200,11 @@ void MessageListBody::changeEvent(QEvent* event) {
 
 void MessageListBody::scheduleRefresh(bool relayout) {
     m_relayoutQueued = m_relayoutQueued || relayout;
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, &MessageListBody::refreshNow);
+    m_refresh.request();
 }
 
 void MessageListBody::refreshNow() {
-    m_refreshQueued = false;
+    m_refresh.markDone();
     const bool relayout = m_relayoutQueued;
     m_relayoutQueued = false;
 

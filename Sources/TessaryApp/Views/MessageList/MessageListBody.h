@@ -3,6 +3,8 @@
 // It keeps no state of its own and refreshes once per event-loop turn from the view model.
 #pragma once
 
+#include "Views/DesignSystem/DeferredRefresh.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -75,7 +77,7 @@ private:
     MessageCardList* m_list;
     MessageListEmptyState* m_empty;
     QStackedLayout* m_stack;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refreshNow(); }};
     bool m_relayoutQueued = false;
     bool m_scrollQueued = false;
 };

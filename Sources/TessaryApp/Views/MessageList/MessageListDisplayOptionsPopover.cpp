@@ -8,22 +8,19 @@
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListHeaderTexts.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tessary {
 namespace {
@@ -39,10 +36,6 @@ constexpr qreal kResetTextSize = 11;
 constexpr qreal kCaptionTextSize = 11.5;
 constexpr qreal kOptionTextSize = 12;
 constexpr qreal kMarkAllTextSize = 12;
-constexpr qreal kSegmentTextSize = 11;
-constexpr int kSegmentHeight = 22;
-constexpr qreal kSegmentRadius = 6;
-constexpr QSize kSwitchSize{26, 15};
 
 void setLabelColor(QLabel* label, const QColor& color) {
     QPalette p = label->palette();
@@ -51,97 +44,6 @@ void setLabelColor(QLabel* label, const QColor& color) {
 }
 
 } // namespace
-
-// ---- SegmentedPicker
-
-SegmentedPicker::SegmentedPicker(QWidget* parent) : QWidget(parent) {
-    setFont(systemFont(kSegmentTextSize, QFont::Medium));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(kSegmentHeight);
-}
-
-void SegmentedPicker::setSegments(const QStringList& titles) {
-    if (titles == m_titles) return;
-    m_titles = titles;
-    updateGeometry();
-    update();
-}
-
-void SegmentedPicker::setSelectedIndex(int index) {
-    if (index == m_selected) return;
-    m_selected = index;
-    update();
-}
-
-QRect SegmentedPicker::segmentRect(int index) const {
-    if (m_titles.isEmpty()) return {};
-    const qreal step = qreal(width()) / m_titles.size();
-    return QRectF(step * index, 0, step, height()).toAlignedRect().intersected(rect());
-}
-
-QSize SegmentedPicker::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    qreal widest = 0;
-    for (const QString& title : m_titles) widest = std::max(widest, metrics.horizontalAdvance(title));
-    return {int(std::ceil((widest + 16) * std::max<qsizetype>(1, m_titles.size()))), kSegmentHeight};
-}
-
-void SegmentedPicker::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& p = palette();
-    paintRoundedRect(painter, QRectF(rect()), kSegmentRadius, VelinTheme::subtleFill.resolve(p),
-                     VelinTheme::hairline.resolve(p), 1.0);
-    painter.setFont(font());
-    for (int i = 0; i < m_titles.size(); ++i) {
-        const QRectF segment = QRectF(segmentRect(i)).adjusted(1.5, 1.5, -1.5, -1.5);
-        const bool selected = i == m_selected;
-        if (selected) {
-            const QColor raised = colorScheme(p) == ColorScheme::dark ? primaryColor(p, 0.2)
-                                                                      : VelinTheme::elevatedSurface.resolve(p);
-            paintRoundedRect(painter, segment, kSegmentRadius - 1.5, raised, VelinTheme::strongHairline.resolve(p), 1.0);
-        } else if (i > 0 && i - 1 != m_selected) {
-            painter.fillRect(QRectF(segment.left() - 1.5, segment.top() + 4, 1, segment.height() - 8),
-                             VelinTheme::hairline.resolve(p));
-        }
-        painter.setPen(selected ? primaryColor(p) : secondaryLabel(p));
-        painter.drawText(segment, Qt::AlignCenter, m_titles[i]);
-    }
-}
-
-void SegmentedPicker::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    for (int i = 0; i < m_titles.size(); ++i) {
-        if (segmentRect(i).contains(event->position().toPoint())) {
-            setSelectedIndex(i);
-            emit activated(i);
-            return;
-        }
-    }
-}
-
-// ---- ToggleSwitch
-
-ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
-    setCheckable(true);
-    setFixedSize(kSwitchSize);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-QSize ToggleSwitch::sizeHint() const { return kSwitchSize; }
-
-void ToggleSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& p = palette();
-    const QRectF track(rect());
-    paintCapsule(painter, track, isChecked() ? accentColor(p) : primaryColor(p, 0.14));
-    const qreal knob = track.height() - 3;
-    const qreal x = isChecked() ? track.right() - 1.5 - knob : track.left() + 1.5;
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
-}
 
 // ---- MessageListDisplayOptionsPopover
 
@@ -231,20 +133,14 @@ MessageListDisplayOptionsPopover::MessageListDisplayOptionsPopover(MailViewModel
     connect(m_reset, &QAbstractButton::clicked, this, &MessageListDisplayOptionsPopover::resetDefaults);
     connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_viewModel.markAllVisibleUnreadAsRead(); });
 
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
+    for (auto signal : {&PreferencesArea::listChanged, &PreferencesArea::readingChanged})
+        connect(&viewModel.preferences(), signal, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     connect(&viewModel.list(), &MessageListArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     refresh();
 }
 
-void MessageListDisplayOptionsPopover::scheduleRefresh() {
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+void MessageListDisplayOptionsPopover::scheduleRefresh() { m_refresh.request(); }
 
 void MessageListDisplayOptionsPopover::resetDefaults() {
     // The read-on-select choice is left as it is.

@@ -3,9 +3,11 @@
 // stored preference at once; there is nothing to apply or cancel.
 #pragma once
 
-#include <QAbstractButton>
+#include "Views/DesignSystem/DeferredRefresh.h"
+#include "Views/DesignSystem/SegmentedPicker.h"
+#include "Views/DesignSystem/ToggleSwitch.h"
+
 #include <QPointer>
-#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -18,45 +20,6 @@ namespace tessary {
 class MailViewModel;
 class HairlineDivider;
 class PlainTextButton;
-
-// A row of mutually exclusive segments.
-class SegmentedPicker : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit SegmentedPicker(QWidget* parent = nullptr);
-
-    void setSegments(const QStringList& titles);
-    QStringList segments() const { return m_titles; }
-    void setSelectedIndex(int index);
-    int selectedIndex() const { return m_selected; }
-    QRect segmentRect(int index) const;
-    QSize sizeHint() const override;
-
-signals:
-    // A click chose a segment (also the one already chosen).
-    void activated(int index);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QStringList m_titles;
-    int m_selected = -1;
-};
-
-// A small on/off switch.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 class MessageListDisplayOptionsPopover : public QWidget {
     Q_OBJECT
@@ -114,7 +77,7 @@ private:
     ToggleSwitch* m_switches[switchCount];
     HairlineDivider* m_markAllDivider;
     QPushButton* m_markAll;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
 };
 
 } // namespace tessary

@@ -10,12 +10,12 @@
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/AccountFilterPills.h"
 #include "Views/MessageList/BatchActionBar.h"
 #include "Views/MessageList/ListBanners.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListHeaderTexts.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListBody.h"
@@ -32,7 +32,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -190,7 +189,8 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel.list(), &MessageListArea::changed, this, &MessageListView::scheduleRefresh);
     for (auto changed : {&AccountsArea::changed, &AccountsArea::countsChanged})
         connect(&viewModel.accountsArea(), changed, this, &MessageListView::scheduleRefresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MessageListView::scheduleRefresh);
+    for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged})
+        connect(&viewModel.preferences(), signal, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MessageListView::scheduleRefresh);
     connect(&viewModel, &MailViewModel::focusSearchTriggered, this, &MessageListView::focusSearchField);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListView::scheduleRefresh);
@@ -203,14 +203,7 @@ QLineEdit* MessageListView::saveSearchNameField() const { return m_saveSearchFie
 
 bool MessageListView::isSearchFocused() const { return m_toolbar->searchBox()->isFieldFocused(); }
 
-void MessageListView::scheduleRefresh() {
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+void MessageListView::scheduleRefresh() { m_refresh.request(); }
 
 void MessageListView::focusSearchField() {
     m_toolbar->searchBox()->field()->setFocus(Qt::ShortcutFocusReason);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Models/MailFolder.h"
+#include "Views/DesignSystem/DeferredRefresh.h"
 
 #include <QColor>
 #include <QPointer>
@@ -106,7 +107,7 @@ private:
     QPointer<QLineEdit> m_saveSearchField;
     // The name field's text lives as long as the column, so Cancel keeps it until the next opening.
     QString m_saveSearchNameInput;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
     // The fill the column last painted under its bands.
     QColor m_paintedFill;
 };

@@ -8,10 +8,10 @@
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/MessageList/ListHeaderTexts.h"
 
 #include <QAction>

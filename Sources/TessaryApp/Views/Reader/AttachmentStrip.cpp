@@ -7,14 +7,14 @@
 #include "Views/DesignSystem/AttachmentImageCache.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderBarStyle.h"
 #include "Views/Reader/ReaderBarTexts.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
-#include "Views/Reader/ReaderFileOperations.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -302,7 +302,7 @@ void ImageAttachmentThumb::leaveEvent(QEvent* event) {
 
 AttachmentCardButton::AttachmentCardButton(const MailAttachment& attachment, QWidget* parent)
     : QAbstractButton(parent), m_attachment(attachment),
-      m_name(QString::fromStdString(ReaderFiles::attachmentFileName(attachment))),
+      m_name(QString::fromStdString(MessageFiles::attachmentFileName(attachment))),
       m_hover(new AnimatedFlag(this, kHoverMs, QEasingCurve::OutQuad)) {
     m_save = new CardSaveButton(m_hover, this);
     setCursor(Qt::PointingHandCursor);
@@ -416,13 +416,13 @@ AttachmentStrip::AttachmentStrip(ReaderContext& context, QWidget* parent) : QWid
     countLayout->setContentsMargins(0, 0, 0, 0);
     m_clip = new QLabel(m_countRow);
     countLayout->addWidget(m_clip);
-    m_countLabel = makeReaderLabel(QString(), systemFont(kCountTextSize, QFont::Medium), secondaryLabel(palette()),
+    m_countLabel = makePlainLabel(QString(), systemFont(kCountTextSize, QFont::Medium), secondaryLabel(palette()),
                                    m_countRow);
     countLayout->addWidget(m_countLabel);
     countLayout->addStretch(1);
-    ReaderButton::Look saveAllLook = ReaderLooks::bordered(false, false, "folder.badge.plus");
+    ShapeButton::Look saveAllLook = ButtonLooks::bordered(false, false, "folder.badge.plus");
     saveAllLook.font = systemFont(kCountTextSize, QFont::Medium);
-    m_saveAll = new ReaderButton(T::saveAll(), saveAllLook, m_countRow);
+    m_saveAll = new ShapeButton(T::saveAll(), saveAllLook, m_countRow);
     countLayout->addWidget(m_saveAll);
     column->addWidget(m_countRow);
 
@@ -435,7 +435,7 @@ AttachmentStrip::AttachmentStrip(ReaderContext& context, QWidget* parent) : QWid
 
     connect(m_saveAll, &QAbstractButton::clicked, this, [this] {
         if (const ReaderAnalysis* analysis = m_context.analysis())
-            ReaderFiles::saveAllAttachments(m_context.viewModel(), analysis->content->visibleAttachments);
+            MessageFiles::saveAllAttachments(m_context.viewModel(), analysis->content->visibleAttachments);
     });
     connect(&context, &ReaderContext::refreshed, this, &AttachmentStrip::refresh);
     refresh();
@@ -525,7 +525,7 @@ void AttachmentStrip::rebuild() {
                     context->updateState([&](ReaderViewState& s) { s.previewingAttachment = attachment; });
                 });
                 connect(thumb, &ImageAttachmentThumb::saveRequested, this,
-                        [viewModel, attachment] { ReaderFiles::saveAttachment(*viewModel, attachment); });
+                        [viewModel, attachment] { MessageFiles::saveAttachment(*viewModel, attachment); });
                 m_thumbnailLayout->insertWidget(thumbAt++, thumb);
                 if (image)
                     thumb->setImage(*image);
@@ -535,9 +535,9 @@ void AttachmentStrip::rebuild() {
             }
             auto* card = new AttachmentCardButton(attachment, m_cardLayout->parentWidget());
             connect(card, &AttachmentCardButton::openRequested, this,
-                    [viewModel, attachment] { ReaderFiles::openAttachmentInDefaultApp(*viewModel, attachment); });
+                    [viewModel, attachment] { MessageFiles::openAttachmentInDefaultApp(*viewModel, attachment); });
             connect(card, &AttachmentCardButton::saveRequested, this,
-                    [viewModel, attachment] { ReaderFiles::saveAttachment(*viewModel, attachment); });
+                    [viewModel, attachment] { MessageFiles::saveAttachment(*viewModel, attachment); });
             m_cardLayout->insertWidget(cardAt++, card);
         }
     }

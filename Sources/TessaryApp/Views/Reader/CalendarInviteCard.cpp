@@ -10,12 +10,12 @@
 #include "Views/DesignSystem/CalendarInviteImport.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
+#include "Views/DesignSystem/OneLineLabel.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/Reader/OneLineLabel.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
-#include "Views/Reader/ReaderFileOperations.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -157,7 +157,7 @@ bool isPresent(const std::optional<std::string>& text) { return text && !text->e
 QCoro::Task<bool> handCalendarInviteToDesktop(CalendarInviteInfo invite) {
     // Asking the desktop first: without a calendar application the file would be opened by
     // whatever takes plain text, or by nothing at all.
-    auto lookup = [] { return ReaderFiles::desktopHandoff().defaultApplication(u"text/calendar"_s); };
+    auto lookup = [] { return MessageFiles::desktopHandoff().defaultApplication(u"text/calendar"_s); };
     const QString handler = co_await onWorker(lookup);
     if (handler.isEmpty())
         co_return false;
@@ -171,7 +171,7 @@ QCoro::Task<bool> handCalendarInviteToDesktop(CalendarInviteInfo invite) {
         return written;
     };
     const std::optional<QUrl> file = co_await onWorker(write);
-    co_return file && ReaderFiles::desktopHandoff().open(*file);
+    co_return file && MessageFiles::desktopHandoff().open(*file);
 }
 
 QString calendarInviteOpenedBanner(const std::string& summary) {
@@ -248,7 +248,7 @@ void CalendarInviteCard::build() {
     column->setSpacing(kColumnSpacing);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(kTitleSpacing);
-    auto* tagSurface = new ReaderSurface(
+    auto* tagSurface = new ShapeSurface(
         -1, [](const QPalette& pal) { return withOpacity(accentColor(pal), kTagFillOpacity); }, {}, this);
     auto* tagLayout = new QHBoxLayout(tagSurface);
     tagLayout->setContentsMargins(kTagPadding);
@@ -275,7 +275,7 @@ void CalendarInviteCard::build() {
     row->addLayout(column, 1);
 
     row->addSpacing(kMinimumGap);
-    m_import = new ReaderButton(QString(), ReaderLooks::bordered(true, true, "calendar.badge.plus"), this);
+    m_import = new ShapeButton(QString(), ButtonLooks::bordered(true, true, "calendar.badge.plus"), this);
     m_import->setObjectName(u"importInvite"_s);
     connect(m_import, &QAbstractButton::clicked, this, [this] {
         if (m_onImport)

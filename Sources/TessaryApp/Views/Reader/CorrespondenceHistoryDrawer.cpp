@@ -5,13 +5,13 @@
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SlimScrollBar.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/CorrespondenceHistoryRow.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -277,7 +277,7 @@ CorrespondenceHistoryDrawer::CorrespondenceHistoryDrawer(ReaderContext& context,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_header = new ReaderSurface(0, [this](const QPalette& pal) {
+    m_header = new ShapeSurface(0, [this](const QPalette& pal) {
         return withOpacity(chromeFill(m_inputs.vibe, colorScheme(pal)), kHeaderOpacity);
     }, {}, this);
     auto* bar = new QHBoxLayout(m_header);
@@ -295,7 +295,7 @@ CorrespondenceHistoryDrawer::CorrespondenceHistoryDrawer(ReaderContext& context,
     bar->addLayout(tabs);
     bar->addStretch(1);
 
-    ReaderButton::Look jump;
+    ShapeButton::Look jump;
     jump.symbol = "arrow.down.to.line";
     jump.symbolSize = kJumpSymbolSize;
     jump.font = systemFont(kJumpSize, QFont::DemiBold);
@@ -304,10 +304,10 @@ CorrespondenceHistoryDrawer::CorrespondenceHistoryDrawer(ReaderContext& context,
     jump.radius = -1;
     jump.padding = kJumpPadding;
     jump.spacing = kJumpSpacing;
-    m_jump = new ReaderButton(QString(), jump, m_header);
+    m_jump = new ShapeButton(QString(), jump, m_header);
     m_jump->setObjectName(u"jumpToLatest"_s);
     bar->addWidget(m_jump);
-    m_expand = new ReaderButton(QString(), ReaderLooks::plainText([](const QPalette& pal) { return secondaryLabel(pal); },
+    m_expand = new ShapeButton(QString(), ButtonLooks::plainText([](const QPalette& pal) { return secondaryLabel(pal); },
                                                                   systemFont(kExpandSize, QFont::Medium)),
                                 m_header);
     m_expand->setObjectName(u"drawerExpand"_s);
@@ -320,7 +320,7 @@ CorrespondenceHistoryDrawer::CorrespondenceHistoryDrawer(ReaderContext& context,
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
     list->addWidget(makeHairline([](const QPalette& pal) { return VelinTheme::hairline.resolve(pal); }, m_listContainer));
-    m_listSurface = new ReaderSurface(0, [this](const QPalette& pal) {
+    m_listSurface = new ShapeSurface(0, [this](const QPalette& pal) {
         return withOpacity(listFill(m_inputs.vibe, colorScheme(pal)), kListOpacity);
     }, {}, m_listContainer);
     auto* surface = new QVBoxLayout(m_listSurface);

@@ -26,9 +26,9 @@ class QVariantAnimation;
 namespace tessary {
 
 class CorrespondenceHistoryRow;
-class ReaderButton;
+class ShapeButton;
 class ReaderContext;
-class ReaderSurface;
+class ShapeSurface;
 
 class CorrespondenceHistoryDrawer : public QWidget {
     Q_OBJECT
@@ -113,14 +113,14 @@ private:
     std::size_t m_lastThreadCount = 0;
     bool m_expandRequested = false;
 
-    ReaderSurface* m_header;
+    ShapeSurface* m_header;
     QAbstractButton* m_title;
     TabButton* m_threadTab;
     TabButton* m_senderTab;
-    ReaderButton* m_jump;
-    ReaderButton* m_expand;
+    ShapeButton* m_jump;
+    ShapeButton* m_expand;
     QWidget* m_listContainer;
-    ReaderSurface* m_listSurface;
+    ShapeSurface* m_listSurface;
     QScrollArea* m_scroll;
     QWidget* m_rowsHost;
     QVBoxLayout* m_rowsLayout;

@@ -6,10 +6,10 @@
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HighlightedSearchText.h"
+#include "Views/DesignSystem/PaletteButtons.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/ListHeaderControls.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -266,12 +266,12 @@ CorrespondenceHistoryRow::CorrespondenceHistoryRow(MailMessage item, bool isCurr
     auto* slot = new QHBoxLayout(m_windowSlot);
     slot->setContentsMargins(0, 0, kWindowTrailingGap, 0);
     slot->setSpacing(0);
-    ReaderButton::Look look;
+    ShapeButton::Look look;
     look.symbol = "macwindow.badge.plus";
     look.symbolSize = kWindowSymbolSize;
     look.color = [](const QPalette& pal) { return secondaryLabel(pal); };
     look.fixedSize = QSize(kWindowButtonSide, kWindowButtonSide);
-    m_window = new ReaderButton(QString(), look, m_windowSlot);
+    m_window = new ShapeButton(QString(), look, m_windowSlot);
     m_window->setObjectName(u"openInWindow"_s);
     const L10n& l10n = L10n::shared();
     m_window->setToolTip(l10n.pick(u"在新的独立窗口打开此邮件"_s, u"Open in Standalone Window"_s, u"別ウィンドウで開く"_s));

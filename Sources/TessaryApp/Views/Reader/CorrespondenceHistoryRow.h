@@ -15,7 +15,7 @@
 namespace tessary {
 
 class CorrespondenceHistoryRow;
-class ReaderButton;
+class ShapeButton;
 
 // The row's main button: paints the whole line and is read out as one element.
 class CorrespondenceHistoryRowButton : public QAbstractButton {
@@ -86,7 +86,7 @@ private:
     bool m_isHovered = false;
     CorrespondenceHistoryRowButton* m_main;
     QWidget* m_windowSlot;
-    ReaderButton* m_window;
+    ShapeButton* m_window;
 };
 
 } // namespace tessary

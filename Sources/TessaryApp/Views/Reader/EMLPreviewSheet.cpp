@@ -9,12 +9,12 @@
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/MailWebView.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
+#include "Views/DesignSystem/OneLineLabel.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
+#include "Views/DesignSystem/SheetChrome.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/CalendarInviteCard.h"
-#include "Views/Reader/OneLineLabel.h"
-#include "Views/Reader/ReaderFileOperations.h"
-#include "Views/Reader/ReaderSheetChrome.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ const auto kPrimary = [](const QPalette& pal) { return primaryColor(pal); };
 
 // One regular attachment: the paperclip, the file name and its save button on a faint pill.
 QWidget* attachmentChip(const MailAttachment& attachment, MailViewModel& viewModel, QWidget* parent) {
-    auto* chip = new ReaderSurface(
+    auto* chip = new ShapeSurface(
         7, [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); }, {}, parent);
     chip->setObjectName(QStringLiteral("emlAttachmentChip"));
     auto* row = new QHBoxLayout(chip);
@@ -50,12 +50,12 @@ QWidget* attachmentChip(const MailAttachment& attachment, MailViewModel& viewMod
                                   chip);
     name->setObjectName(QStringLiteral("emlAttachmentName"));
     row->addWidget(name);
-    auto* save = new ReaderButton(L10n::shared().t(QStringLiteral("保存")), ReaderLooks::bordered(false, false), chip);
+    auto* save = new ShapeButton(L10n::shared().t(QStringLiteral("保存")), ButtonLooks::bordered(false, false), chip);
     save->setObjectName(QStringLiteral("emlAttachmentSave"));
     QPointer<MailViewModel> model(&viewModel);
     QObject::connect(save, &QAbstractButton::clicked, chip, [model, attachment] {
         if (model)
-            ReaderFiles::saveAttachment(*model, attachment);
+            MessageFiles::saveAttachment(*model, attachment);
     });
     row->addWidget(save);
     return chip;
@@ -87,13 +87,13 @@ EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, 
 
     m_bar = new SheetTitleBar("doc.richtext", 14, QFont::DemiBold, QMargins(18, 11, 18, 11), 10, this);
     m_bar->setTitle(L10n::shared().t(QStringLiteral("本地邮件预览 (.eml)")));
-    m_reply = new ReaderButton(L10n::shared().t(QStringLiteral("回复")), ReaderLooks::bordered(false, true, "arrowshape.turn.up.left"), m_bar);
+    m_reply = new ShapeButton(L10n::shared().t(QStringLiteral("回复")), ButtonLooks::bordered(false, true, "arrowshape.turn.up.left"), m_bar);
     m_reply->setObjectName(QStringLiteral("emlPreviewReply"));
     m_forward =
-        new ReaderButton(L10n::shared().t(QStringLiteral("转发")), ReaderLooks::bordered(false, true, "arrowshape.turn.up.right"), m_bar);
+        new ShapeButton(L10n::shared().t(QStringLiteral("转发")), ButtonLooks::bordered(false, true, "arrowshape.turn.up.right"), m_bar);
     m_forward->setObjectName(QStringLiteral("emlPreviewForward"));
     // The sheet's own texts are shown as written in every language.
-    ReaderButton* close = makeSheetCloseButton(this, m_bar);
+    ShapeButton* close = makeSheetCloseButton(this, m_bar);
     close->setText(L10n::shared().t(QStringLiteral("关闭")));
     m_bar->buttons()->addWidget(m_reply);
     m_bar->buttons()->addWidget(m_forward);
@@ -107,7 +107,7 @@ EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, 
     column->addWidget(buildBody(), 1);
 
     connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &EMLPreviewSheet::refresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &EMLPreviewSheet::refresh);
+    connect(&viewModel.preferences(), &PreferencesArea::readingChanged, this, &EMLPreviewSheet::refresh);
     // The date follows the interface language.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &EMLPreviewSheet::refresh);
     inheritWindowPalette(this);
@@ -115,7 +115,7 @@ EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, 
 }
 
 QWidget* EMLPreviewSheet::buildHeader() {
-    auto* header = new ReaderSurface(0, [](const QPalette& pal) { return VelinTheme::paperSurface.resolve(pal); }, {}, this);
+    auto* header = new ShapeSurface(0, [](const QPalette& pal) { return VelinTheme::paperSurface.resolve(pal); }, {}, this);
     header->setObjectName(QStringLiteral("emlPreviewHeader"));
     auto* stack = new QVBoxLayout(header);
     stack->setContentsMargins(22, 14, 22, 14);

@@ -20,7 +20,7 @@ namespace tessary {
 
 class MailWebView;
 class MailViewModel;
-class ReaderButton;
+class ShapeButton;
 class SheetTitleBar;
 
 class EMLPreviewSheet : public QDialog {
@@ -55,8 +55,8 @@ private:
     MailViewModel& m_viewModel;
     std::vector<MailAttachment> m_attachments;
     SheetTitleBar* m_bar = nullptr;
-    ReaderButton* m_reply = nullptr;
-    ReaderButton* m_forward = nullptr;
+    ShapeButton* m_reply = nullptr;
+    ShapeButton* m_forward = nullptr;
     MailWebView* m_webView = nullptr;
     QTextEdit* m_plainBody = nullptr;
     QLabel* m_date = nullptr;

@@ -6,11 +6,11 @@
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SymbolBadge.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -95,15 +95,15 @@ QWidget* shortcutPill(const QString& key, const QString& label, QWidget* parent)
     auto* layout = new QHBoxLayout(pill);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    auto* cap = new ReaderSurface(
+    auto* cap = new ShapeSurface(
         5, [](const QPalette& p) { return VelinTheme::elevatedSurface.resolve(p); },
         [](const QPalette& p) { return VelinTheme::hairline.resolve(p); }, pill);
     auto* capLayout = new QHBoxLayout(cap);
     capLayout->setContentsMargins(6, 2, 6, 2);
-    capLayout->addWidget(makeReaderLabel(key, systemFont(10.5, QFont::DemiBold, FontDesign::rounded),
+    capLayout->addWidget(makePlainLabel(key, systemFont(10.5, QFont::DemiBold, FontDesign::rounded),
                                          secondaryLabel(parent->palette()), cap));
     layout->addWidget(cap);
-    layout->addWidget(makeReaderLabel(label, captionFont(), tertiaryLabel(parent->palette()), pill));
+    layout->addWidget(makePlainLabel(label, captionFont(), tertiaryLabel(parent->palette()), pill));
     return pill;
 }
 

@@ -3,13 +3,13 @@
 #include "Localization/L10n.h"
 #include "Views/DesignSystem/AttachmentIconStyle.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
+#include "Views/DesignSystem/OneLineLabel.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/AttachmentStrip.h"
-#include "Views/Reader/OneLineLabel.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
-#include "Views/Reader/ReaderFileOperations.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -69,8 +69,8 @@ private:
     QImage m_image;
 };
 
-ReaderButton::Look closeLook() {
-    ReaderButton::Look look;
+ShapeButton::Look closeLook() {
+    ShapeButton::Look look;
     look.symbol = "xmark";
     look.symbolSize = kCloseSymbolSize;
     look.font = systemFont(kCloseSymbolSize, QFont::Bold);
@@ -90,7 +90,7 @@ ImageAttachmentLightboxSheet::ImageAttachmentLightboxSheet(ReaderContext& contex
     const MailAttachment shown = m_attachment;
     m_onSave = [reader, shown] {
         if (reader)
-            ReaderFiles::saveAttachment(reader->viewModel(), shown);
+            MessageFiles::saveAttachment(reader->viewModel(), shown);
     };
     m_onCopyImage = [reader, shown] {
         if (reader)
@@ -120,7 +120,7 @@ void ImageAttachmentLightboxSheet::build() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new ReaderSurface(0, [](const QPalette& pal) { return VelinTheme::windowCanvas.resolve(pal); }, {},
+    auto* header = new ShapeSurface(0, [](const QPalette& pal) { return VelinTheme::windowCanvas.resolve(pal); }, {},
                                      this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(kHeaderPadding);
@@ -140,15 +140,15 @@ void ImageAttachmentLightboxSheet::build() {
     row->addLayout(names, 1);
 
     const L10n& l10n = L10n::shared();
-    ReaderButton::Look copyLook = ReaderLooks::bordered(false, true, "doc.on.doc");
+    ShapeButton::Look copyLook = ButtonLooks::bordered(false, true, "doc.on.doc");
     copyLook.font = systemFont(kButtonTextSize);
-    m_copy = new ReaderButton(l10n.t(u"复制图片"_s), copyLook, header);
+    m_copy = new ShapeButton(l10n.t(u"复制图片"_s), copyLook, header);
     m_copy->setObjectName(u"lightboxCopy"_s);
-    ReaderButton::Look saveLook = ReaderLooks::bordered(true, true, "arrow.down.circle.fill");
+    ShapeButton::Look saveLook = ButtonLooks::bordered(true, true, "arrow.down.circle.fill");
     saveLook.font = systemFont(kButtonTextSize, QFont::Medium);
-    m_save = new ReaderButton(l10n.t(u"保存到本地"_s), saveLook, header);
+    m_save = new ShapeButton(l10n.t(u"保存到本地"_s), saveLook, header);
     m_save->setObjectName(u"lightboxSave"_s);
-    m_close = new ReaderButton(QString(), closeLook(), header);
+    m_close = new ShapeButton(QString(), closeLook(), header);
     m_close->setObjectName(u"lightboxClose"_s);
     m_close->setAccessibleName(l10n.t(u"关闭"_s));
     for (QAbstractButton* button : {m_copy, m_save, m_close})

@@ -6,12 +6,12 @@
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderBarStyle.h"
 #include "Views/Reader/ReaderBarTexts.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,8 +32,8 @@ constexpr qreal kRadius = 10;
 QColor accent(const QPalette& pal) { return accentColor(pal); }
 QColor secondary(const QPalette& pal) { return secondaryLabel(pal); }
 
-ReaderButton::Look plainLook(qreal size, QFont::Weight weight, std::function<QColor(const QPalette&)> color) {
-    return ReaderLooks::plainText(std::move(color), systemFont(size, weight));
+ShapeButton::Look plainLook(qreal size, QFont::Weight weight, std::function<QColor(const QPalette&)> color) {
+    return ButtonLooks::plainText(std::move(color), systemFont(size, weight));
 }
 
 } // namespace
@@ -55,7 +55,7 @@ void triggerLatestReplyTranslation(ReaderContext& context, const QString& latest
 
 LatestReplyTranslationPanel::LatestReplyTranslationPanel(ReaderContext& context, QWidget* parent)
     : QWidget(parent), m_context(context) {
-    auto* surface = new ReaderSurface(
+    auto* surface = new ShapeSurface(
         kRadius, [](const QPalette& pal) { return withOpacity(accent(pal), 0.06); },
         [](const QPalette& pal) { return withOpacity(accent(pal), 0.22); });
     auto* column = new QVBoxLayout(surface);
@@ -67,21 +67,21 @@ LatestReplyTranslationPanel::LatestReplyTranslationPanel(ReaderContext& context,
     auto* titleIcon = new QLabel(surface);
     titleIcon->setPixmap(SystemSymbol::icon("translate", accentColor(palette()), 14).pixmap(14, 14));
     header->addWidget(titleIcon);
-    m_title = makeReaderLabel(QString(), systemFont(12, QFont::DemiBold), accent(palette()), surface);
+    m_title = makePlainLabel(QString(), systemFont(12, QFont::DemiBold), accent(palette()), surface);
     header->addWidget(m_title);
-    auto* tag = new ReaderSurface(-1, [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); });
+    auto* tag = new ShapeSurface(-1, [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); });
     auto* tagLayout = new QHBoxLayout(tag);
     tagLayout->setContentsMargins(7, 2, 7, 2);
-    m_scope = makeReaderLabel(QString(), systemFont(10, QFont::Medium), secondary(palette()), tag);
+    m_scope = makePlainLabel(QString(), systemFont(10, QFont::Medium), secondary(palette()), tag);
     tagLayout->addWidget(m_scope);
     header->addWidget(tag);
     header->addStretch(1);
-    m_switch = new ReaderButton(QString(), plainLook(11, QFont::Medium, secondary), surface);
-    m_copy = new ReaderButton(QString(), plainLook(11, QFont::Medium, accent), surface);
-    ReaderButton::Look closeLook = plainLook(10, QFont::Bold, secondary);
+    m_switch = new ShapeButton(QString(), plainLook(11, QFont::Medium, secondary), surface);
+    m_copy = new ShapeButton(QString(), plainLook(11, QFont::Medium, accent), surface);
+    ShapeButton::Look closeLook = plainLook(10, QFont::Bold, secondary);
     closeLook.symbol = "xmark";
     closeLook.symbolSize = 10;
-    m_close = new ReaderButton(QString(), closeLook, surface);
+    m_close = new ShapeButton(QString(), closeLook, surface);
     m_close->setAccessibleName(L10n::shared().t(u"关闭译文面板"_s));
     header->addWidget(m_switch);
     header->addWidget(m_copy);
@@ -98,12 +98,12 @@ LatestReplyTranslationPanel::LatestReplyTranslationPanel(ReaderContext& context,
     spinner->setFixedSize(48, 6);
     m_spinner = spinner;
     progress->addWidget(spinner);
-    m_progressText = makeReaderLabel(QString(), systemFont(12.5), secondary(palette()), m_progressRow);
+    m_progressText = makePlainLabel(QString(), systemFont(12.5), secondary(palette()), m_progressRow);
     progress->addWidget(m_progressText);
     progress->addStretch(1);
     column->addWidget(m_progressRow);
 
-    m_translated = makeReaderLabel(QString(), systemFont(14), primaryColor(palette()), surface, true);
+    m_translated = makePlainLabel(QString(), systemFont(14), primaryColor(palette()), surface, true);
     m_translated->setWordWrap(true);
     column->addWidget(m_translated);
 
@@ -111,10 +111,10 @@ LatestReplyTranslationPanel::LatestReplyTranslationPanel(ReaderContext& context,
     auto* failure = new QHBoxLayout(m_failureRow);
     failure->setContentsMargins(0, 0, 0, 0);
     failure->setSpacing(8);
-    m_status = makeReaderLabel(QString(), systemFont(12), secondary(palette()), m_failureRow);
+    m_status = makePlainLabel(QString(), systemFont(12), secondary(palette()), m_failureRow);
     m_status->setWordWrap(true);
     failure->addWidget(m_status, 1);
-    m_copyReply = new ReaderButton(QString(), ReaderLooks::bordered(false, false), m_failureRow);
+    m_copyReply = new ShapeButton(QString(), ButtonLooks::bordered(false, false), m_failureRow);
     failure->addWidget(m_copyReply);
     column->addWidget(m_failureRow);
 

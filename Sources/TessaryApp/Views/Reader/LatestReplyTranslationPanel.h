@@ -10,7 +10,7 @@ class QLabel;
 
 namespace tessary {
 
-class ReaderButton;
+class ShapeButton;
 class ReaderContext;
 
 // Opens the panel and asks for a translation of the trimmed reply (nothing for a blank one); the
@@ -45,10 +45,10 @@ private:
     QLabel* m_progressText;
     QLabel* m_translated;
     QWidget* m_spinner;
-    ReaderButton* m_switch;
-    ReaderButton* m_copy;
-    ReaderButton* m_copyReply;
-    ReaderButton* m_close;
+    ShapeButton* m_switch;
+    ShapeButton* m_copy;
+    ShapeButton* m_copyReply;
+    ShapeButton* m_close;
     QWidget* m_failureRow;
     QWidget* m_progressRow;
 };

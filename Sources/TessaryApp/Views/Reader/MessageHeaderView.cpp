@@ -7,14 +7,14 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/OneLineLabel.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SmartHighlightPill.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/Reader/OneLineLabel.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 #include "Views/Reader/SenderCardPopup.h"
 
 #include <QHBoxLayout>
@@ -83,17 +83,17 @@ QHBoxLayout* line(QWidget* host, int spacing, QMargins margins = {}) {
     return layout;
 }
 
-ReaderSurface::ColorFn fixed(QColor color) {
+ShapeSurface::ColorFn fixed(QColor color) {
     return [color](const QPalette&) { return color; };
 }
 
 // The label's colour is part of the look: one button per colour.
-ReaderButton* clearButton(const QColor& color, const QString& help, QWidget* parent) {
-    ReaderButton::Look look;
+ShapeButton* clearButton(const QColor& color, const QString& help, QWidget* parent) {
+    ShapeButton::Look look;
     look.symbol = "xmark";
     look.symbolSize = 8.5;
     look.color = [color](const QPalette&) { return color; };
-    auto* button = new ReaderButton(QString(), look, parent);
+    auto* button = new ShapeButton(QString(), look, parent);
     button->setToolTip(help);
     return button;
 }
@@ -282,10 +282,10 @@ QWidget* MessageHeaderView::buildCollapsedLine(const Snapshot& s, QWidget* paren
     name(row, "collapsedLine");
     QHBoxLayout* layout = line(row, 8);
     layout->addWidget(new Dot(QColor::fromRgba(s.accountColor), row));
-    QLabel* sender = makeReaderLabel(displayName(s.from), systemFont(12.5, QFont::DemiBold), primaryColor(pal), row);
+    QLabel* sender = makePlainLabel(displayName(s.from), systemFont(12.5, QFont::DemiBold), primaryColor(pal), row);
     layout->addWidget(sender);
-    layout->addWidget(makeReaderLabel(QStringLiteral("·"), systemFont(12.5), quaternaryLabel(pal), row));
-    QLabel* subject = makeReaderLabel(QString::fromStdString(s.subject), systemFont(12.5, QFont::Medium), secondaryLabel(pal), row);
+    layout->addWidget(makePlainLabel(QStringLiteral("·"), systemFont(12.5), quaternaryLabel(pal), row));
+    QLabel* subject = makePlainLabel(QString::fromStdString(s.subject), systemFont(12.5, QFont::Medium), secondaryLabel(pal), row);
     subject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subject->setMinimumWidth(0);
     layout->addWidget(subject, 1);
@@ -294,18 +294,18 @@ QWidget* MessageHeaderView::buildCollapsedLine(const Snapshot& s, QWidget* paren
         count->setObjectName(QStringLiteral("attachmentCount"));
         QHBoxLayout* countLayout = line(count, 2);
         countLayout->addWidget(new SymbolGlyph("paperclip", 10, secondaryLabel(pal), count));
-        countLayout->addWidget(makeReaderLabel(QString::number(s.visibleAttachments), systemFont(10), secondaryLabel(pal), count));
+        countLayout->addWidget(makePlainLabel(QString::number(s.visibleAttachments), systemFont(10), secondaryLabel(pal), count));
         layout->addWidget(count);
     }
-    layout->addWidget(makeReaderLabel(MailDateFormatter::shortRelative(s.date), systemFont(11), tertiaryLabel(pal), row));
-    ReaderButton::Look look;
+    layout->addWidget(makePlainLabel(MailDateFormatter::shortRelative(s.date), systemFont(11), tertiaryLabel(pal), row));
+    ShapeButton::Look look;
     look.symbol = "chevron.down";
     look.symbolSize = 10;
     look.color = [](const QPalette& p) { return secondaryLabel(p); };
     look.fill = [](const QPalette& p) { return VelinTheme::subtleFill.resolve(p); };
     look.fixedSize = QSize(22, 22);
     look.circle = true;
-    auto* expand = new ReaderButton(QString(), look, row);
+    auto* expand = new ShapeButton(QString(), look, row);
     expand->setObjectName(QStringLiteral("expandHeader"));
     expand->setToolTip(L10n::shared().t(QStringLiteral("展开邮件头部与附件")));
     connect(expand, &QAbstractButton::clicked, this,
@@ -322,10 +322,10 @@ void MessageHeaderView::buildExpandedRows(const Snapshot& s, QVBoxLayout* rows, 
         name(row, "accountRow");
         QHBoxLayout* layout = line(row, 6);
         layout->addWidget(new Dot(QColor::fromRgba(s.accountColor), row));
-        layout->addWidget(makeReaderLabel(s.accountLabel, systemFont(11.5, QFont::DemiBold), secondaryLabel(pal), row));
+        layout->addWidget(makePlainLabel(s.accountLabel, systemFont(11.5, QFont::DemiBold), secondaryLabel(pal), row));
         const QString address = QString::fromStdString(s.account->emailAddress);
         if (s.accountLabel.compare(address, Qt::CaseInsensitive) != 0) {
-            layout->addWidget(makeReaderLabel(QStringLiteral("·"), systemFont(11.5), quaternaryLabel(pal), row));
+            layout->addWidget(makePlainLabel(QStringLiteral("·"), systemFont(11.5), quaternaryLabel(pal), row));
             OneLineLabel* accountAddress = addressLabel(
                 address,
                 systemFont(11.5, QFont::Normal,
@@ -335,13 +335,13 @@ void MessageHeaderView::buildExpandedRows(const Snapshot& s, QVBoxLayout* rows, 
             layout->addWidget(accountAddress);
         }
         layout->addStretch(1);
-        layout->addWidget(makeReaderLabel(MailDateFormatter::fullDateTime(s.date), systemFont(11.5), tertiaryLabel(pal), row));
-        ReaderButton::Look look;
+        layout->addWidget(makePlainLabel(MailDateFormatter::fullDateTime(s.date), systemFont(11.5), tertiaryLabel(pal), row));
+        ShapeButton::Look look;
         look.symbol = "chevron.up";
         look.symbolSize = 10;
         look.color = [](const QPalette& p) { return tertiaryLabel(p); };
         look.fixedSize = QSize(20, 20);
-        auto* collapse = new ReaderButton(QString(), look, row);
+        auto* collapse = new ShapeButton(QString(), look, row);
         collapse->setObjectName(QStringLiteral("collapseHeader"));
         collapse->setToolTip(L10n::shared().t(QStringLiteral("收起邮件头部，扩大正文阅读区域")));
         connect(collapse, &QAbstractButton::clicked, this,
@@ -350,7 +350,7 @@ void MessageHeaderView::buildExpandedRows(const Snapshot& s, QVBoxLayout* rows, 
         rows->addWidget(row);
     }
     // 2. Subject.
-    QLabel* subject = makeReaderLabel(QString::fromStdString(s.subject), subjectFont(s.vibe), primaryColor(pal), parent, true);
+    QLabel* subject = makePlainLabel(QString::fromStdString(s.subject), subjectFont(s.vibe), primaryColor(pal), parent, true);
     name(subject, "subject");
     subject->setWordWrap(true);
     rows->addWidget(subject);
@@ -378,12 +378,12 @@ QWidget* MessageHeaderView::buildChips(const Snapshot& s, QWidget* parent) {
     ReaderContext* context = &m_context;
     if (s.colorLabel) {
         const QColor color = swiftUIColor(*s.colorLabel);
-        auto* chip = new ReaderSurface(-1, fixed(withOpacity(color, 0.13)), {}, row);
+        auto* chip = new ShapeSurface(-1, fixed(withOpacity(color, 0.13)), {}, row);
         chip->setObjectName(QStringLiteral("labelChip"));
         QHBoxLayout* chipLayout = line(chip, 5, QMargins(9, 3, 9, 3));
         chipLayout->addWidget(new Dot(color, chip));
-        chipLayout->addWidget(makeReaderLabel(localizedName(*s.colorLabel), systemFont(11.5, QFont::DemiBold), color, chip));
-        ReaderButton* clear = clearButton(withOpacity(color, 0.7),
+        chipLayout->addWidget(makePlainLabel(localizedName(*s.colorLabel), systemFont(11.5, QFont::DemiBold), color, chip));
+        ShapeButton* clear = clearButton(withOpacity(color, 0.7),
                                           l10n.pick(QStringLiteral("清除颜色标签"), QStringLiteral("Clear Label"),
                                                     QStringLiteral("ラベルを解除")),
                                           chip);
@@ -397,16 +397,16 @@ QWidget* MessageHeaderView::buildChips(const Snapshot& s, QWidget* parent) {
     }
     if (s.snoozeUntil) {
         const QColor orange = systemOrange(s.scheme);
-        auto* chip = new ReaderSurface(-1, fixed(withOpacity(orange, 0.12)), {}, row);
+        auto* chip = new ShapeSurface(-1, fixed(withOpacity(orange, 0.12)), {}, row);
         chip->setObjectName(QStringLiteral("snoozeChip"));
         QHBoxLayout* chipLayout = line(chip, 5, QMargins(9, 3, 9, 3));
         chipLayout->addWidget(new SymbolGlyph("bell.badge.fill", 10.5, orange, chip));
-        QLabel* text = makeReaderLabel(l10n.pick(QStringLiteral("稍后提醒："), QStringLiteral("Snoozed: "), QStringLiteral("スヌーズ：")) +
+        QLabel* text = makePlainLabel(l10n.pick(QStringLiteral("稍后提醒："), QStringLiteral("Snoozed: "), QStringLiteral("スヌーズ：")) +
                                            MailDateFormatter::fullDateTime(*s.snoozeUntil),
                                        systemFont(11.5, QFont::Medium), orange, chip);
         text->setObjectName(QStringLiteral("snoozeText"));
         chipLayout->addWidget(text);
-        ReaderButton* clear = clearButton(withOpacity(orange, 0.75),
+        ShapeButton* clear = clearButton(withOpacity(orange, 0.75),
                                           l10n.pick(QStringLiteral("清除待办提醒"), QStringLiteral("Clear Reminder"),
                                                     QStringLiteral("リマインダーを解除")),
                                           chip);
@@ -425,7 +425,7 @@ QWidget* MessageHeaderView::buildChips(const Snapshot& s, QWidget* parent) {
 QWidget* MessageHeaderView::buildNoteEditor(const Snapshot& s, QWidget* parent) {
     const QColor orange = systemOrange(s.scheme);
     const L10n& l10n = L10n::shared();
-    auto* box = new ReaderSurface(9, fixed(withOpacity(orange, 0.08)), fixed(withOpacity(orange, 0.28)), parent);
+    auto* box = new ShapeSurface(9, fixed(withOpacity(orange, 0.08)), fixed(withOpacity(orange, 0.28)), parent);
     name(box, "noteEditor");
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 10, 10, 10);
@@ -433,15 +433,15 @@ QWidget* MessageHeaderView::buildNoteEditor(const Snapshot& s, QWidget* parent) 
     auto* head = new QHBoxLayout;
     head->setSpacing(4);
     head->addWidget(new SymbolGlyph("note.text", 11.5, orange, box));
-    head->addWidget(makeReaderLabel(l10n.pick(QStringLiteral("私人邮件备注（仅本地可见）"), QStringLiteral("Private Note (Local Only)"),
+    head->addWidget(makePlainLabel(l10n.pick(QStringLiteral("私人邮件备注（仅本地可见）"), QStringLiteral("Private Note (Local Only)"),
                                               QStringLiteral("プライベートメモ（ローカル専用）")),
                                     systemFont(11.5, QFont::DemiBold), orange, box));
     head->addStretch(1);
     ReaderContext* context = &m_context;
     if (s.privateNote) {
         const QColor red = s.scheme == ColorScheme::dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
-        auto* clear = new ReaderButton(l10n.t(QStringLiteral("清空")),
-                                       ReaderLooks::plainText([red](const QPalette&) { return red; }, captionFont()), box);
+        auto* clear = new ShapeButton(l10n.t(QStringLiteral("清空")),
+                                       ButtonLooks::plainText([red](const QPalette&) { return red; }, captionFont()), box);
         clear->setObjectName(QStringLiteral("noteClear"));
         connect(clear, &QAbstractButton::clicked, this, [context] {
             const ReaderAnalysis* a = context->analysis();
@@ -456,14 +456,14 @@ QWidget* MessageHeaderView::buildNoteEditor(const Snapshot& s, QWidget* parent) 
         });
         head->addWidget(clear);
     }
-    auto* cancel = new ReaderButton(l10n.t(QStringLiteral("取消")),
-                                    ReaderLooks::plainText([](const QPalette& p) { return secondaryLabel(p); }, captionFont()), box);
+    auto* cancel = new ShapeButton(l10n.t(QStringLiteral("取消")),
+                                    ButtonLooks::plainText([](const QPalette& p) { return secondaryLabel(p); }, captionFont()), box);
     cancel->setObjectName(QStringLiteral("noteCancel"));
     connect(cancel, &QAbstractButton::clicked, this,
             [context] { context->updateState([](ReaderViewState& st) { st.showingNoteEditor = false; }); });
     head->addWidget(cancel);
-    auto* save = new ReaderButton(l10n.pick(QStringLiteral("保存备注"), QStringLiteral("Save Note"), QStringLiteral("メモを保存")),
-                                  ReaderLooks::bordered(true, false), box);
+    auto* save = new ShapeButton(l10n.pick(QStringLiteral("保存备注"), QStringLiteral("Save Note"), QStringLiteral("メモを保存")),
+                                  ButtonLooks::bordered(true, false), box);
     save->setObjectName(QStringLiteral("noteSave"));
     connect(save, &QAbstractButton::clicked, this, [context] {
         const ReaderAnalysis* a = context->analysis();
@@ -497,7 +497,7 @@ QWidget* MessageHeaderView::buildNoteEditor(const Snapshot& s, QWidget* parent) 
 
 QWidget* MessageHeaderView::buildNoteCard(const Snapshot& s, QWidget* parent) {
     const QColor orange = systemOrange(s.scheme);
-    auto* card = new ReaderSurface(8, fixed(withOpacity(orange, 0.09)), fixed(withOpacity(orange, 0.25)), parent);
+    auto* card = new ShapeSurface(8, fixed(withOpacity(orange, 0.09)), fixed(withOpacity(orange, 0.25)), parent);
     name(card, "noteCard");
     auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(11, 8, 11, 8);
@@ -505,12 +505,12 @@ QWidget* MessageHeaderView::buildNoteCard(const Snapshot& s, QWidget* parent) {
     auto* glyph = new SymbolGlyph("note.text", 12, orange, card);
     layout->addWidget(glyph, 0, Qt::AlignTop);
     const QString note = QString::fromStdString(*s.privateNote);
-    QLabel* text = makeReaderLabel(note, systemFont(12.5), primaryColor(palette(), 0.9), card, true);
+    QLabel* text = makePlainLabel(note, systemFont(12.5), primaryColor(palette(), 0.9), card, true);
     text->setObjectName(QStringLiteral("noteText"));
     text->setWordWrap(true);
     layout->addWidget(text, 1, Qt::AlignTop);
-    auto* edit = new ReaderButton(L10n::shared().t(QStringLiteral("编辑")),
-                                  ReaderLooks::plainText([orange](const QPalette&) { return orange; }, captionFont()), card);
+    auto* edit = new ShapeButton(L10n::shared().t(QStringLiteral("编辑")),
+                                  ButtonLooks::plainText([orange](const QPalette&) { return orange; }, captionFont()), card);
     edit->setObjectName(QStringLiteral("noteEdit"));
     ReaderContext* context = &m_context;
     connect(edit, &QAbstractButton::clicked, this, [context, note] {
@@ -569,7 +569,7 @@ QWidget* MessageHeaderView::buildSenderRow(const Snapshot& s, QWidget* parent) {
     lines->setSpacing(2);
     auto* senderLine = new QHBoxLayout;
     senderLine->setSpacing(6);
-    QLabel* senderName = makeReaderLabel(displayName(s.from), systemFont(14, QFont::DemiBold), primaryColor(pal), row, true);
+    QLabel* senderName = makePlainLabel(displayName(s.from), systemFont(14, QFont::DemiBold), primaryColor(pal), row, true);
     senderName->setObjectName(QStringLiteral("senderName"));
     senderLine->addWidget(senderName);
     if (s.senderIsVIP)
@@ -585,15 +585,15 @@ QWidget* MessageHeaderView::buildSenderRow(const Snapshot& s, QWidget* parent) {
     auto* recipientLine = new QHBoxLayout;
     recipientLine->setSpacing(6);
     if (!s.to.empty()) {
-        QLabel* summary = makeReaderLabel(recipientSummary(s.to, s.language), systemFont(12), secondaryLabel(pal), row);
+        QLabel* summary = makePlainLabel(recipientSummary(s.to, s.language), systemFont(12), secondaryLabel(pal), row);
         summary->setObjectName(QStringLiteral("recipientSummary"));
         // One line: a long list is cut where the line ends.
         summary->setMinimumWidth(0);
         recipientLine->addWidget(summary, 0);
     }
     if (!s.cc.empty() || s.to.size() >= 2) {
-        auto* toggle = new ReaderButton(l10n.t(s.showDetails ? QStringLiteral("收起") : QStringLiteral("更多")),
-                                        ReaderLooks::plainText([](const QPalette& p) { return accentColor(p); }, captionFont()),
+        auto* toggle = new ShapeButton(l10n.t(s.showDetails ? QStringLiteral("收起") : QStringLiteral("更多")),
+                                        ButtonLooks::plainText([](const QPalette& p) { return accentColor(p); }, captionFont()),
                                         row);
         toggle->setObjectName(QStringLiteral("detailsToggle"));
         connect(toggle, &QAbstractButton::clicked, this, [this] {
@@ -610,11 +610,11 @@ QWidget* MessageHeaderView::buildSenderRow(const Snapshot& s, QWidget* parent) {
     if (s.trackers && s.trackers->blockedCount > 0) {
         const bool strip = s.stripTrackingPixels;
         const QColor color = strip ? systemGreen(s.scheme) : systemOrange(s.scheme);
-        auto* badge = new ReaderSurface(-1, fixed(withOpacity(color, 0.11)), {}, row);
+        auto* badge = new ShapeSurface(-1, fixed(withOpacity(color, 0.11)), {}, row);
         badge->setObjectName(QStringLiteral("trackerBadge"));
         QHBoxLayout* badgeLayout = line(badge, 3, QMargins(7, 3, 7, 3));
         badgeLayout->addWidget(new SymbolGlyph(strip ? "checkmark.shield.fill" : "shield.slash", 10.5, color, badge));
-        QLabel* text = makeReaderLabel(trackerBadgeText(s.trackers->blockedCount, strip, s.language),
+        QLabel* text = makePlainLabel(trackerBadgeText(s.trackers->blockedCount, strip, s.language),
                                        systemFont(10.5, QFont::Medium), color, badge);
         text->setObjectName(QStringLiteral("trackerText"));
         badgeLayout->addWidget(text);
@@ -622,7 +622,7 @@ QWidget* MessageHeaderView::buildSenderRow(const Snapshot& s, QWidget* parent) {
         badges->addWidget(badge, 0, Qt::AlignVCenter);
     }
     if (s.unsubscribe) {
-        ReaderButton::Look look;
+        ShapeButton::Look look;
         look.symbol = "envelope.badge.shield.half.filled";
         look.symbolSize = 11;
         look.font = systemFont(11, QFont::Medium);
@@ -630,7 +630,7 @@ QWidget* MessageHeaderView::buildSenderRow(const Snapshot& s, QWidget* parent) {
         look.fill = [](const QPalette& p) { return VelinTheme::subtleFill.resolve(p); };
         look.border = [](const QPalette& p) { return VelinTheme::hairline.resolve(p); };
         look.padding = QMarginsF(8, 3.5, 8, 3.5);
-        auto* button = new ReaderButton(
+        auto* button = new ShapeButton(
             L10n::pick(s.language, QStringLiteral("退订"), QStringLiteral("Unsubscribe"), QStringLiteral("配信停止")), look, row);
         button->setObjectName(QStringLiteral("unsubscribeBadge"));
         button->setToolTip(L10n::pick(s.language, QStringLiteral("检测到订阅退订入口："),
@@ -647,7 +647,7 @@ QWidget* MessageHeaderView::buildSenderRow(const Snapshot& s, QWidget* parent) {
 
 QWidget* MessageHeaderView::buildAddressDetails(const Snapshot& s, QWidget* parent) {
     const QPalette pal = palette();
-    auto* panel = new ReaderSurface(8, [](const QPalette& p) { return VelinTheme::subtleFill.resolve(p); }, {}, parent);
+    auto* panel = new ShapeSurface(8, [](const QPalette& p) { return VelinTheme::subtleFill.resolve(p); }, {}, parent);
     name(panel, "addressDetails");
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(11, 11, 11, 11);
@@ -657,11 +657,11 @@ QWidget* MessageHeaderView::buildAddressDetails(const Snapshot& s, QWidget* pare
         metaRow->setSpacing(8);
         QFont labelFont = captionFont();
         labelFont.setWeight(QFont::Medium);
-        QLabel* labelText = makeReaderLabel(label, labelFont, secondaryLabel(pal), panel);
+        QLabel* labelText = makePlainLabel(label, labelFont, secondaryLabel(pal), panel);
         labelText->setFixedWidth(44);
         labelText->setAlignment(Qt::AlignRight | Qt::AlignTop);
         metaRow->addWidget(labelText, 0, Qt::AlignTop);
-        QLabel* valueText = makeReaderLabel(value, captionFont(), primaryColor(pal), panel, true);
+        QLabel* valueText = makePlainLabel(value, captionFont(), primaryColor(pal), panel, true);
         valueText->setWordWrap(true);
         valueText->setObjectName(QStringLiteral("detailValue"));
         metaRow->addWidget(valueText, 1, Qt::AlignTop);
@@ -681,23 +681,23 @@ QWidget* MessageHeaderView::buildAddressDetails(const Snapshot& s, QWidget* pare
 QWidget* MessageHeaderView::buildReceiptBanner(const Snapshot& s, QWidget* parent) {
     const QPalette pal = palette();
     const QColor accent = accentColor(pal);
-    auto* banner = new ReaderSurface(9, fixed(withOpacity(accent, 0.08)), fixed(withOpacity(accent, 0.24)), parent);
+    auto* banner = new ShapeSurface(9, fixed(withOpacity(accent, 0.08)), fixed(withOpacity(accent, 0.24)), parent);
     name(banner, "receiptBanner");
     QHBoxLayout* layout = line(banner, 9, QMargins(12, 8, 12, 8));
     layout->addWidget(new SymbolGlyph("checkmark.message.fill", 13, accent, banner));
     const QString a = QString::fromStdString(*s.readReceiptTo);
-    QLabel* text = makeReaderLabel(L10n::pick(s.language, QStringLiteral("发件人请求「已读回执」（") + a + QStringLiteral("）"),
+    QLabel* text = makePlainLabel(L10n::pick(s.language, QStringLiteral("发件人请求「已读回执」（") + a + QStringLiteral("）"),
                                               QStringLiteral("Sender requested a Read Receipt (") + a + QStringLiteral(")"),
                                               QStringLiteral("差出人が開封確認を要求しています（") + a + QStringLiteral("）")),
                                    systemFont(12, QFont::Medium), primaryColor(pal), banner);
     text->setObjectName(QStringLiteral("receiptText"));
     layout->addWidget(text);
     layout->addStretch(1);
-    auto* ignore = new ReaderButton(L10n::shared().t(QStringLiteral("忽略")), ReaderLooks::bordered(false, false), banner);
+    auto* ignore = new ShapeButton(L10n::shared().t(QStringLiteral("忽略")), ButtonLooks::bordered(false, false), banner);
     ignore->setObjectName(QStringLiteral("receiptIgnore"));
-    auto* send = new ReaderButton(
+    auto* send = new ShapeButton(
         L10n::pick(s.language, QStringLiteral("发送已读回执"), QStringLiteral("Send Receipt"), QStringLiteral("開封確認を送信")),
-        ReaderLooks::bordered(true, false), banner);
+        ButtonLooks::bordered(true, false), banner);
     send->setObjectName(QStringLiteral("receiptSend"));
     ReaderContext* context = &m_context;
     connect(ignore, &QAbstractButton::clicked, this, [context] {

@@ -25,7 +25,7 @@ class QVBoxLayout;
 
 namespace tessary {
 
-class ReaderButton;
+class ShapeButton;
 class ReaderContext;
 class SenderCardPopup;
 

@@ -5,7 +5,7 @@
 #include "MIME/HTMLText.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
-#include "Views/Reader/ReaderHTMLScrub.h"
+#include "Views/DesignSystem/ReaderHTMLScrub.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

@@ -5,9 +5,9 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/SheetChrome.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderSheetChrome.h"
 
 #include <QEvent>
 #include <QFontMetrics>

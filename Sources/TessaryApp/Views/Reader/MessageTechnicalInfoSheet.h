@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace tessary {
 
-class ReaderButton;
+class ShapeButton;
 class ReaderContext;
 class SheetTitleBar;
 
@@ -43,7 +43,7 @@ private:
 
     ReaderContext& m_context;
     SheetTitleBar* m_bar;
-    ReaderButton* m_close;
+    ShapeButton* m_close;
     QWidget* m_rowsHost;
     QVBoxLayout* m_rowsLayout;
     std::vector<TechnicalInfoRow> m_rows;

@@ -6,9 +6,9 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/SheetChrome.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderSheetChrome.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -126,9 +126,9 @@ void RawMIMECardSheet::build() {
     column->setSpacing(0);
 
     m_bar = new SheetTitleBar("chevron.left.forwardslash.chevron.right", 14, QFont::DemiBold, QMargins(18, 12, 18, 12), 10, this);
-    m_copy = new ReaderButton(QString(), ReaderLooks::bordered(false, true), m_bar);
+    m_copy = new ShapeButton(QString(), ButtonLooks::bordered(false, true), m_bar);
     m_copy->setObjectName(QStringLiteral("rawSourceCopy"));
-    m_export = new ReaderButton(QString(), ReaderLooks::bordered(false, true), m_bar);
+    m_export = new ShapeButton(QString(), ButtonLooks::bordered(false, true), m_bar);
     m_export->setObjectName(QStringLiteral("rawSourceExport"));
     m_close = makeSheetCloseButton(this, m_bar);
     m_bar->buttons()->addWidget(m_copy);

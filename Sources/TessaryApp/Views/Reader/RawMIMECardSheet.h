@@ -21,7 +21,7 @@ class QPlainTextEdit;
 namespace tessary {
 
 class MailViewModel;
-class ReaderButton;
+class ShapeButton;
 class ReaderContext;
 class SheetTitleBar;
 
@@ -70,9 +70,9 @@ private:
     std::function<void()> m_onCopy;
     std::function<void()> m_onExport;
     SheetTitleBar* m_bar = nullptr;
-    ReaderButton* m_copy = nullptr;
-    ReaderButton* m_export = nullptr;
-    ReaderButton* m_close = nullptr;
+    ShapeButton* m_copy = nullptr;
+    ShapeButton* m_export = nullptr;
+    ShapeButton* m_close = nullptr;
     QPlainTextEdit* m_text = nullptr;
     int m_generation = 0;      // raised for every message shown
     int m_shownGeneration = -1; // the generation whose text is in the view

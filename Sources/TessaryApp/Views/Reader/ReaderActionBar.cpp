@@ -6,11 +6,11 @@
 #include "Views/DesignSystem/AnimatedStarButton.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/ReaderActionPill.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderBarTexts.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 #include "Views/Reader/ReaderMoreMenu.h"
 
 #include <QGraphicsOpacityEffect>
@@ -138,13 +138,13 @@ void ReaderActionBar::rebuild() {
         closeWindow();
     });
 
-    ReaderButton::Look moreLook;
+    ShapeButton::Look moreLook;
     moreLook.symbol = "ellipsis.circle";
     moreLook.symbolSize = kMoreSymbolSize;
     moreLook.font = systemFont(kMoreSymbolSize, QFont::Medium);
     moreLook.color = [](const QPalette& pal) { return secondaryLabel(pal); };
     moreLook.fixedSize = QSize(int(kIconButtonSize), int(kIconButtonSize));
-    auto* more = new ReaderButton(QString(), moreLook, this);
+    auto* more = new ShapeButton(QString(), moreLook, this);
     more->setObjectName(u"ellipsis.circle"_s);
     more->setToolTip(T::moreMenuHelp());
     more->setAccessibleName(T::moreMenuHelp());

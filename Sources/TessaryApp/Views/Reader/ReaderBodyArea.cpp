@@ -6,9 +6,9 @@
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/MailWebView.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QHBoxLayout>
 #include <QChildEvent>
@@ -121,7 +121,7 @@ ReaderBodyArea::ReaderBodyArea(ReaderContext& context, QWidget* parent)
     auto* quoteLayout = new QVBoxLayout(m_quoteBlock);
     quoteLayout->setContentsMargins(0, 0, 0, 0);
     quoteLayout->setSpacing(kQuoteSpacing);
-    m_expander = new ReaderButton(QString(), {}, m_quoteBlock);
+    m_expander = new ShapeButton(QString(), {}, m_quoteBlock);
     quoteLayout->addWidget(m_expander, 0, Qt::AlignLeft);
     m_quoteBody = new QuoteBody(m_quoteBlock);
     auto* quoteBodyLayout = new QVBoxLayout(m_quoteBody);
@@ -284,7 +284,7 @@ void ReaderBodyArea::refreshPlainText() {
         return;
     const QString quoted = QString::fromStdString(*split.quotedHistory);
     const bool collapsed = state.collapseQuotedHistory;
-    ReaderButton::Look look;
+    ShapeButton::Look look;
     look.symbol = collapsed ? "ellipsis" : "chevron.up";
     look.symbolSize = 10;
     look.font = systemFont(11.5, QFont::Medium);

@@ -11,7 +11,7 @@ class QStackedLayout;
 namespace tessary {
 
 class MailWebView;
-class ReaderButton;
+class ShapeButton;
 class ReaderContext;
 struct ReaderAnalysis;
 
@@ -33,7 +33,7 @@ public:
     MailWebView* webView() const { return m_webView; }
     QLabel* plainTextLabel() const { return m_plainText; }
     QLabel* quotedHistoryLabel() const { return m_quotedText; }
-    ReaderButton* quoteExpander() const { return m_expander; }
+    ShapeButton* quoteExpander() const { return m_expander; }
     QLabel* loadingLabel() const { return m_loadingText; }
     // The expander's line count: the parts of the quoted history split at every line feed.
     static int quotedLineCount(const QString& quotedHistory);
@@ -60,7 +60,7 @@ private:
     QScrollArea* m_scroll;
     QLabel* m_plainText;
     QWidget* m_quoteBlock;
-    ReaderButton* m_expander;
+    ShapeButton* m_expander;
     QWidget* m_quoteBody;
     QLabel* m_quotedText;
     bool m_coveredByOverlay = false;

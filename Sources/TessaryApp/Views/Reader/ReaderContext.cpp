@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
-#include <QTimer>
 
 namespace tessary {
 
@@ -31,7 +30,8 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneR
     connect(&viewModel.accountsArea(), &AccountsArea::changed, this, schedule);
     connect(&viewModel.lock(), &LockArea::changed, this, schedule);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, schedule);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, schedule);
+    for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::readingChanged})
+        connect(&viewModel.preferences(), signal, this, schedule);
     connect(&viewModel.navigation(), &Navigation::changed, this, schedule);
     connect(&viewModel.reader(), &ReaderArea::changed, this, schedule);
     connect(&viewModel, &MailViewModel::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
@@ -128,18 +128,10 @@ void ReaderContext::onFindCommand() {
     requestFindFieldFocus();
 }
 
-void ReaderContext::scheduleRefresh() {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshPending)
-            refreshNow();
-    });
-}
+void ReaderContext::scheduleRefresh() { m_refresh.request(); }
 
 void ReaderContext::refreshNow() {
-    m_refreshPending = false;
+    m_refresh.markDone();
     const MailViewModel& vm = m_viewModel;
     const std::optional<MailMessage>& shown =
         m_standalone.message ? m_standalone.message : vm.reader().selectedMessageDetail();

@@ -7,6 +7,7 @@
 #include "Models/MailMessage.h"
 #include "Platform/Uuid.h"
 #include "ViewModels/ViewModelEnumerations.h"
+#include "Views/DesignSystem/DeferredRefresh.h"
 #include "Views/Reader/ReaderAnalysis.h"
 #include "Views/Reader/ReaderViewState.h"
 
@@ -107,7 +108,7 @@ private:
     ReaderContentAnalysis m_analysingPlaceholder; // the attachments and the body's opening meanwhile
     std::optional<ReaderAnalysis> m_analysis;
     std::optional<std::string> m_lastShownId;
-    bool m_refreshPending = false;
+    DeferredRefresh m_refresh{this, [this] { refreshNow(); }};
     bool m_focusFindAfterRefresh = false;
     MailWebView* m_webView = nullptr; // owned by the body area, which lives as long as the reader
 };

@@ -1,11 +1,11 @@
 #include "Views/Reader/ReaderFindBar.h"
 
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderBarTexts.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,9 +50,9 @@ ReaderFindBar::ReaderFindBar(ReaderContext& context, QWidget* parent) : QWidget(
     row->addWidget(m_field, 1);
 
     auto stepButton = [this](const char* symbol, const QString& help) {
-        ReaderButton::Look look = ReaderLooks::bordered(false, false, symbol);
+        ShapeButton::Look look = ButtonLooks::bordered(false, false, symbol);
         look.symbolSize = kStepSymbolSize;
-        auto* button = new ReaderButton(QString(), look, this);
+        auto* button = new ShapeButton(QString(), look, this);
         button->setToolTip(help);
         button->setAccessibleName(help);
         return button;
@@ -62,12 +62,12 @@ ReaderFindBar::ReaderFindBar(ReaderContext& context, QWidget* parent) : QWidget(
     row->addWidget(m_previous);
     row->addWidget(m_next);
 
-    ReaderButton::Look closeLook;
+    ShapeButton::Look closeLook;
     closeLook.symbol = "xmark";
     closeLook.symbolSize = kStepSymbolSize;
     closeLook.font = systemFont(kStepSymbolSize, QFont::Bold);
     closeLook.color = [](const QPalette& pal) { return secondaryLabel(pal); };
-    m_close = new ReaderButton(QString(), closeLook, this);
+    m_close = new ShapeButton(QString(), closeLook, this);
     row->addWidget(m_close);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -10,6 +10,8 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ActionText.h"
+#include "Views/DesignSystem/FontScaleStep.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
 #include "Views/DesignSystem/SnoozePreset.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -17,7 +19,6 @@
 #include "Views/Reader/MessagePrinter.h"
 #include "Views/Reader/ReaderBarTexts.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderFileOperations.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,8 +33,6 @@ namespace {
 using namespace Qt::StringLiterals;
 namespace T = ReaderBarTexts;
 
-constexpr double kMinimumFontScale = 0.85;
-constexpr double kMaximumFontScale = 1.35;
 constexpr double kFontScaleStep = 0.1;
 
 const char* folderSymbol(FolderRole role) {
@@ -107,7 +106,7 @@ private:
              });
         MailViewModel* viewModel = &m_viewModel;
         const MailMessage message = m_message;
-        item(T::viewInBrowser(), "safari", [viewModel, message] { ReaderFiles::openHTMLInDefaultBrowser(*viewModel, message); });
+        item(T::viewInBrowser(), "safari", [viewModel, message] { MessageFiles::openHTMLInDefaultBrowser(*viewModel, message); });
     }
 
     void addLabelMenu() {
@@ -222,15 +221,6 @@ private:
 };
 
 } // namespace
-
-double steppedFontScale(double current, double step) {
-    // Tenths of the candidate, cut toward where the step came from; the tolerance absorbs the
-    // binary noise of sums such as 1.0 + 0.1.
-    constexpr double kTolerance = 1e-6;
-    const double tenths = (current + step) * 10;
-    const double snapped = step >= 0 ? std::floor(tenths + kTolerance) : std::ceil(tenths - kTolerance);
-    return std::clamp(snapped / 10, kMinimumFontScale, kMaximumFontScale);
-}
 
 std::vector<MailFolder> moveTargets(const MailViewModel& viewModel, const MailMessage& message) {
     std::vector<MailFolder> targets;

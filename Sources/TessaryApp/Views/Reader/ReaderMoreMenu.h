@@ -21,11 +21,6 @@ namespace ReaderMoreMenu {
 // Fills `menu` (emptied first) for the context's shown message; nothing without one.
 void populate(QMenu& menu, ReaderContext& context);
 
-// One step (±0.1) of the text size from `current`: to the next tenth in the step's direction, so
-// that 1.0 stays reachable from the ends (1.35 down gives 1.3, 0.85 up gives 0.9), then kept within
-// 0.85 … 1.35. The reader's menu and the theme gallery's stepper both move by it.
-double steppedFontScale(double current, double step);
-
 // The folders a message can be moved to: its account's folders other than its own, in order.
 std::vector<MailFolder> moveTargets(const MailViewModel& viewModel, const MailMessage& message);
 

@@ -5,6 +5,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/EmptyReaderPane.h"
@@ -14,7 +15,6 @@
 #include "Views/Reader/MessageTechnicalInfoSheet.h"
 #include "Views/Reader/RawMIMECardSheet.h"
 #include "Views/Reader/ReaderBodyArea.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -38,8 +38,8 @@ QWidget* divider(QWidget* parent) {
 }
 
 // A slot's frame: its padding and its background colour.
-QWidget* framed(QWidget* content, QMargins padding, ReaderSurface::ColorFn fill, QWidget* parent) {
-    auto* frame = new ReaderSurface(0, std::move(fill), {}, parent);
+QWidget* framed(QWidget* content, QMargins padding, ShapeSurface::ColorFn fill, QWidget* parent) {
+    auto* frame = new ShapeSurface(0, std::move(fill), {}, parent);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(padding);
     content->setParent(frame);

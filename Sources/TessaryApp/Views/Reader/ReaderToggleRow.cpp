@@ -2,11 +2,11 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/LatestReplyTranslationPanel.h"
 #include "Views/Reader/ReaderBarTexts.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QHBoxLayout>
 
@@ -22,8 +22,8 @@ constexpr int kSpacing = 8;
 
 using ColorFn = std::function<QColor(const QPalette&)>;
 
-ReaderButton::Look pillLook(const char* symbol, ColorFn color, ColorFn fill) {
-    ReaderButton::Look look;
+ShapeButton::Look pillLook(const char* symbol, ColorFn color, ColorFn fill) {
+    ShapeButton::Look look;
     look.symbol = symbol;
     look.symbolSize = 10;
     look.font = systemFont(11, QFont::Medium);
@@ -46,9 +46,9 @@ ReaderToggleRow::ReaderToggleRow(ReaderContext& context, QWidget* parent) : QWid
     row->setSpacing(kSpacing);
     const auto resting = pillLook("translate", [](const QPalette& pal) { return secondaryLabel(pal); },
                                   [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); });
-    m_collapse = new ReaderButton(QString(), resting, content);
-    m_translate = new ReaderButton(QString(), resting, content);
-    m_thread = new ReaderButton(QString(), resting, content);
+    m_collapse = new ShapeButton(QString(), resting, content);
+    m_translate = new ShapeButton(QString(), resting, content);
+    m_thread = new ShapeButton(QString(), resting, content);
     row->addWidget(m_collapse);
     row->addWidget(m_translate);
     row->addStretch(1);

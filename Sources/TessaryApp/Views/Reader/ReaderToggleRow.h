@@ -9,7 +9,7 @@ class QAbstractButton;
 
 namespace tessary {
 
-class ReaderButton;
+class ShapeButton;
 class ReaderContext;
 
 class ReaderToggleRow : public QWidget {
@@ -29,9 +29,9 @@ private:
     void refresh();
 
     ReaderContext& m_context;
-    ReaderButton* m_collapse;
-    ReaderButton* m_translate;
-    ReaderButton* m_thread;
+    ShapeButton* m_collapse;
+    ShapeButton* m_translate;
+    ShapeButton* m_thread;
 };
 
 } // namespace tessary

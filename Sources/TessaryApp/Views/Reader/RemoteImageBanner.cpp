@@ -2,12 +2,12 @@
 
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderBarStyle.h"
 #include "Views/Reader/ReaderBarTexts.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,10 +32,10 @@ RemoteImageBanner::RemoteImageBanner(ReaderContext& context, QWidget* parent) : 
     m_icon = new QLabel(this);
     m_icon->setFixedSize(kIconSide, kIconSide);
     row->addWidget(m_icon);
-    m_text = makeReaderLabel(QString(), captionFont(), secondaryLabel(palette()), this);
+    m_text = makePlainLabel(QString(), captionFont(), secondaryLabel(palette()), this);
     m_text->setWordWrap(true);
     row->addWidget(m_text, 1);
-    m_load = new ReaderButton(QString(), ReaderLooks::bordered(false, false), this);
+    m_load = new ShapeButton(QString(), ButtonLooks::bordered(false, false), this);
     row->addWidget(m_load);
     connect(m_load, &QAbstractButton::clicked, this,
             [this] { m_context.updateState([](ReaderViewState& s) { s.perMessageAllowRemoteImages = true; }); });

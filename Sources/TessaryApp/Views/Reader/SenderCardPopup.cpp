@@ -6,9 +6,9 @@
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderContext.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -107,15 +107,15 @@ void SenderCardPopup::refresh() {
     names->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(5);
-    nameRow->addWidget(makeReaderLabel(displayName(message.from), systemFont(14, QFont::Bold), primaryColor(pal), m_content));
+    nameRow->addWidget(makePlainLabel(displayName(message.from), systemFont(14, QFont::Bold), primaryColor(pal), m_content));
     if (isVIP)
         nameRow->addWidget(makeVIPBadge(m_content));
     nameRow->addStretch(1);
     names->addLayout(nameRow);
-    names->addWidget(makeReaderLabel(address, systemFont(11.5, QFont::Normal, FontDesign::monospaced),
+    names->addWidget(makePlainLabel(address, systemFont(11.5, QFont::Normal, FontDesign::monospaced),
                                      secondaryLabel(pal), m_content, true));
     if (const auto count = m_context.state().senderHistoryCount) {
-        QLabel* countLabel = makeReaderLabel(L10n::shared().t(QStringLiteral("本地共 %1 封往来邮件"), *count),
+        QLabel* countLabel = makePlainLabel(L10n::shared().t(QStringLiteral("本地共 %1 封往来邮件"), *count),
                                              systemFont(11), tertiaryLabel(pal), m_content);
         countLabel->setObjectName(QStringLiteral("senderCount"));
         names->addWidget(countLabel);
@@ -130,32 +130,32 @@ void SenderCardPopup::refresh() {
     column->addWidget(divider);
 
     const auto makeButton = [&](const char* objectName, const char* key, std::string symbol, bool prominent) {
-        ReaderButton::Look look = ReaderLooks::bordered(prominent, true, std::move(symbol));
-        auto* button = new ReaderButton(l10n.t(QString::fromUtf8(key)), look, m_content);
+        ShapeButton::Look look = ButtonLooks::bordered(prominent, true, std::move(symbol));
+        auto* button = new ShapeButton(l10n.t(QString::fromUtf8(key)), look, m_content);
         button->setObjectName(QLatin1String(objectName));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return button;
     };
     auto* actions = new QVBoxLayout;
     actions->setSpacing(kActionSpacing);
-    ReaderButton* viewAll = makeButton("viewAll", "查看与 TA 的全部往来邮件", "line.3.horizontal.decrease.circle", false);
+    ShapeButton* viewAll = makeButton("viewAll", "查看与 TA 的全部往来邮件", "line.3.horizontal.decrease.circle", false);
     actions->addWidget(viewAll);
     auto* pair = new QHBoxLayout;
     pair->setSpacing(kActionSpacing);
-    ReaderButton* compose = makeButton("compose", "写信", "square.and.pencil", true);
-    ReaderButton* copy = makeButton("copyAddress", "复制", "doc.on.doc", false);
+    ShapeButton* compose = makeButton("compose", "写信", "square.and.pencil", true);
+    ShapeButton* copy = makeButton("copyAddress", "复制", "doc.on.doc", false);
     pair->addWidget(compose, 1);
     pair->addWidget(copy, 1);
     actions->addLayout(pair);
     auto* last = new QHBoxLayout;
     last->setSpacing(kActionSpacing);
-    ReaderButton* vip = isVIP ? makeButton("vip", "取消 VIP", "star.slash", false)
+    ShapeButton* vip = isVIP ? makeButton("vip", "取消 VIP", "star.slash", false)
                               : makeButton("vip", "设为 VIP 联系人", "star.fill", false);
-    ReaderButton::Look blockLook = ReaderLooks::bordered(false, true, "hand.raised");
+    ShapeButton::Look blockLook = ButtonLooks::bordered(false, true, "hand.raised");
     blockLook.color = [](const QPalette& p) {
         return colorScheme(p) == ColorScheme::dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
     };
-    auto* block = new ReaderButton(l10n.t(QStringLiteral("拒收")), blockLook, m_content);
+    auto* block = new ShapeButton(l10n.t(QStringLiteral("拒收")), blockLook, m_content);
     block->setObjectName(QStringLiteral("block"));
     last->addWidget(vip, 1);
     last->addWidget(block, 0);

@@ -5,14 +5,14 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
-#include "Views/Compose/AccountSignaturePopoverButton.h"
+#include "Views/DesignSystem/AccountSignaturePopoverButton.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/ElidedLabel.h"
 #include "Views/DesignSystem/ProviderMonogram.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SurfaceCardModifier.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/Reader/ReaderControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,14 +107,14 @@ AccountSettingsRow::AccountSettingsRow(MailAccount account, MailViewModel& viewM
 
     row->addWidget(new AccountSignaturePopoverButton(m_account, viewModel, {}, content), 0, Qt::AlignVCenter);
 
-    m_edit = new ReaderButton(L10n::shared().t(QStringLiteral("编辑")), ReaderLooks::bordered(false, true), content);
+    m_edit = new ShapeButton(L10n::shared().t(QStringLiteral("编辑")), ButtonLooks::bordered(false, true), content);
     connect(m_edit, &QAbstractButton::clicked, this,
             [this] { m_viewModel.presentation().editAccount(m_account); });
     row->addWidget(m_edit, 0, Qt::AlignVCenter);
 
-    ReaderButton::Look destructive = ReaderLooks::bordered(false, true);
+    ShapeButton::Look destructive = ButtonLooks::bordered(false, true);
     destructive.color = [](const QPalette&) { return QColor(0xFF, 0x3B, 0x30); };
-    m_remove = new ReaderButton(L10n::shared().t(QStringLiteral("移除")), destructive, content);
+    m_remove = new ShapeButton(L10n::shared().t(QStringLiteral("移除")), destructive, content);
     // No question first: the view model reports a failure itself and the row goes with the account.
     connect(m_remove, &QAbstractButton::clicked, this, [this] { m_viewModel.deleteAccount(m_account); });
     row->addWidget(m_remove, 0, Qt::AlignVCenter);

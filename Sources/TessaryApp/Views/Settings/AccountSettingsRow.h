@@ -11,7 +11,7 @@ class QLabel;
 namespace tessary {
 
 class MailViewModel;
-class ReaderButton;
+class ShapeButton;
 
 class AccountSettingsRow : public QWidget {
     Q_OBJECT
@@ -23,8 +23,8 @@ public:
     // "OAuth 2.0", "IMAP ID" and the demo badge, those that apply, in that order.
     QStringList badgeTexts() const;
     QLabel* addressLine() const { return m_address; }
-    ReaderButton* editButton() const { return m_edit; }
-    ReaderButton* removeButton() const { return m_remove; }
+    ShapeButton* editButton() const { return m_edit; }
+    ShapeButton* removeButton() const { return m_remove; }
 
     // "address · IMAP host:port · SMTP host:port".
     static QString addressLineText(const MailAccount& account);
@@ -34,8 +34,8 @@ private:
     MailViewModel& m_viewModel;
     QList<QLabel*> m_badges;
     QLabel* m_address = nullptr;
-    ReaderButton* m_edit = nullptr;
-    ReaderButton* m_remove = nullptr;
+    ShapeButton* m_edit = nullptr;
+    ShapeButton* m_remove = nullptr;
 };
 
 } // namespace tessary

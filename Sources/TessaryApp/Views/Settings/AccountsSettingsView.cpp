@@ -10,10 +10,10 @@
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SurfaceCardModifier.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/Reader/ReaderControls.h"
 #include "Views/Settings/AccountSettingsRow.h"
 #include "Views/Workspace/MCPSetupView.h"
 #include "Views/Workspace/StorageAndICloudView.h"
@@ -153,7 +153,7 @@ AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLogin
     titles->addWidget(m_subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    m_add = new ReaderButton(QString(), ReaderLooks::bordered(true, true, "plus"), this);
+    m_add = new ShapeButton(QString(), ButtonLooks::bordered(true, true, "plus"), this);
     connect(m_add, &QAbstractButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
     header->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addLayout(header);
@@ -233,7 +233,9 @@ AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLogin
     layout->addWidget(m_listOrEmpty, 1);
 
     connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &AccountsSettingsTab::refreshAccounts);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &AccountsSettingsTab::refreshPreferences);
+    for (auto signal : {&PreferencesArea::syncChanged, &PreferencesArea::composeChanged,
+                        &PreferencesArea::notificationsChanged})
+        connect(&viewModel.preferences(), signal, this, &AccountsSettingsTab::refreshPreferences);
     connect(&launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &AccountsSettingsTab::refreshPreferences);
     connect(&launchAtLogin, &LaunchAtLoginService::launchMinimizedChanged, this,
             &AccountsSettingsTab::refreshPreferences);

@@ -21,7 +21,7 @@ namespace tessary {
 class AccountSettingsRow;
 class LaunchAtLoginService;
 class MailViewModel;
-class ReaderButton;
+class ShapeButton;
 
 class AccountsSettingsTab : public QWidget {
     Q_OBJECT
@@ -29,7 +29,7 @@ class AccountsSettingsTab : public QWidget {
 public:
     AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent = nullptr);
 
-    ReaderButton* addButton() const { return m_add; }
+    ShapeButton* addButton() const { return m_add; }
     QComboBox* syncIntervalPicker() const { return m_syncPicker; }
     QComboBox* undoSendPicker() const { return m_undoPicker; }
     QCheckBox* notificationToggle() const { return m_notify; }
@@ -54,7 +54,7 @@ private:
     LaunchAtLoginService& m_launchAtLogin;
     QLabel* m_title;
     QLabel* m_subtitle;
-    ReaderButton* m_add;
+    ShapeButton* m_add;
     QLabel* m_syncLabel;
     QComboBox* m_syncPicker;
     QLabel* m_undoLabel;

@@ -164,7 +164,8 @@ SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
          {&AccountsArea::changed, &AccountsArea::countsChanged, &AccountsArea::syncStateChanged})
         connect(&viewModel.accountsArea(), signal, this, &SidebarView::scheduleRefresh);
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &SidebarView::scheduleRefresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &SidebarView::scheduleRefresh);
+    for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::syncChanged})
+        connect(&viewModel.preferences(), signal, this, &SidebarView::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &SidebarView::scheduleRefresh);
     // The sync time ages while nothing else changes.
     auto* clock = new QTimer(this);
@@ -189,23 +190,12 @@ std::optional<Date> SidebarView::latestSyncDate() const {
     return latestSyncDate(m_viewModel.accountsArea().accounts());
 }
 
-void SidebarView::scheduleRefresh() {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshQueued)
-            refresh();
-    });
-}
+void SidebarView::scheduleRefresh() { m_refresh.request(); }
 
-void SidebarView::refreshNow() {
-    if (m_refreshQueued)
-        refresh();
-}
+void SidebarView::refreshNow() { m_refresh.flush(); }
 
 void SidebarView::refresh() {
-    m_refreshQueued = false;
+    m_refresh.markDone();
     refreshMailboxes();
     refreshSavedSearches();
     refreshAccounts();

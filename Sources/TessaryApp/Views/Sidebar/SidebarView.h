@@ -9,6 +9,7 @@
 #include "Platform/Date.h"
 #include "ViewModels/ViewModelEnumerations.h"
 #include "ViewModels/ViewModelRecords.h"
+#include "Views/DesignSystem/DeferredRefresh.h"
 #include "Views/Sidebar/SidebarDialogs.h"
 
 #include <QAbstractButton>
@@ -144,7 +145,7 @@ private:
     void finishRenameDialog(bool confirmed);
 
     MailViewModel& m_viewModel;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
     // The look the view's own fill was last asked to paint with.
     std::optional<VisualVibe> m_filledVibe;
 

@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,7 +58,8 @@ StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, M
 
     connect(&viewModel.list(), &MessageListArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
     connect(&viewModel.lock(), &LockArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &StandaloneMessageWindowView::scheduleRefresh);
     connect(&viewModel.reader(), &ReaderArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
 
     m_hooks.onUpdateCurrentMessageId(m_currentMessage.id);
@@ -187,14 +187,7 @@ QCoro::Task<> StandaloneMessageWindowView::loadCurrentMessage() {
     scheduleRefresh();
 }
 
-void StandaloneMessageWindowView::scheduleRefresh() {
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+void StandaloneMessageWindowView::scheduleRefresh() { m_refresh.request(); }
 
 void StandaloneMessageWindowView::refresh() {
     if (Presentation shown = presentation(); shown != m_shown) {

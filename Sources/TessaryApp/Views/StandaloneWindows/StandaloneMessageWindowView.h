@@ -6,6 +6,7 @@
 #include "Models/MailMessage.h"
 #include "Platform/Uuid.h"
 #include "ViewModels/PresentationArea.h"
+#include "Views/DesignSystem/DeferredRefresh.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -88,7 +89,7 @@ private:
     std::vector<MailMessage> m_threadMessages;
     std::vector<MailMessage> m_correspondenceMessages;
     std::uint64_t m_loadGeneration = 0;
-    bool m_refreshQueued = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
     Presentation m_shown; // what the reader was last given
     ReaderPaneView* m_reader;
     QWidget* m_lockCover;

@@ -14,12 +14,12 @@
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
-#include "Views/Reader/ReaderControls.h"
-#include "Views/Reader/ReaderFileOperations.h"
 #include "Views/Workspace/AttachmentCatalogRow.h"
 #include "Views/Workspace/AttachmentCenterCatalogue.h"
 #include "Views/Workspace/WorkspaceEmptyCard.h"
@@ -72,8 +72,8 @@ QString searchMailText() {
 }
 
 // The centre's wording of the reader's file banners, chosen when the banner is shown.
-ReaderFiles::AttachmentBanners centreBanners() {
-    return ReaderFiles::AttachmentBanners{
+MessageFiles::AttachmentBanners centreBanners() {
+    return MessageFiles::AttachmentBanners{
         .saved =
             [](const QString& filename) {
                 return L10n::shared().t(QStringLiteral("已保存附件「%1」"), filename);
@@ -92,8 +92,8 @@ ReaderFiles::AttachmentBanners centreBanners() {
             }};
 }
 
-ReaderButton::Look chipLook(AttachmentCategory category, bool selected, const QColor& accent) {
-    ReaderButton::Look look;
+ShapeButton::Look chipLook(AttachmentCategory category, bool selected, const QColor& accent) {
+    ShapeButton::Look look;
     look.symbol = std::string(systemImage(category));
     look.symbolSize = 12;
     look.font = systemFont(12, selected ? QFont::DemiBold : QFont::Medium);
@@ -110,8 +110,8 @@ ReaderButton::Look chipLook(AttachmentCategory category, bool selected, const QC
     return look;
 }
 
-ReaderButton::Look symbolOnlyLook(const char* symbol, qreal size) {
-    ReaderButton::Look look;
+ShapeButton::Look symbolOnlyLook(const char* symbol, qreal size) {
+    ShapeButton::Look look;
     look.symbol = symbol;
     look.symbolSize = size;
     look.font = systemFont(size);
@@ -138,11 +138,11 @@ QCoro::Task<> runOpenOrSave(QPointer<MailViewModel> model, AttachmentCatalogItem
     }
     // Named, not built inside the co_await expressions (see onWorker).
     const MailAttachment attachment = std::move(*blob);
-    const ReaderFiles::AttachmentBanners banners = centreBanners();
+    const MessageFiles::AttachmentBanners banners = centreBanners();
     if (save) {
-        co_await ReaderFiles::saveAttachment(*model, attachment, banners);
+        co_await MessageFiles::saveAttachment(*model, attachment, banners);
     } else {
-        co_await ReaderFiles::openAttachmentInDefaultApp(*model, attachment, banners);
+        co_await MessageFiles::openAttachmentInDefaultApp(*model, attachment, banners);
     }
 }
 
@@ -230,7 +230,8 @@ AttachmentCenterView::AttachmentCenterView(MailViewModel& viewModel, std::functi
         rebuildAccountPicker();
         applyEntries();
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, &AttachmentCenterView::applyTheme);
+    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &AttachmentCenterView::applyTheme);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &AttachmentCenterView::applyTexts);
     applyTexts();
 }
@@ -354,16 +355,16 @@ QWidget* AttachmentCenterView::makeTrailing() {
     });
     row->addWidget(m_accountPicker);
 
-    auto* search = new ReaderButton(searchMailText(), ReaderLooks::bordered(false, true, "magnifyingglass"), trailing);
+    auto* search = new ShapeButton(searchMailText(), ButtonLooks::bordered(false, true, "magnifyingglass"), trailing);
     search->setObjectName(QStringLiteral("searchMailWithAttachmentsButton"));
     connect(search, &QAbstractButton::clicked, this, &AttachmentCenterView::searchMailWithAttachments);
     row->addWidget(search);
-    auto* refresh = new ReaderButton(t("刷新"), ReaderLooks::bordered(false, true, "arrow.clockwise"), trailing);
+    auto* refresh = new ShapeButton(t("刷新"), ButtonLooks::bordered(false, true, "arrow.clockwise"), trailing);
     refresh->setObjectName(QStringLiteral("refreshAttachmentsButton"));
     connect(refresh, &QAbstractButton::clicked, this, &AttachmentCenterView::reload);
     row->addWidget(refresh);
     if (m_dismissAction) {
-        auto* close = new ReaderButton(t("关闭"), ReaderLooks::bordered(false, true), trailing);
+        auto* close = new ShapeButton(t("关闭"), ButtonLooks::bordered(false, true), trailing);
         close->setObjectName(QStringLiteral("closePageButton"));
         close->setShortcut(QKeySequence(Qt::Key_Escape));
         connect(close, &QAbstractButton::clicked, this, [this] {
@@ -391,7 +392,7 @@ void AttachmentCenterView::rebuildAccountPicker() {
 }
 
 QWidget* AttachmentCenterView::makeFilterPanel() {
-    auto* panel = new ReaderSurface(
+    auto* panel = new ShapeSurface(
         kPanelRadius, [](const QPalette& colors) { return materialFill(Material::regular, colors); },
         [](const QPalette& colors) { return VelinTheme::hairline.resolve(colors); });
     panel->setObjectName(QStringLiteral("attachmentFilterPanel"));
@@ -399,13 +400,13 @@ QWidget* AttachmentCenterView::makeFilterPanel() {
     layout->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
     layout->setSpacing(kPanelSpacing);
 
-    auto* searchRow = new ReaderSurface(
+    auto* searchRow = new ShapeSurface(
         kSearchRadius, [](const QPalette& colors) { return withOpacity(VelinTheme::paperSurface.resolve(colors), 0.8); },
         [](const QPalette& colors) { return VelinTheme::hairline.resolve(colors); }, panel);
     auto* searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(kSearchPadX, kSearchPadY, kSearchPadX, kSearchPadY);
     searchLayout->setSpacing(kSearchSpacing);
-    auto* icon = new ReaderButton(QString(), symbolOnlyLook("magnifyingglass", 13), searchRow);
+    auto* icon = new ShapeButton(QString(), symbolOnlyLook("magnifyingglass", 13), searchRow);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->setFocusPolicy(Qt::NoFocus);
     searchLayout->addWidget(icon);
@@ -417,7 +418,7 @@ QWidget* AttachmentCenterView::makeFilterPanel() {
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     connect(m_search, &QLineEdit::textChanged, this, &AttachmentCenterView::scheduleSearchReload);
     searchLayout->addWidget(m_search, 1);
-    m_clearSearch = new ReaderButton(QString(), symbolOnlyLook("xmark.circle.fill", 12), searchRow);
+    m_clearSearch = new ShapeButton(QString(), symbolOnlyLook("xmark.circle.fill", 12), searchRow);
     m_clearSearch->setObjectName(QStringLiteral("clearAttachmentSearchButton"));
     m_clearSearch->setVisible(false);
     connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { m_search->setText(QString()); });
@@ -427,7 +428,7 @@ QWidget* AttachmentCenterView::makeFilterPanel() {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(kChipSpacing);
     for (AttachmentCategory category : allCases<AttachmentCategory>()) {
-        auto* chip = new ReaderButton(QString(), chipLook(category, false, QColor()), panel);
+        auto* chip = new ShapeButton(QString(), chipLook(category, false, QColor()), panel);
         chip->setObjectName(QStringLiteral("attachmentCategoryChip-") + QString::fromUtf8(rawValue(category)));
         chip->setProperty("category", static_cast<int>(category));
         connect(chip, &QAbstractButton::clicked, this, [this, category] { selectCategory(category); });
@@ -456,14 +457,14 @@ QWidget* AttachmentCenterView::makeEmptyState() {
     layout->setSpacing(kEmptySpacing);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(kEmptyButtonSpacing);
-    ReaderButton::Look viewAllLook = ReaderLooks::bordered(true, true, "arrow.counterclockwise");
+    ShapeButton::Look viewAllLook = ButtonLooks::bordered(true, true, "arrow.counterclockwise");
     viewAllLook.font = systemFont(12.5, QFont::DemiBold);
-    m_viewAll = new ReaderButton(QString(), viewAllLook, empty);
+    m_viewAll = new ShapeButton(QString(), viewAllLook, empty);
     m_viewAll->setObjectName(QStringLiteral("viewAllCachedAttachmentsButton"));
     connect(m_viewAll, &QAbstractButton::clicked, this, &AttachmentCenterView::viewAll);
-    ReaderButton::Look searchLook = ReaderLooks::bordered(false, true, "magnifyingglass");
+    ShapeButton::Look searchLook = ButtonLooks::bordered(false, true, "magnifyingglass");
     searchLook.font = systemFont(12.5, QFont::Medium);
-    m_emptySearch = new ReaderButton(searchMailText(), searchLook, empty);
+    m_emptySearch = new ShapeButton(searchMailText(), searchLook, empty);
     m_emptySearch->setObjectName(QStringLiteral("emptyStateSearchMailButton"));
     connect(m_emptySearch, &QAbstractButton::clicked, this, &AttachmentCenterView::searchMailWithAttachments);
     buttons->addStretch(1);
@@ -507,7 +508,7 @@ void AttachmentCenterView::applyTexts() {
 
 void AttachmentCenterView::applyChips() {
     const QColor accent = accentTint(m_viewModel.preferences().visualVibe(), colorScheme(palette()));
-    for (ReaderButton* chip : m_chips) {
+    for (ShapeButton* chip : m_chips) {
         const auto category = static_cast<AttachmentCategory>(chip->property("category").toInt());
         chip->setText(localizedName(category));
         chip->setLook(chipLook(category, category == m_selectedCategory, accent));

@@ -28,7 +28,7 @@ class AmbientAuraBackdrop;
 class AttachmentCatalogModel;
 class AttachmentCatalogRow;
 class MailViewModel;
-class ReaderButton;
+class ShapeButton;
 class WorkspaceEmptyCard;
 class WorkspacePageHeader;
 
@@ -107,8 +107,8 @@ private:
     WorkspacePageHeader* m_header;
     QComboBox* m_accountPicker = nullptr;
     QLineEdit* m_search = nullptr;
-    ReaderButton* m_clearSearch = nullptr;
-    std::vector<ReaderButton*> m_chips;
+    ShapeButton* m_clearSearch = nullptr;
+    std::vector<ShapeButton*> m_chips;
     QCheckBox* m_grouping = nullptr;
     QStackedWidget* m_content = nullptr;
     QWidget* m_loading = nullptr;
@@ -117,8 +117,8 @@ private:
     AttachmentCatalogRow* m_rows = nullptr;
     QWidget* m_empty = nullptr;
     WorkspaceEmptyCard* m_emptyCard = nullptr;
-    ReaderButton* m_viewAll = nullptr;
-    ReaderButton* m_emptySearch = nullptr;
+    ShapeButton* m_viewAll = nullptr;
+    ShapeButton* m_emptySearch = nullptr;
     QTimer* m_searchTask;
 };
 

@@ -3,21 +3,21 @@
 #include "Localization/L10n.h"
 #include "Platform/Files.h"
 #include "Platform/Format.h"
-#include "ViewModels/ViewModelTasks.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/ViewModelTasks.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/DesignSystem/SlimScrollBar.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
-#include "Views/MessageList/ListHeaderControls.h"
 #include "Views/Workspace/ContactsExchange.h"
 #include "Views/Workspace/ContactsList.h"
 #include "Views/Workspace/WorkspaceEmptyCard.h"
@@ -154,7 +154,8 @@ ContactsManagerView::ContactsManagerView(MailViewModel& viewModel, std::function
       m_selectedGroup(QStringLiteral("全部")) {
     build();
     connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &ContactsManagerView::refreshContacts);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &ContactsManagerView::applyColors);
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &ContactsManagerView::applyColors);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ContactsManagerView::retranslate);
     retranslate();
     applyColors();

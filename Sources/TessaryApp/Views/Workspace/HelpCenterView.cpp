@@ -204,7 +204,7 @@ HelpCenterView::HelpCenterView(MailViewModel& viewModel, QWidget* parent) : QWid
         rebuildLists();
     });
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &HelpCenterView::retranslate);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &HelpCenterView::applyColors);
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, &HelpCenterView::applyColors);
     retranslate();
     applyColors();
 }

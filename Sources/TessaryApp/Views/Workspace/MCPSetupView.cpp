@@ -139,7 +139,7 @@ MCPSetupView::MCPSetupView(MailViewModel& viewModel, std::function<void()> dismi
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MCPSetupView::retranslate);
     // A moved data folder changes the snippet's environment.
     connect(&m_viewModel.storage(), &StorageArea::changed, this, [this] { m_snippet->setText(mcpConfigSnippet(serverLaunch())); });
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &MCPSetupView::applyColors);
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, &MCPSetupView::applyColors);
     retranslate();
     applyColors();
 }

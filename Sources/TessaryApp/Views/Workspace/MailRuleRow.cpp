@@ -5,10 +5,10 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/OneLineLabel.h"
+#include "Views/DesignSystem/SheetChrome.h"
+#include "Views/DesignSystem/ToggleSwitch.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
-#include "Views/Reader/OneLineLabel.h"
-#include "Views/Reader/ReaderSheetChrome.h"
 #include "Views/Workspace/RulesTexts.h"
 
 #include <QEvent>
@@ -41,7 +41,7 @@ int symbolSide(qreal size) { return int(std::lround(size * 1.25)); }
 } // namespace
 
 MailRuleRow::MailRuleRow(const MailViewModel& model, MailRule rule, QString actionDescription, QWidget* parent)
-    : ReaderSurface(kCornerRadius, [](const QPalette& pal) { return materialFill(Material::regular, pal); },
+    : ShapeSurface(kCornerRadius, [](const QPalette& pal) { return materialFill(Material::regular, pal); },
                     [](const QPalette& pal) { return VelinTheme::hairline.resolve(pal); }, parent),
       m_rule(std::move(rule)) {
     setObjectName(QStringLiteral("mailRuleRow"));
@@ -72,7 +72,7 @@ MailRuleRow::MailRuleRow(const MailViewModel& model, MailRule rule, QString acti
     if (m_rule.accountId) {
         if (const std::optional<MailAccount> account = model.accountsArea().account(*m_rule.accountId)) {
             const QColor color = swiftUIColor(account->color);
-            auto* chip = new ReaderSurface(-1, [color](const QPalette&) { return withOpacity(color, kChipOpacity); }, {}, this);
+            auto* chip = new ShapeSurface(-1, [color](const QPalette&) { return withOpacity(color, kChipOpacity); }, {}, this);
             auto* chipLayout = new QHBoxLayout(chip);
             chipLayout->setContentsMargins(kChipInsets);
             m_chip = new PaletteLabel(
@@ -105,14 +105,14 @@ MailRuleRow::MailRuleRow(const MailViewModel& model, MailRule rule, QString acti
     text->addLayout(sentence);
     row->addLayout(text, 1);
 
-    ReaderButton::Look look;
+    ShapeButton::Look look;
     look.symbol = "trash";
     look.symbolSize = kDeleteSymbol;
     look.color = [](const QPalette& pal) { return secondaryLabel(pal); };
     look.fill = [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); };
     look.fixedSize = QSize(kDeleteSide, kDeleteSide);
     look.circle = true;
-    m_delete = new ReaderButton({}, look, this);
+    m_delete = new ShapeButton({}, look, this);
     m_delete->setToolTip(L10n::shared().t(QStringLiteral("删除规则")));
     m_delete->setAccessibleName(m_delete->toolTip());
     connect(m_delete, &QAbstractButton::clicked, this, [this] { emit deleteRequested(m_rule); });
@@ -120,7 +120,7 @@ MailRuleRow::MailRuleRow(const MailViewModel& model, MailRule rule, QString acti
 }
 
 void MailRuleRow::changeEvent(QEvent* event) {
-    ReaderSurface::changeEvent(event);
+    ShapeSurface::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) tintCondition();
 }
 

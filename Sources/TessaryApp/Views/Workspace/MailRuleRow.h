@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Models/MailRule.h"
-#include "Views/Reader/ReaderControls.h"
+#include "Views/DesignSystem/ShapeControls.h"
 
 class QLabel;
 
@@ -13,7 +13,7 @@ class MailViewModel;
 class OneLineLabel;
 class ToggleSwitch;
 
-class MailRuleRow : public ReaderSurface {
+class MailRuleRow : public ShapeSurface {
     Q_OBJECT
 
 public:
@@ -26,7 +26,7 @@ public:
     QLabel* accountChip() const { return m_chip; }
     OneLineLabel* conditionLabel() const { return m_condition; }
     QLabel* actionLabel() const { return m_action; }
-    ReaderButton* deleteButton() const { return m_delete; }
+    ShapeButton* deleteButton() const { return m_delete; }
 
 signals:
     void toggleRequested(const tessary::MailRule& rule);
@@ -44,7 +44,7 @@ private:
     QLabel* m_chip = nullptr;
     OneLineLabel* m_condition;
     QLabel* m_action;
-    ReaderButton* m_delete;
+    ShapeButton* m_delete;
 };
 
 } // namespace tessary

@@ -10,11 +10,11 @@
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
+#include "Views/DesignSystem/SheetChrome.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
-#include "Views/Reader/ReaderSheetChrome.h"
 #include "Views/Workspace/MailRuleRow.h"
 #include "Views/Workspace/RulesDryRun.h"
 #include "Views/Workspace/RulesTexts.h"
@@ -97,7 +97,7 @@ QWidget* labelled(const QString& caption, QWidget* control, QWidget* parent) {
 
 // A text field in a rounded border that follows the scheme.
 QWidget* rounded(QLineEdit* field, QWidget* parent) {
-    auto* border = new ReaderSurface(kFieldRadius, [](const QPalette& pal) { return VelinTheme::paperSurface.resolve(pal); },
+    auto* border = new ShapeSurface(kFieldRadius, [](const QPalette& pal) { return VelinTheme::paperSurface.resolve(pal); },
                                      [](const QPalette& pal) { return VelinTheme::strongHairline.resolve(pal); }, parent);
     auto* layout = new QHBoxLayout(border);
     layout->setContentsMargins(kFieldInsets);
@@ -143,7 +143,7 @@ MailRulesManagerView::MailRulesManagerView(MailViewModel& viewModel, std::functi
         rebuildRules();
         refreshDryRunPanel();
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, [this] { refreshLook(); });
+    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this, [this] { refreshLook(); });
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { build(); });
 }
 
@@ -169,15 +169,15 @@ void MailRulesManagerView::build() {
     auto* trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(kHeaderTrailingSpacing);
-    ReaderButton::Look runLook = ReaderLooks::bordered(true, true, "play.fill");
+    ShapeButton::Look runLook = ButtonLooks::bordered(true, true, "play.fill");
     runLook.font = systemFont(kRunButtonSize, QFont::Medium);
-    m_runButton = new ReaderButton({}, runLook, trailing);
+    m_runButton = new ShapeButton({}, runLook, trailing);
     m_runButton->setObjectName(QStringLiteral("rulesRunButton"));
     connect(m_runButton, &QAbstractButton::clicked, this, [this] { runRulesNow(QPointer<MailRulesManagerView>(this)); });
     trailingRow->addWidget(m_runButton);
     m_closeButton = nullptr;
     if (m_dismissAction) {
-        m_closeButton = new ReaderButton(t("关闭"), ReaderLooks::bordered(false, true), trailing);
+        m_closeButton = new ShapeButton(t("关闭"), ButtonLooks::bordered(false, true), trailing);
         connect(m_closeButton, &QAbstractButton::clicked, this, [this] { m_dismissAction(); });
         trailingRow->addWidget(m_closeButton);
     }
@@ -215,7 +215,7 @@ void MailRulesManagerView::build() {
 }
 
 QWidget* MailRulesManagerView::buildForm(QWidget* parent) {
-    auto* card = new ReaderSurface(kCardRadius, [](const QPalette& pal) { return materialFill(Material::regular, pal); },
+    auto* card = new ShapeSurface(kCardRadius, [](const QPalette& pal) { return materialFill(Material::regular, pal); },
                                    [](const QPalette& pal) { return VelinTheme::hairline.resolve(pal); }, parent);
     card->setObjectName(QStringLiteral("rulesFormCard"));
     auto* rows = new QVBoxLayout(card);
@@ -298,11 +298,11 @@ QWidget* MailRulesManagerView::buildForm(QWidget* parent) {
     m_folderControl = labelled(t("目标文件夹"), m_folderPicker, card);
     action->addWidget(m_folderControl, 0, Qt::AlignBottom);
     action->addStretch(1);
-    ReaderButton::Look addLook = ReaderLooks::bordered(true, true, "plus.circle.fill");
+    ShapeButton::Look addLook = ButtonLooks::bordered(true, true, "plus.circle.fill");
     addLook.font = systemFont(kAddButtonSize, QFont::DemiBold);
     addLook.symbolSize = kAddButtonSize;
     addLook.padding = kAddButtonPadding;
-    m_addButton = new ReaderButton(t("添加规则"), addLook, card);
+    m_addButton = new ShapeButton(t("添加规则"), addLook, card);
     m_addButton->setObjectName(QStringLiteral("ruleAddButton"));
     connect(m_addButton, &QAbstractButton::clicked, this, [this] { addRule(); });
     action->addWidget(m_addButton, 0, Qt::AlignBottom);
@@ -320,7 +320,7 @@ QWidget* MailRulesManagerView::buildList(QWidget* parent) {
     auto* heading = new QHBoxLayout;
     heading->addWidget(new PaletteLabel(t("已配置的规则"), systemFont(kListTitleSize, QFont::Bold),
                                         [](const QPalette& pal) { return primaryColor(pal); }, section));
-    auto* capsule = new ReaderSurface(-1, [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); }, {}, section);
+    auto* capsule = new ShapeSurface(-1, [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); }, {}, section);
     auto* capsuleLayout = new QHBoxLayout(capsule);
     capsuleLayout->setContentsMargins(kCountInsets);
     m_countLabel = new PaletteLabel({}, systemFont(kCountSize, QFont::DemiBold), secondary(), capsule);

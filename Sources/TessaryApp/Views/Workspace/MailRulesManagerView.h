@@ -24,7 +24,7 @@ namespace tessary {
 class AmbientAuraBackdrop;
 class MailRuleRow;
 class MailViewModel;
-class ReaderButton;
+class ShapeButton;
 class RulesDryRunPanel;
 class WorkspaceEmptyCard;
 class WorkspacePageHeader;
@@ -50,8 +50,8 @@ public:
     bool isRunningNow() const { return m_isRunningNow; }
 
     WorkspacePageHeader* header() const { return m_header; }
-    ReaderButton* runButton() const { return m_runButton; }
-    ReaderButton* closeButton() const { return m_closeButton; }
+    ShapeButton* runButton() const { return m_runButton; }
+    ShapeButton* closeButton() const { return m_closeButton; }
     QLineEdit* nameField() const { return m_nameField; }
     QComboBox* accountPicker() const { return m_accountPicker; }
     QComboBox* fieldPicker() const { return m_fieldPicker; }
@@ -60,7 +60,7 @@ public:
     QComboBox* actionPicker() const { return m_actionPicker; }
     // Shown only while the action is a move.
     QComboBox* folderPicker() const { return m_folderPicker; }
-    ReaderButton* addButton() const { return m_addButton; }
+    ShapeButton* addButton() const { return m_addButton; }
     RulesDryRunPanel* dryRunPanel() const { return m_dryRunPanel; }
     QLabel* ruleCountLabel() const { return m_countLabel; }
     WorkspaceEmptyCard* emptyCard() const { return m_emptyCard; }
@@ -124,8 +124,8 @@ private:
     AmbientAuraBackdrop* m_backdrop = nullptr;
     QWidget* m_content = nullptr;
     WorkspacePageHeader* m_header = nullptr;
-    ReaderButton* m_runButton = nullptr;
-    ReaderButton* m_closeButton = nullptr;
+    ShapeButton* m_runButton = nullptr;
+    ShapeButton* m_closeButton = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLineEdit* m_nameField = nullptr;
     QComboBox* m_accountPicker = nullptr;
@@ -136,7 +136,7 @@ private:
     QComboBox* m_actionPicker = nullptr;
     QWidget* m_folderControl = nullptr;
     QComboBox* m_folderPicker = nullptr;
-    ReaderButton* m_addButton = nullptr;
+    ShapeButton* m_addButton = nullptr;
     QLabel* m_countLabel = nullptr;
     QVBoxLayout* m_rulesColumn = nullptr;
     WorkspaceEmptyCard* m_emptyCard = nullptr;

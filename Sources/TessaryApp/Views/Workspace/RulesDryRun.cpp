@@ -3,9 +3,9 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
+#include "Views/DesignSystem/OneLineLabel.h"
+#include "Views/DesignSystem/SheetChrome.h"
 #include "Views/DesignSystem/VelinTheme.h"
-#include "Views/Reader/OneLineLabel.h"
-#include "Views/Reader/ReaderSheetChrome.h"
 #include "Views/Workspace/RulesTexts.h"
 
 #include <QEvent>
@@ -37,13 +37,13 @@ constexpr qreal kSenderSize = 11;
 
 QColor indigo() { return swiftUIColor(AccountColor::indigo); }
 
-ReaderSurface::ColorFn subtleFill() {
+ShapeSurface::ColorFn subtleFill() {
     return [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); };
 }
 
 // A capsule of the subtle fill around one label.
 QWidget* capsule(QLabel* label, QMargins insets, QWidget* parent) {
-    auto* shape = new ReaderSurface(-1, subtleFill(), {}, parent);
+    auto* shape = new ShapeSurface(-1, subtleFill(), {}, parent);
     auto* layout = new QHBoxLayout(shape);
     layout->setContentsMargins(insets);
     layout->addWidget(label);
@@ -54,7 +54,7 @@ QWidget* capsule(QLabel* label, QMargins insets, QWidget* parent) {
 } // namespace
 
 RulesDryRunPanel::RulesDryRunPanel(const MailViewModel& model, QWidget* parent)
-    : ReaderSurface(kCornerRadius, [](const QPalette&) { return withOpacity(indigo(), kFillOpacity); },
+    : ShapeSurface(kCornerRadius, [](const QPalette&) { return withOpacity(indigo(), kFillOpacity); },
                     [](const QPalette&) { return withOpacity(indigo(), kBorderOpacity); }, parent),
       m_model(model) {
     setObjectName(QStringLiteral("rulesDryRunPanel"));
@@ -129,7 +129,7 @@ void RulesDryRunPanel::show(const MailRulePreviewResult& result, const std::opti
 }
 
 void RulesDryRunPanel::changeEvent(QEvent* event) {
-    ReaderSurface::changeEvent(event);
+    ShapeSurface::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) tintSenders();
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Models/MailRule.h"
-#include "Views/Reader/ReaderControls.h"
+#include "Views/DesignSystem/ShapeControls.h"
 
 #include <optional>
 
@@ -18,7 +18,7 @@ class OneLineLabel;
 class PaletteLabel;
 class SymbolLabel;
 
-class RulesDryRunPanel : public ReaderSurface {
+class RulesDryRunPanel : public ShapeSurface {
     Q_OBJECT
 
 public:

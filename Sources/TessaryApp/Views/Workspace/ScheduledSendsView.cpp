@@ -13,11 +13,11 @@
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/ElidedLabel.h"
 #include "Views/DesignSystem/HairlineDivider.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
-#include "Views/Reader/ReaderControls.h"
 #include "Views/Workspace/WorkspaceEmptyCard.h"
 #include "Views/Workspace/WorkspacePageParts.h"
 
@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -96,7 +95,8 @@ ScheduledSendsView::ScheduledSendsView(MailViewModel& viewModel, std::function<v
     page->addWidget(scroll, 1);
 
     connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, &ScheduledSendsView::scheduleRebuild);
-    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, &ScheduledSendsView::scheduleRebuild);
+    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &ScheduledSendsView::scheduleRebuild);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ScheduledSendsView::scheduleRebuild);
     rebuild();
 }
@@ -113,14 +113,7 @@ void ScheduledSendsView::changeEvent(QEvent* event) {
 
 // Several changes in one turn of the event loop (a reload replacing the queue and the theme) are
 // one rebuild.
-void ScheduledSendsView::scheduleRebuild() {
-    if (m_rebuildPending) return;
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildPending = false;
-        rebuild();
-    });
-}
+void ScheduledSendsView::scheduleRebuild() { m_rebuild.request(); }
 
 void ScheduledSendsView::rebuild() {
     const VisualVibe vibe = m_viewModel.preferences().visualVibe();
@@ -160,12 +153,12 @@ QWidget* ScheduledSendsView::makeTrailing() {
     auto* row = new QHBoxLayout(trailing);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kTrailingSpacing);
-    auto* compose = new ReaderButton(t("新建定时邮件"), ReaderLooks::bordered(true, true, "square.and.pencil"), trailing);
+    auto* compose = new ShapeButton(t("新建定时邮件"), ButtonLooks::bordered(true, true, "square.and.pencil"), trailing);
     compose->setObjectName(QStringLiteral("newScheduledMessageButton"));
     connect(compose, &QAbstractButton::clicked, this, [this] { m_viewModel.openCompose(); });
     row->addWidget(compose);
     if (m_dismissAction) {
-        auto* close = new ReaderButton(t("关闭"), ReaderLooks::bordered(false, true), trailing);
+        auto* close = new ShapeButton(t("关闭"), ButtonLooks::bordered(false, true), trailing);
         close->setObjectName(QStringLiteral("closePageButton"));
         close->setShortcut(QKeySequence(Qt::Key_Escape));
         connect(close, &QAbstractButton::clicked, this, [this] { m_dismissAction(); });
@@ -175,7 +168,7 @@ QWidget* ScheduledSendsView::makeTrailing() {
 }
 
 QWidget* ScheduledSendsView::makeRow(const ScheduledSendJob& job) {
-    auto* row = new ReaderSurface(
+    auto* row = new ShapeSurface(
         kRowRadius, [](const QPalette& colors) { return materialFill(Material::regular, colors); },
         [](const QPalette& colors) { return VelinTheme::hairline.resolve(colors); });
     row->setObjectName(QStringLiteral("scheduledSendRow"));
@@ -191,18 +184,18 @@ QWidget* ScheduledSendsView::makeRow(const ScheduledSendJob& job) {
     text->setSpacing(kTextSpacing);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(kTitleLineSpacing);
-    QLabel* subject = makeReaderLabel(QString::fromStdString(job.subject), systemFont(14, QFont::DemiBold),
+    QLabel* subject = makePlainLabel(QString::fromStdString(job.subject), systemFont(14, QFont::DemiBold),
                                       primaryColor(colors), row);
     subject->setObjectName(QStringLiteral("scheduledSubject"));
     subject->setWordWrap(true);
     titleLine->addWidget(subject, 1);
     if (job.draft.sendIndividually && job.draft.to.size() >= 2) {
-        auto* badge = new ReaderSurface(
+        auto* badge = new ShapeSurface(
             -1, [](const QPalette& p) { return withOpacity(accentColor(p), 0.12); }, {}, row);
         badge->setObjectName(QStringLiteral("individualSendBadge"));
         auto* badgeLayout = new QHBoxLayout(badge);
         badgeLayout->setContentsMargins(7, 2, 7, 2);
-        badgeLayout->addWidget(makeReaderLabel(t("群发单显"), systemFont(10, QFont::DemiBold), accentColor(colors), badge));
+        badgeLayout->addWidget(makePlainLabel(t("群发单显"), systemFont(10, QFont::DemiBold), accentColor(colors), badge));
         titleLine->addWidget(badge, 0, Qt::AlignVCenter);
     }
     text->addLayout(titleLine);
@@ -220,7 +213,7 @@ QWidget* ScheduledSendsView::makeRow(const ScheduledSendJob& job) {
     auto* calendar = new QLabel(row);
     calendar->setPixmap(SystemSymbol::icon("calendar.badge.clock", orange, 13).pixmap(13, 13));
     scheduleLine->addWidget(calendar);
-    QLabel* when = makeReaderLabel(tr3("计划发送：", "Scheduled: ", "送信予定：") +
+    QLabel* when = makePlainLabel(tr3("计划发送：", "Scheduled: ", "送信予定：") +
                                        MailDateFormatter::fullDateTime(job.scheduledAt),
                                    scheduleFont, orange, row);
     when->setObjectName(QStringLiteral("scheduledAt"));
@@ -229,9 +222,9 @@ QWidget* ScheduledSendsView::makeRow(const ScheduledSendJob& job) {
     text->addLayout(scheduleLine);
     layout->addLayout(text, 1);
 
-    auto* sendNow = new ReaderButton(t("立即发送"), ReaderLooks::bordered(true, true), row);
+    auto* sendNow = new ShapeButton(t("立即发送"), ButtonLooks::bordered(true, true), row);
     sendNow->setObjectName(QStringLiteral("sendNowButton"));
-    auto* cancel = new ReaderButton(t("取消并编辑"), ReaderLooks::bordered(false, true), row);
+    auto* cancel = new ShapeButton(t("取消并编辑"), ButtonLooks::bordered(false, true), row);
     cancel->setObjectName(QStringLiteral("cancelAndEditButton"));
     layout->addWidget(sendNow, 0, Qt::AlignVCenter);
     layout->addWidget(cancel, 0, Qt::AlignVCenter);

@@ -3,6 +3,8 @@
 // model's queue whenever it, the theme or the language changes.
 #pragma once
 
+#include "Views/DesignSystem/DeferredRefresh.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -42,7 +44,7 @@ private:
     WorkspacePageHeader* m_header;
     QWidget* m_column;
     QVBoxLayout* m_columnLayout;
-    bool m_rebuildPending = false;
+    DeferredRefresh m_rebuild{this, [this] { rebuild(); }};
 };
 
 } // namespace tessary

@@ -17,13 +17,13 @@
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/SettingsGroupContainer.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/ToggleSwitch.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
-#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
-#include "Views/Reader/ReaderControls.h"
 #include "Views/Workspace/PageTexts.h"
 #include "Views/Workspace/PageToneLabel.h"
 
@@ -182,14 +182,14 @@ QWidget* sectionHeading(QLabel*& title, QWidget* trailing, QWidget* parent) {
     return row;
 }
 
-ReaderButton* borderedButton(bool prominent, bool regular, std::string symbol, QWidget* parent) {
-    ReaderButton::Look look = ReaderLooks::bordered(prominent, true, std::move(symbol));
+ShapeButton* borderedButton(bool prominent, bool regular, std::string symbol, QWidget* parent) {
+    ShapeButton::Look look = ButtonLooks::bordered(prominent, true, std::move(symbol));
     if (regular) {
         look.font = systemFont(13, prominent ? QFont::DemiBold : QFont::Normal);
         look.symbolSize = 13;
         look.padding = QMarginsF(12, 5, 12, 5);
     }
-    auto* button = new ReaderButton(QString(), look, parent);
+    auto* button = new ShapeButton(QString(), look, parent);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -235,7 +235,8 @@ StorageAndICloudView::StorageAndICloudView(MailViewModel& viewModel, std::functi
     m_backdrop->lower();
 
     connect(&viewModel.storage(), &StorageArea::changed, this, &StorageAndICloudView::refresh);
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &StorageAndICloudView::refresh);
+    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+            &StorageAndICloudView::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &StorageAndICloudView::refresh);
     refresh();
 }
@@ -481,7 +482,7 @@ void StorageAndICloudView::refresh() {
         m_backupButton->setText(busy ? t("正在处理…") : t("立即备份"));
     }
     const bool canBackUp = available && !busy;
-    ReaderButton::Look backupLook = m_backupButton->look();
+    ShapeButton::Look backupLook = m_backupButton->look();
     backupLook.symbol = busy ? "arrow.triangle.2.circlepath" : "icloud.and.arrow.up.fill";
     // The accent fill fades with the button, as the text does.
     backupLook.fill = [canBackUp](const QPalette& pal) { return withOpacity(accentColor(pal), canBackUp ? 1.0 : 0.4); };

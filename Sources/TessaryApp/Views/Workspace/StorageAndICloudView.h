@@ -21,7 +21,7 @@ namespace tessary {
 
 class AmbientAuraBackdrop;
 class MailViewModel;
-class ReaderButton;
+class ShapeButton;
 class SubtleIconButton;
 class ToggleSwitch;
 class WorkspacePageHeader;
@@ -79,9 +79,9 @@ private:
     QScrollArea* m_scroll = nullptr;
 
     // Header (or bottom bar) operations.
-    ReaderButton* m_restoreButton = nullptr;
-    ReaderButton* m_backupButton = nullptr;
-    ReaderButton* m_closeButton = nullptr;
+    ShapeButton* m_restoreButton = nullptr;
+    ShapeButton* m_backupButton = nullptr;
+    ShapeButton* m_closeButton = nullptr;
     QWidget* m_bottomBar = nullptr;
 
     // Local folder.
@@ -94,17 +94,17 @@ private:
     SubtleIconButton* m_revealButton = nullptr;
     QLabel* m_changeTitle = nullptr;
     QLabel* m_changeDetail = nullptr;
-    ReaderButton* m_resetDefaultsButton = nullptr;
-    ReaderButton* m_chooseFolderButton = nullptr;
+    ShapeButton* m_resetDefaultsButton = nullptr;
+    ShapeButton* m_chooseFolderButton = nullptr;
     QLabel* m_compactTitle = nullptr;
     QLabel* m_compactDetail = nullptr;
-    ReaderButton* m_compactButton = nullptr;
+    ShapeButton* m_compactButton = nullptr;
 
     // Backup folder.
     QLabel* m_iCloudHeading = nullptr;
     QLabel* m_backupFolderTitle = nullptr;
     QLabel* m_backupFolderPath = nullptr;
-    ReaderButton* m_chooseBackupFolderButton = nullptr;
+    ShapeButton* m_chooseBackupFolderButton = nullptr;
     QWidget* m_statusDot = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_backupTitle = nullptr;
@@ -117,7 +117,7 @@ private:
     QLabel* m_liveTitle = nullptr;
     QLabel* m_liveDetail = nullptr;
     QLabel* m_liveActive = nullptr;
-    ReaderButton* m_liveFolderButton = nullptr;
+    ShapeButton* m_liveFolderButton = nullptr;
 };
 
 } // namespace tessary

@@ -22,7 +22,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,7 +72,10 @@ TemplateManagerView::TemplateManagerView(MailViewModel& viewModel, std::function
                                          bool showPageHeader, QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel), m_dismissAction(std::move(dismissAction)),
       m_showPageHeader(showPageHeader), m_sampleRecipient(defaultSampleRecipient()),
-      m_sampleProject(defaultSampleProject()) {
+      m_sampleProject(defaultSampleProject()), m_rebuild(this, [this] {
+          m_backdrop->setAuraColor(accent());
+          build();
+      }) {
     m_fields.category = QStringLiteral("自定义");
     m_backdrop = new AmbientAuraBackdrop(m_viewModel.preferences().visualVibe(), accent(), this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -87,7 +89,7 @@ TemplateManagerView::TemplateManagerView(MailViewModel& viewModel, std::function
         if (m_preview) m_preview->refresh();
         if (m_editor) refreshDetail(true);
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::changed, this, [this] {
+    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this, [this] {
         m_backdrop->setVibe(m_viewModel.preferences().visualVibe());
         m_backdrop->setAuraColor(accent());
         if (m_header) m_header->setVibe(m_viewModel.preferences().visualVibe());
@@ -126,7 +128,7 @@ QList<TemplateListRow*> TemplateManagerView::rows() const {
 }
 
 void TemplateManagerView::build() {
-    m_rebuildPending = false;
+    m_rebuild.markDone();
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -298,14 +300,8 @@ void TemplateManagerView::resizeEvent(QResizeEvent* event) {
 
 void TemplateManagerView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange || m_rebuildPending) return;
     // Once per turn of the event loop, however many palette changes arrive in it.
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (!m_rebuildPending) return;
-        m_backdrop->setAuraColor(accent());
-        build();
-    });
+    if (event->type() == QEvent::PaletteChange) m_rebuild.request();
 }
 
 void TemplateManagerView::appear() { showFirstTemplate(); }

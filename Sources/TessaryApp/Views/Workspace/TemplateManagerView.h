@@ -5,6 +5,7 @@
 
 #include "Models/MailTemplate.h"
 #include "Platform/Uuid.h"
+#include "Views/DesignSystem/DeferredRefresh.h"
 #include "Views/Workspace/TemplateManagerPanels.h"
 
 #include <QCoro/QCoroTask>
@@ -109,7 +110,8 @@ private:
         bool operator==(const DetailKey&) const = default;
     };
     std::optional<DetailKey> m_detailKey;
-    bool m_rebuildPending = false;
+    // Made again after palette changes, once per turn.
+    DeferredRefresh m_rebuild;
 };
 
 } // namespace tessary

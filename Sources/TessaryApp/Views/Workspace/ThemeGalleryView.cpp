@@ -14,14 +14,15 @@
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "Views/DesignSystem/FontScaleStep.h"
 #include "Views/DesignSystem/HairlineDivider.h"
+#include "Views/DesignSystem/SegmentedPicker.h"
+#include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
+#include "Views/DesignSystem/ToggleSwitch.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
-#include "Views/MessageList/MessageListDisplayOptionsPopover.h"
-#include "Views/Reader/ReaderControls.h"
-#include "Views/Reader/ReaderMoreMenu.h"
 #include "Views/Workspace/PageTexts.h"
 #include "Views/Workspace/PageToneLabel.h"
 #include "Views/Workspace/ThemePreviewCard.h"
@@ -84,11 +85,11 @@ private:
     std::string m_symbol;
 };
 
-ReaderButton* stepButton(const char* symbol, QWidget* parent) {
-    ReaderButton::Look look = ReaderLooks::bordered(false, true, symbol);
+ShapeButton* stepButton(const char* symbol, QWidget* parent) {
+    ShapeButton::Look look = ButtonLooks::bordered(false, true, symbol);
     look.fixedSize = QSize(22 + 8, 20);
     look.padding = {};
-    auto* button = new ReaderButton(QString(), look, parent);
+    auto* button = new ShapeButton(QString(), look, parent);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -176,7 +177,9 @@ ThemeGalleryView::ThemeGalleryView(MailViewModel& viewModel, LaunchAtLoginServic
     page->addWidget(scroll, 1);
     m_backdrop->lower();
 
-    connect(&viewModel.preferences(), &PreferencesArea::changed, this, &ThemeGalleryView::refresh);
+    for (auto signal :
+         {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged, &PreferencesArea::readingChanged})
+        connect(&viewModel.preferences(), signal, this, &ThemeGalleryView::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ThemeGalleryView::refresh);
     connect(&m_launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &ThemeGalleryView::refresh);
     connect(&m_launchAtLogin, &LaunchAtLoginService::launchMinimizedChanged, this, &ThemeGalleryView::refresh);
@@ -383,7 +386,7 @@ void ThemeGalleryView::selectTheme(VisualVibe vibe) {
 
 void ThemeGalleryView::stepFontScale(double step) {
     m_viewModel.preferences().setReaderFontScale(
-        ReaderMoreMenu::steppedFontScale(m_viewModel.preferences().readerFontScale(), step));
+        steppedFontScale(m_viewModel.preferences().readerFontScale(), step));
 }
 
 void ThemeGalleryView::setPreviewOverride(std::optional<bool> value) {

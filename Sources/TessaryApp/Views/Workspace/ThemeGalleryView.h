@@ -22,7 +22,7 @@ class AmbientAuraBackdrop;
 class LaunchAtLoginService;
 class MailViewModel;
 class PageToneLabel;
-class ReaderButton;
+class ShapeButton;
 class SegmentedPicker;
 class ThemePreviewCard;
 class ToggleSwitch;
@@ -66,8 +66,8 @@ public:
     SegmentedPicker* densityPicker() const { return m_density; }
     QCheckBox* menuBarCheckbox() const { return m_menuBar; }
     ToggleSwitch* launchAtLoginSwitch() const { return m_launchSwitch; }
-    ReaderButton* fontMinusButton() const { return m_fontMinus; }
-    ReaderButton* fontPlusButton() const { return m_fontPlus; }
+    ShapeButton* fontMinusButton() const { return m_fontMinus; }
+    ShapeButton* fontPlusButton() const { return m_fontPlus; }
     QLabel* fontScaleLabel() const;
     // Current, Light, Dark.
     PreviewTogglePill* previewPill(int index) const { return m_pills[index]; }
@@ -103,8 +103,8 @@ private:
     PageToneLabel* m_densityTitle = nullptr;
     SegmentedPicker* m_density = nullptr;
     PageToneLabel* m_fontTitle = nullptr;
-    ReaderButton* m_fontMinus = nullptr;
-    ReaderButton* m_fontPlus = nullptr;
+    ShapeButton* m_fontMinus = nullptr;
+    ShapeButton* m_fontPlus = nullptr;
     QLabel* m_fontValue = nullptr;
     PageToneLabel* m_previewTitle = nullptr;
     PreviewTogglePill* m_pills[3] = {};

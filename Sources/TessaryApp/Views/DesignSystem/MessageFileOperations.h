@@ -1,7 +1,7 @@
-// What the reader writes to disk and hands to the desktop: attachments saved one by one or all
-// into a folder, attachments opened with the desktop's default application through a private
-// temporary copy, and a message's HTML opened in the default browser. The writes run on the worker
-// pool; every outcome is reported through the view model's banner.
+// What the reader and the attachment centre write to disk and hand to the desktop: attachments
+// saved one by one or all into a folder, attachments opened with the desktop's default application
+// through a private temporary copy, and a message's HTML opened in the default browser. The writes
+// run on the worker pool; every outcome is reported through the view model's banner.
 #pragma once
 
 #include "Models/MailMessage.h"
@@ -21,7 +21,7 @@ namespace tessary {
 
 class MailViewModel;
 
-namespace ReaderFiles {
+namespace MessageFiles {
 
 // How a file handed to the desktop's opener fared: the opener's exit status, or none when no
 // opener could be started.
@@ -85,5 +85,5 @@ QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachmen
                                          AttachmentBanners banners = readerAttachmentBanners());
 QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message);
 
-} // namespace ReaderFiles
+} // namespace MessageFiles
 } // namespace tessary

@@ -20,7 +20,7 @@ class QPlainTextEdit;
 
 namespace tessary {
 
-class ComposePopover;
+class AnchoredPopover;
 class MailViewModel;
 
 class AccountSignaturePopoverButton final : public QPushButton {
@@ -39,7 +39,7 @@ public:
     void loadIntoEditor(const MailSignature& signature);
 
     bool isPopoverShown() const;
-    ComposePopover* popover() const { return m_popover; }
+    AnchoredPopover* popover() const { return m_popover; }
     const std::optional<Uuid>& editingSignatureId() const { return m_editingSignatureId; }
     QLineEdit* nameField() const { return m_name; }
     QPlainTextEdit* contentEditor() const { return m_content; }
@@ -69,7 +69,7 @@ private:
     ApplySignature m_onApplySignature;
     std::optional<Uuid> m_editingSignatureId;
 
-    ComposePopover* m_popover = nullptr;
+    AnchoredPopover* m_popover = nullptr;
     QLabel* m_title = nullptr;
     QPushButton* m_new = nullptr;
     QWidget* m_chipLine = nullptr;

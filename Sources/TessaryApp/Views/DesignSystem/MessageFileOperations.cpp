@@ -1,7 +1,7 @@
-// Everything the reader writes stays inside a folder the user chose or our private temporary
+// Everything written here stays inside a folder the user chose or our private temporary
 // folder: names from the sender are reduced to one plain component, new files are created
 // exclusively (never through an existing file or a planted link) and never executable.
-#include "Views/Reader/ReaderFileOperations.h"
+#include "Views/DesignSystem/MessageFileOperations.h"
 
 #include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
@@ -13,7 +13,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
-#include "Views/Reader/ReaderHTMLScrub.h"
+#include "Views/DesignSystem/ReaderHTMLScrub.h"
 
 #include <QChar>
 #include <QDesktopServices>
@@ -30,7 +30,7 @@
 #include <exception>
 #include <system_error>
 
-namespace tessary::ReaderFiles {
+namespace tessary::MessageFiles {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -328,4 +328,4 @@ QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage mes
     desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));
 }
 
-} // namespace tessary::ReaderFiles
+} // namespace tessary::MessageFiles

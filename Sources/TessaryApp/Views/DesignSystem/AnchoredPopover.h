@@ -7,11 +7,11 @@
 
 namespace tessary {
 
-class ComposePopover : public QFrame {
+class AnchoredPopover : public QFrame {
     Q_OBJECT
 
 public:
-    explicit ComposePopover(QWidget* parent = nullptr);
+    explicit AnchoredPopover(QWidget* parent = nullptr);
 
     // Shows the panel with its top-left corner under the anchor's bottom-left corner.
     void showBelow(QWidget* anchor);

@@ -1,9 +1,9 @@
-// What the reader's sheets share: the title bar on the window canvas (a symbol and a title, a
+// What the sheets share: the title bar on the window canvas (a symbol and a title, a
 // flexible space, then the sheet's buttons), the divider under it, the close button answering
 // Escape, and a label whose colour follows the palette.
 #pragma once
 
-#include "Views/Reader/ReaderControls.h"
+#include "Views/DesignSystem/ShapeControls.h"
 
 #include <QLabel>
 #include <QString>
@@ -52,7 +52,7 @@ private:
 
 // The title bar of a sheet: the symbol and the title in the system font of `titleSize` and
 // `titleWeight`, then a stretch; the caller adds its buttons to `buttons()`.
-class SheetTitleBar : public ReaderSurface {
+class SheetTitleBar : public ShapeSurface {
     Q_OBJECT
 
 public:
@@ -69,7 +69,7 @@ private:
 
 // A push button of the regular size in the default look; the sheet's Escape key rejects the
 // dialog, which is what this button does as well.
-ReaderButton* makeSheetCloseButton(QDialog* sheet, QWidget* parent);
+ShapeButton* makeSheetCloseButton(QDialog* sheet, QWidget* parent);
 
 // The system divider between a sheet's parts.
 QWidget* makeSheetDivider(QWidget* parent);

@@ -1,4 +1,4 @@
-#include "Views/MessageList/ListHeaderControls.h"
+#include "Views/DesignSystem/PaletteButtons.h"
 
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"

@@ -1,6 +1,6 @@
-// Small building blocks of the reader's sections: a surface that paints a rounded or capsule
+// Small building blocks of the panes, pages and sheets: a surface that paints a rounded or capsule
 // background behind its children, a plain button of a symbol and a text with its own look, and
-// helpers for labels and the reader's centred reading column.
+// helpers for labels and a centred reading column.
 #pragma once
 
 #include <QAbstractButton>
@@ -23,12 +23,12 @@ class AnimatedFlag;
 
 // Paints its shape behind its layout: a rounded rectangle of `radius`, or a capsule for a
 // negative radius. Colours are functions of the palette so the surface follows the scheme.
-class ReaderSurface : public QWidget {
+class ShapeSurface : public QWidget {
     Q_OBJECT
 
 public:
     using ColorFn = std::function<QColor(const QPalette&)>;
-    ReaderSurface(qreal radius, ColorFn fill, ColorFn border = {}, QWidget* parent = nullptr);
+    ShapeSurface(qreal radius, ColorFn fill, ColorFn border = {}, QWidget* parent = nullptr);
     QColor fillColor() const;
 
 protected:
@@ -41,7 +41,7 @@ private:
 };
 
 // A button drawn as an optional symbol and an optional text side by side, on an optional shape.
-class ReaderButton : public QAbstractButton {
+class ShapeButton : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -59,7 +59,7 @@ public:
         bool circle = false;     // a circle of fixedSize instead of the shape
         bool hoverBrightens = false;
     };
-    ReaderButton(QString text, Look look, QWidget* parent = nullptr);
+    ShapeButton(QString text, Look look, QWidget* parent = nullptr);
     void setLook(Look look);
     const Look& look() const { return m_look; }
     QSize sizeHint() const override;
@@ -75,17 +75,17 @@ private:
     bool m_hovered = false;
 };
 
-// The looks the reader's buttons share.
-namespace ReaderLooks {
+// The looks the buttons share.
+namespace ButtonLooks {
 // A text button with no shape (plain style): caption font in `color`.
-ReaderButton::Look plainText(std::function<QColor(const QPalette&)> color, QFont font);
+ShapeButton::Look plainText(std::function<QColor(const QPalette&)> color, QFont font);
 // A bordered button of the mini or small control size; prominent fills it with the accent.
-ReaderButton::Look bordered(bool prominent, bool small, std::string symbol = {});
-} // namespace ReaderLooks
+ShapeButton::Look bordered(bool prominent, bool small, std::string symbol = {});
+} // namespace ButtonLooks
 
 // A plain-text label in the given font and colour; `selectable` lets the user select and copy its
 // text. Sections build their labels again when the colour scheme changes.
-QLabel* makeReaderLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
                         bool selectable = false);
 
 // Lets the backdrop behind a scroll area show through it and its content.

@@ -1,4 +1,4 @@
-#include "Views/Compose/ComposePopover.h"
+#include "Views/DesignSystem/AnchoredPopover.h"
 
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -7,10 +7,10 @@
 
 namespace tessary {
 
-ComposePopover::ComposePopover(QWidget* parent)
+AnchoredPopover::AnchoredPopover(QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {}
 
-void ComposePopover::showBelow(QWidget* anchor) {
+void AnchoredPopover::showBelow(QWidget* anchor) {
     m_anchor = anchor;
     adjustSize();
     move(anchor->mapToGlobal(QPoint(0, anchor->height())));
@@ -19,7 +19,7 @@ void ComposePopover::showBelow(QWidget* anchor) {
     activateWindow();
 }
 
-void ComposePopover::paintEvent(QPaintEvent*) {
+void AnchoredPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& p = palette();
     painter.fillRect(rect(), p.color(QPalette::Window));
@@ -27,12 +27,12 @@ void ComposePopover::paintEvent(QPaintEvent*) {
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-void ComposePopover::hideEvent(QHideEvent* event) {
+void AnchoredPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     emit dismissed();
 }
 
-void ComposePopover::mousePressEvent(QMouseEvent* event) {
+void AnchoredPopover::mousePressEvent(QMouseEvent* event) {
     // The press that closes the panel on its opening control only closes it.
     if (!rect().contains(event->position().toPoint()) && m_anchor) {
         const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());

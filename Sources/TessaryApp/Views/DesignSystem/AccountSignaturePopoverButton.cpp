@@ -1,11 +1,11 @@
-#include "Views/Compose/AccountSignaturePopoverButton.h"
+#include "Views/DesignSystem/AccountSignaturePopoverButton.h"
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/WorkspaceArea.h"
-#include "Views/Compose/ComposeFormParts.h"
-#include "Views/Compose/ComposePopover.h"
-#include "Views/Compose/RecipientTokenHelper.h"
+#include "Views/DesignSystem/AnchoredPopover.h"
+#include "Views/DesignSystem/BlankText.h"
+#include "Views/DesignSystem/ChipStrip.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
 
@@ -66,12 +66,12 @@ void AccountSignaturePopoverButton::setAccount(MailAccount account) {
 bool AccountSignaturePopoverButton::isPopoverShown() const { return m_popover->isVisible(); }
 
 bool AccountSignaturePopoverButton::contentIsBlank() const {
-    return RecipientTokenHelper::trimmedBlank(m_content->toPlainText()).isEmpty();
+    return trimmedBlank(m_content->toPlainText()).isEmpty();
 }
 
 void AccountSignaturePopoverButton::buildPopover() {
     const L10n& l10n = L10n::shared();
-    m_popover = new ComposePopover(this);
+    m_popover = new AnchoredPopover(this);
     auto* column = new QVBoxLayout(m_popover);
     column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
     column->setSpacing(kPanelSpacing);
@@ -89,7 +89,7 @@ void AccountSignaturePopoverButton::buildPopover() {
     header->addWidget(m_new);
     column->addLayout(header);
 
-    const ComposeChipStrip strip = makeComposeChipStrip(m_popover, kChipSpacing);
+    const ChipStrip strip = makeChipStrip(m_popover, kChipSpacing);
     QScrollArea* scroll = strip.area;
     m_chipLayout = strip.line;
     m_noSignature = new QPushButton(l10n.t(QStringLiteral("不使用签名")), scroll->widget());

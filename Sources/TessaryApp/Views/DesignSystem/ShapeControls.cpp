@@ -1,4 +1,4 @@
-#include "Views/Reader/ReaderControls.h"
+#include "Views/DesignSystem/ShapeControls.h"
 
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -16,16 +16,16 @@
 
 namespace tessary {
 
-// ---- ReaderSurface
+// ---- ShapeSurface
 
-ReaderSurface::ReaderSurface(qreal radius, ColorFn fill, ColorFn border, QWidget* parent)
+ShapeSurface::ShapeSurface(qreal radius, ColorFn fill, ColorFn border, QWidget* parent)
     : QWidget(parent), m_radius(radius), m_fill(std::move(fill)), m_border(std::move(border)) {}
 
-QColor ReaderSurface::fillColor() const {
+QColor ShapeSurface::fillColor() const {
     return m_fill ? m_fill(palette()) : QColor(Qt::transparent);
 }
 
-void ReaderSurface::paintEvent(QPaintEvent*) {
+void ShapeSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor border = m_border ? m_border(palette()) : QColor(Qt::transparent);
@@ -35,9 +35,9 @@ void ReaderSurface::paintEvent(QPaintEvent*) {
         paintRoundedRect(painter, QRectF(rect()), m_radius, fillColor(), border);
 }
 
-// ---- ReaderButton
+// ---- ShapeButton
 
-ReaderButton::ReaderButton(QString text, Look look, QWidget* parent) : QAbstractButton(parent), m_look(std::move(look)) {
+ShapeButton::ShapeButton(QString text, Look look, QWidget* parent) : QAbstractButton(parent), m_look(std::move(look)) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -45,13 +45,13 @@ ReaderButton::ReaderButton(QString text, Look look, QWidget* parent) : QAbstract
     SpringPressButtonStyle::apply(this, 0.96);
 }
 
-void ReaderButton::setLook(Look look) {
+void ShapeButton::setLook(Look look) {
     m_look = std::move(look);
     updateGeometry();
     update();
 }
 
-QSize ReaderButton::sizeHint() const {
+QSize ShapeButton::sizeHint() const {
     if (!m_look.fixedSize.isEmpty())
         return m_look.fixedSize;
     const QFontMetricsF metrics(m_look.font);
@@ -68,7 +68,7 @@ QSize ReaderButton::sizeHint() const {
     return QSizeF(std::ceil(width), std::ceil(height + m_look.padding.top() + m_look.padding.bottom())).toSize();
 }
 
-void ReaderButton::paintEvent(QPaintEvent*) {
+void ShapeButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
@@ -113,26 +113,26 @@ void ReaderButton::paintEvent(QPaintEvent*) {
     }
 }
 
-void ReaderButton::enterEvent(QEnterEvent* event) {
+void ShapeButton::enterEvent(QEnterEvent* event) {
     m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void ReaderButton::leaveEvent(QEvent* event) {
+void ShapeButton::leaveEvent(QEvent* event) {
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-namespace ReaderLooks {
+namespace ButtonLooks {
 
-ReaderButton::Look plainText(std::function<QColor(const QPalette&)> color, QFont font) {
+ShapeButton::Look plainText(std::function<QColor(const QPalette&)> color, QFont font) {
     return {.font = std::move(font), .color = std::move(color), .hoverBrightens = false};
 }
 
-ReaderButton::Look bordered(bool prominent, bool small, std::string symbol) {
-    ReaderButton::Look look;
+ShapeButton::Look bordered(bool prominent, bool small, std::string symbol) {
+    ShapeButton::Look look;
     look.symbol = std::move(symbol);
     look.font = systemFont(small ? 12 : 10.5, prominent ? QFont::DemiBold : QFont::Medium);
     look.symbolSize = small ? 12 : 10.5;
@@ -150,9 +150,9 @@ ReaderButton::Look bordered(bool prominent, bool small, std::string symbol) {
     return look;
 }
 
-} // namespace ReaderLooks
+} // namespace ButtonLooks
 
-QLabel* makeReaderLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool selectable) {
+QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool selectable) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -181,7 +181,7 @@ void makeScrollAreaTransparent(QScrollArea* scroll) {
 }
 
 QWidget* makeHairline(std::function<QColor(const QPalette&)> color, QWidget* parent) {
-    auto* line = new ReaderSurface(0, std::move(color), {}, parent);
+    auto* line = new ShapeSurface(0, std::move(color), {}, parent);
     line->setFixedHeight(1);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return line;

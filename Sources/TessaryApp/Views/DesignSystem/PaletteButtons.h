@@ -1,5 +1,5 @@
-// The small painted controls of the list header: symbol-only buttons, plain text buttons, the
-// square mode buttons of the toolbar and the capsule chips. Colours are resolved from the palette
+// Small painted buttons (first made for the list header): symbol-only buttons, plain text buttons,
+// the square mode buttons of the toolbar and the capsule chips. Colours are resolved from the palette
 // at paint time, so they follow light and dark and the theme's accent.
 #pragma once
 

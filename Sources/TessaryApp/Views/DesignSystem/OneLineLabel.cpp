@@ -1,4 +1,4 @@
-#include "Views/Reader/OneLineLabel.h"
+#include "Views/DesignSystem/OneLineLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

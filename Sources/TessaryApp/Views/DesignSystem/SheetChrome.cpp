@@ -1,4 +1,4 @@
-#include "Views/Reader/ReaderSheetChrome.h"
+#include "Views/DesignSystem/SheetChrome.h"
 
 #include "Localization/L10n.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -64,7 +64,7 @@ void SymbolLabel::draw() {
 
 SheetTitleBar::SheetTitleBar(const std::string& symbol, qreal titleSize, QFont::Weight titleWeight, QMargins margins,
                              int spacing, QWidget* parent)
-    : ReaderSurface(0, [](const QPalette& pal) { return VelinTheme::windowCanvas.resolve(pal); }, {}, parent) {
+    : ShapeSurface(0, [](const QPalette& pal) { return VelinTheme::windowCanvas.resolve(pal); }, {}, parent) {
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(margins);
     m_row->setSpacing(spacing);
@@ -90,11 +90,11 @@ QString SheetTitleBar::title() const {
     return m_title->text();
 }
 
-ReaderButton* makeSheetCloseButton(QDialog* sheet, QWidget* parent) {
-    ReaderButton::Look look = ReaderLooks::bordered(false, true);
+ShapeButton* makeSheetCloseButton(QDialog* sheet, QWidget* parent) {
+    ShapeButton::Look look = ButtonLooks::bordered(false, true);
     look.font = systemFont(13);
     look.padding = QMarginsF(12, 4, 12, 4);
-    auto* close = new ReaderButton(L10n::shared().t(QStringLiteral("关闭")), look, parent);
+    auto* close = new ShapeButton(L10n::shared().t(QStringLiteral("关闭")), look, parent);
     close->setObjectName(QStringLiteral("sheetClose"));
     QObject::connect(close, &QAbstractButton::clicked, sheet, &QDialog::reject);
     return close;

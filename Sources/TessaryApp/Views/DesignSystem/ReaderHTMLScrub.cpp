@@ -1,7 +1,7 @@
 // Fixed tables of pattern and replacement, applied in order over the whole text, case-insensitive,
 // with "." also matching line breaks; refresh and base tags go through the tag reader the mail
 // web view uses.
-#include "Views/Reader/ReaderHTMLScrub.h"
+#include "Views/DesignSystem/ReaderHTMLScrub.h"
 
 #include "Content/HTMLNavigationTags.h"
 
