@@ -7,6 +7,7 @@
 #include "Models/OutgoingMessage.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -162,7 +163,7 @@ QWidget* ScheduledSendsView::makeTrailing() {
     row->setSpacing(kTrailingSpacing);
     auto* compose = new ReaderButton(t("新建定时邮件"), ReaderLooks::bordered(true, true, "square.and.pencil"), trailing);
     compose->setObjectName(QStringLiteral("newScheduledMessageButton"));
-    connect(compose, &QAbstractButton::clicked, this, [this] { m_viewModel.openCompose(); });
+    connect(compose, &QAbstractButton::clicked, this, [this] { m_viewModel.windows().openCompose(); });
     row->addWidget(compose);
     if (m_dismissAction) {
         auto* close = new ReaderButton(t("关闭"), ReaderLooks::bordered(false, true), trailing);
