@@ -13,6 +13,7 @@
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/SendingArea.h"
+#include "ViewModels/SyncArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <chrono>
@@ -39,22 +40,23 @@ struct MailViewModelProbe {
     static const std::shared_ptr<MailSyncEngine>& engine(const MailViewModel& model) { return model.m_engine; }
     static const std::shared_ptr<SecretStore>& secretStore(const MailViewModel& model) { return model.m_secretStore; }
 
-    // Sync orchestration and background loops
+    // Sync orchestration and background loops (SyncArea): no intent shows the busy count, the
+    // automatic sync's task or the watchers themselves, nor shortens the pauses.
     static std::optional<std::int64_t> busyFailures(const MailViewModel& model, const Uuid& accountId) {
-        const auto found = model.m_consecutiveOutlookBusyFailures.find(accountId);
-        if (found == model.m_consecutiveOutlookBusyFailures.end()) return std::nullopt;
+        const auto& failures = model.sync().m_consecutiveOutlookBusyFailures;
+        const auto found = failures.find(accountId);
+        if (found == failures.end()) return std::nullopt;
         return found->second;
     }
-    static const std::optional<TaskHandle>& autoSyncTask(const MailViewModel& model) { return model.m_autoSyncTask; }
+    static const std::optional<TaskHandle>& autoSyncTask(const MailViewModel& model) { return model.sync().m_autoSyncTask; }
     static std::unordered_set<Uuid> watchedAccountIds(const MailViewModel& model) {
         std::unordered_set<Uuid> ids;
-        for (const auto& [id, watcher] : model.m_idleTasksByAccount) ids.insert(id);
+        for (const auto& [id, watcher] : model.sync().m_idleTasksByAccount) ids.insert(id);
         return ids;
     }
     static std::optional<TaskHandle>& scheduledSendPollTask(MailViewModel& model) { return model.m_scheduledSendPollTask; }
     // Scales the automatic sync period and the pause before the wake sync (1 keeps them as they are).
-    static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.m_backgroundTimeScale = scale; }
-    static void installWakeObserver(MailViewModel& model) { model.installWakeObserver(); }
+    static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.sync().m_backgroundTimeScale = scale; }
     static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
 
     // Navigation as a test arranges it: the value only, without the reload the intents start.

@@ -3,6 +3,7 @@
 #include "Shell/AppDelegate.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Windows.h"
 #include "Views/MainWindow/ScreenshotCapture.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ QCoro::Task<> runStartupTask(AppDelegate& delegate, MailViewModel& viewModel, QW
     QPointer<QWidget> mainWindow(&window);
     delegate.onOpenURLs = [model](const QList<QUrl>& urls) {
         for (const QUrl& url : urls)
-            if (model) model->handleIncomingURL(url);
+            if (model) model->windows().handleIncomingURL(url);
     };
     delegate.onWillTerminate = [model] {
         if (!model) return;

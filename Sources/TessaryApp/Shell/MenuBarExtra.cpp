@@ -8,6 +8,8 @@
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SyncArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -123,9 +125,9 @@ void MenuBarExtra::build() {
     m_open = m_menu->addAction(QString(), this, [this] { m_delegate.showMainWindow(); });
     m_compose = m_menu->addAction(QString(), this, [this] {
         m_delegate.showMainWindow();
-        m_viewModel.openCompose();
+        m_viewModel.windows().openCompose();
     });
-    m_sync = m_menu->addAction(QString(), this, [this] { m_viewModel.syncAllAccounts(false); });
+    m_sync = m_menu->addAction(QString(), this, [this] { m_viewModel.sync().syncAllAccounts(false); });
     m_languageMenu = m_menu->addMenu(QString());
     for (AppLanguage language : allCases<AppLanguage>()) {
         QAction* item = m_languageMenu->addAction(QString(), this, [this, language] { chooseLanguage(language); });

@@ -5,6 +5,8 @@
 // this, never the view model.
 #pragma once
 
+#include "Content/SmartContentExtractor.h"
+#include "Models/MailMessage.h"
 #include "Models/OutgoingMessage.h"
 #include "ViewModels/StoreWorkTracker.h"
 #include "ViewModels/ViewModelRecords.h"
@@ -18,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace tessary {
 
@@ -84,6 +87,9 @@ public:
     virtual void showBanner(const QString& message, bool isError = false) = 0;
 
     // ---- What the areas ask the core to do again
+    // Re-reads accounts, folders, workspace data and counts from the store, then the message list
+    // (after a sync).
+    virtual QCoro::Task<> reloadAll(bool refreshContacts = false) = 0;
     // Re-queries the current selection's messages; the last reload started publishes.
     virtual QCoro::Task<> reloadMessages() = 0;
     // The list's derived rows (order, sections, thread counts, highlights) after an order or
@@ -92,6 +98,8 @@ public:
     // The background loops after their preference changed.
     virtual void restartIMAPIdleWatchers() = 0;
     virtual void restartAutoSyncScheduler() = 0;
+    // The scheduled-send dispatcher stops with the background loops.
+    virtual void stopScheduledSendDispatcher() = 0;
     // The lock came on or went off: a pending automatic mark-as-read ends (when locking), and the
     // reader and compose windows and the notifications follow.
     virtual void followLock(bool locked) = 0;
@@ -99,6 +107,15 @@ public:
     // The undo-send window is over for this message (or "send now"): it goes out; a failure shows
     // the error and reopens it.
     virtual QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId) = 0;
+    // ---- What the windows beside the main one ask of the list and the reader
+    // The message completed with its bodies (from the store, else the server); the message as
+    // given when neither has them.
+    virtual QCoro::Task<MailMessage> hydrateMessageIfNeeded(MailMessage message) = 0;
+    // One message's flags in memory after the store holds them; absent flags stay as they are.
+    virtual QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,
+                                              std::optional<bool> isStarred) = 0;
+    // The smart highlights the reader shows for a message.
+    virtual std::vector<SmartHighlight> highlightsOf(const MailMessage& message) const = 0;
     // Reopens an unsent message for editing.
     virtual void reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
                                         const QString& title) = 0;

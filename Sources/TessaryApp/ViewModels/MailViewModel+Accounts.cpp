@@ -4,6 +4,7 @@
 #include "ViewModels/FailureText.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/StorageArea.h"
+#include "ViewModels/SyncArea.h"
 #include "ViewModels/UserCall.h"
 
 #include "Demo/DemoDataSeeder.h"
@@ -86,7 +87,7 @@ QCoro::Task<bool> MailViewModel::saveAccount(MailAccount account, std::optional<
 QCoro::Task<> MailViewModel::followUpSavedAccount(MailAccount account) {
     QPointer<MailViewModel> self(this);
     const auto store = m_store;
-    co_await syncAccount(account, false, true);
+    co_await m_sync->syncAccount(account, false, true);
     if (!self || m_store != store || !m_storage->autoBackupToICloud()) co_return;
 
     auto probeDrive = [folder = m_storage->backupFolder()] {

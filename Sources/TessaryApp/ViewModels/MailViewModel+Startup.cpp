@@ -8,6 +8,7 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SyncArea.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -77,7 +78,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     restartAutoSyncScheduler();
     restartIMAPIdleWatchers();
     startScheduledSendDispatcher();
-    installWakeObserver();
+    m_sync->installWakeObserver();
 
     const std::vector<MailAccount>& accounts = m_accountsArea->accounts();
     const bool hasSyncableAccount =
@@ -85,7 +86,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
                     [](const MailAccount& account) { return account.isEnabled && !account.isDemo; });
     if (m_preferences->autoSyncInterval() != AutoSyncInterval::manual && hasSyncableAccount) {
         // Not stored and never cancelled; the view model as context object makes the hold weak.
-        QTimer::singleShot(startupSyncDelay, Qt::PreciseTimer, this, [this] { syncAllAccounts(true); });
+        QTimer::singleShot(startupSyncDelay, Qt::PreciseTimer, this, [this] { m_sync->syncAllAccounts(true); });
     }
 }
 

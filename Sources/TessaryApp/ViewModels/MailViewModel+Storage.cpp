@@ -12,6 +12,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
+#include "ViewModels/SyncArea.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -324,7 +325,7 @@ QCoro::Task<> MailViewModel::switchStorageDirectory(fs::path target, bool migrat
     }
     m_storage->setIsBusyStorageOperation(true);
     const fs::path source = m_storage->activeStorageDirectory();
-    stopBackgroundSyncTasks();
+    m_sync->stopBackgroundSyncTasks();
     co_await drainStoreWork();
     if (!self) co_return;
 
@@ -394,7 +395,7 @@ QCoro::Task<> MailViewModel::restoreNowFromICloud() {
         co_return;
     }
     m_storage->setIsBusyStorageOperation(true);
-    stopBackgroundSyncTasks();
+    m_sync->stopBackgroundSyncTasks();
     co_await drainStoreWork();
     if (!self) co_return;
     auto readConfig = [] {

@@ -13,6 +13,8 @@
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/SendingArea.h"
 #include "ViewModels/StorageArea.h"
+#include "ViewModels/SyncArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QGuiApplication>
@@ -75,16 +77,25 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
     m_workspace = std::make_unique<WorkspaceArea>();
     m_lock = std::make_unique<LockArea>(*this, *m_preferences);
     m_sending = std::make_unique<SendingArea>(*this);
+    m_sync = std::make_unique<SyncArea>(*this, *m_accountsArea, *m_preferences);
     m_reader = std::make_unique<ReaderArea>();
     m_navigation = std::make_unique<Navigation>(*this, [this] { m_list->endSelection(); });
     m_list = std::make_unique<MessageListArea>(*m_navigation, *m_preferences, *m_accountsArea, *m_reader);
+    m_windows = std::make_unique<Windows>(*this, Windows::Areas{
+                                                     .navigation = *m_navigation,
+                                                     .accounts = *m_accountsArea,
+                                                     .lock = *m_lock,
+                                                     .preferences = *m_preferences,
+                                                     .presentation = *m_presentation,
+                                                     .list = *m_list,
+                                                     .reader = *m_reader,
+                                                 });
 }
 
 // The coroutines hold the view model weakly and end on their own once it is gone; those asleep on a
 // timer (the background loops between their ticks, the search debounce, the undo window) are
 // cancelled so they end on the next turn of the event loop instead of keeping their frames.
 MailViewModel::~MailViewModel() {
-    cancelTask(m_autoSyncTask);
     cancelTask(m_scheduledSendPollTask);
     cancelTask(m_searchDebounceTask);
     // A change still in its undo window goes to the server now, as when a later change replaces
@@ -108,6 +119,17 @@ void MailViewModel::followLock(bool locked) {
 }
 
 void MailViewModel::cancelDelayedMarkRead() { cancelTask(m_delayedMarkReadTask); }
+
+void MailViewModel::restartAutoSyncScheduler() { m_sync->restartAutoSyncScheduler(); }
+
+void MailViewModel::restartIMAPIdleWatchers() { m_sync->restartIMAPIdleWatchers(); }
+
+void MailViewModel::stopScheduledSendDispatcher() { cancelTask(m_scheduledSendPollTask); }
+
+void MailViewModel::reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
+                                           const QString& title) {
+    m_windows->reopenComposeFromDraft(draft, std::move(existingDraftId), title);
+}
 
 void MailViewModel::showBanner(const QString& message, bool isError) { m_presentation->showBanner(message, isError); }
 

@@ -18,7 +18,6 @@
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/AreaContext.h"
 #include "ViewModels/DesktopServices.h"
-#include "ViewModels/IdleWatcher.h"
 #include "ViewModels/MailWorkspace.h"
 #include "ViewModels/MessageRow.h"
 #include "ViewModels/StoreWorkTracker.h"
@@ -60,6 +59,8 @@ class ReaderArea;
 class SecretStore;
 class SendingArea;
 class StorageArea;
+class SyncArea;
+class Windows;
 class WorkspaceArea;
 
 // Where messages dragged from the list were dropped in the sidebar.
@@ -101,6 +102,12 @@ public:
     const AccountsArea& accountsArea() const { return *m_accountsArea; }
     SendingArea& sending() { return *m_sending; }
     const SendingArea& sending() const { return *m_sending; }
+    // The syncs and the background loops.
+    SyncArea& sync() { return *m_sync; }
+    const SyncArea& sync() const { return *m_sync; }
+    // The compose and reader windows, and what is handed to the application.
+    Windows& windows() { return *m_windows; }
+    const Windows& windows() const { return *m_windows; }
 
 private:
     std::unique_ptr<PreferencesArea> m_preferences;
@@ -110,6 +117,8 @@ private:
     std::unique_ptr<PresentationArea> m_presentation;
     std::unique_ptr<AccountsArea> m_accountsArea;
     std::unique_ptr<SendingArea> m_sending;
+    std::unique_ptr<SyncArea> m_sync;
+    std::unique_ptr<Windows> m_windows;
 
 signals:
     // Triggers: each asks a view to act once.
@@ -166,20 +175,7 @@ public:
 
     // ---- Full reload (MailViewModel+Reload.cpp) ------------------------------------------------
     // Re-reads accounts, folders, workspace data and counts from the store, then the message list.
-    QCoro::Task<> reloadAll(bool refreshContacts = false);
-
-
-    // ---- Sync orchestration (MailViewModel+Sync.cpp) -------------------------------------------
-    QCoro::Task<> syncAllAccounts(bool silent = false);
-    QCoro::Task<> syncAccount(MailAccount account, bool silent = false, bool reloadAfterSync = true);
-    QCoro::Task<> syncInboxFast(MailAccount account, bool silent = false);
-    QCoro::Task<> syncFolderOnDemand(std::string folderId);
-
-
-    // ---- Background loops (MailViewModel+Background.cpp) ---------------------------------------
-    void restartAutoSyncScheduler() override;
-    void restartIMAPIdleWatchers() override;
-    void stopBackgroundSyncTasks();
+    QCoro::Task<> reloadAll(bool refreshContacts = false) override;
 
 
     // ---- Accounts and demo workspace (MailViewModel+Accounts.cpp) ------------------------------
@@ -314,7 +310,7 @@ public:
 
     // Reading: a message completed with its bodies, one attachment's bytes, the standalone
     // reader's thread and correspondence, and the smart highlights of a message.
-    QCoro::Task<MailMessage> hydrateMessageIfNeeded(MailMessage message);
+    QCoro::Task<MailMessage> hydrateMessageIfNeeded(MailMessage message) override;
     QCoro::Task<std::optional<MailAttachment>> loadAttachmentBlob(std::string attachmentId);
     struct ThreadAndCorrespondence {
         std::vector<MailMessage> thread;
@@ -322,6 +318,9 @@ public:
     };
     QCoro::Task<ThreadAndCorrespondence> fetchThreadAndCorrespondence(MailMessage message);
     static std::vector<SmartHighlight> computeHighlights(const MailMessage& message);
+    std::vector<SmartHighlight> highlightsOf(const MailMessage& message) const override {
+        return computeHighlights(message);
+    }
     // The stored messages from a sender (the reader's sender card); 0 without a store or on failure.
     QCoro::Task<std::int64_t> countMessagesFromSender(QString address);
 
@@ -335,20 +334,14 @@ public:
     QCoro::Task<> sendReadReceipt(MailMessage message);
     QCoro::Task<> dismissReadReceipt(MailMessage message);
 
-    // Standalone reader and .eml preview (MailViewModel+StandaloneReader.cpp).
-    void openMessageInStandaloneWindow(const MailMessage& message);
-    QCoro::Task<MailMessage> loadFullMessageForStandaloneWindow(MailMessage message);
-    // Asks for a file with the open panel, then previews it.
-    void openLocalEMLFile();
-    void openLocalEMLFile(const QString& path);
-
 
     // ---- Actions, compose and send (MailViewModel+Actions*.cpp) ---------------------------------
     // Local-first read and star changes (MailViewModel+ReadStar.cpp).
     QCoro::Task<> toggleRead(MailMessage message);
     QCoro::Task<> toggleStarred(MailMessage message);
     // One message's flags in memory after the store holds them; absent flags stay as they are.
-    QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead, std::optional<bool> isStarred);
+    QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,
+                                      std::optional<bool> isStarred) override;
     // The sidebar counters, the launcher badge and the folder caches from the store.
     QCoro::Task<> refreshSidebarCountsOnly();
     // Merges a local change of one message into its patch: the map is emptied first when it holds
@@ -396,28 +389,6 @@ public:
     static QString suggestedExportFileName(const std::string& subject);
     static QString batchExportFileName(const MailMessage& message);
 
-    // Compose contexts (MailViewModel+ComposeContexts.cpp).
-    void openCompose();
-    void openReply(const MailMessage& message, bool replyAll, const QString& prefillText = {});
-    void openForward(const MailMessage& message);
-    void openForwardAsAttachment(const MailMessage& message);
-    void openCompose(const MailTemplate& mailTemplate);
-    void openCompose(const std::vector<MailContact>& contacts, bool sendIndividually);
-    QCoro::Task<> openDraft(MailMessage draft);
-    // Reopens an unsent message for editing (after a cancelled or failed send).
-    void reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
-                                const QString& title) override;
-    // The contexts the openers build (the window opens them unless the lock is on).
-    ComposeContext replyContext(const MailMessage& message, bool replyAll, const QString& prefillText) const;
-    ComposeContext forwardContext(const MailMessage& message) const;
-    ComposeContext forwardAsAttachmentContext(const MailMessage& message) const;
-    ComposeContext templateContext(const MailTemplate& mailTemplate) const;
-    ComposeContext contactsContext(const std::vector<MailContact>& contacts, bool sendIndividually) const;
-    ComposeContext draftContext(const MailMessage& draft) const;
-    // The sending account a new message starts with: by the sidebar selection, or by the filter.
-    std::optional<Uuid> defaultAccountBySelection() const;
-    std::optional<Uuid> defaultAccountByFilter() const;
-
     void startScheduledSendDispatcher();
     QCoro::Task<> undoLastDelete();
     // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.
@@ -450,10 +421,6 @@ public:
     QCoro::Task<bool> saveTemplate(MailTemplate mailTemplate);
     QCoro::Task<> deleteTemplate(MailTemplate mailTemplate);
 
-    // Links and files handed to the application (MailViewModel+HandedIn.cpp): a mailto: link opens
-    // a compose window, a .eml file is previewed, anything else only brings the window forward.
-    void handleIncomingURL(const QUrl& url);
-
 
 private:
     DesktopServices m_desktop;
@@ -473,15 +440,11 @@ private:
     std::function<std::shared_ptr<MailStore>()> m_openStore;
     void adoptWorkspace(MailWorkspace workspace);
 
-    std::unordered_map<Uuid, std::int64_t> m_consecutiveOutlookBusyFailures;
     std::optional<TaskHandle> m_delayedMarkReadTask;
     std::optional<std::string> m_loadingDetailMessageId;
     std::unordered_set<std::string> m_manualReadOverrideIds;
     std::optional<TaskHandle> m_searchDebounceTask;
-    std::optional<TaskHandle> m_autoSyncTask;
     std::optional<TaskHandle> m_scheduledSendPollTask;
-    std::unordered_map<Uuid, IdleWatcher> m_idleTasksByAccount;
-    std::shared_ptr<void> m_wakeObserver;
     std::optional<UndoableAction> m_lastUndoableAction;
     std::optional<TaskHandle> m_pendingRemoteMutationTask;
     // The server change of the removal in its undo window: blocking, run off the GUI thread.
@@ -495,28 +458,18 @@ private:
     // Saved contacts, then recent correspondents, as the compose window's address suggestions.
     QCoro::Task<> refreshAddressSuggestions(std::vector<MailContact> savedContacts);
 
-    // Sync orchestration
-    // The per-account guard: false (and nothing changes) while the account already syncs.
-    bool beginAccountSync(const Uuid& accountId);
-    void endAccountSync(const Uuid& accountId);
-    // The notification (when enabled) and the banner for mail a sync brought.
-    void announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages);
-    // Full syncs of the accounts side by side without a reload each, then one reload.
-    QCoro::Task<> syncAccountsTogether(std::vector<MailAccount> accounts, bool silent);
-    // What follows a saved account without holding its saver: the first sync, then the backup.
-    QCoro::Task<> followUpSavedAccount(MailAccount account);
+    // Sync and background loops (the SyncArea's, asked for through AreaContext)
+    void restartAutoSyncScheduler() override;
+    void restartIMAPIdleWatchers() override;
+    void stopScheduledSendDispatcher() override;
 
-    // Background loops
-    void installWakeObserver();
-    QCoro::Task<> runAutoSyncLoop(TaskHandle handle, std::chrono::milliseconds period);
-    QCoro::Task<> syncAfterWake();
-    // Enabled accounts that are not demo accounts, in list order.
-    std::vector<MailAccount> accountsForBackgroundWork() const;
-    // The loop period and the wake pause; tests shorten them.
-    std::chrono::milliseconds backgroundDelay(std::chrono::milliseconds delay) const;
-    double m_backgroundTimeScale = 1.0;
+    // Compose contexts (the Windows area's, asked for through AreaContext)
+    void reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
+                                const QString& title) override;
 
     // Accounts and demo workspace
+    // What follows a saved account without holding its saver: the first sync, then the backup.
+    QCoro::Task<> followUpSavedAccount(MailAccount account);
 
     // Folders, rules and contacts
     // Stores (or removes) the rule and publishes the fresh rule list; false (after the failure

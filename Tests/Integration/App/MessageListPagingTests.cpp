@@ -14,6 +14,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListModel.h"
+#include "ViewModels/SyncArea.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
@@ -81,7 +82,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     const MailFolder& inbox = workspace.inbox;
     finish(model.reloadAll());
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(inbox.id));
-    finish(model.syncFolderOnDemand(inbox.id));
+    finish(model.sync().syncFolderOnDemand(inbox.id));
     finish(model.reloadMessages());
     ASSERT_EQ(model.list().messages().size(), 35u);
 

@@ -12,6 +12,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/SendingArea.h"
+#include "ViewModels/SyncArea.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 #include "Views/Reader/ReaderPaneView.h"
 
@@ -128,7 +129,7 @@ protected:
             client->appendMessage("INBOX", bytesFromString(raw), {});
             client->logout();
         }
-        EXPECT_TRUE(completes([&] { return model->syncAccount(account, true); }));
+        EXPECT_TRUE(completes([&] { return model->sync().syncAccount(account, true); }));
         std::optional<MailMessage> synced;
         EXPECT_TRUE(waitUntil([&] {
             for (const MailMessage& m : model->list().messages())

@@ -7,6 +7,7 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/SyncArea.h"
 #include "Views/Reader/MessageHeaderView.h"
 #include "Views/Reader/ReaderBodyArea.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -85,7 +86,7 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
         client->appendMessage("INBOX", bytesFromString(raw), {});
         client->logout();
     }
-    ASSERT_TRUE(finishTask([&] { return model->syncAccount(account, true); }));
+    ASSERT_TRUE(finishTask([&] { return model->sync().syncAccount(account, true); }));
     std::optional<MailMessage> synced;
     ASSERT_TRUE(waitUntil([&] {
         for (const MailMessage& m : model->list().messages())

@@ -12,6 +12,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SyncArea.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
 #include "Views/Sidebar/SidebarControls.h"
@@ -76,7 +77,7 @@ protected:
     }
     void TearDown() override {
         sidebar.reset();
-        model->stopBackgroundSyncTasks();
+        model->sync().stopBackgroundSyncTasks();
         model.reset();
         QSettings().clear();
     }

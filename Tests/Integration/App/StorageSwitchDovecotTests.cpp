@@ -11,6 +11,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
+#include "ViewModels/SyncArea.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -181,7 +182,7 @@ TEST(StorageSwitchDovecot, TheCopyWaitsForTheSyncUnderWay) {
 
     QTemporaryDir scratch;
     const fs::path target = fs::path(scratch.path().toStdString()) / "moved";
-    auto sync = model.syncAccount(account, false, true);
+    auto sync = model.sync().syncAccount(account, false, true);
     ASSERT_TRUE(waitUntil([&] { return proxy.isHolding(); }, 30s));
     auto switching = model.switchStorageDirectory(target, true);
     testing::spinFor(300ms);

@@ -8,6 +8,7 @@
 #include "SyncRig.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SyncArea.h"
 
 #include <QCoroTask>
 #include <QSettings>
@@ -49,7 +50,7 @@ protected:
     // A first sync over a non-empty inbox: only mail above the highest UID it saw counts as new later.
     void syncBaseline(const std::string& user, const MailAccount& account) {
         appendTo(user, "INBOX", unique("baseline"));
-        QCoro::waitFor(model->syncAccount(account, true, false));
+        QCoro::waitFor(model->sync().syncAccount(account, true, false));
         MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     }
 
@@ -95,7 +96,7 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
         const std::size_t before = reloads();
         for (int n = 0; n < 3; ++n) appendTo("u97", "INBOX", unique("new-mail"));
 
-        QCoro::waitFor(model->syncAccount(work, c.silent, false));
+        QCoro::waitFor(model->sync().syncAccount(work, c.silent, false));
         EXPECT_EQ(reloads() - before, 1u);
         ASSERT_TRUE(model->presentation().bannerNotice());
         EXPECT_EQ(bannerText(), c.banner);
@@ -114,7 +115,7 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
     // Nothing new: no reload (it was not asked for), no banner, no notification.
     MailViewModelProbe::setBannerNotice(*model, std::nullopt);
     const std::size_t before = reloads();
-    QCoro::waitFor(model->syncAccount(work, false, false));
+    QCoro::waitFor(model->sync().syncAccount(work, false, false));
     EXPECT_EQ(reloads(), before);
     EXPECT_FALSE(model->presentation().bannerNotice());
 }
@@ -124,14 +125,14 @@ TEST_F(SyncOrchestrationDovecot, AFastInboxSyncReloadsWithOrWithoutNewMail) {
     syncBaseline("u98", work);
 
     std::size_t before = reloads();
-    QCoro::waitFor(model->syncInboxFast(work, false));
+    QCoro::waitFor(model->sync().syncInboxFast(work, false));
     EXPECT_EQ(reloads() - before, 1u);
     EXPECT_FALSE(model->presentation().bannerNotice());
 
     const std::string subject = unique("fast");
     appendTo("u98", "INBOX", subject);
     before = reloads();
-    QCoro::waitFor(model->syncInboxFast(work, true));
+    QCoro::waitFor(model->sync().syncInboxFast(work, true));
     EXPECT_EQ(reloads() - before, 1u);
     EXPECT_TRUE(storedSubject(subject));
     EXPECT_EQ(bannerText(), QStringLiteral("「Work」收到 1 封新邮件"));
@@ -148,7 +149,7 @@ TEST_F(SyncOrchestrationDovecot, AFolderSyncReloadsOnlyWhenItFetchedMessagesAlso
         client->logout();
     }
     MailAccount work = addAccount("u99");
-    QCoro::waitFor(model->syncAccount(work, true, true));
+    QCoro::waitFor(model->sync().syncAccount(work, true, true));
     work.isEnabled = false;
     store->upsertAccount(work);
     QCoro::waitFor(model->reloadAll());
@@ -158,12 +159,12 @@ TEST_F(SyncOrchestrationDovecot, AFolderSyncReloadsOnlyWhenItFetchedMessagesAlso
     const std::string subject = unique("project");
     appendTo("u99", "Projects", subject);
     std::size_t before = reloads();
-    QCoro::waitFor(model->syncFolderOnDemand(projects));
+    QCoro::waitFor(model->sync().syncFolderOnDemand(projects));
     EXPECT_EQ(reloads() - before, 1u);
     EXPECT_TRUE(storedSubject(subject));
 
     before = reloads();
-    QCoro::waitFor(model->syncFolderOnDemand(projects));
+    QCoro::waitFor(model->sync().syncFolderOnDemand(projects));
     EXPECT_EQ(reloads(), before);
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
@@ -172,7 +173,7 @@ TEST_F(SyncOrchestrationDovecot, AFolderSyncReloadsOnlyWhenItFetchedMessagesAlso
 TEST_F(SyncOrchestrationDovecot, AllAccountsSyncSideBySideAndReloadOnceAtTheEnd) {
     const MailAccount first = addAccount("u100");
     const MailAccount second = addAccount("u101");
-    QCoro::waitFor(model->syncAllAccounts(false));
+    QCoro::waitFor(model->sync().syncAllAccounts(false));
     for (const MailAccount& account : {first, second}) {
         EXPECT_FALSE(store->fetchFolders(account.id).empty());
         const auto reloaded = model->accountsArea().account(account.id);
@@ -233,7 +234,7 @@ TEST_F(SyncOrchestrationDovecot, AWakeSyncsSilentlyAndStillAnnouncesNewMail) {
     const MailAccount work = addAccount("u104");
     syncBaseline("u104", work);
     MailViewModelProbe::setBackgroundTimeScale(*model, 0.01);
-    MailViewModelProbe::installWakeObserver(*model);
+    model->sync().installWakeObserver();
 
     const std::string subject = unique("after-wake");
     appendTo("u104", "INBOX", subject);

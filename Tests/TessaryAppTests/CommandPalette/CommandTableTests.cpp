@@ -6,6 +6,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SyncArea.h"
 
 namespace tessary::testing {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(CommandPaletteTest, AutoSyncCycleWrapsAndAnnouncesEveryInterval) {
                   QStringLiteral("Auto-sync: ") + localizedDisplayName(next));
         EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     }
-    model->stopBackgroundSyncTasks();
+    model->sync().stopBackgroundSyncTasks();
 }
 
 TEST_F(CommandPaletteTest, AppearanceCycleGoesRoundTheThreeAppearances) {

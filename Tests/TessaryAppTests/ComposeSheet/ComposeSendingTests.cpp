@@ -9,6 +9,7 @@
 
 #include "Platform/Crypto.h"
 #include "Platform/Text.h"
+#include "ViewModels/SyncArea.h"
 #include "Views/Compose/ComposeAttachments.h"
 #include "Views/Compose/RichTextComposeEditor.h"
 
@@ -396,7 +397,7 @@ TEST_F(ComposeSending, ASentMessageIsUploadedToTheSentFolderTheSyncFound) {
     const std::string user = "u106";
     DovecotRig::doveadm({"expunge", "-u", user, "mailbox", "*", "all"}); // what earlier runs left
     const MailAccount account = sender(user);
-    finish([&] { return model->syncAccount(account, true); });
+    finish([&] { return model->sync().syncAccount(account, true); });
     std::optional<MailFolder> sent;
     for (const MailFolder& folder : store->fetchFolders(account.id))
         if (folder.role == FolderRole::sent) sent = folder;

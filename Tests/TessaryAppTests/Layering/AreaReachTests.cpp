@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 10> areaHeaders = {
+constexpr std::array<std::string_view, 12> areaHeaders = {
     "ViewModels/AccountsArea.h",
     "ViewModels/LockArea.h",
     "ViewModels/MessageListArea.h",
@@ -27,6 +27,8 @@ constexpr std::array<std::string_view, 10> areaHeaders = {
     "ViewModels/ReaderArea.h",
     "ViewModels/SendingArea.h",
     "ViewModels/StorageArea.h",
+    "ViewModels/SyncArea.h",
+    "ViewModels/Windows.h",
     "ViewModels/WorkspaceArea.h",
 };
 

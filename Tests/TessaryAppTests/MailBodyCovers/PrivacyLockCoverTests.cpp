@@ -5,6 +5,7 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
@@ -45,7 +46,7 @@ TEST_F(PrivacyLockCover, HidesTheMailBodyAndLooksTheSameAsALockOverAnEmptyReader
 
 TEST_F(PrivacyLockCover, AReaderWindowLeftOpenShowsNoBodyWhileLocked) {
     showMarkerMail();
-    model->openMessageInStandaloneWindow(*model->reader().selectedMessageDetail());
+    model->windows().openMessageInStandaloneWindow(*model->reader().selectedMessageDetail());
     ASSERT_EQ(windows.readers->windowIds().size(), 1u);
     const Uuid id = windows.readers->windowIds().front();
     StandaloneMessageWindowView* view = windows.readers->view(id);

@@ -9,6 +9,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/MailWebView.h"
 #include "Views/DesignSystem/MessageFileOperations.h"
@@ -59,7 +60,7 @@ protected:
         if (!mainWindow)
             showMainWindow();
         const std::string before = mainWindow->emlPreview() ? mainWindow->emlPreview()->message().id : std::string();
-        model->openLocalEMLFile(fixture(name));
+        model->windows().openLocalEMLFile(fixture(name));
         EXPECT_TRUE(waitUntil([&] {
             EMLPreviewSheet* sheet = mainWindow->emlPreview();
             return sheet && sheet->isVisible() && sheet->message().id != before;
@@ -314,7 +315,7 @@ TEST_F(EMLPreviewTest, ThePrivacyLockHidesThePreviewUntilItLifts) {
 
     // A file opened while locked shows only once the lock lifts.
     model->lock().lockNow();
-    model->openLocalEMLFile(fixture("nested-message.eml"));
+    model->windows().openLocalEMLFile(fixture("nested-message.eml"));
     ASSERT_TRUE(waitUntil([&] { return mainWindow->emlPreview() && mainWindow->emlPreview() != sheet; }));
     EMLPreviewSheet* nested = mainWindow->emlPreview();
     spinFor(100ms);

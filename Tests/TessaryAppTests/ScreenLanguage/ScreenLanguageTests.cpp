@@ -26,6 +26,8 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/SyncArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/TopChromeBar.h"
@@ -238,9 +240,9 @@ protected:
              [&] { model->presentation().dismissAccountSheet(); });
         walk(QStringLiteral(".eml preview"), [&] { model->presentation().previewEML(message); },
              [&] { model->presentation().closeEMLPreview(); });
-        walk(QStringLiteral("compose"), [&] { model->openCompose(); }, [&] { closeStandaloneWindows(); });
-        walk(QStringLiteral("reply"), [&] { model->openReply(message, true); }, [&] { closeStandaloneWindows(); });
-        walk(QStringLiteral("standalone reader"), [&] { model->openMessageInStandaloneWindow(message); },
+        walk(QStringLiteral("compose"), [&] { model->windows().openCompose(); }, [&] { closeStandaloneWindows(); });
+        walk(QStringLiteral("reply"), [&] { model->windows().openReply(message, true); }, [&] { closeStandaloneWindows(); });
+        walk(QStringLiteral("standalone reader"), [&] { model->windows().openMessageInStandaloneWindow(message); },
              [&] { closeStandaloneWindows(); });
         walk(QStringLiteral("settings"), [&] {
             settings->open();
@@ -406,7 +408,7 @@ TEST_P(ScreenLanguageByLanguage, EveryScreenAndTheRefusalsOfADovecotAccount) {
     store->upsertAccount(refused);
     L10n::shared().setPreference(GetParam());
     start();
-    ASSERT_TRUE(finish([&] { return model->syncAccount(account, true); }));
+    ASSERT_TRUE(finish([&] { return model->sync().syncAccount(account, true); }));
     ASSERT_TRUE(waitUntil([&] { return !model->list().visibleMessages().empty(); }));
     walkEveryScreen();
     // The server's INBOX, which the library names in Chinese, reads in the person's language.
@@ -416,7 +418,7 @@ TEST_P(ScreenLanguageByLanguage, EveryScreenAndTheRefusalsOfADovecotAccount) {
     }));
 
     const std::size_t before = banners.size();
-    ASSERT_TRUE(finish([&] { return model->syncAccount(refused, false); }));
+    ASSERT_TRUE(finish([&] { return model->sync().syncAccount(refused, false); }));
     ASSERT_TRUE(finish([&] { return model->createCustomFolder(QStringLiteral("Archive"), account); }));
     ASSERT_GE(banners.size(), before + 2);
     // The server's and the library's own words stay as they come.

@@ -5,6 +5,7 @@
 #include "MailViewModelProbe.h"
 #include <QLabel>
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/Compose/ComposeSheet.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 
@@ -172,7 +173,7 @@ TEST_F(ComposeWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     EXPECT_FALSE(composers().window(shown)->isVisible());
     EXPECT_TRUE(composers().window(minimised)->isMinimized());
     // A compose window asked for while locked is refused.
-    model->openCompose();
+    model->windows().openCompose();
     const ComposeContext refused = context(QStringLiteral("Refused"));
     model->desktop().openComposeWindow(refused);
     EXPECT_EQ(composers().windowIds().size(), 2u);
@@ -189,7 +190,7 @@ TEST_F(ComposeWindows, AnUnsentMessageHandedBackWhileLockedWaitsHiddenForTheUnlo
     showMainWindow();
     model->lock().lockNow();
     const OutgoingMessage unsent{.fromAccountId = account.id, .to = {address("Ann", "ann@x.test")}, .subject = "Unsent"};
-    model->reopenComposeFromDraft(unsent, "drafts::7", QStringLiteral("发送失败 · 重新编辑"));
+    model->windows().reopenComposeFromDraft(unsent, "drafts::7", QStringLiteral("发送失败 · 重新编辑"));
     ASSERT_EQ(composers().windowIds().size(), 1u);
     const Uuid id = composers().windowIds()[0];
     QWidget* window = composers().window(id);
@@ -203,7 +204,7 @@ TEST_F(ComposeWindows, AnUnsentMessageHandedBackWhileLockedWaitsHiddenForTheUnlo
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
 
     // Unlocked, it opens as any compose window does.
-    model->reopenComposeFromDraft(unsent, std::nullopt, QStringLiteral("已取消发送 · 编辑"));
+    model->windows().reopenComposeFromDraft(unsent, std::nullopt, QStringLiteral("已取消发送 · 编辑"));
     EXPECT_EQ(composers().windowIds().size(), 2u);
 }
 

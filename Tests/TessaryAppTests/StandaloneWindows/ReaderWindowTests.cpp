@@ -2,6 +2,7 @@
 #include "StandaloneWindowsTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/Windows.h"
 #include "Views/Reader/ReaderPaneView.h"
 
 #include <QSignalSpy>
@@ -25,7 +26,7 @@ TEST_F(ReaderWindows, TheMessageAWindowShowsFrontsThatWindowAlsoAfterStepping) {
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == readers().window(first); }));
 
     activate(mainWindow.get());
-    model->openMessageInStandaloneWindow(listed(0));
+    model->windows().openMessageInStandaloneWindow(listed(0));
     EXPECT_EQ(readers().windowIds().size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == readers().window(first); }));
 
@@ -35,7 +36,7 @@ TEST_F(ReaderWindows, TheMessageAWindowShowsFrontsThatWindowAlsoAfterStepping) {
     EXPECT_EQ(readers().displayedMessageId(first), listed(1).id);
     EXPECT_EQ(readers().window(first)->windowTitle(), QStringLiteral("Message 2"));
     activate(mainWindow.get());
-    model->openMessageInStandaloneWindow(listed(1));
+    model->windows().openMessageInStandaloneWindow(listed(1));
     EXPECT_EQ(readers().windowIds().size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == readers().window(first); }));
     // The message it showed before gets a window of its own.
@@ -126,7 +127,7 @@ TEST_F(ReaderWindows, ABlankSubjectIsTitledNoSubjectInTheCurrentLanguage) {
     // Blank as stored: the window's full load of the message keeps the title.
     seedInbox(1, [](MailMessage& m) { m.subject = "  "; });
     L10n::shared().setPreference(AppLanguage::en);
-    model->openMessageInStandaloneWindow(listed(0));
+    model->windows().openMessageInStandaloneWindow(listed(0));
     ASSERT_EQ(readers().windowIds().size(), 1u);
     const Uuid id = readers().windowIds()[0];
     EXPECT_EQ(readers().window(id)->windowTitle(), QStringLiteral("(No Subject)"));
@@ -262,7 +263,7 @@ TEST_F(ReaderWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
         return readers().view(minimised)->lockCover()->isVisibleTo(readers().window(minimised));
     }));
     // Nothing opens while locked.
-    model->openMessageInStandaloneWindow(listed(3));
+    model->windows().openMessageInStandaloneWindow(listed(3));
     EXPECT_EQ(readers().windowIds().size(), 3u);
     readers().close(closedWhileLocked);
 

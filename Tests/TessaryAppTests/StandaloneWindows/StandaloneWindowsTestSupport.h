@@ -10,6 +10,7 @@
 #include "StoredWorkspace.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
@@ -96,7 +97,7 @@ protected:
     }
     Uuid openReader(const MailMessage& message) {
         const auto before = readers().windowIds();
-        model->openMessageInStandaloneWindow(message);
+        model->windows().openMessageInStandaloneWindow(message);
         const Uuid id = newWindowId(readers(), before);
         if (QWidget* window = readers().window(id)) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -4,6 +4,7 @@
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Windows.h"
 
 #include <QSettings>
 
@@ -56,13 +57,13 @@ TEST_F(ComposeContexts, ReplyAndForwardPrefixes) {
         {"Plan", QStringLiteral("Re: Plan"), QStringLiteral("Fwd: Plan")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(model.replyContext(incoming(c.subject), false, {}).initialSubject, c.reply) << c.subject;
-        EXPECT_EQ(model.forwardContext(incoming(c.subject)).initialSubject, c.forward) << c.subject;
+        EXPECT_EQ(model.windows().replyContext(incoming(c.subject), false, {}).initialSubject, c.reply) << c.subject;
+        EXPECT_EQ(model.windows().forwardContext(incoming(c.subject)).initialSubject, c.forward) << c.subject;
     }
 }
 
 TEST_F(ComposeContexts, ReplyAllDropsTheUserAndTheSenderAndKeepsCaseVariants) {
-    const ComposeContext context = model.replyContext(incoming("Plan"), true, QStringLiteral("  ok  "));
+    const ComposeContext context = model.windows().replyContext(incoming("Plan"), true, QStringLiteral("  ok  "));
     EXPECT_EQ(context.initialTo, QStringLiteral("a@example.com"));
     EXPECT_EQ(context.initialCc, QStringLiteral("b@example.com, c@example.com, B@example.com"));
     EXPECT_EQ(context.initialBody, QStringLiteral("ok"));
@@ -77,7 +78,7 @@ TEST_F(ComposeContexts, ReplyAllDropsTheUserAndTheSenderAndKeepsCaseVariants) {
     threaded.messageIdHeader = "<m2@x>";
     threaded.references = "<m0@x> <m1@x>";
     threaded.from.name = "";
-    const ComposeContext reply = model.replyContext(threaded, false, {});
+    const ComposeContext reply = model.windows().replyContext(threaded, false, {});
     EXPECT_EQ(reply.inReplyTo, std::optional<std::string>("<m2@x>"));
     EXPECT_EQ(reply.references, std::optional<std::string>("<m0@x> <m1@x> <m2@x>"));
     EXPECT_TRUE(reply.initialCc.isEmpty());
@@ -95,7 +96,7 @@ TEST_F(ComposeContexts, ForwardAsAttachmentNamesTheFileAfterTheSubject) {
         {std::string(60, 'x'), std::string(50, 'x') + ".eml"},
     };
     for (const Case& c : cases) {
-        const ComposeContext context = model.forwardAsAttachmentContext(incoming(c.subject));
+        const ComposeContext context = model.windows().forwardAsAttachmentContext(incoming(c.subject));
         ASSERT_EQ(context.initialAttachments.size(), 1u);
         EXPECT_EQ(context.initialAttachments[0].filename, c.file) << c.subject;
         EXPECT_EQ(context.initialAttachments[0].mimeType, "message/rfc822");
@@ -109,16 +110,16 @@ TEST_F(ComposeContexts, TemplatesContactsAndDrafts) {
     plain.subject = "Report from {{sender_name}}";
     plain.body = "Hi";
     plain.defaultSenderName = "";
-    const ComposeContext rendered = model.templateContext(plain);
+    const ComposeContext rendered = model.windows().templateContext(plain);
     EXPECT_EQ(rendered.title, QStringLiteral("新建邮件 · Weekly"));
     EXPECT_EQ(rendered.defaultAccountId, me.id);
 
     MailContact one{.id = Uuid::random(), .name = "Bo", .email = "bo@example.com"};
     MailContact two{.id = Uuid::random(), .name = "", .email = "cy@example.com"};
-    const ComposeContext single = model.contactsContext({one}, true);
+    const ComposeContext single = model.windows().contactsContext({one}, true);
     EXPECT_FALSE(single.initialSendIndividually);
     EXPECT_EQ(single.title, QStringLiteral("新建邮件"));
-    const ComposeContext both = model.contactsContext({one, two}, true);
+    const ComposeContext both = model.windows().contactsContext({one, two}, true);
     EXPECT_TRUE(both.initialSendIndividually);
     EXPECT_EQ(both.title, QStringLiteral("分别发送（群发单显）"));
     EXPECT_EQ(both.initialTo, QStringLiteral("\"Bo\" <bo@example.com>, cy@example.com"));
@@ -132,7 +133,7 @@ TEST_F(ComposeContexts, TemplatesContactsAndDrafts) {
         MailAttachment{.id = "2", .messageId = draft.id, .filename = "i.png", .mimeType = "image/png",
                        .contentId = "img", .isInline = true, .data = Bytes{3}},
     };
-    const ComposeContext reopened = model.draftContext(draft);
+    const ComposeContext reopened = model.windows().draftContext(draft);
     EXPECT_TRUE(reopened.initialSubject.isEmpty());
     EXPECT_EQ(reopened.initialBody, QStringLiteral("typed so far"));
     ASSERT_EQ(reopened.initialAttachments.size(), 1u);
@@ -149,11 +150,11 @@ TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) 
     MailViewModelProbe::setFoldersById(model, {{folder.id, folder}});
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(folder.id));
     MailViewModelProbe::setAccountFilterId(model, me.id);
-    model.openCompose();
+    model.windows().openCompose();
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     EXPECT_EQ(desktop.openedComposers[0].defaultAccountId, other.id);
     MailViewModelProbe::setIsLocked(model, true);
-    model.openCompose();
+    model.windows().openCompose();
     EXPECT_EQ(desktop.openedComposers.size(), 1u);
 }
 

@@ -15,6 +15,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QFile>
@@ -385,10 +386,10 @@ TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
 }
 
 TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
-    model->openMessageInStandaloneWindow(row(0));
+    model->windows().openMessageInStandaloneWindow(row(0));
     EXPECT_EQ(desktop.openedReaders, (std::vector<std::string>{row(0).id}));
     MailViewModelProbe::setIsLocked(*model, true);
-    model->openMessageInStandaloneWindow(row(1));
+    model->windows().openMessageInStandaloneWindow(row(1));
     EXPECT_EQ(desktop.openedReaders.size(), 1u);
     MailViewModelProbe::setIsLocked(*model, false);
 
@@ -399,20 +400,20 @@ TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
     file.write("From: Ann <ann@example.com>\r\nTo: bob@example.com\r\n\r\nNo subject here.\r\n");
     file.close();
     desktop.fileToOpen = path;
-    model->openLocalEMLFile();
+    model->windows().openLocalEMLFile();
     ASSERT_TRUE(model->presentation().previewingEMLMessage());
     const MailMessage first = *model->presentation().previewingEMLMessage();
     EXPECT_EQ(first.subject, "note from ann.eml");
     EXPECT_EQ(first.uid, 0u);
     EXPECT_TRUE(first.isRead);
-    model->openLocalEMLFile(path);
+    model->windows().openLocalEMLFile(path);
     EXPECT_NE(model->presentation().previewingEMLMessage()->id, first.id);
 
-    model->openLocalEMLFile(folder.filePath(QStringLiteral("missing.eml")));
+    model->windows().openLocalEMLFile(folder.filePath(QStringLiteral("missing.eml")));
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(model->presentation().bannerNotice()->message.startsWith(QStringLiteral("打开 .eml 文件失败：")));
     L10n::shared().setPreference(AppLanguage::en);
-    model->openLocalEMLFile(folder.filePath(QStringLiteral("missing.eml")));
+    model->windows().openLocalEMLFile(folder.filePath(QStringLiteral("missing.eml")));
     EXPECT_TRUE(model->presentation().bannerNotice()->message.startsWith(QStringLiteral("Could not open the .eml file: ")))
         << model->presentation().bannerNotice()->message.toStdString();
     L10n::shared().setPreference(AppLanguage::zhHans);

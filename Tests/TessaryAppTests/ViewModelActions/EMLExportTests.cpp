@@ -8,6 +8,7 @@
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Windows.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -73,7 +74,7 @@ TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
         message.textBody = "body";
         const std::string single = MailViewModel::suggestedExportFileName(c.subject).toStdString();
         const std::string batch = MailViewModel::batchExportFileName(message).toStdString();
-        const ComposeContext forward = model.forwardAsAttachmentContext(message);
+        const ComposeContext forward = model.windows().forwardAsAttachmentContext(message);
         ASSERT_EQ(forward.initialAttachments.size(), 1u);
         EXPECT_EQ(single, c.single);
         EXPECT_EQ(batch, c.batch);

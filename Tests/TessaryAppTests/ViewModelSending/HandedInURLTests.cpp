@@ -1,6 +1,7 @@
 // URLs handed to the application: mailto: links, .eml files and anything else.
 #include "MailViewModelProbe.h"
 #include "SendingWorkspace.h"
+#include "ViewModels/Windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@ TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInTheLanguageInEffectWithItsFi
     const MailAccount first = storedAccount(1);
     storedAccount(2);
     L10n::shared().setPreference(AppLanguage::en);
-    model->handleIncomingURL(QUrl(QStringLiteral("mailto:ann@x.test,bo@x.test?subject=Hello%20there&cc=cy@x.test&body=Hi")));
+    model->windows().handleIncomingURL(QUrl(QStringLiteral("mailto:ann@x.test,bo@x.test?subject=Hello%20there&cc=cy@x.test&body=Hi")));
     EXPECT_EQ(desktop.activations, 1);
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     const ComposeContext& context = desktop.openedComposers[0];
@@ -30,17 +31,17 @@ TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInTheLanguageInEffectWithItsFi
 
     const MailAccount filtered = makeAccount(2);
     MailViewModelProbe::setAccountFilterId(*model, filtered.id);
-    model->handleIncomingURL(QUrl(QStringLiteral("MAILTO:cy@x.test")));
+    model->windows().handleIncomingURL(QUrl(QStringLiteral("MAILTO:cy@x.test")));
     ASSERT_EQ(desktop.openedComposers.size(), 2u);
     EXPECT_EQ(desktop.openedComposers[1].defaultAccountId, filtered.id);
 }
 
 TEST_F(HandedIn, WhileLockedOrForOtherLinksOnlyTheApplicationComesForward) {
     MailViewModelProbe::setIsLocked(*model, true);
-    model->handleIncomingURL(QUrl(QStringLiteral("mailto:ann@x.test")));
+    model->windows().handleIncomingURL(QUrl(QStringLiteral("mailto:ann@x.test")));
     MailViewModelProbe::setIsLocked(*model, false);
-    model->handleIncomingURL(QUrl(QStringLiteral("https://example.com/page")));
-    model->handleIncomingURL(QUrl::fromLocalFile(QString::fromStdString((directory / "notes.txt").string())));
+    model->windows().handleIncomingURL(QUrl(QStringLiteral("https://example.com/page")));
+    model->windows().handleIncomingURL(QUrl::fromLocalFile(QString::fromStdString((directory / "notes.txt").string())));
     EXPECT_EQ(desktop.activations, 3);
     EXPECT_TRUE(desktop.openedComposers.empty());
     EXPECT_FALSE(model->presentation().previewingEMLMessage());
@@ -53,7 +54,7 @@ TEST_F(HandedIn, AnEmlFileInAnyLetterCaseIsPreviewed) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("From: Ann <ann@x.test>\r\nTo: bo@x.test\r\nSubject: Kept mail\r\n\r\nHello.\r\n");
     file.close();
-    model->handleIncomingURL(QUrl::fromLocalFile(path));
+    model->windows().handleIncomingURL(QUrl::fromLocalFile(path));
     EXPECT_EQ(desktop.activations, 1);
     ASSERT_TRUE(model->presentation().previewingEMLMessage());
     EXPECT_EQ(model->presentation().previewingEMLMessage()->subject, "Kept mail");

@@ -4,6 +4,7 @@
 
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SyncArea.h"
 
 #include <QCoroTask>
 
@@ -98,14 +99,14 @@ TEST_F(BackgroundLoops, TheLoopNeverSyncsDemoOrDisabledAccounts) {
 }
 
 TEST_F(BackgroundLoops, AWakeSyncsEligibleAccountsOnlyWhileAutomaticSyncIsOn) {
-    MailViewModelProbe::installWakeObserver(*model);
-    MailViewModelProbe::installWakeObserver(*model);
+    model->sync().installWakeObserver();
+    model->sync().installWakeObserver();
     EXPECT_EQ(desktop.wake->registrations, 1);
 
     // No eligible account: nothing to do.
     addAccount("Demo", closedPort(), true, true);
     model->preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
-    model->stopBackgroundSyncTasks();
+    model->sync().stopBackgroundSyncTasks();
     desktop.wake->wake();
     testing::spinFor(200ms);
     EXPECT_EQ(reloads(), 0u);
@@ -118,7 +119,7 @@ TEST_F(BackgroundLoops, AWakeSyncsEligibleAccountsOnlyWhileAutomaticSyncIsOn) {
 
     // With the loop stopped, a wake still syncs.
     model->preferences().setAutoSyncInterval(AutoSyncInterval::fifteenMinutes);
-    model->stopBackgroundSyncTasks();
+    model->sync().stopBackgroundSyncTasks();
     desktop.wake->wake();
     ASSERT_TRUE(testing::waitUntil([&] { return reloads() == 1; }));
     EXPECT_TRUE(stored(work).lastError);
@@ -134,7 +135,7 @@ TEST_F(BackgroundLoops, StoppingEndsLoopWatchersAndDispatcher) {
     const TaskHandle loop = *MailViewModelProbe::autoSyncTask(*model);
     MailViewModelProbe::setIdleConnectedAccountIds(*model, {Uuid::random()});
 
-    model->stopBackgroundSyncTasks();
+    model->sync().stopBackgroundSyncTasks();
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
     EXPECT_TRUE(model->accountsArea().idleConnectedAccountIds().empty());
     EXPECT_FALSE(MailViewModelProbe::autoSyncTask(*model));
@@ -147,7 +148,7 @@ TEST_F(BackgroundLoops, ReleasingTheViewModelLeavesNothingBehindThatTouchesIt) {
     addAccount("Work", closedPort());
     model->preferences().setAutoSyncInterval(AutoSyncInterval::oneMinute);
     model->preferences().setEnableIMAPIdlePush(true);
-    MailViewModelProbe::installWakeObserver(*model);
+    model->sync().installWakeObserver();
     model.reset();
     desktop.wake->wake();
     testing::spinFor(300ms);

@@ -2,6 +2,7 @@
 // accounts, failure banners and their silent forms, and the count of busy-server failures.
 #include "SyncTestSupport.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/SyncArea.h"
 
 #include <QCoroTask>
 
@@ -53,14 +54,14 @@ TEST_F(SyncOrchestration, RequestsForAnAccountThatIsSyncingAreDroppedWithoutABan
                              .imapName = "Archive", .displayName = "Archive", .delimiter = "/"};
     MailViewModelProbe::setFoldersById(*model, {{archive.id, archive}});
 
-    auto first = model->syncAccount(work, false, false);
+    auto first = model->sync().syncAccount(work, false, false);
     ASSERT_TRUE(testing::waitUntil([&] { return server.contacted.load(); }));
     EXPECT_EQ(model->accountsArea().syncingAccountIds(), std::unordered_set<Uuid>{work.id});
 
     // Each returns at once while the first sync holds the account.
-    QCoro::waitFor(model->syncAccount(work, false, true));
-    QCoro::waitFor(model->syncInboxFast(work, false));
-    QCoro::waitFor(model->syncFolderOnDemand(archive.id));
+    QCoro::waitFor(model->sync().syncAccount(work, false, true));
+    QCoro::waitFor(model->sync().syncInboxFast(work, false));
+    QCoro::waitFor(model->sync().syncFolderOnDemand(archive.id));
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(reloads(), 0u);
     EXPECT_EQ(model->accountsArea().syncingAccountIds(), std::unordered_set<Uuid>{work.id});
@@ -81,10 +82,10 @@ TEST_F(SyncOrchestration, EachKindOfSyncIsSkippedWhileItsAccountIsMarkedSyncing)
     MailViewModelProbe::setFoldersById(*model, {{inbox.id, inbox}});
     MailViewModelProbe::setSyncingAccountIds(*model, {work.id});
 
-    QCoro::waitFor(model->syncAccount(work, false, true));
-    QCoro::waitFor(model->syncInboxFast(work, false));
-    QCoro::waitFor(model->syncFolderOnDemand(inbox.id));
-    QCoro::waitFor(model->syncAllAccounts(false));
+    QCoro::waitFor(model->sync().syncAccount(work, false, true));
+    QCoro::waitFor(model->sync().syncInboxFast(work, false));
+    QCoro::waitFor(model->sync().syncFolderOnDemand(inbox.id));
+    QCoro::waitFor(model->sync().syncAllAccounts(false));
     testing::spinFor(std::chrono::milliseconds(100));
 
     EXPECT_FALSE(contacted);
@@ -98,12 +99,12 @@ TEST_F(SyncOrchestration, AllAccountsTakesEnabledAccountsAndDemoOnesOnlyWhenNotS
     const MailAccount demo = addAccount("Demo", closedPort(), true, true);
     const MailAccount disabledDemo = addAccount("Off", closedPort(), false, true);
 
-    QCoro::waitFor(model->syncAllAccounts(true));
+    QCoro::waitFor(model->sync().syncAllAccounts(true));
     EXPECT_FALSE(stored(demo).lastSyncDate);
     EXPECT_FALSE(stored(disabledDemo).lastSyncDate);
     EXPECT_EQ(reloads(), 1u);
 
-    QCoro::waitFor(model->syncAllAccounts(false));
+    QCoro::waitFor(model->sync().syncAllAccounts(false));
     EXPECT_TRUE(stored(demo).lastSyncDate);
     EXPECT_FALSE(stored(disabledDemo).lastSyncDate);
     EXPECT_EQ(reloads(), 2u);
@@ -111,11 +112,11 @@ TEST_F(SyncOrchestration, AllAccountsTakesEnabledAccountsAndDemoOnesOnlyWhenNotS
 }
 
 TEST_F(SyncOrchestration, AllAccountsReloadsOnceEvenWhenNoneTakesPartButNotWithoutAccounts) {
-    QCoro::waitFor(model->syncAllAccounts(false));
+    QCoro::waitFor(model->sync().syncAllAccounts(false));
     EXPECT_EQ(reloads(), 0u);
 
     addAccount("Off", closedPort(), false);
-    QCoro::waitFor(model->syncAllAccounts(false));
+    QCoro::waitFor(model->sync().syncAllAccounts(false));
     EXPECT_EQ(reloads(), 1u);
 }
 
@@ -145,10 +146,10 @@ TEST_F(SyncOrchestration, FailuresShowTheirBannerOnlyWhenNotSilentExceptForFolde
                                  .imapName = "Archive", .displayName = "归档", .delimiter = "/"};
         MailViewModelProbe::setFoldersById(*model, {{archive.id, archive}});
         switch (c.kind) {
-        case Kind::full: QCoro::waitFor(model->syncAccount(work, c.silent, false)); break;
-        case Kind::fullWithReload: QCoro::waitFor(model->syncAccount(work, c.silent, true)); break;
-        case Kind::fast: QCoro::waitFor(model->syncInboxFast(work, c.silent)); break;
-        case Kind::folder: QCoro::waitFor(model->syncFolderOnDemand(archive.id)); break;
+        case Kind::full: QCoro::waitFor(model->sync().syncAccount(work, c.silent, false)); break;
+        case Kind::fullWithReload: QCoro::waitFor(model->sync().syncAccount(work, c.silent, true)); break;
+        case Kind::fast: QCoro::waitFor(model->sync().syncInboxFast(work, c.silent)); break;
+        case Kind::folder: QCoro::waitFor(model->sync().syncFolderOnDemand(archive.id)); break;
         }
         EXPECT_EQ(reloads() - before, c.reloads);
         EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
@@ -201,9 +202,9 @@ TEST_F(SyncOrchestration, BusyServerFailuresAreCountedUntilASuccess) {
             attempt.isDemo = true;
         }
         switch (step.kind) {
-        case Kind::full: QCoro::waitFor(model->syncAccount(attempt, step.silent, false)); break;
-        case Kind::fullWithReload: QCoro::waitFor(model->syncAccount(attempt, step.silent, true)); break;
-        case Kind::fast: QCoro::waitFor(model->syncInboxFast(attempt, step.silent)); break;
+        case Kind::full: QCoro::waitFor(model->sync().syncAccount(attempt, step.silent, false)); break;
+        case Kind::fullWithReload: QCoro::waitFor(model->sync().syncAccount(attempt, step.silent, true)); break;
+        case Kind::fast: QCoro::waitFor(model->sync().syncInboxFast(attempt, step.silent)); break;
         }
         EXPECT_EQ(MailViewModelProbe::busyFailures(*model, work.id), step.count);
         switch (step.banner) {
@@ -251,7 +252,7 @@ TEST_F(SyncOrchestration, ABusyServerIsToldByTheKindOfItsErrorNotByItsWords) {
         work.emailAddress = c.emailAddress;
         store->upsertAccount(work);
         if (!c.passwordStored) secrets->deletePassword(work.id);
-        QCoro::waitFor(model->syncAccount(work, false, false));
+        QCoro::waitFor(model->sync().syncAccount(work, false, false));
         EXPECT_EQ(MailViewModelProbe::busyFailures(*model, work.id).value_or(0), c.busy ? 1 : 0);
         if (c.busy) {
             EXPECT_EQ(bannerText(), QStringLiteral("Work 微软服务器正忙，稍后将自动重试"));
@@ -279,7 +280,7 @@ TEST_F(SyncOrchestration, TheBusyBannerSpeaksTheLanguageInEffect) {
         MailAccount work = addAccount("Work", closedPort());
         auto server = busyServer();
         work.imapPort = server->port();
-        QCoro::waitFor(model->syncAccount(work, false, false));
+        QCoro::waitFor(model->sync().syncAccount(work, false, false));
         EXPECT_EQ(bannerText(), c.banner);
     }
 }
@@ -300,14 +301,14 @@ TEST_F(SyncOrchestration, TheFailureBannersSpeakTheLanguageInEffect) {
         SCOPED_TRACE(rawValue(c.language));
         L10n::shared().setPreference(c.language);
         const MailAccount work = addAccount("Work", closedPort());
-        QCoro::waitFor(model->syncAccount(work, false, false));
+        QCoro::waitFor(model->sync().syncAccount(work, false, false));
         EXPECT_TRUE(bannerText().startsWith(c.account)) << bannerText().toStdString();
         EXPECT_GT(bannerText().size(), c.account.size());
         const MailFolder projekt{.id = MailFolder::identifier(work.id, "Projekt"), .accountId = work.id,
                                  .imapName = "Projekt", .displayName = "Projekt", .delimiter = "/",
                                  .role = FolderRole::custom};
         MailViewModelProbe::setFoldersById(*model, {{projekt.id, projekt}});
-        QCoro::waitFor(model->syncFolderOnDemand(projekt.id));
+        QCoro::waitFor(model->sync().syncFolderOnDemand(projekt.id));
         EXPECT_TRUE(bannerText().startsWith(c.folder)) << bannerText().toStdString();
     }
     L10n::shared().setPreference(AppLanguage::zhHans);
@@ -326,20 +327,20 @@ TEST_F(SyncOrchestration, FolderSyncIgnoresDemoAccountsUnknownFoldersAndTheEnabl
         *model, {{demoFolder.id, demoFolder}, {disabledFolder.id, disabledFolder}, {orphan.id, orphan}});
 
     for (const std::string& id : {demoFolder.id, orphan.id, std::string("no such folder")}) {
-        QCoro::waitFor(model->syncFolderOnDemand(id));
+        QCoro::waitFor(model->sync().syncFolderOnDemand(id));
         EXPECT_FALSE(model->presentation().bannerNotice()) << id;
     }
     // The disabled account's folder is tried (and fails at the closed port).
-    QCoro::waitFor(model->syncFolderOnDemand(disabledFolder.id));
+    QCoro::waitFor(model->sync().syncFolderOnDemand(disabledFolder.id));
     EXPECT_TRUE(bannerText().startsWith(QStringLiteral("同步文件夹「收件箱」失败："))) << bannerText().toStdString();
 }
 
 TEST_F(SyncOrchestration, WithoutAnEngineNothingHappens) {
     model = std::make_unique<MailViewModel>(MailWorkspace{}, desktop.services());
     const MailAccount work = addAccount("Work", closedPort());
-    QCoro::waitFor(model->syncAccount(work, false, true));
-    QCoro::waitFor(model->syncInboxFast(work, false));
-    QCoro::waitFor(model->syncAllAccounts(false));
+    QCoro::waitFor(model->sync().syncAccount(work, false, true));
+    QCoro::waitFor(model->sync().syncInboxFast(work, false));
+    QCoro::waitFor(model->sync().syncAllAccounts(false));
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->accountsArea().syncingAccountIds().empty());
     EXPECT_FALSE(stored(work).lastError);
@@ -348,7 +349,7 @@ TEST_F(SyncOrchestration, WithoutAnEngineNothingHappens) {
 TEST_F(SyncOrchestration, ClosingTheStoreWaitsForASyncUnderWayAndRefusesNewOnes) {
     HeldServer server;
     const MailAccount work = addAccount("Work", server.port());
-    auto running = model->syncAccount(work, false, true);
+    auto running = model->sync().syncAccount(work, false, true);
     ASSERT_TRUE(testing::waitUntil([&] { return server.contacted.load(); }));
 
     bool drained = false;
@@ -364,8 +365,8 @@ TEST_F(SyncOrchestration, ClosingTheStoreWaitsForASyncUnderWayAndRefusesNewOnes)
     std::atomic<bool> contacted = false;
     LoopbackPeer other([&](int) { contacted = true; });
     const MailAccount second = addAccount("Second", other.port());
-    QCoro::waitFor(model->syncAccount(second, false, true));
-    QCoro::waitFor(model->syncInboxFast(second, false));
+    QCoro::waitFor(model->sync().syncAccount(second, false, true));
+    QCoro::waitFor(model->sync().syncInboxFast(second, false));
     EXPECT_FALSE(contacted);
     EXPECT_EQ(model->accountsArea().syncingAccountIds(), std::unordered_set<Uuid>{work.id});
 
@@ -381,7 +382,7 @@ TEST_F(SyncOrchestration, ClosingTheStoreWaitsForASyncUnderWayAndRefusesNewOnes)
 TEST_F(SyncOrchestration, ASyncThatOutlivesItsViewModelEndsQuietly) {
     HeldServer server;
     const MailAccount work = addAccount("Work", server.port());
-    auto running = model->syncAccount(work, false, true);
+    auto running = model->sync().syncAccount(work, false, true);
     ASSERT_TRUE(testing::waitUntil([&] { return server.contacted.load(); }));
     model.reset();
     server.release();

@@ -15,6 +15,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SyncArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -86,7 +87,7 @@ protected:
         secrets->savePassword(DovecotRig::password(user), account.id);
         store->upsertAccount(account);
         run([&] { return model->reloadAll(); });
-        run([&] { return model->syncAccount(account, true); });
+        run([&] { return model->sync().syncAccount(account, true); });
         return account;
     }
 

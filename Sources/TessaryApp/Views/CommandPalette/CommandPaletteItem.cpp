@@ -17,6 +17,8 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/SyncArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -168,9 +170,9 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     const std::optional<QString> none;
 
     add(compose, "compose", "square.and.pencil", accent, caption("⌘N"),
-        pick({{"写新邮件"}, {"Compose New Message"}, {"新規メールを作成"}}), [&vm] { vm.openCompose(); });
+        pick({{"写新邮件"}, {"Compose New Message"}, {"新規メールを作成"}}), [&vm] { vm.windows().openCompose(); });
     add(sync, "sync", "arrow.triangle.2.circlepath", blue, caption("⌘R"), key("同步全部邮箱"),
-        [&vm] { vm.syncAllAccounts(false); }, syncLabel);
+        [&vm] { vm.sync().syncAllAccounts(false); }, syncLabel);
     add(autosyncCycle, "autosync-cycle", "clock.arrow.2.circlepath", teal, none,
         pick({{"切换自动收信频率（当前：", "）"}, {"Cycle Auto-Sync Interval (Current: ", ")"}, {"自動同期頻度を切替（現在：", "）"}},
              syncLabel),
@@ -202,7 +204,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(helpCenter, "help-center", "questionmark.circle.fill", blue, caption("F1"), key("Tessary 使用帮助与指南"),
         [&vm] { vm.openTool(WorkspaceToolPage::help); });
     add(openLocalEml, "open-local-eml", "doc.richtext", teal, caption("⌘O"), key("打开本地 .eml 邮件文件…"),
-        [&vm] { vm.openLocalEMLFile(); });
+        [&vm] { vm.windows().openLocalEMLFile(); });
     add(toggleConversationGroup, "toggle-conversation-group", "bubble.left.and.bubble.right.fill", indigo, none,
         vm.preferences().groupByConversation()
             ? pick({{"关闭会话折叠列表模式"}, {"Disable Conversation Grouping"}, {"スレッド表示をオフにする"}})

@@ -13,6 +13,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ReaderHTMLScrub.h"
 
 #include <QChar>
@@ -282,7 +283,7 @@ QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachmen
     const QString path = QString::fromStdString(written.string());
     // A forwarded message is ours to show.
     if (isMessage) {
-        self->openLocalEMLFile(path);
+        self->windows().openLocalEMLFile(path);
         co_return;
     }
     const QString noHandler = u"没有可打开「%1」的默认应用，请保存附件后再打开"_s;

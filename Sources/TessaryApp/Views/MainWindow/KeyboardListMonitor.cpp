@@ -7,6 +7,7 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/MainWindow/FocusKind.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
     switch (key) {
     case Qt::Key_Return:
         if (!shown) return false;
-        model.openMessageInStandaloneWindow(*shown);
+        model.windows().openMessageInStandaloneWindow(*shown);
         return true;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
@@ -126,13 +127,13 @@ bool KeyboardListMonitor::handleCharacter(QChar character) {
     case u'r':
     case u'a':
         if (!shown) return false;
-        model.openReply(*shown, character == u'a', QString());
+        model.windows().openReply(*shown, character == u'a', QString());
         return true;
     case u'f':
         if (!shown) return false;
-        model.openForward(*shown);
+        model.windows().openForward(*shown);
         return true;
-    case u'c': model.openCompose(); return true;
+    case u'c': model.windows().openCompose(); return true;
     case u'/': model.raiseFocusSearchTrigger(); return true;
     default: return false;
     }

@@ -12,6 +12,8 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/SyncArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/FontScaleStep.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -131,8 +133,8 @@ void MainMenuBar::build() {
     MailViewModel& model = m_viewModel;
 
     m_file = addMenu(QString());
-    add(m_file, MenuCommand::newMessage, chord(Qt::CTRL | Qt::Key_N), [&model] { model.openCompose(); });
-    add(m_file, MenuCommand::openEMLFile, chord(Qt::CTRL | Qt::Key_O), [&model] { model.openLocalEMLFile(); });
+    add(m_file, MenuCommand::newMessage, chord(Qt::CTRL | Qt::Key_N), [&model] { model.windows().openCompose(); });
+    add(m_file, MenuCommand::openEMLFile, chord(Qt::CTRL | Qt::Key_O), [&model] { model.windows().openLocalEMLFile(); });
     add(m_file, MenuCommand::commandPalette, chord(Qt::CTRL | Qt::Key_K),
         [&model] { model.presentation().toggleCommandPalette(); });
     add(m_file, MenuCommand::searchMail, chord(Qt::CTRL | Qt::Key_F), [&model] { model.raiseFocusSearchTrigger(); });
@@ -142,7 +144,7 @@ void MainMenuBar::build() {
     add(m_file, MenuCommand::addAccount, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
         [&model] { model.presentation().showAddAccount(); });
     m_file->addSeparator();
-    add(m_file, MenuCommand::syncAll, chord(Qt::CTRL | Qt::Key_R), [&model] { model.syncAllAccounts(false); });
+    add(m_file, MenuCommand::syncAll, chord(Qt::CTRL | Qt::Key_R), [&model] { model.sync().syncAllAccounts(false); });
     // The platform's application menu has no counterpart here: its Settings and launch-at-login
     // items live in File.
     m_file->addSeparator();
@@ -167,13 +169,13 @@ void MainMenuBar::build() {
 
     m_mail = addMenu(QString());
     add(m_mail, MenuCommand::reply, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_R), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.openReply(*message, false, QString());
+        if (const auto message = gatedMessage()) m_viewModel.windows().openReply(*message, false, QString());
     });
     add(m_mail, MenuCommand::forward, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.openForward(*message);
+        if (const auto message = gatedMessage()) m_viewModel.windows().openForward(*message);
     });
     add(m_mail, MenuCommand::openInWindow, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.openMessageInStandaloneWindow(*message);
+        if (const auto message = gatedMessage()) m_viewModel.windows().openMessageInStandaloneWindow(*message);
     });
     m_mail->addSeparator();
     add(m_mail, MenuCommand::toggleRead, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {

@@ -7,6 +7,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -186,7 +187,7 @@ void addLockAndToolEntries(MenuBuilder& b) {
                 }
             });
     menu.addSeparator();
-    b.entry(menu, t("打开本地 .eml 邮件文件… (⌘O)"), "doc.richtext", [](MailViewModel& m) { m.openLocalEMLFile(); });
+    b.entry(menu, t("打开本地 .eml 邮件文件… (⌘O)"), "doc.richtext", [](MailViewModel& m) { m.windows().openLocalEMLFile(); });
     // Help is F1 here (the menu bar's chord).
     b.entry(menu, t("Tessary 使用帮助与指南") + QStringLiteral(" (F1)"), "questionmark.circle",
             [](MailViewModel& m) { m.openTool(WorkspaceToolPage::help); });

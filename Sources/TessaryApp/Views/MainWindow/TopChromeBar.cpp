@@ -6,6 +6,8 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SyncArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -160,11 +162,11 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
     QPointer<MailViewModel> model(&viewModel);
     connect(m_syncButton, &QAbstractButton::clicked, this, [model] {
         if (model)
-            model->syncAllAccounts(false);
+            model->sync().syncAllAccounts(false);
     });
     m_composeButton = new CompactTopIconButton("square.and.pencil", {}, {}, [model] {
         if (model)
-            model->openCompose();
+            model->windows().openCompose();
     }, m_controlRow);
     m_paletteButton = new CompactTopIconButton("command", {}, {}, [model] {
         if (model)

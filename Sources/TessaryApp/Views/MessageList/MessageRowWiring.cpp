@@ -2,6 +2,7 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/Windows.h"
 
 namespace tessary {
 
@@ -13,7 +14,7 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     const bool batch = row.bulkSelectedCount >= 2;
     MessageRowCallbacks c;
     c.onSelect = [vm, msg](Qt::KeyboardModifiers modifiers) { vm->handleMessageClick(*msg, modifiers); };
-    c.onOpenInNewWindow = [vm, msg] { vm->openMessageInStandaloneWindow(*msg); };
+    c.onOpenInNewWindow = [vm, msg] { vm->windows().openMessageInStandaloneWindow(*msg); };
     c.onOpenCorrespondence = [vm, msg] { vm->openCorrespondence(*msg); };
     c.onToggleCheck = [vm, msg](Qt::KeyboardModifiers modifiers) {
         if (modifiers.testFlag(Qt::ShiftModifier))
@@ -48,9 +49,9 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
         else
             vm->deleteMessage(*msg);
     };
-    c.onReply = [vm, msg] { vm->openReply(*msg, false, QString()); };
-    c.onForward = [vm, msg] { vm->openForward(*msg); };
-    c.onForwardAsAttachment = [vm, msg] { vm->openForwardAsAttachment(*msg); };
+    c.onReply = [vm, msg] { vm->windows().openReply(*msg, false, QString()); };
+    c.onForward = [vm, msg] { vm->windows().openForward(*msg); };
+    c.onForwardAsAttachment = [vm, msg] { vm->windows().openForwardAsAttachment(*msg); };
     c.onFilterSender = [vm, msg] { vm->filterBySender(QString::fromStdString(msg->from.address)); };
     // The label is this fixed text in every language.
     c.onCopySender = [vm, msg] {
@@ -60,7 +61,7 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     c.onBlockSender = [vm, msg] { vm->blockSender(*msg, false); };
     c.onBlockDomain = [vm, msg] { vm->blockSender(*msg, true); };
     if (row.canResumeDraft)
-        c.onResumeDraft = [vm, msg] { vm->openDraft(*msg); };
+        c.onResumeDraft = [vm, msg] { vm->windows().openDraft(*msg); };
     c.onEnterBatchMode = [vm, id = msg->id] { vm->list().startSelectionWith(id); };
     c.onQuickCopy = [vm](const QString& text, const QString& label) { vm->copyToClipboard(text, label); };
     return c;

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/ShapeControls.h"
@@ -585,7 +586,7 @@ void CorrespondenceHistoryDrawer::selectMessage(const MailMessage& message) {
 }
 
 void CorrespondenceHistoryDrawer::openInNewWindow(const MailMessage& message) {
-    m_context.viewModel().openMessageInStandaloneWindow(message);
+    m_context.viewModel().windows().openMessageInStandaloneWindow(message);
 }
 
 } // namespace tessary

@@ -7,6 +7,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/MailWebView.h"
 #include "Views/DesignSystem/MessageFileOperations.h"
@@ -274,14 +275,14 @@ void EMLPreviewSheet::reply() {
     const MailMessage message = m_message;
     MailViewModel& viewModel = m_viewModel;
     reject();
-    viewModel.openReply(message, false, QString());
+    viewModel.windows().openReply(message, false, QString());
 }
 
 void EMLPreviewSheet::forward() {
     const MailMessage message = m_message;
     MailViewModel& viewModel = m_viewModel;
     reject();
-    viewModel.openForward(message);
+    viewModel.windows().openForward(message);
 }
 
 } // namespace tessary

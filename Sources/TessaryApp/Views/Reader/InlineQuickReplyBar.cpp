@@ -8,6 +8,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -412,7 +413,7 @@ InlineQuickReplyBar::InlineQuickReplyBar(ReaderContext& context, QWidget* parent
 OutgoingMessage InlineQuickReplyBar::makeQuickReply(const MailViewModel& viewModel, const MailMessage& message,
                                                     const std::string& text, const Uuid& fromAccountId) {
     // The compose window's reply carries the same subject, quotes and threading headers.
-    const ComposeContext reply = viewModel.replyContext(message, false, QString());
+    const ComposeContext reply = viewModel.windows().replyContext(message, false, QString());
     const std::string quoteBlock = reply.quotedBlockHTML.value_or(QString()).toStdString();
     const std::string plainQuote = reply.quotedPlainTextFallback.value_or(QString()).toStdString();
     return OutgoingMessage{.fromAccountId = fromAccountId,
@@ -447,7 +448,7 @@ void InlineQuickReplyBar::makePopOutButton() {
     button->setObjectName(QStringLiteral("quickReplyPopOutButton"));
     connect(button, &QAbstractButton::clicked, this, [this] {
         if (const ReaderAnalysis* analysis = m_context.analysis())
-            m_context.viewModel().openReply(analysis->message, false, m_field->toPlainText());
+            m_context.viewModel().windows().openReply(analysis->message, false, m_field->toPlainText());
     });
     if (m_popOut) {
         delete m_firstRow->replaceWidget(m_popOut, button);

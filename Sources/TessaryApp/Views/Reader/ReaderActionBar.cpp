@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/AnimatedStarButton.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/ReaderActionPill.h"
@@ -93,14 +94,14 @@ void ReaderActionBar::rebuild() {
         m_pills.push_back(pill);
     };
     if (message.folderRole == FolderRole::drafts) {
-        addPill(T::resumeDraft(), "square.and.pencil", true, [model, message] { model->openDraft(message); });
+        addPill(T::resumeDraft(), "square.and.pencil", true, [model, message] { model->windows().openDraft(message); });
     } else {
         addPill(L10n::shared().t(u"回复"_s), "arrowshape.turn.up.left", false,
-                [model, message] { model->openReply(message, false, QString()); });
+                [model, message] { model->windows().openReply(message, false, QString()); });
         addPill(L10n::shared().t(u"全部回复"_s), "arrowshape.turn.up.left.2", false,
-                [model, message] { model->openReply(message, true, QString()); });
+                [model, message] { model->windows().openReply(message, true, QString()); });
         addPill(L10n::shared().t(u"转发"_s), "arrowshape.turn.up.right", false,
-                [model, message] { model->openForward(message); });
+                [model, message] { model->windows().openForward(message); });
     }
     m_row->addLayout(pills);
     m_row->addStretch(1);
@@ -161,7 +162,7 @@ void ReaderActionBar::rebuild() {
 
     if (!m_context.isStandaloneWindow()) {
         addIcon("macwindow.badge.plus", T::openInNewWindowHelp(),
-                [model, message] { model->openMessageInStandaloneWindow(message); });
+                [model, message] { model->windows().openMessageInStandaloneWindow(message); });
         const bool zen = viewModel.navigation().isZenFocusMode();
         addIcon(zen ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right",
                 zen ? T::exitFocusHelp() : T::enterFocusHelp(),

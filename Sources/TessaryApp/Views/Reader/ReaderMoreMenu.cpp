@@ -9,6 +9,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/FontScaleStep.h"
 #include "Views/DesignSystem/MessageFileOperations.h"
@@ -177,7 +178,7 @@ private:
                 s.showingNoteEditor = true;
             });
         });
-        item(T::forwardAsEml(), "paperclip", [viewModel, message] { viewModel->openForwardAsAttachment(message); });
+        item(T::forwardAsEml(), "paperclip", [viewModel, message] { viewModel->windows().openForwardAsAttachment(message); });
         item(T::exportEml(), "square.and.arrow.down", [viewModel, message] { viewModel->exportMessageToEML(message); });
         item(T::addSenderToContacts(), "person.badge.plus", [viewModel, message] {
             viewModel->saveContact(MailContact{.id = Uuid::random(),

@@ -4,6 +4,7 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/ShapeControls.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -310,7 +311,7 @@ void ReaderPaneView::confirmUnsubscribe() {
     m_context->updateState([](ReaderViewState& s) { s.pendingUnsubscribe.reset(); });
     const QUrl url(QString::fromStdString(target->url));
     if (target->isMailto)
-        m_context->viewModel().handleIncomingURL(url);
+        m_context->viewModel().windows().handleIncomingURL(url);
     else
         QDesktopServices::openUrl(url);
 }

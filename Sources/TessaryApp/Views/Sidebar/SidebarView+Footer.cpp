@@ -8,6 +8,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SyncArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -314,7 +315,7 @@ QMenu* SidebarView::openSyncMenu() {
     menu->addSeparator();
     connect(menu->addAction(actionText(t("立即同步全部邮箱 (⌘R)"))), &QAction::triggered, menu, [model] {
         if (model)
-            model->syncAllAccounts(false);
+            model->sync().syncAllAccounts(false);
     });
     m_syncMenu = menu;
     menu->popup(m_syncButton->mapToGlobal(QPoint(0, -menu->sizeHint().height())));

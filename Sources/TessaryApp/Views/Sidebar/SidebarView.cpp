@@ -9,6 +9,7 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SyncArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -112,7 +113,7 @@ QCoro::Task<> showChosen(QPointer<MailViewModel> model, SidebarSelection chosen)
     if (model->navigation().selection() != chosen)
         co_return;
     std::string id = *folderId;
-    co_await model->syncFolderOnDemand(id);
+    co_await model->sync().syncFolderOnDemand(id);
 }
 
 // The two mark-all items: show the mailbox, reload, then mark what the list holds.
@@ -233,7 +234,7 @@ void SidebarView::buildMailboxSection(QVBoxLayout* into) {
                 connect(menu.addAction(actionText(t("将当前收件箱全部标为已读"))), &QAction::triggered, &menu,
                         [model] { if (model) markMailboxRead(model, Kind::unifiedInbox, true); });
                 connect(menu.addAction(actionText(t("同步全部邮箱"))), &QAction::triggered, &menu,
-                        [model] { if (model) model->syncAllAccounts(false); });
+                        [model] { if (model) model->sync().syncAllAccounts(false); });
             });
         } else if (spec.kind == Kind::unread) {
             row->setMenuFiller([this](QMenu& menu) {
@@ -473,7 +474,7 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
     calls.onSelectFolder = [this](const std::string& folderId) { select(SidebarSelection::folder(folderId)); };
     calls.onSync = [this, current] {
         if (const auto found = current())
-            m_viewModel.syncAccount(*found, false, true);
+            m_viewModel.sync().syncAccount(*found, false, true);
     };
     calls.onMarkAllRead = [this, current] {
         if (const auto found = current())

@@ -6,6 +6,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -173,7 +174,7 @@ QCoro::Task<> StandaloneMessageWindowView::loadCurrentMessage() {
     // Both requests run at once; the window waits for both.
     MailMessage forBody = shown;
     MailMessage forLists = shown;
-    QCoro::Task<MailMessage> body = m_viewModel.loadFullMessageForStandaloneWindow(forBody);
+    QCoro::Task<MailMessage> body = m_viewModel.windows().loadFullMessageForStandaloneWindow(forBody);
     QCoro::Task<MailViewModel::ThreadAndCorrespondence> lists = m_viewModel.fetchThreadAndCorrespondence(forLists);
     MailMessage full = co_await std::move(body);
     MailViewModel::ThreadAndCorrespondence related = co_await std::move(lists);

@@ -8,6 +8,7 @@
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "ViewModels/WorkspaceArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
@@ -483,7 +484,7 @@ void ContactsManagerView::updateHeader() {
 
 void ContactsManagerView::openCompose(std::vector<MailContact> contacts, bool sendIndividually) {
     if (m_dismissAction) m_dismissAction();
-    m_viewModel.openCompose(contacts, sendIndividually);
+    m_viewModel.windows().openCompose(contacts, sendIndividually);
 }
 
 QCoro::Task<> ContactsManagerView::saveNewContact() {

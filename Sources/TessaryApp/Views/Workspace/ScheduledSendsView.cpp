@@ -7,6 +7,7 @@
 #include "Models/OutgoingMessage.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -155,7 +156,7 @@ QWidget* ScheduledSendsView::makeTrailing() {
     row->setSpacing(kTrailingSpacing);
     auto* compose = new ShapeButton(t("新建定时邮件"), ButtonLooks::bordered(true, true, "square.and.pencil"), trailing);
     compose->setObjectName(QStringLiteral("newScheduledMessageButton"));
-    connect(compose, &QAbstractButton::clicked, this, [this] { m_viewModel.openCompose(); });
+    connect(compose, &QAbstractButton::clicked, this, [this] { m_viewModel.windows().openCompose(); });
     row->addWidget(compose);
     if (m_dismissAction) {
         auto* close = new ShapeButton(t("关闭"), ButtonLooks::bordered(false, true), trailing);

@@ -4,6 +4,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -396,7 +397,7 @@ void TemplateManagerView::backToPreview() {
 void TemplateManagerView::useShownTemplate(const MailTemplate& mailTemplate) {
     if (m_dismissAction) m_dismissAction();
     // The stored template, rendered by the view model; never the edit fields or the sample values.
-    m_viewModel.openCompose(mailTemplate);
+    m_viewModel.windows().openCompose(mailTemplate);
 }
 
 } // namespace tessary

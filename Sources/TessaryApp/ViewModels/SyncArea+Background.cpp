@@ -1,7 +1,9 @@
 // The background loops: automatic sync, IDLE watchers and the wake-from-sleep sync.
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/SyncArea.h"
 
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include <QPointer>
@@ -26,34 +28,34 @@ std::optional<std::chrono::milliseconds> autoSyncPeriod(AutoSyncInterval interva
 
 } // namespace
 
-std::vector<MailAccount> MailViewModel::accountsForBackgroundWork() const {
+std::vector<MailAccount> SyncArea::accountsForBackgroundWork() const {
     std::vector<MailAccount> eligible;
-    const std::vector<MailAccount>& accounts = m_accountsArea->accounts();
+    const std::vector<MailAccount>& accounts = m_accounts.accounts();
     std::copy_if(accounts.begin(), accounts.end(), std::back_inserter(eligible), isEligibleForBackgroundWork);
     return eligible;
 }
 
-std::chrono::milliseconds MailViewModel::backgroundDelay(std::chrono::milliseconds delay) const {
+std::chrono::milliseconds SyncArea::backgroundDelay(std::chrono::milliseconds delay) const {
     return std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(delay.count()) * m_backgroundTimeScale));
 }
 
-void MailViewModel::restartAutoSyncScheduler() {
+void SyncArea::restartAutoSyncScheduler() {
     cancelTask(m_autoSyncTask);
-    const auto period = autoSyncPeriod(m_preferences->autoSyncInterval());
+    const auto period = autoSyncPeriod(m_preferences.autoSyncInterval());
     if (!period) return;
     TaskHandle handle;
     m_autoSyncTask = handle;
     runAutoSyncLoop(handle, backgroundDelay(*period));
 }
 
-QCoro::Task<> MailViewModel::runAutoSyncLoop(TaskHandle handle, std::chrono::milliseconds period) {
-    QPointer<MailViewModel> self(this);
+QCoro::Task<> SyncArea::runAutoSyncLoop(TaskHandle handle, std::chrono::milliseconds period) {
+    QPointer<SyncArea> self(this);
     // The period runs from the end of a tick's work, so ticks never overlap.
     while (!handle.isCancelled()) {
         const bool slept = co_await handle.sleepFor(period);
         if (!slept || !self || handle.isCancelled()) co_return;
         // Any sync under way skips the whole tick, not only its account.
-        if (!m_accountsArea->syncingAccountIds().empty()) continue;
+        if (!m_accounts.syncingAccountIds().empty()) continue;
         std::vector<MailAccount> eligible = accountsForBackgroundWork();
         if (eligible.empty()) continue;
         co_await syncAccountsTogether(std::move(eligible), true);
@@ -61,57 +63,57 @@ QCoro::Task<> MailViewModel::runAutoSyncLoop(TaskHandle handle, std::chrono::mil
     }
 }
 
-void MailViewModel::restartIMAPIdleWatchers() {
+void SyncArea::restartIMAPIdleWatchers() {
     // Destroying a watcher stops it.
     m_idleTasksByAccount.clear();
-    m_accountsArea->setIdleConnectedAccountIds({});
-    if (!m_preferences->enableIMAPIdlePush() || !m_engine) return;
-    QPointer<MailViewModel> self(this);
+    m_accounts.setIdleConnectedAccountIds({});
+    if (!m_preferences.enableIMAPIdlePush() || !m_context.engine()) return;
+    QPointer<SyncArea> self(this);
     for (const MailAccount& watched : accountsForBackgroundWork()) {
         const Uuid id = watched.id;
         IdleWatcher::Callbacks callbacks{
             .stateChanged =
                 [self, id](bool connected) {
                     if (!self) return;
-                    auto ids = self->m_accountsArea->idleConnectedAccountIds();
+                    auto ids = self->m_accounts.idleConnectedAccountIds();
                     if (connected) {
                         ids.insert(id);
                     } else {
                         ids.erase(id);
                     }
-                    self->m_accountsArea->setIdleConnectedAccountIds(std::move(ids));
+                    self->m_accounts.setIdleConnectedAccountIds(std::move(ids));
                 },
             // The account as it is now, not as it was when the watch began.
             .serverPushed =
                 [self, id] {
                     if (!self) return;
-                    if (const auto current = self->m_accountsArea->account(id))
+                    if (const auto current = self->m_accounts.account(id))
                         self->syncInboxFast(*current, true);
                 },
         };
-        m_idleTasksByAccount.try_emplace(id, m_engine, watched, this, std::move(callbacks));
+        m_idleTasksByAccount.try_emplace(id, m_context.engine(), watched, this, std::move(callbacks));
     }
 }
 
-void MailViewModel::stopBackgroundSyncTasks() {
+void SyncArea::stopBackgroundSyncTasks() {
     m_idleTasksByAccount.clear();
-    m_accountsArea->setIdleConnectedAccountIds({});
+    m_accounts.setIdleConnectedAccountIds({});
     cancelTask(m_autoSyncTask);
-    cancelTask(m_scheduledSendPollTask);
+    m_context.stopScheduledSendDispatcher();
 }
 
-void MailViewModel::installWakeObserver() {
+void SyncArea::installWakeObserver() {
     if (m_wakeObserver) return;
-    QPointer<MailViewModel> self(this);
-    m_wakeObserver = m_desktop.wake->observeWake([self] {
+    QPointer<SyncArea> self(this);
+    m_wakeObserver = m_context.desktop().wake->observeWake([self] {
         if (self) self->syncAfterWake();
     });
 }
 
-QCoro::Task<> MailViewModel::syncAfterWake() {
-    QPointer<MailViewModel> self(this);
+QCoro::Task<> SyncArea::syncAfterWake() {
+    QPointer<SyncArea> self(this);
     // Decided when the computer wakes, not after the pause.
-    if (m_preferences->autoSyncInterval() == AutoSyncInterval::manual || accountsForBackgroundWork().empty()) co_return;
+    if (m_preferences.autoSyncInterval() == AutoSyncInterval::manual || accountsForBackgroundWork().empty()) co_return;
     // Gives the network a moment to come back; nothing cancels this pause.
     const TaskHandle pause;
     co_await pause.sleepFor(backgroundDelay(wakeSyncDelay));

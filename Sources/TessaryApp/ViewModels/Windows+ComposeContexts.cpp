@@ -1,7 +1,6 @@
 // What every compose window starts from: new mail, replies, forwards, templates, contacts,
 // stored drafts and unsent messages reopened after a cancelled or failed send.
-#include "ViewModels/MailViewModel.h"
-#include "ViewModels/Navigation.h"
+#include "ViewModels/Windows.h"
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
@@ -9,8 +8,11 @@
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/ExportFileNames.h"
 #include "ViewModels/LockArea.h"
+#include "ViewModels/Navigation.h"
 
 #include <QPointer>
 
@@ -48,28 +50,38 @@ ComposeContext blankContext(QString title) {
 
 } // namespace
 
-std::optional<Uuid> MailViewModel::defaultAccountBySelection() const {
-    if (const auto selected = m_navigation->selection().accountId()) return selected;
-    if (const auto folderId = m_navigation->selection().folderId()) {
-        if (const auto found = m_accountsArea->folder(*folderId)) return found->accountId;
+Windows::Windows(AreaContext& context, Areas areas)
+    : m_context(context),
+      m_navigation(areas.navigation),
+      m_accounts(areas.accounts),
+      m_lock(areas.lock),
+      m_preferences(areas.preferences),
+      m_presentation(areas.presentation),
+      m_list(areas.list),
+      m_reader(areas.reader) {}
+
+std::optional<Uuid> Windows::defaultAccountBySelection() const {
+    if (const auto selected = m_navigation.selection().accountId()) return selected;
+    if (const auto folderId = m_navigation.selection().folderId()) {
+        if (const auto found = m_accounts.folder(*folderId)) return found->accountId;
         return std::nullopt;
     }
     return defaultAccountByFilter();
 }
 
-std::optional<Uuid> MailViewModel::defaultAccountByFilter() const {
-    if (m_navigation->accountFilterId()) return m_navigation->accountFilterId();
-    if (!m_accountsArea->accounts().empty()) return m_accountsArea->accounts().front().id;
+std::optional<Uuid> Windows::defaultAccountByFilter() const {
+    if (m_navigation.accountFilterId()) return m_navigation.accountFilterId();
+    if (!m_accounts.accounts().empty()) return m_accounts.accounts().front().id;
     return std::nullopt;
 }
 
-void MailViewModel::openCompose() {
+void Windows::openCompose() {
     ComposeContext context = blankContext(L10n::shared().t(QStringLiteral("新建邮件")));
     context.defaultAccountId = defaultAccountBySelection();
-    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
+    if (!m_lock.isLocked()) m_context.desktop().openComposeWindow(context);
 }
 
-ComposeContext MailViewModel::replyContext(const MailMessage& message, bool replyAll, const QString& prefillText) const {
+ComposeContext Windows::replyContext(const MailMessage& message, bool replyAll, const QString& prefillText) const {
     const L10n& l10n = L10n::shared();
     ComposeContext context = blankContext(replyAll ? l10n.t(QStringLiteral("全部回复"))
                                                    : l10n.pick(QStringLiteral("回复邮件"), QStringLiteral("Reply"),
@@ -79,7 +91,7 @@ ComposeContext MailViewModel::replyContext(const MailMessage& message, bool repl
                                                                             : QStringLiteral("Re: ") + qs(message.subject);
     context.initialTo = qs(message.from.address);
     if (replyAll) {
-        const auto owner = m_accountsArea->account(message.accountId);
+        const auto owner = m_accounts.account(message.accountId);
         const std::string own = owner ? text::lowercased(owner->emailAddress) : std::string();
         const std::string sender = text::lowercased(message.from.address);
         QStringList cc;
@@ -113,7 +125,7 @@ ComposeContext MailViewModel::replyContext(const MailMessage& message, bool repl
     return context;
 }
 
-ComposeContext MailViewModel::forwardContext(const MailMessage& message) const {
+ComposeContext Windows::forwardContext(const MailMessage& message) const {
     const L10n& l10n = L10n::shared();
     ComposeContext context = blankContext(l10n.pick(QStringLiteral("转发邮件"), QStringLiteral("Forward"), QStringLiteral("転送")));
     context.defaultAccountId = message.accountId;
@@ -130,7 +142,7 @@ ComposeContext MailViewModel::forwardContext(const MailMessage& message) const {
     return context;
 }
 
-ComposeContext MailViewModel::forwardAsAttachmentContext(const MailMessage& message) const {
+ComposeContext Windows::forwardAsAttachmentContext(const MailMessage& message) const {
     ComposeContext context = blankContext(QStringLiteral("作为附件转发"));
     context.defaultAccountId = message.accountId;
     context.initialAttachments.push_back(OutgoingAttachment{
@@ -147,18 +159,18 @@ ComposeContext MailViewModel::forwardAsAttachmentContext(const MailMessage& mess
     return context;
 }
 
-ComposeContext MailViewModel::templateContext(const MailTemplate& mailTemplate) const {
+ComposeContext Windows::templateContext(const MailTemplate& mailTemplate) const {
     const L10n& l10n = L10n::shared();
     ComposeContext context = blankContext(l10n.t(QStringLiteral("新建邮件")) + QStringLiteral(" · ") + qs(mailTemplate.name));
     std::optional<MailAccount> chosen;
-    if (mailTemplate.defaultAccountId) chosen = m_accountsArea->account(*mailTemplate.defaultAccountId);
+    if (mailTemplate.defaultAccountId) chosen = m_accounts.account(*mailTemplate.defaultAccountId);
     context.defaultAccountId = chosen ? std::optional<Uuid>(chosen->id) : defaultAccountBySelection();
     std::string senderName;
     if (mailTemplate.defaultSenderName) {
         senderName = *mailTemplate.defaultSenderName;
     } else {
         const auto owner =
-            context.defaultAccountId ? m_accountsArea->account(*context.defaultAccountId) : std::nullopt;
+            context.defaultAccountId ? m_accounts.account(*context.defaultAccountId) : std::nullopt;
         senderName = owner ? owner->preferredSignOffName()
                            : l10n.pick(QStringLiteral("我"), QStringLiteral("Me"), QStringLiteral("自分")).toStdString();
     }
@@ -168,7 +180,7 @@ ComposeContext MailViewModel::templateContext(const MailTemplate& mailTemplate) 
     return context;
 }
 
-ComposeContext MailViewModel::contactsContext(const std::vector<MailContact>& contacts, bool sendIndividually) const {
+ComposeContext Windows::contactsContext(const std::vector<MailContact>& contacts, bool sendIndividually) const {
     const bool individually = sendIndividually && contacts.size() > 1;
     ComposeContext context = blankContext(L10n::shared().t(individually ? QStringLiteral("分别发送（群发单显）") : QStringLiteral("新建邮件")));
     context.defaultAccountId = defaultAccountByFilter();
@@ -182,7 +194,7 @@ ComposeContext MailViewModel::contactsContext(const std::vector<MailContact>& co
     return context;
 }
 
-ComposeContext MailViewModel::draftContext(const MailMessage& draft) const {
+ComposeContext Windows::draftContext(const MailMessage& draft) const {
     ComposeContext context = blankContext(QStringLiteral("继续编辑草稿"));
     context.defaultAccountId = draft.accountId;
     context.initialTo = joinedAddresses(draft.to, false);
@@ -206,55 +218,55 @@ ComposeContext MailViewModel::draftContext(const MailMessage& draft) const {
     return context;
 }
 
-void MailViewModel::openReply(const MailMessage& message, bool replyAll, const QString& prefillText) {
-    [](QPointer<MailViewModel> self, MailMessage message, bool replyAll, QString prefill) -> QCoro::Task<> {
+void Windows::openReply(const MailMessage& message, bool replyAll, const QString& prefillText) {
+    [](QPointer<Windows> self, MailMessage message, bool replyAll, QString prefill) -> QCoro::Task<> {
         if (!self) co_return;
-        const MailMessage full = co_await self->hydrateMessageIfNeeded(std::move(message));
+        const MailMessage full = co_await self->m_context.hydrateMessageIfNeeded(std::move(message));
         if (!self) co_return;
         const ComposeContext context = self->replyContext(full, replyAll, prefill);
-        if (!self->m_lock->isLocked()) self->m_desktop.openComposeWindow(context);
+        if (!self->m_lock.isLocked()) self->m_context.desktop().openComposeWindow(context);
     }(this, message, replyAll, prefillText);
 }
 
-void MailViewModel::openForward(const MailMessage& message) {
-    [](QPointer<MailViewModel> self, MailMessage message) -> QCoro::Task<> {
+void Windows::openForward(const MailMessage& message) {
+    [](QPointer<Windows> self, MailMessage message) -> QCoro::Task<> {
         if (!self) co_return;
-        const MailMessage full = co_await self->hydrateMessageIfNeeded(std::move(message));
+        const MailMessage full = co_await self->m_context.hydrateMessageIfNeeded(std::move(message));
         if (!self) co_return;
         const ComposeContext context = self->forwardContext(full);
-        if (!self->m_lock->isLocked()) self->m_desktop.openComposeWindow(context);
+        if (!self->m_lock.isLocked()) self->m_context.desktop().openComposeWindow(context);
     }(this, message);
 }
 
-void MailViewModel::openForwardAsAttachment(const MailMessage& message) {
-    [](QPointer<MailViewModel> self, MailMessage message) -> QCoro::Task<> {
+void Windows::openForwardAsAttachment(const MailMessage& message) {
+    [](QPointer<Windows> self, MailMessage message) -> QCoro::Task<> {
         if (!self) co_return;
-        const MailMessage full = co_await self->hydrateMessageIfNeeded(std::move(message));
+        const MailMessage full = co_await self->m_context.hydrateMessageIfNeeded(std::move(message));
         if (!self) co_return;
         const ComposeContext context = self->forwardAsAttachmentContext(full);
-        if (!self->m_lock->isLocked()) self->m_desktop.openComposeWindow(context);
+        if (!self->m_lock.isLocked()) self->m_context.desktop().openComposeWindow(context);
     }(this, message);
 }
 
-void MailViewModel::openCompose(const MailTemplate& mailTemplate) {
+void Windows::openCompose(const MailTemplate& mailTemplate) {
     const ComposeContext context = templateContext(mailTemplate);
-    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
+    if (!m_lock.isLocked()) m_context.desktop().openComposeWindow(context);
 }
 
-void MailViewModel::openCompose(const std::vector<MailContact>& contacts, bool sendIndividually) {
+void Windows::openCompose(const std::vector<MailContact>& contacts, bool sendIndividually) {
     const ComposeContext context = contactsContext(contacts, sendIndividually);
-    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
+    if (!m_lock.isLocked()) m_context.desktop().openComposeWindow(context);
 }
 
-QCoro::Task<> MailViewModel::openDraft(MailMessage draft) {
-    QPointer<MailViewModel> self(this);
-    const MailMessage full = co_await hydrateMessageIfNeeded(std::move(draft));
+QCoro::Task<> Windows::openDraft(MailMessage draft) {
+    QPointer<Windows> self(this);
+    const MailMessage full = co_await m_context.hydrateMessageIfNeeded(std::move(draft));
     if (!self) co_return;
     const ComposeContext context = draftContext(full);
-    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
+    if (!m_lock.isLocked()) m_context.desktop().openComposeWindow(context);
 }
 
-void MailViewModel::reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
+void Windows::reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
                                            const QString& title) {
     ComposeContext context = blankContext(title);
     context.defaultAccountId = draft.fromAccountId;
@@ -267,7 +279,7 @@ void MailViewModel::reopenComposeFromDraft(const OutgoingMessage& draft, std::op
     context.references = draft.references;
     context.existingDraftId = std::move(existingDraftId);
     // Not refused under the lock: the message would be lost (the desktop holds it until the unlock).
-    m_desktop.reopenComposeWindow(context);
+    m_context.desktop().reopenComposeWindow(context);
 }
 
 } // namespace tessary

@@ -1,7 +1,5 @@
 // Messages read in windows of their own, and .eml files previewed without importing them.
-#include "ViewModels/MailViewModel.h"
-#include "ViewModels/MessageListArea.h"
-#include "ViewModels/ReaderArea.h"
+#include "ViewModels/Windows.h"
 
 #include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
@@ -9,10 +7,14 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/LockArea.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,28 +22,28 @@
 
 namespace tessary {
 
-void MailViewModel::openMessageInStandaloneWindow(const MailMessage& message) {
-    if (m_lock->isLocked()) return;
+void Windows::openMessageInStandaloneWindow(const MailMessage& message) {
+    if (m_lock.isLocked()) return;
     if (message.folderRole == FolderRole::drafts) {
         openDraft(message);
         return;
     }
-    m_desktop.openReaderWindow(message);
+    m_context.desktop().openReaderWindow(message);
 }
 
-QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailMessage message) {
-    if (!m_engine) co_return message;
-    const auto owner = m_accountsArea->account(message.accountId);
+QCoro::Task<MailMessage> Windows::loadFullMessageForStandaloneWindow(MailMessage message) {
+    if (!m_context.engine()) co_return message;
+    const auto owner = m_accounts.account(message.accountId);
     if (!owner) co_return message;
-    const auto storeWork = beginStoreWork();
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return message;
-    QPointer<MailViewModel> self(this);
-    const std::optional<MailFolder> place = m_accountsArea->folder(message.folderId);
-    const auto store = m_store;
-    const auto engine = m_engine;
+    QPointer<Windows> self(this);
+    const std::optional<MailFolder> place = m_accounts.folder(message.folderId);
+    const auto store = m_context.store();
+    const auto engine = m_context.engine();
 
     bool markedRead = false;
-    if (m_preferences->autoMarkReadDelay() != AutoMarkReadDelay::manual && !message.isRead) {
+    if (m_preferences.autoMarkReadDelay() != AutoMarkReadDelay::manual && !message.isRead) {
         if (store) {
             try {
                 auto work = [store, id = message.id] { store->setMessageRead(id, true); };
@@ -49,7 +51,7 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
             } catch (const std::exception&) {
             }
             if (!self) co_return message;
-            co_await refreshCountsAndRow(message.id, true, std::nullopt);
+            co_await m_context.refreshCountsAndRow(message.id, true, std::nullopt);
             if (!self) co_return message;
             runDetached([engine, message, owner = *owner, place] { engine->pushRemoteRead(message, true, owner, place); });
         }
@@ -60,8 +62,8 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
         return shown;
     };
 
-    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id && m_reader->selectedMessageDetail()->isBodyLoaded)
-        co_return asShown(*m_reader->selectedMessageDetail());
+    if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == message.id && m_reader.selectedMessageDetail()->isBodyLoaded)
+        co_return asShown(*m_reader.selectedMessageDetail());
 
     if ((message.isBodyLoaded || owner->isDemo) && store) {
         try {
@@ -80,48 +82,48 @@ QCoro::Task<MailMessage> MailViewModel::loadFullMessageForStandaloneWindow(MailM
         };
         loaded = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("独立窗口正文加载失败：%1"), failureText(error)), true);
+        if (self) m_context.showBanner(L10n::shared().t(QStringLiteral("独立窗口正文加载失败：%1"), failureText(error)), true);
         co_return asShown(message);
     }
     if (!self || !loaded) co_return asShown(message);
 
-    const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
+    const auto row = std::find_if(m_list.messages().begin(), m_list.messages().end(),
                                   [&](const MailMessage& candidate) { return candidate.id == message.id; });
     if (markedRead) {
         loaded->isRead = true;
-    } else if (row != m_list->messages().end()) {
+    } else if (row != m_list.messages().end()) {
         loaded->isRead = (*row)->isRead; // the read state on screen wins over the server's
     }
-    if (row != m_list->messages().end()) {
-        m_list->patchRow(message.id, [&](MailMessage& changed) {
+    if (row != m_list.messages().end()) {
+        m_list.patchRow(message.id, [&](MailMessage& changed) {
             changed.snippet = loaded->snippet;
             changed.hasAttachments = loaded->hasAttachments;
             changed.isBodyLoaded = true;
             if (markedRead) changed.isRead = true;
         });
-        rebuildMessageDerivedCaches();
+        m_context.rebuildMessageDerivedCaches();
     }
-    if (m_reader->selectedMessageId() == message.id) {
-        m_reader->setSelectedMessageHighlights(computeHighlights(*loaded));
-        m_reader->setSelectedMessageDetail(*loaded);
+    if (m_reader.selectedMessageId() == message.id) {
+        m_reader.setSelectedMessageHighlights(m_context.highlightsOf(*loaded));
+        m_reader.setSelectedMessageDetail(*loaded);
     }
     co_return std::move(*loaded);
 }
 
-void MailViewModel::openLocalEMLFile() {
-    const auto chosen = m_desktop.chooseFileToOpen(QStringLiteral("打开本地 .eml 邮件文件"), {QStringLiteral("eml")});
+void Windows::openLocalEMLFile() {
+    const auto chosen = m_context.desktop().chooseFileToOpen(QStringLiteral("打开本地 .eml 邮件文件"), {QStringLiteral("eml")});
     if (chosen && !chosen->isEmpty()) openLocalEMLFile(*chosen);
 }
 
-void MailViewModel::openLocalEMLFile(const QString& path) {
+void Windows::openLocalEMLFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("打开 .eml 文件失败：%1"), file.errorString()), true);
+        m_context.showBanner(L10n::shared().t(QStringLiteral("打开 .eml 文件失败：%1"), file.errorString()), true);
         return;
     }
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("打开 .eml 文件失败：%1"), file.errorString()), true);
+        m_context.showBanner(L10n::shared().t(QStringLiteral("打开 .eml 文件失败：%1"), file.errorString()), true);
         return;
     }
     const Bytes raw(content.begin(), content.end());
@@ -132,7 +134,7 @@ void MailViewModel::openLocalEMLFile(const QString& path) {
     const bool hasSubject = subjectHeader != headers.end() && !text::trimmed(subjectHeader->second).empty();
 
     MailMessage preview;
-    const std::vector<MailAccount>& accounts = m_accountsArea->accounts();
+    const std::vector<MailAccount>& accounts = m_accounts.accounts();
     preview.accountId = accounts.empty() ? Uuid::random() : accounts.front().id;
     preview.folderId = "local-eml-" + Uuid::random().string().substr(0, 8);
     preview.folderRole = FolderRole::inbox;
@@ -154,7 +156,7 @@ void MailViewModel::openLocalEMLFile(const QString& path) {
     preview.hasAttachments = !parsed.attachments.empty();
     preview.isBodyLoaded = true;
     preview.size = content.size();
-    m_presentation->previewEML(std::move(preview));
+    m_presentation.previewEML(std::move(preview));
 }
 
 } // namespace tessary

@@ -1,13 +1,15 @@
 // Sync orchestration: one sync per account at a time, new-mail banners and the reload after it.
+#include "ViewModels/SyncArea.h"
+
 #include "Localization/L10n.h"
 #include "Protocols/IMAPError.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
-#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -50,29 +52,34 @@ QString folderSyncFailureBanner(const QString& folderName, const QString& descri
 
 } // namespace
 
-bool MailViewModel::beginAccountSync(const Uuid& accountId) {
-    if (m_accountsArea->syncingAccountIds().contains(accountId)) return false;
-    auto syncing = m_accountsArea->syncingAccountIds();
+SyncArea::SyncArea(AreaContext& context, AccountsArea& accounts, PreferencesArea& preferences)
+    : m_context(context), m_accounts(accounts), m_preferences(preferences) {}
+
+SyncArea::~SyncArea() { cancelTask(m_autoSyncTask); }
+
+bool SyncArea::beginAccountSync(const Uuid& accountId) {
+    if (m_accounts.syncingAccountIds().contains(accountId)) return false;
+    auto syncing = m_accounts.syncingAccountIds();
     syncing.insert(accountId);
-    m_accountsArea->setSyncingAccountIds(std::move(syncing));
+    m_accounts.setSyncingAccountIds(std::move(syncing));
     return true;
 }
 
-void MailViewModel::endAccountSync(const Uuid& accountId) {
-    auto syncing = m_accountsArea->syncingAccountIds();
+void SyncArea::endAccountSync(const Uuid& accountId) {
+    auto syncing = m_accounts.syncingAccountIds();
     syncing.erase(accountId);
-    m_accountsArea->setSyncingAccountIds(std::move(syncing));
+    m_accounts.setSyncingAccountIds(std::move(syncing));
 }
 
-void MailViewModel::announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages) {
+void SyncArea::announceNewMail(const MailAccount& account, const std::vector<MailMessage>& messages) {
     if (messages.empty()) return;
     const QString name = utf8(account.displayName);
-    if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->notifyNewMail(messages, name);
-    m_presentation->showBanner(newMailBanner(name, messages.size()));
+    if (m_preferences.enableNewMailNotifications()) m_context.desktop().notifications->notifyNewMail(messages, name);
+    m_context.showBanner(newMailBanner(name, messages.size()));
 }
 
-QCoro::Task<> MailViewModel::syncAccountsTogether(std::vector<MailAccount> accounts, bool silent) {
-    QPointer<MailViewModel> self(this);
+QCoro::Task<> SyncArea::syncAccountsTogether(std::vector<MailAccount> accounts, bool silent) {
+    QPointer<SyncArea> self(this);
     // The tasks start at once and run side by side; the engine interleaves their network work.
     std::vector<QCoro::Task<>> running;
     running.reserve(accounts.size());
@@ -81,24 +88,24 @@ QCoro::Task<> MailViewModel::syncAccountsTogether(std::vector<MailAccount> accou
         co_await task;
         if (!self) co_return;
     }
-    co_await reloadAll(false);
+    co_await m_context.reloadAll(false);
 }
 
-QCoro::Task<> MailViewModel::syncAllAccounts(bool silent) {
-    if (m_accountsArea->accounts().empty()) co_return;
+QCoro::Task<> SyncArea::syncAllAccounts(bool silent) {
+    if (m_accounts.accounts().empty()) co_return;
     std::vector<MailAccount> taking;
-    for (const MailAccount& account : m_accountsArea->accounts()) {
+    for (const MailAccount& account : m_accounts.accounts()) {
         // The engine only stamps a demo account's sync time; background syncs leave them out.
         if (account.isEnabled && !(silent && account.isDemo)) taking.push_back(account);
     }
     co_await syncAccountsTogether(std::move(taking), silent);
 }
 
-QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool reloadAfterSync) {
-    QPointer<MailViewModel> self(this);
-    if (!m_engine) co_return;
+QCoro::Task<> SyncArea::syncAccount(MailAccount account, bool silent, bool reloadAfterSync) {
+    QPointer<SyncArea> self(this);
+    if (!m_context.engine()) co_return;
     // Held until the reload and banners are done, so a store being closed waits for this sync.
-    const auto storeWork = beginStoreWork();
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     if (!beginAccountSync(account.id)) co_return;
 
@@ -106,7 +113,7 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
     QString failure;
     bool serverBusy = false;
     try {
-        auto work = [engine = m_engine, account] { return engine->syncAccount(account, fullSyncMessagesPerFolder); };
+        auto work = [engine = m_context.engine(), account] { return engine->syncAccount(account, fullSyncMessagesPerFolder); };
         outcome = co_await onWorker(work);
     } catch (const TessaryError& error) {
         failure = failureText(error);
@@ -120,13 +127,13 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
     if (outcome) {
         m_consecutiveOutlookBusyFailures[account.id] = 0;
         if (reloadAfterSync || !outcome->newUnreadInboxMessages.empty()) {
-            co_await reloadAll(false);
+            co_await m_context.reloadAll(false);
             if (!self) co_return;
         }
         announceNewMail(account, outcome->newUnreadInboxMessages);
     } else {
         if (reloadAfterSync) {
-            co_await reloadAll(false);
+            co_await m_context.reloadAll(false);
             if (!self) co_return;
         }
         const QString name = utf8(account.displayName);
@@ -134,30 +141,30 @@ QCoro::Task<> MailViewModel::syncAccount(MailAccount account, bool silent, bool 
             const std::int64_t failures = ++m_consecutiveOutlookBusyFailures[account.id];
             if (!silent) {
                 if (reloadAfterSync || failures >= 2) {
-                    m_presentation->showBanner(accountSyncFailureBanner(name, failure), true);
+                    m_context.showBanner(accountSyncFailureBanner(name, failure), true);
                 } else {
-                    m_presentation->showBanner(serverBusyBanner(name));
+                    m_context.showBanner(serverBusyBanner(name));
                 }
             }
         } else if (!silent) {
-            m_presentation->showBanner(accountSyncFailureBanner(name, failure), true);
+            m_context.showBanner(accountSyncFailureBanner(name, failure), true);
         }
     }
     endAccountSync(account.id);
 }
 
-QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
-    QPointer<MailViewModel> self(this);
-    if (!m_engine) co_return;
+QCoro::Task<> SyncArea::syncInboxFast(MailAccount account, bool silent) {
+    QPointer<SyncArea> self(this);
+    if (!m_context.engine()) co_return;
     // Held until the reload and banners are done, so a store being closed waits for this sync.
-    const auto storeWork = beginStoreWork();
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     if (!beginAccountSync(account.id)) co_return;
 
     std::optional<SyncAccountOutcome> outcome;
     QString failure;
     try {
-        auto work = [engine = m_engine, account] { return engine->syncInboxFast(account, fastInboxSyncMessages); };
+        auto work = [engine = m_context.engine(), account] { return engine->syncInboxFast(account, fastInboxSyncMessages); };
         outcome = co_await onWorker(work);
     } catch (const TessaryError& error) {
         failure = failureText(error);
@@ -169,31 +176,31 @@ QCoro::Task<> MailViewModel::syncInboxFast(MailAccount account, bool silent) {
 
     if (outcome) {
         m_consecutiveOutlookBusyFailures[account.id] = 0;
-        co_await reloadAll(false);
+        co_await m_context.reloadAll(false);
         if (!self) co_return;
         announceNewMail(account, outcome->newUnreadInboxMessages);
     } else if (!silent) {
-        m_presentation->showBanner(accountSyncFailureBanner(utf8(account.displayName), failure), true);
+        m_context.showBanner(accountSyncFailureBanner(utf8(account.displayName), failure), true);
     }
     endAccountSync(account.id);
 }
 
-QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
-    QPointer<MailViewModel> self(this);
-    if (!m_engine) co_return;
-    const std::optional<MailFolder> target = m_accountsArea->folder(folderId);
+QCoro::Task<> SyncArea::syncFolderOnDemand(std::string folderId) {
+    QPointer<SyncArea> self(this);
+    if (!m_context.engine()) co_return;
+    const std::optional<MailFolder> target = m_accounts.folder(folderId);
     if (!target) co_return;
-    const std::optional<MailAccount> owner = m_accountsArea->account(target->accountId);
+    const std::optional<MailAccount> owner = m_accounts.account(target->accountId);
     // A folder of a disabled account may still be synced when the user opens it.
     if (!owner || owner->isDemo) co_return;
-    const auto storeWork = beginStoreWork();
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     if (!beginAccountSync(owner->id)) co_return;
 
     std::optional<std::int64_t> fetched;
     QString failure;
     try {
-        auto work = [engine = m_engine, folder = *target, account = *owner] {
+        auto work = [engine = m_context.engine(), folder = *target, account = *owner] {
             return engine->syncFolder(folder, account, onDemandFolderSyncMessages);
         };
         fetched = co_await onWorker(work);
@@ -207,11 +214,11 @@ QCoro::Task<> MailViewModel::syncFolderOnDemand(std::string folderId) {
 
     if (fetched) {
         if (*fetched > 0) {
-            co_await reloadAll(true);
+            co_await m_context.reloadAll(true);
             if (!self) co_return;
         }
     } else {
-        m_presentation->showBanner(folderSyncFailureBanner(shownFolderName(*target), failure), true);
+        m_context.showBanner(folderSyncFailureBanner(shownFolderName(*target), failure), true);
     }
     endAccountSync(owner->id);
 }

@@ -1,17 +1,19 @@
 // URLs that reach the application from outside the list: mailto: links and .eml files opened with
 // it, and links the reader passes on.
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/Windows.h"
 
 #include "Content/MailtoURLParser.h"
 #include "Localization/L10n.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/LockArea.h"
 
 #include <QFileInfo>
 
 namespace tessary {
 
-void MailViewModel::handleIncomingURL(const QUrl& url) {
-    m_desktop.activateApplication();
+void Windows::handleIncomingURL(const QUrl& url) {
+    m_context.desktop().activateApplication();
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
         if (QFileInfo(path).suffix().toLower() == QStringLiteral("eml")) {
@@ -29,7 +31,7 @@ void MailViewModel::handleIncomingURL(const QUrl& url) {
     context.initialSubject = QString::fromStdString(parsed->subject);
     context.initialBody = QString::fromStdString(parsed->body);
     context.title = L10n::shared().t(QStringLiteral("新建邮件"));
-    if (!m_lock->isLocked()) m_desktop.openComposeWindow(context);
+    if (!m_lock.isLocked()) m_context.desktop().openComposeWindow(context);
 }
 
 } // namespace tessary
