@@ -232,13 +232,8 @@ public:
     // Stores the contacts whose address is new and holds "@"; returns how many were stored.
     QCoro::Task<int> importContacts(std::vector<MailContact> contacts);
 
-    // ---- Storage location, compaction and backup (MailViewModel+Storage.cpp) --------------------
-    // Measures the data directory and reads the backup manifest off the GUI thread.
-    void refreshStorageStats();
-    bool isUsingCustomStorage() const;
-    bool isUsingICloudAsLiveDirectory() const;
-    QCoro::Task<> backupNowToICloud(bool silent = false);
-    QCoro::Task<> compactLocalDatabase();
+    // ---- Replacing the data directory (MailViewModel+Storage.cpp) -----------------------------
+    // The figures, compaction and the backup are StorageArea's; these replace the workspace.
     QCoro::Task<> switchStorageDirectory(std::filesystem::path target, bool migrateExisting);
     QCoro::Task<> restoreNowFromICloud();
 
