@@ -74,7 +74,7 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
     m_storage = std::make_unique<StorageArea>(*this);
     m_workspace = std::make_unique<WorkspaceArea>();
     m_lock = std::make_unique<LockArea>(*this, *m_preferences);
-    m_sending = std::make_unique<SendingArea>(*this);
+    m_sending = std::make_unique<SendingArea>(*this, *m_accountsArea, *m_preferences);
     m_reader = std::make_unique<ReaderArea>();
     m_navigation = std::make_unique<Navigation>(*this, [this] { m_list->endSelection(); });
     m_list = std::make_unique<MessageListArea>(*m_navigation, *m_preferences, *m_accountsArea, *m_reader);

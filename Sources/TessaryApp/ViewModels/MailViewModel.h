@@ -166,7 +166,7 @@ public:
 
     // ---- Full reload (MailViewModel+Reload.cpp) ------------------------------------------------
     // Re-reads accounts, folders, workspace data and counts from the store, then the message list.
-    QCoro::Task<> reloadAll(bool refreshContacts = false);
+    QCoro::Task<> reloadAll(bool refreshContacts = false) override;
 
 
     // ---- Sync orchestration (MailViewModel+Sync.cpp) -------------------------------------------
@@ -418,14 +418,6 @@ public:
     // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.
     QString signature(const Uuid& accountId) const;
 
-    // Sending with an undo window (MailViewModel+Sending.cpp). Returns once the message is sent
-    // (no window) or its window has started (SendingArea shows it and has the toast's buttons);
-    // throws when it cannot start (the compose window then stays open).
-    QCoro::Task<> scheduleSendWithUndo(OutgoingMessage message, std::optional<std::string> existingDraftId);
-    // At quit: a message still in its undo window is not sent but kept as a local draft (the draft it
-    // came from replaced), waiting at most 4 s for the store.
-    void keepPendingSendAsDraftSynchronously();
-
     // Scheduled sends (MailViewModel+ActionsScheduled.cpp).
     QCoro::Task<> scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId);
     QCoro::Task<> cancelScheduledSend(ScheduledSendJob job);
@@ -609,11 +601,7 @@ private:
     // change's record is AreaContext's).
     QCoro::Task<> runLocalChange(LocalChange change) override;
 
-    // Sending and scheduled sends
-    QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);
-    QCoro::Task<> deleteDraftIfNeeded(std::optional<std::string> draftId);
-    // Sends a message whose undo window is over; a failure shows the error and reopens it.
-    QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId) override;
+    // Scheduled sends (sending itself is SendingArea's)
     QCoro::Task<> runScheduledSendPass(TaskHandle handle);
     // A failed scheduled send kept as a local draft in place of the one it came from.
     QCoro::Task<> keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
