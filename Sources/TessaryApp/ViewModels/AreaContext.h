@@ -1,8 +1,8 @@
 // What an area may ask of the core that owns it: the workspace's store and engine for work on the
 // worker pool, the user's calls and local changes with their error banners, banners of its own, and
-// the few things the areas need the core to do again (reload the list, rebuild what is derived from
-// the loaded messages, restart the background watchers). MailViewModel implements it; an area holds
-// this, never the view model.
+// the few things the areas need the core to do again (reload the list or everything, rebuild what
+// is derived from the loaded messages, restart the background watchers, reopen a message for
+// editing). MailViewModel implements it; an area holds this, never the view model.
 #pragma once
 
 #include "Content/SmartContentExtractor.h"
@@ -104,9 +104,6 @@ public:
     // reader and compose windows and the notifications follow.
     virtual void followLock(bool locked) = 0;
     virtual void cancelDelayedMarkRead() = 0;
-    // The undo-send window is over for this message (or "send now"): it goes out; a failure shows
-    // the error and reopens it.
-    virtual QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId) = 0;
     // ---- What the windows beside the main one ask of the list and the reader
     // The message completed with its bodies (from the store, else the server); the message as
     // given when neither has them.

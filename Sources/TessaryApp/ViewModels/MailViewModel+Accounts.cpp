@@ -96,7 +96,7 @@ QCoro::Task<> MailViewModel::followUpSavedAccount(MailAccount account) {
     };
     const bool driveAvailable = co_await onWorker(probeDrive);
     if (!self || m_store != store || !driveAvailable) co_return;
-    co_await backupNowToICloud(true);
+    co_await m_storage->backupNowToICloud(true);
 }
 
 QCoro::Task<> MailViewModel::deleteAccount(MailAccount account) {

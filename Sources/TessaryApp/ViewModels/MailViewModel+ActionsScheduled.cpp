@@ -13,6 +13,7 @@
 #include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
@@ -103,7 +104,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
         co_return; // nothing sent; the job stays queued
     }
     try {
-        co_await sendOutgoingMessage(job.draft);
+        co_await m_sending->sendOutgoingMessage(job.draft);
     } catch (const TessaryError& error) {
         failure = failureText(error);
     } catch (const std::exception& error) {
@@ -116,7 +117,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
         co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
         co_return;
     }
-    co_await deleteDraftIfNeeded(std::move(job.existingDraftId));
+    co_await m_sending->deleteDraftIfNeeded(std::move(job.existingDraftId));
 }
 
 QCoro::Task<> MailViewModel::keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
@@ -182,7 +183,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
 
             std::optional<QString> failure;
             try {
-                co_await sendOutgoingMessage(job.draft);
+                co_await m_sending->sendOutgoingMessage(job.draft);
             } catch (const TessaryError& error) {
                 failure = failureText(error);
             } catch (const std::exception& error) {
@@ -195,7 +196,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
                                            true);
                 co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
             } else {
-                co_await deleteDraftIfNeeded(std::move(job.existingDraftId));
+                co_await m_sending->deleteDraftIfNeeded(std::move(job.existingDraftId));
             }
             if (!self) co_return;
             if (handle.isCancelled()) co_return; // the store is being replaced; the rest waits for the next start

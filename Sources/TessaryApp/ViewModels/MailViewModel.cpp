@@ -73,10 +73,10 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
     // Each area is made after those it reads.
     m_accountsArea = std::make_unique<AccountsArea>();
     m_preferences = std::make_unique<PreferencesArea>(*this, *m_accountsArea);
-    m_storage = std::make_unique<StorageArea>();
+    m_storage = std::make_unique<StorageArea>(*this);
     m_workspace = std::make_unique<WorkspaceArea>();
     m_lock = std::make_unique<LockArea>(*this, *m_preferences);
-    m_sending = std::make_unique<SendingArea>(*this);
+    m_sending = std::make_unique<SendingArea>(*this, *m_accountsArea, *m_preferences);
     m_sync = std::make_unique<SyncArea>(*this, *m_accountsArea, *m_preferences);
     m_reader = std::make_unique<ReaderArea>();
     m_navigation = std::make_unique<Navigation>(*this, [this] { m_list->endSelection(); });

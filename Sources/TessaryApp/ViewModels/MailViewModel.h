@@ -228,13 +228,8 @@ public:
     // Stores the contacts whose address is new and holds "@"; returns how many were stored.
     QCoro::Task<int> importContacts(std::vector<MailContact> contacts);
 
-    // ---- Storage location, compaction and backup (MailViewModel+Storage.cpp) --------------------
-    // Measures the data directory and reads the backup manifest off the GUI thread.
-    void refreshStorageStats();
-    bool isUsingCustomStorage() const;
-    bool isUsingICloudAsLiveDirectory() const;
-    QCoro::Task<> backupNowToICloud(bool silent = false);
-    QCoro::Task<> compactLocalDatabase();
+    // ---- Replacing the data directory (MailViewModel+Storage.cpp) -----------------------------
+    // The figures, compaction and the backup are StorageArea's; these replace the workspace.
     QCoro::Task<> switchStorageDirectory(std::filesystem::path target, bool migrateExisting);
     QCoro::Task<> restoreNowFromICloud();
 
@@ -393,14 +388,6 @@ public:
     QCoro::Task<> undoLastDelete();
     // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.
     QString signature(const Uuid& accountId) const;
-
-    // Sending with an undo window (MailViewModel+Sending.cpp). Returns once the message is sent
-    // (no window) or its window has started (SendingArea shows it and has the toast's buttons);
-    // throws when it cannot start (the compose window then stays open).
-    QCoro::Task<> scheduleSendWithUndo(OutgoingMessage message, std::optional<std::string> existingDraftId);
-    // At quit: a message still in its undo window is not sent but kept as a local draft (the draft it
-    // came from replaced), waiting at most 4 s for the store.
-    void keepPendingSendAsDraftSynchronously();
 
     // Scheduled sends (MailViewModel+ActionsScheduled.cpp).
     QCoro::Task<> scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId);
@@ -567,11 +554,7 @@ private:
     // change's record is AreaContext's).
     QCoro::Task<> runLocalChange(LocalChange change) override;
 
-    // Sending and scheduled sends
-    QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);
-    QCoro::Task<> deleteDraftIfNeeded(std::optional<std::string> draftId);
-    // Sends a message whose undo window is over; a failure shows the error and reopens it.
-    QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId) override;
+    // Scheduled sends (sending itself is SendingArea's)
     QCoro::Task<> runScheduledSendPass(TaskHandle handle);
     // A failed scheduled send kept as a local draft in place of the one it came from.
     QCoro::Task<> keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);

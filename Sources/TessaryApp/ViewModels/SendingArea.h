@@ -1,6 +1,6 @@
-// The message waiting out its undo-send window: the toast that counts it down and what the toast's
-// buttons do. The view model's scheduleSendWithUndo() starts the window; when it ends, or at "send
-// now", the message goes to the view model's send.
+// Sending with an undo window: the message waits 5 or 10 s (or not at all) while the toast counts
+// it down, then goes out through the engine; undo reopens it, a failure reopens it with the error.
+// The toast's buttons and the send itself, which the scheduled sends use too.
 #pragma once
 
 #include "Models/OutgoingMessage.h"
@@ -8,6 +8,7 @@
 #include "ViewModels/ViewModelRecords.h"
 #include "ViewModels/ViewModelTasks.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -17,21 +18,35 @@
 
 namespace tessary {
 
+class AccountsArea;
 class AreaContext;
+class PreferencesArea;
 
 class SendingArea : public QObject {
     Q_OBJECT
 
 public:
-    // Hands the message to `context` to send, or to reopen for editing.
-    explicit SendingArea(AreaContext& context);
+    // Sends through `context`'s engine from the accounts of `accounts`, with the undo window that
+    // `preferences` sets, and hands a cancelled or failed message back to `context` to reopen.
+    SendingArea(AreaContext& context, AccountsArea& accounts, PreferencesArea& preferences);
+
+    // Returns once the message is sent (no window) or its window has started (the toast shows it);
+    // throws when it cannot start (the compose window then stays open).
+    QCoro::Task<> scheduleSendWithUndo(OutgoingMessage message, std::optional<std::string> existingDraftId);
+    // At quit: a message still in its undo window is not sent but kept as a local draft (the draft it
+    // came from replaced), waiting at most 4 s for the store.
+    void keepPendingSendAsDraftSynchronously();
+    // Sends through the engine, then reloads and shows the banner; what the send throws reaches
+    // the caller.
+    QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);
+    // Removes the stored draft a sent message came from; a failure leaves it, silently.
+    QCoro::Task<> deleteDraftIfNeeded(std::optional<std::string> draftId);
 
     // The toast's buttons; both do nothing without a message in its window. Undo reopens the
     // message for editing (the draft it came from stays); "send now" sends it at once.
     void cancelPendingSendAndReopen();
     void sendPendingImmediately();
 
-    // The sends' side (MailViewModel+Sending.cpp).
     // The message in its window and the stored draft it came from.
     struct Payload {
         OutgoingMessage draft;
@@ -42,6 +57,10 @@ public:
     void beginUndoWindow(Payload payload, QString accountName, int seconds);
     // Ends the window (the countdown stops, the toast goes) and hands back its message, if any.
     std::optional<Payload> takePending();
+
+private:
+    // Sends a message whose undo window is over; a failure shows the error and reopens it.
+    QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId);
 
 signals:
     void changed();
@@ -58,6 +77,8 @@ private:
     std::chrono::milliseconds m_step{1000};
 
     AreaContext& m_context;
+    AccountsArea& m_accounts;
+    PreferencesArea& m_preferences;
 };
 
 } // namespace tessary

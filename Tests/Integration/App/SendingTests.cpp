@@ -122,7 +122,7 @@ TEST_F(SendingViewModel, TheCountdownShowsEverySecondThenSendsAndDeletesTheDraft
             shown.push_back(model->sending().pendingSend()->remainingSeconds);
     });
 
-    EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(outgoing, draftId); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(outgoing, draftId); }));
     ASSERT_TRUE(model->sending().pendingSend());
     EXPECT_EQ(model->sending().pendingSend()->recipientSummary, QStringLiteral("Friend"));
     EXPECT_EQ(model->sending().pendingSend()->accountName, QStringLiteral("Sender u157"));
@@ -143,7 +143,7 @@ TEST_F(SendingViewModel, UndoInsideTheWindowLeavesTheServerUntouchedAndReopensTh
     OutgoingMessage outgoing = message(account, "Taken back");
     outgoing.bcc = {EmailAddress{.address = "hidden@rcpt.test"}};
     const std::string draftId = storedDraft(account, outgoing);
-    EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(outgoing, draftId); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(outgoing, draftId); }));
     EXPECT_EQ(model->sending().pendingSend()->remainingSeconds, 10);
 
     model->sending().cancelPendingSendAndReopen();
@@ -172,9 +172,9 @@ TEST_F(SendingViewModel, ASecondSendFlushesTheFirstAndSendNowDeliversTheSecond) 
     const std::string firstDraft = storedDraft(account, first);
     const std::string secondDraft = storedDraft(account, second);
 
-    EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(first, firstDraft); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(first, firstDraft); }));
     const Uuid firstToast = model->sending().pendingSend()->id;
-    EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(second, secondDraft); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(second, secondDraft); }));
     ASSERT_TRUE(model->sending().pendingSend());
     EXPECT_NE(model->sending().pendingSend()->id, firstToast);
     EXPECT_EQ(model->sending().pendingSend()->remainingSeconds, 5); // the full delay again
@@ -194,8 +194,8 @@ TEST_F(SendingViewModel, AFlushedSendThatFailsShowsTheErrorAndReopensTheMessage)
     const MailAccount account = sender("u158");
     const OutgoingMessage refused = message(account, "Refused", "reject-me@rcpt.test");
     const std::string refusedDraft = storedDraft(account, refused);
-    EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(refused, refusedDraft); }));
-    EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(message(account, "Next"), std::nullopt); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(refused, refusedDraft); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(message(account, "Next"), std::nullopt); }));
 
     ASSERT_TRUE(waitUntil([&] { return !desktop.openedComposers.empty(); }));
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
@@ -214,7 +214,7 @@ TEST_F(SendingViewModel, WithoutADelayARefusalReachesTheCallerAndTheDraftStays) 
     const MailAccount account = sender("u159");
     const OutgoingMessage refused = message(account, "Straight out", "reject-me@rcpt.test");
     const std::string draftId = storedDraft(account, refused);
-    EXPECT_TRUE(finish([&] { return model->scheduleSendWithUndo(refused, draftId); }));
+    EXPECT_TRUE(finish([&] { return model->sending().scheduleSendWithUndo(refused, draftId); }));
     EXPECT_FALSE(model->sending().pendingSend());
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_TRUE(desktop.openedComposers.empty());
@@ -223,7 +223,7 @@ TEST_F(SendingViewModel, WithoutADelayARefusalReachesTheCallerAndTheDraftStays) 
     // Sent at once when it goes through; its draft then goes.
     const OutgoingMessage accepted = message(account, "Straight out again");
     const std::string acceptedDraft = storedDraft(account, accepted);
-    EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(accepted, acceptedDraft); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(accepted, acceptedDraft); }));
     EXPECT_EQ(delivered(account), 1u);
     EXPECT_FALSE(draftExists(acceptedDraft));
 }
@@ -235,9 +235,9 @@ TEST_F(SendingViewModel, QuittingInsideTheWindowSendsNothingButKeepsTheMessageAs
     const std::string draftId = storedDraft(account, earlier);
     OutgoingMessage latest = earlier;
     latest.subject = "Finished at last";
-    EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(latest, draftId); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(latest, draftId); }));
 
-    model->keepPendingSendAsDraftSynchronously();
+    model->sending().keepPendingSendAsDraftSynchronously();
     EXPECT_FALSE(model->sending().pendingSend());
     model.reset(); // the process ends
     spinFor(300ms);

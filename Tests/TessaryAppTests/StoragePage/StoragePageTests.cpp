@@ -119,7 +119,7 @@ protected:
         host->resize(1000, 760);
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new StorageAndICloudView(*model, {}, showPageHeader, host.get());
+        page = new StorageAndICloudView(*model, model->storage(), {}, showPageHeader, host.get());
         layout->addWidget(page);
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -272,7 +272,7 @@ TEST_F(StoragePageTest, TheBackupCardWaitsForAChosenFolderAndSaysWhy) {
     EXPECT_EQ(desktop.folderChooserStarts.back(), QString::fromStdString(model->storage().activeStorageDirectory().string()));
     EXPECT_EQ(model->storage().backupFolder(), folder);
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.backupFolder")).toString().toStdString(), folder.string());
-    EXPECT_EQ(StorageArea().backupFolder(), folder);
+    EXPECT_EQ(StorageArea(*model).backupFolder(), folder);
     EXPECT_NE(child<QLabel>("备份文件夹已就绪"), nullptr);
     EXPECT_NE(child<QLabel>("Tessary Backup"), nullptr);
     EXPECT_NE(child<QLabel>("~/storage-page/synced/Tessary Backup"), nullptr);

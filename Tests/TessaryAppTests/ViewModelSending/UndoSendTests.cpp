@@ -22,7 +22,7 @@ TEST_F(UndoSend, TheToastNamesTheFirstRecipientAndTheAccount) {
         SCOPED_TRACE(c.name);
         const OutgoingMessage message{.fromAccountId = account.id, .to = c.to, .cc = {address(std::nullopt, "cc@x.test")},
                                       .subject = "Hello"};
-        EXPECT_FALSE(finish([&] { return model->scheduleSendWithUndo(message, std::nullopt); }));
+        EXPECT_FALSE(finish([&] { return model->sending().scheduleSendWithUndo(message, std::nullopt); }));
         ASSERT_TRUE(model->sending().pendingSend());
         EXPECT_EQ(model->sending().pendingSend()->recipientSummary, c.summary);
         EXPECT_EQ(model->sending().pendingSend()->accountName, QStringLiteral("Account 1"));
@@ -43,7 +43,7 @@ TEST_F(UndoSend, TheToastNamesTheFirstRecipientAndTheAccount) {
 TEST_F(UndoSend, ASendFromAnUnknownAccountDoesNotStart) {
     storedAccount(1);
     const OutgoingMessage message{.fromAccountId = makeAccount(4).id, .to = {address("Ann", "ann@x.test")}, .subject = "Hi"};
-    EXPECT_EQ(finish([&] { return model->scheduleSendWithUndo(message, "d::draft-1"); }),
+    EXPECT_EQ(finish([&] { return model->sending().scheduleSendWithUndo(message, "d::draft-1"); }),
               std::string("未找到发件账户，或本地数据库未打开"));
     EXPECT_FALSE(model->sending().pendingSend());
     EXPECT_FALSE(model->presentation().bannerNotice());

@@ -88,14 +88,14 @@ TEST(StorageSwitch, WithMigrationTheTargetHoldsTheDataAndTheVault) {
     MailViewModelProbe::setSelection(*f.model, SidebarSelection::mailbox(SidebarSelection::Kind::starred));
     MailViewModelProbe::setAccountFilterId(*f.model, account.id);
     MailViewModelProbe::setSelectedMessageId(*f.model, std::string("m-1"));
-    ASSERT_FALSE(f.model->isUsingCustomStorage());
+    ASSERT_FALSE(f.model->storage().isUsingCustomStorage());
 
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(target, true)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已迁移全部数据并切换保存目录"));
     EXPECT_FALSE(bannerIsError(*f.model));
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
     EXPECT_EQ(f.model->storage().activeStorageDirectory(), target);
-    EXPECT_TRUE(f.model->isUsingCustomStorage());
+    EXPECT_TRUE(f.model->storage().isUsingCustomStorage());
     EXPECT_EQ(configuredDirectory(), target.string());
 
     const std::vector<MailAccount> moved = accountsIn(target);
@@ -127,18 +127,18 @@ TEST(StorageSwitch, BackToTheDefaultFolderClearsTheCustomDirectory) {
     f.openEmptyStore();
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(defaultDirectory(), false)));
     EXPECT_EQ(configuredDirectory(), std::nullopt);
-    EXPECT_FALSE(f.model->isUsingCustomStorage());
-    EXPECT_FALSE(f.model->isUsingICloudAsLiveDirectory());
+    EXPECT_FALSE(f.model->storage().isUsingCustomStorage());
+    EXPECT_FALSE(f.model->storage().isUsingICloudAsLiveDirectory());
 }
 
 TEST(StorageSwitch, TheBackupFolderAsDataDirectoryIsBothCustomAndTheBackupFolder) {
     Fixture f;
     f.model->storage().setBackupFolder(f.path("backup"));
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("backup"), false)));
-    EXPECT_TRUE(f.model->isUsingCustomStorage());
-    EXPECT_TRUE(f.model->isUsingICloudAsLiveDirectory());
+    EXPECT_TRUE(f.model->storage().isUsingCustomStorage());
+    EXPECT_TRUE(f.model->storage().isUsingICloudAsLiveDirectory());
     f.model->storage().setBackupFolder(f.path("elsewhere"));
-    EXPECT_FALSE(f.model->isUsingICloudAsLiveDirectory());
+    EXPECT_FALSE(f.model->storage().isUsingICloudAsLiveDirectory());
 }
 
 TEST(StorageSwitch, ASecondOperationWhileOneRunsDoesNothing) {
@@ -148,7 +148,7 @@ TEST(StorageSwitch, ASecondOperationWhileOneRunsDoesNothing) {
     ASSERT_TRUE(f.model->storage().isBusyStorageOperation());
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("second"), true)));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
-    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->storage().compactLocalDatabase()));
     EXPECT_FALSE(f.model->presentation().bannerNotice());
     ASSERT_TRUE(finish(std::move(first)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已迁移全部数据并切换保存目录"));
@@ -189,7 +189,7 @@ TEST(StorageSwitch, AFailedMigrationKeepsTheStoreInUse) {
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("切换目录失败：选择的目录与当前数据目录相同"));
     EXPECT_TRUE(bannerIsError(*f.model));
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
-    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->storage().compactLocalDatabase()));
     EXPECT_FALSE(bannerIsError(*f.model));
     EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("数据库已"))) << bannerText(*f.model).toStdString();
 }
@@ -223,7 +223,7 @@ TEST(StorageSwitch, ATargetThatCannotBeOpenedPutsThePreviousDirectoryBack) {
         // The configuration names the previous directory again and its store is open and usable.
         EXPECT_EQ(configuredDirectory(), live.string());
         EXPECT_EQ(f.model->storage().activeStorageDirectory(), live);
-        ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+        ASSERT_TRUE(finish(f.model->storage().compactLocalDatabase()));
         EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
         // A later switch still copies the previous directory's data and vault.
         ASSERT_TRUE(finish(f.model->switchStorageDirectory(f.path("after"), true)));
@@ -237,8 +237,8 @@ TEST(StorageCompaction, WordingFollowsTheReclaimedSpace) {
     Fixture f;
     f.openEmptyStore();
     // The first pass folds the new database's write-ahead log in; the second has nothing left.
-    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
-    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->storage().compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->storage().compactLocalDatabase()));
     EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("数据库已完成 WAL 合并与优化（当前 "))) << bannerText(*f.model).toStdString();
     EXPECT_TRUE(bannerText(*f.model).endsWith(QStringLiteral(" KB）"))) << bannerText(*f.model).toStdString();
 
@@ -260,7 +260,7 @@ TEST(StorageCompaction, WordingFollowsTheReclaimedSpace) {
         writer.deleteAccount(account.id);
     }
     L10n::shared().setPreference(AppLanguage::en);
-    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->storage().compactLocalDatabase()));
     EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("Database compacted, reclaimed "))) << bannerText(*f.model).toStdString();
     EXPECT_FALSE(bannerIsError(*f.model));
     L10n::shared().setPreference(AppLanguage::zhHans);
@@ -268,8 +268,8 @@ TEST(StorageCompaction, WordingFollowsTheReclaimedSpace) {
 
 TEST(StorageCompaction, BackupAndCompactionNeedAStore) {
     Fixture f;
-    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
-    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    ASSERT_TRUE(finish(f.model->storage().compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->storage().backupNowToICloud(false)));
     EXPECT_FALSE(f.model->presentation().bannerNotice());
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
 }
@@ -278,11 +278,11 @@ TEST(StorageBackupFolder, WithoutAChosenFolderBackupAndRestoreSaySoAndTouchNothi
     Fixture f;
     f.openEmptyStore();
 
-    ASSERT_TRUE(finish(f.model->backupNowToICloud(true)));
+    ASSERT_TRUE(finish(f.model->storage().backupNowToICloud(true)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
     EXPECT_EQ(f.model->storage().iCloudBackupSummary(), std::nullopt);
 
-    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    ASSERT_TRUE(finish(f.model->storage().backupNowToICloud(false)));
     EXPECT_TRUE(bannerIsError(*f.model));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("请先选择备份文件夹"));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
@@ -291,12 +291,12 @@ TEST(StorageBackupFolder, WithoutAChosenFolderBackupAndRestoreSaySoAndTouchNothi
     EXPECT_FALSE(f.model->storage().isBusyStorageOperation());
     // The same refusals in English.
     L10n::shared().setPreference(AppLanguage::en);
-    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    ASSERT_TRUE(finish(f.model->storage().backupNowToICloud(false)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("Choose a backup folder first"));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("Choose a backup folder first"));
     L10n::shared().setPreference(AppLanguage::zhHans);
-    ASSERT_TRUE(finish(f.model->compactLocalDatabase()));
+    ASSERT_TRUE(finish(f.model->storage().compactLocalDatabase()));
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
 
     // A folder without a backup: the restore closes the store first; the failure opens the same
@@ -318,7 +318,7 @@ TEST(StorageBackupFolder, WithoutAChosenFolderBackupAndRestoreSaySoAndTouchNothi
     // A folder that cannot be written.
     std::ofstream(f.path("a file").string()) << "not a folder";
     f.model->storage().setBackupFolder(f.path("a file"));
-    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    ASSERT_TRUE(finish(f.model->storage().backupNowToICloud(false)));
     EXPECT_TRUE(bannerIsError(*f.model));
     EXPECT_TRUE(bannerText(*f.model).startsWith(QStringLiteral("备份失败："))) << bannerText(*f.model).toStdString();
 }
@@ -331,14 +331,14 @@ TEST(StorageBackupFolder, BackupAndRestoreThroughTheChosenFolder) {
     const MailAccount kept = seedDirectory(live, 1);
     f.model->storage().setBackupFolder(f.path("backup"));
 
-    ASSERT_TRUE(finish(f.model->backupNowToICloud(true)));
+    ASSERT_TRUE(finish(f.model->storage().backupNowToICloud(true)));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已切换至新保存目录（未迁移旧数据）"));
     ASSERT_TRUE(f.model->storage().iCloudBackupSummary());
     EXPECT_EQ(f.model->storage().iCloudBackupSummary()->accountCount, 1);
     EXPECT_TRUE(fs::exists(f.path("backup") / "iCloudSync" / "manifest.json"));
 
     seedDirectory(live, 2);
-    ASSERT_TRUE(finish(f.model->backupNowToICloud(false)));
+    ASSERT_TRUE(finish(f.model->storage().backupNowToICloud(false)));
     EXPECT_FALSE(bannerIsError(*f.model));
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已备份 2 个邮箱账号、0 封邮件与模板至备份文件夹"));
     const ICloudBackupSummary backedUp = *f.model->storage().iCloudBackupSummary();
@@ -359,7 +359,7 @@ TEST(StorageBackupFolder, BackupAndRestoreThroughTheChosenFolder) {
     f.model->storage().setBackupFolder(f.path("other"));
     EXPECT_EQ(f.model->storage().iCloudBackupSummary(), std::nullopt);
     f.model->storage().setBackupFolder(f.path("backup"));
-    f.model->refreshStorageStats();
+    f.model->storage().refreshStorageStats();
     // The manifest keeps whole seconds.
     ASSERT_TRUE(waitUntil([&] {
         return f.model->storage().iCloudBackupSummary() ==
@@ -398,7 +398,7 @@ TEST(StorageSettings, FiguresDescribeTheDataDirectory) {
     Fixture f;
     ASSERT_EQ(f.model->storage().storageUsageBytes(), 0);
     f.openEmptyStore();
-    f.model->refreshStorageStats();
+    f.model->storage().refreshStorageStats();
     ASSERT_TRUE(waitUntil([&] { return f.model->storage().storageUsageBytes() > 0; }));
     EXPECT_EQ(f.model->storage().activeStorageDirectory(), f.path("live"));
     EXPECT_EQ(f.model->storage().iCloudBackupSummary(), std::nullopt);

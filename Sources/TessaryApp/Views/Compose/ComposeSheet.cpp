@@ -15,6 +15,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SendingArea.h"
 #include "Views/Compose/ComposeAttachments.h"
 #include "Views/Compose/ComposeEditorCanvas.h"
 #include "Views/Compose/ComposeFormBlock.h"
@@ -119,10 +120,10 @@ protected:
 
 } // namespace
 
-ComposeSheet::ComposeSheet(MailViewModel& viewModel, ComposeContext context,
+ComposeSheet::ComposeSheet(MailViewModel& viewModel, SendingArea& sending, ComposeContext context,
                            std::function<void(CloseGuard)> onRegisterCloseGuard, std::function<void()> onCloseWindow,
                            QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_context(std::move(context)),
+    : QWidget(parent), m_viewModel(viewModel), m_sending(sending), m_context(std::move(context)),
       m_onRegisterCloseGuard(std::move(onRegisterCloseGuard)), m_onCloseWindow(std::move(onCloseWindow)),
       m_now([] { return Date::now(); }) {
     setObjectName(QStringLiteral("composeSheet"));
@@ -508,7 +509,7 @@ QCoro::Task<> ComposeSheet::sendNow() {
     OutgoingMessage message = buildFromFields();
     std::optional<QString> failure;
     try {
-        co_await m_viewModel.scheduleSendWithUndo(std::move(message), m_state.activeDraftId());
+        co_await m_sending.scheduleSendWithUndo(std::move(message), m_state.activeDraftId());
     } catch (const std::exception& error) {
         failure = L10n::shared().t(QString::fromUtf8(error.what()));
     }

@@ -36,6 +36,7 @@ class AccountSignaturePopoverButton;
 class ComposeAttachmentActions;
 class ComposeEditorCanvas;
 class ProviderBadgeIcon;
+class SendingArea;
 struct MailAccount;
 
 class ComposeSheet final : public QWidget {
@@ -45,8 +46,10 @@ public:
     using RecipientField = tessary::RecipientField;
     using CloseGuard = std::function<bool()>;
 
-    ComposeSheet(MailViewModel& viewModel, ComposeContext context, std::function<void(CloseGuard)> onRegisterCloseGuard,
-                 std::function<void()> onCloseWindow, QWidget* parent = nullptr);
+    // Sends through `sending`; `viewModel` gives the drafts, the templates and the rest.
+    ComposeSheet(MailViewModel& viewModel, SendingArea& sending, ComposeContext context,
+                 std::function<void(CloseGuard)> onRegisterCloseGuard, std::function<void()> onCloseWindow,
+                 QWidget* parent = nullptr);
     ~ComposeSheet() override;
 
     const ComposeContext& context() const { return m_context; }
@@ -148,6 +151,7 @@ private:
 
 private:
     MailViewModel& m_viewModel;
+    SendingArea& m_sending;
     ComposeContext m_context;
     std::function<void(CloseGuard)> m_onRegisterCloseGuard;
     std::function<void()> m_onCloseWindow;

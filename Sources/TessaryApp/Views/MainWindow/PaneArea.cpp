@@ -20,7 +20,7 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
       m_sidebar(new SidebarView(viewModel, this)),
       m_list(new MessageListView(viewModel, this)),
       m_reader(new ReaderPaneView(viewModel, this)),
-      m_toolPage(new WorkspaceToolRouterView(viewModel, this)),
+      m_toolPage(new WorkspaceToolRouterView(viewModel, viewModel.storage(), this)),
       m_sidebarDivider(new PaneResizeDivider(m_bindings.sidebarWidth, m_bindings.setSidebarWidth, kSidebarMinWidth,
                                              kSidebarDefaultWidth, kSidebarWidthKey, this)),
       m_listDivider(new PaneResizeDivider(m_bindings.listWidth, m_bindings.setListWidth, kListMinWidth,

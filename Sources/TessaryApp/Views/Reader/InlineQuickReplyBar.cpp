@@ -8,6 +8,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -610,7 +611,7 @@ QCoro::Task<> InlineQuickReplyBar::sendNow() {
     std::optional<std::string> noDraft;
     std::optional<QString> failure;
     try {
-        co_await vm.scheduleSendWithUndo(reply, noDraft);
+        co_await vm.sending().scheduleSendWithUndo(reply, noDraft);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -314,7 +314,7 @@ AccountsSettingsView::AccountsSettingsView(MailViewModel& viewModel, LaunchAtLog
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     addTab(m_accounts, QString());
     addTab(new TemplateManagerView(viewModel, {}, false, this), QString());
-    addTab(new StorageAndICloudView(viewModel, {}, false, this), QString());
+    addTab(new StorageAndICloudView(viewModel, viewModel.storage(), {}, false, this), QString());
     addTab(new MCPSetupView(viewModel, {}, false, this), QString());
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &AccountsSettingsView::retranslate);
     retranslate();

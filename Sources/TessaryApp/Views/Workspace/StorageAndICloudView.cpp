@@ -196,9 +196,9 @@ ShapeButton* borderedButton(bool prominent, bool regular, std::string symbol, QW
 
 } // namespace
 
-StorageAndICloudView::StorageAndICloudView(MailViewModel& viewModel, std::function<void()> dismissAction,
-                                           bool showPageHeader, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_dismissAction(std::move(dismissAction)),
+StorageAndICloudView::StorageAndICloudView(MailViewModel& viewModel, StorageArea& storage,
+                                           std::function<void()> dismissAction, bool showPageHeader, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_storage(storage), m_dismissAction(std::move(dismissAction)),
       m_showPageHeader(showPageHeader) {
     const VisualVibe vibe = viewModel.preferences().visualVibe();
     m_backdrop = new AmbientAuraBackdrop(vibe, accentTint(vibe, schemeOf(this)), this);
@@ -234,7 +234,7 @@ StorageAndICloudView::StorageAndICloudView(MailViewModel& viewModel, std::functi
     }
     m_backdrop->lower();
 
-    connect(&viewModel.storage(), &StorageArea::changed, this, &StorageAndICloudView::refresh);
+    connect(&m_storage, &StorageArea::changed, this, &StorageAndICloudView::refresh);
     connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
             &StorageAndICloudView::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &StorageAndICloudView::refresh);
@@ -332,7 +332,7 @@ QWidget* StorageAndICloudView::buildLocalSection() {
         kRevealButtonSize, QString(), location);
     locationRow->addWidget(m_revealButton);
     connect(m_revealButton, &QAbstractButton::clicked, this, [this] {
-        m_reveal.reveal(QString::fromStdString(m_viewModel.storage().activeStorageDirectory().string()));
+        m_reveal.reveal(QString::fromStdString(m_storage.activeStorageDirectory().string()));
     });
     card->addRow(location);
     card->addRow(indentedDivider(kWideDividerIndent, card));
@@ -349,7 +349,7 @@ QWidget* StorageAndICloudView::buildLocalSection() {
     // Compacting.
     m_compactButton = borderedButton(false, false, {}, nullptr);
     card->addRow(settingsRow(m_compactTitle, m_compactDetail, {m_compactButton}, 12, card));
-    connect(m_compactButton, &QAbstractButton::clicked, this, [this] { m_viewModel.compactLocalDatabase(); });
+    connect(m_compactButton, &QAbstractButton::clicked, this, [this] { m_storage.compactLocalDatabase(); });
 
     layout->addWidget(card);
     return section;
@@ -425,7 +425,7 @@ QWidget* StorageAndICloudView::buildICloudSection() {
     m_autoBackupSwitch = new ToggleSwitch;
     card->addRow(settingsRow(m_autoTitle, m_autoDetail, {m_autoBackupSwitch}, 12, card));
     connect(m_autoBackupSwitch, &QAbstractButton::clicked, this, [this](bool checked) {
-        m_viewModel.storage().setAutoBackupToICloud(checked);
+        m_storage.setAutoBackupToICloud(checked);
         refresh();
     });
     card->addRow(indentedDivider(kWideDividerIndent, card));
@@ -439,7 +439,7 @@ QWidget* StorageAndICloudView::buildICloudSection() {
     m_liveDetail->setWordWrap(false);
     m_liveDetail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connect(m_liveFolderButton, &QAbstractButton::clicked, this, [this] {
-        if (const auto& folder = m_viewModel.storage().backupFolder()) offerTarget(*folder);
+        if (const auto& folder = m_storage.backupFolder()) offerTarget(*folder);
     });
 
     layout->addWidget(card);
@@ -447,13 +447,13 @@ QWidget* StorageAndICloudView::buildICloudSection() {
 }
 
 QString StorageAndICloudView::locationTag() const {
-    if (m_viewModel.isUsingICloudAsLiveDirectory()) return t("备份文件夹主目录");
-    if (m_viewModel.isUsingCustomStorage()) return pick("自定义目录", "Custom Folder", "カスタムフォルダ");
+    if (m_storage.isUsingICloudAsLiveDirectory()) return t("备份文件夹主目录");
+    if (m_storage.isUsingCustomStorage()) return pick("自定义目录", "Custom Folder", "カスタムフォルダ");
     return pick("系统默认", "System Default", "システム標準");
 }
 
 void StorageAndICloudView::refresh() {
-    const StorageArea& storage = m_viewModel.storage();
+    const StorageArea& storage = m_storage;
     const VisualVibe vibe = m_viewModel.preferences().visualVibe();
     const ColorScheme scheme = schemeOf(this);
     const bool available = storage.isBackupFolderAvailable();
@@ -510,7 +510,7 @@ void StorageAndICloudView::refresh() {
                                  "Optionally migrate all accounts, encrypted vault, templates, and offline mail; MCP updates automatically",
                                  "全アカウント・暗号化データ・テンプレート・メールを移行でき、MCP にも即時反映されます"));
     m_resetDefaultsButton->setText(t("恢复默认"));
-    m_resetDefaultsButton->setVisible(m_viewModel.isUsingCustomStorage());
+    m_resetDefaultsButton->setVisible(m_storage.isUsingCustomStorage());
     m_resetDefaultsButton->setEnabled(!busy);
     m_chooseFolderButton->setText(pick("选择目录…", "Choose Folder…", "フォルダを選択…"));
     m_chooseFolderButton->setEnabled(!busy);
@@ -562,7 +562,7 @@ void StorageAndICloudView::refresh() {
                                                                                 std::max(m_liveDetail->width(), 240))
                                        : t("尚未选择备份文件夹"));
     m_liveDetail->setToolTip(backupPath);
-    const bool live = m_viewModel.isUsingICloudAsLiveDirectory();
+    const bool live = m_storage.isUsingICloudAsLiveDirectory();
     m_liveActive->setText(t("使用中"));
     m_liveActive->setVisible(live);
     m_liveFolderButton->setText(pick("设为实时目录", "Use as Live Folder", "ライブ保存先に設定"));
@@ -576,10 +576,10 @@ void StorageAndICloudView::pickCustomDirectory() {
     const auto picked = m_viewModel.desktop().chooseFolderAt(
         pick("选择 Tessary 邮件数据保存目录", "Choose Tessary Storage Folder", "Tessary の保存先フォルダを選択"),
         pick("选择此目录", "Select Folder", "このフォルダを選択"),
-        QString::fromStdString(m_viewModel.storage().activeStorageDirectory().string()));
+        QString::fromStdString(m_storage.activeStorageDirectory().string()));
     if (!picked || picked->isEmpty()) return;
     // Standardized paths: "a/./b" and "a/c/../b" are the folder already in use.
-    if (QDir::cleanPath(*picked) == standardized(m_viewModel.storage().activeStorageDirectory())) {
+    if (QDir::cleanPath(*picked) == standardized(m_storage.activeStorageDirectory())) {
         m_viewModel.presentation().showBanner(pick("所选目录与当前保存目录相同", "Selected folder is already active",
                                     "選択したフォルダはすでに現在の保存先です"));
         return;
@@ -624,7 +624,7 @@ void StorageAndICloudView::showRestoreConfirmation() {
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
-    const auto& folder = m_viewModel.storage().backupFolder();
+    const auto& folder = m_storage.backupFolder();
     box->setText(t("确认从备份文件夹恢复全部数据？"));
     box->setInformativeText(L10n::shared().t(
         QStringLiteral("将从备份文件夹 %1 恢复全部已添加邮箱账号、加密凭据、发送模板与本地邮件库，并替换当前本地目录中的数据。"),
@@ -641,10 +641,10 @@ void StorageAndICloudView::showRestoreConfirmation() {
     box->open();
 }
 
-void StorageAndICloudView::startBackup() { m_viewModel.backupNowToICloud(false); }
+void StorageAndICloudView::startBackup() { m_storage.backupNowToICloud(false); }
 
 void StorageAndICloudView::revealICloudFolder() {
-    const auto& folder = m_viewModel.storage().backupFolder();
+    const auto& folder = m_storage.backupFolder();
     if (!folder) return;
     std::error_code ignored; // the reveal is tried even when the folder cannot be made
     fs::create_directories(*folder, ignored);
@@ -652,18 +652,18 @@ void StorageAndICloudView::revealICloudFolder() {
 }
 
 void StorageAndICloudView::pickBackupFolder() {
-    const auto& current = m_viewModel.storage().backupFolder();
+    const auto& current = m_storage.backupFolder();
     const auto picked = m_viewModel.desktop().chooseFolderAt(
         t("选择备份文件夹"), t("选择此目录"),
-        QString::fromStdString((current ? *current : m_viewModel.storage().activeStorageDirectory()).string()));
+        QString::fromStdString((current ? *current : m_storage.activeStorageDirectory()).string()));
     if (!picked || picked->isEmpty()) return;
-    m_viewModel.storage().setBackupFolder(fs::path(QDir::cleanPath(*picked).toStdString()));
-    m_viewModel.refreshStorageStats();
+    m_storage.setBackupFolder(fs::path(QDir::cleanPath(*picked).toStdString()));
+    m_storage.refreshStorageStats();
 }
 
 void StorageAndICloudView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_viewModel.refreshStorageStats();
+    m_storage.refreshStorageStats();
     refresh();
 }
 

@@ -1,6 +1,7 @@
 // The storage page: where the data folder is and how much it holds, moving it or compacting the
-// database, and the backup card over a folder the person chooses. Every operation and its banner belong to the view
-// model; the page shows its storage state and starts the operations.
+// database, and the backup card over a folder the person chooses. Every operation and its banner belong to the
+// storage area (moving the folder and restoring, which replace the workspace, to the view model); the page shows
+// the storage state and starts the operations.
 #pragma once
 
 #include "Desktop/FileManagerReveal.h"
@@ -22,6 +23,7 @@ namespace tessary {
 class AmbientAuraBackdrop;
 class MailViewModel;
 class ShapeButton;
+class StorageArea;
 class SubtleIconButton;
 class ToggleSwitch;
 class WorkspacePageHeader;
@@ -31,9 +33,10 @@ class StorageAndICloudView : public QWidget {
 
 public:
     // With `showPageHeader` the operations sit in the page header (the main window's tool page);
-    // without it, in a bar at the bottom (the Settings window's tab).
-    StorageAndICloudView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, bool showPageHeader = true,
-                         QWidget* parent = nullptr);
+    // without it, in a bar at the bottom (the Settings window's tab). `viewModel` moves the folder and
+    // restores, and gives the preferences, the banner and the desktop's folder chooser.
+    StorageAndICloudView(MailViewModel& viewModel, StorageArea& storage, std::function<void()> dismissAction = {},
+                         bool showPageHeader = true, QWidget* parent = nullptr);
 
     // Where reveals go; the desktop's file manager unless a test points it elsewhere.
     void setFileManagerReveal(FileManagerReveal reveal) { m_reveal = std::move(reveal); }
@@ -67,6 +70,7 @@ private:
     void pickBackupFolder();
 
     MailViewModel& m_viewModel;
+    StorageArea& m_storage;
     std::function<void()> m_dismissAction;
     bool m_showPageHeader;
     FileManagerReveal m_reveal = FileManagerReveal::desktop();

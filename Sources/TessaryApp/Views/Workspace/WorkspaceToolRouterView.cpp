@@ -12,8 +12,8 @@
 
 namespace tessary {
 
-WorkspaceToolRouterView::WorkspaceToolRouterView(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel) {}
+WorkspaceToolRouterView::WorkspaceToolRouterView(MailViewModel& viewModel, StorageArea& storage, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_storage(storage) {}
 
 void WorkspaceToolRouterView::showPage(WorkspaceToolPage page) {
     if (m_page == page)
@@ -35,7 +35,7 @@ QWidget* WorkspaceToolRouterView::makePage(WorkspaceToolPage page) {
     case WorkspaceToolPage::scheduledSends: return new ScheduledSendsView(m_viewModel, {}, this);
     case WorkspaceToolPage::templates: return new TemplateManagerView(m_viewModel, {}, true, this);
     case WorkspaceToolPage::themes: return new ThemeGalleryView(m_viewModel, this);
-    case WorkspaceToolPage::storage: return new StorageAndICloudView(m_viewModel, {}, true, this);
+    case WorkspaceToolPage::storage: return new StorageAndICloudView(m_viewModel, m_storage, {}, true, this);
     case WorkspaceToolPage::mcp: return new MCPSetupView(m_viewModel, {}, true, this);
     case WorkspaceToolPage::help: return new HelpCenterView(m_viewModel, this);
     }

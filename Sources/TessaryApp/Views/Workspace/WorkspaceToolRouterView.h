@@ -11,12 +11,14 @@
 namespace tessary {
 
 class MailViewModel;
+class StorageArea;
 
 class WorkspaceToolRouterView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit WorkspaceToolRouterView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // The storage page moves and backs up the data folder through `storage`.
+    WorkspaceToolRouterView(MailViewModel& viewModel, StorageArea& storage, QWidget* parent = nullptr);
 
     // Shows the page of `page`; the page already shown stays as it is.
     void showPage(WorkspaceToolPage page);
@@ -30,6 +32,7 @@ private:
     QWidget* makePage(WorkspaceToolPage page);
 
     MailViewModel& m_viewModel;
+    StorageArea& m_storage;
     std::optional<WorkspaceToolPage> m_page;
     QWidget* m_pageView = nullptr;
 };
