@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     MailViewModel model(MailWorkspace::ofActiveDataFolder(), desktop.services());
     std::vector<double> stalls;
     for (int opening = 0; opening < kOpenings; ++opening) {
-        StorageAndICloudView page(model, {}, true);
+        StorageAndICloudView page(model, model.storage(), {}, true);
         page.resize(1000, 760);
         QElapsedTimer clock;
         qint64 last = 0;
