@@ -36,9 +36,27 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace tessary {
 
 namespace {
+
+// Says in the next turn that a box has finished or has gone with its parent: a box destroyed with
+// the sheet never reports `finished`, and a wait for that alone would never end (nor free the call
+// that waits, and the save that waits for it).
+class BoxSettled : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BoxSettled(QDialog* box) {
+        connect(box, &QDialog::finished, this, &BoxSettled::settled, Qt::QueuedConnection);
+        connect(box, &QObject::destroyed, this, &BoxSettled::settled, Qt::QueuedConnection);
+    }
+
+signals:
+    void settled();
+};
 
 // Not named tr: inside the sheet's members QObject::tr would hide it and show the key.
 QString localized(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
@@ -890,8 +908,9 @@ QCoro::Task<bool> AddAccountSheet::confirmClearTextSecret(ClearTextUse use) {
     question->setDefaultButton(cancel);
     question->setEscapeButton(cancel);
     QPointer<QMessageBox> asked(question);
+    const auto answered = std::make_unique<BoxSettled>(question);
     question->open();
-    co_await qCoro(question, &QDialog::finished);
+    co_await qCoro(answered.get(), &BoxSettled::settled);
     // The answer is read once the box has finished: it reports its button after that.
     const bool accepted = self && asked && asked->clickedButton() == go;
     if (asked) asked->deleteLater();
@@ -959,3 +978,5 @@ void AddAccountSheet::followLock() {
 }
 
 } // namespace tessary
+
+#include "AddAccountSheet.moc"
