@@ -10,6 +10,11 @@
 
 namespace tessary {
 
+BoxSettled::BoxSettled(QDialog* box) {
+    connect(box, &QDialog::finished, this, &BoxSettled::settled, Qt::QueuedConnection);
+    connect(box, &QObject::destroyed, this, &BoxSettled::settled, Qt::QueuedConnection);
+}
+
 namespace {
 
 constexpr int kUnbounded = 100000;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,19 @@
 namespace tessary {
 
 using PaletteColor = std::function<QColor(const QPalette&)>;
+
+// Says in the next turn that a box has finished or has gone with its parent: a box destroyed with
+// the sheet never reports `finished`, and a wait for that alone would never end (nor free the call
+// that waits, and the save that waits for it).
+class BoxSettled : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BoxSettled(QDialog* box);
+
+signals:
+    void settled();
+};
 
 // One text in a font and a palette-derived colour; wraps onto more lines when asked to.
 class SheetText : public QWidget {

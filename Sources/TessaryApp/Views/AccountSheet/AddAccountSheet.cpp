@@ -42,22 +42,6 @@ namespace tessary {
 
 namespace {
 
-// Says in the next turn that a box has finished or has gone with its parent: a box destroyed with
-// the sheet never reports `finished`, and a wait for that alone would never end (nor free the call
-// that waits, and the save that waits for it).
-class BoxSettled : public QObject {
-    Q_OBJECT
-
-public:
-    explicit BoxSettled(QDialog* box) {
-        connect(box, &QDialog::finished, this, &BoxSettled::settled, Qt::QueuedConnection);
-        connect(box, &QObject::destroyed, this, &BoxSettled::settled, Qt::QueuedConnection);
-    }
-
-signals:
-    void settled();
-};
-
 // Not named tr: inside the sheet's members QObject::tr would hide it and show the key.
 QString localized(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -978,5 +962,3 @@ void AddAccountSheet::followLock() {
 }
 
 } // namespace tessary
-
-#include "AddAccountSheet.moc"
