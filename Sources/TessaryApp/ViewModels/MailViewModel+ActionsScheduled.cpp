@@ -90,7 +90,6 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
     auto storeWork = beginStoreWork();
     if (!m_store || !storeWork) co_return;
     QPointer<MailViewModel> self(this);
-    std::optional<QString> failure;
     try {
         auto work = [store = m_store, id = job.id] {
             store->deleteScheduledSend(id);
@@ -103,14 +102,7 @@ QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
         if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), failureText(error)), true);
         co_return; // nothing sent; the job stays queued
     }
-    try {
-        co_await m_sending->sendOutgoingMessage(job.draft);
-    } catch (const TessaryError& error) {
-        failure = failureText(error);
-    } catch (const std::exception& error) {
-        // Last resort: whatever ended the send, the message is kept as a draft below.
-        failure = QString::fromUtf8(error.what());
-    }
+    const std::optional<QString> failure = co_await m_sending->sendOutgoingMessageOrFailure(job.draft);
     if (!self) co_return;
     if (failure) {
         m_presentation->showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), *failure), true);
@@ -181,15 +173,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             std::erase_if(queue, [&](const ScheduledSendJob& each) { return each.id == job.id; });
             m_workspace->setScheduledSends(std::move(queue));
 
-            std::optional<QString> failure;
-            try {
-                co_await m_sending->sendOutgoingMessage(job.draft);
-            } catch (const TessaryError& error) {
-                failure = failureText(error);
-            } catch (const std::exception& error) {
-                // Last resort: whatever ended the send, the message is kept as a draft below.
-                failure = QString::fromUtf8(error.what());
-            }
+            const std::optional<QString> failure = co_await m_sending->sendOutgoingMessageOrFailure(job.draft);
             if (!self) co_return;
             if (failure) {
                 m_presentation->showBanner(L10n::shared().t(QStringLiteral("定时邮件「%1」发送失败：%2"), qs(job.subject), *failure),

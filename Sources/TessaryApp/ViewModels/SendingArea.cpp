@@ -105,15 +105,7 @@ QCoro::Task<> SendingArea::scheduleSendWithUndo(OutgoingMessage message, std::op
 
 QCoro::Task<> SendingArea::deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId) {
     QPointer<SendingArea> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await sendOutgoingMessage(draft);
-    } catch (const TessaryError& error) {
-        failure = failureText(error);
-    } catch (const std::exception& error) {
-        // Last resort: whatever ended the send, the message reopens below.
-        failure = QString::fromUtf8(error.what());
-    }
+    const std::optional<QString> failure = co_await sendOutgoingMessageOrFailure(draft);
     if (!self) co_return;
     if (failure) {
         // The stored draft stays; the reopened window continues it.
@@ -157,6 +149,18 @@ QCoro::Task<> SendingArea::sendOutgoingMessage(OutgoingMessage message) {
     if (!self) co_return;
     const QString name = qs(sender->displayName);
     m_context.showBanner(L10n::shared().t(QStringLiteral("邮件已通过「%1」发送成功"), name));
+}
+
+QCoro::Task<std::optional<QString>> SendingArea::sendOutgoingMessageOrFailure(OutgoingMessage message) {
+    try {
+        co_await sendOutgoingMessage(std::move(message));
+    } catch (const TessaryError& error) {
+        co_return failureText(error);
+    } catch (const std::exception& error) {
+        // Last resort: whatever ended the send is its failure, and the caller keeps the message.
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> SendingArea::deleteDraftIfNeeded(std::optional<std::string> draftId) {

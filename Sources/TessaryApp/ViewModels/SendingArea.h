@@ -39,6 +39,9 @@ public:
     // Sends through the engine, then reloads and shows the banner; what the send throws reaches
     // the caller.
     QCoro::Task<> sendOutgoingMessage(OutgoingMessage message);
+    // The same send for a caller that carries on after a failure: the failure's text, or none once
+    // the message is out.
+    QCoro::Task<std::optional<QString>> sendOutgoingMessageOrFailure(OutgoingMessage message);
     // Removes the stored draft a sent message came from; a failure leaves it, silently.
     QCoro::Task<> deleteDraftIfNeeded(std::optional<std::string> draftId);
 

@@ -686,10 +686,10 @@ QWidget* MessageHeaderView::buildReceiptBanner(const Snapshot& s, QWidget* paren
     QHBoxLayout* layout = line(banner, 9, QMargins(12, 8, 12, 8));
     layout->addWidget(new SymbolGlyph("checkmark.message.fill", 13, accent, banner));
     const QString a = QString::fromStdString(*s.readReceiptTo);
-    QLabel* text = makePlainLabel(L10n::pick(s.language, QStringLiteral("发件人请求「已读回执」（") + a + QStringLiteral("）"),
-                                              QStringLiteral("Sender requested a Read Receipt (") + a + QStringLiteral(")"),
-                                              QStringLiteral("差出人が開封確認を要求しています（") + a + QStringLiteral("）")),
-                                   systemFont(12, QFont::Medium), primaryColor(pal), banner);
+    const QString request = L10n::pick(s.language, QStringLiteral("发件人请求「已读回执」（%1）"),
+                                       QStringLiteral("Sender requested a Read Receipt (%1)"),
+                                       QStringLiteral("差出人が開封確認を要求しています（%1）"));
+    QLabel* text = makePlainLabel(L10n::fill(request, {a}), systemFont(12, QFont::Medium), primaryColor(pal), banner);
     text->setObjectName(QStringLiteral("receiptText"));
     layout->addWidget(text);
     layout->addStretch(1);
