@@ -8,7 +8,8 @@ set(TESSARY_RIG_DIR "${CMAKE_BINARY_DIR}/rigs")
 # QT_MAIN gives the program a QApplication (Tests/Support/QtTestMain.cpp) with private settings
 # and data folders, for suites that run the application's code; WITHOUT_WIDGETS makes it a
 # QGuiApplication, for suites of the floors that link no widget.
-# DISPLAY runs each test on a display of its own (Xvfb, the xcb platform) inside a private session bus;
+# DISPLAY runs each test on a display of its own (scripts/rigs/with-display: Xvfb, the xcb platform)
+# inside a private session bus;
 # WINDOW_MANAGER adds a window manager on that display (scripts/rigs/with-window-manager).
 # Tests run in the zone and locale they are started in: a test that depends on either sets it
 # itself (`make test` runs the date, template and language suites again in another zone and
@@ -48,7 +49,7 @@ function(tessary_add_test_suite name)
   if(ARG_DISPLAY)
     # Tests run as root on CI, where the web engine's sandbox cannot start.
     list(APPEND launcher QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
-         dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24")
+         dbus-run-session -- "${CMAKE_SOURCE_DIR}/scripts/rigs/with-display" 1600x1000)
     if(ARG_WINDOW_MANAGER)
       list(APPEND launcher "${CMAKE_SOURCE_DIR}/scripts/rigs/with-window-manager")
     endif()
