@@ -77,23 +77,26 @@ fuzz: deps-test
 # Not part of `make test`: the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer,
 # and under ThreadSanitizer (with the suppressions of Tests/Sanitizers/tsan.supp), each in a build
 # folder of its own.
+# Line tables only: reports keep file and line, at a fraction of the disk and link time. The
+# objects are never reused, so they stay out of the compiler cache the normal builds share.
+SANITIZE_DEBUG_INFO = -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 # Leaks of third-party code we cannot mend, each suppressed by name (see the file for why).
 SANITIZE_RUN_OPTIONS = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/Tests/Sanitizers/lsan.supp:print_suppressions=0
 sanitize: deps-test
-	@scripts/configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON \
+	@scripts/configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON $(SANITIZE_DEBUG_INFO) \
 		"-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-	@cmake --build build-asan -j $(JOBS)
+	@CCACHE_DISABLE=1 cmake --build build-asan -j $(JOBS)
 	@# Listing a suite's tests is not a test: the suites are discovered once without leak checking
 	@# (third-party libraries keep allocations to the end of a listing), then run with it.
 	@ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan -N >/dev/null
 	@$(SANITIZE_RUN_OPTIONS) ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
 
 sanitize-thread: deps-test
-	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON \
+	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON $(SANITIZE_DEBUG_INFO) \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
-	@cmake --build build-tsan -j $(JOBS)
+	@CCACHE_DISABLE=1 cmake --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS=suppressions=$(CURDIR)/Tests/Sanitizers/tsan.supp \
 		ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS)
 
