@@ -33,6 +33,9 @@ struct HeaderWriterFixture : ::testing::Test {
         store.upsertAccount(account);
         store.upsertFolders({folder});
         other.open(store.databasePath());
+        // The store's full-text indexer writes a moment after each batch, on a thread of its own;
+        // this connection waits it out as the store's own do, instead of failing at once.
+        other.exec("PRAGMA busy_timeout = 5000;");
     }
     std::vector<MailMessage> batch(std::uint32_t n) { return batch(n, folder); }
     std::vector<MailMessage> batch(std::uint32_t n, const MailFolder& of) {
