@@ -97,7 +97,11 @@ sanitize-thread: deps-test
 	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSARY_BUILD_TESTS=ON $(SANITIZE_DEBUG_INFO) \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
 	@CCACHE_DISABLE=1 cmake --build build-tsan -j $(JOBS)
-	@TSAN_OPTIONS=suppressions=$(CURDIR)/Tests/Sanitizers/tsan.supp \
+	@# Listing a suite's tests is not a test: a report while a program lists its tests (inside Qt
+	@# as it starts) would fail the listing, so the suites are discovered once with reports off.
+	@TSAN_OPTIONS=report_bugs=0 ctest --test-dir build-tsan -N >/dev/null
+	@# llvm-symbolizer reads the split debug information, so reports name file and line.
+	@TSAN_OPTIONS=suppressions=$(CURDIR)/Tests/Sanitizers/tsan.supp:external_symbolizer_path=/usr/bin/llvm-symbolizer \
 		ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS)
 
 # Not part of `make test`: a store writer killed with SIGKILL at random moments, CYCLES times, the
