@@ -11,6 +11,7 @@
 #include "Views/Reader/CorrespondenceHistoryRow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPointer>
 
 #include <chrono>
@@ -177,8 +178,14 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
     EXPECT_EQ(drawer.rows(), built);
 
     CorrespondenceHistoryRow* second = drawer.rows()[1];
-    QTest::mouseMove(second, QPoint(40, second->height() / 2));
-    ASSERT_TRUE(waitUntil([&] { return second->isWindowButtonShown() && second->windowButton()->isVisible(); }));
+    // The quick-reply bar can still come in below and move the rows up under a pointer that stays
+    // put (no enter then): the pointer follows the row, as a hand would.
+    const QPoint onSecond(40, second->height() / 2);
+    ASSERT_TRUE(waitUntil([&] {
+        if (QCursor::pos() != second->mapToGlobal(onSecond))
+            QTest::mouseMove(second, onSecond);
+        return second->isWindowButtonShown() && second->windowButton()->isVisible();
+    }));
     click(second->windowButton());
     EXPECT_EQ(desktop.openedReaders, (std::vector<std::string>{plan2.id}));
 
