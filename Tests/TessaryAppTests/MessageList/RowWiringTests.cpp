@@ -7,6 +7,7 @@
 #include "RecordingDesktopServices.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -83,7 +84,7 @@ TEST_F(MessageListRowWiring, BatchRuleAndDragIds) {
         const MessageRowInputs row = inputs(0);
         EXPECT_EQ(row.bulkSelectedCount, c.bulk) << c.name;
         EXPECT_EQ(row.dragBadgeCount, c.dragCount) << c.name;
-        const std::vector<std::string> ids = MailViewModel::decodeDragPayload(row.dragPayload);
+        const std::vector<std::string> ids = MessageActions::decodeDragPayload(row.dragPayload);
         EXPECT_EQ(std::int64_t(ids.size()), c.dragCount) << c.name;
         EXPECT_EQ(row.dragPayload.count(QLatin1Char('\n')), c.dragCount - 1) << c.name;
         if (c.dragCount == 1)

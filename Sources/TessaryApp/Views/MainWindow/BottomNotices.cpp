@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/SendingArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -146,7 +147,7 @@ NoticeBannerView::NoticeBannerView(MailViewModel& viewModel, QWidget* parent)
     QPointer<MailViewModel> model(&viewModel);
     connect(m_undo, &QAbstractButton::clicked, this, [model] {
         if (model)
-            model->undoLastDelete();
+            model->actions().undoLastDelete();
     });
     connect(m_close, &QAbstractButton::clicked, this, [model] {
         if (model)

@@ -3,6 +3,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
@@ -81,8 +82,8 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
         return true;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (hasCheckedInSelectionMode) model.batchDeleteChecked();
-        else if (shown) model.deleteMessage(*shown);
+        if (hasCheckedInSelectionMode) model.actions().batchDeleteChecked();
+        else if (shown) model.actions().deleteMessage(*shown);
         else return false;
         return true;
     case Qt::Key_Escape:
@@ -110,19 +111,19 @@ bool KeyboardListMonitor::handleCharacter(QChar character) {
     case u'j': model.selectAdjacentMessage(1); return true;
     case u'k': model.selectAdjacentMessage(-1); return true;
     case u'e':
-        if (hasCheckedInSelectionMode) model.batchArchiveChecked();
-        else if (shown) model.archiveMessage(*shown);
+        if (hasCheckedInSelectionMode) model.actions().batchArchiveChecked();
+        else if (shown) model.actions().archiveMessage(*shown);
         else return false;
         return true;
     case u's':
         // In selection mode "s" stars every ticked message; it never removes stars.
-        if (hasCheckedInSelectionMode) model.batchStarChecked(true);
-        else if (shown) model.toggleStarred(*shown);
+        if (hasCheckedInSelectionMode) model.actions().batchStarChecked(true);
+        else if (shown) model.actions().toggleStarred(*shown);
         else return false;
         return true;
     case u'u':
         if (!shown) return false;
-        model.toggleRead(*shown);
+        model.actions().toggleRead(*shown);
         return true;
     case u'r':
     case u'a':

@@ -7,6 +7,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -179,28 +180,28 @@ void MainMenuBar::build() {
     });
     m_mail->addSeparator();
     add(m_mail, MenuCommand::toggleRead, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.toggleRead(*message);
+        if (const auto message = gatedMessage()) m_viewModel.actions().toggleRead(*message);
     });
     add(m_mail, MenuCommand::toggleStar, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_L), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.toggleStarred(*message);
+        if (const auto message = gatedMessage()) m_viewModel.actions().toggleStarred(*message);
     });
     m_mail->addSeparator();
     add(m_mail, MenuCommand::archive, chord(Qt::CTRL | Qt::Key_E), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.archiveMessage(*message);
+        if (const auto message = gatedMessage()) m_viewModel.actions().archiveMessage(*message);
     });
     add(m_mail, MenuCommand::deleteMessage, chord(Qt::CTRL | Qt::Key_Backspace), [this] {
         if (!canExecuteMainWindowMailShortcut()) {
             if (isTextInput(activeFocusKind())) deleteToBeginningOfLineInFocusedText();
             return;
         }
-        if (const auto& message = m_viewModel.reader().selectedMessageDetail()) m_viewModel.deleteMessage(*message);
+        if (const auto& message = m_viewModel.reader().selectedMessageDetail()) m_viewModel.actions().deleteMessage(*message);
     });
     add(m_mail, MenuCommand::undoDelete, chord(Qt::CTRL | Qt::Key_Z), [this] {
         if (!canExecuteMainWindowMailShortcut()) {
             undoInFocusedText();
             return;
         }
-        m_viewModel.undoLastDelete();
+        m_viewModel.actions().undoLastDelete();
     });
     m_mail->addSeparator();
     add(m_mail, MenuCommand::nextMessage, chord(Qt::CTRL | Qt::Key_Down), [this] { stepMessage(1); });
@@ -297,7 +298,7 @@ void MainMenuBar::refreshEnabledStates() {
     const bool readerShown = hasMessage || m_viewModel.desktop().readerWindows->hasOpenWindows();
     action(MenuCommand::findInMessage)->setEnabled(readerShown);
     action(MenuCommand::focusQuickReply)->setEnabled(readerShown);
-    action(MenuCommand::undoDelete)->setEnabled(m_viewModel.canUndoLastDelete());
+    action(MenuCommand::undoDelete)->setEnabled(m_viewModel.actions().canUndoLastDelete());
 }
 
 bool MainMenuBar::canExecuteMainWindowMailShortcut() const {

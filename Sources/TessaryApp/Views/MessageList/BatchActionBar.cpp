@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -165,16 +166,16 @@ BatchActionBar::BatchActionBar(MailViewModel& viewModel, QWidget* parent)
         return button;
     };
     MailViewModel* vm = &viewModel;
-    addButton("envelope.open", [vm] { vm->batchMarkChecked(true); });
-    addButton("envelope.badge", [vm] { vm->batchMarkChecked(false); });
-    addButton("archivebox", [vm] { vm->batchArchiveChecked(); });
-    addButton("star.fill", [vm] { vm->batchStarChecked(true); });
+    addButton("envelope.open", [vm] { vm->actions().batchMarkChecked(true); });
+    addButton("envelope.badge", [vm] { vm->actions().batchMarkChecked(false); });
+    addButton("archivebox", [vm] { vm->actions().batchArchiveChecked(); });
+    addButton("star.fill", [vm] { vm->actions().batchStarChecked(true); });
     BatchActionButton* label = addButton("tag.fill", nullptr);
     connect(label, &QAbstractButton::clicked, this, [this, label] {
         m_labelMenu->popup(label->mapToGlobal(QPoint(0, label->height())));
     });
-    addButton("square.and.arrow.down", [vm] { vm->batchExportCheckedToEML(); });
-    addButton("trash", [vm] { vm->batchDeleteChecked(); });
+    addButton("square.and.arrow.down", [vm] { vm->actions().batchExportCheckedToEML(); });
+    addButton("trash", [vm] { vm->actions().batchDeleteChecked(); });
     stack->addLayout(second);
 
     connect(m_toggle, &QAbstractButton::clicked, this, [this] {
@@ -241,11 +242,11 @@ void BatchActionBar::refreshNow() {
     int index = 0;
     for (MailLabelColor color : allCases<MailLabelColor>()) {
         QAction* item = m_labelMenu->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)), labelTexts[index++]);
-        connect(item, &QAction::triggered, this, [vm, color] { vm->batchSetLabelChecked(color); });
+        connect(item, &QAction::triggered, this, [vm, color] { vm->actions().batchSetLabelChecked(color); });
     }
     m_labelMenu->addSeparator();
     QAction* clear = m_labelMenu->addAction(labelTexts.back());
-    connect(clear, &QAction::triggered, this, [vm] { vm->batchSetLabelChecked(std::nullopt); });
+    connect(clear, &QAction::triggered, this, [vm] { vm->actions().batchSetLabelChecked(std::nullopt); });
 }
 
 void BatchActionBar::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -131,7 +132,7 @@ MessageListDisplayOptionsPopover::MessageListDisplayOptionsPopover(MailViewModel
     connect(m_switches[accountBadge], &QAbstractButton::clicked, this,
             [this](bool on) { m_viewModel.preferences().setShowListAccountBadge(on); });
     connect(m_reset, &QAbstractButton::clicked, this, &MessageListDisplayOptionsPopover::resetDefaults);
-    connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_viewModel.markAllVisibleUnreadAsRead(); });
+    connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_viewModel.actions().markAllVisibleUnreadAsRead(); });
 
     for (auto signal : {&PreferencesArea::listChanged, &PreferencesArea::readingChanged})
         connect(&viewModel.preferences(), signal, this, &MessageListDisplayOptionsPopover::scheduleRefresh);

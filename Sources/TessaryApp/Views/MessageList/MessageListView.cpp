@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -71,12 +72,12 @@ QCoro::Task<> emptyShownTrash(QPointer<MailViewModel> model, std::optional<MailF
                               std::vector<MailFolder> filteredAccountTrash, bool onlyFilteredAccount) {
     if (!model) co_return;
     if (!onlyFilteredAccount) {
-        co_await model->emptyTrash(folder);
+        co_await model->actions().emptyTrash(folder);
         co_return;
     }
     for (const MailFolder& trash : filteredAccountTrash) {
         std::optional<MailFolder> target = trash;
-        co_await model->emptyTrash(target);
+        co_await model->actions().emptyTrash(target);
         if (!model) co_return;
         const std::optional<BannerNotice>& notice = model->presentation().bannerNotice();
         if (notice && notice->isError) co_return;

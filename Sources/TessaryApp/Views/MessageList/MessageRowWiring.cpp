@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageRowWiring.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Windows.h"
 
@@ -24,30 +25,30 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     };
     c.onToggleRead = [vm, msg, batch] {
         if (batch)
-            vm->batchMarkChecked(!msg->isRead);
+            vm->actions().batchMarkChecked(!msg->isRead);
         else
-            vm->toggleRead(*msg);
+            vm->actions().toggleRead(*msg);
     };
     c.onToggleStar = [vm, msg, batch] {
         if (batch)
-            vm->batchStarChecked(!msg->isStarred);
+            vm->actions().batchStarChecked(!msg->isStarred);
         else
-            vm->toggleStarred(*msg);
+            vm->actions().toggleStarred(*msg);
     };
-    c.onSetLabel = [vm, msg](std::optional<MailLabelColor> label) { vm->setLabel(label, *msg); };
-    c.onSnooze = [vm, msg](std::optional<Date> until) { vm->snoozeMessage(*msg, until); };
+    c.onSetLabel = [vm, msg](std::optional<MailLabelColor> label) { vm->actions().setLabel(label, *msg); };
+    c.onSnooze = [vm, msg](std::optional<Date> until) { vm->actions().snoozeMessage(*msg, until); };
     c.onArchive = [vm, msg, batch] {
         if (batch)
-            vm->batchArchiveChecked();
+            vm->actions().batchArchiveChecked();
         else
-            vm->archiveMessage(*msg);
+            vm->actions().archiveMessage(*msg);
     };
-    c.onMoveToFolder = [vm, msg](const MailFolder& folder) { vm->moveMessage(*msg, folder); };
+    c.onMoveToFolder = [vm, msg](const MailFolder& folder) { vm->actions().moveMessage(*msg, folder); };
     c.onDelete = [vm, msg, batch] {
         if (batch)
-            vm->batchDeleteChecked();
+            vm->actions().batchDeleteChecked();
         else
-            vm->deleteMessage(*msg);
+            vm->actions().deleteMessage(*msg);
     };
     c.onReply = [vm, msg] { vm->windows().openReply(*msg, false, QString()); };
     c.onForward = [vm, msg] { vm->windows().openForward(*msg); };
@@ -57,9 +58,9 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     c.onCopySender = [vm, msg] {
         vm->copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
     };
-    c.onExportEML = [vm, msg] { vm->exportMessageToEML(*msg); };
-    c.onBlockSender = [vm, msg] { vm->blockSender(*msg, false); };
-    c.onBlockDomain = [vm, msg] { vm->blockSender(*msg, true); };
+    c.onExportEML = [vm, msg] { vm->actions().exportMessageToEML(*msg); };
+    c.onBlockSender = [vm, msg] { vm->actions().blockSender(*msg, false); };
+    c.onBlockDomain = [vm, msg] { vm->actions().blockSender(*msg, true); };
     if (row.canResumeDraft)
         c.onResumeDraft = [vm, msg] { vm->windows().openDraft(*msg); };
     c.onEnterBatchMode = [vm, id = msg->id] { vm->list().startSelectionWith(id); };

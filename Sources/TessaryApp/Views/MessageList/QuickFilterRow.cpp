@@ -2,6 +2,7 @@
 
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -180,7 +181,7 @@ QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
 
     m_underline = new FilterUnderline(this);
 
-    connect(m_markAllRead, &QAbstractButton::clicked, this, [this] { m_viewModel.markAllVisibleUnreadAsRead(); });
+    connect(m_markAllRead, &QAbstractButton::clicked, this, [this] { m_viewModel.actions().markAllVisibleUnreadAsRead(); });
     connect(m_sort, &QAbstractButton::clicked, this, &QuickFilterRow::openSortMenu);
     connect(m_spring, &SpringMotion::valueChanged, this, [this](double value) { placeUnderline(value); });
     m_ease->setDuration(kResetEaseMs);

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/AnimatedStarButton.h"
@@ -124,18 +125,18 @@ void ReaderActionBar::rebuild() {
     };
     if (message.folderRole != FolderRole::archive && message.folderRole != FolderRole::trash) {
         addIcon("archivebox", T::archiveHelp(), [model, message, closeWindow] {
-            model->archiveMessage(message);
+            model->actions().archiveMessage(message);
             closeWindow();
         });
     }
     m_star = new AnimatedStarButton(message.isStarred, kIconButtonSize, this);
     m_star->setObjectName(u"star"_s);
-    connect(m_star, &AnimatedStarButton::action, this, [model, message] { model->toggleStarred(message); });
+    connect(m_star, &AnimatedStarButton::action, this, [model, message] { model->actions().toggleStarred(message); });
     icons->addWidget(m_star);
     addIcon(message.isRead ? "envelope.badge" : "envelope.open", message.isRead ? T::markUnreadHelp() : T::markReadHelp(),
-            [model, message] { model->toggleRead(message); });
+            [model, message] { model->actions().toggleRead(message); });
     addIcon("trash", T::deleteHelp(), [model, message, closeWindow] {
-        model->deleteMessage(message);
+        model->actions().deleteMessage(message);
         closeWindow();
     });
 

@@ -8,6 +8,7 @@
 #include "ViewModels/DesignEnumerations.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
@@ -122,13 +123,13 @@ private:
             QAction* added = labels->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)),
                                                actionText(current ? u"✓ "_s + name : name));
             QObject::connect(added, &QAction::triggered, labels,
-                             [viewModel, message, chosen] { viewModel->setLabel(chosen, message); });
+                             [viewModel, message, chosen] { viewModel->actions().setLabel(chosen, message); });
         }
         if (message.colorLabel) {
             labels->addSeparator();
             QAction* clear = labels->addAction(actionText(T::clearLabel()));
             QObject::connect(clear, &QAction::triggered, labels,
-                             [viewModel, message] { viewModel->setLabel(std::nullopt, message); });
+                             [viewModel, message] { viewModel->actions().setLabel(std::nullopt, message); });
         }
     }
 
@@ -139,14 +140,14 @@ private:
         for (SnoozePreset preset : allCases<SnoozePreset>()) {
             QAction* added = snooze->addAction(actionText(localizedTitle(preset)));
             QObject::connect(added, &QAction::triggered, snooze, [viewModel, message, preset] {
-                viewModel->snoozeMessage(message, targetDate(preset, Date::now()));
+                viewModel->actions().snoozeMessage(message, targetDate(preset, Date::now()));
             });
         }
         if (message.snoozeUntil) {
             snooze->addSeparator();
             QAction* clear = snooze->addAction(actionText(T::clearReminder()));
             QObject::connect(clear, &QAction::triggered, snooze,
-                             [viewModel, message] { viewModel->snoozeMessage(message, std::nullopt); });
+                             [viewModel, message] { viewModel->actions().snoozeMessage(message, std::nullopt); });
         }
     }
 
@@ -158,7 +159,7 @@ private:
         const MailMessage message = m_message;
         for (const MailFolder& folder : targets) {
             item(*move, shownFolderName(folder), folderSymbol(folder.role),
-                 [viewModel, message, folder] { viewModel->moveMessage(message, folder); });
+                 [viewModel, message, folder] { viewModel->actions().moveMessage(message, folder); });
         }
     }
 
@@ -179,7 +180,7 @@ private:
             });
         });
         item(T::forwardAsEml(), "paperclip", [viewModel, message] { viewModel->windows().openForwardAsAttachment(message); });
-        item(T::exportEml(), "square.and.arrow.down", [viewModel, message] { viewModel->exportMessageToEML(message); });
+        item(T::exportEml(), "square.and.arrow.down", [viewModel, message] { viewModel->actions().exportMessageToEML(message); });
         item(T::addSenderToContacts(), "person.badge.plus", [viewModel, message] {
             viewModel->saveContact(MailContact{.id = Uuid::random(),
                                                .name = message.from.displayLabel(),
@@ -207,10 +208,10 @@ private:
         QMenu* block = submenu(T::blockSenderMenu(), "hand.raised.slash");
         const QString address = QString::fromStdString(message.from.address);
         item(*block, T::blockSenderOpening() + address + u")"_s, "hand.raised",
-             [viewModel, message] { viewModel->blockSender(message, false); });
+             [viewModel, message] { viewModel->actions().blockSender(message, false); });
         if (const auto domain = blockedDomainPiece(message.from.address)) {
             item(*block, T::blockDomainOpening() + QString::fromStdString(*domain) + u")"_s, "nosign",
-                 [viewModel, message] { viewModel->blockSender(message, true); });
+                 [viewModel, message] { viewModel->actions().blockSender(message, true); });
         }
     }
 

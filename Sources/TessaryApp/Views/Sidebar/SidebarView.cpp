@@ -5,6 +5,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -123,7 +124,7 @@ QCoro::Task<> markMailboxRead(QPointer<MailViewModel> model, Kind mailbox, bool 
                                                                           : Navigation::AccountFilter::keep);
     if (!model)
         co_return;
-    co_await model->markAllVisibleUnreadAsRead();
+    co_await model->actions().markAllVisibleUnreadAsRead();
 }
 
 } // namespace
@@ -282,7 +283,7 @@ bool SidebarView::queueDrop(const QString& payload, SidebarDropTarget target) {
     QPointer<MailViewModel> model(&m_viewModel);
     QTimer::singleShot(0, this, [model, payload, target] {
         if (model)
-            model->handleDroppedMessages(payload, target);
+            model->actions().handleDroppedMessages(payload, target);
     });
     return true;
 }
@@ -314,7 +315,7 @@ void SidebarView::finishEmptyTrashAlert(bool confirmed) {
         m_emptyTrashAlert->deleteLater();
     m_emptyTrashAlert = nullptr;
     if (confirmed)
-        m_viewModel.emptyTrash(taken);
+        m_viewModel.actions().emptyTrash(taken);
 }
 
 void SidebarView::openNewFolderDialog(const MailAccount& account) {
@@ -478,7 +479,7 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
     };
     calls.onMarkAllRead = [this, current] {
         if (const auto found = current())
-            m_viewModel.markAccountAllRead(*found);
+            m_viewModel.actions().markAccountAllRead(*found);
     };
     calls.onCreateFolder = [this, current] {
         if (const auto found = current())
