@@ -76,7 +76,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     ASSERT_TRUE(model.reader().selectedMessageDetail());
 
     QWidget host;
-    ReaderContext context(model, std::nullopt, &host);
+    ReaderContext context(model, model.actions(), std::nullopt, &host);
     context.refreshNow();
     QMenu menu;
     ReaderMoreMenu::populate(menu, context);

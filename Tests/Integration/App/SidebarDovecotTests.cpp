@@ -93,7 +93,7 @@ protected:
         return *model->accountsArea().account(account.id);
     }
     SidebarView& open() {
-        sidebar = std::make_unique<SidebarView>(*model);
+        sidebar = std::make_unique<SidebarView>(*model, model->actions());
         sidebar->resize(260, 760);
         sidebar->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));

@@ -139,8 +139,8 @@ bool BatchActionBar::allVisibleSelected(const MailViewModel& viewModel) {
            viewModel.list().checkedMessageIds().size() == viewModel.list().visibleMessages().size();
 }
 
-BatchActionBar::BatchActionBar(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_toggle(new SelectAllToggle(this)), m_count(new QLabel(this)),
+BatchActionBar::BatchActionBar(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_actions(actions), m_toggle(new SelectAllToggle(this)), m_count(new QLabel(this)),
       m_labelMenu(new QMenu(this)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(kBarPaddingH, kBarPaddingV, kBarPaddingH, kBarPaddingV);
@@ -165,17 +165,17 @@ BatchActionBar::BatchActionBar(MailViewModel& viewModel, QWidget* parent)
             connect(button, &QAbstractButton::clicked, this, std::move(action));
         return button;
     };
-    MailViewModel* vm = &viewModel;
-    addButton("envelope.open", [vm] { vm->actions().batchMarkChecked(true); });
-    addButton("envelope.badge", [vm] { vm->actions().batchMarkChecked(false); });
-    addButton("archivebox", [vm] { vm->actions().batchArchiveChecked(); });
-    addButton("star.fill", [vm] { vm->actions().batchStarChecked(true); });
+    MessageActions* vm = &actions;
+    addButton("envelope.open", [vm] { vm->batchMarkChecked(true); });
+    addButton("envelope.badge", [vm] { vm->batchMarkChecked(false); });
+    addButton("archivebox", [vm] { vm->batchArchiveChecked(); });
+    addButton("star.fill", [vm] { vm->batchStarChecked(true); });
     BatchActionButton* label = addButton("tag.fill", nullptr);
     connect(label, &QAbstractButton::clicked, this, [this, label] {
         m_labelMenu->popup(label->mapToGlobal(QPoint(0, label->height())));
     });
-    addButton("square.and.arrow.down", [vm] { vm->actions().batchExportCheckedToEML(); });
-    addButton("trash", [vm] { vm->actions().batchDeleteChecked(); });
+    addButton("square.and.arrow.down", [vm] { vm->batchExportCheckedToEML(); });
+    addButton("trash", [vm] { vm->batchDeleteChecked(); });
     stack->addLayout(second);
 
     connect(m_toggle, &QAbstractButton::clicked, this, [this] {
@@ -238,15 +238,15 @@ void BatchActionBar::refreshNow() {
         return;
     m_labelMenuTexts = labelTexts;
     m_labelMenu->clear();
-    MailViewModel* vm = &m_viewModel;
+    MessageActions* vm = &m_actions;
     int index = 0;
     for (MailLabelColor color : allCases<MailLabelColor>()) {
         QAction* item = m_labelMenu->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)), labelTexts[index++]);
-        connect(item, &QAction::triggered, this, [vm, color] { vm->actions().batchSetLabelChecked(color); });
+        connect(item, &QAction::triggered, this, [vm, color] { vm->batchSetLabelChecked(color); });
     }
     m_labelMenu->addSeparator();
     QAction* clear = m_labelMenu->addAction(labelTexts.back());
-    connect(clear, &QAction::triggered, this, [vm] { vm->actions().batchSetLabelChecked(std::nullopt); });
+    connect(clear, &QAction::triggered, this, [vm] { vm->batchSetLabelChecked(std::nullopt); });
 }
 
 void BatchActionBar::paintEvent(QPaintEvent*) {

@@ -7,10 +7,12 @@
 
 namespace tessary {
 
-MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const MessageRowInputs& row) {
-    // The callbacks hold the view model by pointer and the row; the batch choice is the one the row
-    // was built with.
+MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageActions& messageActions,
+                                            const MessageRowInputs& row) {
+    // The callbacks hold the view model and the message actions by pointer and the row; the batch
+    // choice is the one the row was built with.
     MailViewModel* vm = &viewModel;
+    MessageActions* actions = &messageActions;
     const MessageRow msg = row.message;
     const bool batch = row.bulkSelectedCount >= 2;
     MessageRowCallbacks c;
@@ -23,32 +25,32 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
         else
             vm->toggleChecked(msg->id);
     };
-    c.onToggleRead = [vm, msg, batch] {
+    c.onToggleRead = [msg, batch, actions] {
         if (batch)
-            vm->actions().batchMarkChecked(!msg->isRead);
+            actions->batchMarkChecked(!msg->isRead);
         else
-            vm->actions().toggleRead(*msg);
+            actions->toggleRead(*msg);
     };
-    c.onToggleStar = [vm, msg, batch] {
+    c.onToggleStar = [msg, batch, actions] {
         if (batch)
-            vm->actions().batchStarChecked(!msg->isStarred);
+            actions->batchStarChecked(!msg->isStarred);
         else
-            vm->actions().toggleStarred(*msg);
+            actions->toggleStarred(*msg);
     };
-    c.onSetLabel = [vm, msg](std::optional<MailLabelColor> label) { vm->actions().setLabel(label, *msg); };
-    c.onSnooze = [vm, msg](std::optional<Date> until) { vm->actions().snoozeMessage(*msg, until); };
-    c.onArchive = [vm, msg, batch] {
+    c.onSetLabel = [msg, actions](std::optional<MailLabelColor> label) { actions->setLabel(label, *msg); };
+    c.onSnooze = [msg, actions](std::optional<Date> until) { actions->snoozeMessage(*msg, until); };
+    c.onArchive = [msg, batch, actions] {
         if (batch)
-            vm->actions().batchArchiveChecked();
+            actions->batchArchiveChecked();
         else
-            vm->actions().archiveMessage(*msg);
+            actions->archiveMessage(*msg);
     };
-    c.onMoveToFolder = [vm, msg](const MailFolder& folder) { vm->actions().moveMessage(*msg, folder); };
-    c.onDelete = [vm, msg, batch] {
+    c.onMoveToFolder = [msg, actions](const MailFolder& folder) { actions->moveMessage(*msg, folder); };
+    c.onDelete = [msg, batch, actions] {
         if (batch)
-            vm->actions().batchDeleteChecked();
+            actions->batchDeleteChecked();
         else
-            vm->actions().deleteMessage(*msg);
+            actions->deleteMessage(*msg);
     };
     c.onReply = [vm, msg] { vm->windows().openReply(*msg, false, QString()); };
     c.onForward = [vm, msg] { vm->windows().openForward(*msg); };
@@ -58,9 +60,9 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     c.onCopySender = [vm, msg] {
         vm->copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
     };
-    c.onExportEML = [vm, msg] { vm->actions().exportMessageToEML(*msg); };
-    c.onBlockSender = [vm, msg] { vm->actions().blockSender(*msg, false); };
-    c.onBlockDomain = [vm, msg] { vm->actions().blockSender(*msg, true); };
+    c.onExportEML = [msg, actions] { actions->exportMessageToEML(*msg); };
+    c.onBlockSender = [msg, actions] { actions->blockSender(*msg, false); };
+    c.onBlockDomain = [msg, actions] { actions->blockSender(*msg, true); };
     if (row.canResumeDraft)
         c.onResumeDraft = [vm, msg] { vm->windows().openDraft(*msg); };
     c.onEnterBatchMode = [vm, id = msg->id] { vm->list().startSelectionWith(id); };

@@ -97,7 +97,7 @@ RawMIMECardSheet::RawMIMECardSheet(ReaderContext& context, QWidget* parent)
     : QDialog(parent),
       m_onCopy([&context] { context.copyRawSource(); }) {
     ReaderContext* reader = &context;
-    m_onExport = [this, reader] { reader->viewModel().actions().exportMessageToEML(m_message); };
+    m_onExport = [this, reader] { reader->actions().exportMessageToEML(m_message); };
     if (const ReaderAnalysis* analysis = context.analysis())
         m_message = analysis->message;
     build();

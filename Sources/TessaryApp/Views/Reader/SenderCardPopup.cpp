@@ -182,7 +182,7 @@ void SenderCardPopup::refresh() {
     connect(vip, &QAbstractButton::clicked, this, [context, from = message.from] { context->viewModel().toggleVIP(from); });
     connect(block, &QAbstractButton::clicked, this, [context, closeCard, message] {
         closeCard();
-        context->viewModel().actions().blockSender(message, false);
+        context->actions().blockSender(message, false);
     });
     adjustSize();
 }
