@@ -190,7 +190,7 @@ TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
     ASSERT_TRUE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(stored(b.id));
-    MailViewModelProbe::setCheckedMessageIds(*model, {b.id});
+    model->list().startSelectionWith(b.id);
     finish(model->actions().batchDeleteChecked());
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_EQ(model->list().checkedMessageIds().size(), 1u);
@@ -263,8 +263,8 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
          "既読設定に失敗："},
         {"account read", [&] { return m.actions().markAccountAllRead(owner); }, "操作失败：", "Action failed: ", "操作に失敗しました："},
     };
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {first.id, second.id});
+    model->list().startSelectionWith(first.id);
+    model->list().startSelectionWith(second.id);
     const auto rows = model->list().messages();
     const auto visible = model->list().visibleMessages();
     const auto patches = model->list().messageMutationPatches();
@@ -333,8 +333,7 @@ TEST_F(DemoWorkspaceActions, AnAutomaticMarkTheStoreRefusesLeavesTheMessageUnrea
 
 TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     const MailMessage a = row(0), b = row(1);
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id, "not-a-row"});
+    for (const std::string& id : {a.id, b.id, std::string("not-a-row")}) model->list().startSelectionWith(id);
     finish(model->actions().batchMarkChecked(false));
     EXPECT_FALSE(stored(a.id)->isRead);
     EXPECT_FALSE(stored(b.id)->isRead);
@@ -343,13 +342,13 @@ TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     EXPECT_TRUE(model->list().checkedMessageIds().empty());
     // The same banners in English.
     L10n::shared().setPreference(AppLanguage::en);
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id});
+    model->list().startSelectionWith(a.id);
+    model->list().startSelectionWith(b.id);
     finish(model->actions().batchMarkChecked(true));
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Marked 2 selected messages as read"));
 
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id});
+    model->list().startSelectionWith(a.id);
+    model->list().startSelectionWith(b.id);
     finish(model->actions().batchDeleteChecked());
     EXPECT_FALSE(stored(a.id));
     EXPECT_TRUE(model->presentation().bannerNotice()->canUndoDelete);
@@ -389,6 +388,7 @@ TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
 TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
     model->windows().openMessageInStandaloneWindow(row(0));
     EXPECT_EQ(desktop.openedReaders, (std::vector<std::string>{row(0).id}));
+    // The probe locks and unlocks: unlocking through the lock's intent asks the desktop to authenticate.
     MailViewModelProbe::setIsLocked(*model, true);
     model->windows().openMessageInStandaloneWindow(row(1));
     EXPECT_EQ(desktop.openedReaders.size(), 1u);
@@ -464,7 +464,7 @@ TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
         ASSERT_FALSE(model->list().visibleMessages().empty());
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         const MailMessage message = sentBy(model->list().visibleMessages().front(), c.header);
         finish(model->actions().blockSender(message, c.entireDomain));
         EXPECT_EQ(bannerText(*model), blockRefusal);

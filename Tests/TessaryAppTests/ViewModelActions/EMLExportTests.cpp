@@ -147,11 +147,11 @@ protected:
     void exportAll(std::vector<MailMessage> messages, const QString& target) {
         std::unordered_set<std::string> ids;
         for (const MailMessage& m : messages) ids.insert(m.id);
+        // The rows of a view model without a store, as a reload would have left them.
         MailViewModelProbe::setMessages(model, std::move(messages));
-        MailViewModelProbe::setIsSelectionMode(model, true);
-        MailViewModelProbe::setCheckedMessageIds(model, ids);
+        for (const std::string& id : ids) model.list().startSelectionWith(id);
         desktop.folderChoice = target;
-        MailViewModelProbe::setBannerNotice(model, std::nullopt);
+        model.presentation().dismissBanner();
         model.actions().batchExportCheckedToEML();
         ASSERT_TRUE(waitUntil([&] { return model.presentation().bannerNotice().has_value(); }));
     }
