@@ -3,6 +3,7 @@
 #include "Shell/AppDelegate.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/SendingArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/MainWindow/ScreenshotCapture.h"
@@ -28,7 +29,7 @@ QCoro::Task<> runStartupTask(AppDelegate& delegate, MailViewModel& viewModel, QW
         // A message still in its undo window is not sent at quit; it stays as a draft, so the
         // quit loses nothing the user wrote.
         model->sending().keepPendingSendAsDraftSynchronously();
-        model->flushPendingRemoteMutationSynchronously();
+        model->actions().flushPendingRemoteMutationSynchronously();
     };
     co_await viewModel.bootstrap();
     if (shell) shell->flushPendingURLs();

@@ -55,7 +55,7 @@ public:
     auto attemptUserCall(Work& work, const QString& failureRow, CallOwner owner)
         -> QCoro::Task<std::optional<UserCallResult<Work>>>;
 
-    // A change the user makes to messages, local first (MailViewModel+LocalChanges.cpp).
+    // A change the user makes to messages, local first (MessageActions+LocalChanges.cpp).
     struct LocalRemoval {
         UndoableAction undo;
         std::unordered_set<std::string> ids;
@@ -95,6 +95,9 @@ public:
     // The list's derived rows (order, sections, thread counts, highlights) after an order or
     // grouping preference changed.
     virtual void rebuildMessageDerivedCaches() = 0;
+    // Makes the message the selected one and fills the reader with it, without marking it read
+    // (after a removal or its undo); none clears the reader.
+    virtual QCoro::Task<> selectMessageWithoutMarkingRead(std::optional<std::string> messageId) = 0;
     // The background loops after their preference changed.
     virtual void restartIMAPIdleWatchers() = 0;
     virtual void restartAutoSyncScheduler() = 0;

@@ -11,6 +11,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/FailureText.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 
@@ -77,7 +78,7 @@ std::vector<SmartHighlight> MailViewModel::computeHighlights(const MailMessage& 
 
 QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId, bool autoMarkRead) {
     QPointer<MailViewModel> self(this);
-    cancelTask(m_delayedMarkReadTask);
+    cancelDelayedMarkRead();
     m_reader->setSelectedMessageId(messageId);
     const auto clearReader = [this] {
         m_reader->setSelectedMessageDetail(std::nullopt);
@@ -93,7 +94,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
     if (!storeWork) co_return;
     const std::string id = *messageId;
     const auto isCurrent = [this, id] { return m_reader->selectedMessageId() == id; };
-    m_manualReadOverrideIds.erase(id);
+    m_actions->forgetReadSetByHand(id);
 
     if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == id && m_reader->selectedMessageDetail()->isBodyLoaded) {
         if (autoMarkRead && !m_reader->selectedMessageDetail()->isRead) {
@@ -154,7 +155,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         m_reader->setSelectedMessageDetail(std::move(shown));
         m_reader->setRelatedThreadMessages(std::move(local.thread));
         m_reader->setRelatedCorrespondenceMessages(std::move(local.correspondence));
-        if (autoMarkRead && !base->isRead && !m_manualReadOverrideIds.contains(id))
+        if (autoMarkRead && !base->isRead && !m_actions->isReadSetByHand(id))
             co_await triggerAutoMarkReadIfConfigured(*base, *owner, place);
         co_return;
     }
@@ -213,7 +214,7 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
             });
             rebuildMessageDerivedCaches();
         }
-        if (isCurrent() && autoMarkRead && !loaded->isRead && !m_manualReadOverrideIds.contains(id)) {
+        if (isCurrent() && autoMarkRead && !loaded->isRead && !m_actions->isReadSetByHand(id)) {
             co_await triggerAutoMarkReadIfConfigured(*loaded, *owner, place);
             if (!self) co_return;
         }

@@ -13,7 +13,7 @@ namespace tessary {
 
 void MailViewModel::openTool(WorkspaceToolPage page) {
     // The open message must not be marked read, nor a list load still in flight land, behind the page.
-    cancelTask(m_delayedMarkReadTask);
+    cancelDelayedMarkRead();
     cancelTask(m_searchDebounceTask);
     ++m_reloadGeneration;
     m_navigation->showTool(page);

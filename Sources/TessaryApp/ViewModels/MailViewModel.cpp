@@ -9,6 +9,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LockArea.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/SendingArea.h"
@@ -90,18 +91,25 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
                                                      .list = *m_list,
                                                      .reader = *m_reader,
                                                  });
+    m_actions = std::make_unique<MessageActions>(*this, MessageActions::Areas{
+                                                            .navigation = *m_navigation,
+                                                            .accounts = *m_accountsArea,
+                                                            .lock = *m_lock,
+                                                            .preferences = *m_preferences,
+                                                            .presentation = *m_presentation,
+                                                            .workspace = *m_workspace,
+                                                            .list = *m_list,
+                                                            .reader = *m_reader,
+                                                        });
 }
 
 // The coroutines hold the view model weakly and end on their own once it is gone; those asleep on a
 // timer (the background loops between their ticks, the search debounce, the undo window) are
-// cancelled so they end on the next turn of the event loop instead of keeping their frames.
+// cancelled so they end on the next turn of the event loop instead of keeping their frames. A
+// change still in its undo window goes to the server as the message actions go.
 MailViewModel::~MailViewModel() {
     cancelTask(m_scheduledSendPollTask);
     cancelTask(m_searchDebounceTask);
-    // A change still in its undo window goes to the server now, as when a later change replaces
-    // it, and its timer ends with the rest.
-    if (m_pendingRemoteMutationFlush) runDetached(std::exchange(m_pendingRemoteMutationFlush, nullptr));
-    cancelTask(m_pendingRemoteMutationTask);
 }
 
 void MailViewModel::adoptWorkspace(MailWorkspace workspace) {
@@ -112,13 +120,35 @@ void MailViewModel::adoptWorkspace(MailWorkspace workspace) {
 
 void MailViewModel::followLock(bool locked) {
     // A pending automatic mark-as-read must not fire behind the lock.
-    if (locked) cancelTask(m_delayedMarkReadTask);
+    if (locked) m_actions->cancelDelayedMarkRead();
     m_desktop.readerWindows->setPrivacyLocked(locked);
     m_desktop.composeWindows->setPrivacyLocked(locked);
     m_desktop.notifications->setPrivacyLocked(locked);
 }
 
-void MailViewModel::cancelDelayedMarkRead() { cancelTask(m_delayedMarkReadTask); }
+void MailViewModel::cancelDelayedMarkRead() { m_actions->cancelDelayedMarkRead(); }
+
+QCoro::Task<> MailViewModel::runLocalChange(LocalChange change) { return m_actions->runLocalChange(std::move(change)); }
+
+QCoro::Task<> MailViewModel::refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,
+                                                 std::optional<bool> isStarred) {
+    return m_actions->refreshCountsAndRow(std::move(messageId), isRead, isStarred);
+}
+
+QCoro::Task<> MailViewModel::selectMessageWithoutMarkingRead(std::optional<std::string> messageId) {
+    return selectMessage(std::move(messageId), false);
+}
+
+QCoro::Task<> MailViewModel::triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,
+                                                             std::optional<MailFolder> folder) {
+    return m_actions->triggerAutoMarkReadIfConfigured(std::move(message), std::move(account), std::move(folder));
+}
+
+QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() { return m_actions->refreshSidebarCountsOnly(); }
+
+void MailViewModel::recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change) {
+    m_actions->recordMutationPatch(messageId, change);
+}
 
 void MailViewModel::restartAutoSyncScheduler() { m_sync->restartAutoSyncScheduler(); }
 

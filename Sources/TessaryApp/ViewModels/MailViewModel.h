@@ -50,6 +50,7 @@ class AccountsArea;
 class MailStore;
 class LockArea;
 class MailSyncEngine;
+class MessageActions;
 class MessageListArea;
 class Navigation;
 struct PaginationTarget;
@@ -62,13 +63,6 @@ class StorageArea;
 class SyncArea;
 class Windows;
 class WorkspaceArea;
-
-// Where messages dragged from the list were dropped in the sidebar.
-struct SidebarDropTarget {
-    enum class Kind { folder, starred, archive, trash };
-    Kind kind = Kind::starred;
-    std::optional<MailFolder> folder; // the folder row, for `folder`
-};
 
 class MailViewModel : public QObject, public AreaContext {
     Q_OBJECT
@@ -108,6 +102,10 @@ public:
     // The compose and reader windows, and what is handed to the application.
     Windows& windows() { return *m_windows; }
     const Windows& windows() const { return *m_windows; }
+    // What the user does to messages: flags, labels, removals with their undo, batches, drops,
+    // blocking, export, receipts and the automatic mark-as-read.
+    MessageActions& actions() { return *m_actions; }
+    const MessageActions& actions() const { return *m_actions; }
 
 private:
     std::unique_ptr<PreferencesArea> m_preferences;
@@ -119,6 +117,7 @@ private:
     std::unique_ptr<SendingArea> m_sending;
     std::unique_ptr<SyncArea> m_sync;
     std::unique_ptr<Windows> m_windows;
+    std::unique_ptr<MessageActions> m_actions;
 
 signals:
     // Triggers: each asks a view to act once.
@@ -319,73 +318,9 @@ public:
     // The stored messages from a sender (the reader's sender card); 0 without a store or on failure.
     QCoro::Task<std::int64_t> countMessagesFromSender(QString address);
 
-    // Automatic mark-as-read (MailViewModel+AutoRead.cpp).
-    bool canAutoMarkReadMainWindow() const;
-    QCoro::Task<> triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,
-                                                  std::optional<MailFolder> folder);
-    QCoro::Task<> commitAutoMarkRead(MailMessage message, MailAccount account, std::optional<MailFolder> folder);
-
-    // Read receipts (MailViewModel+Receipts.cpp).
-    QCoro::Task<> sendReadReceipt(MailMessage message);
-    QCoro::Task<> dismissReadReceipt(MailMessage message);
-
 
     // ---- Actions, compose and send (MailViewModel+Actions*.cpp) ---------------------------------
-    // Local-first read and star changes (MailViewModel+ReadStar.cpp).
-    QCoro::Task<> toggleRead(MailMessage message);
-    QCoro::Task<> toggleStarred(MailMessage message);
-    // One message's flags in memory after the store holds them; absent flags stay as they are.
-    QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,
-                                      std::optional<bool> isStarred) override;
-    // The sidebar counters, the launcher badge and the folder caches from the store.
-    QCoro::Task<> refreshSidebarCountsOnly();
-    // Merges a local change of one message into its patch: the map is emptied first when it holds
-    // more than 1000 entries and none for this id.
-    void recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change);
-
-    // Delete, archive and move with an undo window (MailViewModel+Removal.cpp).
-    QCoro::Task<> deleteMessage(MailMessage message);
-    QCoro::Task<> archiveMessage(MailMessage message);
-    QCoro::Task<> moveMessage(MailMessage message, MailFolder to);
-    // Whether a removal can still be undone (the undo command's state).
-    bool canUndoLastDelete() const { return m_lastUndoableAction.has_value(); }
-    // At quit: sends the removal still in its undo window, waiting at most 4 s.
-    void flushPendingRemoteMutationSynchronously();
-
-    // Drops onto the sidebar and emptying the trash (MailViewModel+DragDrop.cpp).
-    // The message ids of a drag payload ("tessary-msg:" and ids separated by line feeds).
-    static std::vector<std::string> decodeDragPayload(const QString& payload);
-    QCoro::Task<> handleDroppedMessages(QString payload, SidebarDropTarget target);
-    // One folder, or every Trash folder of every account when none is given.
-    QCoro::Task<> emptyTrash(std::optional<MailFolder> folder);
-    // The Trash folders the unified Trash shows: with an account filter only that account's, each
-    // emptied as one folder (stopping at the first failure), else every account's.
-    QCoro::Task<> emptyUnifiedTrash();
-
-    // Batch operations on the checked messages (MailViewModel+Batch.cpp).
-    QCoro::Task<> markAllVisibleUnreadAsRead();
-    QCoro::Task<> markAccountAllRead(MailAccount account);
-    QCoro::Task<> batchMarkChecked(bool isRead);
-    QCoro::Task<> batchStarChecked(bool isStarred);
-    QCoro::Task<> batchDeleteChecked();
-    QCoro::Task<> batchArchiveChecked();
-
-    // Colour labels, snooze times and private notes, local only (MailViewModel+Labels.cpp).
-    QCoro::Task<> setLabel(std::optional<MailLabelColor> label, MailMessage message);
-    QCoro::Task<> snoozeMessage(MailMessage message, std::optional<Date> until);
-    QCoro::Task<> saveNote(std::optional<QString> note, MailMessage message);
-    QCoro::Task<> batchSetLabelChecked(std::optional<MailLabelColor> label);
-
-    // Blocking a sender or domain, and .eml export (MailViewModel+Blocking.cpp).
-    QCoro::Task<> blockSender(MailMessage message, bool entireDomain);
-    void exportMessageToEML(const MailMessage& message);
-    void batchExportCheckedToEML();
-    // The file names of an export: one message, and one of a batch (without the clash suffix).
-    static QString suggestedExportFileName(const std::string& subject);
-    static QString batchExportFileName(const MailMessage& message);
-
     void startScheduledSendDispatcher();
-    QCoro::Task<> undoLastDelete();
     // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.
     QString signature(const Uuid& accountId) const;
 
@@ -427,15 +362,9 @@ private:
     std::function<std::shared_ptr<MailStore>()> m_openStore;
     void adoptWorkspace(MailWorkspace workspace);
 
-    std::optional<TaskHandle> m_delayedMarkReadTask;
     std::optional<std::string> m_loadingDetailMessageId;
-    std::unordered_set<std::string> m_manualReadOverrideIds;
     std::optional<TaskHandle> m_searchDebounceTask;
     std::optional<TaskHandle> m_scheduledSendPollTask;
-    std::optional<UndoableAction> m_lastUndoableAction;
-    std::optional<TaskHandle> m_pendingRemoteMutationTask;
-    // The server change of the removal in its undo window: blocking, run off the GUI thread.
-    std::function<void()> m_pendingRemoteMutationFlush;
     std::uint64_t m_reloadGeneration = 0;
 
     // ---- Private members of the operation areas (each area adds its own below) ----------------
@@ -517,42 +446,16 @@ private:
     // older mail.
     int m_listRowLimit = 0;
 
-    // Actions, compose and send
-    struct AccountsAndFolders {
-        std::unordered_map<Uuid, MailAccount> accountsById;
-        std::unordered_map<std::string, MailFolder> foldersById;
-    };
-    // Built fresh on every call from `accounts` and `foldersByAccount` (a later folder with the
-    // same id replaces an earlier one).
-    AccountsAndFolders accountsAndFoldersMaps() const;
-    void applyAnnotation(const std::string& messageId, const MessageMutationPatch& change);
-    QCoro::Task<> followAnnotationChange();
-    void scheduleUndoableRemoteMutation(std::function<void()> change);
-    // The checked rows of the list, in list order.
-    std::vector<MailMessage> checkedRows() const;
-    // A read or star flag the store now holds for `ids`, taken on by their pending-mutation patches
-    // (in the order of `ids`), the list rows and the open message: the changed ones, or (mark all
-    // read) every row and the open message whatever it is.
-    enum class StoredFlag { read, starred };
-    enum class FlagReach { changedMessages, everyRowAndOpenMessage };
-    void applyStoredFlag(const std::vector<std::string>& ids, StoredFlag flag, bool value, FlagReach reach);
-    // Marks the checked rows read or unread, or stars or unstars them.
-    QCoro::Task<> batchFlagChecked(StoredFlag flag, bool value);
-    // Marks `targets` read (their ids, or every row when `reach` says so).
-    QCoro::Task<> markRead(std::vector<MailMessage> targets, FlagReach reach, QString failureRow, QString banner);
-    std::optional<std::string> nextMessageIdAfterRemoving(const std::unordered_set<std::string>& ids) const;
-    void removeMessagesLocally(const std::unordered_set<std::string>& ids, std::optional<std::string> nextSelection);
-    // What follows a removal the store has taken: the undo record, the rows leave the list (the
-    // selection moves to `nextSelection`), the counts follow, then the banner with its undo button,
-    // and the push to the server once the undo window is over.
-    QCoro::Task<> finishUndoableRemoval(UndoableAction action, std::unordered_set<std::string> ids,
-                                        std::optional<std::string> nextSelection, QString banner,
-                                        std::function<void()> push);
-    // The stored copy of each message for the undo record, the row itself where the store has none.
-    QCoro::Task<std::vector<MailMessage>> undoSnapshots(std::vector<MailMessage> rows);
-    // A change the user makes to messages, local first (MailViewModel+LocalChanges.cpp; the
-    // change's record is AreaContext's).
+    // Message actions (the MessageActions area's, asked for through AreaContext; the selection,
+    // the drafts and the scheduled sends still reach the last three by these names)
     QCoro::Task<> runLocalChange(LocalChange change) override;
+    QCoro::Task<> refreshCountsAndRow(std::string messageId, std::optional<bool> isRead,
+                                      std::optional<bool> isStarred) override;
+    QCoro::Task<> selectMessageWithoutMarkingRead(std::optional<std::string> messageId) override;
+    QCoro::Task<> triggerAutoMarkReadIfConfigured(MailMessage message, MailAccount account,
+                                                  std::optional<MailFolder> folder);
+    QCoro::Task<> refreshSidebarCountsOnly();
+    void recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change);
 
     // Scheduled sends (sending itself is SendingArea's)
     QCoro::Task<> runScheduledSendPass(TaskHandle handle);

@@ -13,6 +13,7 @@
 #include "SyncRig.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -239,7 +240,7 @@ TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTh
     banners.clear();
 
     L10n::shared().setPreference(AppLanguage::en);
-    finish(model.emptyTrash(trashOf()));
+    finish(model.actions().emptyTrash(trashOf()));
     L10n::shared().setPreference(AppLanguage::zhHans);
 
     ASSERT_FALSE(banners.empty());

@@ -64,7 +64,7 @@ protected:
 
     // Shows the unified Trash (under the filter, when given) and confirms its Empty Trash bar.
     void emptyFromTheBar(std::optional<Uuid> filter, std::size_t shown) {
-        MessageListView column(model);
+        MessageListView column(model, model.actions());
         column.resize(360, 700);
         column.show();
         MailViewModelProbe::setAccountFilterId(model, filter);

@@ -9,6 +9,7 @@
 #include "SyncRig.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/Reader/ReaderContext.h"
@@ -75,7 +76,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     ASSERT_TRUE(model.reader().selectedMessageDetail());
 
     QWidget host;
-    ReaderContext context(model, std::nullopt, &host);
+    ReaderContext context(model, model.actions(), std::nullopt, &host);
     context.refreshNow();
     QMenu menu;
     ReaderMoreMenu::populate(menu, context);
@@ -114,19 +115,19 @@ TEST(LocalChangesOnDovecot, ARemovalReachesTheServerAfterItsUndoWindowAndAnUndon
     ASSERT_TRUE(kept && removed);
 
     // Taken back inside the window: the server never hears of it.
-    finish(model.deleteMessage(*kept));
+    finish(model.actions().deleteMessage(*kept));
     EXPECT_FALSE(rowWithSubject(model, "local-1"));
-    ASSERT_TRUE(model.canUndoLastDelete());
-    finish(model.undoLastDelete());
+    ASSERT_TRUE(model.actions().canUndoLastDelete());
+    finish(model.actions().undoLastDelete());
     ASSERT_TRUE(rowWithSubject(model, "local-1"));
 
     // Not taken back: the list changes at once, the server once the window is over.
-    finish(model.deleteMessage(*removed));
+    finish(model.actions().deleteMessage(*removed));
     EXPECT_FALSE(rowWithSubject(model, "local-2"));
-    EXPECT_TRUE(model.canUndoLastDelete());
+    EXPECT_TRUE(model.actions().canUndoLastDelete());
     EXPECT_TRUE(serverHolds(user, "INBOX", "local-2"));
     EXPECT_TRUE(testing::waitUntil([&] { return !serverHolds(user, "INBOX", "local-2"); }, 60s));
-    EXPECT_FALSE(model.canUndoLastDelete());
+    EXPECT_FALSE(model.actions().canUndoLastDelete());
     EXPECT_TRUE(serverHolds(user, "INBOX", "local-1"));
 }
 

@@ -11,6 +11,7 @@
 #include "SyncRig.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/SyncArea.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -92,7 +93,7 @@ protected:
         return *model->accountsArea().account(account.id);
     }
     SidebarView& open() {
-        sidebar = std::make_unique<SidebarView>(*model);
+        sidebar = std::make_unique<SidebarView>(*model, model->actions());
         sidebar->resize(260, 760);
         sidebar->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));
@@ -313,7 +314,7 @@ TEST_F(SidebarOnDovecot, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccount)
 
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
     MailViewModelProbe::setAccountFilterId(*model, filtered.id);
-    finish(model->emptyUnifiedTrash());
+    finish(model->actions().emptyUnifiedTrash());
     EXPECT_EQ(serverCount("u124", "Trash"), 0);
     EXPECT_EQ(serverCount("u121", "Trash"), otherBefore);
     ASSERT_FALSE(banners.empty());

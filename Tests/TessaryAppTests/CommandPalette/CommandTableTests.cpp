@@ -4,6 +4,7 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/SyncArea.h"
@@ -190,7 +191,7 @@ TEST_F(CommandPaletteTest, ArchiveWithNothingInTheReaderChangesNothing) {
     spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(model->list().messages().size(), 3u);
     EXPECT_FALSE(model->presentation().bannerNotice());
-    EXPECT_FALSE(model->canUndoLastDelete());
+    EXPECT_FALSE(model->actions().canUndoLastDelete());
 }
 
 // Unread and starred keep an account filter; the unified inbox and the account rows clear it.

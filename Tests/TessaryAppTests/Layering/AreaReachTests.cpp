@@ -17,9 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 12> areaHeaders = {
+constexpr std::array<std::string_view, 13> areaHeaders = {
     "ViewModels/AccountsArea.h",
     "ViewModels/LockArea.h",
+    "ViewModels/MessageActions.h",
     "ViewModels/MessageListArea.h",
     "ViewModels/Navigation.h",
     "ViewModels/PreferencesArea.h",

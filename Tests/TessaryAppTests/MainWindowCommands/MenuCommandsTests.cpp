@@ -5,6 +5,7 @@
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "MailViewModelProbe.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -84,14 +85,14 @@ TEST_F(MenuCommands, AFocusedFieldKeepsItsTypingAndGetsTheHandedBackKeys) {
     press(Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(field->text(), QStringLiteral("rld"));
     EXPECT_EQ(model->list().visibleMessages().size(), listed);
-    EXPECT_FALSE(model->canUndoLastDelete());
+    EXPECT_FALSE(model->actions().canUndoLastDelete());
 }
 
 TEST_F(MenuCommands, UndoGoesToTheFocusedFieldWhileTheUndoItemIsEnabled) {
     const MailMessage shown = showMessage(0);
     focusWindowItself();
     press(Qt::Key_Backspace, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return model->canUndoLastDelete(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->actions().canUndoLastDelete(); }));
     const std::size_t listed = model->list().visibleMessages().size();
 
     QLineEdit* field = focusedField();
@@ -101,13 +102,13 @@ TEST_F(MenuCommands, UndoGoesToTheFocusedFieldWhileTheUndoItemIsEnabled) {
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(field->text(), QStringLiteral("hello world"));
     spinFor(200ms);
-    EXPECT_TRUE(model->canUndoLastDelete());
+    EXPECT_TRUE(model->actions().canUndoLastDelete());
     EXPECT_EQ(model->list().visibleMessages().size(), listed);
 
     // Without text in focus the same key undoes the delete.
     focusWindowItself();
     press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return !model->canUndoLastDelete() && model->list().visibleMessages().size() == listed + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !model->actions().canUndoLastDelete() && model->list().visibleMessages().size() == listed + 1; }));
     const auto& restored = model->list().visibleMessages();
     EXPECT_TRUE(std::any_of(restored.begin(), restored.end(), [&](const MailMessage& m) { return m.id == shown.id; }));
 }

@@ -4,6 +4,7 @@
 #include "CommandsTestSupport.h"
 #include "MailViewModelProbe.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/ReaderArea.h"
 
 
@@ -67,7 +68,7 @@ TEST_F(SingleKeys, LettersActOnTheShownMessage) {
 
     const std::size_t listed = model->list().visibleMessages().size();
     type('e');
-    EXPECT_TRUE(waitUntil([&] { return model->list().visibleMessages().size() == listed - 1 && model->canUndoLastDelete(); }));
+    EXPECT_TRUE(waitUntil([&] { return model->list().visibleMessages().size() == listed - 1 && model->actions().canUndoLastDelete(); }));
 }
 
 TEST_F(SingleKeys, ShiftArrowsExtendEscapeClearsAndDeleteRemovesTheTicked) {

@@ -14,7 +14,7 @@ namespace {
 class MessageListBatchBar : public MessageListTest {
 protected:
     BatchActionBar& showBar() {
-        bar = std::make_unique<BatchActionBar>(*model);
+        bar = std::make_unique<BatchActionBar>(*model, model->actions());
         bar->resize(380, 90);
         bar->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(bar.get()));

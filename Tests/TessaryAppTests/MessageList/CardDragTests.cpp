@@ -2,6 +2,7 @@
 // one message, or every checked message from a checked row in selection mode.
 #include "MessageListTestSupport.h"
 
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MessageList/MessageDragPayload.h"
@@ -105,7 +106,7 @@ TEST_F(MessageListDrag, ACheckedRowCarriesEveryCheckedId) {
     settle();
     dragToTarget(rows[2]->id);
     ASSERT_TRUE(waitUntil([&] { return !target->payloads.empty(); }));
-    const std::vector<std::string> ids = MailViewModel::decodeDragPayload(target->payloads.front());
+    const std::vector<std::string> ids = MessageActions::decodeDragPayload(target->payloads.front());
     EXPECT_EQ(std::unordered_set<std::string>(ids.begin(), ids.end()),
               (std::unordered_set<std::string>{rows[0]->id, rows[2]->id, rows[3]->id}));
     EXPECT_EQ(m.list().checkedMessageIds().size(), 3u); // the drag changed no check

@@ -1,6 +1,7 @@
-// The message drag payload: what the list writes, what the view model's decoder reads back, and
+// The message drag payload: what the list writes, what the message actions' decoder reads back, and
 // which drops the sidebar's targets take.
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "Views/MessageList/MessageDragPayload.h"
 
 #include <QMimeData>
@@ -39,10 +40,10 @@ TEST(MessageListDragPayload, DecodeTable) {
         {"empty text", QString(), {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MailViewModel::decodeDragPayload(c.text), c.ids) << c.name;
+        EXPECT_EQ(MessageActions::decodeDragPayload(c.text), c.ids) << c.name;
     // What the list writes, the decoder reads back.
     const Ids written{"acc::INBOX::9", "acc::Sent::10", "draft-1"};
-    EXPECT_EQ(MailViewModel::decodeDragPayload(messageDragPayload(written)), written);
+    EXPECT_EQ(MessageActions::decodeDragPayload(messageDragPayload(written)), written);
 }
 
 TEST(MessageListDragPayload, DropsAreTakenOnlyFromThisApplicationAndByTheExactPrefix) {

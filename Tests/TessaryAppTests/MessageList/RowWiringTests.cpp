@@ -7,6 +7,7 @@
 #include "RecordingDesktopServices.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -83,7 +84,7 @@ TEST_F(MessageListRowWiring, BatchRuleAndDragIds) {
         const MessageRowInputs row = inputs(0);
         EXPECT_EQ(row.bulkSelectedCount, c.bulk) << c.name;
         EXPECT_EQ(row.dragBadgeCount, c.dragCount) << c.name;
-        const std::vector<std::string> ids = MailViewModel::decodeDragPayload(row.dragPayload);
+        const std::vector<std::string> ids = MessageActions::decodeDragPayload(row.dragPayload);
         EXPECT_EQ(std::int64_t(ids.size()), c.dragCount) << c.name;
         EXPECT_EQ(row.dragPayload.count(QLatin1Char('\n')), c.dragCount - 1) << c.name;
         if (c.dragCount == 1)
@@ -153,9 +154,9 @@ TEST_F(MessageListRowWiring, ADraftResumesByItsFolderRoleInEveryView) {
     EXPECT_TRUE(makeMessageRowInputs(*model, draft).canResumeDraft);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_TRUE(makeMessageRowInputs(*model, draft).canResumeDraft);
-    EXPECT_TRUE(bool(makeMessageRowCallbacks(*model, makeMessageRowInputs(*model, draft)).onResumeDraft));
+    EXPECT_TRUE(bool(makeMessageRowCallbacks(*model, model->actions(), makeMessageRowInputs(*model, draft)).onResumeDraft));
     EXPECT_FALSE(inputs(0).canResumeDraft);
-    EXPECT_FALSE(bool(makeMessageRowCallbacks(*model, inputs(0)).onResumeDraft));
+    EXPECT_FALSE(bool(makeMessageRowCallbacks(*model, model->actions(), inputs(0)).onResumeDraft));
 }
 
 TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
@@ -177,14 +178,14 @@ TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
 
 TEST_F(MessageListRowWiring, EnterBatchModeChecksTheRowAndCopySenderUsesTheFixedLabel) {
     check({1}, false);
-    makeMessageRowCallbacks(*model, inputs(0)).onEnterBatchMode();
+    makeMessageRowCallbacks(*model, model->actions(), inputs(0)).onEnterBatchMode();
     EXPECT_TRUE(model->list().isSelectionMode());
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id}));
     EXPECT_FALSE(model->list().selectionAnchorId().has_value());
 
     rows[0].from.address.clear();
     MailViewModelProbe::setMessages(*model, rows);
-    makeMessageRowCallbacks(*model, inputs(0)).onCopySender();
+    makeMessageRowCallbacks(*model, model->actions(), inputs(0)).onCopySender();
     ASSERT_TRUE(model->presentation().bannerNotice().has_value());
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 发件人邮箱 到剪贴板"));
 }
@@ -205,7 +206,7 @@ QMenu* submenu(QMenu* menu, const QString& title) {
 
 TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
     L10n::shared().setPreference(AppLanguage::en);
-    std::unique_ptr<QMenu> menu(makeMessageCardMenu(*model, rows[0], nullptr));
+    std::unique_ptr<QMenu> menu(makeMessageCardMenu(*model, model->actions(), rows[0], nullptr));
     EXPECT_EQ(menuTexts(menu.get()),
               (QStringList{QStringLiteral("Open in New Window"), QStringLiteral("—"), QStringLiteral("Mark as Read"),
                            QStringLiteral("Add Star"), QStringLiteral("Color Label"), QStringLiteral("Snooze"),
@@ -235,7 +236,7 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
     MailViewModelProbe::setIsSelectionMode(*model, true);
     MailViewModelProbe::setCheckedMessageIds(*model, {rows[0].id, rows[1].id, rows[2].id, rows[3].id, archived.id});
     MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {archive}}});
-    menu.reset(makeMessageCardMenu(*model, archived, nullptr));
+    menu.reset(makeMessageCardMenu(*model, model->actions(), archived, nullptr));
     const QStringList texts = menuTexts(menu.get());
     EXPECT_TRUE(texts.contains(QStringLiteral("Mark as Unread")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Remove Star")));
@@ -246,7 +247,7 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
               (QStringList{QStringLiteral("—"), QStringLiteral("Clear Reminder")}));
 
     // A draft resumes instead of opening in a window.
-    menu.reset(makeMessageCardMenu(*model, makeMessage(drafts, 8, "Draft"), nullptr));
+    menu.reset(makeMessageCardMenu(*model, model->actions(), makeMessage(drafts, 8, "Draft"), nullptr));
     EXPECT_EQ(menuTexts(menu.get()).front(), QStringLiteral("Resume Draft"));
     EXPECT_FALSE(menuTexts(menu.get()).contains(QStringLiteral("Open in New Window")));
     L10n::shared().setPreference(AppLanguage::zhHans);
@@ -254,11 +255,11 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
 
 TEST_F(MessageListRowWiring, ToggleCheckWithShiftExtendsTheRange) {
     MailViewModelProbe::setIsSelectionMode(*model, true);
-    makeMessageRowCallbacks(*model, inputs(0)).onToggleCheck({});
+    makeMessageRowCallbacks(*model, model->actions(), inputs(0)).onToggleCheck({});
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id}));
-    makeMessageRowCallbacks(*model, inputs(2)).onToggleCheck(Qt::ShiftModifier);
+    makeMessageRowCallbacks(*model, model->actions(), inputs(2)).onToggleCheck(Qt::ShiftModifier);
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id, rows[2].id}));
-    makeMessageRowCallbacks(*model, inputs(1)).onToggleCheck({});
+    makeMessageRowCallbacks(*model, model->actions(), inputs(1)).onToggleCheck({});
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[2].id}));
 }
 

@@ -68,7 +68,7 @@ TEST_F(MessageListScreenshots, SearchSelectionModeBatchBarAndEmptyState) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     body = std::make_unique<MessageListBody>(m);
-    auto* bar = new BatchActionBar(m);
+    auto* bar = new BatchActionBar(m, m.actions());
     stack->addWidget(body.get(), 1);
     stack->addWidget(bar);
     column.resize(400, 760);

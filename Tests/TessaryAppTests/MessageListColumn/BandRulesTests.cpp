@@ -82,7 +82,7 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
         MailViewModelProbe::setVisibleMessages(model, std::vector<MailMessage>(loaded.begin(), loaded.end()));
     }
 
-    MessageListView column(model);
+    MessageListView column(model, model.actions());
     column.resize(360, 700);
     column.show();
     column.refresh();

@@ -5,6 +5,7 @@
 #include "ListColumnTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
@@ -64,7 +65,7 @@ TEST_P(ListScreenshots, MainStates) {
     ASSERT_TRUE(waitUntil([&] { return generation() > before; }));
     settleReload();
     ASSERT_GT(model->list().unreadInCurrentList(), 0);
-    ASSERT_TRUE(finish([&] { return model->markAllVisibleUnreadAsRead(); }));
+    ASSERT_TRUE(finish([&] { return model->actions().markAllVisibleUnreadAsRead(); }));
     model->reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     spinFor(std::chrono::milliseconds(400));

@@ -66,7 +66,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 200);
         auto* layout = new QVBoxLayout(window.get());
-        context = new ReaderContext(*model, std::move(standalone), window.get());
+        context = new ReaderContext(*model, model->actions(), std::move(standalone), window.get());
         auto* section = new Section(*context, window.get());
         layout->addWidget(section);
         layout->addStretch(1);

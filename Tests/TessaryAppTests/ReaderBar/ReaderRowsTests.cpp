@@ -179,7 +179,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 300);
         auto* layout = new QVBoxLayout(window.get());
-        context = new ReaderContext(*model, std::nullopt, window.get());
+        context = new ReaderContext(*model, model->actions(), std::nullopt, window.get());
         row = new ReaderToggleRow(*context, window.get());
         panel = new LatestReplyTranslationPanel(*context, window.get());
         // The host answers the panel's requests, as in the reader.

@@ -5,6 +5,7 @@
 #include "../MailBodyCovers/ScreenPixels.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/Reader/CorrespondenceHistoryDrawer.h"
@@ -222,7 +223,7 @@ TEST_F(ReaderDrawerTest, TheOpenMessagesRowFollowsItsReadState) {
     EXPECT_FALSE(rowOf(plan2.id)->item().isRead);
     keepArtifact(grabDisplay(), u"drawer-open-message-read"_s);
 
-    ASSERT_TRUE(finish([&] { return model->toggleRead(*model->reader().selectedMessageDetail()); }));
+    ASSERT_TRUE(finish([&] { return model->actions().toggleRead(*model->reader().selectedMessageDetail()); }));
     EXPECT_TRUE(waitUntil([&] { return rowOf(plan1.id) && !rowOf(plan1.id)->item().isRead; }));
 }
 

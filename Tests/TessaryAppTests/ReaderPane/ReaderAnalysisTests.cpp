@@ -172,7 +172,7 @@ protected:
         MailViewModelProbe::setAccounts(*model, {account});
         inbox = makeFolder(account, "INBOX", FolderRole::inbox);
         host = std::make_unique<QWidget>();
-        context = std::make_unique<ReaderContext>(*model, std::nullopt, host.get());
+        context = std::make_unique<ReaderContext>(*model, model->actions(), std::nullopt, host.get());
     }
     void TearDown() override {
         context.reset();

@@ -21,6 +21,7 @@
 #include "Storage/SQLiteDatabase.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MailWorkspace.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -362,18 +363,18 @@ TEST_P(ScreenLanguageByLanguage, BannersOfTheDemoWorkspaceAndOfAStoreThatRefuses
     ASSERT_TRUE(waitUntil([&] { return model->list().visibleMessages().size() >= 3; }));
     const MailMessage first = model->list().visibleMessages().at(0);
     const MailMessage second = model->list().visibleMessages().at(1);
-    ASSERT_TRUE(finish([&] { return model->setLabel(MailLabelColor::green, first); }));
-    ASSERT_TRUE(finish([&] { return model->snoozeMessage(first, Date::now().addingSeconds(3600)); }));
-    ASSERT_TRUE(finish([&] { return model->archiveMessage(second); }));
-    ASSERT_TRUE(finish([&] { return model->undoLastDelete(); }));
-    ASSERT_TRUE(finish([&] { return model->markAllVisibleUnreadAsRead(); }));
+    ASSERT_TRUE(finish([&] { return model->actions().setLabel(MailLabelColor::green, first); }));
+    ASSERT_TRUE(finish([&] { return model->actions().snoozeMessage(first, Date::now().addingSeconds(3600)); }));
+    ASSERT_TRUE(finish([&] { return model->actions().archiveMessage(second); }));
+    ASSERT_TRUE(finish([&] { return model->actions().undoLastDelete(); }));
+    ASSERT_TRUE(finish([&] { return model->actions().markAllVisibleUnreadAsRead(); }));
     model->copyToClipboard(QStringLiteral("493021"), L10n::shared().t(QStringLiteral("验证码")));
     const std::size_t successes = banners.size();
     EXPECT_GE(successes, 6u);
     refuseMessageChanges(database());
-    ASSERT_TRUE(finish([&] { return model->setLabel(MailLabelColor::blue, first); }));
-    ASSERT_TRUE(finish([&] { return model->toggleStarred(first); }));
-    ASSERT_TRUE(finish([&] { return model->saveNote(QStringLiteral("call back"), first); }));
+    ASSERT_TRUE(finish([&] { return model->actions().setLabel(MailLabelColor::blue, first); }));
+    ASSERT_TRUE(finish([&] { return model->actions().toggleStarred(first); }));
+    ASSERT_TRUE(finish([&] { return model->actions().saveNote(QStringLiteral("call back"), first); }));
     ASSERT_GT(banners.size(), successes);
     for (std::size_t i = successes; i < banners.size(); ++i) EXPECT_TRUE(banners[i].isError) << banners[i].message.toStdString();
     // The store's own description of the refusal stays as the library gives it.

@@ -98,7 +98,7 @@ protected:
         QObject::connect(&m.presentation(), &PresentationArea::bannerChanged, &m, [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });
-        sidebar = std::make_unique<SidebarView>(m);
+        sidebar = std::make_unique<SidebarView>(m, m.actions());
         sidebar->resize(260, 760);
         sidebar->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));

@@ -23,7 +23,7 @@ protected:
         ASSERT_TRUE(reload());
         m.preferences().setVisualVibe(vibe);
         m.preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
-        sidebar = std::make_unique<SidebarView>(m);
+        sidebar = std::make_unique<SidebarView>(m, m.actions());
         QPalette colors = scheme == ColorScheme::dark ? ColorSchemeController::darkPalette()
                                                       : ColorSchemeController::lightPalette();
         colors.setColor(QPalette::Highlight, accentTint(vibe, scheme));

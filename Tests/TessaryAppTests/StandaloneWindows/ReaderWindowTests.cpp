@@ -2,6 +2,7 @@
 #include "StandaloneWindowsTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Windows.h"
 #include "Views/Reader/ReaderPaneView.h"
 
@@ -209,10 +210,10 @@ TEST_F(ReaderWindows, TheWindowFollowsReadStarAndLabelChangesMadeElsewhere) {
     const MailMessage shown = listed(1);
 
     // Through the list row.
-    finish([&] { return model->toggleStarred(shown); });
+    finish([&] { return model->actions().toggleStarred(shown); });
     EXPECT_TRUE(view->liveSyncedMessage().isStarred);
     EXPECT_TRUE(view->presentation().message.isStarred);
-    finish([&] { return model->toggleRead(listed(1)); });
+    finish([&] { return model->actions().toggleRead(listed(1)); });
     EXPECT_FALSE(view->liveSyncedMessage().isRead);
 
     // Through the main reader's copy, whose loaded body is taken when the window has none.

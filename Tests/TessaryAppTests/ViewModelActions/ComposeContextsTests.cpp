@@ -4,6 +4,7 @@
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Windows.h"
 
 #include <QSettings>
@@ -160,12 +161,12 @@ TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) 
 
 TEST(ExportFileNames, SingleAndBatchNames) {
     testing::ScopedTimeZone zone("UTC");
-    EXPECT_EQ(MailViewModel::suggestedExportFileName("Q3: plan/budget"), QStringLiteral("Q3- plan-budget.eml"));
-    EXPECT_EQ(MailViewModel::suggestedExportFileName("   "), QStringLiteral("Tessary-Export.eml"));
+    EXPECT_EQ(MessageActions::suggestedExportFileName("Q3: plan/budget"), QStringLiteral("Q3- plan-budget.eml"));
+    EXPECT_EQ(MessageActions::suggestedExportFileName("   "), QStringLiteral("Tessary-Export.eml"));
     MailMessage message;
     message.subject = "";
     message.date = Date::fromSecondsSince1970(1'700'000'000); // 2023-11-14 in UTC
-    EXPECT_EQ(MailViewModel::batchExportFileName(message), QStringLiteral("2023-11-14_Mail.eml"));
+    EXPECT_EQ(MessageActions::batchExportFileName(message), QStringLiteral("2023-11-14_Mail.eml"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/Windows.h"
@@ -122,10 +123,10 @@ TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOn
 
 TEST_F(DemoWorkspaceActions, ReadAndStarTogglesWriteTheStoreAndTheRow) {
     const MailMessage target = row(0);
-    finish(model->toggleStarred(target));
+    finish(model->actions().toggleStarred(target));
     EXPECT_EQ(stored(target.id)->isStarred, !target.isStarred);
     EXPECT_EQ(model->list().visibleMessages().front()->isStarred, !target.isStarred);
-    finish(model->toggleRead(model->list().visibleMessages().front()));
+    finish(model->actions().toggleRead(model->list().visibleMessages().front()));
     EXPECT_EQ(stored(target.id)->isRead, !target.isRead);
     const auto counts = MailStore(StorageLocationManager::activeDatabaseURL()).unreadCounts();
     EXPECT_EQ(model->accountsArea().unifiedInboxUnread(), counts.inbox);
@@ -134,17 +135,17 @@ TEST_F(DemoWorkspaceActions, ReadAndStarTogglesWriteTheStoreAndTheRow) {
 TEST_F(DemoWorkspaceActions, DeletingMovesTheSelectionOnAndUndoBringsItBack) {
     const std::string first = row(0).id, second = row(1).id;
     finish(model->selectMessage(first, false));
-    finish(model->deleteMessage(row(0)));
+    finish(model->actions().deleteMessage(row(0)));
     EXPECT_FALSE(stored(first));
     ASSERT_TRUE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->presentation().bannerNotice()->canUndoDelete);
     EXPECT_EQ(model->reader().selectedMessageId(), std::optional<std::string>(second));
-    ASSERT_TRUE(model->canUndoLastDelete());
+    ASSERT_TRUE(model->actions().canUndoLastDelete());
 
-    finish(model->undoLastDelete());
+    finish(model->actions().undoLastDelete());
     EXPECT_TRUE(stored(first));
     EXPECT_EQ(model->reader().selectedMessageId(), std::optional<std::string>(first));
-    EXPECT_FALSE(model->canUndoLastDelete());
+    EXPECT_FALSE(model->actions().canUndoLastDelete());
 }
 
 // A delete removes the message from the server with no copy in the trash: no language says "moved".
@@ -162,7 +163,7 @@ TEST_F(DemoWorkspaceActions, TheDeleteBannerSaysTheMessageWasDeleted) {
         SCOPED_TRACE(rawValue(c.language));
         L10n::shared().setPreference(c.language);
         const MailMessage target = row(0);
-        finish(model->deleteMessage(target));
+        finish(model->actions().deleteMessage(target));
         ASSERT_TRUE(model->presentation().bannerNotice());
         EXPECT_EQ(model->presentation().bannerNotice()->message, QString::fromUtf8(c.opening) +
                                                       QString::fromStdString(target.subject) +
@@ -173,30 +174,30 @@ TEST_F(DemoWorkspaceActions, TheDeleteBannerSaysTheMessageWasDeleted) {
 
 TEST_F(DemoWorkspaceActions, OnlyTheNewestRemovalIsUndone) {
     const MailMessage a = row(0), b = row(1);
-    finish(model->deleteMessage(a));
-    finish(model->deleteMessage(b));
-    finish(model->undoLastDelete());
+    finish(model->actions().deleteMessage(a));
+    finish(model->actions().deleteMessage(b));
+    finish(model->actions().undoLastDelete());
     EXPECT_FALSE(stored(a.id));
     EXPECT_TRUE(stored(b.id));
 }
 
 TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
     const MailMessage a = row(0), b = row(1);
-    finish(model->archiveMessage(a));
-    ASSERT_TRUE(model->canUndoLastDelete());
+    finish(model->actions().archiveMessage(a));
+    ASSERT_TRUE(model->actions().canUndoLastDelete());
     refuseDeletes(true);
-    finish(model->deleteMessage(b));
+    finish(model->actions().deleteMessage(b));
     ASSERT_TRUE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(stored(b.id));
-    MailViewModelProbe::setCheckedMessageIds(*model, {b.id});
-    finish(model->batchDeleteChecked());
+    model->list().startSelectionWith(b.id);
+    finish(model->actions().batchDeleteChecked());
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_EQ(model->list().checkedMessageIds().size(), 1u);
 
     // Undo still restores the archived message to where it was.
     refuseDeletes(false);
-    finish(model->undoLastDelete());
+    finish(model->actions().undoLastDelete());
     EXPECT_EQ(stored(a.id)->folderId, a.folderId);
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已撤销归档，邮件已移回原文件夹"));
 }
@@ -213,8 +214,8 @@ void refuseMessageChanges() {
 // counts, the patches, the checked rows and the earlier removal's undo as they were.
 TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothingElse) {
     L10n::shared().setPreference(AppLanguage::zhHans);
-    finish(model->archiveMessage(row(0)));
-    ASSERT_TRUE(model->canUndoLastDelete());
+    finish(model->actions().archiveMessage(row(0)));
+    ASSERT_TRUE(model->actions().canUndoLastDelete());
     const MailMessage first = row(0), second = row(1);
     const auto unread = std::find_if(model->list().messages().begin(), model->list().messages().end(),
                                      [](const MailMessage& m) { return !m.isRead; });
@@ -236,34 +237,34 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
     };
     MailViewModel& m = *model;
     const Case cases[] = {
-        {"read", [&] { return m.toggleRead(first); }, "", "", ""},
-        {"star", [&] { return m.toggleStarred(first); }, "", "", ""},
-        {"label", [&] { return m.setLabel(MailLabelColor::green, first); }, "设置标签失败：", "Could not set the label: ",
+        {"read", [&] { return m.actions().toggleRead(first); }, "", "", ""},
+        {"star", [&] { return m.actions().toggleStarred(first); }, "", "", ""},
+        {"label", [&] { return m.actions().setLabel(MailLabelColor::green, first); }, "设置标签失败：", "Could not set the label: ",
          "ラベルを設定できませんでした："},
-        {"snooze", [&] { return m.snoozeMessage(first, Date::now()); }, "设置稍后提醒失败：",
+        {"snooze", [&] { return m.actions().snoozeMessage(first, Date::now()); }, "设置稍后提醒失败：",
          "Could not set the reminder: ", "リマインダーを設定できませんでした："},
-        {"note", [&] { return m.saveNote(QStringLiteral("call back"), first); }, "保存备注失败：",
+        {"note", [&] { return m.actions().saveNote(QStringLiteral("call back"), first); }, "保存备注失败：",
          "Could not save the note: ", "メモを保存できませんでした："},
-        {"delete", [&] { return m.deleteMessage(first); }, "删除失败：", "Could not delete: ", "削除に失敗しました："},
-        {"archive", [&] { return m.archiveMessage(first); }, "归档失败：", "Could not archive: ", "アーカイブに失敗しました："},
-        {"move", [&] { return m.moveMessage(first, *elsewhere); }, "移动邮件失败：", "Could not move the message: ",
+        {"delete", [&] { return m.actions().deleteMessage(first); }, "删除失败：", "Could not delete: ", "削除に失敗しました："},
+        {"archive", [&] { return m.actions().archiveMessage(first); }, "归档失败：", "Could not archive: ", "アーカイブに失敗しました："},
+        {"move", [&] { return m.actions().moveMessage(first, *elsewhere); }, "移动邮件失败：", "Could not move the message: ",
          "メールを移動できませんでした："},
-        {"batch read", [&] { return m.batchMarkChecked(!first.isRead); }, "批量操作失败：", "Batch action failed: ",
+        {"batch read", [&] { return m.actions().batchMarkChecked(!first.isRead); }, "批量操作失败：", "Batch action failed: ",
          "一括操作に失敗しました："},
-        {"batch star", [&] { return m.batchStarChecked(!first.isStarred); }, "批量操作失败：", "Batch action failed: ",
+        {"batch star", [&] { return m.actions().batchStarChecked(!first.isStarred); }, "批量操作失败：", "Batch action failed: ",
          "一括操作に失敗しました："},
-        {"batch label", [&] { return m.batchSetLabelChecked(MailLabelColor::blue); }, "批量标记标签失败：",
+        {"batch label", [&] { return m.actions().batchSetLabelChecked(MailLabelColor::blue); }, "批量标记标签失败：",
          "Could not label the messages: ", "ラベルを一括設定できませんでした："},
-        {"batch delete", [&] { return m.batchDeleteChecked(); }, "批量删除失败：", "Could not delete the messages: ",
+        {"batch delete", [&] { return m.actions().batchDeleteChecked(); }, "批量删除失败：", "Could not delete the messages: ",
          "一括削除に失敗しました："},
-        {"batch archive", [&] { return m.batchArchiveChecked(); }, "批量归档失败：", "Could not archive the messages: ",
+        {"batch archive", [&] { return m.actions().batchArchiveChecked(); }, "批量归档失败：", "Could not archive the messages: ",
          "一括アーカイブに失敗しました："},
-        {"all read", [&] { return m.markAllVisibleUnreadAsRead(); }, "批量已读失败：", "Failed to mark read: ",
+        {"all read", [&] { return m.actions().markAllVisibleUnreadAsRead(); }, "批量已读失败：", "Failed to mark read: ",
          "既読設定に失敗："},
-        {"account read", [&] { return m.markAccountAllRead(owner); }, "操作失败：", "Action failed: ", "操作に失敗しました："},
+        {"account read", [&] { return m.actions().markAccountAllRead(owner); }, "操作失败：", "Action failed: ", "操作に失敗しました："},
     };
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {first.id, second.id});
+    model->list().startSelectionWith(first.id);
+    model->list().startSelectionWith(second.id);
     const auto rows = model->list().messages();
     const auto visible = model->list().visibleMessages();
     const auto patches = model->list().messageMutationPatches();
@@ -292,7 +293,7 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
         EXPECT_EQ(model->accountsArea().totalUnread(), unreadTotal);
         EXPECT_EQ(model->accountsArea().totalStarred(), starred);
         EXPECT_EQ(model->accountsArea().todoReminderCount(), todo);
-        EXPECT_TRUE(model->canUndoLastDelete());
+        EXPECT_TRUE(model->actions().canUndoLastDelete());
     }
     L10n::shared().setPreference(AppLanguage::zhHans);
     EXPECT_TRUE(stored(first.id));
@@ -332,9 +333,8 @@ TEST_F(DemoWorkspaceActions, AnAutomaticMarkTheStoreRefusesLeavesTheMessageUnrea
 
 TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     const MailMessage a = row(0), b = row(1);
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id, "not-a-row"});
-    finish(model->batchMarkChecked(false));
+    for (const std::string& id : {a.id, b.id, std::string("not-a-row")}) model->list().startSelectionWith(id);
+    finish(model->actions().batchMarkChecked(false));
     EXPECT_FALSE(stored(a.id)->isRead);
     EXPECT_FALSE(stored(b.id)->isRead);
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已将选中的 2 封邮件标为未读"));
@@ -342,17 +342,17 @@ TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
     EXPECT_TRUE(model->list().checkedMessageIds().empty());
     // The same banners in English.
     L10n::shared().setPreference(AppLanguage::en);
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id});
-    finish(model->batchMarkChecked(true));
+    model->list().startSelectionWith(a.id);
+    model->list().startSelectionWith(b.id);
+    finish(model->actions().batchMarkChecked(true));
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Marked 2 selected messages as read"));
 
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {a.id, b.id});
-    finish(model->batchDeleteChecked());
+    model->list().startSelectionWith(a.id);
+    model->list().startSelectionWith(b.id);
+    finish(model->actions().batchDeleteChecked());
     EXPECT_FALSE(stored(a.id));
     EXPECT_TRUE(model->presentation().bannerNotice()->canUndoDelete);
-    finish(model->undoLastDelete());
+    finish(model->actions().undoLastDelete());
     EXPECT_TRUE(stored(a.id));
     EXPECT_TRUE(stored(b.id));
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("Undo delete: restored 2 messages"));
@@ -362,7 +362,7 @@ TEST_F(DemoWorkspaceActions, BatchesChangeTheCheckedRowsAndLeaveSelectionMode) {
 TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
     ASSERT_GE(model->list().visibleMessages().size(), 3u);
     std::vector<MailMessage> rows(model->list().visibleMessages().begin(), model->list().visibleMessages().begin() + 3);
-    if (!rows[0].isStarred) finish(model->toggleStarred(rows[0]));
+    if (!rows[0].isStarred) finish(model->actions().toggleStarred(rows[0]));
     int unstarred = 0;
     QString payload = QStringLiteral("tessary-msg:");
     for (const MailMessage& each : rows) {
@@ -370,7 +370,7 @@ TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
         if (each.id != rows[0].id && !stored(each.id)->isStarred) ++unstarred;
     }
     L10n::shared().setPreference(AppLanguage::ja);
-    finish(model->handleDroppedMessages(payload, SidebarDropTarget{SidebarDropTarget::Kind::starred, std::nullopt}));
+    finish(model->actions().handleDroppedMessages(payload, SidebarDropTarget{SidebarDropTarget::Kind::starred, std::nullopt}));
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("%1 件のメールにスターを付けました").arg(unstarred));
     L10n::shared().setPreference(AppLanguage::zhHans);
     for (const MailMessage& each : rows) EXPECT_TRUE(stored(each.id)->isStarred);
@@ -379,7 +379,7 @@ TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
 TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
     const MailMessage target = row(0);
     finish(model->selectMessage(target.id, false));
-    finish(model->dismissReadReceipt(target));
+    finish(model->actions().dismissReadReceipt(target));
     EXPECT_TRUE(stored(target.id)->readReceiptSent);
     EXPECT_TRUE(model->reader().selectedMessageDetail()->readReceiptSent);
     EXPECT_EQ(model->list().messageMutationPatches().at(target.id).readReceiptSent, std::optional<bool>(true));
@@ -388,6 +388,7 @@ TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
 TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
     model->windows().openMessageInStandaloneWindow(row(0));
     EXPECT_EQ(desktop.openedReaders, (std::vector<std::string>{row(0).id}));
+    // The probe locks and unlocks: unlocking through the lock's intent asks the desktop to authenticate.
     MailViewModelProbe::setIsLocked(*model, true);
     model->windows().openMessageInStandaloneWindow(row(1));
     EXPECT_EQ(desktop.openedReaders.size(), 1u);
@@ -433,7 +434,7 @@ TEST(DragPayload, DecodesOnlyOurPrefixAndSplitsAtBareLineFeeds) {
         {QStringLiteral("tessary-msg:\na::1\r\nb::2"), {"a::1\r\nb::2"}},
         {QStringLiteral("tessary-msg: a::1 \na::1"), {" a::1 ", "a::1"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(MailViewModel::decodeDragPayload(c.payload), c.ids) << c.payload.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(MessageActions::decodeDragPayload(c.payload), c.ids) << c.payload.toStdString();
 }
 
 TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused) {
@@ -463,9 +464,9 @@ TEST_F(DemoWorkspaceActions, BlockingAnAddressThatWouldMatchEverySenderIsRefused
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
         ASSERT_FALSE(model->list().visibleMessages().empty());
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         const MailMessage message = sentBy(model->list().visibleMessages().front(), c.header);
-        finish(model->blockSender(message, c.entireDomain));
+        finish(model->actions().blockSender(message, c.entireDomain));
         EXPECT_EQ(bannerText(*model), blockRefusal);
         EXPECT_TRUE(model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError);
         EXPECT_EQ(model->workspace().rules().size(), rulesBefore);
@@ -496,7 +497,7 @@ TEST_F(DemoWorkspaceActions, BlockingAPlainAddressOrDomainMakesARuleThatCatchesO
         SCOPED_TRACE(c.header);
         ASSERT_FALSE(model->list().visibleMessages().empty());
         const MailMessage message = sentBy(model->list().visibleMessages().front(), c.header);
-        finish(model->blockSender(message, c.entireDomain));
+        finish(model->actions().blockSender(message, c.entireDomain));
         ASSERT_FALSE(model->workspace().rules().empty());
         const MailRule& rule = model->workspace().rules().front();
         EXPECT_EQ(rule.matchKeyword, c.keyword);
@@ -509,7 +510,7 @@ TEST_F(DemoWorkspaceActions, BlockingAPlainAddressOrDomainMakesARuleThatCatchesO
     }
     // The banner names the blocked domain in the language in effect; the rule's name is stored as written.
     L10n::shared().setPreference(AppLanguage::en);
-    finish(model->blockSender(sentBy(model->list().visibleMessages().front(), "ads@promo.example.com"), true));
+    finish(model->actions().blockSender(sentBy(model->list().visibleMessages().front(), "ads@promo.example.com"), true));
     EXPECT_EQ(bannerText(*model).toStdString(),
               "Blocked \"domain @promo.example.com\"; new mail from it will be filtered automatically");
     EXPECT_EQ(model->workspace().rules().front().name, "拒收黑名单：域名 @promo.example.com");
@@ -526,7 +527,7 @@ TEST_F(DemoWorkspaceActions, BlockingRefusalIsTranslated) {
     };
     for (const auto& c : cases) {
         L10n::shared().setPreference(c.language);
-        finish(model->blockSender(sentBy(model->list().visibleMessages().front(), "foo@"), true));
+        finish(model->actions().blockSender(sentBy(model->list().visibleMessages().front(), "foo@"), true));
         EXPECT_EQ(bannerText(*model).toStdString(), c.text);
     }
     L10n::shared().setPreference(AppLanguage::zhHans);

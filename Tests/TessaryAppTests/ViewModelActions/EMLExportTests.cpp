@@ -8,6 +8,7 @@
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Windows.h"
 
 #include <QSettings>
@@ -72,8 +73,8 @@ TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
         message.subject = c.subject;
         message.date = Date::fromSecondsSince1970(1'700'000'000); // 2023-11-14 22:13:20 UTC
         message.textBody = "body";
-        const std::string single = MailViewModel::suggestedExportFileName(c.subject).toStdString();
-        const std::string batch = MailViewModel::batchExportFileName(message).toStdString();
+        const std::string single = MessageActions::suggestedExportFileName(c.subject).toStdString();
+        const std::string batch = MessageActions::batchExportFileName(message).toStdString();
         const ComposeContext forward = model.windows().forwardAsAttachmentContext(message);
         ASSERT_EQ(forward.initialAttachments.size(), 1u);
         EXPECT_EQ(single, c.single);
@@ -101,7 +102,7 @@ TEST(ExportFileNames, TheBatchDayIsTheDayInTheSystemTimeZone) {
         MailMessage message;
         message.subject = "Plan";
         message.date = Date::fromSecondsSince1970(1'700'000'000);
-        EXPECT_EQ(MailViewModel::batchExportFileName(message).toStdString(), c.name);
+        EXPECT_EQ(MessageActions::batchExportFileName(message).toStdString(), c.name);
     }
 }
 
@@ -146,12 +147,12 @@ protected:
     void exportAll(std::vector<MailMessage> messages, const QString& target) {
         std::unordered_set<std::string> ids;
         for (const MailMessage& m : messages) ids.insert(m.id);
+        // The rows of a view model without a store, as a reload would have left them.
         MailViewModelProbe::setMessages(model, std::move(messages));
-        MailViewModelProbe::setIsSelectionMode(model, true);
-        MailViewModelProbe::setCheckedMessageIds(model, ids);
+        for (const std::string& id : ids) model.list().startSelectionWith(id);
         desktop.folderChoice = target;
-        MailViewModelProbe::setBannerNotice(model, std::nullopt);
-        model.batchExportCheckedToEML();
+        model.presentation().dismissBanner();
+        model.actions().batchExportCheckedToEML();
         ASSERT_TRUE(waitUntil([&] { return model.presentation().bannerNotice().has_value(); }));
     }
     std::string contents(const std::string& name) const {

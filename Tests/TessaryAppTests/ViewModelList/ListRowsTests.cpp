@@ -3,6 +3,7 @@
 // that message alone, which the list model then reports as its one changed row.
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
@@ -106,17 +107,17 @@ TEST_F(ListRows, AChangedMarkMakesANewObjectForThatRowAloneAndTheModelChangesTha
         const char* name;
         Change change;
     } cases[] = {
-        {"read", [](MailViewModel& vm, MailMessage row) { return vm.toggleRead(std::move(row)); }},
-        {"star", [](MailViewModel& vm, MailMessage row) { return vm.toggleStarred(std::move(row)); }},
+        {"read", [](MailViewModel& vm, MailMessage row) { return vm.actions().toggleRead(std::move(row)); }},
+        {"star", [](MailViewModel& vm, MailMessage row) { return vm.actions().toggleStarred(std::move(row)); }},
         {"label",
-         [](MailViewModel& vm, MailMessage row) { return vm.setLabel(MailLabelColor::red, std::move(row)); }},
+         [](MailViewModel& vm, MailMessage row) { return vm.actions().setLabel(MailLabelColor::red, std::move(row)); }},
         {"snooze",
          [](MailViewModel& vm, MailMessage row) {
-             return vm.snoozeMessage(std::move(row), Date::fromSecondsSince1970(4'000'000'000));
+             return vm.actions().snoozeMessage(std::move(row), Date::fromSecondsSince1970(4'000'000'000));
          }},
         {"note", [](MailViewModel& vm,
-                    MailMessage row) { return vm.saveNote(QStringLiteral("call back"), std::move(row)); }},
-        {"receipt", [](MailViewModel& vm, MailMessage row) { return vm.dismissReadReceipt(std::move(row)); }},
+                    MailMessage row) { return vm.actions().saveNote(QStringLiteral("call back"), std::move(row)); }},
+        {"receipt", [](MailViewModel& vm, MailMessage row) { return vm.actions().dismissReadReceipt(std::move(row)); }},
     };
     std::size_t index = 0;
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -230,14 +231,14 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         [&vm] { vm.openTool(WorkspaceToolPage::mcp); });
     add(markAllRead, "mark-all-read", "envelope.open.fill", green, none,
         pick({{"将当前列表全部标为已读"}, {"Mark All Visible as Read"}, {"表示中のメールをすべて既読に"}}),
-        [&vm] { vm.markAllVisibleUnreadAsRead(); });
+        [&vm] { vm.actions().markAllVisibleUnreadAsRead(); });
     add(batchMode, "batch-mode", "checklist", blue, none,
         vm.list().isSelectionMode() ? key("退出批量多选模式") : key("批量多选管理邮件"),
         [&vm] { vm.toggleSelectionMode(); });
     add(focusSearch, "focus-search", "magnifyingglass", blue, caption("/"), key("搜索邮件"),
         [&vm] { vm.raiseFocusSearchTrigger(); });
     add(archiveCurrent, "archive-current", "archivebox", teal, caption("E"), key("归档当前邮件"), [&vm] {
-        if (const auto& detail = vm.reader().selectedMessageDetail()) vm.archiveMessage(*detail);
+        if (const auto& detail = vm.reader().selectedMessageDetail()) vm.actions().archiveMessage(*detail);
     });
     add(zenFocus, "zen-focus", "arrow.up.left.and.arrow.down.right", indigo, caption("⌘\\"),
         vm.navigation().isZenFocusMode() ? key("退出沉浸专注阅读") : key("进入沉浸专注阅读"),

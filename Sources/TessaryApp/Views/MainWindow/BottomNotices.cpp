@@ -1,7 +1,7 @@
 #include "Views/MainWindow/BottomNotices.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/SendingArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -120,8 +120,8 @@ void NoticeCapsule::paintEvent(QPaintEvent*) {
 
 // ---- NoticeBannerView
 
-NoticeBannerView::NoticeBannerView(MailViewModel& viewModel, QWidget* parent)
-    : NoticeCapsule(Kind::banner, parent), m_viewModel(viewModel) {
+NoticeBannerView::NoticeBannerView(PresentationArea& presentation, MessageActions& actions, QWidget* parent)
+    : NoticeCapsule(Kind::banner, parent), m_presentation(presentation), m_actions(actions) {
     auto* row = new QHBoxLayout(this);
     constexpr int m = kShadowMargin;
     row->setContentsMargins(m + 15, m + 9, m + 15, m + 9);
@@ -143,14 +143,15 @@ NoticeBannerView::NoticeBannerView(MailViewModel& viewModel, QWidget* parent)
     row->addWidget(m_undo, 0, Qt::AlignVCenter);
     row->addWidget(m_close, 0, Qt::AlignVCenter);
 
-    QPointer<MailViewModel> model(&viewModel);
-    connect(m_undo, &QAbstractButton::clicked, this, [model] {
-        if (model)
-            model->undoLastDelete();
+    QPointer<MessageActions> undoing(&actions);
+    connect(m_undo, &QAbstractButton::clicked, this, [undoing] {
+        if (undoing)
+            undoing->undoLastDelete();
     });
-    connect(m_close, &QAbstractButton::clicked, this, [model] {
-        if (model)
-            model->presentation().dismissBanner();
+    QPointer<PresentationArea> shown(&presentation);
+    connect(m_close, &QAbstractButton::clicked, this, [shown] {
+        if (shown)
+            shown->dismissBanner();
     });
 }
 
@@ -170,8 +171,8 @@ void NoticeBannerView::show(const BannerNotice& notice) {
 
 // ---- UndoSendToastView
 
-UndoSendToastView::UndoSendToastView(MailViewModel& viewModel, QWidget* parent)
-    : NoticeCapsule(Kind::toast, parent), m_viewModel(viewModel) {
+UndoSendToastView::UndoSendToastView(SendingArea& sending, QWidget* parent)
+    : NoticeCapsule(Kind::toast, parent), m_sending(sending) {
     auto* row = new QHBoxLayout(this);
     constexpr int m = kShadowMargin;
     row->setContentsMargins(m + 16, m + 9, m + 16, m + 9);
@@ -194,14 +195,14 @@ UndoSendToastView::UndoSendToastView(MailViewModel& viewModel, QWidget* parent)
     row->addWidget(m_sendNow, 0, Qt::AlignVCenter);
     row->addWidget(m_undo, 0, Qt::AlignVCenter);
 
-    QPointer<MailViewModel> model(&viewModel);
+    QPointer<SendingArea> model(&sending);
     connect(m_sendNow, &QAbstractButton::clicked, this, [model] {
         if (model)
-            model->sending().sendPendingImmediately();
+            model->sendPendingImmediately();
     });
     connect(m_undo, &QAbstractButton::clicked, this, [model] {
         if (model)
-            model->sending().cancelPendingSendAndReopen();
+            model->cancelPendingSendAndReopen();
     });
 }
 
@@ -223,19 +224,21 @@ void UndoSendToastView::show(const PendingScheduledSend& send) {
 
 // ---- BottomNoticeSlot
 
-BottomNoticeSlot::BottomNoticeSlot(MailViewModel& viewModel, QWidget* host)
+BottomNoticeSlot::BottomNoticeSlot(PresentationArea& presentation, SendingArea& sending, MessageActions& actions,
+                                   QWidget* host)
     : QObject(host),
-      m_viewModel(viewModel),
+      m_presentation(presentation),
+      m_sending(sending),
       m_host(host),
-      m_banner(new NoticeBannerView(viewModel, host)),
-      m_toast(new UndoSendToastView(viewModel, host)),
+      m_banner(new NoticeBannerView(presentation, actions, host)),
+      m_toast(new UndoSendToastView(sending, host)),
       m_motion(new SpringMotion(0.25, 0.86, 1.0, this)) {
     m_banner->hide();
     m_toast->hide();
     host->installEventFilter(this);
     connect(m_motion, &SpringMotion::valueChanged, this, &BottomNoticeSlot::place);
-    connect(&viewModel.presentation(), &PresentationArea::bannerChanged, this, &BottomNoticeSlot::refresh);
-    connect(&viewModel.sending(), &SendingArea::changed, this, &BottomNoticeSlot::refresh);
+    connect(&presentation, &PresentationArea::bannerChanged, this, &BottomNoticeSlot::refresh);
+    connect(&sending, &SendingArea::changed, this, &BottomNoticeSlot::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &BottomNoticeSlot::refresh);
     refresh();
 }
@@ -245,11 +248,11 @@ NoticeCapsule* BottomNoticeSlot::shown() const { return m_current; }
 void BottomNoticeSlot::refresh() {
     NoticeCapsule* next = nullptr;
     std::optional<Uuid> id;
-    if (const auto& send = m_viewModel.sending().pendingSend()) {
+    if (const auto& send = m_sending.pendingSend()) {
         m_toast->show(*send);
         next = m_toast;
         id = send->id;
-    } else if (const auto& notice = m_viewModel.presentation().bannerNotice()) {
+    } else if (const auto& notice = m_presentation.bannerNotice()) {
         m_banner->show(*notice);
         next = m_banner;
         id = notice->id;

@@ -15,7 +15,9 @@ class QLabel;
 
 namespace tessary {
 
-class MailViewModel;
+class MessageActions;
+class PresentationArea;
+class SendingArea;
 class SpringMotion;
 
 // A text on a filled capsule, used for the undo buttons.
@@ -81,7 +83,8 @@ class NoticeBannerView : public NoticeCapsule {
     Q_OBJECT
 
 public:
-    NoticeBannerView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Dismisses `presentation`'s banner; its undo button undoes through `actions`.
+    NoticeBannerView(PresentationArea& presentation, MessageActions& actions, QWidget* parent = nullptr);
     void show(const BannerNotice& notice);
 
     QLabel* messageLabel() const { return m_message; }
@@ -90,7 +93,8 @@ public:
     bool isError() const { return m_isError; }
 
 private:
-    MailViewModel& m_viewModel;
+    PresentationArea& m_presentation;
+    MessageActions& m_actions;
     SymbolButton* m_icon;
     QLabel* m_message;
     CapsuleTextButton* m_undo;
@@ -102,7 +106,7 @@ class UndoSendToastView : public NoticeCapsule {
     Q_OBJECT
 
 public:
-    UndoSendToastView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    UndoSendToastView(SendingArea& sending, QWidget* parent = nullptr);
     void show(const PendingScheduledSend& send);
 
     QLabel* textLabel() const { return m_text; }
@@ -113,7 +117,7 @@ public:
     static QString text(const PendingScheduledSend& send);
 
 private:
-    MailViewModel& m_viewModel;
+    SendingArea& m_sending;
     QLabel* m_text;
     QAbstractButton* m_sendNow;
     CapsuleTextButton* m_undo;
@@ -127,7 +131,8 @@ class BottomNoticeSlot : public QObject {
 public:
     static constexpr int kBottomDistance = 18;
 
-    BottomNoticeSlot(MailViewModel& viewModel, QWidget* host);
+    // Shows `sending`'s undo-send toast before `presentation`'s banner.
+    BottomNoticeSlot(PresentationArea& presentation, SendingArea& sending, MessageActions& actions, QWidget* host);
 
     NoticeBannerView* banner() const { return m_banner; }
     UndoSendToastView* toast() const { return m_toast; }
@@ -141,7 +146,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MailViewModel& m_viewModel;
+    PresentationArea& m_presentation;
+    SendingArea& m_sending;
     QWidget* m_host;
     NoticeBannerView* m_banner;
     UndoSendToastView* m_toast;

@@ -3,6 +3,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
@@ -16,8 +17,9 @@
 
 namespace tessary {
 
-KeyboardListMonitor::KeyboardListMonitor(MailViewModel& viewModel, QWidget& mainWindow, QObject* parent)
-    : QObject(parent ? parent : &mainWindow), m_viewModel(viewModel), m_window(mainWindow) {
+KeyboardListMonitor::KeyboardListMonitor(MailViewModel& viewModel, MessageActions& actions, QWidget& mainWindow,
+                                         QObject* parent)
+    : QObject(parent ? parent : &mainWindow), m_viewModel(viewModel), m_actions(actions), m_window(mainWindow) {
     qApp->installEventFilter(this);
 }
 
@@ -81,8 +83,8 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
         return true;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (hasCheckedInSelectionMode) model.batchDeleteChecked();
-        else if (shown) model.deleteMessage(*shown);
+        if (hasCheckedInSelectionMode) m_actions.batchDeleteChecked();
+        else if (shown) m_actions.deleteMessage(*shown);
         else return false;
         return true;
     case Qt::Key_Escape:
@@ -110,19 +112,19 @@ bool KeyboardListMonitor::handleCharacter(QChar character) {
     case u'j': model.selectAdjacentMessage(1); return true;
     case u'k': model.selectAdjacentMessage(-1); return true;
     case u'e':
-        if (hasCheckedInSelectionMode) model.batchArchiveChecked();
-        else if (shown) model.archiveMessage(*shown);
+        if (hasCheckedInSelectionMode) m_actions.batchArchiveChecked();
+        else if (shown) m_actions.archiveMessage(*shown);
         else return false;
         return true;
     case u's':
         // In selection mode "s" stars every ticked message; it never removes stars.
-        if (hasCheckedInSelectionMode) model.batchStarChecked(true);
-        else if (shown) model.toggleStarred(*shown);
+        if (hasCheckedInSelectionMode) m_actions.batchStarChecked(true);
+        else if (shown) m_actions.toggleStarred(*shown);
         else return false;
         return true;
     case u'u':
         if (!shown) return false;
-        model.toggleRead(*shown);
+        m_actions.toggleRead(*shown);
         return true;
     case u'r':
     case u'a':

@@ -11,13 +11,14 @@ class QWidget;
 namespace tessary {
 
 class MailViewModel;
+class MessageActions;
 
 class KeyboardListMonitor : public QObject {
     Q_OBJECT
 
 public:
     // Watches every key press of the application while it exists.
-    KeyboardListMonitor(MailViewModel& viewModel, QWidget& mainWindow, QObject* parent = nullptr);
+    KeyboardListMonitor(MailViewModel& viewModel, MessageActions& actions, QWidget& mainWindow, QObject* parent = nullptr);
 
     // True when the key was taken (an action started), false when it goes on as usual.
     bool handleKeyPress(const QKeyEvent& event);
@@ -30,6 +31,7 @@ private:
     bool handleCharacter(QChar character);
 
     MailViewModel& m_viewModel;
+    MessageActions& m_actions;
     QWidget& m_window;
 };
 

@@ -7,6 +7,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -93,9 +94,10 @@ QKeySequence chord(QKeyCombination combination) { return QKeySequence(combinatio
 
 } // namespace
 
-MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAtLoginService& launchAtLogin,
-                         QWidget* parent)
-    : QMenuBar(parent ? parent : &window), m_viewModel(viewModel), m_window(window), m_launchAtLogin(launchAtLogin) {
+MainMenuBar::MainMenuBar(MailViewModel& viewModel, MessageActions& actions, QMainWindow& window,
+                         LaunchAtLoginService& launchAtLogin, QWidget* parent)
+    : QMenuBar(parent ? parent : &window), m_viewModel(viewModel), m_messageActions(actions), m_window(window),
+      m_launchAtLogin(launchAtLogin) {
     build();
     refresh();
 
@@ -112,8 +114,8 @@ MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAt
     qApp->installEventFilter(this);
 }
 
-MainMenuBar::MainMenuBar(MailViewModel& viewModel, QMainWindow& window)
-    : MainMenuBar(viewModel, window, LaunchAtLoginService::shared()) {}
+MainMenuBar::MainMenuBar(MailViewModel& viewModel, MessageActions& actions, QMainWindow& window)
+    : MainMenuBar(viewModel, actions, window, LaunchAtLoginService::shared()) {}
 
 MainMenuBar::~MainMenuBar() = default;
 
@@ -179,28 +181,28 @@ void MainMenuBar::build() {
     });
     m_mail->addSeparator();
     add(m_mail, MenuCommand::toggleRead, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.toggleRead(*message);
+        if (const auto message = gatedMessage()) m_messageActions.toggleRead(*message);
     });
     add(m_mail, MenuCommand::toggleStar, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_L), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.toggleStarred(*message);
+        if (const auto message = gatedMessage()) m_messageActions.toggleStarred(*message);
     });
     m_mail->addSeparator();
     add(m_mail, MenuCommand::archive, chord(Qt::CTRL | Qt::Key_E), [this] {
-        if (const auto message = gatedMessage()) m_viewModel.archiveMessage(*message);
+        if (const auto message = gatedMessage()) m_messageActions.archiveMessage(*message);
     });
     add(m_mail, MenuCommand::deleteMessage, chord(Qt::CTRL | Qt::Key_Backspace), [this] {
         if (!canExecuteMainWindowMailShortcut()) {
             if (isTextInput(activeFocusKind())) deleteToBeginningOfLineInFocusedText();
             return;
         }
-        if (const auto& message = m_viewModel.reader().selectedMessageDetail()) m_viewModel.deleteMessage(*message);
+        if (const auto& message = m_viewModel.reader().selectedMessageDetail()) m_messageActions.deleteMessage(*message);
     });
     add(m_mail, MenuCommand::undoDelete, chord(Qt::CTRL | Qt::Key_Z), [this] {
         if (!canExecuteMainWindowMailShortcut()) {
             undoInFocusedText();
             return;
         }
-        m_viewModel.undoLastDelete();
+        m_messageActions.undoLastDelete();
     });
     m_mail->addSeparator();
     add(m_mail, MenuCommand::nextMessage, chord(Qt::CTRL | Qt::Key_Down), [this] { stepMessage(1); });
@@ -297,7 +299,7 @@ void MainMenuBar::refreshEnabledStates() {
     const bool readerShown = hasMessage || m_viewModel.desktop().readerWindows->hasOpenWindows();
     action(MenuCommand::findInMessage)->setEnabled(readerShown);
     action(MenuCommand::focusQuickReply)->setEnabled(readerShown);
-    action(MenuCommand::undoDelete)->setEnabled(m_viewModel.canUndoLastDelete());
+    action(MenuCommand::undoDelete)->setEnabled(m_messageActions.canUndoLastDelete());
 }
 
 bool MainMenuBar::canExecuteMainWindowMailShortcut() const {

@@ -24,6 +24,7 @@ namespace tessary {
 class AppUpdateService;
 class LaunchAtLoginService;
 class MailViewModel;
+class MessageActions;
 
 enum class MenuCommand {
     // File
@@ -74,9 +75,9 @@ class MainMenuBar : public QMenuBar {
     Q_OBJECT
 
 public:
-    MainMenuBar(MailViewModel& viewModel, QMainWindow& window, LaunchAtLoginService& launchAtLogin,
+    MainMenuBar(MailViewModel& viewModel, MessageActions& actions, QMainWindow& window, LaunchAtLoginService& launchAtLogin,
                 QWidget* parent = nullptr);
-    MainMenuBar(MailViewModel& viewModel, QMainWindow& window);
+    MainMenuBar(MailViewModel& viewModel, MessageActions& actions, QMainWindow& window);
     ~MainMenuBar() override;
 
     QAction* action(MenuCommand command) const { return m_actions.at(command); }
@@ -118,6 +119,7 @@ private:
     void stepMessage(int offset);
 
     MailViewModel& m_viewModel;
+    MessageActions& m_messageActions;
     QMainWindow& m_window;
     LaunchAtLoginService& m_launchAtLogin;
     AppUpdateService* m_update = nullptr;

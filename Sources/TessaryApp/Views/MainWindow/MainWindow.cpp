@@ -81,9 +81,9 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     column->addWidget(m_content, 1);
     setCentralWidget(root);
 
-    m_noticeSlot = new BottomNoticeSlot(viewModel, root);
-    setMenuBar(new MainMenuBar(viewModel, *this));
-    new KeyboardListMonitor(viewModel, *this, this);
+    m_noticeSlot = new BottomNoticeSlot(viewModel.presentation(), viewModel.sending(), viewModel.actions(), root);
+    setMenuBar(new MainMenuBar(viewModel, viewModel.actions(), *this));
+    new KeyboardListMonitor(viewModel, viewModel.actions(), *this, this);
     // Over everything, back to front: the palette, the shortcut guide, and last the privacy lock,
     // which covers everything of the window's content while the lock is on.
     m_palette = new CommandPaletteOverlay(viewModel, root);

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -138,8 +139,8 @@ bool BatchActionBar::allVisibleSelected(const MailViewModel& viewModel) {
            viewModel.list().checkedMessageIds().size() == viewModel.list().visibleMessages().size();
 }
 
-BatchActionBar::BatchActionBar(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_toggle(new SelectAllToggle(this)), m_count(new QLabel(this)),
+BatchActionBar::BatchActionBar(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_actions(actions), m_toggle(new SelectAllToggle(this)), m_count(new QLabel(this)),
       m_labelMenu(new QMenu(this)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(kBarPaddingH, kBarPaddingV, kBarPaddingH, kBarPaddingV);
@@ -164,7 +165,7 @@ BatchActionBar::BatchActionBar(MailViewModel& viewModel, QWidget* parent)
             connect(button, &QAbstractButton::clicked, this, std::move(action));
         return button;
     };
-    MailViewModel* vm = &viewModel;
+    MessageActions* vm = &actions;
     addButton("envelope.open", [vm] { vm->batchMarkChecked(true); });
     addButton("envelope.badge", [vm] { vm->batchMarkChecked(false); });
     addButton("archivebox", [vm] { vm->batchArchiveChecked(); });
@@ -237,7 +238,7 @@ void BatchActionBar::refreshNow() {
         return;
     m_labelMenuTexts = labelTexts;
     m_labelMenu->clear();
-    MailViewModel* vm = &m_viewModel;
+    MessageActions* vm = &m_actions;
     int index = 0;
     for (MailLabelColor color : allCases<MailLabelColor>()) {
         QAction* item = m_labelMenu->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)), labelTexts[index++]);

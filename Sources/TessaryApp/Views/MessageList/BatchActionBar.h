@@ -17,6 +17,7 @@ class QMenu;
 namespace tessary {
 
 class MailViewModel;
+class MessageActions;
 
 // A symbol over a caption on a tinted rounded rectangle; greyed on the subtle fill when disabled.
 class BatchActionButton : public QAbstractButton {
@@ -48,7 +49,8 @@ class BatchActionBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit BatchActionBar(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Changes the checked rows through `actions`; selects and clears them through `viewModel`.
+    BatchActionBar(MailViewModel& viewModel, MessageActions& actions, QWidget* parent = nullptr);
 
     // All visible messages checked (an empty list never counts).
     static bool allVisibleSelected(const MailViewModel& viewModel);
@@ -69,6 +71,7 @@ private:
     void scheduleRefresh();
 
     MailViewModel& m_viewModel;
+    MessageActions& m_actions;
     QAbstractButton* m_toggle;
     QLabel* m_count;
     std::vector<BatchActionButton*> m_buttons;

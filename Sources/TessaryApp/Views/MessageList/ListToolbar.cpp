@@ -132,7 +132,7 @@ void ListToolbar::toggleDisplayOptions() {
         m_popover->close();
         return;
     }
-    auto* popover = new MessageListDisplayOptionsPopover(m_viewModel, this);
+    auto* popover = new MessageListDisplayOptionsPopover(m_viewModel.preferences(), m_viewModel.list(), m_viewModel.actions(), this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     // A press on this button while the popover is open closes it and must not open it again.
     popover->setDismissingButton(m_displayOptions);

@@ -63,9 +63,11 @@ void PinnedSectionHeader::paintEvent(QPaintEvent*) {
     MessageCardDelegate::paintSectionHeader(painter, QRectF(rect()), m_text, m_vibe, palette());
 }
 
-MessageCardList::MessageCardList(MailViewModel& viewModel, MessageListModel& model, QWidget* parent)
+MessageCardList::MessageCardList(MailViewModel& viewModel, MessageActions& actions, MessageListModel& model,
+                                 QWidget* parent)
     : QListView(parent),
       m_viewModel(viewModel),
+      m_actions(actions),
       m_model(model),
       m_delegate(new MessageCardDelegate(m_pointer, this)),
       m_pinned(new PinnedSectionHeader(this)),
@@ -295,7 +297,7 @@ void MessageCardList::activate(const MessageListItem& item, CardArea area, Qt::K
                                int clickCount) {
     // The row's inputs as they are now, so a click acts on the state the card shows.
     const MessageRowInputs row = makeMessageRowInputs(m_viewModel, item.row.message);
-    const MessageRowCallbacks callbacks = makeMessageRowCallbacks(m_viewModel, row);
+    const MessageRowCallbacks callbacks = makeMessageRowCallbacks(m_viewModel, m_actions, row);
     switch (area) {
     case CardArea::tickCircle:
         callbacks.onToggleCheck(modifiers);
@@ -362,7 +364,7 @@ QMenu* MessageCardList::makeContextMenu(const std::string& messageId, QWidget* p
     const int index = m_model.rowOfMessage(messageId);
     if (index < 0)
         return nullptr;
-    return makeMessageCardMenu(m_viewModel, m_model.item(index).row.message, parent);
+    return makeMessageCardMenu(m_viewModel, m_actions, m_model.item(index).row.message, parent);
 }
 
 void MessageCardList::contextMenuEvent(QContextMenuEvent* event) {

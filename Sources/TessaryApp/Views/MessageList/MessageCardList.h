@@ -19,6 +19,7 @@ class QTimer;
 namespace tessary {
 
 class MailViewModel;
+class MessageActions;
 class MessageListModel;
 struct MessageListItem;
 
@@ -43,7 +44,7 @@ class MessageCardList : public QListView {
     Q_OBJECT
 
 public:
-    MessageCardList(MailViewModel& viewModel, MessageListModel& model, QWidget* parent = nullptr);
+    MessageCardList(MailViewModel& viewModel, MessageActions& actions, MessageListModel& model, QWidget* parent = nullptr);
 
     MessageListModel& listModel() const { return m_model; }
     PinnedSectionHeader* pinnedHeader() const { return m_pinned; }
@@ -92,6 +93,7 @@ private:
     void updateSpinner();
 
     MailViewModel& m_viewModel;
+    MessageActions& m_actions;
     MessageListModel& m_model;
     MessageListPointer m_pointer;
     MessageCardDelegate* m_delegate;

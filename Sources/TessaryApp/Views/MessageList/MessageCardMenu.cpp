@@ -21,9 +21,9 @@ QColor menuIconColor(const QPalette& palette) { return primaryColor(palette, 0.7
 
 } // namespace
 
-QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& shown, QWidget* parent) {
+QMenu* makeMessageCardMenu(MailViewModel& viewModel, MessageActions& actions, const MailMessage& shown, QWidget* parent) {
     const MessageRowInputs row = makeMessageRowInputs(viewModel, shown);
-    const MessageRowCallbacks c = makeMessageRowCallbacks(viewModel, row);
+    const MessageRowCallbacks c = makeMessageRowCallbacks(viewModel, actions, row);
     const MailMessage& message = row.message;
     auto* menu = new QMenu(parent);
     const QColor iconColor = menuIconColor(parent ? parent->palette() : QPalette());

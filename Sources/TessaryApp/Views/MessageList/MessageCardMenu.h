@@ -8,9 +8,10 @@ class QWidget;
 namespace tessary {
 
 class MailViewModel;
+class MessageActions;
 struct MailMessage;
 
 // The caller owns the menu.
-QMenu* makeMessageCardMenu(MailViewModel& viewModel, const MailMessage& message, QWidget* parent);
+QMenu* makeMessageCardMenu(MailViewModel& viewModel, MessageActions& actions, const MailMessage& message, QWidget* parent);
 
 } // namespace tessary

@@ -164,7 +164,7 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     : QWidget(parent),
       m_viewModel(viewModel),
       m_model(&viewModel.list().model()),
-      m_list(new MessageCardList(viewModel, *m_model, this)),
+      m_list(new MessageCardList(viewModel, viewModel.actions(), *m_model, this)),
       m_empty(new MessageListEmptyState(viewModel, this)),
       m_stack(new QStackedLayout(this)) {
     m_stack->setContentsMargins(0, 0, 0, 0);

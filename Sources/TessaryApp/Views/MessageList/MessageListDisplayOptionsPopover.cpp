@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -47,8 +47,11 @@ void setLabelColor(QLabel* label, const QColor& color) {
 
 // ---- MessageListDisplayOptionsPopover
 
-MessageListDisplayOptionsPopover::MessageListDisplayOptionsPopover(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_viewModel(viewModel) {
+MessageListDisplayOptionsPopover::MessageListDisplayOptionsPopover(PreferencesArea& preferences,
+                                                                   const MessageListArea& list,
+                                                                   MessageActions& actions, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_preferences(preferences),
+      m_list(list), m_actions(actions) {
     // A window of its own: it takes the theme's palette from the column explicitly.
     setAttribute(Qt::WA_WindowPropagation);
     setFixedWidth(kWidth);
@@ -112,30 +115,30 @@ MessageListDisplayOptionsPopover::MessageListDisplayOptionsPopover(MailViewModel
 
     // Each control writes its preference at once.
     connect(m_density, &SegmentedPicker::activated, this, [this](int index) {
-        m_viewModel.preferences().setListDensity(allCases<ListDensity>()[size_t(index)]);
+        m_preferences.setListDensity(allCases<ListDensity>()[size_t(index)]);
     });
-    connect(m_preview, &SegmentedPicker::activated, this, [this](int index) { m_viewModel.preferences().setListPreviewLines(index); });
+    connect(m_preview, &SegmentedPicker::activated, this, [this](int index) { m_preferences.setListPreviewLines(index); });
     connect(m_primaryLine, &SegmentedPicker::activated, this,
-            [this](int index) { m_viewModel.preferences().setListSubjectFirst(index == 1); });
+            [this](int index) { m_preferences.setListSubjectFirst(index == 1); });
     connect(m_autoRead, &SegmentedPicker::activated, this, [this](int index) {
-        m_viewModel.preferences().setAutoMarkReadDelay(allCases<AutoMarkReadDelay>()[size_t(index)]);
+        m_preferences.setAutoMarkReadDelay(allCases<AutoMarkReadDelay>()[size_t(index)]);
     });
     connect(m_switches[groupByDate], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.preferences().setGroupListByDate(on); });
+            [this](bool on) { m_preferences.setGroupListByDate(on); });
     connect(m_switches[foldConversations], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.preferences().setGroupByConversation(on); });
+            [this](bool on) { m_preferences.setGroupByConversation(on); });
     connect(m_switches[senderAvatars], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.preferences().setShowListAvatars(on); });
+            [this](bool on) { m_preferences.setShowListAvatars(on); });
     connect(m_switches[smartPills], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.preferences().setShowListSmartHighlights(on); });
+            [this](bool on) { m_preferences.setShowListSmartHighlights(on); });
     connect(m_switches[accountBadge], &QAbstractButton::clicked, this,
-            [this](bool on) { m_viewModel.preferences().setShowListAccountBadge(on); });
+            [this](bool on) { m_preferences.setShowListAccountBadge(on); });
     connect(m_reset, &QAbstractButton::clicked, this, &MessageListDisplayOptionsPopover::resetDefaults);
-    connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_viewModel.markAllVisibleUnreadAsRead(); });
+    connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_actions.markAllVisibleUnreadAsRead(); });
 
     for (auto signal : {&PreferencesArea::listChanged, &PreferencesArea::readingChanged})
-        connect(&viewModel.preferences(), signal, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
-    connect(&viewModel.list(), &MessageListArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
+        connect(&preferences, signal, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
+    connect(&list, &MessageListArea::changed, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListDisplayOptionsPopover::scheduleRefresh);
     refresh();
 }
@@ -144,14 +147,14 @@ void MessageListDisplayOptionsPopover::scheduleRefresh() { m_refresh.request(); 
 
 void MessageListDisplayOptionsPopover::resetDefaults() {
     // The read-on-select choice is left as it is.
-    m_viewModel.preferences().setListDensity(ListDensity::comfortable);
-    m_viewModel.preferences().setListPreviewLines(1);
-    m_viewModel.preferences().setGroupListByDate(true);
-    m_viewModel.preferences().setGroupByConversation(false);
-    m_viewModel.preferences().setShowListAvatars(false);
-    m_viewModel.preferences().setShowListSmartHighlights(false);
-    m_viewModel.preferences().setShowListAccountBadge(true);
-    m_viewModel.preferences().setListSubjectFirst(false);
+    m_preferences.setListDensity(ListDensity::comfortable);
+    m_preferences.setListPreviewLines(1);
+    m_preferences.setGroupListByDate(true);
+    m_preferences.setGroupByConversation(false);
+    m_preferences.setShowListAvatars(false);
+    m_preferences.setShowListSmartHighlights(false);
+    m_preferences.setShowListAccountBadge(true);
+    m_preferences.setListSubjectFirst(false);
 }
 
 void MessageListDisplayOptionsPopover::refresh() {
@@ -164,25 +167,25 @@ void MessageListDisplayOptionsPopover::refresh() {
     QStringList densities;
     for (ListDensity density : allCases<ListDensity>()) densities << localizedTitle(density);
     m_density->setSegments(densities);
-    m_density->setSelectedIndex(m_viewModel.preferences().listDensity() == ListDensity::comfortable ? 0 : 1);
+    m_density->setSelectedIndex(m_preferences.listDensity() == ListDensity::comfortable ? 0 : 1);
     m_density->setAccessibleName(m_densityCaption->text());
 
     m_previewCaption->setText(headertext::previewCaption());
     m_preview->setSegments({headertext::previewSegment(0), headertext::previewSegment(1), headertext::previewSegment(2),
                             headertext::previewSegment(3)});
-    m_preview->setSelectedIndex(std::clamp(m_viewModel.preferences().listPreviewLines(), 0, 3));
+    m_preview->setSelectedIndex(std::clamp(m_preferences.listPreviewLines(), 0, 3));
     m_preview->setAccessibleName(m_previewCaption->text());
 
     m_primaryLineCaption->setText(headertext::primaryLineCaption());
     m_primaryLine->setSegments({headertext::senderFirst(), headertext::subjectFirst()});
-    m_primaryLine->setSelectedIndex(m_viewModel.preferences().listSubjectFirst() ? 1 : 0);
+    m_primaryLine->setSelectedIndex(m_preferences.listSubjectFirst() ? 1 : 0);
     m_primaryLine->setAccessibleName(m_primaryLineCaption->text());
 
     m_autoReadCaption->setText(headertext::autoReadCaption());
     QStringList delays;
     int delayIndex = 0;
     for (AutoMarkReadDelay delay : allCases<AutoMarkReadDelay>()) {
-        if (delay == m_viewModel.preferences().autoMarkReadDelay()) delayIndex = int(delays.size());
+        if (delay == m_preferences.autoMarkReadDelay()) delayIndex = int(delays.size());
         delays << localizedShortLabel(delay);
     }
     m_autoRead->setSegments(delays);
@@ -195,9 +198,9 @@ void MessageListDisplayOptionsPopover::refresh() {
     const QString switchTexts[switchCount] = {headertext::groupByDateSwitch(), headertext::foldConversationsSwitch(),
                                               headertext::senderAvatarsSwitch(), headertext::smartPillsSwitch(),
                                               headertext::accountBadgeSwitch()};
-    const bool switchValues[switchCount] = {m_viewModel.preferences().groupListByDate(), m_viewModel.preferences().groupByConversation(),
-                                            m_viewModel.preferences().showListAvatars(), m_viewModel.preferences().showListSmartHighlights(),
-                                            m_viewModel.preferences().showListAccountBadge()};
+    const bool switchValues[switchCount] = {m_preferences.groupListByDate(), m_preferences.groupByConversation(),
+                                            m_preferences.showListAvatars(), m_preferences.showListSmartHighlights(),
+                                            m_preferences.showListAccountBadge()};
     for (int i = 0; i < switchCount; ++i) {
         m_switchLabels[i]->setText(switchTexts[i]);
         setLabelColor(m_switchLabels[i], primaryColor(p));
@@ -205,7 +208,7 @@ void MessageListDisplayOptionsPopover::refresh() {
         m_switches[i]->setAccessibleName(switchTexts[i]);
     }
 
-    const std::int64_t unread = m_viewModel.list().unreadInCurrentList();
+    const std::int64_t unread = m_list.unreadInCurrentList();
     m_markAllDivider->setVisible(unread >= 1);
     m_markAll->setVisible(unread >= 1);
     m_markAll->setText(headertext::markAllUnreadButton(unread));

@@ -17,7 +17,9 @@ class QPushButton;
 
 namespace tessary {
 
-class MailViewModel;
+class MessageActions;
+class MessageListArea;
+class PreferencesArea;
 class HairlineDivider;
 class PlainTextButton;
 
@@ -29,7 +31,10 @@ public:
 
     enum Switch { groupByDate, foldConversations, senderAvatars, smartPills, accountBadge, switchCount };
 
-    MessageListDisplayOptionsPopover(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Sets the list preferences of `preferences`, counts the unread rows of `list` and marks them
+    // read through `actions`.
+    MessageListDisplayOptionsPopover(PreferencesArea& preferences, const MessageListArea& list, MessageActions& actions,
+                                     QWidget* parent = nullptr);
 
     // A press on this widget closes the popover without reaching the widget (it would reopen it).
     void setDismissingButton(QWidget* button) { m_dismissingButton = button; }
@@ -61,7 +66,9 @@ private:
     void scheduleRefresh();
     void resetDefaults();
 
-    MailViewModel& m_viewModel;
+    PreferencesArea& m_preferences;
+    const MessageListArea& m_list;
+    MessageActions& m_actions;
     QPointer<QWidget> m_dismissingButton;
     QLabel* m_title;
     PlainTextButton* m_reset;

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -67,18 +68,19 @@ void setBandVisible(QWidget* band, bool visible) {
 // Empties what the Empty Trash bar counted. In the unified Trash under an account filter the bar
 // counts only that account's mail, so only that account's Trash folders are emptied, one after
 // the other, stopping at the first failure (its banner is already shown).
-QCoro::Task<> emptyShownTrash(QPointer<MailViewModel> model, std::optional<MailFolder> folder,
+QCoro::Task<> emptyShownTrash(QPointer<MessageActions> actions, QPointer<PresentationArea> presentation,
+                              std::optional<MailFolder> folder,
                               std::vector<MailFolder> filteredAccountTrash, bool onlyFilteredAccount) {
-    if (!model) co_return;
+    if (!actions) co_return;
     if (!onlyFilteredAccount) {
-        co_await model->emptyTrash(folder);
+        co_await actions->emptyTrash(folder);
         co_return;
     }
     for (const MailFolder& trash : filteredAccountTrash) {
         std::optional<MailFolder> target = trash;
-        co_await model->emptyTrash(target);
-        if (!model) co_return;
-        const std::optional<BannerNotice>& notice = model->presentation().bannerNotice();
+        co_await actions->emptyTrash(target);
+        if (!actions || !presentation) co_return;
+        const std::optional<BannerNotice>& notice = presentation->bannerNotice();
         if (notice && notice->isError) co_return;
     }
 }
@@ -124,8 +126,8 @@ bool MessageListView::areFiltersActive(const MailViewModel& viewModel) {
 
 // ---- MessageListView
 
-MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_batchMotion(new QVariantAnimation(this)) {
+MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_actions(actions), m_batchMotion(new QVariantAnimation(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -136,7 +138,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     header->setSpacing(kHeaderSpacing);
     m_toolbar = new ListToolbar(viewModel, m_header);
     m_chips = new SearchChipsRow(viewModel, m_header);
-    m_quickFilters = new QuickFilterRow(viewModel, m_header);
+    m_quickFilters = new QuickFilterRow(viewModel, actions, m_header);
     m_returnBanner = new AttachmentReturnBanner(viewModel, m_header);
     m_matchBar = new MatchCountBar(viewModel, m_header);
     m_pills = new AccountFilterPillsRow(viewModel.navigation(), viewModel.accountsArea(), m_header);
@@ -164,7 +166,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     batch->setContentsMargins(0, 0, 0, 0);
     batch->setSpacing(0);
     batch->addWidget(new HairlineDivider(m_batchArea));
-    m_batchBar = new BatchActionBar(viewModel, m_batchArea);
+    m_batchBar = new BatchActionBar(viewModel, actions, m_batchArea);
     batch->addWidget(m_batchBar);
     batch->setAlignment(Qt::AlignTop);
     column->addWidget(m_batchArea);
@@ -288,7 +290,8 @@ void MessageListView::presentEmptyTrashConfirm() {
                 for (const MailFolder& candidate : found->second)
                     if (candidate.role == FolderRole::trash) filteredAccountTrash.push_back(candidate);
         }
-        emptyShownTrash(model, folder, std::move(filteredAccountTrash), onlyFilteredAccount);
+        emptyShownTrash(QPointer<MessageActions>(&m_actions), QPointer<PresentationArea>(&model->presentation()),
+                        folder, std::move(filteredAccountTrash), onlyFilteredAccount);
     });
     alert->open();
 }

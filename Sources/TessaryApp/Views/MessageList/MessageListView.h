@@ -30,6 +30,7 @@ class HairlineDivider;
 class InboxZeroCelebrationView;
 class ListToolbar;
 class MailViewModel;
+class MessageActions;
 class MatchCountBar;
 class MessageListBody;
 class QuickFilterRow;
@@ -39,7 +40,8 @@ class MessageListView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MessageListView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Empties the trash and hands the header rows and the cards the message changes of `actions`.
+    MessageListView(MailViewModel& viewModel, MessageActions& actions, QWidget* parent = nullptr);
 
     // The conditions the bands are shown under, from the view model's state alone.
     // A trash or junk folder chosen in the sidebar; none for every other selection.
@@ -86,6 +88,7 @@ private:
     QColor columnFill() const;
 
     MailViewModel& m_viewModel;
+    MessageActions& m_actions;
     QWidget* m_header;
     ListToolbar* m_toolbar;
     SearchChipsRow* m_chips;

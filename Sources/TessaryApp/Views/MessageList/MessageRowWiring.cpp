@@ -1,15 +1,18 @@
 #include "Views/MessageList/MessageRowWiring.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Windows.h"
 
 namespace tessary {
 
-MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const MessageRowInputs& row) {
-    // The callbacks hold the view model by pointer and the row; the batch choice is the one the row
-    // was built with.
+MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageActions& messageActions,
+                                            const MessageRowInputs& row) {
+    // The callbacks hold the view model and the message actions by pointer and the row; the batch
+    // choice is the one the row was built with.
     MailViewModel* vm = &viewModel;
+    MessageActions* actions = &messageActions;
     const MessageRow msg = row.message;
     const bool batch = row.bulkSelectedCount >= 2;
     MessageRowCallbacks c;
@@ -22,32 +25,32 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
         else
             vm->toggleChecked(msg->id);
     };
-    c.onToggleRead = [vm, msg, batch] {
+    c.onToggleRead = [msg, batch, actions] {
         if (batch)
-            vm->batchMarkChecked(!msg->isRead);
+            actions->batchMarkChecked(!msg->isRead);
         else
-            vm->toggleRead(*msg);
+            actions->toggleRead(*msg);
     };
-    c.onToggleStar = [vm, msg, batch] {
+    c.onToggleStar = [msg, batch, actions] {
         if (batch)
-            vm->batchStarChecked(!msg->isStarred);
+            actions->batchStarChecked(!msg->isStarred);
         else
-            vm->toggleStarred(*msg);
+            actions->toggleStarred(*msg);
     };
-    c.onSetLabel = [vm, msg](std::optional<MailLabelColor> label) { vm->setLabel(label, *msg); };
-    c.onSnooze = [vm, msg](std::optional<Date> until) { vm->snoozeMessage(*msg, until); };
-    c.onArchive = [vm, msg, batch] {
+    c.onSetLabel = [msg, actions](std::optional<MailLabelColor> label) { actions->setLabel(label, *msg); };
+    c.onSnooze = [msg, actions](std::optional<Date> until) { actions->snoozeMessage(*msg, until); };
+    c.onArchive = [msg, batch, actions] {
         if (batch)
-            vm->batchArchiveChecked();
+            actions->batchArchiveChecked();
         else
-            vm->archiveMessage(*msg);
+            actions->archiveMessage(*msg);
     };
-    c.onMoveToFolder = [vm, msg](const MailFolder& folder) { vm->moveMessage(*msg, folder); };
-    c.onDelete = [vm, msg, batch] {
+    c.onMoveToFolder = [msg, actions](const MailFolder& folder) { actions->moveMessage(*msg, folder); };
+    c.onDelete = [msg, batch, actions] {
         if (batch)
-            vm->batchDeleteChecked();
+            actions->batchDeleteChecked();
         else
-            vm->deleteMessage(*msg);
+            actions->deleteMessage(*msg);
     };
     c.onReply = [vm, msg] { vm->windows().openReply(*msg, false, QString()); };
     c.onForward = [vm, msg] { vm->windows().openForward(*msg); };
@@ -57,9 +60,9 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     c.onCopySender = [vm, msg] {
         vm->copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
     };
-    c.onExportEML = [vm, msg] { vm->exportMessageToEML(*msg); };
-    c.onBlockSender = [vm, msg] { vm->blockSender(*msg, false); };
-    c.onBlockDomain = [vm, msg] { vm->blockSender(*msg, true); };
+    c.onExportEML = [msg, actions] { actions->exportMessageToEML(*msg); };
+    c.onBlockSender = [msg, actions] { actions->blockSender(*msg, false); };
+    c.onBlockDomain = [msg, actions] { actions->blockSender(*msg, true); };
     if (row.canResumeDraft)
         c.onResumeDraft = [vm, msg] { vm->windows().openDraft(*msg); };
     c.onEnterBatchMode = [vm, id = msg->id] { vm->list().startSelectionWith(id); };

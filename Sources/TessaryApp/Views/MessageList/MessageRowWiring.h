@@ -14,6 +14,7 @@
 namespace tessary {
 
 class MailViewModel;
+class MessageActions;
 
 // The card's callbacks, each bound to the view model with a copy of the row's inputs.
 struct MessageRowCallbacks {
@@ -43,6 +44,6 @@ struct MessageRowCallbacks {
     std::function<void(const QString& text, const QString& label)> onQuickCopy;
 };
 
-MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const MessageRowInputs& row);
+MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageActions& actions, const MessageRowInputs& row);
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -152,8 +153,8 @@ void SortMenuButton::paintEvent(QPaintEvent*) {
 
 // ---- QuickFilterRow
 
-QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_underlineFilter(viewModel.navigation().quickFilter()),
+QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_actions(actions), m_underlineFilter(viewModel.navigation().quickFilter()),
       m_spring(new SpringMotion(kTabSpringResponse, kTabSpringDamping, 1.0, this)),
       m_ease(new QVariantAnimation(this)) {
     auto* row = new QHBoxLayout(this);
@@ -180,7 +181,7 @@ QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, QWidget* parent)
 
     m_underline = new FilterUnderline(this);
 
-    connect(m_markAllRead, &QAbstractButton::clicked, this, [this] { m_viewModel.markAllVisibleUnreadAsRead(); });
+    connect(m_markAllRead, &QAbstractButton::clicked, this, [this] { m_actions.markAllVisibleUnreadAsRead(); });
     connect(m_sort, &QAbstractButton::clicked, this, &QuickFilterRow::openSortMenu);
     connect(m_spring, &SpringMotion::valueChanged, this, [this](double value) { placeUnderline(value); });
     m_ease->setDuration(kResetEaseMs);

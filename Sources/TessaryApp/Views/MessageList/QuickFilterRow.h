@@ -19,6 +19,7 @@ namespace tessary {
 
 class GlyphButton;
 class MailViewModel;
+class MessageActions;
 class SpringMotion;
 
 // The selected tab's underline: a thin capsule in the view's aura colour.
@@ -84,7 +85,8 @@ public:
     // How the underline reaches the next selected tab.
     enum class Motion { jump, spring, easeInOut };
 
-    QuickFilterRow(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Marks the list read through `actions`.
+    QuickFilterRow(MailViewModel& viewModel, MessageActions& actions, QWidget* parent = nullptr);
 
     QuickFilterTab* tab(MessageQuickFilter filter) const;
     GlyphButton* markAllReadButton() const { return m_markAllRead; }
@@ -112,6 +114,7 @@ private:
     void placeUnderline(qreal progress);
 
     MailViewModel& m_viewModel;
+    MessageActions& m_actions;
     QHBoxLayout* m_row;
     // One tab a filter, in the order of allCases<MessageQuickFilter>().
     std::vector<QuickFilterTab*> m_tabs;

@@ -5,6 +5,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/OneLineLabel.h"
@@ -390,7 +391,7 @@ QWidget* MessageHeaderView::buildChips(const Snapshot& s, QWidget* parent) {
         clear->setObjectName(QStringLiteral("clearLabel"));
         connect(clear, &QAbstractButton::clicked, this, [context] {
             if (const ReaderAnalysis* a = context->analysis())
-                context->viewModel().setLabel(std::nullopt, a->message);
+                context->actions().setLabel(std::nullopt, a->message);
         });
         chipLayout->addWidget(clear);
         layout->addWidget(chip);
@@ -413,7 +414,7 @@ QWidget* MessageHeaderView::buildChips(const Snapshot& s, QWidget* parent) {
         clear->setObjectName(QStringLiteral("clearSnooze"));
         connect(clear, &QAbstractButton::clicked, this, [context] {
             if (const ReaderAnalysis* a = context->analysis())
-                context->viewModel().snoozeMessage(a->message, std::nullopt);
+                context->actions().snoozeMessage(a->message, std::nullopt);
         });
         chipLayout->addWidget(clear);
         layout->addWidget(chip);
@@ -452,7 +453,7 @@ QWidget* MessageHeaderView::buildNoteEditor(const Snapshot& s, QWidget* parent) 
                 st.noteDraft.clear();
                 st.showingNoteEditor = false;
             });
-            context->viewModel().saveNote(std::nullopt, message);
+            context->actions().saveNote(std::nullopt, message);
         });
         head->addWidget(clear);
     }
@@ -472,7 +473,7 @@ QWidget* MessageHeaderView::buildNoteEditor(const Snapshot& s, QWidget* parent) 
         const MailMessage message = a->message;
         const QString text = context->state().noteDraft;
         context->updateState([](ReaderViewState& st) { st.showingNoteEditor = false; });
-        context->viewModel().saveNote(text, message);
+        context->actions().saveNote(text, message);
     });
     head->addWidget(save);
     column->addLayout(head);
@@ -702,11 +703,11 @@ QWidget* MessageHeaderView::buildReceiptBanner(const Snapshot& s, QWidget* paren
     ReaderContext* context = &m_context;
     connect(ignore, &QAbstractButton::clicked, this, [context] {
         if (const ReaderAnalysis* a = context->analysis())
-            context->viewModel().dismissReadReceipt(a->message);
+            context->actions().dismissReadReceipt(a->message);
     });
     connect(send, &QAbstractButton::clicked, this, [context] {
         if (const ReaderAnalysis* a = context->analysis())
-            context->viewModel().sendReadReceipt(a->message);
+            context->actions().sendReadReceipt(a->message);
     });
     layout->addWidget(ignore);
     layout->addWidget(send);

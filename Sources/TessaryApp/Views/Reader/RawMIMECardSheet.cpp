@@ -4,6 +4,7 @@
 #include "MIME/MIMEBuilder.h"
 #include "Platform/Text.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SheetChrome.h"
@@ -96,7 +97,7 @@ RawMIMECardSheet::RawMIMECardSheet(ReaderContext& context, QWidget* parent)
     : QDialog(parent),
       m_onCopy([&context] { context.copyRawSource(); }) {
     ReaderContext* reader = &context;
-    m_onExport = [this, reader] { reader->viewModel().exportMessageToEML(m_message); };
+    m_onExport = [this, reader] { reader->actions().exportMessageToEML(m_message); };
     if (const ReaderAnalysis* analysis = context.analysis())
         m_message = analysis->message;
     build();

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/AnimatedStarButton.h"
@@ -81,6 +82,7 @@ void ReaderActionBar::rebuild() {
     const MailMessage message = analysis->message;
     MailViewModel& viewModel = m_context.viewModel();
     MailViewModel* model = &viewModel;
+    MessageActions* actions = &m_context.actions();
     ReaderContext* context = &m_context;
     const SubtleIconButton::Tint secondary = [](const QPalette& pal) { return secondaryLabel(pal); };
 
@@ -123,19 +125,19 @@ void ReaderActionBar::rebuild() {
         if (const auto& onClose = context->standalone().onClose) onClose();
     };
     if (message.folderRole != FolderRole::archive && message.folderRole != FolderRole::trash) {
-        addIcon("archivebox", T::archiveHelp(), [model, message, closeWindow] {
-            model->archiveMessage(message);
+        addIcon("archivebox", T::archiveHelp(), [message, closeWindow, actions] {
+            actions->archiveMessage(message);
             closeWindow();
         });
     }
     m_star = new AnimatedStarButton(message.isStarred, kIconButtonSize, this);
     m_star->setObjectName(u"star"_s);
-    connect(m_star, &AnimatedStarButton::action, this, [model, message] { model->toggleStarred(message); });
+    connect(m_star, &AnimatedStarButton::action, this, [message, actions] { actions->toggleStarred(message); });
     icons->addWidget(m_star);
     addIcon(message.isRead ? "envelope.badge" : "envelope.open", message.isRead ? T::markUnreadHelp() : T::markReadHelp(),
-            [model, message] { model->toggleRead(message); });
-    addIcon("trash", T::deleteHelp(), [model, message, closeWindow] {
-        model->deleteMessage(message);
+            [message, actions] { actions->toggleRead(message); });
+    addIcon("trash", T::deleteHelp(), [message, closeWindow, actions] {
+        actions->deleteMessage(message);
         closeWindow();
     });
 

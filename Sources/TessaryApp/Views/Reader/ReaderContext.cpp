@@ -21,8 +21,9 @@
 
 namespace tessary {
 
-ReaderContext::ReaderContext(MailViewModel& viewModel, std::optional<StandaloneReaderInputs> standalone, QWidget* host)
-    : QObject(host), m_viewModel(viewModel), m_hasStandalone(standalone.has_value()), m_host(host) {
+ReaderContext::ReaderContext(MailViewModel& viewModel, MessageActions& actions,
+                             std::optional<StandaloneReaderInputs> standalone, QWidget* host)
+    : QObject(host), m_viewModel(viewModel), m_actions(actions), m_hasStandalone(standalone.has_value()), m_host(host) {
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };

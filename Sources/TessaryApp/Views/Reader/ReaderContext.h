@@ -23,6 +23,7 @@ namespace tessary {
 
 class MailWebView;
 class MailViewModel;
+class MessageActions;
 
 // What a standalone reader window hands its reader. The main window's reader has none.
 struct StandaloneReaderInputs {
@@ -45,9 +46,12 @@ class ReaderContext : public QObject {
 public:
     // `host` is the reader's own widget: dialogs open over it and its window decides whether
     // this reader is in the key window.
-    ReaderContext(MailViewModel& viewModel, std::optional<StandaloneReaderInputs> standalone, QWidget* host);
+    // The reader's sections change the shown message through `actions`.
+    ReaderContext(MailViewModel& viewModel, MessageActions& actions, std::optional<StandaloneReaderInputs> standalone,
+                  QWidget* host);
 
     MailViewModel& viewModel() const { return m_viewModel; }
+    MessageActions& actions() const { return m_actions; }
     QWidget* host() const { return m_host; }
     // Defaults (no callbacks, nothing to step to) in the main window.
     const StandaloneReaderInputs& standalone() const { return m_standalone; }
@@ -100,6 +104,7 @@ private:
     void onFindCommand();
 
     MailViewModel& m_viewModel;
+    MessageActions& m_actions;
     StandaloneReaderInputs m_standalone;
     bool m_hasStandalone = false;
     QWidget* m_host;

@@ -8,6 +8,7 @@
 #include "ViewModels/DesignEnumerations.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
@@ -112,7 +113,7 @@ private:
 
     void addLabelMenu() {
         QMenu* labels = submenu(T::colorLabelMenu(), "tag");
-        MailViewModel* viewModel = &m_viewModel;
+        MessageActions* actions = &m_context.actions();
         const MailMessage message = m_message;
         for (MailLabelColor color : allCases<MailLabelColor>()) {
             const bool current = message.colorLabel == color;
@@ -122,31 +123,31 @@ private:
             QAction* added = labels->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)),
                                                actionText(current ? u"✓ "_s + name : name));
             QObject::connect(added, &QAction::triggered, labels,
-                             [viewModel, message, chosen] { viewModel->setLabel(chosen, message); });
+                             [message, chosen, actions] { actions->setLabel(chosen, message); });
         }
         if (message.colorLabel) {
             labels->addSeparator();
             QAction* clear = labels->addAction(actionText(T::clearLabel()));
             QObject::connect(clear, &QAction::triggered, labels,
-                             [viewModel, message] { viewModel->setLabel(std::nullopt, message); });
+                             [message, actions] { actions->setLabel(std::nullopt, message); });
         }
     }
 
     void addSnoozeMenu() {
         QMenu* snooze = submenu(T::snoozeMenu(), "bell.badge");
-        MailViewModel* viewModel = &m_viewModel;
+        MessageActions* actions = &m_context.actions();
         const MailMessage message = m_message;
         for (SnoozePreset preset : allCases<SnoozePreset>()) {
             QAction* added = snooze->addAction(actionText(localizedTitle(preset)));
-            QObject::connect(added, &QAction::triggered, snooze, [viewModel, message, preset] {
-                viewModel->snoozeMessage(message, targetDate(preset, Date::now()));
+            QObject::connect(added, &QAction::triggered, snooze, [message, preset, actions] {
+                actions->snoozeMessage(message, targetDate(preset, Date::now()));
             });
         }
         if (message.snoozeUntil) {
             snooze->addSeparator();
             QAction* clear = snooze->addAction(actionText(T::clearReminder()));
             QObject::connect(clear, &QAction::triggered, snooze,
-                             [viewModel, message] { viewModel->snoozeMessage(message, std::nullopt); });
+                             [message, actions] { actions->snoozeMessage(message, std::nullopt); });
         }
     }
 
@@ -154,16 +155,17 @@ private:
         const std::vector<MailFolder> targets = moveTargets(m_viewModel, m_message);
         if (targets.empty()) return;
         QMenu* move = submenu(T::moveToFolderMenu(), "folder");
-        MailViewModel* viewModel = &m_viewModel;
+        MessageActions* actions = &m_context.actions();
         const MailMessage message = m_message;
         for (const MailFolder& folder : targets) {
             item(*move, shownFolderName(folder), folderSymbol(folder.role),
-                 [viewModel, message, folder] { viewModel->moveMessage(message, folder); });
+                 [message, folder, actions] { actions->moveMessage(message, folder); });
         }
     }
 
     void addItems() {
         MailViewModel* viewModel = &m_viewModel;
+        MessageActions* actions = &m_context.actions();
         ReaderContext* context = &m_context;
         const MailMessage message = m_message;
         item(T::findInMessage(), "magnifyingglass", [context] {
@@ -179,7 +181,7 @@ private:
             });
         });
         item(T::forwardAsEml(), "paperclip", [viewModel, message] { viewModel->windows().openForwardAsAttachment(message); });
-        item(T::exportEml(), "square.and.arrow.down", [viewModel, message] { viewModel->exportMessageToEML(message); });
+        item(T::exportEml(), "square.and.arrow.down", [message, actions] { actions->exportMessageToEML(message); });
         item(T::addSenderToContacts(), "person.badge.plus", [viewModel, message] {
             viewModel->saveContact(MailContact{.id = Uuid::random(),
                                                .name = message.from.displayLabel(),
@@ -207,10 +209,10 @@ private:
         QMenu* block = submenu(T::blockSenderMenu(), "hand.raised.slash");
         const QString address = QString::fromStdString(message.from.address);
         item(*block, T::blockSenderOpening() + address + u")"_s, "hand.raised",
-             [viewModel, message] { viewModel->blockSender(message, false); });
+             [message, actions] { actions->blockSender(message, false); });
         if (const auto domain = blockedDomainPiece(message.from.address)) {
             item(*block, T::blockDomainOpening() + QString::fromStdString(*domain) + u")"_s, "nosign",
-                 [viewModel, message] { viewModel->blockSender(message, true); });
+                 [message, actions] { actions->blockSender(message, true); });
         }
     }
 

@@ -63,12 +63,12 @@ QWidget* paddedChevron(QWidget* chevron, QMargins padding, QWidget* parent) {
 } // namespace
 
 ReaderPaneView::ReaderPaneView(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_context(new ReaderContext(viewModel, std::nullopt, this)) {
+    : QWidget(parent), m_context(new ReaderContext(viewModel, viewModel.actions(), std::nullopt, this)) {
     build();
 }
 
 ReaderPaneView::ReaderPaneView(MailViewModel& viewModel, StandaloneReaderInputs standalone, QWidget* parent)
-    : QWidget(parent), m_context(new ReaderContext(viewModel, std::move(standalone), this)) {
+    : QWidget(parent), m_context(new ReaderContext(viewModel, viewModel.actions(), std::move(standalone), this)) {
     build();
 }
 

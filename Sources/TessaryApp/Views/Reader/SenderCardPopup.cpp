@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
@@ -181,7 +182,7 @@ void SenderCardPopup::refresh() {
     connect(vip, &QAbstractButton::clicked, this, [context, from = message.from] { context->viewModel().toggleVIP(from); });
     connect(block, &QAbstractButton::clicked, this, [context, closeCard, message] {
         closeCard();
-        context->viewModel().blockSender(message, false);
+        context->actions().blockSender(message, false);
     });
     adjustSize();
 }

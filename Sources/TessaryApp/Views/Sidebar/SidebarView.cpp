@@ -5,6 +5,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -123,12 +124,13 @@ QCoro::Task<> markMailboxRead(QPointer<MailViewModel> model, Kind mailbox, bool 
                                                                           : Navigation::AccountFilter::keep);
     if (!model)
         co_return;
-    co_await model->markAllVisibleUnreadAsRead();
+    co_await model->actions().markAllVisibleUnreadAsRead();
 }
 
 } // namespace
 
-SidebarView::SidebarView(MailViewModel& viewModel, QWidget* parent) : QWidget(parent), m_viewModel(viewModel) {
+SidebarView::SidebarView(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_actions(actions) {
     setAutoFillBackground(false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -278,11 +280,11 @@ void SidebarView::select(const SidebarSelection& selection) {
 }
 
 bool SidebarView::queueDrop(const QString& payload, SidebarDropTarget target) {
-    // The drop is answered now; the view model decodes and moves on the next turn.
-    QPointer<MailViewModel> model(&m_viewModel);
-    QTimer::singleShot(0, this, [model, payload, target] {
-        if (model)
-            model->handleDroppedMessages(payload, target);
+    // The drop is answered now; the message actions decode and move on the next turn.
+    QPointer<MessageActions> actions(&m_actions);
+    QTimer::singleShot(0, this, [actions, payload, target] {
+        if (actions)
+            actions->handleDroppedMessages(payload, target);
     });
     return true;
 }
@@ -314,7 +316,7 @@ void SidebarView::finishEmptyTrashAlert(bool confirmed) {
         m_emptyTrashAlert->deleteLater();
     m_emptyTrashAlert = nullptr;
     if (confirmed)
-        m_viewModel.emptyTrash(taken);
+        m_actions.emptyTrash(taken);
 }
 
 void SidebarView::openNewFolderDialog(const MailAccount& account) {
@@ -478,7 +480,7 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
     };
     calls.onMarkAllRead = [this, current] {
         if (const auto found = current())
-            m_viewModel.markAccountAllRead(*found);
+            m_actions.markAccountAllRead(*found);
     };
     calls.onCreateFolder = [this, current] {
         if (const auto found = current())

@@ -30,6 +30,7 @@ namespace tessary {
 
 class CustomAccountSidebarItem;
 class MailViewModel;
+class MessageActions;
 struct SidebarDropTarget;
 class SidebarSpinner;
 class SidebarTextButton;
@@ -67,7 +68,8 @@ class SidebarView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SidebarView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Drops, mark-all and emptying the trash go through `actions`.
+    SidebarView(MailViewModel& viewModel, MessageActions& actions, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     // The newest last sync over all accounts, enabled or not; none when none has synced.
@@ -145,6 +147,7 @@ private:
     void finishRenameDialog(bool confirmed);
 
     MailViewModel& m_viewModel;
+    MessageActions& m_actions;
     DeferredRefresh m_refresh{this, [this] { refresh(); }};
     // The look the view's own fill was last asked to paint with.
     std::optional<VisualVibe> m_filledVibe;

@@ -1,6 +1,6 @@
 // Blocking a sender or a whole domain with a rule that files their mail into Junk, and exporting
 // messages as .eml files.
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 
 #include "Localization/L10n.h"
@@ -10,6 +10,7 @@
 #include "Platform/Text.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/ExportFileNames.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/PresentationArea.h"
@@ -42,19 +43,19 @@ bool isBlockableKeyword(std::string_view keyword, bool isDomain) {
 
 } // namespace
 
-QString MailViewModel::suggestedExportFileName(const std::string& subject) {
+QString MessageActions::suggestedExportFileName(const std::string& subject) {
     return QString::fromStdString(subjectFileName(subject, "Tessary-Export", 60));
 }
 
-QString MailViewModel::batchExportFileName(const MailMessage& message) {
+QString MessageActions::batchExportFileName(const MailMessage& message) {
     const QString day = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(message.date.secondsSince1970 * 1000.0))
                             .toString(QStringLiteral("yyyy-MM-dd"));
     return QString::fromStdString(subjectFileName(message.subject, "Mail", 48, day.toStdString() + "_"));
 }
 
-QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain) {
-    if (!m_store) co_return;
-    const auto storeWork = beginStoreWork();
+QCoro::Task<> MessageActions::blockSender(MailMessage message, bool entireDomain) {
+    if (!m_context.store()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     const std::string address = text::lowercased(text::trimmed(message.from.address));
     std::string keyword = address;
@@ -69,11 +70,11 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         isDomain = true;
     }
     if (!isBlockableKeyword(keyword, isDomain)) {
-        m_presentation->showBanner(QStringLiteral("无法屏蔽此地址：包含分隔符或空白"), true);
+        m_presentation.showBanner(QStringLiteral("无法屏蔽此地址：包含分隔符或空白"), true);
         co_return;
     }
     std::optional<MailFolder> target;
-    const FoldersByAccount& byAccount = m_accountsArea->foldersByAccount();
+    const FoldersByAccount& byAccount = m_accounts.foldersByAccount();
     if (const auto folders = byAccount.find(message.accountId); folders != byAccount.end()) {
         for (FolderRole role : {FolderRole::junk, FolderRole::trash}) {
             const auto found = std::find_if(folders->second.begin(), folders->second.end(),
@@ -96,17 +97,17 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
         .targetFolderId = target ? std::optional<std::string>(target->id) : std::nullopt,
         .createdAt = Date::now(),
     };
-    QPointer<MailViewModel> self(this);
+    QPointer<MessageActions> self(this);
     try {
-        auto work = [store = m_store, rule] {
+        auto work = [store = m_context.store(), rule] {
             store->upsertRule(rule);
             return store->fetchRules();
         };
         auto rules = co_await onWorker(work);
         if (!self) co_return;
-        m_workspace->setRules(std::move(rules));
+        m_workspace.setRules(std::move(rules));
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("加入黑名单失败：%1"), failureText(error)), true);
+        if (self) m_presentation.showBanner(L10n::shared().t(QStringLiteral("加入黑名单失败：%1"), failureText(error)), true);
         co_return;
     }
     if (target) {
@@ -116,43 +117,43 @@ QCoro::Task<> MailViewModel::blockSender(MailMessage message, bool entireDomain)
     }
     if (!self) co_return;
     const QString blocked = isDomain ? L10n::shared().t(QStringLiteral("域名 %1"), keyword) : QString::fromStdString(keyword);
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已将「%1」加入拒收黑名单，后续新邮件将自动拦截"), blocked));
+    m_presentation.showBanner(L10n::shared().t(QStringLiteral("已将「%1」加入拒收黑名单，后续新邮件将自动拦截"), blocked));
 }
 
-void MailViewModel::exportMessageToEML(const MailMessage& message) {
-    [](QPointer<MailViewModel> self, MailMessage message) -> QCoro::Task<> {
+void MessageActions::exportMessageToEML(const MailMessage& message) {
+    [](QPointer<MessageActions> self, MailMessage message) -> QCoro::Task<> {
         if (!self) co_return;
-        const MailMessage full = co_await self->hydrateMessageIfNeeded(message);
+        const MailMessage full = co_await self->m_context.hydrateMessageIfNeeded(message);
         if (!self) co_return;
         const Bytes bytes = MIMEBuilder::exportEML(full);
-        const auto location = self->m_desktop.chooseSaveLocation(suggestedExportFileName(full.subject));
+        const auto location = self->m_context.desktop().chooseSaveLocation(suggestedExportFileName(full.subject));
         if (!location || location->isEmpty()) co_return;
         try {
             files::atomicWrite(std::filesystem::path(location->toStdString()), bytes);
         } catch (const std::exception& error) {
             // The file calls fail with std::system_error, not one of the library's errors.
-            self->m_presentation->showBanner(L10n::shared().t(QStringLiteral("导出 .eml 失败：%1"), QString::fromUtf8(error.what())), true);
+            self->m_presentation.showBanner(L10n::shared().t(QStringLiteral("导出 .eml 失败：%1"), QString::fromUtf8(error.what())), true);
             co_return;
         }
-        self->m_presentation->showBanner(L10n::shared().t(QStringLiteral("已导出标准邮件文件「%1」"), fileNameOf(*location)));
+        self->m_presentation.showBanner(L10n::shared().t(QStringLiteral("已导出标准邮件文件「%1」"), fileNameOf(*location)));
     }(this, message);
 }
 
-void MailViewModel::batchExportCheckedToEML() {
+void MessageActions::batchExportCheckedToEML() {
     std::vector<MailMessage> chosen;
-    for (const MailMessage& row : m_list->messages()) {
-        if (m_list->checkedMessageIds().contains(row.id)) chosen.push_back(row);
+    for (const MailMessage& row : m_list.messages()) {
+        if (m_list.checkedMessageIds().contains(row.id)) chosen.push_back(row);
     }
     if (chosen.empty()) return;
-    const auto folder = m_desktop.chooseFolder(QStringLiteral("选择批量导出 .eml 归档目录"), QStringLiteral("导出至此文件夹"));
+    const auto folder = m_context.desktop().chooseFolder(QStringLiteral("选择批量导出 .eml 归档目录"), QStringLiteral("导出至此文件夹"));
     if (!folder || folder->isEmpty()) return;
-    [](QPointer<MailViewModel> self, std::vector<MailMessage> chosen, QString folder) -> QCoro::Task<> {
+    [](QPointer<MessageActions> self, std::vector<MailMessage> chosen, QString folder) -> QCoro::Task<> {
         const std::filesystem::path directory(folder.toStdString());
         int exported = 0;
         QString failure; // the first write that failed
         for (std::size_t position = 0; position < chosen.size(); ++position) {
             if (!self) co_return;
-            const MailMessage full = co_await self->hydrateMessageIfNeeded(chosen[position]);
+            const MailMessage full = co_await self->m_context.hydrateMessageIfNeeded(chosen[position]);
             if (!self) co_return;
             const Bytes bytes = MIMEBuilder::exportEML(full);
             const std::string name = batchExportFileName(full).toStdString();
@@ -169,14 +170,14 @@ void MailViewModel::batchExportCheckedToEML() {
             }
         }
         if (!self) co_return;
-        self->m_list->setCheckedMessageIds({});
-        self->m_list->setIsSelectionMode(false);
+        self->m_list.setCheckedMessageIds({});
+        self->m_list.setIsSelectionMode(false);
         const QString banner =
             failure.isEmpty()
                 ? L10n::shared().t(QStringLiteral("已批量导出 %1 封 .eml 邮件至「%2」"), exported, fileNameOf(folder))
                 : L10n::shared().t(QStringLiteral("已批量导出 %1 封 .eml 邮件至「%2」；导出 .eml 失败：%3"), exported,
                                    fileNameOf(folder), failure);
-        self->m_presentation->showBanner(banner, !failure.isEmpty());
+        self->m_presentation.showBanner(banner, !failure.isEmpty());
     }(this, std::move(chosen), *folder);
 }
 

@@ -1,6 +1,6 @@
 // Messages dropped on a sidebar row become stars, archives, deletes or moves, one message at a
 // time; and emptying one folder or every Trash folder.
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 
@@ -20,7 +20,7 @@ namespace {
 const QString payloadPrefix = QStringLiteral("tessary-msg:");
 } // namespace
 
-std::vector<std::string> MailViewModel::decodeDragPayload(const QString& payload) {
+std::vector<std::string> MessageActions::decodeDragPayload(const QString& payload) {
     std::vector<std::string> ids;
     if (!payload.startsWith(payloadPrefix)) return ids;
     const QString rest = payload.mid(payloadPrefix.size());
@@ -35,23 +35,23 @@ std::vector<std::string> MailViewModel::decodeDragPayload(const QString& payload
     return ids;
 }
 
-QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropTarget target) {
+QCoro::Task<> MessageActions::handleDroppedMessages(QString payload, SidebarDropTarget target) {
     const std::vector<std::string> ids = decodeDragPayload(payload);
     if (ids.empty()) co_return;
-    const auto storeWork = beginStoreWork();
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
+    QPointer<MessageActions> self(this);
     std::vector<MailMessage> resolved;
     for (const std::string& id : ids) {
-        const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
+        const auto row = std::find_if(m_list.messages().begin(), m_list.messages().end(),
                                       [&](const MailMessage& message) { return message.id == id; });
-        if (row != m_list->messages().end()) {
+        if (row != m_list.messages().end()) {
             resolved.push_back(*row);
             continue;
         }
-        if (!m_store) continue;
+        if (!m_context.store()) continue;
         try {
-            auto work = [store = m_store, id] { return store->fetchMessageDetail(id); };
+            auto work = [store = m_context.store(), id] { return store->fetchMessageDetail(id); };
             auto stored = co_await onWorker(work);
             if (!self) co_return;
             if (stored) resolved.push_back(std::move(*stored));
@@ -92,24 +92,24 @@ QCoro::Task<> MailViewModel::handleDroppedMessages(QString payload, SidebarDropT
         ++acted;
     }
     if (target.kind == Kind::starred && acted > 0) {
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("已为 %1 封邮件添加星标"), acted));
+        m_presentation.showBanner(L10n::shared().t(QStringLiteral("已为 %1 封邮件添加星标"), acted));
     } else if (target.kind == Kind::folder) {
         if (acted > 0) {
-            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已将 %1 封邮件移动至「%2」"), acted, shownFolderName(*target.folder)));
+            m_presentation.showBanner(L10n::shared().t(QStringLiteral("已将 %1 封邮件移动至「%2」"), acted, shownFolderName(*target.folder)));
         } else if (refused > 0) {
-            m_presentation->showBanner(QStringLiteral("暂不支持跨不同邮箱账号拖拽移动文件夹"), true);
+            m_presentation.showBanner(QStringLiteral("暂不支持跨不同邮箱账号拖拽移动文件夹"), true);
         }
     }
 }
 
-QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
-    if (!m_engine) co_return;
-    const auto storeWork = beginStoreWork();
+QCoro::Task<> MessageActions::emptyTrash(std::optional<MailFolder> folder) {
+    if (!m_context.engine()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    const auto engine = m_engine;
+    QPointer<MessageActions> self(this);
+    const auto engine = m_context.engine();
     if (folder) {
-        const auto owner = m_accountsArea->account(folder->accountId);
+        const auto owner = m_accounts.account(folder->accountId);
         if (!owner) co_return; // only folders of known accounts are offered
         std::optional<QString> failure;
         try {
@@ -120,19 +120,19 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         }
         if (!self) co_return;
         // A server that refused still leaves the folder empty here: the list shows that.
-        co_await reloadAll(false);
+        co_await m_context.reloadAll(false);
         if (!self) co_return;
         if (failure) {
-            m_presentation->showBanner(L10n::shared().t(QStringLiteral("清空失败：%1"), *failure), true);
+            m_presentation.showBanner(L10n::shared().t(QStringLiteral("清空失败：%1"), *failure), true);
             co_return;
         }
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("已清空「%1 · %2」"), QString::fromStdString(owner->displayName), shownFolderName(*folder)));
+        m_presentation.showBanner(L10n::shared().t(QStringLiteral("已清空「%1 · %2」"), QString::fromStdString(owner->displayName), shownFolderName(*folder)));
         co_return;
     }
     std::vector<std::pair<MailFolder, MailAccount>> trashFolders;
-    for (const MailAccount& each : m_accountsArea->accounts()) {
-        const auto folders = m_accountsArea->foldersByAccount().find(each.id);
-        if (folders == m_accountsArea->foldersByAccount().end()) continue;
+    for (const MailAccount& each : m_accounts.accounts()) {
+        const auto folders = m_accounts.foldersByAccount().find(each.id);
+        if (folders == m_accounts.foldersByAccount().end()) continue;
         for (const MailFolder& candidate : folders->second) {
             if (candidate.role == FolderRole::trash) trashFolders.emplace_back(candidate, each);
         }
@@ -148,32 +148,32 @@ QCoro::Task<> MailViewModel::emptyTrash(std::optional<MailFolder> folder) {
         if (!self) co_return;
         if (failure) break;
     }
-    co_await reloadAll(false);
+    co_await m_context.reloadAll(false);
     if (!self) co_return;
     if (failure) {
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("清空失败：%1"), *failure), true);
+        m_presentation.showBanner(L10n::shared().t(QStringLiteral("清空失败：%1"), *failure), true);
         co_return;
     }
-    m_presentation->showBanner(trashFolders.empty() ? QStringLiteral("废纸篓为空") : QStringLiteral("已清空全部废纸篓"));
+    m_presentation.showBanner(trashFolders.empty() ? QStringLiteral("废纸篓为空") : QStringLiteral("已清空全部废纸篓"));
 }
 
-QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
-    QPointer<MailViewModel> self(this);
-    if (!m_navigation->accountFilterId()) {
+QCoro::Task<> MessageActions::emptyUnifiedTrash() {
+    QPointer<MessageActions> self(this);
+    if (!m_navigation.accountFilterId()) {
         std::optional<MailFolder> everyTrash;
         co_await emptyTrash(everyTrash);
         co_return;
     }
     // The filtered list counts only this account's Trash; emptying must not reach the others.
     std::vector<MailFolder> trashFolders;
-    const FoldersByAccount& byAccount = m_accountsArea->foldersByAccount();
-    if (const auto folders = byAccount.find(*m_navigation->accountFilterId()); folders != byAccount.end()) {
+    const FoldersByAccount& byAccount = m_accounts.foldersByAccount();
+    if (const auto folders = byAccount.find(*m_navigation.accountFilterId()); folders != byAccount.end()) {
         for (const MailFolder& candidate : folders->second) {
             if (candidate.role == FolderRole::trash) trashFolders.push_back(candidate);
         }
     }
     if (trashFolders.empty()) {
-        m_presentation->showBanner(QStringLiteral("废纸篓为空"));
+        m_presentation.showBanner(QStringLiteral("废纸篓为空"));
         co_return;
     }
     for (const MailFolder& trash : trashFolders) {
@@ -181,7 +181,7 @@ QCoro::Task<> MailViewModel::emptyUnifiedTrash() {
         co_await emptyTrash(one);
         if (!self) co_return;
         // emptyTrash reports its own failure; the next folder waits for a retry.
-        if (m_presentation->bannerNotice() && m_presentation->bannerNotice()->isError) co_return;
+        if (m_presentation.bannerNotice() && m_presentation.bannerNotice()->isError) co_return;
     }
 }
 

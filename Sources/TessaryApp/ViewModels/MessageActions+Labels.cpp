@@ -1,6 +1,6 @@
 // Colour labels, snooze times and private notes: personal annotations kept in the local store
 // only, never sent to a server.
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -24,35 +24,35 @@ QString labelName(MailLabelColor label) { return localizedName(label); }
 
 // The shared tail of the three single-message changes: the first row, the reader and the patch
 // follow the stored value.
-void MailViewModel::applyAnnotation(const std::string& messageId, const MessageMutationPatch& change) {
-    m_list->patchRow(messageId, [&](MailMessage& row) { change.applyTo(row); });
-    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == messageId) {
-        MailMessage detail = *m_reader->selectedMessageDetail();
+void MessageActions::applyAnnotation(const std::string& messageId, const MessageMutationPatch& change) {
+    m_list.patchRow(messageId, [&](MailMessage& row) { change.applyTo(row); });
+    if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == messageId) {
+        MailMessage detail = *m_reader.selectedMessageDetail();
         change.applyTo(detail);
-        m_reader->setSelectedMessageDetail(std::move(detail));
+        m_reader.setSelectedMessageDetail(std::move(detail));
     }
     recordMutationPatch(messageId, change);
 }
 
 // The to-do view lists by these annotations, so it is loaded again; elsewhere the caches follow.
 // Then the sidebar's counts.
-QCoro::Task<> MailViewModel::followAnnotationChange() {
-    QPointer<MailViewModel> self(this);
-    if (m_navigation->selection().kind() == SidebarSelection::Kind::todoReminders) {
-        co_await reloadMessages();
+QCoro::Task<> MessageActions::followAnnotationChange() {
+    QPointer<MessageActions> self(this);
+    if (m_navigation.selection().kind() == SidebarSelection::Kind::todoReminders) {
+        co_await m_context.reloadMessages();
     } else {
-        rebuildMessageDerivedCaches();
+        m_context.rebuildMessageDerivedCaches();
     }
     if (!self) co_return;
     co_await refreshSidebarCountsOnly();
 }
 
-QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailMessage message) {
-    if (!m_store) co_return;
-    const auto storeWork = beginStoreWork();
+QCoro::Task<> MessageActions::setLabel(std::optional<MailLabelColor> label, MailMessage message) {
+    if (!m_context.store()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     LocalChange change{
-        .write = [store = m_store, id = message.id, label] { store->setMessageLabel(id, label); },
+        .write = [store = m_context.store(), id = message.id, label] { store->setMessageLabel(id, label); },
         .failureRow = QStringLiteral("设置标签失败：%1"),
         .patchRows = [this, id = message.id, label] {
             applyAnnotation(id, {.colorLabel = label});
@@ -64,12 +64,12 @@ QCoro::Task<> MailViewModel::setLabel(std::optional<MailLabelColor> label, MailM
     co_await runLocalChange(std::move(change));
 }
 
-QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Date> until) {
-    if (!m_store) co_return;
-    const auto storeWork = beginStoreWork();
+QCoro::Task<> MessageActions::snoozeMessage(MailMessage message, std::optional<Date> until) {
+    if (!m_context.store()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     LocalChange change{
-        .write = [store = m_store, id = message.id, until] { store->setMessageSnooze(id, until); },
+        .write = [store = m_context.store(), id = message.id, until] { store->setMessageSnooze(id, until); },
         .failureRow = QStringLiteral("设置稍后提醒失败：%1"),
         .patchRows = [this, id = message.id, until] {
             applyAnnotation(id, {.snoozeUntil = until});
@@ -81,9 +81,9 @@ QCoro::Task<> MailViewModel::snoozeMessage(MailMessage message, std::optional<Da
     co_await runLocalChange(std::move(change));
 }
 
-QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage message) {
-    if (!m_store) co_return;
-    const auto storeWork = beginStoreWork();
+QCoro::Task<> MessageActions::saveNote(std::optional<QString> note, MailMessage message) {
+    if (!m_context.store()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     std::optional<std::string> normalized;
     if (note) {
@@ -91,7 +91,7 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
         if (!trimmed.empty()) normalized = std::move(trimmed);
     }
     LocalChange change{
-        .write = [store = m_store, id = message.id, normalized] { store->setMessageNote(id, normalized); },
+        .write = [store = m_context.store(), id = message.id, normalized] { store->setMessageNote(id, normalized); },
         .failureRow = QStringLiteral("保存备注失败：%1"),
         .patchRows = [this, id = message.id, normalized] {
             applyAnnotation(id, {.privateNote = normalized});
@@ -102,31 +102,31 @@ QCoro::Task<> MailViewModel::saveNote(std::optional<QString> note, MailMessage m
     co_await runLocalChange(std::move(change));
 }
 
-QCoro::Task<> MailViewModel::batchSetLabelChecked(std::optional<MailLabelColor> label) {
-    if (!m_store) co_return;
-    const auto storeWork = beginStoreWork();
+QCoro::Task<> MessageActions::batchSetLabelChecked(std::optional<MailLabelColor> label) {
+    if (!m_context.store()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     std::vector<std::string> ids;
-    for (const MailMessage& row : m_list->messages()) {
-        if (m_list->checkedMessageIds().contains(row.id)) ids.push_back(row.id);
+    for (const MailMessage& row : m_list.messages()) {
+        if (m_list.checkedMessageIds().contains(row.id)) ids.push_back(row.id);
     }
     if (ids.empty()) co_return;
     LocalChange change{
-        .write = [store = m_store, ids, label] { store->batchSetMessagesLabel(ids, label); },
+        .write = [store = m_context.store(), ids, label] { store->batchSetMessagesLabel(ids, label); },
         .failureRow = QStringLiteral("批量标记标签失败：%1"),
         .patchRows = [this, ids, label] {
             const std::unordered_set<std::string> idSet(ids.begin(), ids.end());
             const MessageMutationPatch change{.colorLabel = label};
             for (const std::string& id : idSet) recordMutationPatch(id, change);
-            m_list->patchRows([&](const MailMessage& row) { return idSet.contains(row.id); },
+            m_list.patchRows([&](const MailMessage& row) { return idSet.contains(row.id); },
                               [&](MailMessage& row) { change.applyTo(row); });
-            if (m_reader->selectedMessageDetail() && idSet.contains(m_reader->selectedMessageDetail()->id)) {
-                MailMessage detail = *m_reader->selectedMessageDetail();
+            if (m_reader.selectedMessageDetail() && idSet.contains(m_reader.selectedMessageDetail()->id)) {
+                MailMessage detail = *m_reader.selectedMessageDetail();
                 change.applyTo(detail);
-                m_reader->setSelectedMessageDetail(std::move(detail));
+                m_reader.setSelectedMessageDetail(std::move(detail));
             }
-            m_list->setCheckedMessageIds({});
-            m_list->setIsSelectionMode(false);
+            m_list.setCheckedMessageIds({});
+            m_list.setIsSelectionMode(false);
         },
         .follow = [this] { return followAnnotationChange(); },
         .banner = label ? L10n::shared().t(QStringLiteral("已将选中的 %1 封邮件标记为「%2」"), ids.size(), labelName(*label))

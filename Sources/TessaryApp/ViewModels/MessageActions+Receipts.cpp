@@ -1,0 +1,72 @@
+// Answering a sender's read-receipt request: sending the receipt or dismissing the request.
+#include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/ReaderArea.h"
+
+#include "Localization/L10n.h"
+#include "Storage/MailStore.h"
+#include "Sync/MailSyncEngine.h"
+#include "ViewModels/AccountsArea.h"
+#include "ViewModels/FailureText.h"
+#include "ViewModels/PresentationArea.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+const MessageMutationPatch answered{.readReceiptSent = true};
+
+} // namespace
+
+QCoro::Task<> MessageActions::sendReadReceipt(MailMessage message) {
+    if (!m_context.engine()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
+    if (!storeWork) co_return;
+    const auto owner = m_accounts.account(message.accountId);
+    if (!owner) co_return;
+    QPointer<MessageActions> self(this);
+    try {
+        auto work = [engine = m_context.engine(), message, owner = *owner] { engine->sendReadReceipt(message, owner); };
+        co_await onWorker(work);
+    } catch (const TessaryError& error) {
+        if (self) m_presentation.showBanner(L10n::shared().t(QStringLiteral("发送已读回执失败：%1"), failureText(error)), true);
+        co_return;
+    }
+    if (!self) co_return;
+    // The row, and the visible list and the sections with it.
+    m_list.patchRow(message.id, [](MailMessage& row) { answered.applyTo(row); });
+    if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == message.id) {
+        MailMessage detail = *m_reader.selectedMessageDetail();
+        answered.applyTo(detail);
+        m_reader.setSelectedMessageDetail(std::move(detail));
+    }
+    recordMutationPatch(message.id, answered);
+    const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
+    m_presentation.showBanner(L10n::shared().t(QStringLiteral("已向 %1 发送已读回执"), QString::fromStdString(address)));
+}
+
+QCoro::Task<> MessageActions::dismissReadReceipt(MailMessage message) {
+    if (!m_context.store()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
+    if (!storeWork) co_return;
+    QPointer<MessageActions> self(this);
+    try {
+        auto work = [store = m_context.store(), id = message.id] { store->markReadReceiptHandled(id); };
+        co_await onWorker(work);
+    } catch (const std::exception&) {
+        // Answered on screen all the same; the next reload shows the stored state.
+    }
+    if (!self) co_return;
+    // The row, and the visible list and the sections with it.
+    m_list.patchRow(message.id, [](MailMessage& row) { answered.applyTo(row); });
+    if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == message.id) {
+        MailMessage detail = *m_reader.selectedMessageDetail();
+        answered.applyTo(detail);
+        m_reader.setSelectedMessageDetail(std::move(detail));
+    }
+    recordMutationPatch(message.id, answered);
+}
+
+} // namespace tessary
