@@ -1,6 +1,7 @@
 #include "Views/MainWindow/PanePlaceholders.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -14,7 +15,7 @@ PanePlaceholder::PanePlaceholder(Role role, MailViewModel& viewModel, QWidget* p
     connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, qOverload<>(&QWidget::update));
     if (role == Role::list) {
         setFocusPolicy(Qt::StrongFocus);
-        connect(&viewModel, &MailViewModel::focusSearchTriggered, this, [this] { setFocus(Qt::OtherFocusReason); });
+        connect(&viewModel.navigation(), &Navigation::focusSearchTriggered, this, [this] { setFocus(Qt::OtherFocusReason); });
     }
 }
 

@@ -76,7 +76,7 @@ AttachmentReturnBanner::AttachmentReturnBanner(MailViewModel& viewModel, QWidget
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addWidget(m_back, 0, Qt::AlignVCenter);
     row->addWidget(m_close, 0, Qt::AlignVCenter);
-    connect(m_back, &QAbstractButton::clicked, this, [this] { m_viewModel.returnToAttachmentsFromSearch(); });
+    connect(m_back, &QAbstractButton::clicked, this, [this] { m_viewModel.list().returnToAttachmentsFromSearch(); });
     // Closing keeps the search and its results.
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_viewModel.list().dismissAttachmentReturn(); });
     refresh();

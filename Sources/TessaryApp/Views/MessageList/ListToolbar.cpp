@@ -116,7 +116,7 @@ ListToolbar::ListToolbar(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
     row->addWidget(m_displayOptions, 0, Qt::AlignVCenter);
 
     connect(m_searchBox, &SearchBox::saveSearchRequested, this, &ListToolbar::saveSearchRequested);
-    connect(m_selectionMode, &QAbstractButton::clicked, this, [this] { m_viewModel.toggleSelectionMode(); });
+    connect(m_selectionMode, &QAbstractButton::clicked, this, [this] { m_viewModel.list().toggleSelectionMode(); });
     connect(m_displayOptions, &QAbstractButton::clicked, this, &ListToolbar::toggleDisplayOptions);
     refresh();
 }

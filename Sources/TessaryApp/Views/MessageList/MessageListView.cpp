@@ -192,7 +192,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged})
         connect(&viewModel.preferences(), signal, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MessageListView::scheduleRefresh);
-    connect(&viewModel, &MailViewModel::focusSearchTriggered, this, &MessageListView::focusSearchField);
+    connect(&viewModel.navigation(), &Navigation::focusSearchTriggered, this, &MessageListView::focusSearchField);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListView::scheduleRefresh);
     refresh();
 }
@@ -331,7 +331,7 @@ void MessageListView::presentSaveSearchAlert() {
     QPointer<MailViewModel> model(&m_viewModel);
     connect(alert, &QDialog::accepted, this, [this, model] {
         // The view model trims the name and the query and ignores a blank one.
-        if (model) model->saveCurrentSearch(m_saveSearchNameInput);
+        if (model) model->list().saveCurrentSearch(m_saveSearchNameInput);
     });
     alert->open();
     field->setFocus(Qt::OtherFocusReason);

@@ -2,6 +2,7 @@
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
 
 namespace tessary {
@@ -13,14 +14,14 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     const MessageRow msg = row.message;
     const bool batch = row.bulkSelectedCount >= 2;
     MessageRowCallbacks c;
-    c.onSelect = [vm, msg](Qt::KeyboardModifiers modifiers) { vm->handleMessageClick(*msg, modifiers); };
+    c.onSelect = [vm, msg](Qt::KeyboardModifiers modifiers) { vm->list().handleMessageClick(*msg, modifiers); };
     c.onOpenInNewWindow = [vm, msg] { vm->windows().openMessageInStandaloneWindow(*msg); };
-    c.onOpenCorrespondence = [vm, msg] { vm->openCorrespondence(*msg); };
+    c.onOpenCorrespondence = [vm, msg] { vm->list().openCorrespondence(*msg); };
     c.onToggleCheck = [vm, msg](Qt::KeyboardModifiers modifiers) {
         if (modifiers.testFlag(Qt::ShiftModifier))
-            vm->handleMessageClick(*msg, modifiers);
+            vm->list().handleMessageClick(*msg, modifiers);
         else
-            vm->toggleChecked(msg->id);
+            vm->list().toggleChecked(msg->id);
     };
     c.onToggleRead = [vm, msg, batch] {
         if (batch)
@@ -52,10 +53,10 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     c.onReply = [vm, msg] { vm->windows().openReply(*msg, false, QString()); };
     c.onForward = [vm, msg] { vm->windows().openForward(*msg); };
     c.onForwardAsAttachment = [vm, msg] { vm->windows().openForwardAsAttachment(*msg); };
-    c.onFilterSender = [vm, msg] { vm->filterBySender(QString::fromStdString(msg->from.address)); };
+    c.onFilterSender = [vm, msg] { vm->list().filterBySender(QString::fromStdString(msg->from.address)); };
     // The label is this fixed text in every language.
     c.onCopySender = [vm, msg] {
-        vm->copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
+        vm->presentation().copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
     };
     c.onExportEML = [vm, msg] { vm->exportMessageToEML(*msg); };
     c.onBlockSender = [vm, msg] { vm->blockSender(*msg, false); };
@@ -63,7 +64,7 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, const Mess
     if (row.canResumeDraft)
         c.onResumeDraft = [vm, msg] { vm->windows().openDraft(*msg); };
     c.onEnterBatchMode = [vm, id = msg->id] { vm->list().startSelectionWith(id); };
-    c.onQuickCopy = [vm](const QString& text, const QString& label) { vm->copyToClipboard(text, label); };
+    c.onQuickCopy = [vm](const QString& text, const QString& label) { vm->presentation().copyToClipboard(text, label); };
     return c;
 }
 
