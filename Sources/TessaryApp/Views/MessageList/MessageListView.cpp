@@ -134,11 +134,11 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     auto* header = new QVBoxLayout(m_header);
     header->setContentsMargins(kHeaderPadding);
     header->setSpacing(kHeaderSpacing);
-    m_toolbar = new ListToolbar(viewModel, m_header);
-    m_chips = new SearchChipsRow(viewModel, m_header);
+    m_toolbar = new ListToolbar(viewModel.navigation(), viewModel.list(), viewModel, m_header);
+    m_chips = new SearchChipsRow(viewModel.navigation(), m_header);
     m_quickFilters = new QuickFilterRow(viewModel, m_header);
-    m_returnBanner = new AttachmentReturnBanner(viewModel, m_header);
-    m_matchBar = new MatchCountBar(viewModel, m_header);
+    m_returnBanner = new AttachmentReturnBanner(viewModel.list(), m_header);
+    m_matchBar = new MatchCountBar(viewModel.navigation(), viewModel.list(), m_header);
     m_pills = new AccountFilterPillsRow(viewModel.navigation(), viewModel.accountsArea(), m_header);
     for (QWidget* band : {static_cast<QWidget*>(m_toolbar), static_cast<QWidget*>(m_chips),
                           static_cast<QWidget*>(m_quickFilters), static_cast<QWidget*>(m_returnBanner),
@@ -147,7 +147,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, QWidget* parent)
     column->addWidget(m_header);
     column->addWidget(new HairlineDivider(this));
 
-    m_trashBar = new EmptyTrashBar(viewModel, this);
+    m_trashBar = new EmptyTrashBar(viewModel.list(), this);
     m_trashDivider = new HairlineDivider(this);
     column->addWidget(m_trashBar);
     column->addWidget(m_trashDivider);

@@ -1,7 +1,6 @@
 #include "Views/Reader/ReaderAnalysis.h"
 #include "Views/Reader/ReaderViewState.h"
 
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/LightPaperRule.h"
