@@ -102,17 +102,17 @@ int main(int argc, char** argv) {
         watch.clock = &timer;
         MailViewModelProbe::setSelection(model, SidebarSelection::folder(target.id));
         MailViewModelProbe::setIsSelectionMode(model, false);
-        if (!finish([&] { return model.reloadMessages(); })) {
+        if (!finish([&] { return model.list().reloadMessages(); })) {
             std::printf("reload %d did not finish\n", run);
             return 1;
         }
         const double reloaded = double(timer.nsecsElapsed()) / 1e6;
-        if (model.orderedListMessages().empty()) {
+        if (model.list().orderedListMessages().empty()) {
             std::printf("folder %s listed nothing\n", target.id.c_str());
             return 1;
         }
         if (run < 2) { // warm-up: learn the first row, let the list settle
-            firstRow[which] = model.orderedListMessages().front()->id;
+            firstRow[which] = model.list().orderedListMessages().front()->id;
             QElapsedTimer rest;
             rest.start();
             while (rest.elapsed() < 200)
@@ -131,13 +131,13 @@ int main(int argc, char** argv) {
 
     // Scrolling: the unified inbox's 200 cards from the top to the bottom, frame by frame.
     MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    finish([&] { return model.reloadMessages(); });
+    finish([&] { return model.list().reloadMessages(); });
     body.refreshNow();
     app.processEvents();
     QScrollBar* bar = body.list()->verticalScrollBar();
     std::vector<double> frames;
     int slow = 0;
-    const std::size_t cards = model.orderedListMessages().size();
+    const std::size_t cards = model.list().orderedListMessages().size();
     for (int pass = 0; pass < 3; ++pass) {
         bar->setValue(0);
         body.list()->viewport()->repaint();

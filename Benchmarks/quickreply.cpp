@@ -5,6 +5,7 @@
 #include "BenchReport.h"
 #include "GeneratedViewModel.h"
 
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
@@ -57,14 +58,14 @@ int main(int argc, char** argv) {
     tessary::bench::MachineLoad load;
     QApplication app(argc, argv);
     const auto started = bench::startGeneratedViewModel("quickreply-bench-store", storeSize);
-    if (!started || started->model.orderedListMessages().empty()) return 1;
+    if (!started || started->model.list().orderedListMessages().empty()) return 1;
     MailViewModel& model = started->model;
 
     MainWindow window(model);
     window.resize(1400, 900);
     window.show();
-    const std::string selected = model.orderedListMessages().front()->id;
-    if (!finish([&] { return model.selectMessage(selected, false); })) {
+    const std::string selected = model.list().orderedListMessages().front()->id;
+    if (!finish([&] { return model.list().selectMessage(selected, false); })) {
         std::printf("the selection did not finish\n");
         return 1;
     }
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     settle();
-    std::printf("store: %d messages, list: %zu rows\n", storeSize, model.orderedListMessages().size());
+    std::printf("store: %d messages, list: %zu rows\n", storeSize, model.list().orderedListMessages().size());
 
     auto* bar = pane->findChild<InlineQuickReplyBar*>();
     bar->field()->setFocus();

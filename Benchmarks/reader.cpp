@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
         if (view)
             watch(view);
         timer.start();
-        model.selectMessage(id, false);
+        model.list().selectMessage(id, false);
         const bool ok = spinUntil([&] {
             if (!view && pane->body()->webView()) {
                 view = pane->body()->webView();
@@ -360,11 +360,11 @@ int main(int argc, char** argv) {
 
     // j/k: the next message of the list until the reader shows it and its page has loaded.
     // From the newest of the small messages on (the large ones are listed first).
-    run(model.selectMessage(MailMessage::identifier(inbox.id, 60), false));
+    run(model.list().selectMessage(MailMessage::identifier(inbox.id, 60), false));
     spinUntil([&] { return pane->context().analysis() != nullptr; });
     std::vector<double> steps;
     for (int step = 0; step < 50; ++step) {
-        const std::vector<MessageRow> ordered = model.orderedListMessages();
+        const std::vector<MessageRow> ordered = model.list().orderedListMessages();
         const auto current = std::find_if(ordered.begin(), ordered.end(),
                                           [&](const MailMessage& m) { return m.id == *model.reader().selectedMessageId(); });
         if (current == ordered.end() || current + 1 == ordered.end())
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
             QObject::connect(view, &MailWebView::loadFinished, [&](bool) { finished = true; });
         QElapsedTimer timer;
         timer.start();
-        model.selectAdjacentMessage(1);
+        model.list().selectAdjacentMessage(1);
         spinUntil([&] {
             const ReaderAnalysis* a = pane->context().analysis();
             return a && a->message.id == next && finished;

@@ -213,8 +213,9 @@ struct MailViewModelProbe {
         model.sending().setPendingSend(std::move(send));
     }
 
-    // List pipeline: every reload of the list takes the next generation.
-    static std::uint64_t reloadGeneration(const MailViewModel& model) { return model.m_reloadGeneration; }
+    // List pipeline (MessageListArea): every reload of the list takes the next generation, which no
+    // intent shows.
+    static std::uint64_t reloadGeneration(const MailViewModel& model) { return model.list().m_reloadGeneration; }
 
     // Sending and scheduled sends: one second of the undo-send countdown and the dispatcher's pause.
     static void setSendTiming(MailViewModel& model, std::chrono::milliseconds countdownStep,

@@ -304,6 +304,11 @@ constexpr TranslationRow rows[] = {
     {"废纸篓共 %1 封邮件", "%1 messages in Trash", "ゴミ箱に %1 件"},
     {"搜索条件「%1」将常驻左侧边栏，随时一键筛选。", "Search query “%1” will be pinned in the sidebar for one-click access.", "検索条件「%1」をサイドバーに常駐させます。"},
     {"将当前 %1 封未读全部标为已读", "Mark All %1 Unread as Read", "未読 %1 件をすべて既読にする"},
+    // Message list: the section titles of the sort orders
+    {"未读邮件 (%1)", "Unread (%1)", "未読 (%1)"},
+    {"已读邮件 (%1)", "Read (%1)", "既読 (%1)"},
+    {"按发件人 A–Z 排序", "Sorted by Sender (A–Z)", "差出人順 (A–Z)"},
+    {"按邮件大小排序（大 → 小）", "Sorted by Size (Largest First)", "サイズ順（大きい順）"},
     // Reader and its panels
     {"HTML 排版", "HTML Rendering", "HTML 表示"},
     {"切换为深色自适应", "Switch to Adaptive Dark", "ダークモード適応に切替"},

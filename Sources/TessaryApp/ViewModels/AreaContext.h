@@ -2,10 +2,13 @@
 // worker pool, the user's calls and local changes with their error banners, banners of its own, and
 // the few things the areas need the core to do again (reload the list or everything, rebuild what
 // is derived from the loaded messages, restart the background watchers, reopen a message for
-// editing). MailViewModel implements it; an area holds this, never the view model.
+// editing, mark the message the reader shows read when the preference says so). MailViewModel
+// implements it; an area holds this, never the view model.
 #pragma once
 
 #include "Content/SmartContentExtractor.h"
+#include "Models/MailAccount.h"
+#include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
 #include "Models/OutgoingMessage.h"
 #include "ViewModels/StoreWorkTracker.h"
@@ -90,10 +93,11 @@ public:
     // Re-reads accounts, folders, workspace data and counts from the store, then the message list
     // (after a sync).
     virtual QCoro::Task<> reloadAll(bool refreshContacts = false) = 0;
-    // Re-queries the current selection's messages; the last reload started publishes.
+    // Re-queries the current selection's messages; the last reload started publishes (the list
+    // area's).
     virtual QCoro::Task<> reloadMessages() = 0;
     // The list's derived rows (order, sections, thread counts, highlights) after an order or
-    // grouping preference changed.
+    // grouping preference changed (the list area's).
     virtual void rebuildMessageDerivedCaches() = 0;
     // Makes the message the selected one and fills the reader with it, without marking it read
     // (after a removal or its undo); none clears the reader.
@@ -107,6 +111,13 @@ public:
     // reader and compose windows and the notifications follow.
     virtual void followLock(bool locked) = 0;
     virtual void cancelDelayedMarkRead() = 0;
+    // The message the reader now shows, loaded: the automatic mark-as-read the preference asks for
+    // starts, unless the user has set its read mark by hand since it was selected.
+    virtual QCoro::Task<> markReadAutomatically(MailMessage message, MailAccount account,
+                                                std::optional<MailFolder> folder) = 0;
+    // A message is being selected: a read mark set on it by hand earlier no longer holds the
+    // automatic one back.
+    virtual void forgetReadSetByHand(const std::string& messageId) = 0;
     // ---- What the windows beside the main one ask of the list and the reader
     // The message completed with its bodies (from the store, else the server); the message as
     // given when neither has them.

@@ -6,6 +6,7 @@
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/SyncArea.h"
@@ -71,7 +72,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
         if (!self) return;
         QMetaObject::invokeMethod(
             self.data(), [self, id = messageId.toStdString()] {
-                if (self) self->jumpToMessage(id);
+                if (self) self->m_list->jumpToMessage(id);
             },
             Qt::QueuedConnection);
     });

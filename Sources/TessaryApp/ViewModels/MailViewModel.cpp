@@ -80,8 +80,18 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
     m_sending = std::make_unique<SendingArea>(*this, *m_accountsArea, *m_preferences);
     m_sync = std::make_unique<SyncArea>(*this, *m_accountsArea, *m_preferences);
     m_reader = std::make_unique<ReaderArea>();
-    m_navigation = std::make_unique<Navigation>(*this, [this] { m_list->endSelection(); });
-    m_list = std::make_unique<MessageListArea>(*m_navigation, *m_preferences, *m_accountsArea, *m_reader);
+    m_navigation = std::make_unique<Navigation>(*this, *m_reader,
+                                                Navigation::ListHooks{
+                                                    .endSelection = [this] { m_list->endSelection(); },
+                                                    .dropPendingReload = [this] { m_list->dropPendingReload(); },
+                                                });
+    m_list = std::make_unique<MessageListArea>(*this, MessageListArea::Areas{
+                                                          .navigation = *m_navigation,
+                                                          .preferences = *m_preferences,
+                                                          .accounts = *m_accountsArea,
+                                                          .reader = *m_reader,
+                                                          .workspace = *m_workspace,
+                                                      });
     m_windows = std::make_unique<Windows>(*this, Windows::Areas{
                                                      .navigation = *m_navigation,
                                                      .accounts = *m_accountsArea,
@@ -104,12 +114,11 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
 }
 
 // The coroutines hold the view model weakly and end on their own once it is gone; those asleep on a
-// timer (the background loops between their ticks, the search debounce, the undo window) are
-// cancelled so they end on the next turn of the event loop instead of keeping their frames. A
+// timer (the background loops between their ticks, the undo window; the areas cancel their own)
+// are cancelled so they end on the next turn of the event loop instead of keeping their frames. A
 // change still in its undo window goes to the server as the message actions go.
 MailViewModel::~MailViewModel() {
     cancelTask(m_scheduledSendPollTask);
-    cancelTask(m_searchDebounceTask);
 }
 
 void MailViewModel::adoptWorkspace(MailWorkspace workspace) {
@@ -148,6 +157,30 @@ QCoro::Task<> MailViewModel::refreshSidebarCountsOnly() { return m_actions->refr
 
 void MailViewModel::recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change) {
     m_actions->recordMutationPatch(messageId, change);
+}
+
+QCoro::Task<> MailViewModel::markReadAutomatically(MailMessage message, MailAccount account,
+                                                   std::optional<MailFolder> folder) {
+    if (m_actions->isReadSetByHand(message.id)) co_return;
+    co_await triggerAutoMarkReadIfConfigured(std::move(message), std::move(account), std::move(folder));
+}
+
+void MailViewModel::forgetReadSetByHand(const std::string& messageId) { m_actions->forgetReadSetByHand(messageId); }
+
+QCoro::Task<> MailViewModel::reloadMessages() { return m_list->reloadMessages(); }
+
+void MailViewModel::rebuildMessageDerivedCaches() { m_list->rebuildMessageDerivedCaches(); }
+
+QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage message) {
+    return m_list->hydrateMessageIfNeeded(std::move(message));
+}
+
+std::vector<SmartHighlight> MailViewModel::highlightsOf(const MailMessage& message) const {
+    return MessageListArea::computeHighlights(message);
+}
+
+QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId, bool autoMarkRead) {
+    return m_list->selectMessage(std::move(messageId), autoMarkRead);
 }
 
 void MailViewModel::restartAutoSyncScheduler() { m_sync->restartAutoSyncScheduler(); }

@@ -53,7 +53,6 @@ class MailSyncEngine;
 class MessageActions;
 class MessageListArea;
 class Navigation;
-struct PaginationTarget;
 class PreferencesArea;
 class PresentationArea;
 class ReaderArea;
@@ -119,14 +118,6 @@ private:
     std::unique_ptr<Windows> m_windows;
     std::unique_ptr<MessageActions> m_actions;
 
-signals:
-    // Triggers: each asks a view to act once.
-    void focusInEmailFindTriggered();
-    void focusQuickReplyTriggered();
-    void focusSearchTriggered();
-    void keyboardScrollTriggered();
-    void expandCorrespondenceTriggered();
-
     // ---- Areas: navigation, list, reader
 public:
     Navigation& navigation() { return *m_navigation; }
@@ -141,26 +132,6 @@ private:
     std::unique_ptr<MessageListArea> m_list;
     std::unique_ptr<ReaderArea> m_reader;
 
-    // Triggers
-public:
-    std::int64_t focusInEmailFindTrigger() const { return m_focusInEmailFindTrigger; }
-    std::int64_t focusQuickReplyTrigger() const { return m_focusQuickReplyTrigger; }
-    std::int64_t focusSearchTrigger() const { return m_focusSearchTrigger; }
-    std::int64_t keyboardScrollTrigger() const { return m_keyboardScrollTrigger; }
-    std::int64_t expandCorrespondenceTrigger() const { return m_expandCorrespondenceTrigger; }
-    void raiseFocusInEmailFindTrigger() { ++m_focusInEmailFindTrigger; emit focusInEmailFindTriggered(); }
-    void raiseFocusQuickReplyTrigger() { ++m_focusQuickReplyTrigger; emit focusQuickReplyTriggered(); }
-    void raiseFocusSearchTrigger() { ++m_focusSearchTrigger; emit focusSearchTriggered(); }
-    void raiseKeyboardScrollTrigger() { ++m_keyboardScrollTrigger; emit keyboardScrollTriggered(); }
-    void raiseExpandCorrespondenceTrigger() { ++m_expandCorrespondenceTrigger; emit expandCorrespondenceTriggered(); }
-
-private:
-    std::int64_t m_focusInEmailFindTrigger = 0;
-    std::int64_t m_focusQuickReplyTrigger = 0;
-    std::int64_t m_focusSearchTrigger = 0;
-    std::int64_t m_keyboardScrollTrigger = 0;
-    std::int64_t m_expandCorrespondenceTrigger = 0;
-
 public:
     // ---- Derived members ---------------------------------------------------------------------
 
@@ -174,6 +145,7 @@ public:
 
     // ---- Full reload (MailViewModel+Reload.cpp) ------------------------------------------------
     // Re-reads accounts, folders, workspace data and counts from the store, then the message list.
+    // The composition root's: it fills every area from one trip to the store.
     QCoro::Task<> reloadAll(bool refreshContacts = false) override;
 
 
@@ -232,13 +204,6 @@ public:
     QCoro::Task<> switchStorageDirectory(std::filesystem::path target, bool migrateExisting);
     QCoro::Task<> restoreNowFromICloud();
 
-    // ---- Tool pages, focus triggers and the clipboard (MailViewModel+Navigation.cpp) ------------
-    void openTool(WorkspaceToolPage page);
-    void triggerInEmailFind();
-    void triggerQuickReplyFocus();
-    void copyToClipboard(const QString& text, const QString& label);
-
-
     // ---- Start-up (MailViewModel+Startup.cpp) --------------------------------------------------
     // The lock at launch, the store of a workspace to be opened (on the worker pool), the first
     // load, then the notifications and the background work. A call while one runs, or after one
@@ -246,33 +211,7 @@ public:
     QCoro::Task<> bootstrap();
 
 
-    // ---- List pipeline and reading (MailViewModel+List*.cpp) ------------------------------------
-    // Re-queries the current selection's messages; the last reload started publishes.
-    QCoro::Task<> reloadMessages() override;
-    // visibleMessages, groupedMessages, thread counts, row highlights and the unread count from
-    // `messages` under the sort order and conversation grouping.
-    void rebuildMessageDerivedCaches() override;
-    QCoro::Task<> jumpToMessage(std::string messageId);
-    // Makes the message the selected one and fills the reader with it.
-    // None clears the reader.
-    QCoro::Task<> selectMessage(std::optional<std::string> messageId, bool autoMarkRead = true);
-    // The rows in the order the user sees them (sections concatenated when grouped by date).
-    std::vector<MessageRow> orderedListMessages() const;
-    // The header text of a section key of `groupedMessages`.
-    QString localizedSectionTitle(const QString& key, std::int64_t count) const;
-    // The folder older mail can be fetched into from the server for the current selection.
-    std::optional<PaginationTarget> activeFolderForPagination() const;
-    // The next page of older rows of the list: from the store while it holds more, else (for a
-    // pageable folder) from the server.
-    QCoro::Task<> loadOlderMessagesInCurrentFolder();
-
-    // Search: the debounced reload behind the search field, the sender filter, the attachment
-    // centre's search and the way back, correspondence, saved searches.
-    void scheduleSearchReload();
-    void filterBySender(const QString& address);
-    void searchMessagesWithAttachments(AttachmentCategory category, const QString& search,
-                                       std::optional<Uuid> accountId);
-    void returnToAttachmentsFromSearch();
+    // ---- List pipeline and reading (MessageListArea+*.cpp: the list area's) ----------------------
     // The attachment centre's catalogue (MailViewModel+AttachmentCenter.cpp): the newest cached
     // attachments of the search, of those the category's, and how many the account's unfiltered
     // catalogue holds (every account's without one), both within the limit. A store that fails or
@@ -284,37 +223,6 @@ public:
     };
     QCoro::Task<AttachmentCatalogue> loadAttachmentCatalogue(QString search, AttachmentCategory category,
                                                              std::optional<Uuid> accountId);
-    void searchRelatedCorrespondence(const QString& term);
-    void openCorrespondence(const MailMessage& message);
-    QCoro::Task<> saveCurrentSearch(QString name);
-    void applySavedSearch(const SavedSearchView& search);
-    QCoro::Task<> deleteSavedSearch(SavedSearchView search);
-
-    // Single and multi-selection: clicks with Shift and Ctrl (the platform's Command), the check
-    // boxes, keyboard ranges and moving to the previous or next message.
-    void toggleSelectionMode();
-    void toggleChecked(const std::string& messageId);
-    void handleMessageClick(const MailMessage& message, Qt::KeyboardModifiers modifiers);
-    void extendSelectionByKeyboard(int offset);
-    void selectAllVisibleMessages();
-    void clearCheckedMessages();
-    bool canSelectPreviousMessage() const;
-    bool canSelectNextMessage() const;
-    QCoro::Task<> selectAdjacentMessage(int offset);
-
-    // Reading: a message completed with its bodies, one attachment's bytes, the standalone
-    // reader's thread and correspondence, and the smart highlights of a message.
-    QCoro::Task<MailMessage> hydrateMessageIfNeeded(MailMessage message) override;
-    QCoro::Task<std::optional<MailAttachment>> loadAttachmentBlob(std::string attachmentId);
-    struct ThreadAndCorrespondence {
-        std::vector<MailMessage> thread;
-        std::vector<MailMessage> correspondence;
-    };
-    QCoro::Task<ThreadAndCorrespondence> fetchThreadAndCorrespondence(MailMessage message);
-    static std::vector<SmartHighlight> computeHighlights(const MailMessage& message);
-    std::vector<SmartHighlight> highlightsOf(const MailMessage& message) const override {
-        return computeHighlights(message);
-    }
     // The stored messages from a sender (the reader's sender card); 0 without a store or on failure.
     QCoro::Task<std::int64_t> countMessagesFromSender(QString address);
 
@@ -362,10 +270,7 @@ private:
     std::function<std::shared_ptr<MailStore>()> m_openStore;
     void adoptWorkspace(MailWorkspace workspace);
 
-    std::optional<std::string> m_loadingDetailMessageId;
-    std::optional<TaskHandle> m_searchDebounceTask;
     std::optional<TaskHandle> m_scheduledSendPollTask;
-    std::uint64_t m_reloadGeneration = 0;
 
     // ---- Private members of the operation areas (each area adds its own below) ----------------
 
@@ -422,29 +327,23 @@ private:
     // Puts back the data directory a failed switch or restore left; true when it is open again.
     QCoro::Task<bool> reopenPreviousDataDirectory(TessaryStorageConfig previousConfig);
 
-    // Tool pages, focus triggers and the clipboard
-
     // Start-up
     // The store is being opened by bootstrap().
     bool m_isBootstrapping = false;
     // bootstrap() has had a store to load from; a later call returns at once while one is open.
     bool m_hasStartedUp = false;
 
-    // List pipeline and reading
-    QCoro::Task<> refreshRelatedThread(std::string messageId);
-    // What the list shows; another list starts again at one page of rows.
-    struct ListWindowKey {
-        SidebarSelection selection = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
-        MessageQuickFilter quickFilter = MessageQuickFilter::all;
-        std::optional<Uuid> accountFilterId;
-        QString searchQuery;
-        bool operator==(const ListWindowKey&) const = default;
-    };
-    ListWindowKey currentListWindowKey() const;
-    std::optional<ListWindowKey> m_listWindowKey;
-    // How many rows of the store's order the list loads: a page more for every store page of
-    // older mail.
-    int m_listRowLimit = 0;
+    // List pipeline and reading (the list area's, asked for through AreaContext and by the
+    // operations still here)
+    QCoro::Task<> reloadMessages() override;
+    void rebuildMessageDerivedCaches() override;
+    QCoro::Task<MailMessage> hydrateMessageIfNeeded(MailMessage message) override;
+    std::vector<SmartHighlight> highlightsOf(const MailMessage& message) const override;
+    QCoro::Task<> selectMessage(std::optional<std::string> messageId, bool autoMarkRead = true);
+    // Automatic mark-as-read of what the list area selected (AreaContext).
+    QCoro::Task<> markReadAutomatically(MailMessage message, MailAccount account,
+                                        std::optional<MailFolder> folder) override;
+    void forgetReadSetByHand(const std::string& messageId) override;
 
     // Message actions (the MessageActions area's, asked for through AreaContext; the selection,
     // the drafts and the scheduled sends still reach the last three by these names)

@@ -9,9 +9,11 @@
 
 namespace tessary {
 
-MessageListArea::MessageListArea(const Navigation& navigation, const PreferencesArea& preferences,
-                                 const AccountsArea& accounts, const ReaderArea& reader)
-    : m_navigation(navigation), m_preferences(preferences), m_accounts(accounts), m_reader(reader) {}
+MessageListArea::MessageListArea(AreaContext& context, Areas areas)
+    : m_context(context), m_navigation(areas.navigation), m_preferences(areas.preferences), m_accounts(areas.accounts),
+      m_reader(areas.reader), m_workspace(areas.workspace) {}
+
+MessageListArea::~MessageListArea() { cancelTask(m_searchDebounceTask); }
 
 void MessageListArea::endSelection() {
     setIsSelectionMode(false);

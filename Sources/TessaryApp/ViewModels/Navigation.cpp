@@ -1,20 +1,22 @@
-// Changing mailbox and the list header's filters.
+// Changing mailbox, the list header's filters, the tool pages and the focus triggers.
 #include "ViewModels/Navigation.h"
 
 #include "Models/MailFolder.h"
 #include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
+#include "ViewModels/ReaderArea.h"
 
 namespace tessary {
 
-Navigation::Navigation(AreaContext& context, std::function<void()> endListSelection)
-    : m_context(context), m_endListSelection(std::move(endListSelection)) {}
+Navigation::Navigation(AreaContext& context, const ReaderArea& reader, ListHooks list)
+    : m_context(context), m_reader(reader), m_list(std::move(list)) {}
 
 QCoro::Task<> Navigation::show(SidebarSelection target, AccountFilter filter, Checked checked) {
     const bool clearsFilter = filter == AccountFilter::clear ||
                               (filter == AccountFilter::byTarget &&
                                target.kind() == SidebarSelection::Kind::unifiedInbox);
     setSelection(std::move(target));
-    if (checked == Checked::clear) m_endListSelection();
+    if (checked == Checked::clear) m_list.endSelection();
     if (clearsFilter) setAccountFilterId(std::nullopt);
     co_await m_context.reloadMessages();
 }
@@ -48,10 +50,23 @@ void Navigation::search(QString query) { setSearchQuery(std::move(query)); }
 
 void Navigation::setZenFocus(bool enabled) { setIsZenFocusMode(enabled); }
 
-void Navigation::showTool(WorkspaceToolPage page) {
+void Navigation::openTool(WorkspaceToolPage page) {
+    // The open message must not be marked read, nor a list load still in flight land, behind the page.
+    m_context.cancelDelayedMarkRead();
+    m_list.dropPendingReload();
     setSelection(SidebarSelection::tool(page));
-    m_endListSelection();
+    m_list.endSelection();
     setIsZenFocusMode(false);
+}
+
+void Navigation::triggerInEmailFind() {
+    if (!m_reader.selectedMessageDetail() && !m_context.desktop().readerWindows->isKeyWindowStandalone()) return;
+    raiseFocusInEmailFindTrigger();
+}
+
+void Navigation::triggerQuickReplyFocus() {
+    if (!m_reader.selectedMessageDetail() && !m_context.desktop().readerWindows->isKeyWindowStandalone()) return;
+    raiseFocusQuickReplyTrigger();
 }
 
 void Navigation::returnToUnifiedInbox() {

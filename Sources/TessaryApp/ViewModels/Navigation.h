@@ -1,6 +1,7 @@
-// Which mailbox or tool page the main window shows and what narrows its list. `show` is the one
-// way to change mailbox; the list header's controls and the chrome change the rest through the
-// intents below.
+// Which mailbox or tool page the main window shows and what narrows its list, and the triggers
+// that ask a view to act once (focus the search field, the find bar or the quick reply, scroll the
+// list to the selection, open the correspondence). `show` is the one way to change mailbox; the
+// list header's controls and the chrome change the rest through the intents below.
 #pragma once
 
 #include "ViewModels/AreaState.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,14 +22,20 @@
 namespace tessary {
 
 class AreaContext;
+class ReaderArea;
 
 class Navigation : public QObject {
     Q_OBJECT
 
 public:
-    // Reloads through `context`; `endListSelection` ends the list's multi-selection (the list area
-    // reads this one, so it is made after it).
-    Navigation(AreaContext& context, std::function<void()> endListSelection);
+    // What the list does when the mailbox changes under it (the list area reads this one, so it is
+    // made after it): its multi-selection ends, and for a tool page its pending reload is dropped.
+    struct ListHooks {
+        std::function<void()> endSelection;
+        std::function<void()> dropPendingReload;
+    };
+    // Reloads through `context`; the find and quick-reply triggers follow `reader`'s open message.
+    Navigation(AreaContext& context, const ReaderArea& reader, ListHooks list);
 
     // What showing a mailbox does to the account filter: `byTarget` clears it on the way to the
     // unified inbox and keeps it otherwise.
@@ -54,9 +62,27 @@ public:
     void setZenFocus(bool enabled);
     void toggleZenFocus() { setZenFocus(!m_isZenFocusMode); }
 
+    // A tool page in place of the list: the multi-selection and the zen focus end, and neither a
+    // pending automatic mark-as-read nor a list load still under way lands behind it.
+    void openTool(WorkspaceToolPage page);
+
+    // ---- Triggers: each asks a view to act once.
+    // The find bar and the quick reply only while a message is open (here or in a reader window
+    // in front).
+    void triggerInEmailFind();
+    void triggerQuickReplyFocus();
+    std::int64_t focusInEmailFindTrigger() const { return m_focusInEmailFindTrigger; }
+    std::int64_t focusQuickReplyTrigger() const { return m_focusQuickReplyTrigger; }
+    std::int64_t focusSearchTrigger() const { return m_focusSearchTrigger; }
+    std::int64_t keyboardScrollTrigger() const { return m_keyboardScrollTrigger; }
+    std::int64_t expandCorrespondenceTrigger() const { return m_expandCorrespondenceTrigger; }
+    void raiseFocusInEmailFindTrigger() { ++m_focusInEmailFindTrigger; emit focusInEmailFindTriggered(); }
+    void raiseFocusQuickReplyTrigger() { ++m_focusQuickReplyTrigger; emit focusQuickReplyTriggered(); }
+    void raiseFocusSearchTrigger() { ++m_focusSearchTrigger; emit focusSearchTriggered(); }
+    void raiseKeyboardScrollTrigger() { ++m_keyboardScrollTrigger; emit keyboardScrollTriggered(); }
+    void raiseExpandCorrespondenceTrigger() { ++m_expandCorrespondenceTrigger; emit expandCorrespondenceTriggered(); }
+
     // The core's changes of mailbox; none reloads, the caller does.
-    // A tool page in place of the list: the multi-selection and the zen focus end.
-    void showTool(WorkspaceToolPage page);
     // The unified inbox without an account filter (a workspace filled or emptied, another data
     // directory).
     void returnToUnifiedInbox();
@@ -72,6 +98,11 @@ public:
 
 signals:
     void changed();
+    void focusInEmailFindTriggered();
+    void focusQuickReplyTriggered();
+    void focusSearchTriggered();
+    void keyboardScrollTriggered();
+    void expandCorrespondenceTriggered();
 
 private:
     friend struct MailViewModelProbe;
@@ -83,8 +114,15 @@ private:
     TESSARY_AREA_STATE(QString, searchQuery, setSearchQuery, changed);
     TESSARY_AREA_STATE(bool, isZenFocusMode, setIsZenFocusMode, changed) = false;
 
+    std::int64_t m_focusInEmailFindTrigger = 0;
+    std::int64_t m_focusQuickReplyTrigger = 0;
+    std::int64_t m_focusSearchTrigger = 0;
+    std::int64_t m_keyboardScrollTrigger = 0;
+    std::int64_t m_expandCorrespondenceTrigger = 0;
+
     AreaContext& m_context;
-    std::function<void()> m_endListSelection;
+    const ReaderArea& m_reader;
+    ListHooks m_list;
 };
 
 } // namespace tessary

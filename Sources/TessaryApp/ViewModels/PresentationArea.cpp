@@ -3,6 +3,8 @@
 
 #include "Localization/L10n.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <chrono>
@@ -50,5 +52,12 @@ void PresentationArea::showBanner(const QString& message, bool isError, bool can
 }
 
 void PresentationArea::dismissBanner() { setBannerNotice(std::nullopt); }
+
+void PresentationArea::copyToClipboard(const QString& text, const QString& label) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+    showBanner(L10n::shared().t(QStringLiteral("已复制 %1 到剪贴板"), label));
+}
 
 } // namespace tessary

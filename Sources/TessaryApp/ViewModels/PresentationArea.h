@@ -40,6 +40,8 @@ public:
     // unless another has replaced it.
     void showBanner(const QString& message, bool isError = false, bool canUndoDelete = false);
     void dismissBanner();
+    // The text on the clipboard, and a banner naming what was copied (`label`).
+    void copyToClipboard(const QString& text, const QString& label);
 
 signals:
     void changed();

@@ -14,8 +14,10 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include <QObject>
@@ -172,10 +174,10 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     const std::string innerId = MailFolder::identifier(account.id, "Box/Inner");
     ASSERT_TRUE(model.accountsArea().folder(innerId));
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(innerId));
-    finish(model.reloadMessages());
+    finish(model.list().reloadMessages());
     ASSERT_EQ(model.list().messages().size(), 2u);
     const MailMessage older = model.list().messages().back(); // the list shows the newest first
-    finish(model.selectMessage(older.id, false));
+    finish(model.list().selectMessage(older.id, false));
     ASSERT_EQ(model.reader().selectedMessageId(), older.id);
 
     finish(model.renameCustomFolder(*model.accountsArea().folder(MailFolder::identifier(account.id, "Box")),

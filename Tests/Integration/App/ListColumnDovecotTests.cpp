@@ -9,6 +9,8 @@
 #include "SyncRig.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/MessageListView.h"
 
@@ -69,7 +71,7 @@ protected:
         column.show();
         MailViewModelProbe::setAccountFilterId(model, filter);
         MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
-        finish(model.reloadMessages());
+        finish(model.list().reloadMessages());
         ASSERT_EQ(model.list().messages().size(), shown);
         column.refresh();
         ASSERT_TRUE(column.emptyTrashBar()->isVisible());

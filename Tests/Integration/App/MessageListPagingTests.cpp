@@ -13,7 +13,9 @@
 #include "SyncRig.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/MessageListModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/SyncArea.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageCardList.h"
@@ -83,7 +85,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     finish(model.reloadAll());
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(inbox.id));
     finish(model.sync().syncFolderOnDemand(inbox.id));
-    finish(model.reloadMessages());
+    finish(model.list().reloadMessages());
     ASSERT_EQ(model.list().messages().size(), 35u);
 
     MessageListBody body(model);
@@ -150,7 +152,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
     ASSERT_EQ(MailViewModelProbe::engine(model)->syncFolder(inbox, workspace.account, synced), synced);
     finish(model.reloadAll());
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(inbox.id));
-    finish(model.reloadMessages());
+    finish(model.list().reloadMessages());
     const auto subjects = [&] {
         std::vector<std::string> shown;
         for (const MailMessage& message : model.list().messages())
@@ -165,14 +167,14 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
     };
     ASSERT_EQ(subjects(), newestFirst(200));
 
-    finish(model.loadOlderMessagesInCurrentFolder());
+    finish(model.list().loadOlderMessagesInCurrentFolder());
     EXPECT_EQ(subjects(), newestFirst(synced));
     ASSERT_FALSE(banners.empty());
     EXPECT_EQ(banners.back(), QStringLiteral("已加载 10 封更早的历史邮件"));
-    finish(model.loadOlderMessagesInCurrentFolder());
+    finish(model.list().loadOlderMessagesInCurrentFolder());
     EXPECT_EQ(subjects(), newestFirst(delivered));
     EXPECT_EQ(banners.back(), QStringLiteral("已加载 5 封更早的历史邮件"));
-    finish(model.loadOlderMessagesInCurrentFolder());
+    finish(model.list().loadOlderMessagesInCurrentFolder());
     EXPECT_EQ(banners.back(), QStringLiteral("已到达「INBOX」最早的邮件"));
     EXPECT_EQ(model.list().messages().size(), std::size_t(delivered));
 }
@@ -192,8 +194,8 @@ TEST(MessageListPagingOnDovecot, SavingTheAccountClosesTheConnectionItsPagesKept
     ASSERT_EQ(engine.syncFolder(workspace.inbox, workspace.account, 10), 10);
     finish(model.reloadAll());
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(workspace.inbox.id));
-    finish(model.reloadMessages());
-    finish(model.loadOlderMessagesInCurrentFolder());
+    finish(model.list().reloadMessages());
+    finish(model.list().loadOlderMessagesInCurrentFolder());
     ASSERT_EQ(model.list().messages().size(), 45u);
     EXPECT_TRUE(MailSyncEngineProbe::hasKeptConnection(engine, workspace.account.id));
 

@@ -9,7 +9,9 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/SendingArea.h"
 #include "ViewModels/SyncArea.h"
@@ -146,7 +148,7 @@ protected:
             pane->resize(1000, 760);
             pane->show();
         }
-        EXPECT_TRUE(completes([&] { return model->selectMessage(message.id, false); }));
+        EXPECT_TRUE(completes([&] { return model->list().selectMessage(message.id, false); }));
         EXPECT_TRUE(waitUntil([&] {
             const ReaderAnalysis* a = pane->context().analysis();
             return a && a->message.id == message.id && !a->isLoading;

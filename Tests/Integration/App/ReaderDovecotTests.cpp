@@ -7,6 +7,8 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/SyncArea.h"
 #include "Views/Reader/MessageHeaderView.h"
 #include "Views/Reader/ReaderBodyArea.h"
@@ -98,7 +100,7 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
     pane = std::make_unique<ReaderPaneView>(*model);
     pane->resize(1000, 760);
     pane->show();
-    ASSERT_TRUE(finishTask([&] { return model->selectMessage(synced->id, false); }));
+    ASSERT_TRUE(finishTask([&] { return model->list().selectMessage(synced->id, false); }));
     ASSERT_TRUE(waitUntil([&] {
         const ReaderAnalysis* a = pane->context().analysis();
         return a && a->message.id == synced->id && !a->isLoading &&

@@ -72,7 +72,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     for (const MailMessage& row : model.list().messages())
         if (row.subject == "move-me-1") moving = row;
     ASSERT_TRUE(moving);
-    finish(model.selectMessage(moving->id, false));
+    finish(model.list().selectMessage(moving->id, false));
     ASSERT_TRUE(model.reader().selectedMessageDetail());
 
     QWidget host;

@@ -13,6 +13,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/MainWindow/BottomNotices.h"
 #include "Views/MainWindow/MainMenuBar.h"
@@ -199,7 +200,7 @@ TEST_F(UpdateSurfacesTest, AReleaseMovesThroughAvailableDownloadingReadyAndApply
 TEST_F(UpdateSurfacesTest, TheHelpCentresVersionCardFollowsAReleaseToTheRestart) {
     const testing::PublishedRelease published = testing::publishRelease(rig, work.path(), launchLog, {});
     Surfaces ui(inPlace(published.feedURL), desktop);
-    ui.model.openTool(WorkspaceToolPage::help);
+    ui.model.navigation().openTool(WorkspaceToolPage::help);
     auto* help = qobject_cast<HelpCenterView*>(ui.window.paneArea()->toolPage()->pageView());
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->updateButton()->isHidden()) << "no release known yet";
@@ -269,7 +270,7 @@ TEST_F(UpdateSurfacesTest, ABuildWithoutAKeyOffersTheDownloadNotARestart) {
     const testing::PublishedRelease published = testing::publishRelease(rig, work.path(), launchLog);
     Surfaces ui(testing::testEnvironment(published.feedURL, &alerts, false), desktop);
     UpdateBanner& banner = *ui.window.updateBanner();
-    ui.model.openTool(WorkspaceToolPage::help);
+    ui.model.navigation().openTool(WorkspaceToolPage::help);
     auto* help = qobject_cast<HelpCenterView*>(ui.window.paneArea()->toolPage()->pageView());
     ASSERT_NE(help, nullptr);
     ui.fileCheck().trigger();

@@ -9,6 +9,7 @@
 #include "Platform/Files.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include <QCheckBox>
@@ -275,7 +276,7 @@ TEST_F(AttachmentCenterGrouping, SearchingMailLeavesForTheListAndTheRememberedFi
     EXPECT_EQ(model->navigation().quickFilter(), MessageQuickFilter::attachments);
     host.reset();
 
-    model->returnToAttachmentsFromSearch();
+    model->list().returnToAttachmentsFromSearch();
     ASSERT_TRUE(model->list().restoredAttachmentFilter());
     AttachmentCenterView& back = open();
     EXPECT_FALSE(model->list().restoredAttachmentFilter());

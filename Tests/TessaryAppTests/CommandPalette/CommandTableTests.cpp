@@ -5,8 +5,10 @@
 #include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/SyncArea.h"
 
 namespace tessary::testing {
@@ -228,9 +230,9 @@ TEST_F(CommandPaletteTest, FlagsAndToolPagesAreSetByTheirRows) {
     EXPECT_TRUE(model->presentation().showingAddAccount());
     choose("shortcut-guide");
     EXPECT_TRUE(model->presentation().showingShortcutGuide());
-    const auto trigger = model->focusSearchTrigger();
+    const auto trigger = model->navigation().focusSearchTrigger();
     choose("focus-search");
-    EXPECT_EQ(model->focusSearchTrigger(), trigger + 1);
+    EXPECT_EQ(model->navigation().focusSearchTrigger(), trigger + 1);
     choose("batch-mode");
     EXPECT_TRUE(model->list().isSelectionMode());
     const std::pair<const char*, WorkspaceToolPage> tools[] = {

@@ -94,7 +94,7 @@ protected:
     // Shows the marker mail in the reader and waits until its body is on the display.
     void showMarkerMail() {
         const std::string id = model->list().visibleMessages().front()->id;
-        ASSERT_TRUE(finish([&] { return model->selectMessage(id, false); }));
+        ASSERT_TRUE(finish([&] { return model->list().selectMessage(id, false); }));
         ASSERT_TRUE(waitUntil([&] { return reader().body()->form() == ReaderBodyArea::Form::html; }));
         // The engine paints on its own schedule: wait for the colour on the display itself.
         ASSERT_TRUE(waitUntil([&] { return markerPixels(grabDisplay(), contentOnScreen()) > 20000; }, 30s))

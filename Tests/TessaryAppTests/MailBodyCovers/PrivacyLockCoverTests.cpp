@@ -4,6 +4,7 @@
 #include "MailBodyCoversTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
@@ -18,7 +19,7 @@ using PrivacyLockCover = MailBodyCoversTest;
 
 TEST_F(PrivacyLockCover, HidesTheMailBodyAndLooksTheSameAsALockOverAnEmptyReader) {
     // The lock over the empty reader: what a locked window shows when there is nothing to hide.
-    ASSERT_TRUE(finish([&] { return model->selectMessage(std::nullopt, false); }));
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(std::nullopt, false); }));
     ASSERT_TRUE(waitUntil([&] { return reader().showsEmptyPane(); }));
     model->lock().lockNow();
     ASSERT_TRUE(waitUntil([&] { return window->lockOverlay()->isVisible(); }));

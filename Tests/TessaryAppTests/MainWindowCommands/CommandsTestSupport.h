@@ -120,7 +120,7 @@ protected:
     // Shows the n-th visible message (0-based) in the reader, without marking it read.
     const MailMessage& showMessage(std::size_t index = 0) {
         std::optional<std::string> id = model->list().visibleMessages().at(index)->id;
-        EXPECT_TRUE(finish(model->selectMessage(id, false)));
+        EXPECT_TRUE(finish(model->list().selectMessage(id, false)));
         EXPECT_TRUE(waitUntil([&] { return model->reader().selectedMessageDetail().has_value(); }));
         return *model->reader().selectedMessageDetail();
     }

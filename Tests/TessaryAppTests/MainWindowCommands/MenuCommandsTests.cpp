@@ -6,8 +6,10 @@
 #include "Desktop/LaunchAtLoginService.h"
 #include "MailViewModelProbe.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 
 #include <QDialog>
@@ -154,13 +156,13 @@ TEST_F(MenuCommands, LockToolPageAndModalDialogCloseTheGate) {
     EXPECT_EQ(model->reader().selectedMessageId(), first);
     EXPECT_TRUE(desktop.openedReaders.empty());
     // Find and quick reply do nothing while locked.
-    const auto finds = model->focusInEmailFindTrigger();
+    const auto finds = model->navigation().focusInEmailFindTrigger();
     press(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(model->focusInEmailFindTrigger(), finds);
+    EXPECT_EQ(model->navigation().focusInEmailFindTrigger(), finds);
     MailViewModelProbe::setIsLocked(*model, false);
     EXPECT_TRUE(menu().canExecuteMainWindowMailShortcut());
 
-    model->openTool(WorkspaceToolPage::rules);
+    model->navigation().openTool(WorkspaceToolPage::rules);
     EXPECT_FALSE(menu().canExecuteMainWindowMailShortcut());
     model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     ASSERT_TRUE(waitUntil([&] { return menu().canExecuteMainWindowMailShortcut(); }));
@@ -176,7 +178,7 @@ TEST_F(MenuCommands, LockToolPageAndModalDialogCloseTheGate) {
 }
 
 TEST_F(MenuCommands, ArrowChordsStepAKeyReaderWindowOverAToolPage) {
-    model->openTool(WorkspaceToolPage::templates);
+    model->navigation().openTool(WorkspaceToolPage::templates);
     QWidget reader;
     reader.resize(400, 300);
     ASSERT_TRUE(activate(reader));

@@ -5,6 +5,9 @@
 #include "MailViewModelProbe.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 
 
@@ -42,9 +45,9 @@ TEST_F(SingleKeys, LettersActOnTheShownMessage) {
     type('c');
     EXPECT_EQ(composed(), 4u);
 
-    const auto searches = model->focusSearchTrigger();
+    const auto searches = model->navigation().focusSearchTrigger();
     type('/');
-    EXPECT_EQ(model->focusSearchTrigger(), searches + 1);
+    EXPECT_EQ(model->navigation().focusSearchTrigger(), searches + 1);
     // "/" put the caret into the list's search field; the next keys are the window's again.
     spinFor(std::chrono::milliseconds(50));
     focusWindowItself();

@@ -109,7 +109,7 @@ TEST_F(MessageListBatchBar, AnEmptyListIsNeverAllSelected) {
 
 TEST_F(MessageListBatchBar, StarAndLabelActOnEveryCheckedMessage) {
     MailViewModel& m = startDemo();
-    const std::vector<MessageRow> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.list().orderedListMessages();
     ASSERT_GE(rows.size(), 3u);
     MailViewModelProbe::setIsSelectionMode(m, true);
     MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[1]->id, rows[2]->id});

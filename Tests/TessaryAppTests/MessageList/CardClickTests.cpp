@@ -126,10 +126,10 @@ TEST_F(MessageListGestures, ReadMarkerAndStarControlActOnTheStore) {
     showBody();
     const MailMessage target = visible(0);
     click(target.id, CardArea::readMarker);
-    EXPECT_TRUE(waitUntil([&] { return m.orderedListMessages().at(0)->isRead != target.isRead; }));
+    EXPECT_TRUE(waitUntil([&] { return m.list().orderedListMessages().at(0)->isRead != target.isRead; }));
     settle();
     click(target.id, CardArea::starControl);
-    EXPECT_TRUE(waitUntil([&] { return m.orderedListMessages().at(0)->isStarred != target.isStarred; }));
+    EXPECT_TRUE(waitUntil([&] { return m.list().orderedListMessages().at(0)->isStarred != target.isStarred; }));
     EXPECT_TRUE(desktop.openedReaders.empty());
     EXPECT_FALSE(m.reader().selectedMessageId() == target.id && m.list().isSelectionMode());
 }
@@ -162,7 +162,7 @@ TEST_F(MessageListGestures, LabelCheckAndClear) {
     showBody();
     // A message without a label.
     std::optional<MailMessage> target;
-    for (const MailMessage& message : m.orderedListMessages())
+    for (const MailMessage& message : m.list().orderedListMessages())
         if (!message.colorLabel) {
             target = message;
             break;

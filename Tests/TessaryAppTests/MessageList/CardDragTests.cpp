@@ -100,7 +100,7 @@ TEST_F(MessageListDrag, OneCardCarriesItsOwnId) {
 TEST_F(MessageListDrag, ACheckedRowCarriesEveryCheckedId) {
     MailViewModel& m = startDemo();
     open();
-    const std::vector<MessageRow> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.list().orderedListMessages();
     MailViewModelProbe::setIsSelectionMode(m, true);
     MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[2]->id, rows[3]->id});
     settle();

@@ -5,6 +5,7 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -44,7 +45,7 @@ protected:
         const auto k = kinds();
         return std::find(k.begin(), k.end(), Kind::loadOlder) != k.end();
     }
-    bool reloaded() { return finish([&] { return model->reloadMessages(); }); }
+    bool reloaded() { return finish([&] { return model->list().reloadMessages(); }); }
 
     MailFolder inbox;
 };
@@ -58,7 +59,7 @@ TEST_F(MessageListBodyTest, LoadOlderButtonExistsOnlyForAPageableFolderWithoutFi
     MailViewModelProbe::setSelection(m, SidebarSelection::account(account.id));
     ASSERT_TRUE(reloaded());
     settle();
-    ASSERT_TRUE(m.activeFolderForPagination().has_value());
+    ASSERT_TRUE(m.list().activeFolderForPagination().has_value());
     EXPECT_TRUE(hasLoadOlder());
     EXPECT_EQ(kinds().back(), Kind::bottomPadding);
 
@@ -126,7 +127,7 @@ TEST_F(MessageListBodyTest, SectionsHeadersAndDividers) {
         if (items[i].kind == Kind::sectionHeader) {
             ++headers;
             EXPECT_EQ(items[i].headerText,
-                      m.localizedSectionTitle(m.list().groupedMessages()[headers - 1].title,
+                      m.list().localizedSectionTitle(m.list().groupedMessages()[headers - 1].title,
                                               std::int64_t(m.list().groupedMessages()[headers - 1].items.size())));
         }
         if (items[i].kind == Kind::message) {
@@ -251,7 +252,7 @@ TEST_F(MessageListBodyTest, AReloadKeepsRowsHoverAndScroll) {
     EXPECT_EQ(list().pointer().hoveredKey, hovered);
 
     // One message fewer: one row goes, the others stay where they were.
-    const std::string gone = m.orderedListMessages().front()->id;
+    const std::string gone = m.list().orderedListMessages().front()->id;
     const int rowsBefore = body->model()->rowCount();
     seed->deleteMessage(gone);
     ASSERT_TRUE(reloaded());
@@ -292,7 +293,7 @@ TEST_F(MessageListBodyTest, ARefreshRepaintsTheListOnlyWhenARowChanged) {
     EXPECT_EQ(paints.count, 0);
 
     // A row that changes is painted again.
-    MailMessage starred = m.orderedListMessages().front();
+    MailMessage starred = m.list().orderedListMessages().front();
     starred.isStarred = !starred.isStarred;
     seed->upsertMessages({starred});
     ASSERT_TRUE(reloaded());
@@ -307,15 +308,15 @@ TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMoveme
     QScrollBar* bar = list().verticalScrollBar();
     EXPECT_EQ(bar->value(), 0);
     // Without a selection a trigger does nothing.
-    m.raiseKeyboardScrollTrigger();
+    m.navigation().raiseKeyboardScrollTrigger();
     settle();
     spinFor(std::chrono::milliseconds(250));
     EXPECT_EQ(bar->value(), 0);
 
-    const std::vector<MessageRow> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.list().orderedListMessages();
     const std::string target = rows.at(30)->id;
     MailViewModelProbe::setSelectedMessageId(m, target);
-    m.raiseKeyboardScrollTrigger();
+    m.navigation().raiseKeyboardScrollTrigger();
     EXPECT_TRUE(waitUntil([&] {
         const QRect rect = list().rowRect(target);
         return rect.bottom() < list().viewport()->height() && rect.top() >= 0 && bar->value() > 0;
@@ -327,7 +328,7 @@ TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMoveme
     const QModelIndex top = list().indexAt(QPoint(100, 120));
     const std::string visibleId = body->model()->item(top.row()).row.message->id;
     MailViewModelProbe::setSelectedMessageId(m, visibleId);
-    m.raiseKeyboardScrollTrigger();
+    m.navigation().raiseKeyboardScrollTrigger();
     settle();
     spinFor(std::chrono::milliseconds(250));
     EXPECT_EQ(bar->value(), value);
@@ -337,7 +338,7 @@ TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
     seedAccount(4);
     MailViewModel& m = started();
     showBody();
-    const std::string id = m.orderedListMessages().front()->id;
+    const std::string id = m.list().orderedListMessages().front()->id;
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
     MailViewModelProbe::setSearchQuery(m, QStringLiteral("  "));
     settle();

@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/MessageListModel.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageListBody.h"
@@ -62,7 +63,7 @@ protected:
     MessageCardList& list() { return *body->list(); }
     QWidget* viewport() { return body->list()->viewport(); }
 
-    MailMessage visible(std::size_t index) { return model->orderedListMessages().at(index); }
+    MailMessage visible(std::size_t index) { return model->list().orderedListMessages().at(index); }
     // The centre of a part of a message's card, in viewport coordinates.
     QPoint pointOf(const std::string& id, CardArea area) {
         const auto g = list().cardGeometry(id);

@@ -4,6 +4,7 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -38,7 +39,7 @@ protected:
 TEST_F(MessageListScreenshots, CardsInEveryThemeAndDensity) {
     MailViewModel& m = startDemo();
     showBody(400, 760);
-    const std::vector<MessageRow> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.list().orderedListMessages();
     ASSERT_GE(rows.size(), 4u);
     MailViewModelProbe::setSelectedMessageId(m, rows[1]->id);
     for (VisualVibe vibe : allCases<VisualVibe>()) {
@@ -75,7 +76,7 @@ TEST_F(MessageListScreenshots, SearchSelectionModeBatchBarAndEmptyState) {
     themed(column, VisualVibe::aurora, ColorScheme::light);
     column.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
-    const std::vector<MessageRow> rows = m.orderedListMessages();
+    const std::vector<MessageRow> rows = m.list().orderedListMessages();
     MailViewModelProbe::setSearchQuery(m, QStringLiteral("a"));
     settle();
     saveScreenshot(column, QStringLiteral("aurora-search-en"));
@@ -110,8 +111,8 @@ TEST_F(MessageListScreenshots, EmptyStatesAndDragPreview) {
 
     ASSERT_TRUE(finish([&] { return m.reloadAll(); }));
     MailViewModelProbe::setSearchQuery(m, QString());
-    ASSERT_TRUE(finish([&] { return m.reloadMessages(); }));
-    const std::vector<MessageRow> rows = m.orderedListMessages();
+    ASSERT_TRUE(finish([&] { return m.list().reloadMessages(); }));
+    const std::vector<MessageRow> rows = m.list().orderedListMessages();
     MessageRowInputs one = makeMessageRowInputs(m, rows.at(0));
     messageDragPreview(one, body->palette(), 2).save(QStringLiteral(TESSARY_BINARY_DIR "/screenshots/messagelist/drag-one.png"));
     one.dragBadgeCount = 3;

@@ -4,6 +4,7 @@
 #include "ListColumnTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/MessageList/ListToolbar.h"
@@ -121,7 +122,7 @@ TEST_F(DisplayOptions, FoldingTakesEffectWhileThePopoverStaysOpen) {
     }
     MessageListView& column = open();
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inboxes[0].id));
-    model->reloadMessages();
+    model->list().reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kInboxPerAccount + 3); }));
     Popover* popover = openPopover(column);
     ASSERT_NE(popover, nullptr);

@@ -6,6 +6,8 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "Views/MessageList/MessageListDisplayOptionsPopover.h"
@@ -34,7 +36,7 @@ TEST_P(ListScreenshots, MainStates) {
     settle();
     const QString prefix = QString::fromUtf8(look.name) + QLatin1Char('-');
 
-    model->raiseFocusSearchTrigger();
+    model->navigation().raiseFocusSearchTrigger();
     ASSERT_TRUE(waitUntil([&] { return column.chipsRow()->isVisible(); }));
     spinFor(std::chrono::milliseconds(400)); // the fade
     saveListScreenshot(column, prefix + QStringLiteral("chips"));
@@ -51,7 +53,7 @@ TEST_P(ListScreenshots, MainStates) {
     model->preferences().setSortOrder(MessageSortOrder::newest);
     MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
-    model->reloadMessages();
+    model->list().reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kTrashPerAccount); }));
     MailViewModelProbe::setIsSelectionMode(*model, true);
     spinFor(std::chrono::milliseconds(400));
@@ -61,12 +63,12 @@ TEST_P(ListScreenshots, MainStates) {
     MailViewModelProbe::setAccountFilterId(*model, std::nullopt);
     const std::uint64_t before = generation();
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
-    model->reloadMessages();
+    model->list().reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return generation() > before; }));
     settleReload();
     ASSERT_GT(model->list().unreadInCurrentList(), 0);
     ASSERT_TRUE(finish([&] { return model->actions().markAllVisibleUnreadAsRead(); }));
-    model->reloadMessages();
+    model->list().reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     spinFor(std::chrono::milliseconds(400));
     saveListScreenshot(column, prefix + QStringLiteral("celebration"));

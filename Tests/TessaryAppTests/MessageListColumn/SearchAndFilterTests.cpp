@@ -4,6 +4,7 @@
 
 #include "MailViewModelProbe.h"
 #include "PaintCounts.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/PaletteButtons.h"
@@ -11,6 +12,7 @@
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListToolbar.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/MessageList/QuickFilterRow.h"
 
 #include <QAction>
@@ -35,7 +37,7 @@ TEST_F(ListColumnTest, FocusingTheEmptyFieldOffersChipsAndAChipReloadsOnceAfterT
     EXPECT_FALSE(column.chipsRow()->isVisible());
 
     // The focus request of the window's search command puts the caret into the field.
-    model->raiseFocusSearchTrigger();
+    model->navigation().raiseFocusSearchTrigger();
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus() && column.chipsRow()->isVisible(); }));
     EXPECT_EQ(column.chipsRow()->chip(0)->text(), QStringLiteral("未读"));
     EXPECT_EQ(column.chipsRow()->hint()->text(), QStringLiteral("from: / subject:"));
@@ -204,7 +206,7 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     click(column.toolbar()->searchBox()->clearButton());
     model->preferences().setSortOrder(MessageSortOrder::oldest);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
-    model->reloadMessages();
+    model->list().reloadMessages();
     ASSERT_TRUE(waitUntil([&] {
         return !model->list().messages().empty() &&
                model->list().messages().front()->folderRole == FolderRole::trash;
@@ -255,7 +257,7 @@ TEST_F(ListColumnTest, TheMultiSelectToggleFollowsTheModeAndAddsOnlyTheBatchBar)
     EXPECT_TRUE(toggle->isActive());
     EXPECT_EQ(toggle->symbol(), "checkmark.circle.fill");
     ASSERT_TRUE(waitUntil([&] { return column.batchBar()->isVisible() && column.body()->height() < bodyHeight; }));
-    model->toggleChecked(model->list().visibleMessages().front()->id);
+    model->list().toggleChecked(model->list().visibleMessages().front()->id);
 
     click(toggle);
     EXPECT_FALSE(model->list().isSelectionMode());
@@ -290,7 +292,7 @@ TEST_F(ListColumnTest, TheCelebrationsShowAllResetsOnlyWhatHidTheMail) {
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
     MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
     MailViewModelProbe::setQuickFilter(*model, MessageQuickFilter::all);
-    model->reloadMessages();
+    model->list().reloadMessages();
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     settle();
     ASSERT_TRUE(column.celebration()->isVisible());

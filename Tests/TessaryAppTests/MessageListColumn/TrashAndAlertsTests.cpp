@@ -3,7 +3,9 @@
 #include "ListColumnTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/MessageList/ListBanners.h"
@@ -40,7 +42,7 @@ protected:
     // Shows the mailbox and waits for its rows.
     void show(const SidebarSelection& selection, std::size_t rows) {
         MailViewModelProbe::setSelection(*model, selection);
-        model->reloadMessages();
+        model->list().reloadMessages();
         ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == rows; }));
         settle();
     }
@@ -149,7 +151,7 @@ TEST_F(TrashAndAlerts, SaveSearchStartsWithTheQueryAsTypedAndABlankNameSavesNoth
 
 TEST_F(TrashAndAlerts, TheWayBackToAttachmentsStaysUntilBackOrClose) {
     MessageListView& column = open();
-    model->searchMessagesWithAttachments(AttachmentCategory::all, QString(), accounts[0].id);
+    model->list().searchMessagesWithAttachments(AttachmentCategory::all, QString(), accounts[0].id);
     settle();
     ASSERT_TRUE(column.attachmentReturnBanner()->isVisible());
     EXPECT_TRUE(column.matchCountBar()->isVisible());
@@ -173,7 +175,7 @@ TEST_F(TrashAndAlerts, TheWayBackToAttachmentsStaysUntilBackOrClose) {
     EXPECT_FALSE(column.attachmentReturnBanner()->isVisible());
     EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral("Trash"));
 
-    model->searchMessagesWithAttachments(AttachmentCategory::all, QString(), std::nullopt);
+    model->list().searchMessagesWithAttachments(AttachmentCategory::all, QString(), std::nullopt);
     settle();
     click(column.attachmentReturnBanner()->backButton());
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::attachments));

@@ -74,7 +74,7 @@ protected:
         model->preferences().setAppearance(AppAppearance::dark);
         ASSERT_TRUE(waitUntil([&] { return colorScheme(QApplication::palette()) == ColorScheme::dark; }));
         const std::string first = model->list().visibleMessages().front()->id;
-        ASSERT_TRUE(finish([&] { return model->selectMessage(first, false); }));
+        ASSERT_TRUE(finish([&] { return model->list().selectMessage(first, false); }));
         ASSERT_TRUE(waitUntil([&] { return window->findChild<InlineQuickReplyBar*>() != nullptr; }));
     }
     void TearDown() override {

@@ -69,7 +69,7 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         const std::string first = model->list().visibleMessages().front()->id;
-        ASSERT_TRUE(finish([&] { return model->selectMessage(first, false); }));
+        ASSERT_TRUE(finish([&] { return model->list().selectMessage(first, false); }));
         ASSERT_TRUE(waitUntil([&] { return window->findChild<ReaderActionBar*>() != nullptr; }));
         // Past the reader's own transitions.
         spinFor(2000ms);

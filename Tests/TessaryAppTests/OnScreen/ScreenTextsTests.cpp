@@ -5,6 +5,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
@@ -59,7 +60,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         const std::string first = model->list().visibleMessages().front()->id;
-        ASSERT_TRUE(finish([&] { return model->selectMessage(first, false); }));
+        ASSERT_TRUE(finish([&] { return model->list().selectMessage(first, false); }));
         ASSERT_TRUE(waitUntil([&] { return window->findChild<ReaderActionBar*>() != nullptr; }));
     }
     void TearDown() override {
@@ -165,7 +166,7 @@ TEST_F(ScreenTexts, StorageTrayAndFileManagerTextsInEachLanguage) {
     ASSERT_NE(sidebar, nullptr);
     ASSERT_EQ(sidebar->toolRows().size(), 9u);
     // The seventh tool row is the storage page's.
-    model->openTool(WorkspaceToolPage::storage);
+    model->navigation().openTool(WorkspaceToolPage::storage);
     ASSERT_TRUE(waitUntil([&] { return sidebar->toolRows()[6]->inputs().isSelected; }));
 
     const auto paletteEntry = [&](const char* id) {
@@ -180,13 +181,13 @@ TEST_F(ScreenTexts, StorageTrayAndFileManagerTextsInEachLanguage) {
         return title;
     };
     const auto themePage = [&] {
-        model->openTool(WorkspaceToolPage::themes);
+        model->navigation().openTool(WorkspaceToolPage::themes);
         EXPECT_TRUE(waitUntil([&] { return window->findChild<ThemeGalleryView*>() != nullptr; }));
         return window->findChild<ThemeGalleryView*>();
     };
     // The page's two reveal buttons: the local folder's, then the backup folder's.
     const auto revealTip = [&](qsizetype index) {
-        model->openTool(WorkspaceToolPage::storage);
+        model->navigation().openTool(WorkspaceToolPage::storage);
         EXPECT_TRUE(waitUntil([&] { return window->findChild<StorageAndICloudView*>() != nullptr; }));
         const auto buttons = window->findChild<StorageAndICloudView*>()->findChildren<SubtleIconButton*>();
         return buttons.size() == 2 ? buttons[index]->toolTip() : QStringLiteral("%1 reveal buttons").arg(buttons.size());

@@ -2,7 +2,9 @@
 // and the translation panel, driven with real key presses and clicks.
 #include "MailViewModelProbe.h"
 #include "ReaderBarTestSupport.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/LatestReplyTranslationPanel.h"
 #include "Views/Reader/NativeLatestReplyTranslationHost.h"
@@ -161,9 +163,9 @@ TEST_F(ReaderRows, ToggleRowShowsWhatHasSomethingToActOn) {
     settle();
     EXPECT_FALSE(context->state().collapseQuotedHistory);
     EXPECT_EQ(row.collapseButton()->text(), u"收起历史引用"_s);
-    const auto before = model->expandCorrespondenceTrigger();
+    const auto before = model->navigation().expandCorrespondenceTrigger();
     QTest::mouseClick(row.threadButton(), Qt::LeftButton);
-    EXPECT_EQ(model->expandCorrespondenceTrigger(), before + 1);
+    EXPECT_EQ(model->navigation().expandCorrespondenceTrigger(), before + 1);
 
     MailViewModelProbe::setIsLoadingDetail(*model, true);
     settle();

@@ -6,6 +6,8 @@
 
 #include "MailViewModelProbe.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/Reader/CorrespondenceHistoryDrawer.h"
@@ -205,7 +207,7 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
 TEST_F(ReaderDrawerTest, TheOpenMessagesRowFollowsItsReadState) {
     ReaderPaneView& pane = open({plan1, plan2, plan3, alpha, beta, solo});
     CorrespondenceHistoryDrawer& drawer = drawerOf(pane);
-    ASSERT_TRUE(finish([&] { return model->selectMessage(plan1.id); }));
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(plan1.id); }));
     ASSERT_TRUE(waitUntil([&] {
         const ReaderAnalysis* a = pane.context().analysis();
         return a && a->message.id == plan1.id && !a->isLoading && a->message.isRead;
@@ -233,7 +235,7 @@ TEST_F(ReaderDrawerTest, ExpandRequestsOpenTheDrawerEvenOneShownInTheSameTurn) {
     select(pane, solo.id);
     ASSERT_TRUE(drawer.isHidden());
     // Opening the correspondence of another message selects it and asks in the same turn.
-    model->openCorrespondence(plan2);
+    model->list().openCorrespondence(plan2);
     ASSERT_TRUE(waitUntil([&] { return drawer.isVisible() && settledOpen(drawer); }));
     EXPECT_EQ(drawer.mode(), Mode::subjectThread);
     EXPECT_EQ(pane.context().analysis()->message.id, plan2.id);
@@ -242,14 +244,14 @@ TEST_F(ReaderDrawerTest, ExpandRequestsOpenTheDrawerEvenOneShownInTheSameTurn) {
     click(drawer.tab(Mode::senderHistory));
     click(drawer.titleButton());
     ASSERT_TRUE(waitUntil([&] { return !drawer.isExpanded() && drawer.isSettled(); }));
-    model->raiseExpandCorrespondenceTrigger();
+    model->navigation().raiseExpandCorrespondenceTrigger();
     ASSERT_TRUE(waitUntil([&] { return settledOpen(drawer); }));
     EXPECT_EQ(drawer.mode(), Mode::subjectThread);
 
     // A request for a message without a drawer is dropped, not kept for a later one.
     select(pane, solo.id);
     ASSERT_TRUE(waitUntil([&] { return drawer.isHidden(); }));
-    model->raiseExpandCorrespondenceTrigger();
+    model->navigation().raiseExpandCorrespondenceTrigger();
     for (int turn = 0; turn < 3; ++turn)
         QApplication::processEvents();
     select(pane, plan1.id);

@@ -9,6 +9,8 @@
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/ReaderContext.h"
 #include "Views/Reader/ReaderPaneView.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,7 +64,7 @@ TEST_F(ForwardedMessageTest, AForwardedMessageWithoutANameIsAnEmlThatOpensInOurP
     ASSERT_TRUE(outer);
 
     ReaderPaneView& pane = show(new ReaderPaneView(*model), {1100, 800});
-    ASSERT_TRUE(finish([&] { return model->selectMessage(outer->id, false); }));
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(outer->id, false); }));
     AttachmentCardButton* card = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         const ReaderAnalysis* a = pane.context().analysis();

@@ -8,6 +8,7 @@
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderActionBar.h"
+#include "ViewModels/MessageListArea.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -105,7 +106,7 @@ TEST_F(ReaderAtMinimumSize, EmptyPaneExplanationsWrapWithinTheirWidth) {
     for (const Case& c : cases) {
         MailViewModelProbe::setSelection(*model, c.selection);
         MailViewModelProbe::setSearchQuery(*model, c.search);
-        ASSERT_TRUE(finish([&] { return model->reloadMessages(); }));
+        ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
         for (AppLanguage language : {AppLanguage::en, AppLanguage::zhHans, AppLanguage::ja}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(language)));
             L10n::shared().setPreference(language);

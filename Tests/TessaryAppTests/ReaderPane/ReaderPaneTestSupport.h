@@ -8,6 +8,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "Views/Reader/MessageHeaderView.h"
 #include "Views/Reader/ReaderPaneView.h"
 
@@ -71,7 +72,7 @@ protected:
 
     // Selects the message and waits until the reader shows it.
     void select(ReaderPaneView& pane, const std::string& id) {
-        ASSERT_TRUE(finish([&] { return model->selectMessage(id, false); }));
+        ASSERT_TRUE(finish([&] { return model->list().selectMessage(id, false); }));
         ASSERT_TRUE(waitUntil([&] {
             const ReaderAnalysis* a = pane.context().analysis();
             return a && a->message.id == id && !a->isLoading;

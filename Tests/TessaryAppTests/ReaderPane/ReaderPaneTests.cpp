@@ -4,8 +4,10 @@
 #include "ReaderPaneTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/MailWebView.h"
 #include "Views/DesignSystem/ShapeControls.h"
@@ -48,7 +50,7 @@ public slots:
 TEST_F(ReaderPaneTest, EmptyPaneUntilAMessageIsSelected) {
     MailMessage first = message(1, "Quarterly numbers");
     ReaderPaneView& pane = open({first});
-    ASSERT_TRUE(finish([&] { return model->selectMessage(std::nullopt, false); }));
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(std::nullopt, false); }));
     ASSERT_TRUE(waitUntil([&] { return pane.showsEmptyPane(); }));
     EXPECT_EQ(pane.emptyPane()->shownVariant(), EmptyReaderPane::Variant::ordinary);
     EXPECT_EQ(pane.emptyPane()->titleText(), QStringLiteral("选择一封邮件开始阅读"));
@@ -336,7 +338,7 @@ TEST_F(ReaderPaneTest, WhileALargeBodyIsAnalysedThePageShowsItsOpeningWithoutTra
 
     QSignalSpy opening(view, &MailWebView::openingShown);
     QSignalSpy finished(view, &MailWebView::loadFinished);
-    ASSERT_TRUE(finish([&] { return model->selectMessage(large.id, false); }));
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(large.id, false); }));
     // The content is still analysed, and the page shows the top of the new body, its tracker out.
     const auto analysing = [&] {
         const ReaderAnalysis* a = pane.context().analysis();
@@ -378,7 +380,7 @@ TEST_F(ReaderPaneTest, TheFindCommandOpensOnlyTheActiveWindowsFindBar) {
         bystander->context().updateState([](ReaderViewState& s) { s.showingInEmailFind = false; });
         target->window()->activateWindow();
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == target->window(); }));
-        model->triggerInEmailFind();
+        model->navigation().triggerInEmailFind();
         ASSERT_TRUE(waitUntil([&] { return target->context().state().showingInEmailFind; }));
         EXPECT_FALSE(bystander->context().state().showingInEmailFind);
     }

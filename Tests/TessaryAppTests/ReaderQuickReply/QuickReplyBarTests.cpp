@@ -2,6 +2,7 @@
 // reply it builds, drafts kept per message, sending and failing, the sender menu, the pop-out,
 // the focus command reaching only the bar of the active window, and screenshots.
 #include "../ReaderPane/ReaderPaneTestSupport.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include "Localization/MailDateFormatter.h"
@@ -378,7 +379,7 @@ TEST_F(QuickReplyBarTest, TheFocusCommandReachesOnlyTheBarOfTheActiveWindow) {
         standaloneBar.field()->clearFocus();
         target->window()->activateWindow();
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == target->window(); }));
-        model->triggerQuickReplyFocus();
+        model->navigation().triggerQuickReplyFocus();
         ASSERT_TRUE(waitUntil([&] { return targetBar.field()->hasFocus(); }));
         EXPECT_FALSE(focusedIn(bystander));
     }
@@ -391,7 +392,7 @@ TEST_F(QuickReplyBarTest, TheFocusCommandReachesOnlyTheBarOfTheActiveWindow) {
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &elsewhere; }));
-    model->triggerQuickReplyFocus();
+    model->navigation().triggerQuickReplyFocus();
     spinFor(200ms);
     EXPECT_FALSE(focusedIn(mainBar));
     EXPECT_FALSE(focusedIn(standaloneBar));

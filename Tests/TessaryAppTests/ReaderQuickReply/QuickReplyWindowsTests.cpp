@@ -3,6 +3,7 @@
 // the window in front only.
 #include "../StandaloneWindows/StandaloneWindowsTestSupport.h"
 
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/Reader/InlineQuickReplyBar.h"
 
@@ -16,7 +17,7 @@ using QuickReplyWindows = StandaloneWindowsTest;
 TEST_F(QuickReplyWindows, ControlShiftEFocusesTheQuickReplyOfTheWindowInFront) {
     seedInbox(2);
     MainWindow& main = showMainWindow();
-    ASSERT_TRUE(finish([&] { return model->selectMessage(listed(0).id, false); }));
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(listed(0).id, false); }));
     InlineQuickReplyBar* mainBar = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         mainBar = main.findChild<InlineQuickReplyBar*>();

@@ -204,7 +204,7 @@ protected:
     void walkEveryScreen() {
         ASSERT_FALSE(model->list().visibleMessages().empty());
         const MailMessage first = model->list().visibleMessages().front();
-        ASSERT_TRUE(finish([&] { return model->selectMessage(first.id, false); }));
+        ASSERT_TRUE(finish([&] { return model->list().selectMessage(first.id, false); }));
         ASSERT_TRUE(waitUntil([&] { return window->findChild<ReaderActionBar*>() != nullptr; }));
         const MailMessage message = *model->reader().selectedMessageDetail();
         expandEveryAccount();
@@ -224,12 +224,12 @@ protected:
         }
         for (const WorkspaceToolPage page : allCases<WorkspaceToolPage>()) {
             walk(QStringLiteral("tool page ") + QString::fromUtf8(rawValue(page)), [&] {
-                model->openTool(page);
+                model->navigation().openTool(page);
                 spinFor(300ms);
             });
         }
         ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox)); }));
-        ASSERT_TRUE(finish([&] { return model->selectMessage(first.id, false); }));
+        ASSERT_TRUE(finish([&] { return model->list().selectMessage(first.id, false); }));
         walk(QStringLiteral("command palette"), [&] { model->presentation().showCommandPalette(true); },
              [&] { model->presentation().showCommandPalette(false); });
         walk(QStringLiteral("shortcut guide"), [&] { model->presentation().showShortcutGuide(true); },
@@ -368,7 +368,7 @@ TEST_P(ScreenLanguageByLanguage, BannersOfTheDemoWorkspaceAndOfAStoreThatRefuses
     ASSERT_TRUE(finish([&] { return model->actions().archiveMessage(second); }));
     ASSERT_TRUE(finish([&] { return model->actions().undoLastDelete(); }));
     ASSERT_TRUE(finish([&] { return model->actions().markAllVisibleUnreadAsRead(); }));
-    model->copyToClipboard(QStringLiteral("493021"), L10n::shared().t(QStringLiteral("验证码")));
+    model->presentation().copyToClipboard(QStringLiteral("493021"), L10n::shared().t(QStringLiteral("验证码")));
     const std::size_t successes = banners.size();
     EXPECT_GE(successes, 6u);
     refuseMessageChanges(database());

@@ -14,7 +14,9 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -101,7 +103,7 @@ TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOn
                                      [](const MailMessage& m) { return !m.isRead; });
     ASSERT_NE(unread, model->list().visibleMessages().end());
     const MailMessage target = *unread;
-    finish(model->selectMessage(target.id, true));
+    finish(model->list().selectMessage(target.id, true));
     ASSERT_TRUE(model->reader().selectedMessageDetail());
     EXPECT_EQ(model->reader().selectedMessageDetail()->id, target.id);
     EXPECT_TRUE(model->reader().selectedMessageDetail()->textBody || model->reader().selectedMessageDetail()->htmlBody);
@@ -115,7 +117,7 @@ TEST_F(DemoWorkspaceActions, SelectingReadsTheBodyFromTheStoreAndMarksItReadAtOn
                                       [&](const MailMessage& m) { return !m.isRead && m.id != target.id; });
     if (another != model->list().visibleMessages().end()) {
         const std::string id = (*another)->id;
-        finish(model->selectMessage(id, true));
+        finish(model->list().selectMessage(id, true));
         testing::spinFor(std::chrono::milliseconds(100));
         EXPECT_FALSE(stored(id)->isRead);
     }
@@ -134,7 +136,7 @@ TEST_F(DemoWorkspaceActions, ReadAndStarTogglesWriteTheStoreAndTheRow) {
 
 TEST_F(DemoWorkspaceActions, DeletingMovesTheSelectionOnAndUndoBringsItBack) {
     const std::string first = row(0).id, second = row(1).id;
-    finish(model->selectMessage(first, false));
+    finish(model->list().selectMessage(first, false));
     finish(model->actions().deleteMessage(row(0)));
     EXPECT_FALSE(stored(first));
     ASSERT_TRUE(model->presentation().bannerNotice());
@@ -313,7 +315,7 @@ TEST_F(DemoWorkspaceActions, AnAutomaticMarkTheStoreRefusesLeavesTheMessageUnrea
                        listUnread = model->list().unreadInCurrentList();
     refuseMessageChanges();
 
-    finish(model->selectMessage(id, true));
+    finish(model->list().selectMessage(id, true));
     ASSERT_TRUE(model->presentation().bannerNotice());
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(bannerText(*model).contains(QStringLiteral("disk refused"))) << bannerText(*model).toStdString();
@@ -378,7 +380,7 @@ TEST_F(DemoWorkspaceActions, DropsOnTheStarredMailboxStarOnlyTheUnstarred) {
 
 TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
     const MailMessage target = row(0);
-    finish(model->selectMessage(target.id, false));
+    finish(model->list().selectMessage(target.id, false));
     finish(model->actions().dismissReadReceipt(target));
     EXPECT_TRUE(stored(target.id)->readReceiptSent);
     EXPECT_TRUE(model->reader().selectedMessageDetail()->readReceiptSent);

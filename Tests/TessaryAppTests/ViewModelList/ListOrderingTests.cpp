@@ -81,7 +81,7 @@ TEST_F(ListOrdering, SortOrdersAndTheirSections) {
     auto eightDays = message("e", "d", daysAgo(8));
     auto tomorrow = message("f", "e", daysAgo(-1.5));
     MailViewModelProbe::setMessages(model, {tomorrow, today, yesterday, sixDays, eightDays});
-    model.rebuildMessageDerivedCaches();
+    model.list().rebuildMessageDerivedCaches();
     EXPECT_EQ(keys(model.list().groupedMessages()), (std::vector<QString>{QStringLiteral("今天"), QStringLiteral("昨天"),
                                                                    QStringLiteral("本周"), QStringLiteral("更早")}));
     EXPECT_EQ(ids(model.list().groupedMessages()[2].items), (std::vector<std::string>{"f", "w"})); // tomorrow is "this week"
@@ -93,13 +93,13 @@ TEST_F(ListOrdering, SortOrdersAndTheirSections) {
     // Equal dates keep the store order.
     const Date same = daysAgo(3);
     MailViewModelProbe::setMessages(model, {message("p", "x", same), message("q", "y", same)});
-    model.rebuildMessageDerivedCaches();
+    model.list().rebuildMessageDerivedCaches();
     EXPECT_EQ(ids(model.list().visibleMessages()), (std::vector<std::string>{"p", "q"}));
 
     model.preferences().setSortOrder(MessageSortOrder::unreadFirst);
     EXPECT_EQ(keys(model.list().groupedMessages()), (std::vector<QString>{QStringLiteral("__read__")}));
     MailViewModelProbe::setMessages(model, {});
-    model.rebuildMessageDerivedCaches();
+    model.list().rebuildMessageDerivedCaches();
     EXPECT_TRUE(model.list().groupedMessages().empty());
 }
 
@@ -118,7 +118,7 @@ TEST_F(ListOrdering, DateSectionsSplitAtLocalMidnight) {
                        message("yesterday-first", "d", at(yesterdayStart, 0)),
                        message("before-yesterday", "e", at(yesterdayStart, -1)),
                        message("eight-days", "f", daysAgo(8))});
-    model.rebuildMessageDerivedCaches();
+    model.list().rebuildMessageDerivedCaches();
     const auto& sections = model.list().groupedMessages();
     ASSERT_EQ(keys(sections), (std::vector<QString>{QStringLiteral("今天"), QStringLiteral("昨天"),
                                                      QStringLiteral("本周"), QStringLiteral("更早")}));
@@ -159,7 +159,7 @@ TEST_F(ListOrdering, RowHighlightsAreCodesAndTrackingNumbersOnly) {
     auto amountOnly = message("2", "Receipt", daysAgo(1));
     amountOnly.snippet = "Total ¥128.00";
     MailViewModelProbe::setMessages(model, {tracking, amountOnly});
-    model.rebuildMessageDerivedCaches();
+    model.list().rebuildMessageDerivedCaches();
     ASSERT_EQ(model.list().primaryHighlightsByMessageId().count("1"), 1u);
     EXPECT_EQ(model.list().primaryHighlightsByMessageId().at("1").kind, SmartHighlightKind::trackingNumber);
     EXPECT_EQ(model.list().primaryHighlightsByMessageId().count("2"), 0u);
@@ -167,26 +167,26 @@ TEST_F(ListOrdering, RowHighlightsAreCodesAndTrackingNumbersOnly) {
 
 TEST_F(ListOrdering, SectionTitlesAndOrderedRows) {
     L10n::shared().setPreference(AppLanguage::en);
-    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("__unread__"), 12), QStringLiteral("Unread (12)"));
-    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("今天"), 0), QStringLiteral("Today"));
-    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("no such key"), 0), QStringLiteral("no such key"));
+    EXPECT_EQ(model.list().localizedSectionTitle(QStringLiteral("__unread__"), 12), QStringLiteral("Unread (12)"));
+    EXPECT_EQ(model.list().localizedSectionTitle(QStringLiteral("今天"), 0), QStringLiteral("Today"));
+    EXPECT_EQ(model.list().localizedSectionTitle(QStringLiteral("no such key"), 0), QStringLiteral("no such key"));
     L10n::shared().setPreference(AppLanguage::ja);
-    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("__largest_first__"), 0), QStringLiteral("サイズ順（大きい順）"));
+    EXPECT_EQ(model.list().localizedSectionTitle(QStringLiteral("__largest_first__"), 0), QStringLiteral("サイズ順（大きい順）"));
     L10n::shared().setPreference(AppLanguage::zhHans);
-    EXPECT_EQ(model.localizedSectionTitle(QStringLiteral("__read__"), 3), QStringLiteral("已读邮件 (3)"));
+    EXPECT_EQ(model.list().localizedSectionTitle(QStringLiteral("__read__"), 3), QStringLiteral("已读邮件 (3)"));
 
     MailViewModelProbe::setMessages(model, {message("old", "x", daysAgo(9)), message("new", "y", daysAgo(0.001))});
     model.preferences().setSortOrder(MessageSortOrder::oldest);
-    EXPECT_EQ(ids(model.orderedListMessages()), (std::vector<std::string>{"old", "new"}));
+    EXPECT_EQ(ids(model.list().orderedListMessages()), (std::vector<std::string>{"old", "new"}));
     model.preferences().setGroupListByDate(false);
-    EXPECT_EQ(ids(model.orderedListMessages()), ids(model.list().visibleMessages()));
+    EXPECT_EQ(ids(model.list().orderedListMessages()), ids(model.list().visibleMessages()));
 }
 
 TEST_F(ListOrdering, AnIdenticalRebuildNotifiesNothing) {
     MailViewModelProbe::setMessages(model, {message("1", "x", daysAgo(1))});
-    model.rebuildMessageDerivedCaches();
+    model.list().rebuildMessageDerivedCaches();
     QSignalSpy list(&model.list(), &MessageListArea::changed);
-    model.rebuildMessageDerivedCaches();
+    model.list().rebuildMessageDerivedCaches();
     EXPECT_EQ(list.count(), 0);
 }
 

@@ -75,7 +75,7 @@ TEST_F(ListRows, EachMessageIsOneObjectInTheListTheVisibleListTheSectionsAndTheL
                          << "order " << int(order) << (grouped ? ", by date" : ", flat"));
             m.preferences().setSortOrder(order);
             m.preferences().setGroupListByDate(grouped);
-            m.rebuildMessageDerivedCaches();
+            m.list().rebuildMessageDerivedCaches();
             m.list().refreshModel();
             expectHeldOnce(m);
         }
@@ -87,7 +87,7 @@ TEST_F(ListRows, EachMessageIsOneObjectInTheListTheVisibleListTheSectionsAndTheL
     MailMessage changed = *m.list().messages().at(1);
     changed.subject = "Renamed";
     seed->upsertMessages({changed});
-    ASSERT_TRUE(finish([&] { return m.reloadMessages(); }));
+    ASSERT_TRUE(finish([&] { return m.list().reloadMessages(); }));
     const auto after = loadedObjects(m);
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [id, object] : after) {

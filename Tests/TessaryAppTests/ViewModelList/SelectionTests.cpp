@@ -3,6 +3,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -29,7 +30,7 @@ protected:
             rows.push_back(row);
         }
         MailViewModelProbe::setMessages(model, rows);
-        model.rebuildMessageDerivedCaches();
+        model.list().rebuildMessageDerivedCaches();
     }
     const MailMessage& row(std::size_t i) const { return model.list().visibleMessages()[i]; }
 
@@ -38,10 +39,10 @@ protected:
 };
 
 TEST_F(Selection, PlainClicksInSelectionModeToggleWithoutLeavingIt) {
-    model.toggleSelectionMode();
-    model.handleMessageClick(row(1), Qt::NoModifier);
+    model.list().toggleSelectionMode();
+    model.list().handleMessageClick(row(1), Qt::NoModifier);
     EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"b"}));
-    model.handleMessageClick(row(1), Qt::NoModifier);
+    model.list().handleMessageClick(row(1), Qt::NoModifier);
     EXPECT_TRUE(model.list().checkedMessageIds().empty());
     EXPECT_TRUE(model.list().isSelectionMode());
     EXPECT_FALSE(model.reader().selectedMessageId()); // the single selection does not move
@@ -49,92 +50,92 @@ TEST_F(Selection, PlainClicksInSelectionModeToggleWithoutLeavingIt) {
 
 TEST_F(Selection, CtrlClickChecksTheOpenRowTooAndUncheckingTheLastLeavesTheMode) {
     MailViewModelProbe::setSelectedMessageId(model, std::string("a"));
-    model.handleMessageClick(row(2), Qt::ControlModifier);
+    model.list().handleMessageClick(row(2), Qt::ControlModifier);
     EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "c"}));
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("c"));
-    model.handleMessageClick(row(2), Qt::ControlModifier);
-    model.handleMessageClick(row(0), Qt::ControlModifier);
+    model.list().handleMessageClick(row(2), Qt::ControlModifier);
+    model.list().handleMessageClick(row(0), Qt::ControlModifier);
     EXPECT_TRUE(model.list().checkedMessageIds().empty());
     EXPECT_FALSE(model.list().isSelectionMode());
 }
 
 TEST_F(Selection, ShiftRangesUseTheFirstRowWithoutAnAnchorAndCtrlAddsThem) {
-    model.handleMessageClick(row(2), Qt::ShiftModifier);
+    model.list().handleMessageClick(row(2), Qt::ShiftModifier);
     EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "b", "c"}));
     EXPECT_EQ(model.list().selectionAnchorId(), std::optional<std::string>("a"));
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("c"));
 
     MailViewModelProbe::setSelectionAnchorId(model, std::string("d"));
-    model.handleMessageClick(row(3), Qt::ShiftModifier); // replaces
+    model.list().handleMessageClick(row(3), Qt::ShiftModifier); // replaces
     EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"d"}));
     MailViewModelProbe::setCheckedMessageIds(model, {"a"});
-    model.handleMessageClick(row(2), Qt::ShiftModifier | Qt::ControlModifier); // adds
+    model.list().handleMessageClick(row(2), Qt::ShiftModifier | Qt::ControlModifier); // adds
     EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "c", "d"}));
 
     // An anchor that is not listed: only the clicked row, which becomes the anchor.
     MailViewModelProbe::setSelectionAnchorId(model, std::string("gone"));
-    model.handleMessageClick(row(1), Qt::ShiftModifier);
+    model.list().handleMessageClick(row(1), Qt::ShiftModifier);
     EXPECT_TRUE(model.list().checkedMessageIds().contains("b"));
     EXPECT_EQ(model.list().selectionAnchorId(), std::optional<std::string>("b"));
 }
 
 TEST_F(Selection, KeyboardRangesClampAndAlwaysScroll) {
     MailViewModelProbe::setSelectedMessageId(model, std::string("d"));
-    const auto before = model.keyboardScrollTrigger();
-    model.extendSelectionByKeyboard(+1);
+    const auto before = model.navigation().keyboardScrollTrigger();
+    model.list().extendSelectionByKeyboard(+1);
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("d"));
     EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"d"}));
-    EXPECT_EQ(model.keyboardScrollTrigger(), before + 1);
-    model.extendSelectionByKeyboard(-1);
-    model.extendSelectionByKeyboard(-1);
+    EXPECT_EQ(model.navigation().keyboardScrollTrigger(), before + 1);
+    model.list().extendSelectionByKeyboard(-1);
+    model.list().extendSelectionByKeyboard(-1);
     EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"b", "c", "d"}));
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("b"));
 }
 
 TEST_F(Selection, AdjacentMovesAndTheirLimits) {
     MailViewModelProbe::setSelectedMessageId(model, std::string("a"));
-    model.toggleSelectionMode();
+    model.list().toggleSelectionMode();
     MailViewModelProbe::setCheckedMessageIds(model, {"a", "b"});
-    const auto before = model.keyboardScrollTrigger();
-    model.selectAdjacentMessage(-1);
+    const auto before = model.navigation().keyboardScrollTrigger();
+    model.list().selectAdjacentMessage(-1);
     EXPECT_FALSE(model.list().isSelectionMode());
     EXPECT_TRUE(model.list().checkedMessageIds().empty());
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("a"));
-    EXPECT_EQ(model.keyboardScrollTrigger(), before);
+    EXPECT_EQ(model.navigation().keyboardScrollTrigger(), before);
 
     bool done = false;
     [&]() -> QCoro::Task<> {
-        co_await model.selectAdjacentMessage(+1);
+        co_await model.list().selectAdjacentMessage(+1);
         done = true;
     }();
     ASSERT_TRUE(testing::waitUntil([&] { return done; }));
     EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("b"));
-    EXPECT_EQ(model.keyboardScrollTrigger(), before + 1);
-    EXPECT_TRUE(model.canSelectPreviousMessage());
-    EXPECT_TRUE(model.canSelectNextMessage());
+    EXPECT_EQ(model.navigation().keyboardScrollTrigger(), before + 1);
+    EXPECT_TRUE(model.list().canSelectPreviousMessage());
+    EXPECT_TRUE(model.list().canSelectNextMessage());
     MailViewModelProbe::setSelectedMessageId(model, std::string("d"));
-    EXPECT_FALSE(model.canSelectNextMessage());
+    EXPECT_FALSE(model.list().canSelectNextMessage());
     MailViewModelProbe::setSelectedMessageId(model, std::string("elsewhere"));
-    EXPECT_FALSE(model.canSelectNextMessage());
-    EXPECT_FALSE(model.canSelectPreviousMessage());
+    EXPECT_FALSE(model.list().canSelectNextMessage());
+    EXPECT_FALSE(model.list().canSelectPreviousMessage());
 }
 
 TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
-    model.filterBySender(QStringLiteral("  ann@example.com "));
+    model.list().filterBySender(QStringLiteral("  ann@example.com "));
     EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("from:ann@example.com"));
-    model.filterBySender(QStringLiteral("   "));
+    model.list().filterBySender(QStringLiteral("   "));
     EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("from:ann@example.com"));
 
     const Uuid account = Uuid::random();
-    model.searchMessagesWithAttachments(AttachmentCategory::images, QStringLiteral("  "), account);
+    model.list().searchMessagesWithAttachments(AttachmentCategory::images, QStringLiteral("  "), account);
     EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("has:attachment"));
-    model.searchMessagesWithAttachments(AttachmentCategory::documents, QStringLiteral(" plan "), account);
+    model.list().searchMessagesWithAttachments(AttachmentCategory::documents, QStringLiteral(" plan "), account);
     EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("has:attachment plan"));
     EXPECT_EQ(model.list().attachmentReturnContext()->search, QStringLiteral(" plan "));
     EXPECT_EQ(model.navigation().quickFilter(), MessageQuickFilter::attachments);
     EXPECT_EQ(model.navigation().accountFilterId(), account);
 
-    model.returnToAttachmentsFromSearch();
+    model.list().returnToAttachmentsFromSearch();
     EXPECT_TRUE(model.navigation().searchQuery().isEmpty());
     EXPECT_EQ(model.navigation().quickFilter(), MessageQuickFilter::all);
     EXPECT_EQ(model.list().restoredAttachmentFilter()->category, AttachmentCategory::documents);
@@ -142,7 +143,7 @@ TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
 
     MailViewModelProbe::setCheckedMessageIds(model, {"a"});
     MailViewModelProbe::setIsSelectionMode(model, true);
-    model.applySavedSearch(SavedSearchView{.id = Uuid::random(), .name = "n", .query = "is:unread"});
+    model.list().applySavedSearch(SavedSearchView{.id = Uuid::random(), .name = "n", .query = "is:unread"});
     EXPECT_FALSE(model.list().isSelectionMode());
     EXPECT_TRUE(model.list().checkedMessageIds().empty());
     EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("is:unread"));
@@ -152,9 +153,9 @@ TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
 TEST_F(Selection, OpeningTheCorrespondenceOfTheOpenMessageOnlyRaisesTheTrigger) {
     MailViewModelProbe::setSelectedMessageId(model, std::string("b"));
     MailViewModelProbe::setSearchQuery(model, QStringLiteral("  from:ann  "));
-    const auto before = model.expandCorrespondenceTrigger();
-    model.openCorrespondence(row(1));
-    EXPECT_EQ(model.expandCorrespondenceTrigger(), before + 1);
+    const auto before = model.navigation().expandCorrespondenceTrigger();
+    model.list().openCorrespondence(row(1));
+    EXPECT_EQ(model.navigation().expandCorrespondenceTrigger(), before + 1);
     EXPECT_EQ(model.reader().correspondenceHighlightedQuery(), QStringLiteral("from:ann"));
 }
 

@@ -3,7 +3,9 @@
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <algorithm>
 #include <string>
@@ -68,10 +70,10 @@ protected:
     }
     void show(const SidebarSelection& selection) {
         MailViewModelProbe::setSelection(*model, selection);
-        ASSERT_TRUE(finish([&] { return model->reloadMessages(); }));
+        ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
     }
     void loadOlder() {
-        ASSERT_TRUE(finish([&] { return model->loadOlderMessagesInCurrentFolder(); }));
+        ASSERT_TRUE(finish([&] { return model->list().loadOlderMessagesInCurrentFolder(); }));
         EXPECT_FALSE(model->list().isLoadingOlderMessages());
     }
 
@@ -100,14 +102,14 @@ TEST_F(StorePaging, AFolderOfFourHundredFiftyStoredMessagesPagesTheStoreTwoHundr
     EXPECT_FALSE(model.list().hasOlderStoredMessages());
 
     // A reload of the same list keeps the pages; another list starts at one page again.
-    ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
+    ASSERT_TRUE(finish([&] { return model.list().reloadMessages(); }));
     EXPECT_EQ(model.list().messages().size(), 450u);
     MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::unread);
-    ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
+    ASSERT_TRUE(finish([&] { return model.list().reloadMessages(); }));
     EXPECT_EQ(ids(model.list().messages()), first(order, 200));
     EXPECT_TRUE(model.list().hasOlderStoredMessages());
     MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::all);
-    ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
+    ASSERT_TRUE(finish([&] { return model.list().reloadMessages(); }));
     EXPECT_EQ(model.list().messages().size(), 200u);
 }
 
@@ -138,7 +140,7 @@ TEST_F(StorePaging, TheUnifiedInboxOverTwoAccountsPagesTheStoreAndStopsWhereItEn
 
     // Narrowed to one account the list starts at one page again and pages that account's rows.
     MailViewModelProbe::setAccountFilterId(model, firstInbox.accountId);
-    ASSERT_TRUE(finish([&] { return model.reloadMessages(); }));
+    ASSERT_TRUE(finish([&] { return model.list().reloadMessages(); }));
     EXPECT_EQ(ids(model.list().messages()), StorePaging::first(firstOnly, 200));
     loadOlder();
     EXPECT_EQ(ids(model.list().messages()), firstOnly);

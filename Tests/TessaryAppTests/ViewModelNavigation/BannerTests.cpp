@@ -180,7 +180,7 @@ TEST_P(CopyConfirmation, TheTextIsOnTheClipboardAndTheBannerNamesTheLabel) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    model.copyToClipboard(QStringLiteral("alice@example.com"), QStringLiteral("地址 address"));
+    model.presentation().copyToClipboard(QStringLiteral("alice@example.com"), QStringLiteral("地址 address"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alice@example.com"));
     ASSERT_TRUE(model.presentation().bannerNotice());
     EXPECT_EQ(model.presentation().bannerNotice()->message, QString::fromUtf8(c.shown));

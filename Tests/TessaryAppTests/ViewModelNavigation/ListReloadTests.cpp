@@ -63,7 +63,7 @@ TEST_F(NavigationLoads, AToolPageOpenedDuringALoadKeepsItsResultOut) {
     MailViewModel& model = started();
     seed->upsertMessage(stored(2, "second"));
     model.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    model.openTool(WorkspaceToolPage::rules);
+    model.navigation().openTool(WorkspaceToolPage::rules);
     testing::spinFor(std::chrono::milliseconds(500));
     EXPECT_FALSE(listed(model, 2));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::rules));

@@ -2,6 +2,7 @@
 #include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST(ToolPages, OpeningOneLeavesSelectionAndZenModeAndKeepsTheFilter) {
     enterSelectionMode(model);
     MailViewModelProbe::setIsZenFocusMode(model, true);
 
-    model.openTool(WorkspaceToolPage::rules);
+    model.navigation().openTool(WorkspaceToolPage::rules);
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
     EXPECT_FALSE(model.list().isSelectionMode());
     EXPECT_TRUE(model.list().checkedMessageIds().empty());
@@ -155,14 +156,14 @@ TEST_P(FocusTriggers, RaiseOnlyWithAMessageInTheReaderOrAStandaloneReaderInFront
     if (c.messageOpen) MailViewModelProbe::setSelectedMessageDetail(model, MailMessage{.id = "F::7", .subject = "Hello"});
     int findSignals = 0;
     int replySignals = 0;
-    QObject::connect(&model, &MailViewModel::focusInEmailFindTriggered, [&] { ++findSignals; });
-    QObject::connect(&model, &MailViewModel::focusQuickReplyTriggered, [&] { ++replySignals; });
+    QObject::connect(&model.navigation(), &tessary::Navigation::focusInEmailFindTriggered, [&] { ++findSignals; });
+    QObject::connect(&model.navigation(), &tessary::Navigation::focusQuickReplyTriggered, [&] { ++replySignals; });
 
-    model.triggerInEmailFind();
-    model.triggerQuickReplyFocus();
-    model.triggerQuickReplyFocus();
-    EXPECT_EQ(model.focusInEmailFindTrigger(), c.raisedBy);
-    EXPECT_EQ(model.focusQuickReplyTrigger(), 2 * c.raisedBy);
+    model.navigation().triggerInEmailFind();
+    model.navigation().triggerQuickReplyFocus();
+    model.navigation().triggerQuickReplyFocus();
+    EXPECT_EQ(model.navigation().focusInEmailFindTrigger(), c.raisedBy);
+    EXPECT_EQ(model.navigation().focusQuickReplyTrigger(), 2 * c.raisedBy);
     EXPECT_EQ(findSignals, c.raisedBy);
     EXPECT_EQ(replySignals, 2 * c.raisedBy);
 }

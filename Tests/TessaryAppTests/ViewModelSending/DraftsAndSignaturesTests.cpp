@@ -5,6 +5,8 @@
 
 #include "Models/MailTemplate.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 namespace tessary::testing {
@@ -77,7 +79,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
     reload(); // the local Drafts folder the first save made
     const MailFolder drafts = model->accountsArea().foldersByAccount().at(account.id).front();
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(drafts.id));
-    EXPECT_FALSE(finish([&] { return model->reloadMessages(); }));
+    EXPECT_FALSE(finish([&] { return model->list().reloadMessages(); }));
     const std::optional<std::string> second = save("More words", first);
     ASSERT_TRUE(second);
     EXPECT_NE(*second, *first);

@@ -4,6 +4,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -167,7 +168,7 @@ TEST_F(SnoozeReminders, TwoDueInOnePassGiveOneBannerWithTheirCount) {
 TEST_F(SnoozeReminders, WithNotificationsOffOneDueReminderIsAnnouncedByItsSubjectOnly) {
     const auto due = dueMessages({"Call back"});
     model->preferences().setEnableNewMailNotifications(false);
-    EXPECT_FALSE(finish([&] { return model->selectMessage(due[0].id, false); }));
+    EXPECT_FALSE(finish([&] { return model->list().selectMessage(due[0].id, false); }));
     ASSERT_TRUE(model->reader().selectedMessageDetail() && model->reader().selectedMessageDetail()->snoozeUntil);
     model->startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));

@@ -187,23 +187,23 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         [&vm] { vm.presentation().showAddAccount(); });
     add(attachmentCenter, "attachment-center", "paperclip.circle.fill", teal, none,
         pick({{"打开附件中心（已缓存）"}, {"Open Attachment Center (Cached)"}, {"添付ファイルセンターを開く（キャッシュ済み）"}}),
-        [&vm] { vm.openTool(WorkspaceToolPage::attachments); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::attachments); });
     add(mailRules, "mail-rules", "line.3.horizontal.decrease.circle.fill", indigo, none,
         pick({{"管理邮件自动规则"}, {"Manage Automatic Mail Rules"}, {"メール自動ルールを管理"}}),
-        [&vm] { vm.openTool(WorkspaceToolPage::rules); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::rules); });
     add(contactsMgr, "contacts-mgr", "person.2.fill", green, none,
         pick({{"打开通讯录与联系人分组"}, {"Open Contacts & Groups"}, {"連絡先とグループを開く"}}),
-        [&vm] { vm.openTool(WorkspaceToolPage::contacts); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::contacts); });
     add(scheduledSends, "scheduled-sends", "clock.badge.checkmark.fill", blue, none,
         pick({{"查看定时发送队列 (", ")"}, {"Scheduled Sends (", ")"}, {"予約送信キュー (", ")"}},
              QString::number(vm.workspace().scheduledSends().size())),
-        [&vm] { vm.openTool(WorkspaceToolPage::scheduledSends); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::scheduledSends); });
     add(themeGallery, "theme-gallery", "paintpalette.fill", pink, none,
         pick({{"打开主题与外观画廊（8 套主题预览）"}, {"Open Theme & Appearance Gallery (8 Themes)"}, {"テーマ＆外観ギャラリーを開く（8種類）"}}),
-        [&vm] { vm.openTool(WorkspaceToolPage::themes); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::themes); });
     // Help is F1 here: Ctrl+? is Ctrl+Shift+/, which belongs to the shortcut guide.
     add(helpCenter, "help-center", "questionmark.circle.fill", blue, caption("F1"), key("Tessary 使用帮助与指南"),
-        [&vm] { vm.openTool(WorkspaceToolPage::help); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::help); });
     add(openLocalEml, "open-local-eml", "doc.richtext", teal, caption("⌘O"), key("打开本地 .eml 邮件文件…"),
         [&vm] { vm.windows().openLocalEMLFile(); });
     add(toggleConversationGroup, "toggle-conversation-group", "bubble.left.and.bubble.right.fill", indigo, none,
@@ -224,19 +224,19 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         [&vm] { vm.preferences().setEnableIMAPIdlePush(!vm.preferences().enableIMAPIdlePush()); });
     add(templatesMgr, "templates-mgr", "doc.text.fill", orange, none,
         pick({{"管理邮件发送模板"}, {"Manage Email Templates"}, {"メールテンプレートを管理"}}),
-        [&vm] { vm.openTool(WorkspaceToolPage::templates); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::templates); });
     add(storageICloud, "storage-icloud", "icloud.fill", blue, none, key("存储与备份"),
-        [&vm] { vm.openTool(WorkspaceToolPage::storage); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::storage); });
     add(mcpSetup, "mcp-setup", "cpu.fill", purple, none, key("MCP · AI Agent 接入"),
-        [&vm] { vm.openTool(WorkspaceToolPage::mcp); });
+        [&vm] { vm.navigation().openTool(WorkspaceToolPage::mcp); });
     add(markAllRead, "mark-all-read", "envelope.open.fill", green, none,
         pick({{"将当前列表全部标为已读"}, {"Mark All Visible as Read"}, {"表示中のメールをすべて既読に"}}),
         [&vm] { vm.actions().markAllVisibleUnreadAsRead(); });
     add(batchMode, "batch-mode", "checklist", blue, none,
         vm.list().isSelectionMode() ? key("退出批量多选模式") : key("批量多选管理邮件"),
-        [&vm] { vm.toggleSelectionMode(); });
+        [&vm] { vm.list().toggleSelectionMode(); });
     add(focusSearch, "focus-search", "magnifyingglass", blue, caption("/"), key("搜索邮件"),
-        [&vm] { vm.raiseFocusSearchTrigger(); });
+        [&vm] { vm.navigation().raiseFocusSearchTrigger(); });
     add(archiveCurrent, "archive-current", "archivebox", teal, caption("E"), key("归档当前邮件"), [&vm] {
         if (const auto& detail = vm.reader().selectedMessageDetail()) vm.actions().archiveMessage(*detail);
     });
@@ -328,7 +328,7 @@ CommandPaletteItem messagePaletteItem(MailViewModel& vm, const MailMessage& mess
         .icon = message.isRead ? "envelope.open" : "envelope.badge.fill",
         .tint = swiftUIColor(account ? account->color : AccountColor::blue),
         .shortcut = std::nullopt,
-        .action = [&vm, messageId] { vm.selectMessage(messageId, true); },
+        .action = [&vm, messageId] { vm.list().selectMessage(messageId, true); },
     };
 }
 

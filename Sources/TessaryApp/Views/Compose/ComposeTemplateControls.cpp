@@ -4,6 +4,7 @@
 #include "Models/MailTemplate.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AnchoredPopover.h"
 #include "Views/DesignSystem/BlankText.h"
@@ -119,7 +120,7 @@ void ComposeTemplateControls::buildMenu() {
         if (each.isBuiltIn) addItem(qs(each.name) + QStringLiteral(" · ") + l10n.t(qs(each.category)), each);
     m_menu->addSeparator();
     m_menu->addAction(l10n.t(QStringLiteral("管理全部模板…")), this,
-                      [this] { m_viewModel.openTool(WorkspaceToolPage::templates); });
+                      [this] { m_viewModel.navigation().openTool(WorkspaceToolPage::templates); });
 }
 
 ComposeSheetEdits::TemplateSender ComposeTemplateControls::templateSender(const MailTemplate& mailTemplate) const {

@@ -59,7 +59,7 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
     const int key = event.key();
 
     if (modifiers == Qt::ControlModifier && key == Qt::Key_A) {
-        model.selectAllVisibleMessages();
+        model.list().selectAllVisibleMessages();
         return true;
     }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
@@ -69,7 +69,7 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
     }
     if (modifiers == Qt::ShiftModifier) {
         if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
-        model.extendSelectionByKeyboard(key == Qt::Key_Up ? -1 : 1);
+        model.list().extendSelectionByKeyboard(key == Qt::Key_Up ? -1 : 1);
         return true;
     }
 
@@ -89,11 +89,11 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
         return true;
     case Qt::Key_Escape:
         if (!model.list().isSelectionMode() && model.list().checkedMessageIds().empty()) return false;
-        model.clearCheckedMessages();
+        model.list().clearCheckedMessages();
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up:
-        model.selectAdjacentMessage(key == Qt::Key_Down ? 1 : -1);
+        model.list().selectAdjacentMessage(key == Qt::Key_Down ? 1 : -1);
         return true;
     default: break;
     }
@@ -109,8 +109,8 @@ bool KeyboardListMonitor::handleCharacter(QChar character) {
     const bool hasCheckedInSelectionMode =
         model.list().isSelectionMode() && !model.list().checkedMessageIds().empty();
     switch (character.unicode()) {
-    case u'j': model.selectAdjacentMessage(1); return true;
-    case u'k': model.selectAdjacentMessage(-1); return true;
+    case u'j': model.list().selectAdjacentMessage(1); return true;
+    case u'k': model.list().selectAdjacentMessage(-1); return true;
     case u'e':
         if (hasCheckedInSelectionMode) m_actions.batchArchiveChecked();
         else if (shown) m_actions.archiveMessage(*shown);
@@ -136,7 +136,7 @@ bool KeyboardListMonitor::handleCharacter(QChar character) {
         model.windows().openForward(*shown);
         return true;
     case u'c': model.windows().openCompose(); return true;
-    case u'/': model.raiseFocusSearchTrigger(); return true;
+    case u'/': model.navigation().raiseFocusSearchTrigger(); return true;
     default: return false;
     }
 }

@@ -139,9 +139,9 @@ void MainMenuBar::build() {
     add(m_file, MenuCommand::openEMLFile, chord(Qt::CTRL | Qt::Key_O), [&model] { model.windows().openLocalEMLFile(); });
     add(m_file, MenuCommand::commandPalette, chord(Qt::CTRL | Qt::Key_K),
         [&model] { model.presentation().toggleCommandPalette(); });
-    add(m_file, MenuCommand::searchMail, chord(Qt::CTRL | Qt::Key_F), [&model] { model.raiseFocusSearchTrigger(); });
+    add(m_file, MenuCommand::searchMail, chord(Qt::CTRL | Qt::Key_F), [&model] { model.navigation().raiseFocusSearchTrigger(); });
     add(m_file, MenuCommand::findInMessage, chord(Qt::CTRL | Qt::ALT | Qt::Key_F), [&model] {
-        if (!model.lock().isLocked()) model.triggerInEmailFind();
+        if (!model.lock().isLocked()) model.navigation().triggerInEmailFind();
     });
     add(m_file, MenuCommand::addAccount, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
         [&model] { model.presentation().showAddAccount(); });
@@ -208,7 +208,7 @@ void MainMenuBar::build() {
     add(m_mail, MenuCommand::nextMessage, chord(Qt::CTRL | Qt::Key_Down), [this] { stepMessage(1); });
     add(m_mail, MenuCommand::previousMessage, chord(Qt::CTRL | Qt::Key_Up), [this] { stepMessage(-1); });
     add(m_mail, MenuCommand::focusQuickReply, chord(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [&model] {
-        if (!model.lock().isLocked()) model.triggerQuickReplyFocus();
+        if (!model.lock().isLocked()) model.navigation().triggerQuickReplyFocus();
     });
 
     m_go = addMenu(QString());
@@ -250,8 +250,8 @@ void MainMenuBar::build() {
     });
 
     m_help = addMenu(QString());
-    add(m_help, MenuCommand::help, chord(Qt::Key_F1), [&model] { model.openTool(WorkspaceToolPage::help); });
-    add(m_help, MenuCommand::themeGallery, {}, [&model] { model.openTool(WorkspaceToolPage::themes); });
+    add(m_help, MenuCommand::help, chord(Qt::Key_F1), [&model] { model.navigation().openTool(WorkspaceToolPage::help); });
+    add(m_help, MenuCommand::themeGallery, {}, [&model] { model.navigation().openTool(WorkspaceToolPage::themes); });
     m_help->addSeparator();
     m_help->addAction(guide);
     connect(m_help, &QMenu::aboutToShow, this, [this, guide] {
@@ -317,7 +317,7 @@ std::optional<MailMessage> MainMenuBar::gatedMessage() const {
 
 void MainMenuBar::stepMessage(int offset) {
     if (canExecuteMainWindowMailShortcut()) {
-        m_viewModel.selectAdjacentMessage(offset);
+        m_viewModel.list().selectAdjacentMessage(offset);
         return;
     }
     if (isTextInput(activeFocusKind())) {

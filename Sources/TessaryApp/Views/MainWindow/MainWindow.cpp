@@ -8,6 +8,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -59,7 +60,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     column->addWidget(new HairlineDivider(root));
 
     m_content = new QStackedWidget(root);
-    m_canvas = new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel, m_content);
+    m_canvas = new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel.preferences(), viewModel.navigation(), m_content);
     m_welcome = new WelcomePage(viewModel, m_content);
     PaneArea::Bindings bindings{
         [this] { return m_showSidebar; },

@@ -1,6 +1,7 @@
 #include "Views/MainWindow/PaneArea.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "Views/MainWindow/PaneResizeDivider.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -34,7 +35,7 @@ void PaneArea::onNavigationChanged() {
     // Every change of the search text (never its first value) reloads the list for it.
     if (m_viewModel.navigation().searchQuery() != m_lastSearchQuery) {
         m_lastSearchQuery = m_viewModel.navigation().searchQuery();
-        m_viewModel.scheduleSearchReload();
+        m_viewModel.list().scheduleSearchReload();
     }
     relayout();
 }

@@ -1,6 +1,6 @@
 #include "Views/MainWindow/PanePlaceholders.h"
 
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -9,18 +9,18 @@
 
 namespace tessary {
 
-PanePlaceholder::PanePlaceholder(Role role, MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_role(role), m_viewModel(viewModel) {
-    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, qOverload<>(&QWidget::update));
+PanePlaceholder::PanePlaceholder(Role role, const PreferencesArea& preferences, Navigation& navigation, QWidget* parent)
+    : QWidget(parent), m_role(role), m_preferences(preferences) {
+    connect(&preferences, &PreferencesArea::appearanceChanged, this, qOverload<>(&QWidget::update));
     if (role == Role::list) {
         setFocusPolicy(Qt::StrongFocus);
-        connect(&viewModel, &MailViewModel::focusSearchTriggered, this, [this] { setFocus(Qt::OtherFocusReason); });
+        connect(&navigation, &Navigation::focusSearchTriggered, this, [this] { setFocus(Qt::OtherFocusReason); });
     }
 }
 
 void PanePlaceholder::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     const ColorScheme scheme = colorScheme(palette());
     QColor fill;
     switch (m_role) {

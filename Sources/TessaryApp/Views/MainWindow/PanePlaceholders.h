@@ -1,5 +1,5 @@
 // The panes the main window lays out whose contents come later: each is its pane's surface in
-// the theme's colours and nothing more. The list pane takes keyboard focus when the view model
+// the theme's colours and nothing more. The list pane takes keyboard focus when the navigation
 // asks for its search field.
 #pragma once
 
@@ -11,14 +11,15 @@
 
 namespace tessary {
 
-class MailViewModel;
+class Navigation;
+class PreferencesArea;
 
 class PanePlaceholder : public QWidget {
     Q_OBJECT
 
 public:
     enum class Role { sidebar, list, reader, canvas };
-    PanePlaceholder(Role role, MailViewModel& viewModel, QWidget* parent = nullptr);
+    PanePlaceholder(Role role, const PreferencesArea& preferences, Navigation& navigation, QWidget* parent = nullptr);
     Role role() const { return m_role; }
 
 protected:
@@ -26,7 +27,7 @@ protected:
 
 private:
     Role m_role;
-    MailViewModel& m_viewModel;
+    const PreferencesArea& m_preferences;
 };
 
 } // namespace tessary

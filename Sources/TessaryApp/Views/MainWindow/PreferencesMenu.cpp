@@ -5,6 +5,7 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
@@ -98,7 +99,7 @@ void addThemeSection(MenuBuilder& b) {
     QMenu& menu = b.menu();
     menu.addSection(actionText(t("主题与外观")));
     b.entry(menu, t("打开主题与外观画廊（8 套预览）…"), "paintpalette.fill",
-            [](MailViewModel& m) { m.openTool(WorkspaceToolPage::themes); });
+            [](MailViewModel& m) { m.navigation().openTool(WorkspaceToolPage::themes); });
 
     QMenu* themes = menu.addMenu(actionText(pick("快速切换：", "Theme: ", "テーマ：") + localizedTitle(model.preferences().visualVibe())));
     for (VisualVibe vibe : allCases<VisualVibe>()) {
@@ -190,7 +191,7 @@ void addLockAndToolEntries(MenuBuilder& b) {
     b.entry(menu, t("打开本地 .eml 邮件文件… (⌘O)"), "doc.richtext", [](MailViewModel& m) { m.windows().openLocalEMLFile(); });
     // Help is F1 here (the menu bar's chord).
     b.entry(menu, t("Tessary 使用帮助与指南") + QStringLiteral(" (F1)"), "questionmark.circle",
-            [](MailViewModel& m) { m.openTool(WorkspaceToolPage::help); });
+            [](MailViewModel& m) { m.navigation().openTool(WorkspaceToolPage::help); });
     b.entry(menu, t("键盘快捷键速查 (⌘⇧/)"), "keyboard",
             [](MailViewModel& m) { m.presentation().showShortcutGuide(true); });
 }

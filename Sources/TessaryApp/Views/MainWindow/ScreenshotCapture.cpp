@@ -44,7 +44,7 @@ QCoro::Task<> saveWindowPNG(QPointer<MailViewModel> model, QPointer<QWidget> win
 QCoro::Task<> selectVisible(QPointer<MailViewModel> model, std::size_t position) {
     if (!model || model->list().visibleMessages().size() < position) co_return;
     std::optional<std::string> id = model->list().visibleMessages()[position - 1]->id;
-    co_await model->selectMessage(id, false);
+    co_await model->list().selectMessage(id, false);
 }
 
 void placeWindow(QWidget& window) {
@@ -119,7 +119,7 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
             break;
         case 3: co_await selectVisible(model, 3); break;
         case 4: co_await selectVisible(model, 1); break;
-        default: viewModel.openTool(WorkspaceToolPage::mcp); break;
+        default: viewModel.navigation().openTool(WorkspaceToolPage::mcp); break;
         }
         if (!model || !target) co_return 1;
         QString path = folder.filePath(QString::fromLatin1(screenshotCaptureFiles[index]));

@@ -180,9 +180,9 @@ BatchActionBar::BatchActionBar(MailViewModel& viewModel, MessageActions& actions
 
     connect(m_toggle, &QAbstractButton::clicked, this, [this] {
         if (allVisibleSelected(m_viewModel))
-            m_viewModel.clearCheckedMessages();
+            m_viewModel.list().clearCheckedMessages();
         else
-            m_viewModel.selectAllVisibleMessages();
+            m_viewModel.list().selectAllVisibleMessages();
     });
     connect(&viewModel.list(), &MessageListArea::changed, this, &BatchActionBar::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &BatchActionBar::scheduleRefresh);

@@ -1,6 +1,5 @@
 #include "Views/MessageList/ListBanners.h"
 
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -61,9 +60,9 @@ void TintedStrip::paintEvent(QPaintEvent*) {
 
 // ---- AttachmentReturnBanner
 
-AttachmentReturnBanner::AttachmentReturnBanner(MailViewModel& viewModel, QWidget* parent)
+AttachmentReturnBanner::AttachmentReturnBanner(MessageListArea& list, QWidget* parent)
     : TintedStrip([](const QPalette& p) { return withOpacity(systemTeal(p), kReturnFillOpacity); }, kStripRadius, parent),
-      m_viewModel(viewModel) {
+      m_list(list) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kReturnInsets);
     row->setSpacing(kStripSpacing);
@@ -76,9 +75,9 @@ AttachmentReturnBanner::AttachmentReturnBanner(MailViewModel& viewModel, QWidget
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addWidget(m_back, 0, Qt::AlignVCenter);
     row->addWidget(m_close, 0, Qt::AlignVCenter);
-    connect(m_back, &QAbstractButton::clicked, this, [this] { m_viewModel.returnToAttachmentsFromSearch(); });
+    connect(m_back, &QAbstractButton::clicked, this, [this] { m_list.returnToAttachmentsFromSearch(); });
     // Closing keeps the search and its results.
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_viewModel.list().dismissAttachmentReturn(); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_list.dismissAttachmentReturn(); });
     refresh();
 }
 
@@ -92,9 +91,9 @@ void AttachmentReturnBanner::refresh() {
 
 // ---- MatchCountBar
 
-MatchCountBar::MatchCountBar(MailViewModel& viewModel, QWidget* parent)
+MatchCountBar::MatchCountBar(Navigation& navigation, const MessageListArea& list, QWidget* parent)
     : TintedStrip([](const QPalette& p) { return withOpacity(accentColor(p), kMatchFillOpacity); }, kStripRadius, parent),
-      m_viewModel(viewModel) {
+      m_navigation(navigation), m_list(list) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kMatchInsets);
     row->setSpacing(kStripSpacing);
@@ -108,13 +107,13 @@ MatchCountBar::MatchCountBar(MailViewModel& viewModel, QWidget* parent)
     connect(m_reset, &QAbstractButton::clicked, this, [this] {
         emit aboutToReset();
         // The sidebar selection, the sort order and the attachment way back stay as they are.
-        m_viewModel.navigation().clearFilters();
+        m_navigation.clearFilters();
     });
     refresh();
 }
 
 void MatchCountBar::refresh() {
-    m_count->setText(headertext::matchCount(std::int64_t(m_viewModel.list().visibleMessages().size())));
+    m_count->setText(headertext::matchCount(std::int64_t(m_list.visibleMessages().size())));
     setLabelColor(m_count, secondaryLabel(palette()));
     m_reset->setText(headertext::resetFilters());
     m_reset->updateGeometry();
@@ -122,9 +121,9 @@ void MatchCountBar::refresh() {
 
 // ---- EmptyTrashBar
 
-EmptyTrashBar::EmptyTrashBar(MailViewModel& viewModel, QWidget* parent)
+EmptyTrashBar::EmptyTrashBar(const MessageListArea& list, QWidget* parent)
     : TintedStrip([](const QPalette& p) { return withOpacity(systemRed(p), kTrashFillOpacity); }, 0, parent),
-      m_viewModel(viewModel) {
+      m_list(list) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kTrashInsets);
     row->setSpacing(kTrashSpacing);
@@ -143,7 +142,7 @@ EmptyTrashBar::EmptyTrashBar(MailViewModel& viewModel, QWidget* parent)
 }
 
 void EmptyTrashBar::refresh() {
-    m_count->setText(headertext::trashCount(std::int64_t(m_viewModel.list().messages().size())));
+    m_count->setText(headertext::trashCount(std::int64_t(m_list.messages().size())));
     setLabelColor(m_count, secondaryLabel(palette()));
     m_empty->setText(headertext::emptyTrashButton());
     // The destructive look: the title in red.

@@ -12,7 +12,8 @@ class QPushButton;
 namespace tessary {
 
 class GlyphButton;
-class MailViewModel;
+class MessageListArea;
+class Navigation;
 class PlainTextButton;
 
 // A strip on a rounded tinted fill.
@@ -35,14 +36,14 @@ class AttachmentReturnBanner : public TintedStrip {
     Q_OBJECT
 
 public:
-    AttachmentReturnBanner(MailViewModel& viewModel, QWidget* parent = nullptr);
+    AttachmentReturnBanner(MessageListArea& list, QWidget* parent = nullptr);
     QLabel* textLabel() const { return m_text; }
     PlainTextButton* backButton() const { return m_back; }
     GlyphButton* closeButton() const { return m_close; }
     void refresh();
 
 private:
-    MailViewModel& m_viewModel;
+    MessageListArea& m_list;
     QLabel* m_text;
     PlainTextButton* m_back;
     GlyphButton* m_close;
@@ -52,7 +53,7 @@ class MatchCountBar : public TintedStrip {
     Q_OBJECT
 
 public:
-    MatchCountBar(MailViewModel& viewModel, QWidget* parent = nullptr);
+    MatchCountBar(Navigation& navigation, const MessageListArea& list, QWidget* parent = nullptr);
     QLabel* countLabel() const { return m_count; }
     PlainTextButton* resetButton() const { return m_reset; }
     void refresh();
@@ -62,7 +63,8 @@ signals:
     void aboutToReset();
 
 private:
-    MailViewModel& m_viewModel;
+    Navigation& m_navigation;
+    const MessageListArea& m_list;
     QLabel* m_count;
     PlainTextButton* m_reset;
 };
@@ -71,7 +73,7 @@ class EmptyTrashBar : public TintedStrip {
     Q_OBJECT
 
 public:
-    EmptyTrashBar(MailViewModel& viewModel, QWidget* parent = nullptr);
+    EmptyTrashBar(const MessageListArea& list, QWidget* parent = nullptr);
     QLabel* countLabel() const { return m_count; }
     QPushButton* emptyButton() const { return m_empty; }
     void refresh();
@@ -80,7 +82,7 @@ signals:
     void emptyRequested();
 
 private:
-    MailViewModel& m_viewModel;
+    const MessageListArea& m_list;
     QLabel* m_count;
     QPushButton* m_empty;
 };

@@ -1,6 +1,5 @@
 #include "Views/MessageList/ListToolbar.h"
 
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -33,7 +32,7 @@ constexpr int kPopoverGap = 4;
 
 // ---- SearchBox
 
-SearchBox::SearchBox(MailViewModel& viewModel, QWidget* parent) : QWidget(parent), m_viewModel(viewModel) {
+SearchBox::SearchBox(Navigation& navigation, QWidget* parent) : QWidget(parent), m_navigation(navigation) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kSearchBoxPadding);
     row->setSpacing(kRowSpacing);
@@ -60,14 +59,14 @@ SearchBox::SearchBox(MailViewModel& viewModel, QWidget* parent) : QWidget(parent
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
 
     // Every keystroke writes the query; the main window's observer schedules the reload.
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_viewModel.navigation().search(text); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_navigation.search(text); });
     connect(m_save, &QAbstractButton::clicked, this, &SearchBox::saveSearchRequested);
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_viewModel.navigation().search(QString()); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_navigation.search(QString()); });
     refresh();
 }
 
 void SearchBox::refresh() {
-    const QString& query = m_viewModel.navigation().searchQuery();
+    const QString& query = m_navigation.searchQuery();
     if (m_field->text() != query) m_field->setText(query);
     m_field->setPlaceholderText(headertext::searchPlaceholder());
     m_field->setToolTip(headertext::searchTooltip());
@@ -104,11 +103,12 @@ void SearchBox::paintEvent(QPaintEvent*) {
 
 // ---- ListToolbar
 
-ListToolbar::ListToolbar(MailViewModel& viewModel, QWidget* parent) : QWidget(parent), m_viewModel(viewModel) {
+ListToolbar::ListToolbar(Navigation& navigation, MessageListArea& list, MailViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), m_list(list), m_viewModel(viewModel) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kRowSpacing);
-    m_searchBox = new SearchBox(viewModel, this);
+    m_searchBox = new SearchBox(navigation, this);
     m_selectionMode = new SquareModeButton("checklist", this);
     m_displayOptions = new SquareModeButton("slider.horizontal.3", this);
     row->addWidget(m_searchBox, 1, Qt::AlignVCenter);
@@ -116,7 +116,7 @@ ListToolbar::ListToolbar(MailViewModel& viewModel, QWidget* parent) : QWidget(pa
     row->addWidget(m_displayOptions, 0, Qt::AlignVCenter);
 
     connect(m_searchBox, &SearchBox::saveSearchRequested, this, &ListToolbar::saveSearchRequested);
-    connect(m_selectionMode, &QAbstractButton::clicked, this, [this] { m_viewModel.toggleSelectionMode(); });
+    connect(m_selectionMode, &QAbstractButton::clicked, this, [this] { m_list.toggleSelectionMode(); });
     connect(m_displayOptions, &QAbstractButton::clicked, this, &ListToolbar::toggleDisplayOptions);
     refresh();
 }
@@ -148,7 +148,7 @@ void ListToolbar::toggleDisplayOptions() {
 
 void ListToolbar::refresh() {
     m_searchBox->refresh();
-    const bool selecting = m_viewModel.list().isSelectionMode();
+    const bool selecting = m_list.isSelectionMode();
     m_selectionMode->setSymbol(selecting ? "checkmark.circle.fill" : "checklist");
     m_selectionMode->setActive(selecting);
     m_selectionMode->setToolTip(selecting ? headertext::selectionModeOnTooltip() : headertext::selectionModeOffTooltip());
@@ -160,7 +160,7 @@ void ListToolbar::refresh() {
 
 // ---- SearchChipsRow
 
-SearchChipsRow::SearchChipsRow(MailViewModel& viewModel, QWidget* parent) : QWidget(parent), m_viewModel(viewModel) {
+SearchChipsRow::SearchChipsRow(Navigation& navigation, QWidget* parent) : QWidget(parent), m_navigation(navigation) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kChipSpacing);
@@ -169,7 +169,7 @@ SearchChipsRow::SearchChipsRow(MailViewModel& viewModel, QWidget* parent) : QWid
         row->addWidget(m_chips[i], 0, Qt::AlignVCenter);
         // The row exists only while the query is empty, so the token becomes the whole query.
         connect(m_chips[i], &QAbstractButton::clicked, this, [this, i] {
-            m_viewModel.navigation().search(headertext::searchChips()[size_t(i)].token);
+            m_navigation.search(headertext::searchChips()[size_t(i)].token);
         });
     }
     row->addStretch(1);

@@ -1,6 +1,6 @@
 // The list header's first two bands: the toolbar row (search box, multi-select toggle, display
-// options button with its popover) and the search chips row. The search field's text is the view
-// model's search query itself; nothing here reloads the list (the main window debounces that).
+// options button with its popover) and the search chips row. The search field's text is the
+// navigation's search query itself; nothing here reloads the list (the main window debounces that).
 #pragma once
 
 #include <QPointer>
@@ -13,7 +13,9 @@ namespace tessary {
 
 class GlyphButton;
 class MailViewModel;
+class MessageListArea;
 class MessageListDisplayOptionsPopover;
+class Navigation;
 class SquareModeButton;
 class CapsuleChipButton;
 
@@ -22,7 +24,7 @@ class SearchBox : public QWidget {
     Q_OBJECT
 
 public:
-    SearchBox(MailViewModel& viewModel, QWidget* parent = nullptr);
+    SearchBox(Navigation& navigation, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     GlyphButton* saveButton() const { return m_save; }
@@ -41,7 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MailViewModel& m_viewModel;
+    Navigation& m_navigation;
     QLineEdit* m_field;
     GlyphButton* m_save;
     GlyphButton* m_clear;
@@ -52,7 +54,8 @@ class ListToolbar : public QWidget {
     Q_OBJECT
 
 public:
-    ListToolbar(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // The display options popover marks the list read through `viewModel`.
+    ListToolbar(Navigation& navigation, MessageListArea& list, MailViewModel& viewModel, QWidget* parent = nullptr);
 
     SearchBox* searchBox() const { return m_searchBox; }
     SquareModeButton* selectionModeButton() const { return m_selectionMode; }
@@ -69,6 +72,7 @@ signals:
 private:
     void toggleDisplayOptions();
 
+    MessageListArea& m_list;
     MailViewModel& m_viewModel;
     SearchBox* m_searchBox;
     SquareModeButton* m_selectionMode;
@@ -80,14 +84,14 @@ class SearchChipsRow : public QWidget {
     Q_OBJECT
 
 public:
-    SearchChipsRow(MailViewModel& viewModel, QWidget* parent = nullptr);
+    SearchChipsRow(Navigation& navigation, QWidget* parent = nullptr);
 
     CapsuleChipButton* chip(int index) const { return m_chips[index]; }
     QLabel* hint() const { return m_hint; }
     void refresh();
 
 private:
-    MailViewModel& m_viewModel;
+    Navigation& m_navigation;
     CapsuleChipButton* m_chips[3];
     QLabel* m_hint;
 };

@@ -1,6 +1,7 @@
 #include "Views/MessageList/MessageCardList.h"
 
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -284,7 +285,7 @@ void MessageCardList::mouseReleaseEvent(QMouseEvent* event) {
     const MessageListItem& item = m_model.item(released.row);
     if (item.kind == MessageListItem::Kind::loadOlder) {
         if (pressed.loadOlder && released.loadOlder && !item.isLoadingOlder)
-            m_viewModel.loadOlderMessagesInCurrentFolder();
+            m_viewModel.list().loadOlderMessagesInCurrentFolder();
         return;
     }
     if (item.kind != MessageListItem::Kind::message || released.area != pressed.area)

@@ -181,7 +181,7 @@ MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
     connect(&viewModel.accountsArea(), &AccountsArea::countsChanged, this, refresh);
     // Texts of another language measure differently.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { scheduleRefresh(true); });
-    connect(&viewModel, &MailViewModel::keyboardScrollTriggered, this, [this] {
+    connect(&viewModel.navigation(), &Navigation::keyboardScrollTriggered, this, [this] {
         m_scrollQueued = true;
         scheduleRefresh();
     });

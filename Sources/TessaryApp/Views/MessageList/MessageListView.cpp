@@ -136,11 +136,11 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     auto* header = new QVBoxLayout(m_header);
     header->setContentsMargins(kHeaderPadding);
     header->setSpacing(kHeaderSpacing);
-    m_toolbar = new ListToolbar(viewModel, m_header);
-    m_chips = new SearchChipsRow(viewModel, m_header);
+    m_toolbar = new ListToolbar(viewModel.navigation(), viewModel.list(), viewModel, m_header);
+    m_chips = new SearchChipsRow(viewModel.navigation(), m_header);
     m_quickFilters = new QuickFilterRow(viewModel, actions, m_header);
-    m_returnBanner = new AttachmentReturnBanner(viewModel, m_header);
-    m_matchBar = new MatchCountBar(viewModel, m_header);
+    m_returnBanner = new AttachmentReturnBanner(viewModel.list(), m_header);
+    m_matchBar = new MatchCountBar(viewModel.navigation(), viewModel.list(), m_header);
     m_pills = new AccountFilterPillsRow(viewModel.navigation(), viewModel.accountsArea(), m_header);
     for (QWidget* band : {static_cast<QWidget*>(m_toolbar), static_cast<QWidget*>(m_chips),
                           static_cast<QWidget*>(m_quickFilters), static_cast<QWidget*>(m_returnBanner),
@@ -149,7 +149,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     column->addWidget(m_header);
     column->addWidget(new HairlineDivider(this));
 
-    m_trashBar = new EmptyTrashBar(viewModel, this);
+    m_trashBar = new EmptyTrashBar(viewModel.list(), this);
     m_trashDivider = new HairlineDivider(this);
     column->addWidget(m_trashBar);
     column->addWidget(m_trashDivider);
@@ -194,7 +194,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged})
         connect(&viewModel.preferences(), signal, this, &MessageListView::scheduleRefresh);
     connect(&viewModel.navigation(), &Navigation::changed, this, &MessageListView::scheduleRefresh);
-    connect(&viewModel, &MailViewModel::focusSearchTriggered, this, &MessageListView::focusSearchField);
+    connect(&viewModel.navigation(), &Navigation::focusSearchTriggered, this, &MessageListView::focusSearchField);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListView::scheduleRefresh);
     refresh();
 }
@@ -334,7 +334,7 @@ void MessageListView::presentSaveSearchAlert() {
     QPointer<MailViewModel> model(&m_viewModel);
     connect(alert, &QDialog::accepted, this, [this, model] {
         // The view model trims the name and the query and ignores a blank one.
-        if (model) model->saveCurrentSearch(m_saveSearchNameInput);
+        if (model) model->list().saveCurrentSearch(m_saveSearchNameInput);
     });
     alert->open();
     field->setFocus(Qt::OtherFocusReason);

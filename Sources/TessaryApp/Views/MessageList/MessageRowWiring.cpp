@@ -3,6 +3,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
 
 namespace tessary {
@@ -16,14 +17,14 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageAct
     const MessageRow msg = row.message;
     const bool batch = row.bulkSelectedCount >= 2;
     MessageRowCallbacks c;
-    c.onSelect = [vm, msg](Qt::KeyboardModifiers modifiers) { vm->handleMessageClick(*msg, modifiers); };
+    c.onSelect = [vm, msg](Qt::KeyboardModifiers modifiers) { vm->list().handleMessageClick(*msg, modifiers); };
     c.onOpenInNewWindow = [vm, msg] { vm->windows().openMessageInStandaloneWindow(*msg); };
-    c.onOpenCorrespondence = [vm, msg] { vm->openCorrespondence(*msg); };
+    c.onOpenCorrespondence = [vm, msg] { vm->list().openCorrespondence(*msg); };
     c.onToggleCheck = [vm, msg](Qt::KeyboardModifiers modifiers) {
         if (modifiers.testFlag(Qt::ShiftModifier))
-            vm->handleMessageClick(*msg, modifiers);
+            vm->list().handleMessageClick(*msg, modifiers);
         else
-            vm->toggleChecked(msg->id);
+            vm->list().toggleChecked(msg->id);
     };
     c.onToggleRead = [msg, batch, actions] {
         if (batch)
@@ -55,10 +56,10 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageAct
     c.onReply = [vm, msg] { vm->windows().openReply(*msg, false, QString()); };
     c.onForward = [vm, msg] { vm->windows().openForward(*msg); };
     c.onForwardAsAttachment = [vm, msg] { vm->windows().openForwardAsAttachment(*msg); };
-    c.onFilterSender = [vm, msg] { vm->filterBySender(QString::fromStdString(msg->from.address)); };
+    c.onFilterSender = [vm, msg] { vm->list().filterBySender(QString::fromStdString(msg->from.address)); };
     // The label is this fixed text in every language.
     c.onCopySender = [vm, msg] {
-        vm->copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
+        vm->presentation().copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
     };
     c.onExportEML = [msg, actions] { actions->exportMessageToEML(*msg); };
     c.onBlockSender = [msg, actions] { actions->blockSender(*msg, false); };
@@ -66,7 +67,7 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageAct
     if (row.canResumeDraft)
         c.onResumeDraft = [vm, msg] { vm->windows().openDraft(*msg); };
     c.onEnterBatchMode = [vm, id = msg->id] { vm->list().startSelectionWith(id); };
-    c.onQuickCopy = [vm](const QString& text, const QString& label) { vm->copyToClipboard(text, label); };
+    c.onQuickCopy = [vm](const QString& text, const QString& label) { vm->presentation().copyToClipboard(text, label); };
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -361,7 +362,7 @@ CorrespondenceHistoryDrawer::CorrespondenceHistoryDrawer(ReaderContext& context,
     });
     // An expand request may come in the same turn as the message it is about (a row's "open
     // correspondence" selects the message, then asks): it is kept for the refresh that shows it.
-    connect(&context.viewModel(), &MailViewModel::expandCorrespondenceTriggered, this, [this] {
+    connect(&context.viewModel().navigation(), &Navigation::expandCorrespondenceTriggered, this, [this] {
         m_expandRequested = true;
         m_context.invalidate();
     });

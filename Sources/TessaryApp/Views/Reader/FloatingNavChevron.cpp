@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -60,7 +61,7 @@ QColor FloatingNavChevron::symbolColor() const {
 void FloatingNavChevron::refresh() {
     const MailViewModel& vm = m_context.viewModel();
     setVisible(m_context.analysis() && !m_context.isStandaloneWindow() && vm.navigation().isZenFocusMode());
-    setEnabled(m_direction == Direction::previous ? vm.canSelectPreviousMessage() : vm.canSelectNextMessage());
+    setEnabled(m_direction == Direction::previous ? vm.list().canSelectPreviousMessage() : vm.list().canSelectNextMessage());
     update();
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/Text.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -405,7 +406,7 @@ InlineQuickReplyBar::InlineQuickReplyBar(ReaderContext& context, QWidget* parent
         m_senderMenu->popup(at);
     });
     connect(&context, &ReaderContext::refreshed, this, &InlineQuickReplyBar::refresh);
-    connect(&context.viewModel(), &MailViewModel::focusQuickReplyTriggered, this, &InlineQuickReplyBar::onFocusCommand);
+    connect(&context.viewModel().navigation(), &Navigation::focusQuickReplyTriggered, this, &InlineQuickReplyBar::onFocusCommand);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &InlineQuickReplyBar::updateTexts);
     hide();
     refresh();

@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/ShapeControls.h"
@@ -133,11 +134,11 @@ LatestReplyTranslationPanel::LatestReplyTranslationPanel(ReaderContext& context,
     });
     connect(m_copy, &QAbstractButton::clicked, this, [this] {
         if (const auto& text = m_context.state().translatedLatestText)
-            m_context.viewModel().copyToClipboard(*text, L10n::shared().t(u"最新回复译文"_s));
+            m_context.viewModel().presentation().copyToClipboard(*text, L10n::shared().t(u"最新回复译文"_s));
     });
     connect(m_copyReply, &QAbstractButton::clicked, this, [this] {
         if (const ReaderAnalysis* analysis = m_context.analysis())
-            m_context.viewModel().copyToClipboard(QString::fromStdString(analysis->content->replySplit.latestReply),
+            m_context.viewModel().presentation().copyToClipboard(QString::fromStdString(analysis->content->replySplit.latestReply),
                                                   L10n::shared().t(u"最新回复原文"_s));
     });
     connect(m_close, &QAbstractButton::clicked, this, [this] {

@@ -6,7 +6,9 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/OneLineLabel.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
@@ -537,9 +539,9 @@ QWidget* MessageHeaderView::buildHighlights(const Snapshot& s, QWidget* parent) 
     for (const SmartHighlight& highlight : s.highlights) {
         SmartHighlightPill::SearchHandler search;
         if (highlight.isSearchable())
-            search = [vm](const QString& value) { vm->searchRelatedCorrespondence(value); };
+            search = [vm](const QString& value) { vm->list().searchRelatedCorrespondence(value); };
         auto* pill = new SmartHighlightPill(
-            highlight, false, search, [vm](const QString& value, const QString& label) { vm->copyToClipboard(value, label); },
+            highlight, false, search, [vm](const QString& value, const QString& label) { vm->presentation().copyToClipboard(value, label); },
             strip);
         pill->setObjectName(QString::fromStdString(highlight.id));
         layout->addWidget(pill);

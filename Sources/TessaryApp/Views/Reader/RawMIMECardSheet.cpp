@@ -5,6 +5,7 @@
 #include "Platform/Text.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SheetChrome.h"
@@ -43,7 +44,7 @@ QCoro::Task<> copyToClipboard(MailViewModel& viewModel, MailMessage message) {
     const QString text = co_await onWorker(work);
     // The label is handed over as it stands: the banner reads it in Chinese in every language.
     if (model)
-        model->copyToClipboard(text, QStringLiteral("邮件原始源码"));
+        model->presentation().copyToClipboard(text, QStringLiteral("邮件原始源码"));
 }
 
 } // namespace RawSource

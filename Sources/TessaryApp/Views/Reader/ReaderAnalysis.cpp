@@ -1,7 +1,7 @@
 #include "Views/Reader/ReaderAnalysis.h"
 #include "Views/Reader/ReaderViewState.h"
 
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/LightPaperRule.h"
 
@@ -82,7 +82,7 @@ ReaderContentAnalysis analyzeMessageContent(const MailMessage& message, bool str
     result.isLightDesigned = isLightDesignedHTML(result.htmlToRender);
     result.htmlHasImageTag = message.htmlBody && containsIgnoringASCIICase(*message.htmlBody, "<img");
     if (computeOwnHighlights)
-        result.ownHighlights = MailViewModel::computeHighlights(message);
+        result.ownHighlights = MessageListArea::computeHighlights(message);
     return result;
 }
 

@@ -35,7 +35,7 @@ ReaderContext::ReaderContext(MailViewModel& viewModel, MessageActions& actions,
         connect(&viewModel.preferences(), signal, this, schedule);
     connect(&viewModel.navigation(), &Navigation::changed, this, schedule);
     connect(&viewModel.reader(), &ReaderArea::changed, this, schedule);
-    connect(&viewModel, &MailViewModel::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
+    connect(&viewModel.navigation(), &Navigation::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, schedule);
     refreshNow();
 }
@@ -109,11 +109,11 @@ void ReaderContext::selectFromDrawer(const MailMessage& message) {
     if (m_standalone.onSelectMessage)
         m_standalone.onSelectMessage(message);
     else
-        m_viewModel.selectMessage(message.id, true);
+        m_viewModel.list().selectMessage(message.id, true);
 }
 
 void ReaderContext::stepSelection(int offset) {
-    m_viewModel.selectAdjacentMessage(offset);
+    m_viewModel.list().selectAdjacentMessage(offset);
 }
 
 void ReaderContext::requestFindFieldFocus() {

@@ -9,7 +9,9 @@
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/FontScaleStep.h"
@@ -194,7 +196,7 @@ private:
         item(T::copyPlainText(), "doc.on.doc", [viewModel, message] {
             const std::string text = message.textBody ? *message.textBody
                                                       : MIMEParser::stripHTML(message.htmlBody ? *message.htmlBody : message.snippet);
-            viewModel->copyToClipboard(QString::fromStdString(text), T::emailBodyLabel());
+            viewModel->presentation().copyToClipboard(QString::fromStdString(text), T::emailBodyLabel());
         });
         item(T::printOrPdf(), "printer", [viewModel, context, message] {
             MessagePrinter::printCurrentMessage(*viewModel, message, context->host());
@@ -205,7 +207,7 @@ private:
              [context] { context->updateState([](ReaderViewState& s) { s.showingRawSource = true; }); });
         m_menu.addSeparator();
         item(T::filterBySender(), "line.3.horizontal.decrease.circle",
-             [viewModel, message] { viewModel->filterBySender(QString::fromStdString(message.from.address)); });
+             [viewModel, message] { viewModel->list().filterBySender(QString::fromStdString(message.from.address)); });
         QMenu* block = submenu(T::blockSenderMenu(), "hand.raised.slash");
         const QString address = QString::fromStdString(message.from.address);
         item(*block, T::blockSenderOpening() + address + u")"_s, "hand.raised",

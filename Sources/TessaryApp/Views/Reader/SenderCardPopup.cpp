@@ -4,6 +4,8 @@
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
@@ -167,7 +169,7 @@ void SenderCardPopup::refresh() {
     const auto closeCard = [context] { context->updateState([](ReaderViewState& s) { s.showingSenderCard = false; }); };
     connect(viewAll, &QAbstractButton::clicked, this, [context, closeCard, address] {
         closeCard();
-        context->viewModel().filterBySender(address);
+        context->viewModel().list().filterBySender(address);
     });
     connect(compose, &QAbstractButton::clicked, this, [context, closeCard, message] {
         closeCard();
@@ -177,7 +179,7 @@ void SenderCardPopup::refresh() {
     });
     connect(copy, &QAbstractButton::clicked, this, [context, closeCard, address] {
         closeCard();
-        context->viewModel().copyToClipboard(address, QStringLiteral("发件人邮箱"));
+        context->viewModel().presentation().copyToClipboard(address, QStringLiteral("发件人邮箱"));
     });
     connect(vip, &QAbstractButton::clicked, this, [context, from = message.from] { context->viewModel().toggleVIP(from); });
     connect(block, &QAbstractButton::clicked, this, [context, closeCard, message] {

@@ -158,7 +158,7 @@ void SidebarView::buildToolSection(QVBoxLayout* into) {
     for (const ToolSpec& spec : toolSpecs()) {
         auto* row = new SidebarNavRow(section);
         const WorkspaceToolPage page = spec.page;
-        row->setAction([this, page] { m_viewModel.openTool(page); });
+        row->setAction([this, page] { m_viewModel.navigation().openTool(page); });
         rows->addWidget(row);
         m_toolRows.push_back(row);
     }

@@ -450,14 +450,14 @@ void SidebarView::refreshSavedSearches() {
             .isSelected = onUnifiedInbox && m_viewModel.navigation().searchQuery() == query,
         });
         row->setToolTip(L10n::shared().t(QStringLiteral("筛选条件：%1"), query));
-        row->setAction([this, search] { m_viewModel.applySavedSearch(search); });
+        row->setAction([this, search] { m_viewModel.list().applySavedSearch(search); });
         row->setMenuFiller([this, search](QMenu& menu) {
             QPointer<MailViewModel> model(&m_viewModel);
             connect(menu.addAction(actionText(t("应用此智能筛选"))), &QAction::triggered, &menu,
-                    [model, search] { if (model) model->applySavedSearch(search); });
+                    [model, search] { if (model) model->list().applySavedSearch(search); });
             menu.addSeparator();
             connect(menu.addAction(actionText(t("删除智能筛选"))), &QAction::triggered, &menu,
-                    [model, search] { if (model) model->deleteSavedSearch(search); });
+                    [model, search] { if (model) model->list().deleteSavedSearch(search); });
         });
     }
 }

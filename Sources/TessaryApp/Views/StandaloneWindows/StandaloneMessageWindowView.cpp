@@ -175,9 +175,9 @@ QCoro::Task<> StandaloneMessageWindowView::loadCurrentMessage() {
     MailMessage forBody = shown;
     MailMessage forLists = shown;
     QCoro::Task<MailMessage> body = m_viewModel.windows().loadFullMessageForStandaloneWindow(forBody);
-    QCoro::Task<MailViewModel::ThreadAndCorrespondence> lists = m_viewModel.fetchThreadAndCorrespondence(forLists);
+    QCoro::Task<MessageListArea::ThreadAndCorrespondence> lists = m_viewModel.list().fetchThreadAndCorrespondence(forLists);
     MailMessage full = co_await std::move(body);
-    MailViewModel::ThreadAndCorrespondence related = co_await std::move(lists);
+    MessageListArea::ThreadAndCorrespondence related = co_await std::move(lists);
     // Stepped (or closed) meanwhile: these belong to a message no longer shown.
     if (!self || generation != m_loadGeneration || m_currentMessage.id != shown.id) co_return;
     m_currentMessage = std::move(full);

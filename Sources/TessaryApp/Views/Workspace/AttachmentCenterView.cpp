@@ -130,7 +130,7 @@ QCoro::Task<> runLoad(QPointer<AttachmentCenterView> self, QPointer<MailViewMode
 
 QCoro::Task<> runOpenOrSave(QPointer<MailViewModel> model, AttachmentCatalogItem item, bool save) {
     if (!model) co_return;
-    std::optional<MailAttachment> blob = co_await model->loadAttachmentBlob(item.id);
+    std::optional<MailAttachment> blob = co_await model->list().loadAttachmentBlob(item.id);
     if (!model) co_return;
     if (!blob || !blob->data) {
         model->presentation().showBanner(QStringLiteral("无法读取附件数据"), true);
@@ -275,7 +275,7 @@ void AttachmentCenterView::jumpToMessage(const AttachmentCatalogItem& item) {
     MailViewModel& model = m_viewModel;
     const std::string messageId = item.messageId;
     if (const std::function<void()> dismiss = m_dismissAction) dismiss();
-    model.jumpToMessage(messageId);
+    model.list().jumpToMessage(messageId);
 }
 
 void AttachmentCenterView::searchMailWithAttachments() {
@@ -284,7 +284,7 @@ void AttachmentCenterView::searchMailWithAttachments() {
     const QString search = searchText();
     const std::optional<Uuid> accountId = m_selectedAccountId;
     if (const std::function<void()> dismiss = m_dismissAction) dismiss();
-    model.searchMessagesWithAttachments(category, search, accountId);
+    model.list().searchMessagesWithAttachments(category, search, accountId);
 }
 
 void AttachmentCenterView::toggleGroup(const std::string& fingerprint) {

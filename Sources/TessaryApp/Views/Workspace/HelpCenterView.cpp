@@ -8,6 +8,7 @@
 #include "ViewModels/DesktopServices.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
@@ -259,7 +260,7 @@ QWidget* HelpCenterView::buildWelcomeCard() {
     row->addWidget(m_languageButton, 0, Qt::AlignVCenter);
 
     m_themeButton = new QPushButton;
-    connect(m_themeButton, &QPushButton::clicked, this, [this] { m_viewModel.openTool(WorkspaceToolPage::themes); });
+    connect(m_themeButton, &QPushButton::clicked, this, [this] { m_viewModel.navigation().openTool(WorkspaceToolPage::themes); });
     row->addWidget(m_themeButton, 0, Qt::AlignVCenter);
     m_addAccountButton = new QPushButton;
     connect(m_addAccountButton, &QPushButton::clicked, this,

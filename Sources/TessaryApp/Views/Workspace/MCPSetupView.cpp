@@ -6,6 +6,7 @@
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -255,7 +256,7 @@ std::vector<MCPExposedTool> MCPSetupView::exposedTools() const {
 }
 
 void MCPSetupView::copyConfig() {
-    m_viewModel.copyToClipboard(mcpConfigSnippet(serverLaunch()), L10n::shared().t(QStringLiteral("MCP 配置 JSON")));
+    m_viewModel.presentation().copyToClipboard(mcpConfigSnippet(serverLaunch()), L10n::shared().t(QStringLiteral("MCP 配置 JSON")));
     m_copiedConfig = true;
     refreshCopyButtons();
     // Every copy drops the look 1.8 s after itself; a later copy neither extends nor cancels it.

@@ -1,6 +1,5 @@
 // What the list column shows, derived from the loaded rows: conversations collapsed, the sort
 // order, the sections and their header texts, the rows' highlights and the unread count.
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 
 #include "Localization/L10n.h"
@@ -82,15 +81,15 @@ std::vector<MessageSection> dateSections(const std::vector<MessageRow>& rows, bo
 
 } // namespace
 
-void MailViewModel::rebuildMessageDerivedCaches() {
+void MessageListArea::rebuildMessageDerivedCaches() {
     std::vector<MessageRow> base;
     CountByMessageId threadCounts;
-    if (!m_preferences->groupByConversation()) {
-        base = m_list->messages();
+    if (!m_preferences.groupByConversation()) {
+        base = messages();
     } else {
         std::unordered_map<std::string, std::pair<std::size_t, std::int64_t>> conversations; // row, size
-        conversations.reserve(m_list->messages().size());
-        for (const MessageRow& listed : m_list->messages()) {
+        conversations.reserve(messages().size());
+        for (const MessageRow& listed : messages()) {
             const MailMessage& message = *listed;
             auto [entry, first] = conversations.try_emplace(conversationKey(message), base.size(), 1);
             if (first) {
@@ -117,7 +116,7 @@ void MailViewModel::rebuildMessageDerivedCaches() {
     }
 
     std::vector<MessageSection> sections;
-    switch (m_preferences->sortOrder()) {
+    switch (m_preferences.sortOrder()) {
     case MessageSortOrder::newest:
         sections = dateSections(base, false);
         break;
@@ -163,45 +162,32 @@ void MailViewModel::rebuildMessageDerivedCaches() {
             highlights.emplace(row->id, std::move(*highlight));
     }
     const auto unread = static_cast<std::int64_t>(
-        std::count_if(m_list->messages().begin(), m_list->messages().end(),
+        std::count_if(messages().begin(), messages().end(),
                       [](const MessageRow& message) { return !message->isRead; }));
 
-    m_list->setVisibleMessages(std::move(base));
-    m_list->setThreadCountByMessageId(std::move(threadCounts));
+    setVisibleMessages(std::move(base));
+    setThreadCountByMessageId(std::move(threadCounts));
     // Sections compare by value here, so an identical rebuild notifies nothing.
-    m_list->setGroupedMessages(std::move(sections));
-    m_list->setPrimaryHighlightsByMessageId(std::move(highlights));
-    m_list->setUnreadInCurrentList(unread);
+    setGroupedMessages(std::move(sections));
+    setPrimaryHighlightsByMessageId(std::move(highlights));
+    setUnreadInCurrentList(unread);
 }
 
-std::vector<MessageRow> MailViewModel::orderedListMessages() const {
-    if (!m_preferences->groupListByDate()) return m_list->visibleMessages();
+std::vector<MessageRow> MessageListArea::orderedListMessages() const {
+    if (!m_preferences.groupListByDate()) return visibleMessages();
     std::vector<MessageRow> ordered;
-    for (const MessageSection& section : m_list->groupedMessages())
+    for (const MessageSection& section : groupedMessages())
         ordered.insert(ordered.end(), section.items.begin(), section.items.end());
     return ordered;
-}
-
-QString MailViewModel::localizedSectionTitle(const QString& key, std::int64_t count) const {
-    return MessageListArea::localizedSectionTitle(key, count);
 }
 
 QString MessageListArea::localizedSectionTitle(const QString& key, std::int64_t count) {
     if (const auto group = fromRawValue<MailDateGroup>(key.toStdString())) return localizedTitle(*group);
     const L10n& l10n = L10n::shared();
-    const QString number = QString::number(count);
-    if (key == QLatin1String(unreadKey))
-        return l10n.pick(QStringLiteral("未读邮件 (") + number + u')', QStringLiteral("Unread (") + number + u')',
-                         QStringLiteral("未読 (") + number + u')');
-    if (key == QLatin1String(readKey))
-        return l10n.pick(QStringLiteral("已读邮件 (") + number + u')', QStringLiteral("Read (") + number + u')',
-                         QStringLiteral("既読 (") + number + u')');
-    if (key == QLatin1String(senderKey))
-        return l10n.pick(QStringLiteral("按发件人 A–Z 排序"), QStringLiteral("Sorted by Sender (A–Z)"),
-                         QStringLiteral("差出人順 (A–Z)"));
-    if (key == QLatin1String(largestKey))
-        return l10n.pick(QStringLiteral("按邮件大小排序（大 → 小）"), QStringLiteral("Sorted by Size (Largest First)"),
-                         QStringLiteral("サイズ順（大きい順）"));
+    if (key == QLatin1String(unreadKey)) return l10n.t(QStringLiteral("未读邮件 (%1)"), count);
+    if (key == QLatin1String(readKey)) return l10n.t(QStringLiteral("已读邮件 (%1)"), count);
+    if (key == QLatin1String(senderKey)) return l10n.t(QStringLiteral("按发件人 A–Z 排序"));
+    if (key == QLatin1String(largestKey)) return l10n.t(QStringLiteral("按邮件大小排序（大 → 小）"));
     return l10n.t(key);
 }
 

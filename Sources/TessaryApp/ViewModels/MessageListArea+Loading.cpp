@@ -1,6 +1,5 @@
 // Loading the message list of the current selection, keeping the reader in step with it, and
 // paging older mail into the folder on screen.
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
@@ -10,9 +9,9 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AreaContext.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -64,17 +63,17 @@ QuickFilterNarrowing narrowing(MessageQuickFilter filter) {
 
 } // namespace
 
-QCoro::Task<> MailViewModel::reloadMessages() {
+QCoro::Task<> MessageListArea::reloadMessages() {
     cancelTask(m_searchDebounceTask);
-    if (!m_store || m_navigation->selection().kind() == SidebarSelection::Kind::tool) co_return;
-    const auto storeWork = beginStoreWork();
+    if (!m_context.store() || m_navigation.selection().kind() == SidebarSelection::Kind::tool) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
+    QPointer<MessageListArea> self(this);
     const std::uint64_t generation = ++m_reloadGeneration;
 
     using Kind = SidebarSelection::Kind;
-    const Kind kind = m_navigation->selection().kind();
-    const std::string search = m_navigation->searchQuery().toStdString();
+    const Kind kind = m_navigation.selection().kind();
+    const std::string search = m_navigation.searchQuery().toStdString();
     // Another list starts again at one page; the same list keeps the older pages it was given.
     const ListWindowKey windowKey = currentListWindowKey();
     if (m_listWindowKey != windowKey) {
@@ -92,8 +91,8 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     bool moreStored = false;
     try {
         if (kind == Kind::todoReminders) {
-            const QuickFilterNarrowing quick = narrowing(m_navigation->quickFilter());
-            auto work = [store = m_store, accountId = m_navigation->accountFilterId(), quick, search, limit, keepShown] {
+            const QuickFilterNarrowing quick = narrowing(m_navigation.quickFilter());
+            auto work = [store = m_context.store(), accountId = m_navigation.accountFilterId(), quick, search, limit, keepShown] {
                 std::vector<MailMessage> rows = store->fetchTodoAndLabeledMessages(accountId, limit + 1);
                 // Judged before the filters below, which thin out the page, not the store.
                 const bool more = keepShown(rows);
@@ -106,7 +105,7 @@ QCoro::Task<> MailViewModel::reloadMessages() {
             std::tie(loaded, moreStored) = co_await onWorker(work);
         } else {
             MailStore::MessageQuery query;
-            query.accountId = m_navigation->accountFilterId();
+            query.accountId = m_navigation.accountFilterId();
             switch (kind) {
             case Kind::unifiedInbox: query.folderRole = FolderRole::inbox; break;
             case Kind::unifiedSent: query.folderRole = FolderRole::sent; break;
@@ -115,72 +114,72 @@ QCoro::Task<> MailViewModel::reloadMessages() {
             case Kind::unifiedTrash: query.folderRole = FolderRole::trash; break;
             case Kind::account:
                 query.folderRole = FolderRole::inbox;
-                query.accountId = m_navigation->selection().accountId();
+                query.accountId = m_navigation.selection().accountId();
                 break;
             case Kind::folder:
-                query.folderId = m_navigation->selection().folderId();
+                query.folderId = m_navigation.selection().folderId();
                 query.accountId = std::nullopt;
                 break;
             default: break;
             }
-            const QuickFilterNarrowing quick = narrowing(m_navigation->quickFilter());
+            const QuickFilterNarrowing quick = narrowing(m_navigation.quickFilter());
             query.unreadOnly = kind == Kind::unread || quick.unreadOnly;
             query.starredOnly = kind == Kind::starred || quick.starredOnly;
             query.attachmentsOnly = quick.attachmentsOnly;
             query.searchQuery = search; // as typed: the store reads its words and operators
             query.limit = limit + 1;
             query.includeBodies = false;
-            auto work = [store = m_store, query] { return store->fetchMessages(query); };
+            auto work = [store = m_context.store(), query] { return store->fetchMessages(query); };
             loaded = co_await onWorker(work);
             moreStored = keepShown(loaded);
         }
     } catch (const TessaryError& error) {
         // Shown even when a newer reload has started meanwhile.
-        if (self) m_presentation->showBanner(failureText(error), true);
+        if (self) m_context.showBanner(failureText(error), true);
         co_return;
     }
     if (!self || m_reloadGeneration != generation) co_return;
 
-    m_list->setLoadedMessages(std::move(loaded));
-    m_list->setHasOlderStoredMessages(moreStored);
-    if (!m_list->messageMutationPatches().empty()) {
-        PatchByMessageId patches = m_list->messageMutationPatches();
-        for (const MailMessage& message : m_list->messages()) {
+    setLoadedMessages(std::move(loaded));
+    setHasOlderStoredMessages(moreStored);
+    if (!messageMutationPatches().empty()) {
+        PatchByMessageId patches = messageMutationPatches();
+        for (const MailMessage& message : messages()) {
             if (auto found = patches.find(message.id); found != patches.end())
                 found->second = MessageMutationPatch::of(message);
         }
-        m_list->setMessageMutationPatches(std::move(patches));
+        setMessageMutationPatches(std::move(patches));
     }
     rebuildMessageDerivedCaches();
 
     // Keep the selection when its message is still loaded (also inside a collapsed conversation).
-    const std::optional<std::string> previous = m_reader->selectedMessageId();
-    const bool stillListed = previous && std::any_of(m_list->messages().begin(), m_list->messages().end(),
+    const std::optional<std::string> previous = m_reader.selectedMessageId();
+    const bool stillListed = previous && std::any_of(messages().begin(), messages().end(),
                                                      [&](const MailMessage& message) { return message.id == *previous; });
     if (!stillListed) {
-        const auto& visible = m_list->visibleMessages();
-        m_reader->setSelectedMessageId(visible.empty() ? std::nullopt
+        const auto& visible = visibleMessages();
+        m_reader.setSelectedMessageId(visible.empty() ? std::nullopt
                                                        : std::optional<std::string>(visible.front()->id));
     }
-    const std::optional<std::string> current = m_reader->selectedMessageId();
+    const std::optional<std::string> current = m_reader.selectedMessageId();
     if (!current) {
-        m_reader->setSelectedMessageDetail(std::nullopt);
-        m_reader->setSelectedMessageHighlights({});
-        m_reader->setRelatedThreadMessages({});
+        m_reader.setSelectedMessageDetail(std::nullopt);
+        m_reader.setSelectedMessageHighlights({});
+        m_reader.setRelatedThreadMessages({});
         co_return;
     }
     if (m_loadingDetailMessageId == current) co_return; // that load fills the reader
-    if (previous == current && m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == *current &&
-        m_reader->selectedMessageDetail()->isBodyLoaded) {
-        const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
+    if (previous == current && m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == *current &&
+        m_reader.selectedMessageDetail()->isBodyLoaded) {
+        const auto row = std::find_if(messages().begin(), messages().end(),
                                       [&](const MailMessage& message) { return message.id == *current; });
-        if (row != m_list->messages().end()) {
-            MailMessage detail = *m_reader->selectedMessageDetail();
+        if (row != messages().end()) {
+            MailMessage detail = *m_reader.selectedMessageDetail();
             const MessageLocalState stored = MessageLocalState::of(*row);
             if (MessageLocalState::of(detail) != stored || detail.hasAttachments != (*row)->hasAttachments) {
                 stored.applyTo(detail);
                 detail.hasAttachments = (*row)->hasAttachments;
-                m_reader->setSelectedMessageDetail(std::move(detail));
+                m_reader.setSelectedMessageDetail(std::move(detail));
             }
         }
         co_await refreshRelatedThread(*current);
@@ -190,63 +189,64 @@ QCoro::Task<> MailViewModel::reloadMessages() {
     co_await selectMessage(target, false);
 }
 
-QCoro::Task<> MailViewModel::refreshRelatedThread(std::string messageId) {
-    if (!m_store || !m_reader->selectedMessageDetail()) co_return;
-    const auto storeWork = beginStoreWork();
+void MessageListArea::dropPendingReload() {
+    cancelTask(m_searchDebounceTask);
+    ++m_reloadGeneration;
+}
+
+QCoro::Task<> MessageListArea::refreshRelatedThread(std::string messageId) {
+    if (!m_context.store() || !m_reader.selectedMessageDetail()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
+    QPointer<MessageListArea> self(this);
     std::vector<MailMessage> thread;
     try {
-        auto work = [store = m_store, detail = *m_reader->selectedMessageDetail()] {
+        auto work = [store = m_context.store(), detail = *m_reader.selectedMessageDetail()] {
             return store->fetchRelatedThreadMessages(detail, relatedThreadLimit, false); // the reader's list needs no bodies
         };
         thread = co_await onWorker(work);
     } catch (const std::exception&) {
         thread.clear(); // a failed thread query shows no thread
     }
-    if (!self || m_reader->selectedMessageId() != messageId) co_return;
+    if (!self || m_reader.selectedMessageId() != messageId) co_return;
     if (thread.size() < 2) thread.clear();
-    const bool sameIds = std::equal(thread.begin(), thread.end(), m_reader->relatedThreadMessages().begin(),
-                                    m_reader->relatedThreadMessages().end(),
+    const bool sameIds = std::equal(thread.begin(), thread.end(), m_reader.relatedThreadMessages().begin(),
+                                    m_reader.relatedThreadMessages().end(),
                                     [](const MailMessage& a, const MailMessage& b) { return a.id == b.id; });
-    if (!sameIds) m_reader->setRelatedThreadMessages(std::move(thread));
+    if (!sameIds) m_reader.setRelatedThreadMessages(std::move(thread));
 }
 
-std::optional<PaginationTarget> MailViewModel::activeFolderForPagination() const {
-    return m_list->activeFolderForPagination();
+MessageListArea::ListWindowKey MessageListArea::currentListWindowKey() const {
+    return ListWindowKey{.selection = m_navigation.selection(),
+                         .quickFilter = m_navigation.quickFilter(),
+                         .accountFilterId = m_navigation.accountFilterId(),
+                         .searchQuery = m_navigation.searchQuery()};
 }
 
-MailViewModel::ListWindowKey MailViewModel::currentListWindowKey() const {
-    return ListWindowKey{.selection = m_navigation->selection(),
-                         .quickFilter = m_navigation->quickFilter(),
-                         .accountFilterId = m_navigation->accountFilterId(),
-                         .searchQuery = m_navigation->searchQuery()};
-}
-
-QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
-    if (m_list->isLoadingOlderMessages()) co_return;
-    QPointer<MailViewModel> self(this);
+QCoro::Task<> MessageListArea::loadOlderMessagesInCurrentFolder() {
+    if (isLoadingOlderMessages()) co_return;
+    QPointer<MessageListArea> self(this);
     // Rows the store already holds come first, in every view; the server is asked only past them.
-    if (m_list->hasOlderStoredMessages() && m_listWindowKey == currentListWindowKey()) {
-        m_list->setIsLoadingOlderMessages(true);
-        const std::size_t shown = m_list->messages().size();
+    if (hasOlderStoredMessages() && m_listWindowKey == currentListWindowKey()) {
+        setIsLoadingOlderMessages(true);
+        const std::size_t shown = messages().size();
         m_listRowLimit += listLimit;
         co_await reloadMessages();
         if (!self) co_return;
-        if (m_list->messages().size() > shown)
-            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已加载 %1 封更早的历史邮件"), m_list->messages().size() - shown));
-        m_list->setIsLoadingOlderMessages(false);
+        if (messages().size() > shown)
+            m_context.showBanner(L10n::shared().t(QStringLiteral("已加载 %1 封更早的历史邮件"), messages().size() - shown));
+        setIsLoadingOlderMessages(false);
         co_return;
     }
-    if (!m_engine) co_return;
-    const auto storeWork = beginStoreWork();
+    if (!m_context.engine()) co_return;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     const auto target = activeFolderForPagination();
     if (!target) co_return;
-    m_list->setIsLoadingOlderMessages(true);
+    setIsLoadingOlderMessages(true);
     const ListWindowKey windowKey = currentListWindowKey();
     try {
-        auto work = [engine = m_engine, folder = target->folder,
+        auto work = [engine = m_context.engine(), folder = target->folder,
                                                        owner = target->account] {
             return engine->loadOlderMessages(folder, owner, olderMessagesPageSize);
         };
@@ -255,23 +255,23 @@ QCoro::Task<> MailViewModel::loadOlderMessagesInCurrentFolder() {
         // The list reaches down to the fetched rows (unless it shows something else by now).
         if (m_listWindowKey == windowKey)
             m_listRowLimit =
-                int(std::max<std::int64_t>(m_listRowLimit, std::int64_t(m_list->messages().size()) + stored));
-        co_await reloadAll(true);
+                int(std::max<std::int64_t>(m_listRowLimit, std::int64_t(messages().size()) + stored));
+        co_await m_context.reloadAll(true);
         if (!self) co_return;
         if (stored > 0) {
-            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已加载 %1 封更早的历史邮件"), stored));
+            m_context.showBanner(L10n::shared().t(QStringLiteral("已加载 %1 封更早的历史邮件"), stored));
         } else {
-            m_presentation->showBanner(L10n::shared().t(QStringLiteral("已到达「%1」最早的邮件"), shownFolderName(target->folder)));
+            m_context.showBanner(L10n::shared().t(QStringLiteral("已到达「%1」最早的邮件"), shownFolderName(target->folder)));
         }
     } catch (const TessaryError& error) {
         if (!self) co_return;
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("加载更早邮件失败：%1"), failureText(error)), true);
+        m_context.showBanner(L10n::shared().t(QStringLiteral("加载更早邮件失败：%1"), failureText(error)), true);
     } catch (const std::exception& error) {
         // Last resort: whatever ended the load, the list leaves its loading state below.
         if (!self) co_return;
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("加载更早邮件失败：%1"), QString::fromUtf8(error.what())), true);
+        m_context.showBanner(L10n::shared().t(QStringLiteral("加载更早邮件失败：%1"), QString::fromUtf8(error.what())), true);
     }
-    m_list->setIsLoadingOlderMessages(false);
+    setIsLoadingOlderMessages(false);
 }
 
 } // namespace tessary

@@ -1,6 +1,5 @@
 // Selecting a message and loading what the reader shows of it: the body from the store or the
 // server, its thread and correspondence, its highlights; and the content helpers around it.
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 
@@ -10,10 +9,9 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AreaContext.h"
 #include "ViewModels/FailureText.h"
-#include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
-#include "ViewModels/PresentationArea.h"
 
 #include <QPointer>
 
@@ -64,7 +62,7 @@ std::pair<std::vector<MailMessage>, std::vector<MailMessage>> readerLists(MailSt
 
 } // namespace
 
-std::vector<SmartHighlight> MailViewModel::computeHighlights(const MailMessage& message) {
+std::vector<SmartHighlight> MessageListArea::computeHighlights(const MailMessage& message) {
     std::string text;
     if (message.textBody && !message.textBody->empty()) {
         text = *message.textBody;
@@ -76,58 +74,58 @@ std::vector<SmartHighlight> MailViewModel::computeHighlights(const MailMessage& 
     return SmartContentExtractor::extract(message.subject, text);
 }
 
-QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId, bool autoMarkRead) {
-    QPointer<MailViewModel> self(this);
-    cancelDelayedMarkRead();
-    m_reader->setSelectedMessageId(messageId);
+QCoro::Task<> MessageListArea::selectMessage(std::optional<std::string> messageId, bool autoMarkRead) {
+    QPointer<MessageListArea> self(this);
+    m_context.cancelDelayedMarkRead();
+    m_reader.setSelectedMessageId(messageId);
     const auto clearReader = [this] {
-        m_reader->setSelectedMessageDetail(std::nullopt);
-        m_reader->setSelectedMessageHighlights({});
-        m_reader->setRelatedThreadMessages({});
-        m_reader->setRelatedCorrespondenceMessages({});
+        m_reader.setSelectedMessageDetail(std::nullopt);
+        m_reader.setSelectedMessageHighlights({});
+        m_reader.setRelatedThreadMessages({});
+        m_reader.setRelatedCorrespondenceMessages({});
     };
-    if (!messageId || !m_engine) {
+    if (!messageId || !m_context.engine()) {
         clearReader();
         co_return;
     }
-    const auto storeWork = beginStoreWork();
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
     const std::string id = *messageId;
-    const auto isCurrent = [this, id] { return m_reader->selectedMessageId() == id; };
-    m_actions->forgetReadSetByHand(id);
+    const auto isCurrent = [this, id] { return m_reader.selectedMessageId() == id; };
+    m_context.forgetReadSetByHand(id);
 
-    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == id && m_reader->selectedMessageDetail()->isBodyLoaded) {
-        if (autoMarkRead && !m_reader->selectedMessageDetail()->isRead) {
-            if (const auto owner = m_accountsArea->account(m_reader->selectedMessageDetail()->accountId)) {
-                const MailMessage detail = *m_reader->selectedMessageDetail();
-                const std::optional<MailFolder> place = m_accountsArea->folder(detail.folderId);
-                co_await triggerAutoMarkReadIfConfigured(detail, *owner, place);
+    if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == id && m_reader.selectedMessageDetail()->isBodyLoaded) {
+        if (autoMarkRead && !m_reader.selectedMessageDetail()->isRead) {
+            if (const auto owner = m_accounts.account(m_reader.selectedMessageDetail()->accountId)) {
+                const MailMessage detail = *m_reader.selectedMessageDetail();
+                const std::optional<MailFolder> place = m_accounts.folder(detail.folderId);
+                co_await m_context.markReadAutomatically(detail, *owner, place);
             }
         }
         co_return;
     }
 
     std::optional<MailMessage> base;
-    if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
+    if (const auto row = std::find_if(messages().begin(), messages().end(),
                                       [&](const MailMessage& message) { return message.id == id; });
-        row != m_list->messages().end()) {
+        row != messages().end()) {
         base = *row;
-    } else if (m_store) {
+    } else if (m_context.store()) {
         try {
-            auto work = [store = m_store, id] { return store->fetchMessageDetail(id); };
+            auto work = [store = m_context.store(), id] { return store->fetchMessageDetail(id); };
             base = co_await onWorker(work);
         } catch (const std::exception&) {
             base.reset();
         }
         if (!self || !isCurrent()) co_return;
     }
-    const std::optional<MailAccount> owner = base ? m_accountsArea->account(base->accountId) : std::nullopt;
+    const std::optional<MailAccount> owner = base ? m_accounts.account(base->accountId) : std::nullopt;
     if (!base || !owner) {
         clearReader();
         co_return;
     }
-    const std::optional<MailFolder> place = m_accountsArea->folder(base->folderId);
-    const auto store = m_store;
+    const std::optional<MailFolder> place = m_accounts.folder(base->folderId);
+    const auto store = m_context.store();
 
     if ((base->isBodyLoaded || owner->isDemo) && store) {
         struct Local {
@@ -150,13 +148,12 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         if (!self || !isCurrent()) co_return;
         // Shown read once the store holds the mark (commitAutoMarkRead), never before.
         MailMessage shown = local.full;
-        m_reader->setIsLoadingDetail(false);
-        m_reader->setSelectedMessageHighlights(computeHighlights(shown));
-        m_reader->setSelectedMessageDetail(std::move(shown));
-        m_reader->setRelatedThreadMessages(std::move(local.thread));
-        m_reader->setRelatedCorrespondenceMessages(std::move(local.correspondence));
-        if (autoMarkRead && !base->isRead && !m_actions->isReadSetByHand(id))
-            co_await triggerAutoMarkReadIfConfigured(*base, *owner, place);
+        m_reader.setIsLoadingDetail(false);
+        m_reader.setSelectedMessageHighlights(computeHighlights(shown));
+        m_reader.setSelectedMessageDetail(std::move(shown));
+        m_reader.setRelatedThreadMessages(std::move(local.thread));
+        m_reader.setRelatedCorrespondenceMessages(std::move(local.correspondence));
+        if (autoMarkRead && !base->isRead) co_await m_context.markReadAutomatically(*base, *owner, place);
         co_return;
     }
 
@@ -169,18 +166,18 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
         thread = std::move(lists.first);
         correspondence = std::move(lists.second);
     }
-    m_reader->setSelectedMessageHighlights(computeHighlights(*base));
-    m_reader->setSelectedMessageDetail(*base);
-    m_reader->setRelatedThreadMessages(std::move(thread));
-    m_reader->setRelatedCorrespondenceMessages(std::move(correspondence));
-    m_reader->setIsLoadingDetail(true);
+    m_reader.setSelectedMessageHighlights(computeHighlights(*base));
+    m_reader.setSelectedMessageDetail(*base);
+    m_reader.setRelatedThreadMessages(std::move(thread));
+    m_reader.setRelatedCorrespondenceMessages(std::move(correspondence));
+    m_reader.setIsLoadingDetail(true);
     m_loadingDetailMessageId = id;
 
     std::optional<MailMessage> loaded;
     bool failed = false;
     QString failure;
     try {
-        auto work = [engine = m_engine, id, owner = *owner, place] {
+        auto work = [engine = m_context.engine(), id, owner = *owner, place] {
             return engine->loadMessageDetail(id, owner, place);
         };
         loaded = co_await onWorker(work);
@@ -192,47 +189,47 @@ QCoro::Task<> MailViewModel::selectMessage(std::optional<std::string> messageId,
 
     if (loaded) {
         // The marks the user may have changed while the body was loading.
-        if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == id) {
-            MessageLocalState::of(*m_reader->selectedMessageDetail()).applyTo(*loaded);
-        } else if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
+        if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == id) {
+            MessageLocalState::of(*m_reader.selectedMessageDetail()).applyTo(*loaded);
+        } else if (const auto row = std::find_if(messages().begin(), messages().end(),
                                                  [&](const MailMessage& message) { return message.id == id; });
-                   row != m_list->messages().end()) {
+                   row != messages().end()) {
             MessageLocalState::of(**row).applyTo(*loaded);
         }
         if (isCurrent()) {
-            m_reader->setSelectedMessageHighlights(computeHighlights(*loaded));
-            m_reader->setSelectedMessageDetail(*loaded);
+            m_reader.setSelectedMessageHighlights(computeHighlights(*loaded));
+            m_reader.setSelectedMessageDetail(*loaded);
         }
         // The row learns its snippet and loaded mark even when another message is open now.
-        if (const auto row = std::find_if(m_list->messages().begin(), m_list->messages().end(),
+        if (const auto row = std::find_if(messages().begin(), messages().end(),
                                           [&](const MailMessage& message) { return message.id == id; });
-            row != m_list->messages().end()) {
-            m_list->patchRow(id, [&](MailMessage& changed) {
+            row != messages().end()) {
+            patchRow(id, [&](MailMessage& changed) {
                 changed.snippet = loaded->snippet;
                 changed.hasAttachments = loaded->hasAttachments;
                 changed.isBodyLoaded = true;
             });
             rebuildMessageDerivedCaches();
         }
-        if (isCurrent() && autoMarkRead && !loaded->isRead && !m_actions->isReadSetByHand(id)) {
-            co_await triggerAutoMarkReadIfConfigured(*loaded, *owner, place);
+        if (isCurrent() && autoMarkRead && !loaded->isRead) {
+            co_await m_context.markReadAutomatically(*loaded, *owner, place);
             if (!self) co_return;
         }
     } else if (failed && isCurrent()) {
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("正文加载失败：%1"), failure), true);
+        m_context.showBanner(L10n::shared().t(QStringLiteral("正文加载失败：%1"), failure), true);
     }
-    if (isCurrent()) m_reader->setIsLoadingDetail(false);
+    if (isCurrent()) m_reader.setIsLoadingDetail(false);
     if (m_loadingDetailMessageId == id) m_loadingDetailMessageId.reset();
 }
 
-QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage message) {
+QCoro::Task<MailMessage> MessageListArea::hydrateMessageIfNeeded(MailMessage message) {
     if (message.textBody || message.htmlBody || !message.attachments.empty()) co_return message;
-    if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == message.id) co_return *m_reader->selectedMessageDetail();
-    if (!m_store) co_return message;
-    const auto storeWork = beginStoreWork();
+    if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == message.id) co_return *m_reader.selectedMessageDetail();
+    if (!m_context.store()) co_return message;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return message;
     try {
-        auto work = [store = m_store, id = message.id] { return store->fetchMessageDetail(id); };
+        auto work = [store = m_context.store(), id = message.id] { return store->fetchMessageDetail(id); };
         auto detail = co_await onWorker(work);
         if (detail) co_return std::move(*detail);
     } catch (const std::exception&) {
@@ -240,23 +237,23 @@ QCoro::Task<MailMessage> MailViewModel::hydrateMessageIfNeeded(MailMessage messa
     co_return message;
 }
 
-QCoro::Task<std::optional<MailAttachment>> MailViewModel::loadAttachmentBlob(std::string attachmentId) {
-    if (!m_store) co_return std::nullopt;
-    const auto storeWork = beginStoreWork();
+QCoro::Task<std::optional<MailAttachment>> MessageListArea::loadAttachmentBlob(std::string attachmentId) {
+    if (!m_context.store()) co_return std::nullopt;
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return std::nullopt;
     try {
-        auto work = [store = m_store, attachmentId] { return store->fetchAttachmentData(attachmentId); };
+        auto work = [store = m_context.store(), attachmentId] { return store->fetchAttachmentData(attachmentId); };
         co_return co_await onWorker(work);
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
 }
 
-QCoro::Task<MailViewModel::ThreadAndCorrespondence> MailViewModel::fetchThreadAndCorrespondence(MailMessage message) {
-    if (!m_store) co_return ThreadAndCorrespondence{{message}, {message}};
-    const auto storeWork = beginStoreWork();
+QCoro::Task<MessageListArea::ThreadAndCorrespondence> MessageListArea::fetchThreadAndCorrespondence(MailMessage message) {
+    if (!m_context.store()) co_return ThreadAndCorrespondence{{message}, {message}};
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return ThreadAndCorrespondence{{message}, {message}};
-    auto work = [store = m_store, message] {
+    auto work = [store = m_context.store(), message] {
         ThreadAndCorrespondence result{{message}, {message}};
         try {
             result.thread = store->fetchRelatedThreadMessages(message, threadLimit);
