@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
@@ -89,7 +90,7 @@ void SenderCardPopup::refresh() {
     const MailMessage& message = analysis->message;
     const QPalette pal = palette();
     const QString address = QString::fromStdString(message.from.address);
-    const std::optional<MailContact> contact = vm.contact(address);
+    const std::optional<MailContact> contact = vm.workspace().contact(address);
     const bool isVIP = contact && contact->isVIP;
     const L10n& l10n = L10n::shared();
 
@@ -178,7 +179,7 @@ void SenderCardPopup::refresh() {
         closeCard();
         context->viewModel().copyToClipboard(address, QStringLiteral("发件人邮箱"));
     });
-    connect(vip, &QAbstractButton::clicked, this, [context, from = message.from] { context->viewModel().toggleVIP(from); });
+    connect(vip, &QAbstractButton::clicked, this, [context, from = message.from] { context->viewModel().workspace().toggleVIP(from); });
     connect(block, &QAbstractButton::clicked, this, [context, closeCard, message] {
         closeCard();
         context->viewModel().blockSender(message, false);
