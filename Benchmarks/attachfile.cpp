@@ -69,7 +69,7 @@ Run attachOnce(MailViewModel& model, testing::RecordingDesktop& desktop, const Q
     host->resize(800, 640);
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new ComposeSheet(model, model.sending(), context, [](ComposeSheet::CloseGuard) {}, [] {}, host.get());
+    auto* sheet = new ComposeSheet(model, model.sending(), model.workspace(), context, [](ComposeSheet::CloseGuard) {}, [] {}, host.get());
     layout->addWidget(sheet);
     host->show();
     QElapsedTimer exposed;

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
 
     QWidget window;
     window.resize(1200, 800);
-    auto* page = new AttachmentCenterView(model, {}, &window);
+    auto* page = new AttachmentCenterView(model, model.workspace(), model.accountsArea(), model.preferences(), {}, &window);
     page->resize(window.size());
     window.show();
     QElapsedTimer wait;

@@ -62,7 +62,7 @@ double openOnce(MailViewModel& model, const ComposeContext& context) {
     host.resize(880, 720);
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new ComposeSheet(model, model.sending(), context, [](ComposeSheet::CloseGuard) {}, [] {}, &host);
+    auto* sheet = new ComposeSheet(model, model.sending(), model.workspace(), context, [](ComposeSheet::CloseGuard) {}, [] {}, &host);
     layout->addWidget(sheet);
     host.show();
     QElapsedTimer exposed;

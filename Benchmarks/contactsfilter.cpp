@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     const std::vector<MailContact> contacts = addressBook();
     MailViewModelProbe::setContacts(model, contacts);
 
-    ContactsManagerView page(model, {});
+    ContactsManagerView page(model.workspace(), model.preferences(), model.presentation(), model.windows(), model.desktop(),
+                             {});
     page.resize(1100, 820);
     page.show();
     bench::settle();

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     MailViewModel& model = started->model;
     const std::shared_ptr<MailStore>& store = started->store;
 
-    MailRulesManagerView page(model);
+    MailRulesManagerView page(model.workspace(), model.accountsArea(), model.preferences());
     page.resize(1040, 860);
     page.show();
     settle();

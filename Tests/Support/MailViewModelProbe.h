@@ -54,7 +54,10 @@ struct MailViewModelProbe {
         for (const auto& [id, watcher] : model.sync().m_idleTasksByAccount) ids.insert(id);
         return ids;
     }
-    static std::optional<TaskHandle>& scheduledSendPollTask(MailViewModel& model) { return model.m_scheduledSendPollTask; }
+    // Scheduled sends (SendingArea): no intent shows the dispatcher's task or shortens its pause.
+    static std::optional<TaskHandle>& scheduledSendPollTask(MailViewModel& model) {
+        return model.sending().m_scheduledSendPollTask;
+    }
     // Scales the automatic sync period and the pause before the wake sync (1 keeps them as they are).
     static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.sync().m_backgroundTimeScale = scale; }
     static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
@@ -142,7 +145,9 @@ struct MailViewModelProbe {
         model.reader().setCorrespondenceHighlightedQuery(std::move(query));
     }
 
-    // The workspace data as a test arranges it.
+    // The workspace data as a test or benchmark arranges it without the store (a stored address
+    // book or queue is read in by a reload): the contacts page's benchmark fills thousands of
+    // contacts, the sidebar's test a queue entry no store would take.
     static void setContacts(MailViewModel& model, std::vector<MailContact> contacts) {
         model.workspace().setContacts(std::move(contacts));
     }
@@ -221,7 +226,7 @@ struct MailViewModelProbe {
     static void setSendTiming(MailViewModel& model, std::chrono::milliseconds countdownStep,
                               std::chrono::milliseconds dispatcherPeriod) {
         model.sending().m_step = countdownStep;
-        model.m_scheduledSendPeriod = dispatcherPeriod;
+        model.sending().m_scheduledSendPeriod = dispatcherPeriod;
     }
 };
 

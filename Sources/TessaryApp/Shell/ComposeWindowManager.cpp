@@ -67,7 +67,7 @@ void ComposeWindowManager::create(const ComposeContext& context, MailViewModel& 
     auto* window = new ComposeWindow(this, id);
     QPointer<ComposeWindowManager> self(this);
     auto* content = new ComposeSheet(
-        viewModel, viewModel.sending(), context,
+        viewModel, viewModel.sending(), viewModel.workspace(), context,
         [self, id](CloseGuard guard) {
             if (self) self->registerCloseGuard(id, std::move(guard));
         },

@@ -5,6 +5,9 @@
 
 namespace tessary {
 
+AccountsArea::AccountsArea(AreaContext& context, Navigation& navigation)
+    : m_context(context), m_navigation(navigation) {}
+
 std::optional<MailAccount> AccountsArea::account(const Uuid& id) const {
     if (const auto found = m_accountsById.find(id); found != m_accountsById.end()) return found->second;
     for (const MailAccount& candidate : m_accounts) {

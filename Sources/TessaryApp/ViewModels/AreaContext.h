@@ -10,6 +10,7 @@
 #include "Models/MailAccount.h"
 #include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
+#include "Models/MessageLocalState.h"
 #include "Models/OutgoingMessage.h"
 #include "ViewModels/StoreWorkTracker.h"
 #include "ViewModels/ViewModelRecords.h"
@@ -29,6 +30,7 @@ namespace tessary {
 
 class MailStore;
 class MailSyncEngine;
+class SecretStore;
 struct DesktopServices;
 
 class AreaContext {
@@ -42,6 +44,8 @@ public:
     // replaced only together when the data directory changes.
     virtual const std::shared_ptr<MailStore>& store() const = 0;
     virtual const std::shared_ptr<MailSyncEngine>& engine() const = 0;
+    // The vault of the same workspace, replaced with the store.
+    virtual const std::shared_ptr<SecretStore>& secretStore() const = 0;
     // Every operation that uses the store or the engine holds a token for as long as it runs:
     // `auto work = context.beginStoreWork(); if (!work) co_return;`. None is given out while the data
     // directory is being closed or replaced.
@@ -130,6 +134,14 @@ public:
     // Reopens an unsent message for editing.
     virtual void reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
                                         const QString& title) = 0;
+    // ---- What the workspace, accounts and sending areas ask of the list and the background work
+    // The sidebar counters, the launcher badge and the folder caches from the store.
+    virtual QCoro::Task<> refreshCounts() = 0;
+    // A change of one message the store holds already, taken on by its list row, the open message
+    // and its pending patch.
+    virtual void applyMessagePatch(const std::string& messageId, const MessageMutationPatch& change) = 0;
+    // What follows a saved account without holding its saver: the first sync, then the backup.
+    virtual QCoro::Task<> followUpSavedAccount(MailAccount account) = 0;
 
 protected:
     ~AreaContext() = default;

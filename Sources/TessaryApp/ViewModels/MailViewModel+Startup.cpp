@@ -9,6 +9,7 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/SyncArea.h"
 
 #include <QPointer>
@@ -78,7 +79,7 @@ QCoro::Task<> MailViewModel::bootstrap() {
     });
     restartAutoSyncScheduler();
     restartIMAPIdleWatchers();
-    startScheduledSendDispatcher();
+    m_sending->startScheduledSendDispatcher();
     m_sync->installWakeObserver();
 
     const std::vector<MailAccount>& accounts = m_accountsArea->accounts();

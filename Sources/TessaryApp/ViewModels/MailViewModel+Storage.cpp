@@ -10,6 +10,7 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/StorageArea.h"
 #include "ViewModels/SyncArea.h"
 
@@ -102,7 +103,7 @@ void MailViewModel::adoptDataDirectory(OpenedDataDirectory opened) {
 void MailViewModel::restartBackgroundLoops() {
     restartIMAPIdleWatchers();
     restartAutoSyncScheduler();
-    startScheduledSendDispatcher();
+    m_sending->startScheduledSendDispatcher();
 }
 
 QCoro::Task<bool> MailViewModel::reopenPreviousDataDirectory(TessaryStorageConfig previousConfig) {

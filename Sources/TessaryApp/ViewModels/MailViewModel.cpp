@@ -72,19 +72,19 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
     m_openStore = std::move(workspace.openStore);
     adoptWorkspace(std::move(workspace));
     // Each area is made after those it reads.
-    m_accountsArea = std::make_unique<AccountsArea>();
-    m_preferences = std::make_unique<PreferencesArea>(*this, *m_accountsArea);
-    m_storage = std::make_unique<StorageArea>(*this);
-    m_workspace = std::make_unique<WorkspaceArea>();
-    m_lock = std::make_unique<LockArea>(*this, *m_preferences);
-    m_sending = std::make_unique<SendingArea>(*this, *m_accountsArea, *m_preferences);
-    m_sync = std::make_unique<SyncArea>(*this, *m_accountsArea, *m_preferences);
     m_reader = std::make_unique<ReaderArea>();
     m_navigation = std::make_unique<Navigation>(*this, *m_reader,
                                                 Navigation::ListHooks{
                                                     .endSelection = [this] { m_list->endSelection(); },
                                                     .dropPendingReload = [this] { m_list->dropPendingReload(); },
                                                 });
+    m_accountsArea = std::make_unique<AccountsArea>(*this, *m_navigation);
+    m_preferences = std::make_unique<PreferencesArea>(*this, *m_accountsArea);
+    m_storage = std::make_unique<StorageArea>(*this);
+    m_lock = std::make_unique<LockArea>(*this, *m_preferences);
+    m_workspace = std::make_unique<WorkspaceArea>(*this, *m_accountsArea, *m_navigation, *m_reader);
+    m_sending = std::make_unique<SendingArea>(*this, *m_accountsArea, *m_preferences, *m_workspace);
+    m_sync = std::make_unique<SyncArea>(*this, *m_accountsArea, *m_preferences);
     m_list = std::make_unique<MessageListArea>(*this, MessageListArea::Areas{
                                                           .navigation = *m_navigation,
                                                           .preferences = *m_preferences,
@@ -118,7 +118,7 @@ MailViewModel::MailViewModel(MailWorkspace workspace, DesktopServices services, 
 // are cancelled so they end on the next turn of the event loop instead of keeping their frames. A
 // change still in its undo window goes to the server as the message actions go.
 MailViewModel::~MailViewModel() {
-    cancelTask(m_scheduledSendPollTask);
+    m_sending->stopScheduledSendDispatcher();
 }
 
 void MailViewModel::adoptWorkspace(MailWorkspace workspace) {
@@ -187,7 +187,28 @@ void MailViewModel::restartAutoSyncScheduler() { m_sync->restartAutoSyncSchedule
 
 void MailViewModel::restartIMAPIdleWatchers() { m_sync->restartIMAPIdleWatchers(); }
 
-void MailViewModel::stopScheduledSendDispatcher() { cancelTask(m_scheduledSendPollTask); }
+void MailViewModel::stopScheduledSendDispatcher() { m_sending->stopScheduledSendDispatcher(); }
+
+QCoro::Task<> MailViewModel::refreshCounts() { return refreshSidebarCountsOnly(); }
+
+void MailViewModel::applyMessagePatch(const std::string& messageId, const MessageMutationPatch& change) {
+    m_actions->applyAnnotation(messageId, change);
+}
+
+QCoro::Task<> MailViewModel::followUpSavedAccount(MailAccount account) {
+    QPointer<MailViewModel> self(this);
+    const auto store = m_store;
+    co_await m_sync->syncAccount(account, false, true);
+    if (!self || m_store != store || !m_storage->autoBackupToICloud()) co_return;
+
+    auto probeDrive = [folder = m_storage->backupFolder()] {
+        std::error_code error;
+        return folder && std::filesystem::is_directory(*folder, error);
+    };
+    const bool driveAvailable = co_await onWorker(probeDrive);
+    if (!self || m_store != store || !driveAvailable) co_return;
+    co_await m_storage->backupNowToICloud(true);
+}
 
 void MailViewModel::reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
                                            const QString& title) {

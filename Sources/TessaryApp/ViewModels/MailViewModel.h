@@ -149,56 +149,6 @@ public:
     QCoro::Task<> reloadAll(bool refreshContacts = false) override;
 
 
-    // ---- Accounts and demo workspace (MailViewModel+Accounts.cpp) ------------------------------
-    // Stores the account and, when `password` is not empty, its secret, then reloads; true once
-    // both are stored and read back. The watchers' restart, the account's first sync and the
-    // backup then go on by themselves, so that the caller does not wait for the sync. An absent
-    // or empty secret keeps the stored one.
-    QCoro::Task<bool> saveAccount(MailAccount account, std::optional<QString> password = std::nullopt);
-    // Removes the account with its mail and its secret; a filter or view of it goes back to the
-    // unified inbox.
-    QCoro::Task<> deleteAccount(MailAccount account);
-    // The user's own OAuth client the account sheet remembers per provider description ("microsoft",
-    // "google", "custom"; RememberedOAuthClient.h): the id in the preferences, the secret in the vault.
-    QString rememberedOAuthClientId(const std::string& specId) const;
-    void rememberOAuthClientId(const std::string& specId, const QString& clientId);
-    // Read off the GUI thread; none when nothing is remembered or the vault cannot be read.
-    QCoro::Task<std::optional<QString>> rememberedOAuthClientSecret(std::string specId);
-    // Written off the GUI thread; an empty secret is not stored, and a failure only means it is not remembered.
-    QCoro::Task<> rememberOAuthClientSecret(std::string specId, QString clientSecret);
-    QCoro::Task<> loadDemoWorkspace();
-    QCoro::Task<> clearDemoWorkspace();
-
-    // ---- Account sheet (MailViewModel+AccountSheet.cpp) ----------------------------------------
-    // Logs in to the account's IMAP and SMTP servers on the worker pool; an empty secret uses the
-    // one stored for the account's id. Without an engine both sides fail.
-    QCoro::Task<ConnectionTestResult> testAccountConnection(MailAccount account, QString secret);
-
-    // ---- Folders, rules and contacts (MailViewModel+Folders.cpp) -------------------------------
-    // Custom folders of an account, on the server first (demo accounts: only locally).
-    QCoro::Task<> createCustomFolder(QString name, MailAccount account);
-    QCoro::Task<> deleteCustomFolder(MailFolder folder, MailAccount account);
-    QCoro::Task<> renameCustomFolder(MailFolder folder, QString newName, MailAccount account);
-
-    // True once the rule is stored and the list re-read; a failure has shown its banner.
-    QCoro::Task<bool> saveRule(MailRule rule);
-    QCoro::Task<> toggleRule(MailRule rule);
-    QCoro::Task<> deleteRule(MailRule rule);
-    // The enabled rules over the newest inbox mail of every enabled account.
-    QCoro::Task<> runRulesNow();
-    // What the rule, enabled or not, would match among the newest stored inbox mail; never fails.
-    QCoro::Task<MailRulePreviewResult> previewRule(MailRule rule);
-
-    // True once the contact is stored and the address book reloaded; a failure shows its banner.
-    QCoro::Task<bool> saveContact(MailContact contact);
-    QCoro::Task<> deleteContact(MailContact contact);
-    // The contact with that address, ignoring case and surrounding white space.
-    std::optional<MailContact> contact(const QString& email) const;
-    // Marks the sender as VIP (creating its contact) or clears the mark.
-    QCoro::Task<> toggleVIP(EmailAddress address);
-    // Stores the contacts whose address is new and holds "@"; returns how many were stored.
-    QCoro::Task<int> importContacts(std::vector<MailContact> contacts);
-
     // ---- Replacing the data directory (MailViewModel+Storage.cpp) -----------------------------
     // The figures, compaction and the backup are StorageArea's; these replace the workspace.
     QCoro::Task<> switchStorageDirectory(std::filesystem::path target, bool migrateExisting);
@@ -209,48 +159,6 @@ public:
     // load, then the notifications and the background work. A call while one runs, or after one
     // that had a store, returns at once; one after a failed opening tries again.
     QCoro::Task<> bootstrap();
-
-
-    // ---- List pipeline and reading (MessageListArea+*.cpp: the list area's) ----------------------
-    // The attachment centre's catalogue (MailViewModel+AttachmentCenter.cpp): the newest cached
-    // attachments of the search, of those the category's, and how many the account's unfiltered
-    // catalogue holds (every account's without one), both within the limit. A store that fails or
-    // is absent gives an empty part, silently.
-    static constexpr int attachmentCatalogueLimit = 300;
-    struct AttachmentCatalogue {
-        std::vector<AttachmentCatalogItem> items;
-        int totalInScope = 0;
-    };
-    QCoro::Task<AttachmentCatalogue> loadAttachmentCatalogue(QString search, AttachmentCategory category,
-                                                             std::optional<Uuid> accountId);
-    // The stored messages from a sender (the reader's sender card); 0 without a store or on failure.
-    QCoro::Task<std::int64_t> countMessagesFromSender(QString address);
-
-
-    // ---- Actions, compose and send (MailViewModel+Actions*.cpp) ---------------------------------
-    void startScheduledSendDispatcher();
-    // The account's signature text, falling back to the legacy "tessary.signature.<UUID>" setting.
-    QString signature(const Uuid& accountId) const;
-
-    // Scheduled sends (MailViewModel+ActionsScheduled.cpp).
-    QCoro::Task<> scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId);
-    QCoro::Task<> cancelScheduledSend(ScheduledSendJob job);
-    QCoro::Task<> sendScheduledNow(ScheduledSendJob job);
-
-    // Drafts, signatures and templates (MailViewModel+Drafts.cpp).
-    // Whether the draft was stored; either way a banner says how it went.
-    QCoro::Task<bool> saveDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
-    // The id to pass as existingDraftId next time; silent.
-    QCoro::Task<std::optional<std::string>> autoSaveDraft(OutgoingMessage message,
-                                                          std::optional<std::string> existingDraftId);
-    // The account's default signature, else its first, else none.
-    std::optional<MailSignature> defaultSignature(const Uuid& accountId) const;
-    QCoro::Task<> saveSignature(MailSignature signature);
-    QCoro::Task<> deleteSignature(MailSignature signature);
-    // Whether the template was stored and `templates` reloaded; a failure shows its error banner.
-    QCoro::Task<bool> saveTemplate(MailTemplate mailTemplate);
-    QCoro::Task<> deleteTemplate(MailTemplate mailTemplate);
-
 
 private:
     DesktopServices m_desktop;
@@ -270,7 +178,6 @@ private:
     std::function<std::shared_ptr<MailStore>()> m_openStore;
     void adoptWorkspace(MailWorkspace workspace);
 
-    std::optional<TaskHandle> m_scheduledSendPollTask;
 
     // ---- Private members of the operation areas (each area adds its own below) ----------------
 
@@ -288,14 +195,10 @@ private:
     void reopenComposeFromDraft(const OutgoingMessage& draft, std::optional<std::string> existingDraftId,
                                 const QString& title) override;
 
-    // Accounts and demo workspace
-    // What follows a saved account without holding its saver: the first sync, then the backup.
-    QCoro::Task<> followUpSavedAccount(MailAccount account);
-
-    // Folders, rules and contacts
-    // Stores (or removes) the rule and publishes the fresh rule list; false (after the failure
-    // banner) when either step failed.
-    QCoro::Task<bool> changeRules(MailRule rule, bool remove, QString failureRow);
+    // Accounts, workspace and scheduled sends (the areas', asked for through AreaContext)
+    QCoro::Task<> followUpSavedAccount(MailAccount account) override;
+    QCoro::Task<> refreshCounts() override;
+    void applyMessagePatch(const std::string& messageId, const MessageMutationPatch& change) override;
 
     // Privacy lock (the state and the intents are LockArea's)
     // What a change of the lock does beyond the lock's state: locking ends a pending automatic
@@ -313,6 +216,7 @@ private:
     // The areas' way to the store and the engine, to banners and to the user's calls (AreaContext).
     const std::shared_ptr<MailStore>& store() const override { return m_store; }
     const std::shared_ptr<MailSyncEngine>& engine() const override { return m_engine; }
+    const std::shared_ptr<SecretStore>& secretStore() const override { return m_secretStore; }
     void showBanner(const QString& message, bool isError = false) override;
     std::function<bool()> callStillCurrent(CallOwner owner) const override;
     // Stops new store work and waits until the work already under way has let go of the store
@@ -356,16 +260,6 @@ private:
     QCoro::Task<> refreshSidebarCountsOnly();
     void recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change);
 
-    // Scheduled sends (sending itself is SendingArea's)
-    QCoro::Task<> runScheduledSendPass(TaskHandle handle);
-    // A failed scheduled send kept as a local draft in place of the one it came from.
-    QCoro::Task<> keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
-    // The dispatcher's pause (tests shorten it).
-    std::chrono::milliseconds m_scheduledSendPeriod{20000};
-    // Due jobs whose stored row the store could not remove: already sent or tried, never again.
-    std::unordered_set<Uuid> m_dispatchedScheduledSendIds;
-    // Due snoozes the store could not clear: announced once, not at every pass.
-    std::unordered_set<std::string> m_announcedUnclearedSnoozeIds;
 };
 
 } // namespace tessary

@@ -139,6 +139,9 @@ public:
     // automatically, until the list opens it anew.
     bool isReadSetByHand(const std::string& messageId) const { return m_manualReadOverrideIds.contains(messageId); }
     void forgetReadSetByHand(const std::string& messageId) { m_manualReadOverrideIds.erase(messageId); }
+    // One message's local change taken on by the list rows and the open message (a snooze the
+    // scheduled dispatcher cleared, as well as this area's own changes).
+    void applyAnnotation(const std::string& messageId, const MessageMutationPatch& change);
 
 private:
     struct AccountsAndFolders {
@@ -148,7 +151,6 @@ private:
     // Built fresh on every call from `accounts` and `foldersByAccount` (a later folder with the
     // same id replaces an earlier one).
     AccountsAndFolders accountsAndFoldersMaps() const;
-    void applyAnnotation(const std::string& messageId, const MessageMutationPatch& change);
     QCoro::Task<> followAnnotationChange();
     void scheduleUndoableRemoteMutation(std::function<void()> change);
     // The checked rows of the list, in list order.

@@ -34,8 +34,11 @@ QString toastRecipient(const OutgoingMessage& message) {
 
 } // namespace
 
-SendingArea::SendingArea(AreaContext& context, AccountsArea& accounts, PreferencesArea& preferences)
-    : m_context(context), m_accounts(accounts), m_preferences(preferences) {}
+SendingArea::SendingArea(AreaContext& context, AccountsArea& accounts, PreferencesArea& preferences,
+                         WorkspaceArea& workspace)
+    : m_context(context), m_accounts(accounts), m_preferences(preferences), m_workspace(workspace) {}
+
+SendingArea::~SendingArea() { cancelTask(m_scheduledSendPollTask); }
 
 void SendingArea::beginUndoWindow(Payload payload, QString accountName, int seconds) {
     // A send still in its window goes out now; it fails like any send (banner, reopened window).

@@ -1,6 +1,7 @@
 // Sending with an undo window: the message waits 5 or 10 s (or not at all) while the toast counts
 // it down, then goes out through the engine; undo reopens it, a failure reopens it with the error.
-// The toast's buttons and the send itself, which the scheduled sends use too.
+// The toast's buttons and the send itself, which the scheduled sends use too; the scheduled sends
+// with the dispatcher that sends the due ones and raises the due snooze reminders.
 #pragma once
 
 #include "Models/OutgoingMessage.h"
@@ -15,20 +16,25 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace tessary {
 
 class AccountsArea;
 class AreaContext;
 class PreferencesArea;
+class WorkspaceArea;
 
 class SendingArea : public QObject {
     Q_OBJECT
 
 public:
     // Sends through `context`'s engine from the accounts of `accounts`, with the undo window that
-    // `preferences` sets, and hands a cancelled or failed message back to `context` to reopen.
-    SendingArea(AreaContext& context, AccountsArea& accounts, PreferencesArea& preferences);
+    // `preferences` sets, and hands a cancelled or failed message back to `context` to reopen. The
+    // queue of scheduled sends it keeps is `workspace`'s.
+    SendingArea(AreaContext& context, AccountsArea& accounts, PreferencesArea& preferences, WorkspaceArea& workspace);
+    // The dispatcher asleep between its passes ends on the next turn of the event loop.
+    ~SendingArea() override;
 
     // Returns once the message is sent (no window) or its window has started (the toast shows it);
     // throws when it cannot start (the compose window then stays open).
@@ -61,9 +67,24 @@ public:
     // Ends the window (the countdown stops, the toast goes) and hands back its message, if any.
     std::optional<Payload> takePending();
 
+    // ---- Scheduled sends (SendingArea+Scheduled.cpp)
+    // Queues the message in the store; throws when it cannot (no store, no sending account, a store
+    // error), and the compose window then stays open.
+    QCoro::Task<> scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId);
+    // Takes the job off the queue and reopens its message for editing.
+    QCoro::Task<> cancelScheduledSend(ScheduledSendJob job);
+    QCoro::Task<> sendScheduledNow(ScheduledSendJob job);
+    // The dispatcher: every 20 s the due jobs are sent and the due snooze reminders raised. A start
+    // replaces the running one; the background loops' stop ends it.
+    void startScheduledSendDispatcher();
+    void stopScheduledSendDispatcher();
+
 private:
     // Sends a message whose undo window is over; a failure shows the error and reopens it.
     QCoro::Task<> deliverPendingSend(OutgoingMessage draft, std::optional<std::string> existingDraftId);
+    QCoro::Task<> runScheduledSendPass(TaskHandle handle);
+    // A failed scheduled send kept as a local draft in place of the one it came from.
+    QCoro::Task<> keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId);
 
 signals:
     void changed();
@@ -79,9 +100,18 @@ private:
     // One step of the countdown (tests shorten it).
     std::chrono::milliseconds m_step{1000};
 
+    std::optional<TaskHandle> m_scheduledSendPollTask;
+    // The dispatcher's pause (tests shorten it).
+    std::chrono::milliseconds m_scheduledSendPeriod{20000};
+    // Due jobs whose stored row the store could not remove: already sent or tried, never again.
+    std::unordered_set<Uuid> m_dispatchedScheduledSendIds;
+    // Due snoozes the store could not clear: announced once, not at every pass.
+    std::unordered_set<std::string> m_announcedUnclearedSnoozeIds;
+
     AreaContext& m_context;
     AccountsArea& m_accounts;
     PreferencesArea& m_preferences;
+    WorkspaceArea& m_workspace;
 };
 
 } // namespace tessary

@@ -19,6 +19,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include <QObject>
 
@@ -58,7 +59,7 @@ protected:
     MailAccount saveAccountOf(const std::string& user) {
         MailAccount account = testing::dovecotAccount(user);
         account.displayName = "Rig " + user;
-        finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
+        finish(model.accountsArea().saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
         // The first sync goes on after the save returns.
         EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                        std::chrono::seconds(60)));
@@ -108,7 +109,7 @@ TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth)
 
     MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
     MailViewModelProbe::setAccountFilterId(model, account.id);
-    finish(model.deleteAccount(account));
+    finish(model.accountsArea().deleteAccount(account));
     EXPECT_EQ(banners.back(), QStringLiteral("已移除邮箱账号「Rig u116」"));
     EXPECT_TRUE(model.accountsArea().accounts().empty());
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
@@ -129,7 +130,7 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     const MailAccount account = saveAccountOf("u117");
     banners.clear();
 
-    finish(model.createCustomFolder(QStringLiteral("  项目 Alpha "), account));
+    finish(model.workspace().createCustomFolder(QStringLiteral("  项目 Alpha "), account));
     EXPECT_EQ(banners.back(), QStringLiteral("已在「Rig u117」新建文件夹「项目 Alpha」"));
     EXPECT_TRUE(hasMailbox("u117", "项目 Alpha"));
     const MailFolder created =
@@ -138,7 +139,7 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     // The banners speak the language in effect; the folder's name stays as the person wrote it.
     L10n::shared().setPreference(AppLanguage::en);
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(created.id));
-    finish(model.renameCustomFolder(created, QStringLiteral("项目 Beta"), account));
+    finish(model.workspace().renameCustomFolder(created, QStringLiteral("项目 Beta"), account));
     EXPECT_EQ(banners.back(), QStringLiteral("Renamed the folder to \"项目 Beta\""));
     EXPECT_TRUE(hasMailbox("u117", "项目 Beta"));
     EXPECT_FALSE(hasMailbox("u117", "项目 Alpha"));
@@ -146,7 +147,7 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(renamedId));
 
     L10n::shared().setPreference(AppLanguage::ja);
-    finish(model.deleteCustomFolder(*model.accountsArea().folder(renamedId), account));
+    finish(model.workspace().deleteCustomFolder(*model.accountsArea().folder(renamedId), account));
     EXPECT_EQ(banners.back(), QStringLiteral("フォルダ「项目 Beta」を削除しました"));
     L10n::shared().setPreference(AppLanguage::zhHans);
     EXPECT_FALSE(hasMailbox("u117", "项目 Beta"));
@@ -180,7 +181,7 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     finish(model.list().selectMessage(older.id, false));
     ASSERT_EQ(model.reader().selectedMessageId(), older.id);
 
-    finish(model.renameCustomFolder(*model.accountsArea().folder(MailFolder::identifier(account.id, "Box")),
+    finish(model.workspace().renameCustomFolder(*model.accountsArea().folder(MailFolder::identifier(account.id, "Box")),
                                     QStringLiteral("Kiste"), account));
 
     EXPECT_EQ(banners.back(), QStringLiteral("已将文件夹重命名为「Kiste」"));
@@ -206,13 +207,13 @@ TEST_F(ViewModelOnDovecot, AFolderTheServerRefusesShowsItsErrorAndChangesNothing
     const auto foldersBefore = model.accountsArea().foldersByAccount();
     banners.clear();
 
-    finish(model.createCustomFolder(QStringLiteral("Taken"), account));
+    finish(model.workspace().createCustomFolder(QStringLiteral("Taken"), account));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0].startsWith(QStringLiteral("新建文件夹失败："))) << banners[0].toStdString();
     EXPECT_GT(banners[0].size(), QStringLiteral("新建文件夹失败：").size());
     // In English the row's words are English; the server's refusal follows as the library words it.
     L10n::shared().setPreference(AppLanguage::en);
-    finish(model.createCustomFolder(QStringLiteral("Taken"), account));
+    finish(model.workspace().createCustomFolder(QStringLiteral("Taken"), account));
     L10n::shared().setPreference(AppLanguage::zhHans);
     ASSERT_EQ(banners.size(), 2u);
     EXPECT_TRUE(banners[1].startsWith(QStringLiteral("Could not create the folder: "))) << banners[1].toStdString();
@@ -236,7 +237,7 @@ TEST_F(ViewModelOnDovecot, EmptyingATrashTheServerDoesNotEmptyShowsTheErrorAndTh
     ASSERT_TRUE(trashOf());
     ASSERT_EQ(trashOf()->totalCount, 2);
     account.imapPort = 1; // nothing listens there
-    finish(model.saveAccount(account, std::nullopt));
+    finish(model.accountsArea().saveAccount(account, std::nullopt));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     banners.clear();
@@ -262,13 +263,13 @@ TEST_F(ViewModelOnDovecot, RunningTheRulesActsOnTheMatchingInboxMailAndCountsIt)
     const MailAccount account = saveAccountOf("u119");
     ASSERT_EQ(database().fetchMessages(MailStore::MessageQuery{.accountId = account.id}).size(), 5u);
 
-    finish(model.saveRule(MailRule{.id = Uuid::random(),
+    finish(model.workspace().saveRule(MailRule{.id = Uuid::random(),
                                    .name = "Invoices",
                                    .matchField = MailRuleField::subject,
                                    .matchKeyword = "invoice",
                                    .action = MailRuleAction::markRead,
                                    .createdAt = Date::now()}));
-    finish(model.runRulesNow());
+    finish(model.workspace().runRulesNow());
     EXPECT_EQ(banners.back(), QStringLiteral("规则执行完成，共处理 3 封匹配邮件"));
     EXPECT_EQ(model.accountsArea().unifiedInboxUnread(), 2); // reloaded
 

@@ -56,7 +56,7 @@ protected:
             testing::appendMessages(user, "Trash", "thrown-away-" + user, 3);
             MailAccount account = testing::dovecotAccount(user);
             account.displayName = "Rig " + user;
-            finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
+            finish(model.accountsArea().saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
             // The first sync goes on after the save returns.
             EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                            std::chrono::seconds(60)));

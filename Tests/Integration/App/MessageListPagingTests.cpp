@@ -199,7 +199,7 @@ TEST(MessageListPagingOnDovecot, SavingTheAccountClosesTheConnectionItsPagesKept
     ASSERT_EQ(model.list().messages().size(), 45u);
     EXPECT_TRUE(MailSyncEngineProbe::hasKeptConnection(engine, workspace.account.id));
 
-    EXPECT_TRUE(finish(model.saveAccount(workspace.account, QString::fromStdString(DovecotRig::password(keptUser)))));
+    EXPECT_TRUE(finish(model.accountsArea().saveAccount(workspace.account, QString::fromStdString(DovecotRig::password(keptUser)))));
     EXPECT_FALSE(MailSyncEngineProbe::hasKeptConnection(engine, workspace.account.id));
     // The saved account's first sync goes on after the save returns.
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); }, 60s));

@@ -64,7 +64,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     MailViewModel model(desktop.services());
     finish(model.bootstrap());
     MailAccount account = testing::dovecotAccount(user);
-    finish(model.saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
+    finish(model.accountsArea().saveAccount(account, QString::fromStdString(DovecotRig::password(user))));
     // The first sync goes on after the save returns.
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
@@ -107,7 +107,7 @@ TEST(LocalChangesOnDovecot, ARemovalReachesTheServerAfterItsUndoWindowAndAnUndon
     testing::RecordingDesktop desktop;
     MailViewModel model(desktop.services());
     finish(model.bootstrap());
-    finish(model.saveAccount(testing::dovecotAccount(user), QString::fromStdString(DovecotRig::password(user))));
+    finish(model.accountsArea().saveAccount(testing::dovecotAccount(user), QString::fromStdString(DovecotRig::password(user))));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     const auto kept = rowWithSubject(model, "local-1");

@@ -253,12 +253,12 @@ TEST_F(SendingViewModel, APastScheduledJobIsSentAtTheNextPassAndItsDraftDeleted)
     const OutgoingMessage outgoing = message(account, "Overdue");
     const std::string draftId = storedDraft(account, outgoing);
     EXPECT_FALSE(finish([&] {
-        return model->scheduleFutureSend(outgoing, Date::fromSecondsSince1970(Date::now().secondsSince1970 - 60), draftId);
+        return model->sending().scheduleFutureSend(outgoing, Date::fromSecondsSince1970(Date::now().secondsSince1970 - 60), draftId);
     }));
     ASSERT_EQ(model->workspace().scheduledSends().size(), 1u);
     EXPECT_EQ(model->workspace().scheduledSends().front().recipientSummary, "Friend");
 
-    model->startScheduledSendDispatcher();
+    model->sending().startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return delivered(account) == 1u && !draftExists(draftId); }));
     EXPECT_TRUE(model->workspace().scheduledSends().empty());
     EXPECT_TRUE(store->fetchScheduledSends().empty());
@@ -269,9 +269,9 @@ TEST_F(SendingViewModel, AFailedScheduledSendIsKeptAsADraftInPlaceOfTheOldOne) {
     const MailAccount account = sender("u160");
     const OutgoingMessage refused = message(account, "Due but refused", "reject-me@rcpt.test");
     const std::string draftId = storedDraft(account, refused);
-    EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(refused, Date::now(), draftId); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleFutureSend(refused, Date::now(), draftId); }));
 
-    model->startScheduledSendDispatcher();
+    model->sending().startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return banner().startsWith(QStringLiteral("定时邮件「Due but refused」发送失败：")); }));
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     ASSERT_TRUE(waitUntil([&] { return !draftExists(draftId); }));
@@ -286,13 +286,13 @@ TEST_F(SendingViewModel, AFailedScheduledSendIsKeptAsADraftInPlaceOfTheOldOne) {
 
 TEST_F(SendingViewModel, ADueJobWhoseStoredRowCannotBeRemovedIsSentOnce) {
     const MailAccount account = sender("u160");
-    EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message(account, "Only once"), Date::now(), std::nullopt); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleFutureSend(message(account, "Only once"), Date::now(), std::nullopt); }));
     {
         sqlite::Database db;
         db.open((directory / "mail.sqlite").string());
         db.exec("CREATE TRIGGER keep_jobs BEFORE DELETE ON scheduled_sends BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     }
-    model->startScheduledSendDispatcher();
+    model->sending().startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return delivered(account) == 1u; }));
     ASSERT_TRUE(waitUntil([&] { return banner().contains(QStringLiteral("发送成功")); }));
     EXPECT_EQ(store->fetchScheduledSends().size(), 1u);

@@ -86,7 +86,7 @@ protected:
     MailAccount saveAccountOf(const std::string& user, const std::string& password) {
         MailAccount account = testing::dovecotAccount(user);
         account.displayName = "Rig " + user;
-        finish(model->saveAccount(account, QString::fromStdString(password)));
+        finish(model->accountsArea().saveAccount(account, QString::fromStdString(password)));
         // The first sync goes on after the save returns.
         EXPECT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); },
                                        std::chrono::seconds(60)));
@@ -305,7 +305,7 @@ TEST_F(SidebarOnDovecot, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccount)
     const MailAccount filtered = saveAccountOf("u124", DovecotRig::password("u124"));
     MailAccount other = testing::dovecotAccount("u121", "custom", 2);
     other.displayName = "Rig u121 other";
-    finish(model->saveAccount(other, QString::fromStdString(DovecotRig::password("u121"))));
+    finish(model->accountsArea().saveAccount(other, QString::fromStdString(DovecotRig::password("u121"))));
     EXPECT_TRUE(testing::waitUntil([&] { return model->accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     testing::appendMessages("u121", "Trash", "sidebar-kept", 1);

@@ -138,7 +138,7 @@ protected:
 
     // The sheet shown in a window of its own, as the window manager hosts it.
     AddAccountSheet& open(std::optional<MailAccount> editing = std::nullopt) {
-        sheet = new AddAccountSheet(*model, std::move(editing));
+        sheet = new AddAccountSheet(model->accountsArea(), model->lock(), model->presentation(), std::move(editing));
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
         return *sheet;

@@ -60,7 +60,7 @@ TEST_F(AccountSheetTest, AWrongPasswordFailsTheTestOnBothSidesWithTheServersWord
 
 TEST_F(AccountSheetTest, WithoutAnEngineTheTestFailsBothSides) {
     MailViewModel bare(desktop.services());
-    sheet = new AddAccountSheet(bare, std::nullopt);
+    sheet = new AddAccountSheet(bare.accountsArea(), bare.lock(), bare.presentation(), std::nullopt);
     fillRigAccount("u65", SecurityMode::implicitTLS, SMTPRig::Listener::tls);
     bool done = false;
     auto run = [&]() -> QCoro::Task<> {

@@ -71,7 +71,7 @@ public:
         form = new AccountSheetForm(std::move(editing), dialog.get());
         auto* layout = new QVBoxLayout(dialog.get());
         layout->setContentsMargins(24, 24, 24, 24);
-        section = new AccountCredentialsSection(*model, *form, dialog.get());
+        section = new AccountCredentialsSection(model->accountsArea(), *form, dialog.get());
         layout->addWidget(section);
         layout->addStretch(1);
         dialog->show();
@@ -80,7 +80,7 @@ public:
     }
     // The account sheet itself, in add mode, with the section in its credentials slot.
     AddAccountSheet& openSheet() {
-        sheet = std::make_unique<AddAccountSheet>(*model, std::nullopt);
+        sheet = std::make_unique<AddAccountSheet>(model->accountsArea(), model->lock(), model->presentation(), std::nullopt);
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         form = &sheet->form();

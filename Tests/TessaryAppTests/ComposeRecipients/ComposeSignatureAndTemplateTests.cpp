@@ -50,7 +50,7 @@ TEST_F(SignaturePopoverTest, OpensOnTheDefaultAndAppliesOrRemovesTheBlock) {
     stored("Short", "A.", false, 300);
     stored("English", "Best, Ann", false, 200);
     started();
-    auto made = std::make_unique<AccountSignaturePopoverButton>(account, *model,
+    auto made = std::make_unique<AccountSignaturePopoverButton>(account, model->workspace(),
                                                                 [&](const QString& text) { applied.append(text); });
     AccountSignaturePopoverButton& button = show(std::move(made));
     EXPECT_EQ(button.text(), u("签名档 (3)"));
@@ -92,7 +92,7 @@ TEST_F(SignaturePopoverTest, OpensOnTheDefaultAndAppliesOrRemovesTheBlock) {
 
 TEST_F(SignaturePopoverTest, TheFirstSignatureIsStoredAsTheDefaultAndDeletingItStartsANewOne) {
     started();
-    AccountSignaturePopoverButton& button = show(std::make_unique<AccountSignaturePopoverButton>(account, *model));
+    AccountSignaturePopoverButton& button = show(std::make_unique<AccountSignaturePopoverButton>(account, model->workspace()));
     EXPECT_EQ(button.text(), u("签名档"));
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return button.isPopoverShown(); }));
@@ -132,9 +132,9 @@ protected:
         db.exec(sql);
     }
     ComposeTemplateControls& open() {
-        auto made = std::make_unique<ComposeTemplateControls>(state, *model, [this] {
-            return ComposeSheetEdits::RichBody{.document = &document};
-        });
+        auto made = std::make_unique<ComposeTemplateControls>(
+            state, model->workspace(), model->accountsArea(), *model,
+            [this] { return ComposeSheetEdits::RichBody{.document = &document}; });
         return show(std::move(made));
     }
     QTextDocument document;

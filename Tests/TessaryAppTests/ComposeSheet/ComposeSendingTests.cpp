@@ -10,6 +10,7 @@
 #include "Platform/Crypto.h"
 #include "Platform/Text.h"
 #include "ViewModels/SyncArea.h"
+#include "ViewModels/SendingArea.h"
 #include "Views/Compose/ComposeAttachments.h"
 #include "Views/Compose/RichTextComposeEditor.h"
 
@@ -341,7 +342,7 @@ TEST_F(ComposeSending, LeavingRightAfterChoosingAFileWaitsForItsRead) {
             const auto jobs = store->fetchScheduledSends();
             ASSERT_EQ(jobs.size(), 1u);
             EXPECT_TRUE(draftsOf(account).empty());
-            finish([&] { return model->sendScheduledNow(jobs.front()); });
+            finish([&] { return model->sending().sendScheduledNow(jobs.front()); });
             const auto received = smtp.received(account.emailAddress, ++sent);
             ASSERT_TRUE(received);
             holdsTheFile(received->data);

@@ -94,7 +94,8 @@ protected:
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
         sheet = new ComposeSheet(
-            *model, model->sending(), made, [this](ComposeSheet::CloseGuard guard) { closeGuard = std::move(guard); },
+            *model, model->sending(), model->workspace(), made,
+            [this](ComposeSheet::CloseGuard guard) { closeGuard = std::move(guard); },
             [this] {
                 ++closes;
                 host->hide();

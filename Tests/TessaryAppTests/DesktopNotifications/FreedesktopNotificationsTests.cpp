@@ -5,6 +5,7 @@
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/SendingArea.h"
 
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
@@ -339,7 +340,7 @@ TEST(DesktopNotifications, AReminderDueWhileTheViewModelIsLockedSaysNothingOfIts
         MailViewModel model(MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()), services);
         MailViewModelProbe::setSendTiming(model, std::chrono::milliseconds(20), std::chrono::milliseconds(30));
         model.lock().lockNow();
-        model.startScheduledSendDispatcher();
+        model.sending().startScheduledSendDispatcher();
         ASSERT_TRUE(waitUntil([&] { return rig.server.posted.size() == 1; }));
         expectNoSecrets(rig.server.posted.front());
         EXPECT_EQ(rig.server.posted.front().summary, QStringLiteral("Tessary · Reminder"));

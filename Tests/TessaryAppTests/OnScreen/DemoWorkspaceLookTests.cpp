@@ -7,6 +7,7 @@
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -63,7 +64,7 @@ protected:
         original = QApplication::palette();
         L10n::shared().setPreference(AppLanguage::zhHans);
         started();
-        ASSERT_TRUE(finish([&] { return model->loadDemoWorkspace(); }));
+        ASSERT_TRUE(finish([&] { return model->accountsArea().loadDemoWorkspace(); }));
         ASSERT_TRUE(waitUntil([&] { return !model->list().visibleMessages().empty(); }));
         model->preferences().setVisualVibe(VisualVibe::oceanMidnight);
         window = std::make_unique<MainWindow>(*model);

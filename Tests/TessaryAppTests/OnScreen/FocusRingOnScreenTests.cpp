@@ -5,6 +5,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/AccountsArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/FocusRing.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -50,7 +51,7 @@ protected:
         StoredWorkspace::SetUp();
         L10n::shared().setPreference(AppLanguage::en);
         started();
-        ASSERT_TRUE(finish([&] { return model->loadDemoWorkspace(); }));
+        ASSERT_TRUE(finish([&] { return model->accountsArea().loadDemoWorkspace(); }));
         ASSERT_TRUE(waitUntil([&] { return !model->list().visibleMessages().empty(); }));
     }
     void TearDown() override {

@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/SubtleIconButton.h"
@@ -53,7 +54,7 @@ protected:
         StoredWorkspace::SetUp();
         L10n::shared().setPreference(AppLanguage::zhHans);
         started();
-        ASSERT_TRUE(finish([&] { return model->loadDemoWorkspace(); }));
+        ASSERT_TRUE(finish([&] { return model->accountsArea().loadDemoWorkspace(); }));
         ASSERT_TRUE(waitUntil([&] { return !model->list().visibleMessages().empty(); }));
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);

@@ -9,6 +9,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/MailWebView.h"
 #include "Views/DesignSystem/ShapeControls.h"
 #include "Views/Reader/EmptyReaderPane.h"
@@ -258,8 +259,8 @@ TEST_F(ReaderPaneTest, SenderCardCountsStoredMailAndTogglesVIP) {
     ASSERT_TRUE(waitUntil([&] { return card->button(QStringLiteral("vip"))->text() == QStringLiteral("取消 VIP"); }));
     EXPECT_TRUE(card->isVisible());
     EXPECT_TRUE(card->showsVIPBadge());
-    ASSERT_TRUE(model->contact(QStringLiteral("alice@example.com")));
-    EXPECT_TRUE(model->contact(QStringLiteral("alice@example.com"))->isVIP);
+    ASSERT_TRUE(model->workspace().contact(QStringLiteral("alice@example.com")));
+    EXPECT_TRUE(model->workspace().contact(QStringLiteral("alice@example.com"))->isVIP);
     click(card->button(QStringLiteral("compose")));
     ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
     ASSERT_EQ(desktop.openedComposers.size(), 1u);

@@ -8,6 +8,7 @@
 #include "Localization/MailDateFormatter.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "ScreenshotChecks.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/SendingArea.h"
@@ -336,7 +337,7 @@ TEST_F(QuickReplyBarTest, TheSenderMenuChoosesTheAccountUntilTheNextMessage) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[2]).center());
     EXPECT_EQ(bar.activeReplyAccount()->id, bare.id);
     EXPECT_EQ(bar.senderLabel(), QStringLiteral("发件身份：user3@example.com"));
-    ASSERT_TRUE(finish([&] { return model->deleteAccount(bare); }));
+    ASSERT_TRUE(finish([&] { return model->accountsArea().deleteAccount(bare); }));
     ASSERT_TRUE(waitUntil([&] { return bar.senderLabel() == QStringLiteral("发件身份：Account 1"); }));
     EXPECT_EQ(bar.activeReplyAccount()->id, account.id);
 }

@@ -420,7 +420,7 @@ TEST_P(ScreenLanguageByLanguage, EveryScreenAndTheRefusalsOfADovecotAccount) {
 
     const std::size_t before = banners.size();
     ASSERT_TRUE(finish([&] { return model->sync().syncAccount(refused, false); }));
-    ASSERT_TRUE(finish([&] { return model->createCustomFolder(QStringLiteral("Archive"), account); }));
+    ASSERT_TRUE(finish([&] { return model->workspace().createCustomFolder(QStringLiteral("Archive"), account); }));
     ASSERT_GE(banners.size(), before + 2);
     // The server's and the library's own words stay as they come.
     std::vector<QString> descriptions;

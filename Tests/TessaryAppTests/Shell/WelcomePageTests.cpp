@@ -53,7 +53,7 @@ protected:
 
     RecordingDesktop desktop;
     MailViewModel model{desktop.services()};
-    WelcomePage page{model};
+    WelcomePage page{model.accountsArea(), model.presentation()};
 };
 
 TEST_F(WelcomePageTest, FollowsTheSystemThenSwitchesLiveFromItsOwnMenu) {

@@ -18,7 +18,7 @@ class SidebarScreenshots : public SidebarFixture {
 protected:
     void openDemo(VisualVibe vibe, ColorScheme scheme) {
         MailViewModel& m = started();
-        ASSERT_TRUE(finish([&] { return m.loadDemoWorkspace(); }));
+        ASSERT_TRUE(finish([&] { return m.accountsArea().loadDemoWorkspace(); }));
         seed->upsertSavedSearch({.id = fixedUuid(70), .name = "发票", .query = "invoice", .icon = "magnifyingglass.circle.fill"});
         ASSERT_TRUE(reload());
         m.preferences().setVisualVibe(vibe);

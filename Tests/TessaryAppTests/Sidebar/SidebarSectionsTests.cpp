@@ -315,7 +315,7 @@ TEST_F(SidebarSections, EmptyTrashAlertNamesItsFolderOrEveryTrash) {
 TEST_F(SidebarSections, DemoExitButtonFollowsTheDemoAccounts) {
     open();
     EXPECT_FALSE(sidebar->demoExitButton()->isVisibleTo(sidebar.get()));
-    ASSERT_TRUE(finish([&] { return model->loadDemoWorkspace(); }));
+    ASSERT_TRUE(finish([&] { return model->accountsArea().loadDemoWorkspace(); }));
     settle();
     EXPECT_TRUE(sidebar->demoExitButton()->isVisibleTo(sidebar.get()));
     click(sidebar->demoExitButton());

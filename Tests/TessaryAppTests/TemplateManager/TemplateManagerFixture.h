@@ -88,7 +88,8 @@ protected:
         window->resize(1180, 760);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new TemplateManagerView(*model, std::move(dismissAction), showPageHeader, window.get());
+        page = new TemplateManagerView(model->workspace(), model->accountsArea(), model->preferences(), model->windows(),
+                                       std::move(dismissAction), showPageHeader, window.get());
         layout->addWidget(page);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -45,7 +45,7 @@ TEST_F(Drafts, AutomaticSaveKeepsTheGivenIdWhenItCannotSave) {
         std::optional<std::string> returned = "unset";
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            returned = co_await c.target->autoSaveDraft(draftOf(c.accountId, "Autosaved"), c.given);
+            returned = co_await c.target->workspace().autoSaveDraft(draftOf(c.accountId, "Autosaved"), c.given);
             done = true;
         };
         run();
@@ -61,7 +61,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
         std::optional<std::string> id;
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            id = co_await model->autoSaveDraft(draftOf(account.id, subject), previous);
+            id = co_await model->workspace().autoSaveDraft(draftOf(account.id, subject), previous);
             done = true;
         };
         run();
@@ -92,12 +92,12 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
 
 TEST_F(Drafts, SavingByHandReloadsAndNamesTheAccount) {
     const MailAccount account = storedAccount(1);
-    EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(makeAccount(7).id, "Nobody's"), std::nullopt); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().saveDraft(draftOf(makeAccount(7).id, "Nobody's"), std::nullopt); }));
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_EQ(banner(), QStringLiteral("保存草稿失败：未找到发件账户，或本地数据库未打开"));
     EXPECT_TRUE(model->accountsArea().foldersByAccount().empty());
 
-    EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(account.id, "Kept"), std::nullopt); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().saveDraft(draftOf(account.id, "Kept"), std::nullopt); }));
     EXPECT_EQ(banner(), QStringLiteral("草稿已保存至「Account 1」草稿箱"));
     EXPECT_FALSE(model->presentation().bannerNotice()->isError);
     // The full reload saw the new Drafts folder.
@@ -105,7 +105,7 @@ TEST_F(Drafts, SavingByHandReloadsAndNamesTheAccount) {
     EXPECT_EQ(model->accountsArea().foldersByAccount().at(account.id).front().role, FolderRole::drafts);
 
     execute("CREATE TRIGGER no_drafts BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    EXPECT_FALSE(finish([&] { return model->saveDraft(draftOf(account.id, "Refused"), std::nullopt); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().saveDraft(draftOf(account.id, "Refused"), std::nullopt); }));
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("保存草稿失败：")));
 }
@@ -114,15 +114,15 @@ using Signatures = SendingWorkspace;
 
 TEST_F(Signatures, TheDefaultOneElseTheFirstElseTheLegacySettingElseNothing) {
     const MailAccount account = storedAccount(1);
-    EXPECT_FALSE(model->defaultSignature(account.id));
-    EXPECT_EQ(model->signature(account.id), QString());
+    EXPECT_FALSE(model->workspace().defaultSignature(account.id));
+    EXPECT_EQ(model->workspace().signature(account.id), QString());
 
     // The legacy text is used as it is, even when empty.
     const QString legacyKey = QStringLiteral("tessary.signature.") + QString::fromStdString(account.id.string());
     QSettings().setValue(legacyKey, QString());
-    EXPECT_EQ(model->signature(account.id), QString());
+    EXPECT_EQ(model->workspace().signature(account.id), QString());
     QSettings().setValue(legacyKey, QStringLiteral("-- legacy"));
-    EXPECT_EQ(model->signature(account.id), QStringLiteral("-- legacy"));
+    EXPECT_EQ(model->workspace().signature(account.id), QStringLiteral("-- legacy"));
 
     MailSignature older = signatureOf(account, "Older", false);
     older.updatedAt = Date::fromSecondsSince1970(1000);
@@ -131,8 +131,8 @@ TEST_F(Signatures, TheDefaultOneElseTheFirstElseTheLegacySettingElseNothing) {
     store->upsertSignature(older);
     store->upsertSignature(newer);
     reload();
-    EXPECT_EQ(model->defaultSignature(account.id)->id, newer.id); // the most recently updated
-    EXPECT_EQ(model->signature(account.id), QStringLiteral("-- Newer"));
+    EXPECT_EQ(model->workspace().defaultSignature(account.id)->id, newer.id); // the most recently updated
+    EXPECT_EQ(model->workspace().signature(account.id), QStringLiteral("-- Newer"));
 }
 
 TEST_F(Signatures, SavingOneAccountsSignatureReplacesOnlyThatAccountsList) {
@@ -147,27 +147,27 @@ TEST_F(Signatures, SavingOneAccountsSignatureReplacesOnlyThatAccountsList) {
     store->deleteSignature(others.id);
 
     const MailSignature chosen = signatureOf(first, "Chosen", true);
-    EXPECT_FALSE(finish([&] { return model->saveSignature(chosen); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().saveSignature(chosen); }));
     EXPECT_EQ(banner(), QStringLiteral("已保存签名档「Chosen」"));
-    EXPECT_EQ(model->defaultSignature(first.id)->id, chosen.id);
+    EXPECT_EQ(model->workspace().defaultSignature(first.id)->id, chosen.id);
     const std::vector<MailSignature>& list = model->workspace().signaturesByAccount().at(first.id);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_FALSE(list[1].isDefault); // the previous default lost its flag
     EXPECT_EQ(list[1].id, previous.id);
     ASSERT_EQ(model->workspace().signaturesByAccount().at(second.id).size(), 1u);
 
-    EXPECT_FALSE(finish([&] { return model->deleteSignature(chosen); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().deleteSignature(chosen); }));
     EXPECT_EQ(banner(), QStringLiteral("已删除签名档「Chosen」"));
     // Nothing is promoted: the first remaining one stands in.
     ASSERT_EQ(model->workspace().signaturesByAccount().at(first.id).size(), 1u);
     EXPECT_FALSE(model->workspace().signaturesByAccount().at(first.id).front().isDefault);
-    EXPECT_EQ(model->defaultSignature(first.id)->id, previous.id);
+    EXPECT_EQ(model->workspace().defaultSignature(first.id)->id, previous.id);
 
     execute("DROP TABLE signatures;");
-    EXPECT_FALSE(finish([&] { return model->saveSignature(chosen); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().saveSignature(chosen); }));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("保存签名档失败：")));
     EXPECT_EQ(model->workspace().signaturesByAccount().at(first.id).size(), 1u);
-    EXPECT_FALSE(finish([&] { return model->deleteSignature(previous); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().deleteSignature(previous); }));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("删除签名档失败：")));
 }
 
@@ -186,7 +186,7 @@ TEST_F(Templates, ASavedTemplateLeadsTheUserTemplatesAndDeletingTheLastSeedsTheB
     reload();
     ASSERT_EQ(model->workspace().templates().front().id, other.id);
 
-    EXPECT_FALSE(finish([&] { return model->saveTemplate(mine); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().saveTemplate(mine); }));
     EXPECT_EQ(banner(), QStringLiteral("已保存模板「Mine」"));
     EXPECT_EQ(model->workspace().templates().front().id, mine.id);
     EXPECT_EQ(model->workspace().templates().front().createdAt, mine.createdAt);
@@ -195,16 +195,16 @@ TEST_F(Templates, ASavedTemplateLeadsTheUserTemplatesAndDeletingTheLastSeedsTheB
     for (const MailTemplate& each : std::vector<MailTemplate>(model->workspace().templates())) {
         if (each.id != mine.id) store->deleteTemplate(each.id);
     }
-    EXPECT_FALSE(finish([&] { return model->deleteTemplate(mine); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().deleteTemplate(mine); }));
     EXPECT_EQ(banner(), QStringLiteral("已删除模板「Mine」"));
     EXPECT_EQ(model->workspace().templates().size(), BuiltInTemplates::all().size());
     EXPECT_TRUE(std::all_of(model->workspace().templates().begin(), model->workspace().templates().end(),
                             [](const MailTemplate& each) { return each.isBuiltIn; }));
 
     execute("DROP TABLE templates;");
-    EXPECT_FALSE(finish([&] { return model->saveTemplate(mine); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().saveTemplate(mine); }));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("保存模板失败：")));
-    EXPECT_FALSE(finish([&] { return model->deleteTemplate(mine); }));
+    EXPECT_FALSE(finish([&] { return model->workspace().deleteTemplate(mine); }));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("删除模板失败：")));
 }
 
@@ -212,7 +212,7 @@ TEST_F(Templates, SavingATemplateAnswersWhetherItWasStored) {
     MailTemplate mine{.id = Uuid::random(), .name = "Mine", .subject = "Hello", .body = "Hi",
                       .createdAt = Date::fromSecondsSince1970(100), .updatedAt = Date::fromSecondsSince1970(100)};
     std::optional<bool> stored;
-    auto save = [&]() -> QCoro::Task<> { stored = co_await model->saveTemplate(mine); };
+    auto save = [&]() -> QCoro::Task<> { stored = co_await model->workspace().saveTemplate(mine); };
 
     EXPECT_FALSE(finish(save));
     EXPECT_EQ(stored, true);

@@ -6,6 +6,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 namespace tessary::testing {
@@ -35,7 +36,7 @@ TEST_F(ScheduledSends, TheJobNamesItsRecipientsAndSubject) {
         const OutgoingMessage message{.fromAccountId = account.id, .to = c.to,
                                       .cc = {address(std::nullopt, "cc@x.test")}, .subject = c.subject};
         const Date at = Date::fromSecondsSince1970(1'900'000'000);
-        EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, at, "drafts::draft-1"); }));
+        EXPECT_FALSE(finish([&] { return model->sending().scheduleFutureSend(message, at, "drafts::draft-1"); }));
         const auto stored = store->fetchScheduledSends();
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(model->workspace().scheduledSends(), stored);
@@ -49,10 +50,10 @@ TEST_F(ScheduledSends, TheJobNamesItsRecipientsAndSubject) {
     }
 
     MailViewModel withoutStore(desktop.services());
-    EXPECT_EQ(finish([&] { return withoutStore.scheduleFutureSend(OutgoingMessage{}, Date::now(), std::nullopt); }),
+    EXPECT_EQ(finish([&] { return withoutStore.sending().scheduleFutureSend(OutgoingMessage{}, Date::now(), std::nullopt); }),
               std::string("未找到发件账户，或本地数据库未打开"));
     const OutgoingMessage orphan{.fromAccountId = makeAccount(9).id, .to = {address("Ann", "ann@x.test")}};
-    EXPECT_EQ(finish([&] { return model->scheduleFutureSend(orphan, Date::now(), std::nullopt); }),
+    EXPECT_EQ(finish([&] { return model->sending().scheduleFutureSend(orphan, Date::now(), std::nullopt); }),
               std::string("未找到发件账户，或本地数据库未打开"));
     EXPECT_TRUE(store->fetchScheduledSends().empty());
 }
@@ -60,12 +61,12 @@ TEST_F(ScheduledSends, TheJobNamesItsRecipientsAndSubject) {
 TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
     const MailAccount account = storedAccount(1);
     const OutgoingMessage message{.fromAccountId = account.id, .to = {address("Ann", "ann@x.test")}, .subject = "Later"};
-    EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(3600), "d::draft-1"); }));
-    EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(7200), std::nullopt); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleFutureSend(message, secondsFromNow(3600), "d::draft-1"); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleFutureSend(message, secondsFromNow(7200), std::nullopt); }));
     ASSERT_EQ(model->workspace().scheduledSends().size(), 2u);
 
     MailViewModelProbe::setIsLocked(*model, true);
-    EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->workspace().scheduledSends()[1]); }));
+    EXPECT_FALSE(finish([&] { return model->sending().cancelScheduledSend(model->workspace().scheduledSends()[1]); }));
     EXPECT_EQ(model->workspace().scheduledSends().size(), 1u);
     EXPECT_EQ(banner(), QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
     // Handed to the desktop even while locked, which keeps the window hidden until the unlock.
@@ -76,7 +77,7 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
 
     MailViewModelProbe::setIsLocked(*model, false);
     L10n::shared().setPreference(AppLanguage::en);
-    EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(model->workspace().scheduledSends()[0]); }));
+    EXPECT_FALSE(finish([&] { return model->sending().cancelScheduledSend(model->workspace().scheduledSends()[0]); }));
     EXPECT_TRUE(model->workspace().scheduledSends().empty());
     EXPECT_TRUE(store->fetchScheduledSends().empty());
     EXPECT_EQ(banner(), QStringLiteral("Scheduled send cancelled and reopened in Compose"));
@@ -87,7 +88,7 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
 
     execute("DROP TABLE scheduled_sends;");
     const ScheduledSendJob gone{.id = Uuid::random(), .accountId = account.id, .draft = message};
-    EXPECT_FALSE(finish([&] { return model->cancelScheduledSend(gone); }));
+    EXPECT_FALSE(finish([&] { return model->sending().cancelScheduledSend(gone); }));
     EXPECT_TRUE(banner().startsWith(QStringLiteral("Could not cancel the scheduled send: "))) << banner().toStdString();
     EXPECT_EQ(desktop.openedComposers.size(), 2u);
 }
@@ -100,7 +101,7 @@ TEST_F(ScheduledSends, AJobOfADeletedAccountFailsAtTheNextPassAndLeavesTheQueue)
                                                 .scheduledAt = secondsFromNow(-5), .subject = message.subject,
                                                 .draft = message, .createdAt = Date::now()});
     reload();
-    model->startScheduledSendDispatcher();
+    model->sending().startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] {
         return model->workspace().scheduledSends().empty() && model->presentation().bannerNotice() &&
                model->presentation().bannerNotice()->isError;
@@ -113,8 +114,8 @@ TEST_F(ScheduledSends, AJobOfADeletedAccountFailsAtTheNextPassAndLeavesTheQueue)
 TEST_F(ScheduledSends, AFailedSendNowKeepsTheMessageAsADraft) {
     const MailAccount account = storedAccount(1);
     const OutgoingMessage message{.fromAccountId = account.id, .to = {address("Ann", "ann@x.test")}, .subject = "Now"};
-    EXPECT_FALSE(finish([&] { return model->scheduleFutureSend(message, secondsFromNow(3600), std::nullopt); }));
-    EXPECT_FALSE(finish([&] { return model->sendScheduledNow(model->workspace().scheduledSends()[0]); }));
+    EXPECT_FALSE(finish([&] { return model->sending().scheduleFutureSend(message, secondsFromNow(3600), std::nullopt); }));
+    EXPECT_FALSE(finish([&] { return model->sending().sendScheduledNow(model->workspace().scheduledSends()[0]); }));
     EXPECT_TRUE(model->workspace().scheduledSends().empty());
     EXPECT_TRUE(model->presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("发送失败：")));
@@ -153,7 +154,7 @@ protected:
 
 TEST_F(SnoozeReminders, TwoDueInOnePassGiveOneBannerWithTheirCount) {
     const auto due = dueMessages({"Call back", "Pay bill"});
-    model->startScheduledSendDispatcher();
+    model->sending().startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("待办提醒：有 2 封邮件已到设定时间"));
     EXPECT_FALSE(model->presentation().bannerNotice()->isError);
@@ -170,7 +171,7 @@ TEST_F(SnoozeReminders, WithNotificationsOffOneDueReminderIsAnnouncedByItsSubjec
     model->preferences().setEnableNewMailNotifications(false);
     EXPECT_FALSE(finish([&] { return model->list().selectMessage(due[0].id, false); }));
     ASSERT_TRUE(model->reader().selectedMessageDetail() && model->reader().selectedMessageDetail()->snoozeUntil);
-    model->startScheduledSendDispatcher();
+    model->sending().startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("待办提醒：「Call back」已到设定时间"));
     EXPECT_TRUE(desktop.notifications->snoozeReminders.empty());
@@ -181,7 +182,7 @@ TEST_F(SnoozeReminders, ASnoozeTheStoreCannotClearIsClearedOnScreenAndAnnouncedO
     const auto due = dueMessages({"Stubborn"});
     execute("CREATE TRIGGER keep_snooze BEFORE UPDATE OF snooze_until ON messages "
             "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-    model->startScheduledSendDispatcher();
+    model->sending().startScheduledSendDispatcher();
     ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
     EXPECT_EQ(banner(), QStringLiteral("待办提醒：「Stubborn」已到设定时间"));
     EXPECT_FALSE(snoozedInList(due[0].id));

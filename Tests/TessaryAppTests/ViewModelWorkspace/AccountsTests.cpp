@@ -43,13 +43,13 @@ protected:
 
 TEST_F(Accounts, EveryOperationDoesNothingBeforeTheStoreIsOpen) {
     const MailAccount account = offlineAccount(1);
-    finish(model.saveAccount(account, QStringLiteral("secret")));
+    finish(model.accountsArea().saveAccount(account, QStringLiteral("secret")));
     // The first sync goes on after the save returns.
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
-    finish(model.deleteAccount(account));
-    finish(model.loadDemoWorkspace());
-    finish(model.clearDemoWorkspace());
+    finish(model.accountsArea().deleteAccount(account));
+    finish(model.accountsArea().loadDemoWorkspace());
+    finish(model.accountsArea().clearDemoWorkspace());
     EXPECT_TRUE(banners.empty());
     EXPECT_TRUE(model.accountsArea().accounts().empty());
     EXPECT_FALSE(storedSecret(account.id));
@@ -58,18 +58,18 @@ TEST_F(Accounts, EveryOperationDoesNothingBeforeTheStoreIsOpen) {
 TEST_F(Accounts, AnEmptyOrAbsentSecretKeepsTheStoredOneAndANewOneReplacesIt) {
     start();
     const MailAccount account = offlineAccount(1);
-    finish(model.saveAccount(account, QStringLiteral("first secret")));
+    finish(model.accountsArea().saveAccount(account, QStringLiteral("first secret")));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "first secret");
-    finish(model.saveAccount(account, std::nullopt));
+    finish(model.accountsArea().saveAccount(account, std::nullopt));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
-    finish(model.saveAccount(account, QString()));
+    finish(model.accountsArea().saveAccount(account, QString()));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "first secret");
-    finish(model.saveAccount(account, QStringLiteral("second secret")));
+    finish(model.accountsArea().saveAccount(account, QStringLiteral("second secret")));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     EXPECT_EQ(storedSecret(account.id), "second secret");
@@ -79,7 +79,7 @@ TEST_F(Accounts, AnEmptyOrAbsentSecretKeepsTheStoredOneAndANewOneReplacesIt) {
 TEST_F(Accounts, TheSuccessBannerComesBeforeTheFirstSyncsOwnBanners) {
     start();
     const MailAccount account = offlineAccount(1); // disabled: the first sync runs all the same
-    finish(model.saveAccount(account, QStringLiteral("secret")));
+    finish(model.accountsArea().saveAccount(account, QStringLiteral("secret")));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     ASSERT_GE(banners.size(), 2u);
@@ -91,13 +91,13 @@ TEST_F(Accounts, TheSuccessBannerComesBeforeTheFirstSyncsOwnBanners) {
 
 TEST_F(Accounts, SavingReportsWhetherAccountAndSecretWereStoredAndReadBack) {
     start();
-    EXPECT_TRUE(finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret"))));
+    EXPECT_TRUE(finish(model.accountsArea().saveAccount(offlineAccount(1), QStringLiteral("secret"))));
     ASSERT_EQ(model.accountsArea().accounts().size(), 1u);
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
 
     refuse("INSERT", "accounts");
-    EXPECT_FALSE(finish(model.saveAccount(offlineAccount(2), QStringLiteral("secret"))));
+    EXPECT_FALSE(finish(model.accountsArea().saveAccount(offlineAccount(2), QStringLiteral("secret"))));
     EXPECT_EQ(model.accountsArea().accounts().size(), 1u);
 }
 
@@ -106,7 +106,7 @@ TEST_F(Accounts, ASecretThatCannotBeStoredLeavesNoRowNoReloadAndNoSync) {
     // A folder where the vault's key file belongs: the vault cannot be written.
     std::filesystem::create_directories(dataDirectory() / ".vault.key");
     const MailAccount account = offlineAccount(1);
-    EXPECT_FALSE(finish(model.saveAccount(account, QStringLiteral("secret"))));
+    EXPECT_FALSE(finish(model.accountsArea().saveAccount(account, QStringLiteral("secret"))));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(Accounts, ASecretThatCannotBeStoredLeavesNoRowNoReloadAndNoSync) {
 
     // Saved again once the vault takes the secret, it is one account.
     std::filesystem::remove_all(dataDirectory() / ".vault.key");
-    EXPECT_TRUE(finish(model.saveAccount(account, QStringLiteral("secret"))));
+    EXPECT_TRUE(finish(model.accountsArea().saveAccount(account, QStringLiteral("secret"))));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     ASSERT_EQ(database().fetchAccounts().size(), 1u);
@@ -130,14 +130,14 @@ TEST_F(Accounts, TheBannersOfSavingAreInTheInterfaceLanguage) {
     start();
     L10n::shared().setPreference(AppLanguage::en);
     const MailAccount account = offlineAccount(1);
-    finish(model.saveAccount(account, QStringLiteral("secret")));
+    finish(model.accountsArea().saveAccount(account, QStringLiteral("secret")));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     ASSERT_FALSE(banners.empty());
     EXPECT_EQ(banners.front(), success("Saved account \"Account 1\""));
     banners.clear();
     refuse("INSERT", "accounts");
-    finish(model.saveAccount(offlineAccount(2), QStringLiteral("secret")));
+    finish(model.accountsArea().saveAccount(offlineAccount(2), QStringLiteral("secret")));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0].message.startsWith(QStringLiteral("Could not save the account: "))) << banners[0].message.toStdString();
     L10n::shared().setPreference(AppLanguage::zhHans);
@@ -146,7 +146,7 @@ TEST_F(Accounts, TheBannersOfSavingAreInTheInterfaceLanguage) {
 TEST_F(Accounts, AnAccountRowThatCannotBeWrittenShowsTheStoresError) {
     start();
     refuse("INSERT", "accounts");
-    finish(model.saveAccount(offlineAccount(1), QStringLiteral("secret")));
+    finish(model.accountsArea().saveAccount(offlineAccount(1), QStringLiteral("secret")));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     ASSERT_EQ(banners.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        finish(model.saveAccount(gone, QStringLiteral("gone secret")));
+        finish(model.accountsArea().saveAccount(gone, QStringLiteral("gone secret")));
         EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                        std::chrono::seconds(60)));
         storeAccounts({kept});
@@ -186,7 +186,7 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
         MailViewModelProbe::setSelection(model, c.before);
         MailViewModelProbe::setAccountFilterId(model, c.filterBefore);
 
-        finish(model.deleteAccount(gone));
+        finish(model.accountsArea().deleteAccount(gone));
         EXPECT_EQ(model.navigation().selection(), c.after);
         EXPECT_EQ(model.navigation().accountFilterId(), c.filterAfter);
         EXPECT_EQ(lastBanner(), success("已移除邮箱账号「Account 1」"));
@@ -199,7 +199,7 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
 TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     start();
     const MailAccount account = offlineAccount(1);
-    finish(model.saveAccount(account, QStringLiteral("secret")));
+    finish(model.accountsArea().saveAccount(account, QStringLiteral("secret")));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
     MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
@@ -207,7 +207,7 @@ TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     banners.clear();
     refuse("DELETE", "accounts");
 
-    finish(model.deleteAccount(account));
+    finish(model.accountsArea().deleteAccount(account));
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_EQ(banners[0], failure("删除账号失败：数据库执行失败：refused"));
     EXPECT_EQ(storedSecret(account.id), "secret");
@@ -223,7 +223,7 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
         SCOPED_TRACE(round);
         MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::starred));
         MailViewModelProbe::setAccountFilterId(model, Uuid::random());
-        finish(model.loadDemoWorkspace());
+        finish(model.accountsArea().loadDemoWorkspace());
         EXPECT_EQ(lastBanner(), success(loaded));
         EXPECT_EQ(model.navigation().selection(), unifiedInbox);
         EXPECT_FALSE(model.navigation().accountFilterId());
@@ -237,7 +237,7 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
             model, SidebarSelection::account(model.accountsArea().accounts().empty()
                                                  ? Uuid::random()
                                                  : model.accountsArea().accounts()[0].id));
-        finish(model.clearDemoWorkspace());
+        finish(model.accountsArea().clearDemoWorkspace());
         EXPECT_EQ(lastBanner(), success("已清空所有演示账号数据"));
         EXPECT_EQ(model.navigation().selection(), unifiedInbox);
         EXPECT_TRUE(model.accountsArea().accounts().empty());
@@ -248,10 +248,10 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
 TEST_F(Accounts, DemoBannersAreShownInTheLanguageInEffect) {
     start();
     L10n::shared().setPreference(AppLanguage::en);
-    finish(model.loadDemoWorkspace());
+    finish(model.accountsArea().loadDemoWorkspace());
     EXPECT_EQ(lastBanner(), success("Loaded 4 demo accounts — clear anytime from the sidebar footer"));
     L10n::shared().setPreference(AppLanguage::ja);
-    finish(model.clearDemoWorkspace());
+    finish(model.accountsArea().clearDemoWorkspace());
     EXPECT_EQ(lastBanner(), success("デモアカウントとデータを削除しました"));
 }
 
@@ -263,7 +263,7 @@ TEST_F(Accounts, AFailedDemoLoadOrClearChangesNothing) {
     MailViewModelProbe::setAccountFilterId(model, filter);
 
     refuse("INSERT", "accounts");
-    finish(model.loadDemoWorkspace());
+    finish(model.accountsArea().loadDemoWorkspace());
     EXPECT_EQ(lastBanner(), failure("演示数据加载失败：数据库执行失败：refused"));
     EXPECT_EQ(model.navigation().selection(), starred);
     EXPECT_EQ(model.navigation().accountFilterId(), filter);
@@ -275,7 +275,7 @@ TEST_F(Accounts, AFailedDemoLoadOrClearChangesNothing) {
         return demo;
     }());
     refuse("DELETE", "accounts");
-    finish(model.clearDemoWorkspace());
+    finish(model.accountsArea().clearDemoWorkspace());
     EXPECT_EQ(lastBanner(), failure("清除演示数据失败：数据库执行失败：refused"));
     EXPECT_EQ(model.navigation().selection(), starred);
     EXPECT_EQ(model.navigation().accountFilterId(), filter);
@@ -298,7 +298,12 @@ TEST_F(Accounts, LabelsStayUniqueWhereAccountsShareANameAndFallBackToTheDisplayN
         account(6, "Team", "ops@one.example"),
         account(7, "Team", "ops@two.example"),
     };
-    MailViewModelProbe::setAccounts(model, accounts);
+    // The accounts as the store holds them, read in at start-up; disabled, so that none syncs.
+    for (MailAccount stored : accounts) {
+        stored.isEnabled = false;
+        database().upsertAccount(stored);
+    }
+    start();
     const std::pair<int, const char*> expected[] = {
         {0, "Work"},
         {1, "bob@example.com"},

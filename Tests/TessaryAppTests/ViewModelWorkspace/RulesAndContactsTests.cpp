@@ -64,24 +64,24 @@ protected:
 TEST_F(Workspace, NothingHappensWithoutAStoreAndAPreviewIsEmpty) {
     const MailAccount account = testing::makeAccount(1);
     const MailFolder folder = testing::makeFolder(account, "Projects", FolderRole::custom);
-    finish(model.createCustomFolder(QStringLiteral("Projects"), account));
-    finish(model.renameCustomFolder(folder, QStringLiteral("Plans"), account));
-    finish(model.deleteCustomFolder(folder, account));
+    finish(model.workspace().createCustomFolder(QStringLiteral("Projects"), account));
+    finish(model.workspace().renameCustomFolder(folder, QStringLiteral("Plans"), account));
+    finish(model.workspace().deleteCustomFolder(folder, account));
     const MailRule rule = makeRule("Invoices", "invoice；receipt", false);
-    EXPECT_FALSE(finish(model.saveRule(rule)));
-    finish(model.toggleRule(rule));
-    finish(model.deleteRule(rule));
-    finish(model.runRulesNow());
+    EXPECT_FALSE(finish(model.workspace().saveRule(rule)));
+    finish(model.workspace().toggleRule(rule));
+    finish(model.workspace().deleteRule(rule));
+    finish(model.workspace().runRulesNow());
     const MailContact contact = makeContact("Ann", "ann@example.com");
-    finish(model.saveContact(contact));
-    finish(model.deleteContact(contact));
-    finish(model.toggleVIP(mailbox("Ann", "ann@example.com")));
-    EXPECT_EQ(finish(model.importContacts({contact})), 0);
+    finish(model.workspace().saveContact(contact));
+    finish(model.workspace().deleteContact(contact));
+    finish(model.workspace().toggleVIP(mailbox("Ann", "ann@example.com")));
+    EXPECT_EQ(finish(model.workspace().importContacts({contact})), 0);
     EXPECT_TRUE(banners.empty());
     EXPECT_TRUE(model.workspace().rules().empty());
     EXPECT_TRUE(model.workspace().contacts().empty());
 
-    const MailRulePreviewResult preview = finish(model.previewRule(rule));
+    const MailRulePreviewResult preview = finish(model.workspace().previewRule(rule));
     EXPECT_EQ(preview.matchCount, 0);
     EXPECT_TRUE(preview.matchedAccountIds.empty());
     EXPECT_TRUE(preview.sampleMessages.empty());
@@ -92,11 +92,11 @@ TEST_F(Workspace, NothingHappensWithoutAStoreAndAPreviewIsEmpty) {
 TEST_F(Workspace, FolderNamesAreTrimmedAndBlankOrUnchangedNamesDoNothing) {
     start();
     const MailAccount account = localAccount();
-    finish(model.createCustomFolder(QStringLiteral(" \n\t "), account));
+    finish(model.workspace().createCustomFolder(QStringLiteral(" \n\t "), account));
     EXPECT_TRUE(banners.empty());
     EXPECT_EQ(folderNames(account), std::vector<std::string>{"INBOX"});
 
-    finish(model.createCustomFolder(QStringLiteral("  重要合同 \n"), account));
+    finish(model.workspace().createCustomFolder(QStringLiteral("  重要合同 \n"), account));
     EXPECT_EQ(lastBanner(), success("已在「Account 1」新建文件夹「重要合同」"));
     EXPECT_EQ(folderNames(account), (std::vector<std::string>{"INBOX", "重要合同"}));
     ASSERT_EQ(model.accountsArea().foldersByAccount().at(account.id).size(), 2u); // reloaded
@@ -104,9 +104,9 @@ TEST_F(Workspace, FolderNamesAreTrimmedAndBlankOrUnchangedNamesDoNothing) {
     const MailFolder created =
         *model.accountsArea().folder(MailFolder::identifier(account.id, ModifiedUTF7::encode("重要合同")));
     banners.clear();
-    finish(model.renameCustomFolder(created, QStringLiteral("重要合同"), account));
-    finish(model.renameCustomFolder(created, QStringLiteral("  重要合同  "), account));
-    finish(model.renameCustomFolder(created, QStringLiteral("   "), account));
+    finish(model.workspace().renameCustomFolder(created, QStringLiteral("重要合同"), account));
+    finish(model.workspace().renameCustomFolder(created, QStringLiteral("  重要合同  "), account));
+    finish(model.workspace().renameCustomFolder(created, QStringLiteral("   "), account));
     EXPECT_TRUE(banners.empty());
     EXPECT_EQ(folderNames(account), (std::vector<std::string>{"INBOX", "重要合同"}));
 }
@@ -114,13 +114,13 @@ TEST_F(Workspace, FolderNamesAreTrimmedAndBlankOrUnchangedNamesDoNothing) {
 TEST_F(Workspace, RenamingTheOpenFolderKeepsItOpenAndDeletingItOpensTheAccount) {
     start();
     const MailAccount account = localAccount();
-    finish(model.createCustomFolder(QStringLiteral("Projects"), account));
-    finish(model.createCustomFolder(QStringLiteral("Other"), account));
+    finish(model.workspace().createCustomFolder(QStringLiteral("Projects"), account));
+    finish(model.workspace().createCustomFolder(QStringLiteral("Other"), account));
     const MailFolder projects = *model.accountsArea().folder(MailFolder::identifier(account.id, "Projects"));
     const MailFolder other = *model.accountsArea().folder(MailFolder::identifier(account.id, "Other"));
 
     MailViewModelProbe::setSelection(model, SidebarSelection::folder(projects.id));
-    finish(model.renameCustomFolder(projects, QStringLiteral(" Plans "), account));
+    finish(model.workspace().renameCustomFolder(projects, QStringLiteral(" Plans "), account));
     EXPECT_EQ(lastBanner(), success("已将文件夹重命名为「Plans」"));
     const std::string plansId = MailFolder::identifier(account.id, "Plans");
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(plansId));
@@ -128,11 +128,11 @@ TEST_F(Workspace, RenamingTheOpenFolderKeepsItOpenAndDeletingItOpensTheAccount) 
     EXPECT_FALSE(model.accountsArea().folder(projects.id));
 
     // Deleting a folder that is not open leaves the view alone.
-    finish(model.deleteCustomFolder(other, account));
+    finish(model.workspace().deleteCustomFolder(other, account));
     EXPECT_EQ(lastBanner(), success("已删除文件夹「Other」"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::folder(plansId));
 
-    finish(model.deleteCustomFolder(*model.accountsArea().folder(plansId), account));
+    finish(model.workspace().deleteCustomFolder(*model.accountsArea().folder(plansId), account));
     EXPECT_EQ(lastBanner(), success("已删除文件夹「Plans」"));
     EXPECT_EQ(model.navigation().selection(), SidebarSelection::account(account.id));
     EXPECT_EQ(folderNames(account), std::vector<std::string>{"INBOX"});
@@ -143,20 +143,20 @@ TEST_F(Workspace, RulesAreSavedToggledSilentlyAndDeleted) {
     const MailRule older = makeRule("Newsletters", "digest");
     MailRule rule = makeRule("Invoices", "invoice");
     rule.createdAt = older.createdAt.addingSeconds(10);
-    finish(model.saveRule(older));
-    EXPECT_TRUE(finish(model.saveRule(rule)));
+    finish(model.workspace().saveRule(older));
+    EXPECT_TRUE(finish(model.workspace().saveRule(rule)));
     EXPECT_EQ(lastBanner(), success("已保存自动规则「Invoices」"));
     ASSERT_EQ(model.workspace().rules().size(), 2u);
     EXPECT_EQ(model.workspace().rules()[0].id, rule.id); // newest first
 
     banners.clear();
-    finish(model.toggleRule(model.workspace().rules()[0]));
+    finish(model.workspace().toggleRule(model.workspace().rules()[0]));
     EXPECT_TRUE(banners.empty());
     EXPECT_FALSE(model.workspace().rules()[0].isEnabled);
-    finish(model.toggleRule(model.workspace().rules()[0]));
+    finish(model.workspace().toggleRule(model.workspace().rules()[0]));
     EXPECT_TRUE(model.workspace().rules()[0].isEnabled);
 
-    finish(model.deleteRule(rule));
+    finish(model.workspace().deleteRule(rule));
     EXPECT_EQ(lastBanner(), success("已删除规则「Invoices」"));
     ASSERT_EQ(model.workspace().rules().size(), 1u);
     EXPECT_EQ(model.workspace().rules()[0].id, older.id);
@@ -165,7 +165,7 @@ TEST_F(Workspace, RulesAreSavedToggledSilentlyAndDeleted) {
 TEST_F(Workspace, ARuleChangeTheStoreRefusesKeepsTheList) {
     start();
     const MailRule rule = makeRule("Invoices", "invoice");
-    finish(model.saveRule(rule));
+    finish(model.workspace().saveRule(rule));
     const auto before = model.workspace().rules();
 
     refuse("INSERT", "mail_rules");
@@ -173,11 +173,11 @@ TEST_F(Workspace, ARuleChangeTheStoreRefusesKeepsTheList) {
     refuse("DELETE", "mail_rules");
     MailRule renamed = rule;
     renamed.name = "Bills";
-    EXPECT_FALSE(finish(model.saveRule(renamed)));
+    EXPECT_FALSE(finish(model.workspace().saveRule(renamed)));
     EXPECT_EQ(lastBanner(), failure("保存规则失败：数据库执行失败：refused"));
-    finish(model.toggleRule(rule));
+    finish(model.workspace().toggleRule(rule));
     EXPECT_EQ(lastBanner(), failure("更新规则失败：数据库执行失败：refused"));
-    finish(model.deleteRule(rule));
+    finish(model.workspace().deleteRule(rule));
     EXPECT_EQ(lastBanner(), failure("删除规则失败：数据库执行失败：refused"));
     EXPECT_EQ(model.workspace().rules(), before);
 }
@@ -186,10 +186,10 @@ TEST_F(Workspace, RunningRulesThatMatchNothingSaysSo) {
     start();
     localAccount();
     // No rule at all, then a disabled one: the engine has nothing to run.
-    finish(model.runRulesNow());
+    finish(model.workspace().runRulesNow());
     EXPECT_EQ(lastBanner(), success("当前收件箱暂无匹配规则的邮件"));
-    finish(model.saveRule(makeRule("Off", "snippet", false)));
-    finish(model.runRulesNow());
+    finish(model.workspace().saveRule(makeRule("Off", "snippet", false)));
+    finish(model.workspace().runRulesNow());
     EXPECT_EQ(lastBanner(), success("当前收件箱暂无匹配规则的邮件"));
 }
 
@@ -203,7 +203,7 @@ TEST_F(Workspace, APreviewTestsDisabledRulesAndFindsNothingWithoutKeywords) {
         database().upsertMessage(testing::makeMessage(inbox, uid, uid % 2 ? "Invoice " + std::to_string(uid) : "Hello"));
 
     const MailRule disabled = makeRule("Invoices", "INVOICE", false);
-    const MailRulePreviewResult preview = finish(model.previewRule(disabled));
+    const MailRulePreviewResult preview = finish(model.workspace().previewRule(disabled));
     EXPECT_EQ(preview.matchCount, 4);
     EXPECT_EQ(preview.matchedAccountIds, std::vector<Uuid>{account.id});
     ASSERT_EQ(preview.sampleMessages.size(), 4u);
@@ -211,7 +211,7 @@ TEST_F(Workspace, APreviewTestsDisabledRulesAndFindsNothingWithoutKeywords) {
     EXPECT_EQ(preview.keywords, std::vector<std::string>{"INVOICE"});
 
     for (const char* keywords : {"", " ,；; ，"}) {
-        const MailRulePreviewResult none = finish(model.previewRule(makeRule("Empty", keywords)));
+        const MailRulePreviewResult none = finish(model.workspace().previewRule(makeRule("Empty", keywords)));
         EXPECT_EQ(none.matchCount, 0) << keywords;
         EXPECT_TRUE(none.sampleMessages.empty());
         EXPECT_TRUE(none.matchedAccountIds.empty());
@@ -223,7 +223,7 @@ TEST_F(Workspace, SavingAContactPutsANewAddressFirstAmongTheSuggestions) {
     seedCorrespondents({mailbox("Old Friend", "OLD@example.com")});
     start();
 
-    finish(model.saveContact(makeContact("Ann", "Ann@Example.com")));
+    finish(model.workspace().saveContact(makeContact("Ann", "Ann@Example.com")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「Ann」"));
     ASSERT_EQ(model.workspace().contacts().size(), 1u);
     EXPECT_EQ(model.workspace().contacts()[0].email, "ann@example.com"); // the store keeps addresses in lower case
@@ -231,79 +231,82 @@ TEST_F(Workspace, SavingAContactPutsANewAddressFirstAmongTheSuggestions) {
     EXPECT_EQ(model.workspace().recentContacts()[0], mailbox("Ann", "Ann@Example.com")); // as the contact held it
 
     // Known already in another case: the suggestions stay as they are.
-    finish(model.saveContact(makeContact("", "old@EXAMPLE.com")));
+    finish(model.workspace().saveContact(makeContact("", "old@EXAMPLE.com")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「old@EXAMPLE.com」"));
     EXPECT_EQ(addressesOf(model.workspace().recentContacts()), (Addresses{"Ann@Example.com", "OLD@example.com"}));
     EXPECT_EQ(model.workspace().contacts().size(), 2u);
 
     // Removal leaves the suggestions alone.
-    finish(model.deleteContact(model.workspace().contacts()[0]));
+    finish(model.workspace().deleteContact(model.workspace().contacts()[0]));
     EXPECT_TRUE(lastBanner()->message.startsWith(QStringLiteral("已移除联系人「")));
     EXPECT_EQ(model.workspace().contacts().size(), 1u);
     EXPECT_EQ(model.workspace().recentContacts().size(), 2u);
 }
 
 TEST_F(Workspace, ContactsAreFoundWhateverTheCaseAndSurroundingSpace) {
-    MailViewModelProbe::setContacts(model, {makeContact("Ann", "ann@example.com"), makeContact("Bo", "bo@example.com")});
-    ASSERT_TRUE(model.contact(QStringLiteral("  BO@Example.COM\n")));
-    EXPECT_EQ(model.contact(QStringLiteral("  BO@Example.COM\n"))->name, "Bo");
-    EXPECT_FALSE(model.contact(QStringLiteral("bob@example.com")));
+    // The address book as the store holds it, read in at start-up.
+    for (const MailContact& stored : {makeContact("Ann", "ann@example.com"), makeContact("Bo", "bo@example.com")})
+        database().upsertContact(stored);
+    start();
+    ASSERT_TRUE(model.workspace().contact(QStringLiteral("  BO@Example.COM\n")));
+    EXPECT_EQ(model.workspace().contact(QStringLiteral("  BO@Example.COM\n"))->name, "Bo");
+    EXPECT_FALSE(model.workspace().contact(QStringLiteral("bob@example.com")));
 }
 
 TEST_F(Workspace, MarkingAStrangerAsVIPCreatesTheContactAndMarkingAgainClearsTheFlag) {
     start();
-    finish(model.toggleVIP(mailbox("Zoë Client", "zoe@client.example")));
+    finish(model.workspace().toggleVIP(mailbox("Zoë Client", "zoe@client.example")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「Zoë Client」"));
     ASSERT_EQ(model.workspace().contacts().size(), 1u);
     EXPECT_TRUE(model.workspace().contacts()[0].isVIP);
     EXPECT_EQ(model.workspace().contacts()[0].groupName, "VIP 联系人");
 
-    finish(model.toggleVIP(mailbox("Zoë", "ZOE@client.example")));
+    finish(model.workspace().toggleVIP(mailbox("Zoë", "ZOE@client.example")));
     ASSERT_EQ(model.workspace().contacts().size(), 1u);
     EXPECT_FALSE(model.workspace().contacts()[0].isVIP);
     EXPECT_EQ(model.workspace().contacts()[0].name, "Zoë Client");
 
-    finish(model.toggleVIP(mailbox(std::nullopt, "nameless@client.example")));
+    finish(model.workspace().toggleVIP(mailbox(std::nullopt, "nameless@client.example")));
     EXPECT_EQ(lastBanner(), success("已保存联系人「nameless@client.example」"));
-    EXPECT_EQ(model.contact(QStringLiteral("nameless@client.example"))->name, "nameless@client.example");
+    EXPECT_EQ(model.workspace().contact(QStringLiteral("nameless@client.example"))->name, "nameless@client.example");
 }
 
 TEST_F(Workspace, AContactTheStoreRefusesLeavesBothListsAlone) {
     seedCorrespondents({mailbox("Old", "old@example.com")});
     start();
     refuse("INSERT", "contacts");
-    finish(model.toggleVIP(mailbox("Ann", "ann@example.com")));
+    finish(model.workspace().toggleVIP(mailbox("Ann", "ann@example.com")));
     EXPECT_EQ(lastBanner(), failure("保存联系人失败：数据库执行失败：refused"));
     EXPECT_TRUE(model.workspace().contacts().empty());
     EXPECT_EQ(model.workspace().recentContacts().size(), 1u);
 }
 
 TEST_F(Workspace, SavingAContactAnswersWhetherItWasStored) {
-    EXPECT_FALSE(finish(model.saveContact(makeContact("Ann", "ann@example.com")))); // no store yet
+    EXPECT_FALSE(finish(model.workspace().saveContact(makeContact("Ann", "ann@example.com")))); // no store yet
     start();
-    EXPECT_TRUE(finish(model.saveContact(makeContact("Ann", "ann@example.com"))));
+    EXPECT_TRUE(finish(model.workspace().saveContact(makeContact("Ann", "ann@example.com"))));
     refuse("INSERT", "contacts");
-    EXPECT_FALSE(finish(model.saveContact(makeContact("Bo", "bo@example.com"))));
+    EXPECT_FALSE(finish(model.workspace().saveContact(makeContact("Bo", "bo@example.com"))));
     EXPECT_EQ(lastBanner(), failure("保存联系人失败：数据库执行失败：refused"));
     allow("INSERT", "contacts");
-    EXPECT_TRUE(finish(model.saveContact(makeContact("Bo", "bo@example.com"))));
+    EXPECT_TRUE(finish(model.workspace().saveContact(makeContact("Bo", "bo@example.com"))));
     EXPECT_EQ(model.workspace().contacts().size(), 2u);
 }
 
 TEST_F(Workspace, ImportStoresOnlyNewAddressesOnceEachAndCountsThem) {
     seedCorrespondents({mailbox("Old", "old@example.com"), mailbox("Dup", "NEW@example.com")});
     start();
-    finish(model.saveContact(makeContact("Known", "known@example.com")));
+    finish(model.workspace().saveContact(makeContact("Known", "known@example.com")));
     banners.clear();
     const auto contactsBefore = model.workspace().contacts();
     const auto recentBefore = model.workspace().recentContacts();
 
     // Nothing new: no address, or an address known in another case.
-    EXPECT_EQ(finish(model.importContacts({makeContact("No At", "nobody"), makeContact("", "KNOWN@example.com")})), 0);
+    EXPECT_EQ(finish(model.workspace().importContacts({makeContact("No At", "nobody"), makeContact("", "KNOWN@example.com")})), 0);
     EXPECT_EQ(model.workspace().contacts(), contactsBefore);
     EXPECT_EQ(model.workspace().recentContacts(), recentBefore);
 
-    const int stored = finish(model.importContacts({
+    const int stored = finish(model.workspace().importContacts({
         makeContact("New", "new@example.com"),
         makeContact("Again", "New@Example.com"), // the same address twice is one contact
         makeContact("", "other@example.com"),

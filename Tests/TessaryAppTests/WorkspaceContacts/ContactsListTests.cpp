@@ -2,6 +2,7 @@
 // compose and delete buttons, sending individually and the empty card.
 #include "ContactsPageFixture.h"
 
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/Workspace/ContactsManagerFilter.h"
 
 namespace tessary::testing {
@@ -121,7 +122,7 @@ TEST_F(ContactsPage, TheEmptyCardQuotesTheSearchAsTypedAndAnEmptyBookHasNoExport
     EXPECT_FALSE(p.importRecentButton()->isVisible());
     EXPECT_EQ(p.header()->subtitleLabel()->text().left(4), QStringLiteral("共 0 "));
 
-    finish([&] { return model->saveContact(contact("Ann", "ann@example.com", "客户")); });
+    finish([&] { return model->workspace().saveContact(contact("Ann", "ann@example.com", "客户")); });
     EXPECT_FALSE(p.isShowingEmptyCard());
     EXPECT_TRUE(p.exportButton()->isVisible());
     p.selectGroup(QStringLiteral("VIP"));

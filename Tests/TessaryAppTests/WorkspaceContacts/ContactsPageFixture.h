@@ -84,7 +84,8 @@ protected:
             if (const auto& notice = m.presentation().bannerNotice())
                 banners.push_back({notice->message, notice->isError});
         });
-        page = std::make_unique<ContactsManagerView>(m, nullptr);
+        page = std::make_unique<ContactsManagerView>(m.workspace(), m.preferences(), m.presentation(), m.windows(),
+                                                      m.desktop(), nullptr);
         QPalette colors = scheme == ColorScheme::dark ? ColorSchemeController::darkPalette()
                                                       : ColorSchemeController::lightPalette();
         colors.setColor(QPalette::Highlight, accentTint(vibe, scheme));

@@ -4,6 +4,7 @@
 #include "RulesPageFixture.h"
 
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/OneLineLabel.h"
 #include "Views/DesignSystem/ToggleSwitch.h"
 #include "Views/Workspace/WorkspaceEmptyCard.h"
@@ -113,7 +114,7 @@ TEST_F(RulesForm, RowsReadAsSentencesInEachLanguage) {
     gone.name = "Gone";
     gone.targetFolderId = folderId(work, "No such folder");
     gone.createdAt = Date::fromSecondsSince1970(500);
-    for (const MailRule& rule : {any, move, gone}) run([&] { return model->saveRule(rule); });
+    for (const MailRule& rule : {any, move, gone}) run([&] { return model->workspace().saveRule(rule); });
     const QString archive =
         QString::fromStdString(model->accountsArea().folder(folderId(work, "Archive"))->displayName);
 

@@ -122,7 +122,7 @@ protected:
         host->resize(size);
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new MailRulesManagerView(*model, {}, host.get());
+        page = new MailRulesManagerView(model->workspace(), model->accountsArea(), model->preferences(), {}, host.get());
         layout->addWidget(page);
         QObject::connect(page, &MailRulesManagerView::dryRunStarted, page, [this] { ++dryRuns; });
         host->show();

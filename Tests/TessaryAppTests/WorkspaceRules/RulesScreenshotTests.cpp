@@ -3,6 +3,7 @@
 #include "RulesPageFixture.h"
 
 #include "ScreenshotChecks.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/Workspace/WorkspaceEmptyCard.h"
 
 #include <QDir>
@@ -27,12 +28,12 @@ TEST_F(RulesScreenshots, PageWithRulesAndADryRunLightAndDark) {
     MailAccount work = syncedAccount("u135", "Work", {rigMessage("Invoice March", 1), rigMessage("Invoice April", 2),
                                                       rigMessage("Weekly newsletter", 3, "news@example.com")});
     run([&] {
-        return model->saveRule({.id = Uuid::random(), .name = "Newsletters", .matchField = MailRuleField::from,
+        return model->workspace().saveRule({.id = Uuid::random(), .name = "Newsletters", .matchField = MailRuleField::from,
                                 .matchKeyword = "news@, digest", .action = MailRuleAction::markRead,
                                 .createdAt = Date::fromSecondsSince1970(1000)});
     });
     run([&] {
-        return model->saveRule({.id = Uuid::random(), .name = "Invoices to archive", .isEnabled = false, .accountId = work.id,
+        return model->workspace().saveRule({.id = Uuid::random(), .name = "Invoices to archive", .isEnabled = false, .accountId = work.id,
                                 .matchField = MailRuleField::subject, .matchMode = MailRuleMatchMode::all,
                                 .matchKeyword = "invoice", .action = MailRuleAction::moveToFolder,
                                 .targetFolderId = MailFolder::identifier(work.id, "Archive"),

@@ -66,7 +66,8 @@ protected:
     }
 
     ScheduledSendsView& open(std::function<void()> dismiss = {}, QSize size = {1000, 640}) {
-        page = &show(new ScheduledSendsView(*model, std::move(dismiss)), size);
+        page = &show(new ScheduledSendsView(model->workspace(), model->sending(), model->preferences(), model->windows(),
+                                                std::move(dismiss)), size);
         settle();
         return *page;
     }

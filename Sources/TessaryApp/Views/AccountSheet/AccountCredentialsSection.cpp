@@ -6,7 +6,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/FailureText.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/ModernInputField.h"
@@ -135,8 +135,8 @@ struct AccountCredentialsSection::SignInStop {
     std::stop_source source;
 };
 
-AccountCredentialsSection::AccountCredentialsSection(MailViewModel& viewModel, AccountSheetForm& form, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_form(&form) {
+AccountCredentialsSection::AccountCredentialsSection(AccountsArea& accounts, AccountSheetForm& form, QWidget* parent)
+    : QWidget(parent), m_accounts(accounts), m_form(&form) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -475,17 +475,17 @@ void AccountCredentialsSection::stopOAuthBrowserSignIn() {
 void AccountCredentialsSection::loadRememberedOAuthClient(const std::string& presetId) {
     if (!m_form) return;
     const std::string specId = AccountOAuth::specId(presetId);
-    const QString clientId = m_viewModel.rememberedOAuthClientId(specId);
+    const QString clientId = m_accounts.rememberedOAuthClientId(specId);
     if (!clientId.isEmpty()) m_form->setOauthClientId(clientId);
     const std::uint64_t generation = ++m_rememberedGeneration;
-    auto fill = [](QPointer<AccountCredentialsSection> self, MailViewModel& viewModel, std::string specId,
+    auto fill = [](QPointer<AccountCredentialsSection> self, AccountsArea& accounts, std::string specId,
                    std::uint64_t generation) -> QCoro::Task<> {
-        const std::optional<QString> secret = co_await viewModel.rememberedOAuthClientSecret(specId);
+        const std::optional<QString> secret = co_await accounts.rememberedOAuthClientSecret(specId);
         // A later preset asked meanwhile: its answer, not this one, fills the field.
         if (!self || !self->m_form || generation != self->m_rememberedGeneration || !secret) co_return;
         self->m_form->setOauthClientSecret(*secret);
     };
-    fill(QPointer<AccountCredentialsSection>(this), m_viewModel, specId, generation);
+    fill(QPointer<AccountCredentialsSection>(this), m_accounts, specId, generation);
 }
 
 QCoro::Task<> AccountCredentialsSection::startOAuthBrowserSignIn() {
@@ -506,9 +506,9 @@ QCoro::Task<> AccountCredentialsSection::startOAuthBrowserSignIn() {
     if (!AccountOAuth::usesBuiltInClient(form)) {
         // Remembered before the sign-in, whatever its outcome.
         const std::string specId = AccountOAuth::specId(form.selectedPresetId());
-        m_viewModel.rememberOAuthClientId(specId, clientId);
+        m_accounts.rememberOAuthClientId(specId, clientId);
         if (!clientSecret.isEmpty()) {
-            co_await m_viewModel.rememberOAuthClientSecret(specId, clientSecret);
+            co_await m_accounts.rememberOAuthClientSecret(specId, clientSecret);
             if (!self || !m_form || stop->source.stop_requested()) co_return;
         }
     }

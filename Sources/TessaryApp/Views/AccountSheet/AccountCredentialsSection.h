@@ -21,15 +21,15 @@ class QVBoxLayout;
 namespace tessary {
 
 class AccountSheetForm;
-class MailViewModel;
+class AccountsArea;
 class ModernInputField;
 
 class AccountCredentialsSection : public QWidget {
     Q_OBJECT
 
 public:
-    // Installs itself as the form's loader of remembered OAuth clients.
-    AccountCredentialsSection(MailViewModel& viewModel, AccountSheetForm& form, QWidget* parent = nullptr);
+    // Installs itself as the form's loader of the OAuth clients `accounts` remembers.
+    AccountCredentialsSection(AccountsArea& accounts, AccountSheetForm& form, QWidget* parent = nullptr);
     // A sign-in still waiting for the browser is stopped (its port closes, its result is dropped).
     ~AccountCredentialsSection() override;
 
@@ -78,7 +78,7 @@ private:
     void retranslate();
     void startSignInTask();
 
-    MailViewModel& m_viewModel;
+    AccountsArea& m_accounts;
     QPointer<AccountSheetForm> m_form;
     // The running sign-in's stop source (defined with the sign-in); replaced by each new one.
     struct SignInStop;

@@ -2,9 +2,9 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/DisplayColors.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/AccountSheet/AccountCredentialsSection.h"
 #include "Views/AccountSheet/AccountSheetParts.h"
@@ -180,8 +180,9 @@ bool sendsInClearText(SecurityMode security, const std::string& host) {
 
 } // namespace
 
-AddAccountSheet::AddAccountSheet(MailViewModel& viewModel, std::optional<MailAccount> editingAccount, QWidget* parent)
-    : QDialog(parent), m_viewModel(viewModel), m_form(new AccountSheetForm(std::move(editingAccount), this)) {
+AddAccountSheet::AddAccountSheet(AccountsArea& accounts, LockArea& lock, PresentationArea& presentation,
+                                 std::optional<MailAccount> editingAccount, QWidget* parent)
+    : QDialog(parent), m_accounts(accounts), m_lock(lock), m_presentation(presentation), m_form(new AccountSheetForm(std::move(editingAccount), this)) {
     setObjectName(QStringLiteral("addAccountSheet"));
     setWindowTitle(m_form->isEditing() ? localized("编辑邮箱") : localized("添加邮箱账号"));
     setFixedSize(kSize);
@@ -222,7 +223,7 @@ AddAccountSheet::AddAccountSheet(MailViewModel& viewModel, std::optional<MailAcc
     });
     connect(m_form, &AccountSheetForm::testChanged, this, &AddAccountSheet::refreshResultCard);
     connect(m_form, &AccountSheetForm::changed, this, &AddAccountSheet::dropStaleTestResult);
-    connect(&m_viewModel.lock(), &LockArea::changed, this, &AddAccountSheet::followLock);
+    connect(&m_lock, &LockArea::changed, this, &AddAccountSheet::followLock);
     refreshPresetRows();
     refreshHeader();
     refreshMethodSwitch();
@@ -470,7 +471,7 @@ QWidget* AddAccountSheet::buildForm() {
     m_credentialsSlot = new QWidget(form);
     m_credentialsSlot->setObjectName(QStringLiteral("accountSheetCredentials"));
     column(m_credentialsSlot, 0);
-    m_credentialsSlot->layout()->addWidget(new AccountCredentialsSection(m_viewModel, *m_form, m_credentialsSlot));
+    m_credentialsSlot->layout()->addWidget(new AccountCredentialsSection(m_accounts, *m_form, m_credentialsSlot));
     m_formColumn->addWidget(m_credentialsSlot);
 
     m_formColumn->addWidget(buildNameAndColor());
@@ -864,7 +865,7 @@ QCoro::Task<> AddAccountSheet::runConnectionTest() {
     m_form->setTestResult(std::nullopt);
     const QString secret = m_form->serializedSecretToSave().value_or(QString());
     const QString key = testedSettingsKey();
-    const ConnectionTestResult result = co_await m_viewModel.testAccountConnection(account, secret);
+    const ConnectionTestResult result = co_await m_accounts.testAccountConnection(account, secret);
     if (!self) co_return;
     m_form->setIsTesting(false);
     // Settings changed while the test ran: its result answers a question nobody asks any more.
@@ -904,25 +905,25 @@ QCoro::Task<bool> AddAccountSheet::confirmClearTextSecret(ClearTextUse use) {
 
 QCoro::Task<> AddAccountSheet::saveAndDismiss() {
     // Behind the privacy lock nobody is there to have asked for it.
-    if (m_form->isSaving() || m_askingClearText || !m_form->canSubmit() || m_viewModel.lock().isLocked()) co_return;
+    if (m_form->isSaving() || m_askingClearText || !m_form->canSubmit() || m_lock.isLocked()) co_return;
     QPointer<AddAccountSheet> self(this);
     MailAccount account = m_form->buildAccountModel();
     if (sendsSecretInClearText(account)) {
         const bool confirmed = co_await confirmClearTextSecret(ClearTextUse::save);
-        if (!self || !confirmed || m_viewModel.lock().isLocked() || m_form->isSaving()) co_return;
+        if (!self || !confirmed || m_lock.isLocked() || m_form->isSaving()) co_return;
     }
     m_form->setIsSaving(true);
     m_saveError->hide();
     const std::optional<QString> secret = m_form->serializedSecretToSave();
-    const bool saved = co_await m_viewModel.saveAccount(account, secret);
+    const bool saved = co_await m_accounts.saveAccount(account, secret);
     if (!self) co_return;
     m_form->setIsSaving(false);
     if (saved) {
         accept();
         co_return;
     }
-    // The form and a fresh sign-in stay; the view model's banner says why, and so does the sheet.
-    const auto& notice = m_viewModel.presentation().bannerNotice();
+    // The form and a fresh sign-in stay; the accounts area's banner says why, and so does the sheet.
+    const auto& notice = m_presentation.bannerNotice();
     if (notice && notice->isError) {
         m_saveError->setText(notice->message);
         m_saveError->show();
@@ -931,7 +932,7 @@ QCoro::Task<> AddAccountSheet::saveAndDismiss() {
 
 void AddAccountSheet::setVisible(bool visible) {
     // Under the privacy lock the sheet stays out of sight, with what was typed, until the unlock.
-    if (visible && m_viewModel.lock().isLocked()) {
+    if (visible && m_lock.isLocked()) {
         m_hiddenForLock = true;
         return;
     }
@@ -939,7 +940,7 @@ void AddAccountSheet::setVisible(bool visible) {
 }
 
 void AddAccountSheet::followLock() {
-    if (m_viewModel.lock().isLocked()) {
+    if (m_lock.isLocked()) {
         if (!isVisible()) return;
         m_hiddenForLock = true;
         // The question about an unencrypted connection is a window of its own: it goes too.

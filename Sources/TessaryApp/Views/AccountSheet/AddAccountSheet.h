@@ -25,7 +25,9 @@ namespace tessary {
 
 class CleanAccordionCard;
 class FilledButton;
-class MailViewModel;
+class AccountsArea;
+class LockArea;
+class PresentationArea;
 class ModernInputField;
 class SheetText;
 
@@ -36,7 +38,10 @@ public:
     static constexpr QSize kSize{756, 615};
 
     // No account: add mode. The form is loaded from the account each time the sheet is shown.
-    AddAccountSheet(MailViewModel& viewModel, std::optional<MailAccount> editingAccount, QWidget* parent = nullptr);
+    // Tests and saves the account through `accounts`; the sheet follows the lock of `lock` and
+    // shows the banners of `presentation`.
+    AddAccountSheet(AccountsArea& accounts, LockArea& lock, PresentationArea& presentation,
+                    std::optional<MailAccount> editingAccount, QWidget* parent = nullptr);
 
     AccountSheetForm& form() { return *m_form; }
     // Where the credentials block (password or browser sign-in) goes; its owner fills it.
@@ -84,7 +89,9 @@ private:
     void dropStaleTestResult();
     void followLock();
 
-    MailViewModel& m_viewModel;
+    AccountsArea& m_accounts;
+    LockArea& m_lock;
+    PresentationArea& m_presentation;
     AccountSheetForm* m_form;
     bool m_loaded = false;
     bool m_hiddenForLock = false;

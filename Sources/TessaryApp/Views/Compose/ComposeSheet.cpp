@@ -16,6 +16,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/SendingArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/Compose/ComposeAttachments.h"
 #include "Views/Compose/ComposeEditorCanvas.h"
 #include "Views/Compose/ComposeFormBlock.h"
@@ -120,10 +121,10 @@ protected:
 
 } // namespace
 
-ComposeSheet::ComposeSheet(MailViewModel& viewModel, SendingArea& sending, ComposeContext context,
-                           std::function<void(CloseGuard)> onRegisterCloseGuard, std::function<void()> onCloseWindow,
-                           QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_sending(sending), m_context(std::move(context)),
+ComposeSheet::ComposeSheet(MailViewModel& viewModel, SendingArea& sending, WorkspaceArea& workspace,
+                           ComposeContext context, std::function<void(CloseGuard)> onRegisterCloseGuard,
+                           std::function<void()> onCloseWindow, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_sending(sending), m_workspace(workspace), m_context(std::move(context)),
       m_onRegisterCloseGuard(std::move(onRegisterCloseGuard)), m_onCloseWindow(std::move(onCloseWindow)),
       m_now([] { return Date::now(); }) {
     setObjectName(QStringLiteral("composeSheet"));
@@ -274,7 +275,7 @@ void ComposeSheet::setUp() {
     m_state.setUseRichTextEditor(m_viewModel.preferences().preferRichTextCompose());
     m_state.setSelectedFromAlias({});
     if (!m_context.existingDraftId && !m_state.bodyText().contains(QStringLiteral("\n--\n")))
-        applyCustomSignatureText(m_viewModel.signature(m_state.selectedAccountId()).trimmed());
+        applyCustomSignatureText(m_workspace.signature(m_state.selectedAccountId()).trimmed());
     if (m_state.useRichTextEditor())
         if (RichTextEditorController* controller = m_state.richController()) controller->setPlainText(m_state.bodyText());
     if (const auto found = m_viewModel.accountsArea().account(m_state.selectedAccountId()))
@@ -289,7 +290,7 @@ void ComposeSheet::setUp() {
 void ComposeSheet::accountDidChange() {
     if (!m_state.hasInitializedAccount()) return;
     m_state.setSelectedFromAlias({});
-    const QString signature = m_viewModel.signature(m_state.selectedAccountId()).trimmed();
+    const QString signature = m_workspace.signature(m_state.selectedAccountId()).trimmed();
     if (const auto found = m_viewModel.accountsArea().account(m_state.selectedAccountId())) {
         const QString newName = qs(found->preferredSignOffName());
         const auto last = m_state.lastAppliedTemplateSenderName();
@@ -536,7 +537,7 @@ QCoro::Task<> ComposeSheet::saveDraftAndClose() {
         co_return;
     }
     OutgoingMessage message = buildFromFields();
-    const bool saved = co_await m_viewModel.saveDraft(std::move(message), m_state.activeDraftId());
+    const bool saved = co_await m_workspace.saveDraft(std::move(message), m_state.activeDraftId());
     if (!self) co_return;
     setSave(std::nullopt);
     // A failed save keeps the window and its text; the view model's banner says why.
@@ -561,7 +562,7 @@ QCoro::Task<> ComposeSheet::scheduleSendAt(Date at) {
     OutgoingMessage message = buildFromFields();
     std::optional<QString> failure;
     try {
-        co_await m_viewModel.scheduleFutureSend(std::move(message), at, m_state.activeDraftId());
+        co_await m_sending.scheduleFutureSend(std::move(message), at, m_state.activeDraftId());
     } catch (const std::exception& error) {
         failure = L10n::shared().t(QString::fromUtf8(error.what()));
     }
@@ -585,7 +586,7 @@ QCoro::Task<> ComposeSheet::autoSaveTick() {
     setSave(WindowSave::automatic);
     std::optional<std::string> savedId;
     try {
-        savedId = co_await m_viewModel.autoSaveDraft(std::move(message), m_state.activeDraftId());
+        savedId = co_await m_workspace.autoSaveDraft(std::move(message), m_state.activeDraftId());
     } catch (const std::exception&) {
     }
     if (!self) co_return;
@@ -610,7 +611,8 @@ void ComposeSheet::buildHeader(QHBoxLayout* row) {
     row->addWidget(title);
     row->addStretch(1);
 
-    row->addWidget(new ComposeTemplateControls(m_state, m_viewModel, [this] { return richBody(); }, this));
+    row->addWidget(new ComposeTemplateControls(m_state, m_workspace, m_viewModel.accountsArea(), m_viewModel,
+                                               [this] { return richBody(); }, this));
 
     m_closeButton = new QToolButton(this);
     m_closeButton->setObjectName(QStringLiteral("composeClose"));
@@ -889,7 +891,7 @@ void ComposeSheet::refreshSenderRow() {
         m_signatureAccountId = signatureAccount;
         if (account) {
             m_signatureButton = new AccountSignaturePopoverButton(
-                *account, m_viewModel, [this](const QString& text) { applyCustomSignatureText(text); },
+                *account, m_workspace, [this](const QString& text) { applyCustomSignatureText(text); },
                 m_accountPicker->parentWidget());
             m_signatureButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             m_senderLine->addWidget(m_signatureButton);

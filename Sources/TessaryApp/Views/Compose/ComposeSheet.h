@@ -37,6 +37,7 @@ class ComposeAttachmentActions;
 class ComposeEditorCanvas;
 class ProviderBadgeIcon;
 class SendingArea;
+class WorkspaceArea;
 struct MailAccount;
 
 class ComposeSheet final : public QWidget {
@@ -46,8 +47,9 @@ public:
     using RecipientField = tessary::RecipientField;
     using CloseGuard = std::function<bool()>;
 
-    // Sends through `sending`; `viewModel` gives the drafts, the templates and the rest.
-    ComposeSheet(MailViewModel& viewModel, SendingArea& sending, ComposeContext context,
+    // Sends and schedules through `sending`, keeps drafts, signatures and templates in
+    // `workspace`; `viewModel` gives the rest.
+    ComposeSheet(MailViewModel& viewModel, SendingArea& sending, WorkspaceArea& workspace, ComposeContext context,
                  std::function<void(CloseGuard)> onRegisterCloseGuard, std::function<void()> onCloseWindow,
                  QWidget* parent = nullptr);
     ~ComposeSheet() override;
@@ -152,6 +154,7 @@ private:
 private:
     MailViewModel& m_viewModel;
     SendingArea& m_sending;
+    WorkspaceArea& m_workspace;
     ComposeContext m_context;
     std::function<void(CloseGuard)> m_onRegisterCloseGuard;
     std::function<void()> m_onCloseWindow;

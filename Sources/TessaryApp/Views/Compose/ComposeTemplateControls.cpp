@@ -32,9 +32,11 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
-ComposeTemplateControls::ComposeTemplateControls(ComposeSheetState& state, MailViewModel& viewModel,
+ComposeTemplateControls::ComposeTemplateControls(ComposeSheetState& state, WorkspaceArea& workspace,
+                                                 AccountsArea& accounts, MailViewModel& viewModel,
                                                  RichBodySource richBody, QWidget* parent)
-    : QWidget(parent), m_state(state), m_viewModel(viewModel), m_richBody(std::move(richBody)) {
+    : QWidget(parent), m_state(state), m_workspace(workspace), m_accounts(accounts), m_viewModel(viewModel),
+      m_richBody(std::move(richBody)) {
     const L10n& l10n = L10n::shared();
     const QColor text = palette().color(QPalette::ButtonText);
     auto* line = new QHBoxLayout(this);
@@ -104,7 +106,7 @@ void ComposeTemplateControls::refresh() {
 void ComposeTemplateControls::buildMenu() {
     const L10n& l10n = L10n::shared();
     m_menu->clear();
-    const std::vector<MailTemplate>& templates = m_viewModel.workspace().templates();
+    const std::vector<MailTemplate>& templates = m_workspace.templates();
     const bool anyCustom =
         std::any_of(templates.begin(), templates.end(), [](const MailTemplate& each) { return !each.isBuiltIn; });
     auto addItem = [this](const QString& title, const MailTemplate& mailTemplate) {
@@ -126,11 +128,11 @@ void ComposeTemplateControls::buildMenu() {
 ComposeSheetEdits::TemplateSender ComposeTemplateControls::templateSender(const MailTemplate& mailTemplate) const {
     ComposeSheetEdits::TemplateSender sender;
     Uuid selected = m_state.selectedAccountId();
-    if (mailTemplate.defaultAccountId && m_viewModel.accountsArea().account(*mailTemplate.defaultAccountId)) {
+    if (mailTemplate.defaultAccountId && m_accounts.account(*mailTemplate.defaultAccountId)) {
         sender.defaultAccountId = mailTemplate.defaultAccountId;
         selected = *mailTemplate.defaultAccountId;
     }
-    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
+    const std::vector<MailAccount>& accounts = m_accounts.accounts();
     const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const MailAccount& each) { return each.id == selected; });
     if (found != accounts.end())
         sender.account = *found;
@@ -161,7 +163,7 @@ QCoro::Task<> ComposeTemplateControls::saveTemplate() {
     QPointer<ComposeTemplateControls> self(this);
     m_savingTemplate = true;
     refresh();
-    const bool stored = co_await m_viewModel.saveTemplate(std::move(made));
+    const bool stored = co_await m_workspace.saveTemplate(std::move(made));
     if (!self) co_return;
     m_savingTemplate = false;
     // A refused save keeps the popover and its name, so the person can try again.

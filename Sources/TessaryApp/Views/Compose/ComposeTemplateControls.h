@@ -19,23 +19,27 @@ class QToolButton;
 
 namespace tessary {
 
+class AccountsArea;
 class AnchoredPopover;
 class MailViewModel;
+class WorkspaceArea;
 
 class ComposeTemplateControls final : public QWidget {
     Q_OBJECT
 
 public:
     using RichBodySource = std::function<ComposeSheetEdits::RichBody()>;
-    ComposeTemplateControls(ComposeSheetState& state, MailViewModel& viewModel, RichBodySource richBody,
-                            QWidget* parent = nullptr);
+    // The templates of `workspace`, rendered with the accounts of `accounts`; the templates page
+    // opens through `viewModel`.
+    ComposeTemplateControls(ComposeSheetState& state, WorkspaceArea& workspace, AccountsArea& accounts,
+                            MailViewModel& viewModel, RichBodySource richBody, QWidget* parent = nullptr);
 
     // Merges a template into the form: its account, its subject when the subject is blank, its
     // body above the current one.
     void applyTemplate(const MailTemplate& mailTemplate);
     // Stores the subject and body under the popover's name as a custom template. The popover
     // closes once the store has taken it; a refused save leaves it open with what was typed, and
-    // the view model's banner says why.
+    // the workspace area's banner says why.
     QCoro::Task<> saveTemplate();
 
     QToolButton* templatesButton() const { return m_templates; }
@@ -49,10 +53,12 @@ public:
 private:
     void buildMenu();
     void refresh();
-    // The account and sender a template is rendered with, read from the view model here.
+    // The account and sender a template is rendered with, read from the accounts here.
     ComposeSheetEdits::TemplateSender templateSender(const MailTemplate& mailTemplate) const;
 
     ComposeSheetState& m_state;
+    WorkspaceArea& m_workspace;
+    AccountsArea& m_accounts;
     MailViewModel& m_viewModel;
     RichBodySource m_richBody;
     QToolButton* m_templates;

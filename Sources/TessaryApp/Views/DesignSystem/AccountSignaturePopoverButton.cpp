@@ -1,7 +1,6 @@
 #include "Views/DesignSystem/AccountSignaturePopoverButton.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AnchoredPopover.h"
 #include "Views/DesignSystem/BlankText.h"
@@ -39,20 +38,20 @@ QString titleFor(const MailAccount& account) {
 
 } // namespace
 
-AccountSignaturePopoverButton::AccountSignaturePopoverButton(MailAccount account, MailViewModel& viewModel,
+AccountSignaturePopoverButton::AccountSignaturePopoverButton(MailAccount account, WorkspaceArea& workspace,
                                                              ApplySignature onApplySignature, QWidget* parent)
-    : QPushButton(parent), m_account(std::move(account)), m_viewModel(viewModel),
+    : QPushButton(parent), m_account(std::move(account)), m_workspace(workspace),
       m_onApplySignature(std::move(onApplySignature)) {
     setIcon(SystemSymbol::icon("signature", palette().color(QPalette::ButtonText), 14));
     connect(this, &QPushButton::clicked, this, &AccountSignaturePopoverButton::openPopover);
-    connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, &AccountSignaturePopoverButton::refresh);
+    connect(&m_workspace, &WorkspaceArea::changed, this, &AccountSignaturePopoverButton::refresh);
     buildPopover();
     refresh();
 }
 
 std::vector<MailSignature> AccountSignaturePopoverButton::signatures() const {
-    const auto found = m_viewModel.workspace().signaturesByAccount().find(m_account.id);
-    return found == m_viewModel.workspace().signaturesByAccount().end() ? std::vector<MailSignature>{} : found->second;
+    const auto found = m_workspace.signaturesByAccount().find(m_account.id);
+    return found == m_workspace.signaturesByAccount().end() ? std::vector<MailSignature>{} : found->second;
 }
 
 void AccountSignaturePopoverButton::setAccount(MailAccount account) {
@@ -210,14 +209,14 @@ void AccountSignaturePopoverButton::save() {
         .isDefault = m_isDefault->isChecked() || first,
         .updatedAt = Date::now(),
     }.normalized();
-    auto run = [](QPointer<AccountSignaturePopoverButton> self, MailViewModel& model,
+    auto run = [](QPointer<AccountSignaturePopoverButton> self, WorkspaceArea& workspace,
                   MailSignature saved) -> QCoro::Task<> {
-        co_await model.saveSignature(saved);
+        co_await workspace.saveSignature(saved);
         if (!self) co_return;
         if (self->m_onApplySignature) self->m_onApplySignature(QString::fromStdString(saved.content));
         self->m_popover->hide();
     };
-    run(QPointer<AccountSignaturePopoverButton>(this), m_viewModel, std::move(signature));
+    run(QPointer<AccountSignaturePopoverButton>(this), m_workspace, std::move(signature));
 }
 
 void AccountSignaturePopoverButton::deleteEdited() {
@@ -226,12 +225,12 @@ void AccountSignaturePopoverButton::deleteEdited() {
         return m_editingSignatureId && each.id == *m_editingSignatureId;
     });
     if (found == list.end()) return;
-    auto run = [](QPointer<AccountSignaturePopoverButton> self, MailViewModel& model,
+    auto run = [](QPointer<AccountSignaturePopoverButton> self, WorkspaceArea& workspace,
                   MailSignature removed) -> QCoro::Task<> {
-        co_await model.deleteSignature(removed);
+        co_await workspace.deleteSignature(removed);
         if (self) self->startNewSignature();
     };
-    run(QPointer<AccountSignaturePopoverButton>(this), m_viewModel, *found);
+    run(QPointer<AccountSignaturePopoverButton>(this), m_workspace, *found);
 }
 
 void AccountSignaturePopoverButton::apply(const QString& text) {

@@ -1,5 +1,5 @@
 // The signature button of one account and its popover, in which the account's signatures are
-// browsed, written, saved and deleted through the view model, and, in a compose window, one is
+// browsed, written, saved and deleted through the workspace area, and, in a compose window, one is
 // applied to the message. Outside a compose window it is built without the apply action.
 #pragma once
 
@@ -21,14 +21,14 @@ class QPlainTextEdit;
 namespace tessary {
 
 class AnchoredPopover;
-class MailViewModel;
+class WorkspaceArea;
 
 class AccountSignaturePopoverButton final : public QPushButton {
     Q_OBJECT
 
 public:
     using ApplySignature = std::function<void(const QString&)>;
-    AccountSignaturePopoverButton(MailAccount account, MailViewModel& viewModel, ApplySignature onApplySignature = {},
+    AccountSignaturePopoverButton(MailAccount account, WorkspaceArea& workspace, ApplySignature onApplySignature = {},
                                   QWidget* parent = nullptr);
 
     // The compose window's sender row follows its selected account with this.
@@ -55,7 +55,7 @@ public:
 private:
     void openPopover();
     void buildPopover();
-    // The account's signatures, read from the view model in this one place.
+    // The account's signatures, read from the workspace area in this one place.
     std::vector<MailSignature> signatures() const;
     void refresh();
     void insertSample();
@@ -65,7 +65,7 @@ private:
     bool contentIsBlank() const;
 
     MailAccount m_account;
-    MailViewModel& m_viewModel;
+    WorkspaceArea& m_workspace;
     ApplySignature m_onApplySignature;
     std::optional<Uuid> m_editingSignatureId;
 

@@ -61,7 +61,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
 
     m_content = new QStackedWidget(root);
     m_canvas = new PanePlaceholder(PanePlaceholder::Role::canvas, viewModel.preferences(), viewModel.navigation(), m_content);
-    m_welcome = new WelcomePage(viewModel, m_content);
+    m_welcome = new WelcomePage(viewModel.accountsArea(), viewModel.presentation(), m_content);
     PaneArea::Bindings bindings{
         [this] { return m_showSidebar; },
         [this] { return m_sidebarWidth; },
@@ -214,7 +214,8 @@ void MainWindow::syncAccountSheet() {
         return;
     // Asked for from the tray while the window is hidden, the sheet needs its window first.
     m_viewModel.desktop().activateApplication();
-    auto* sheet = new AddAccountSheet(m_viewModel, edited, this);
+    auto* sheet = new AddAccountSheet(m_viewModel.accountsArea(), m_viewModel.lock(), m_viewModel.presentation(), edited,
+                                      this);
     sheet->setProperty("presentationKey", key);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);

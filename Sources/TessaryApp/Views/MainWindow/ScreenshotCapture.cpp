@@ -86,7 +86,7 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
     viewModel.preferences().setListPreviewLines(1);
     viewModel.preferences().setShowListAvatars(false);
     if (viewModel.accountsArea().accounts().empty()) {
-        co_await viewModel.loadDemoWorkspace();
+        co_await viewModel.accountsArea().loadDemoWorkspace();
         if (!model) co_return 1;
     }
     viewModel.presentation().dismissBanner();

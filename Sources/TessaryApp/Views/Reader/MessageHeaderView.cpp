@@ -9,6 +9,7 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/OneLineLabel.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
@@ -238,7 +239,7 @@ MessageHeaderView::Snapshot MessageHeaderView::snapshot() const {
     s.collapsed = state.isHeaderCollapsed;
     s.showDetails = state.showRecipientDetails;
     s.showNoteEditor = state.showingNoteEditor;
-    const std::optional<MailContact> contact = vm.contact(QString::fromStdString(m.from.address));
+    const std::optional<MailContact> contact = vm.workspace().contact(QString::fromStdString(m.from.address));
     s.senderIsVIP = contact && contact->isVIP;
     s.visibleAttachments = a.content->visibleAttachments.size();
     return s;
@@ -736,7 +737,7 @@ void MessageHeaderView::toggleSenderCard() {
     const std::string messageId = analysis->message.id;
     const QString address = QString::fromStdString(analysis->message.from.address);
     [](QPointer<ReaderContext> context, std::string messageId, QString address) -> QCoro::Task<> {
-        const std::int64_t count = co_await context->viewModel().countMessagesFromSender(address);
+        const std::int64_t count = co_await context->viewModel().workspace().countMessagesFromSender(address);
         if (!context || !context->analysis() || context->analysis()->message.id != messageId)
             co_return;
         context->updateState([&](ReaderViewState& st) { st.senderHistoryCount = count; });

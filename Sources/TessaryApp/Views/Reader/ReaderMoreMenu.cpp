@@ -13,6 +13,7 @@
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/FontScaleStep.h"
 #include "Views/DesignSystem/MessageFileOperations.h"
@@ -185,7 +186,7 @@ private:
         item(T::forwardAsEml(), "paperclip", [viewModel, message] { viewModel->windows().openForwardAsAttachment(message); });
         item(T::exportEml(), "square.and.arrow.down", [message, actions] { actions->exportMessageToEML(message); });
         item(T::addSenderToContacts(), "person.badge.plus", [viewModel, message] {
-            viewModel->saveContact(MailContact{.id = Uuid::random(),
+            viewModel->workspace().saveContact(MailContact{.id = Uuid::random(),
                                                .name = message.from.displayLabel(),
                                                .email = message.from.address,
                                                .groupName = "常用联系人",

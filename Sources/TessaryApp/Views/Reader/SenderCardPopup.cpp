@@ -6,6 +6,7 @@
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SenderAvatarView.h"
@@ -92,7 +93,7 @@ void SenderCardPopup::refresh() {
     const MailMessage& message = analysis->message;
     const QPalette pal = palette();
     const QString address = QString::fromStdString(message.from.address);
-    const std::optional<MailContact> contact = vm.contact(address);
+    const std::optional<MailContact> contact = vm.workspace().contact(address);
     const bool isVIP = contact && contact->isVIP;
     const L10n& l10n = L10n::shared();
 
@@ -181,7 +182,7 @@ void SenderCardPopup::refresh() {
         closeCard();
         context->viewModel().presentation().copyToClipboard(address, QStringLiteral("发件人邮箱"));
     });
-    connect(vip, &QAbstractButton::clicked, this, [context, from = message.from] { context->viewModel().toggleVIP(from); });
+    connect(vip, &QAbstractButton::clicked, this, [context, from = message.from] { context->viewModel().workspace().toggleVIP(from); });
     connect(block, &QAbstractButton::clicked, this, [context, closeCard, message] {
         closeCard();
         context->actions().blockSender(message, false);

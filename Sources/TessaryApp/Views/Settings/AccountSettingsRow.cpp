@@ -3,7 +3,7 @@
 #include "Localization/L10n.h"
 #include "Providers/ProviderCatalog.h"
 #include "ViewModels/DisplayColors.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/AccountSignaturePopoverButton.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -63,8 +63,9 @@ QString AccountSettingsRow::addressLineText(const MailAccount& account) {
            + QString::number(account.smtpPort);
 }
 
-AccountSettingsRow::AccountSettingsRow(MailAccount account, MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_account(std::move(account)), m_viewModel(viewModel) {
+AccountSettingsRow::AccountSettingsRow(MailAccount account, AccountsArea& accounts, WorkspaceArea& workspace,
+                                       PresentationArea& presentation, QWidget* parent)
+    : QWidget(parent), m_account(std::move(account)), m_accounts(accounts), m_presentation(presentation) {
     const ColorScheme scheme = colorScheme(palette());
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -105,18 +106,18 @@ AccountSettingsRow::AccountSettingsRow(MailAccount account, MailViewModel& viewM
     column->addWidget(m_address);
     row->addLayout(column, 1);
 
-    row->addWidget(new AccountSignaturePopoverButton(m_account, viewModel, {}, content), 0, Qt::AlignVCenter);
+    row->addWidget(new AccountSignaturePopoverButton(m_account, workspace, {}, content), 0, Qt::AlignVCenter);
 
     m_edit = new ShapeButton(L10n::shared().t(QStringLiteral("编辑")), ButtonLooks::bordered(false, true), content);
     connect(m_edit, &QAbstractButton::clicked, this,
-            [this] { m_viewModel.presentation().editAccount(m_account); });
+            [this] { m_presentation.editAccount(m_account); });
     row->addWidget(m_edit, 0, Qt::AlignVCenter);
 
     ShapeButton::Look destructive = ButtonLooks::bordered(false, true);
     destructive.color = [](const QPalette&) { return QColor(0xFF, 0x3B, 0x30); };
     m_remove = new ShapeButton(L10n::shared().t(QStringLiteral("移除")), destructive, content);
-    // No question first: the view model reports a failure itself and the row goes with the account.
-    connect(m_remove, &QAbstractButton::clicked, this, [this] { m_viewModel.deleteAccount(m_account); });
+    // No question first: the accounts area reports a failure itself and the row goes with the account.
+    connect(m_remove, &QAbstractButton::clicked, this, [this] { m_accounts.deleteAccount(m_account); });
     row->addWidget(m_remove, 0, Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);

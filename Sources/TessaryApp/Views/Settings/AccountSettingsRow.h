@@ -10,14 +10,19 @@ class QLabel;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
+class PresentationArea;
 class ShapeButton;
+class WorkspaceArea;
 
 class AccountSettingsRow : public QWidget {
     Q_OBJECT
 
 public:
-    AccountSettingsRow(MailAccount account, MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Removes the account through `accounts`, edits it through `presentation`'s account sheet and
+    // keeps its signatures in `workspace`.
+    AccountSettingsRow(MailAccount account, AccountsArea& accounts, WorkspaceArea& workspace,
+                       PresentationArea& presentation, QWidget* parent = nullptr);
 
     const MailAccount& account() const { return m_account; }
     // "OAuth 2.0", "IMAP ID" and the demo badge, those that apply, in that order.
@@ -31,7 +36,8 @@ public:
 
 private:
     MailAccount m_account;
-    MailViewModel& m_viewModel;
+    AccountsArea& m_accounts;
+    PresentationArea& m_presentation;
     QList<QLabel*> m_badges;
     QLabel* m_address = nullptr;
     ShapeButton* m_edit = nullptr;

@@ -294,7 +294,9 @@ void AccountsSettingsTab::rebuildRows() {
         delete item;
     }
     for (const MailAccount& account : m_shownAccounts)
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, new AccountSettingsRow(account, m_viewModel, m_rowsHost));
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, new AccountSettingsRow(account, m_viewModel.accountsArea(),
+                                                                           m_viewModel.workspace(),
+                                                                           m_viewModel.presentation(), m_rowsHost));
     m_listOrEmpty->setCurrentIndex(m_shownAccounts.empty() ? 1 : 0);
 }
 
@@ -313,7 +315,9 @@ AccountsSettingsView::AccountsSettingsView(MailViewModel& viewModel, LaunchAtLog
     : QTabWidget(parent), m_accounts(new AccountsSettingsTab(viewModel, launchAtLogin, this)) {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     addTab(m_accounts, QString());
-    addTab(new TemplateManagerView(viewModel, {}, false, this), QString());
+    addTab(new TemplateManagerView(viewModel.workspace(), viewModel.accountsArea(), viewModel.preferences(),
+                                   viewModel.windows(), {}, false, this),
+           QString());
     addTab(new StorageAndICloudView(viewModel, viewModel.storage(), {}, false, this), QString());
     addTab(new MCPSetupView(viewModel, {}, false, this), QString());
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &AccountsSettingsView::retranslate);

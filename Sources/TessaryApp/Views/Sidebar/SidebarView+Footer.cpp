@@ -251,7 +251,7 @@ QWidget* SidebarView::buildFooter() {
     QPointer<MailViewModel> model(&m_viewModel);
     connect(m_demoExitButton, &QAbstractButton::clicked, this, [model] {
         if (model)
-            model->clearDemoWorkspace();
+            model->accountsArea().clearDemoWorkspace();
     });
     footer->setParts(m_syncButton, m_demoExitButton);
     return footer;

@@ -345,7 +345,7 @@ void SidebarView::finishNewFolderDialog(bool confirmed) {
     m_newFolderDialog = nullptr;
     // The name goes as typed: trimming and the empty check are the view model's.
     if (confirmed && account)
-        m_viewModel.createCustomFolder(m_newFolderNameInput, *account);
+        m_viewModel.workspace().createCustomFolder(m_newFolderNameInput, *account);
 }
 
 void SidebarView::openRenameDialog(const MailFolder& folder, const MailAccount& account) {
@@ -372,7 +372,7 @@ void SidebarView::finishRenameDialog(bool confirmed) {
         m_renameDialog->deleteLater();
     m_renameDialog = nullptr;
     if (confirmed && target)
-        m_viewModel.renameCustomFolder(target->folder, m_renameFolderNameInput, target->account);
+        m_viewModel.workspace().renameCustomFolder(target->folder, m_renameFolderNameInput, target->account);
 }
 
 // ---- Saved searches and accounts
@@ -493,7 +493,7 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
     };
     calls.onDeleteFolder = [this, current](const MailFolder& folder) {
         if (const auto found = current())
-            m_viewModel.deleteCustomFolder(folder, *found);
+            m_viewModel.workspace().deleteCustomFolder(folder, *found);
     };
     calls.onDropToFolder = [this](const QString& payload, const MailFolder& folder) {
         return queueDrop(payload, SidebarDropTarget{.kind = SidebarDropTarget::Kind::folder, .folder = folder});
@@ -504,7 +504,7 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
     };
     calls.onDelete = [this, current] {
         if (const auto found = current())
-            m_viewModel.deleteAccount(*found);
+            m_viewModel.accountsArea().deleteAccount(*found);
     };
     return new CustomAccountSidebarItem(std::move(calls), m_accountHeader->parentWidget());
 }

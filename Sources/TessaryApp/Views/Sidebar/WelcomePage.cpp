@@ -1,7 +1,7 @@
 #include "Views/Sidebar/WelcomePage.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -233,7 +233,8 @@ QString WelcomePage::languageMenuToolTip(ResolvedLanguage language) {
                       QStringLiteral("言語を切り替え"));
 }
 
-WelcomePage::WelcomePage(MailViewModel& viewModel, QWidget* parent) : QWidget(parent), m_viewModel(viewModel) {
+WelcomePage::WelcomePage(AccountsArea& accounts, PresentationArea& presentation, QWidget* parent)
+    : QWidget(parent), m_accounts(accounts), m_presentation(presentation) {
     build();
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &WelcomePage::retranslate);
     retranslate();
@@ -325,9 +326,9 @@ void WelcomePage::build() {
     column->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     connect(m_addButton, &QAbstractButton::clicked, this,
-            [this] { m_viewModel.presentation().showAddAccount(); });
+            [this] { m_presentation.showAddAccount(); });
     // Not disabled while the load runs: a second click starts a second load, as any repeated click.
-    connect(m_demoButton, &QAbstractButton::clicked, this, [this] { m_viewModel.loadDemoWorkspace(); });
+    connect(m_demoButton, &QAbstractButton::clicked, this, [this] { m_accounts.loadDemoWorkspace(); });
 
     m_languageButton = new LanguageButton(this);
     m_languageButton->setObjectName(QStringLiteral("languageMenu"));

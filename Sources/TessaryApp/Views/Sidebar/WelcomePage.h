@@ -18,7 +18,8 @@ class QMenu;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
+class PresentationArea;
 
 class WelcomePage : public QWidget {
     Q_OBJECT
@@ -36,7 +37,9 @@ public:
     static QString shortLanguageName(ResolvedLanguage language);
     static QString languageMenuToolTip(ResolvedLanguage language);
 
-    explicit WelcomePage(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // "Add account" opens `presentation`'s account sheet; the demo button loads the demo accounts
+    // through `accounts`.
+    WelcomePage(AccountsArea& accounts, PresentationArea& presentation, QWidget* parent = nullptr);
 
     QAbstractButton* addAccountButton() const { return m_addButton; }
     QAbstractButton* demoButton() const { return m_demoButton; }
@@ -58,7 +61,8 @@ private:
     void placeLanguageButton();
     void fitCardHeights();
 
-    MailViewModel& m_viewModel;
+    AccountsArea& m_accounts;
+    PresentationArea& m_presentation;
     QLabel* m_subtitle = nullptr;
     QWidget* m_gridHost = nullptr;
     std::array<QWidget*, 4> m_cards{};

@@ -11,6 +11,7 @@
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -119,11 +120,11 @@ ShapeButton::Look symbolOnlyLook(const char* symbol, qreal size) {
     return look;
 }
 
-QCoro::Task<> runLoad(QPointer<AttachmentCenterView> self, QPointer<MailViewModel> model, QString search,
+QCoro::Task<> runLoad(QPointer<AttachmentCenterView> self, QPointer<WorkspaceArea> workspace, QString search,
                       AttachmentCategory category, std::optional<Uuid> accountId,
-                      std::function<void(MailViewModel::AttachmentCatalogue)> apply) {
-    if (!model) co_return;
-    MailViewModel::AttachmentCatalogue catalogue = co_await model->loadAttachmentCatalogue(search, category, accountId);
+                      std::function<void(WorkspaceArea::AttachmentCatalogue)> apply) {
+    if (!workspace) co_return;
+    WorkspaceArea::AttachmentCatalogue catalogue = co_await workspace->loadAttachmentCatalogue(search, category, accountId);
     if (!self) co_return;
     apply(std::move(catalogue));
 }
@@ -148,15 +149,18 @@ QCoro::Task<> runOpenOrSave(QPointer<MailViewModel> model, AttachmentCatalogItem
 
 } // namespace
 
-AttachmentCenterView::AttachmentCenterView(MailViewModel& viewModel, std::function<void()> dismissAction, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_dismissAction(std::move(dismissAction)), m_searchTask(new QTimer(this)) {
+AttachmentCenterView::AttachmentCenterView(MailViewModel& viewModel, WorkspaceArea& workspace, AccountsArea& accounts,
+                                           PreferencesArea& preferences, std::function<void()> dismissAction,
+                                           QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_workspace(workspace), m_accounts(accounts), m_preferences(preferences),
+      m_dismissAction(std::move(dismissAction)), m_searchTask(new QTimer(this)) {
     setObjectName(QStringLiteral("attachmentCenterPage"));
     m_searchTask->setSingleShot(true);
     m_searchTask->setInterval(kSearchDebounceMs);
     m_searchTask->setTimerType(Qt::PreciseTimer);
     connect(m_searchTask, &QTimer::timeout, this, &AttachmentCenterView::reload);
 
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     const QColor accent = accentTint(vibe, colorScheme(palette()));
     m_backdrop = new AmbientAuraBackdrop(vibe, accent, this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -226,11 +230,11 @@ AttachmentCenterView::AttachmentCenterView(MailViewModel& viewModel, std::functi
     columnLayout->addWidget(m_content, 1);
     page->addWidget(workspacePageColumn(column, this), 1);
 
-    connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, [this] {
+    connect(&m_accounts, &AccountsArea::changed, this, [this] {
         rebuildAccountPicker();
         applyEntries();
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+    connect(&m_preferences, &PreferencesArea::appearanceChanged, this,
             &AttachmentCenterView::applyTheme);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &AttachmentCenterView::applyTexts);
     applyTexts();
@@ -250,8 +254,8 @@ void AttachmentCenterView::reload() {
     m_isLoading = true;
     applyContent();
     QPointer<AttachmentCenterView> self(this);
-    runLoad(self, QPointer<MailViewModel>(&m_viewModel), searchText(), m_selectedCategory, m_selectedAccountId,
-            [self](MailViewModel::AttachmentCatalogue catalogue) {
+    runLoad(self, QPointer<WorkspaceArea>(&m_workspace), searchText(), m_selectedCategory, m_selectedAccountId,
+            [self](WorkspaceArea::AttachmentCatalogue catalogue) {
                 self->m_items = std::move(catalogue.items);
                 self->m_totalCachedInAccount = catalogue.totalInScope;
                 self->m_isLoading = false;
@@ -382,13 +386,13 @@ void AttachmentCenterView::rebuildAccountPicker() {
     m_accountPicker->clear();
     m_accountPicker->setToolTip(t("邮箱"));
     m_accountPicker->addItem(t("全部邮箱"), QString());
-    for (const MailAccount& account : m_viewModel.accountsArea().accounts())
-        m_accountPicker->addItem(m_viewModel.accountsArea().disambiguatedLabel(account),
+    for (const MailAccount& account : m_accounts.accounts())
+        m_accountPicker->addItem(m_accounts.disambiguatedLabel(account),
                                  QString::fromStdString(account.id.string()));
     const int selected =
         m_selectedAccountId ? m_accountPicker->findData(QString::fromStdString(m_selectedAccountId->string())) : 0;
     m_accountPicker->setCurrentIndex(std::max(selected, 0));
-    m_accountPicker->setVisible(m_viewModel.accountsArea().accounts().size() >= 2);
+    m_accountPicker->setVisible(m_accounts.accounts().size() >= 2);
 }
 
 QWidget* AttachmentCenterView::makeFilterPanel() {
@@ -477,7 +481,7 @@ QWidget* AttachmentCenterView::makeEmptyState() {
 }
 
 void AttachmentCenterView::applyTheme() {
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     const QColor accent = accentTint(vibe, colorScheme(palette()));
     m_backdrop->setVibe(vibe);
     m_backdrop->setAuraColor(accent);
@@ -507,7 +511,7 @@ void AttachmentCenterView::applyTexts() {
 }
 
 void AttachmentCenterView::applyChips() {
-    const QColor accent = accentTint(m_viewModel.preferences().visualVibe(), colorScheme(palette()));
+    const QColor accent = accentTint(m_preferences.visualVibe(), colorScheme(palette()));
     for (ShapeButton* chip : m_chips) {
         const auto category = static_cast<AttachmentCategory>(chip->property("category").toInt());
         chip->setText(localizedName(category));
@@ -520,10 +524,10 @@ void AttachmentCenterView::applyEntries() {
     AttachmentCatalogueLayout layout{
         .groupByContent = m_groupByContent,
         .expandedFingerprints = m_expandedFingerprints,
-        .accountOf = [this](const Uuid& id) { return m_viewModel.accountsArea().account(id); },
+        .accountOf = [this](const Uuid& id) { return m_accounts.account(id); },
         .labelOf =
             [this](const MailAccount& account) {
-                return m_viewModel.accountsArea().disambiguatedLabel(account);
+                return m_accounts.disambiguatedLabel(account);
             }};
     m_model->setEntries(attachmentCatalogEntries(m_items, layout));
 }
@@ -569,7 +573,7 @@ void AttachmentCenterView::applyContent() {
         layout->removeWidget(m_emptyCard);
         m_emptyCard->deleteLater();
     }
-    m_emptyCard = new WorkspaceEmptyCard("paperclip", accentTint(m_viewModel.preferences().visualVibe(), colorScheme(palette())),
+    m_emptyCard = new WorkspaceEmptyCard("paperclip", accentTint(m_preferences.visualVibe(), colorScheme(palette())),
                                          title, subtitle, m_empty);
     m_emptyCard->setObjectName(QStringLiteral("attachmentsEmptyCard"));
     layout->insertWidget(0, m_emptyCard);

@@ -1,6 +1,6 @@
 // The attachment centre: every attachment whose bytes the store holds, across accounts, with a
 // debounced search, category chips, an account filter and the grouping of byte-identical files.
-// The catalogue comes from the view model's operation; the page keeps only its filters, the last
+// The catalogue comes from the workspace area's operation; the page keeps only its filters, the last
 // load and which groups are unfolded.
 #pragma once
 
@@ -27,8 +27,11 @@ namespace tessary {
 class AmbientAuraBackdrop;
 class AttachmentCatalogModel;
 class AttachmentCatalogRow;
+class AccountsArea;
 class MailViewModel;
+class PreferencesArea;
 class ShapeButton;
+class WorkspaceArea;
 class WorkspaceEmptyCard;
 class WorkspacePageHeader;
 
@@ -38,7 +41,11 @@ class AttachmentCenterView : public QWidget {
 public:
     // With a dismiss action the header shows a close button, and the page calls it before it sends
     // the user to the message list.
-    AttachmentCenterView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, QWidget* parent = nullptr);
+    // The catalogue of `workspace` over the accounts of `accounts`; opening, saving and finding an
+    // attachment's message go through `viewModel`'s list and reader.
+    AttachmentCenterView(MailViewModel& viewModel, WorkspaceArea& workspace, AccountsArea& accounts,
+                         PreferencesArea& preferences, std::function<void()> dismissAction = {},
+                         QWidget* parent = nullptr);
     ~AttachmentCenterView() override;
 
     // Starts one load of the catalogue and returns at once. Loads are not cancelled: the last to
@@ -91,6 +98,9 @@ private:
     void scheduleSearchReload();
 
     MailViewModel& m_viewModel;
+    WorkspaceArea& m_workspace;
+    AccountsArea& m_accounts;
+    PreferencesArea& m_preferences;
     std::function<void()> m_dismissAction;
 
     AttachmentCategory m_selectedCategory = AttachmentCategory::all;

@@ -3,7 +3,7 @@
 #include "Localization/L10n.h"
 #include "Platform/Files.h"
 #include "Platform/Format.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
@@ -118,9 +118,9 @@ QPushButton* headerButton(QWidget* parent) {
     return button;
 }
 
-QCoro::Task<> runSave(QPointer<ContactsManagerView> page, MailViewModel& viewModel, MailContact contact) {
-    QPointer<MailViewModel> model(&viewModel);
-    const bool saved = co_await viewModel.saveContact(std::move(contact));
+QCoro::Task<> runSave(QPointer<ContactsManagerView> page, WorkspaceArea& workspace, MailContact contact) {
+    QPointer<WorkspaceArea> model(&workspace);
+    const bool saved = co_await workspace.saveContact(std::move(contact));
     if (!page || !model || !saved) co_return;
     page->nameField()->clear();
     page->emailField()->clear();
@@ -128,34 +128,40 @@ QCoro::Task<> runSave(QPointer<ContactsManagerView> page, MailViewModel& viewMod
     page->vipBox()->setChecked(false);
 }
 
-QCoro::Task<> runFileImport(QPointer<MailViewModel> model, std::vector<MailContact> found, std::size_t skipped) {
+// The banners go through `presentation`, which lives as long as the workspace area.
+QCoro::Task<> runFileImport(QPointer<WorkspaceArea> model, PresentationArea& presentation, std::vector<MailContact> found,
+                            std::size_t skipped) {
     const std::size_t foundCount = found.size();
     const int added = co_await model->importContacts(std::move(found));
     if (!model) co_return;
     const QString f = number(foundCount);
     if (skipped > 0) {
         const L10n& l10n = L10n::shared();
-        model->presentation().showBanner(
+        presentation.showBanner(
             added == 0 ? l10n.t(u"识别到的 %1 位联系人均已存在通讯录中（%2 个无效地址已跳过）"_s, foundCount, skipped)
                        : l10n.t(u"已成功导入 %1 位新联系人（共识别 %2 条，%3 个无效地址已跳过）"_s, added, foundCount, skipped));
         co_return;
     }
     if (added == 0) {
-        model->presentation().showBanner(L10n::shared().t(u"识别到的 %1 位联系人均已存在通讯录中"_s, f));
+        presentation.showBanner(L10n::shared().t(u"识别到的 %1 位联系人均已存在通讯录中"_s, f));
         co_return;
     }
     const QString n = QString::number(added);
-    model->presentation().showBanner(L10n::shared().t(u"已成功导入 %1 位新联系人（共识别 %2 条）"_s, n, f));
+    presentation.showBanner(L10n::shared().t(u"已成功导入 %1 位新联系人（共识别 %2 条）"_s, n, f));
 }
 
 } // namespace
 
-ContactsManagerView::ContactsManagerView(MailViewModel& viewModel, std::function<void()> dismissAction, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_dismissAction(std::move(dismissAction)),
+ContactsManagerView::ContactsManagerView(WorkspaceArea& workspace, PreferencesArea& preferences,
+                                         PresentationArea& presentation, Windows& windows,
+                                         const DesktopServices& desktop, std::function<void()> dismissAction,
+                                         QWidget* parent)
+    : QWidget(parent), m_workspace(workspace), m_preferences(preferences), m_presentation(presentation),
+      m_windows(windows), m_desktop(desktop), m_dismissAction(std::move(dismissAction)),
       m_selectedGroup(QStringLiteral("全部")) {
     build();
-    connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &ContactsManagerView::refreshContacts);
-    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+    connect(&workspace, &WorkspaceArea::changed, this, &ContactsManagerView::refreshContacts);
+    connect(&preferences, &PreferencesArea::appearanceChanged, this,
             &ContactsManagerView::applyColors);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ContactsManagerView::retranslate);
     retranslate();
@@ -166,11 +172,11 @@ ContactsManagerView::ContactsManagerView(MailViewModel& viewModel, std::function
 ContactsManagerView::~ContactsManagerView() = default;
 
 QColor ContactsManagerView::accent() const {
-    return accentTint(m_viewModel.preferences().visualVibe(), colorScheme(palette()));
+    return accentTint(m_preferences.visualVibe(), colorScheme(palette()));
 }
 
 void ContactsManagerView::build() {
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     m_backdrop = new AmbientAuraBackdrop(vibe, accent(), this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_backdrop->lower();
@@ -246,7 +252,7 @@ void ContactsManagerView::build() {
     m_delegate = new ContactRowDelegate([this] { return accent(); },
                                         [this](const MailContact& contact, ContactRowDelegate::Action action) {
                                             if (action == ContactRowDelegate::Action::compose) openCompose({contact}, false);
-                                            else m_viewModel.deleteContact(contact);
+                                            else m_workspace.deleteContact(contact);
                                         },
                                         m_list);
     m_list->setModel(m_model);
@@ -385,9 +391,9 @@ void ContactsManagerView::applyColors() {
     const QPalette& pal = palette();
     const QColor tint = accent();
     const QColor teal = systemTeal(pal);
-    m_backdrop->setVibe(m_viewModel.preferences().visualVibe());
+    m_backdrop->setVibe(m_preferences.visualVibe());
     m_backdrop->setAuraColor(tint);
-    m_header->setVibe(m_viewModel.preferences().visualVibe());
+    m_header->setVibe(m_preferences.visualVibe());
     m_formIcon->setPixmap(SystemSymbol::icon("person.badge.plus", teal, 16).pixmap(16, 16));
     m_searchIcon->setPixmap(SystemSymbol::icon("magnifyingglass", tertiaryLabel(pal), 14).pixmap(14, 14));
     m_saveButton->setIcon(SystemSymbol::icon("plus.circle.fill", pal.color(QPalette::ButtonText), 14));
@@ -406,7 +412,7 @@ void ContactsManagerView::applyColors() {
 }
 
 void ContactsManagerView::refreshContacts() {
-    const std::vector<MailContact>& contacts = m_viewModel.workspace().contacts();
+    const std::vector<MailContact>& contacts = m_workspace.contacts();
     if (contacts != m_contacts) {
         m_contacts = contacts;
         m_index = ContactSearchIndex(m_contacts);
@@ -476,47 +482,47 @@ void ContactsManagerView::showEmptyCard(const QString& title) {
 }
 
 void ContactsManagerView::updateHeader() {
-    const QString n = number(m_viewModel.workspace().contacts().size());
+    const QString n = number(m_workspace.contacts().size());
     m_header->setSubtitle(L10n::shared().t(QStringLiteral("共 %1 位联系人 · 支持分组管理、VIP 标记、vCard/CSV 导入导出与群发单显"), n));
-    m_importRecent->setVisible(!m_viewModel.workspace().recentContacts().empty());
-    m_export->setVisible(!m_viewModel.workspace().contacts().empty());
+    m_importRecent->setVisible(!m_workspace.recentContacts().empty());
+    m_export->setVisible(!m_workspace.contacts().empty());
 }
 
 void ContactsManagerView::openCompose(std::vector<MailContact> contacts, bool sendIndividually) {
     if (m_dismissAction) m_dismissAction();
-    m_viewModel.windows().openCompose(contacts, sendIndividually);
+    m_windows.openCompose(contacts, sendIndividually);
 }
 
 QCoro::Task<> ContactsManagerView::saveNewContact() {
     std::optional<MailContact> contact = contactFromForm(m_nameField->text(), m_emailField->text(), m_groupField->text(),
                                                          m_noteField->text(), m_vipBox->isChecked());
     if (!contact) co_return;
-    co_await runSave(QPointer<ContactsManagerView>(this), m_viewModel, std::move(*contact));
+    co_await runSave(QPointer<ContactsManagerView>(this), m_workspace, std::move(*contact));
 }
 
 QCoro::Task<> ContactsManagerView::importRecentContacts() {
-    QPointer<MailViewModel> model(&m_viewModel);
-    std::vector<MailContact> fresh = contactsFromRecent(m_viewModel.workspace().recentContacts(), m_viewModel.workspace().contacts());
-    // Only what the store took counts: the view model skips what it refuses or already holds.
-    const int added = fresh.empty() ? 0 : co_await m_viewModel.importContacts(std::move(fresh));
+    QPointer<WorkspaceArea> model(&m_workspace);
+    std::vector<MailContact> fresh = contactsFromRecent(m_workspace.recentContacts(), m_workspace.contacts());
+    // Only what the store took counts: the workspace area skips what it refuses or already holds.
+    const int added = fresh.empty() ? 0 : co_await m_workspace.importContacts(std::move(fresh));
     if (!model) co_return;
     if (added == 0) {
-        model->presentation().showBanner(t("历史联系人已全部在通讯录中"));
+        m_presentation.showBanner(t("历史联系人已全部在通讯录中"));
         co_return;
     }
     const QString n = QString::number(added);
-    model->presentation().showBanner(L10n::shared().t(u"已导入 %1 位历史往来联系人"_s, n));
+    m_presentation.showBanner(L10n::shared().t(u"已导入 %1 位历史往来联系人"_s, n));
 }
 
 void ContactsManagerView::importVCardOrCSVFile() {
-    const auto chosen = m_viewModel.desktop().chooseFileToOpen(
+    const auto chosen = m_desktop.chooseFileToOpen(
         t("导入通讯录 (.vcf / .csv)"),
         {QStringLiteral("vcf"), QStringLiteral("csv"), QStringLiteral("VCF"), QStringLiteral("CSV")});
     if (!chosen || chosen->isEmpty()) return;
     // A file far beyond any address book (a log, a database) would take the memory of many copies.
     const QFileInfo info(*chosen);
     if (info.isFile() && info.size() > importFileLimit) {
-        m_viewModel.presentation().showBanner(
+        m_presentation.showBanner(
             L10n::shared().t(u"通讯录文件过大（%1），最多可导入 %2 以内的文件"_s, format::fileSize(info.size()),
                              format::fileSize(importFileLimit)),
             true);
@@ -546,7 +552,8 @@ QCoro::Task<> ContactsManagerView::readContactsFileInBackground(QPointer<Contact
         });
         ticker->start();
     }
-    QPointer<MailViewModel> model(&page->m_viewModel);
+    QPointer<WorkspaceArea> model(&page->m_workspace);
+    PresentationArea& presentation = page->m_presentation;
     auto read = [path, done] {
         Outcome outcome;
         QFile file(path);
@@ -571,32 +578,32 @@ QCoro::Task<> ContactsManagerView::readContactsFileInBackground(QPointer<Contact
     if (!model) co_return;
     if (outcome.readError) {
         const QString error = *outcome.readError;
-        model->presentation().showBanner(L10n::shared().t(u"读取通讯录文件失败：%1"_s, error), true);
+        presentation.showBanner(L10n::shared().t(u"读取通讯录文件失败：%1"_s, error), true);
         co_return;
     }
     if (outcome.found.contacts.empty()) {
-        model->presentation().showBanner(
+        presentation.showBanner(
             outcome.found.skippedAddresses > 0
                 ? L10n::shared().t(u"未在文件中识别到有效的联系人邮箱（%1 个无效地址已跳过）"_s, outcome.found.skippedAddresses)
                 : t("未在文件中识别到有效的联系人邮箱"),
             true);
         co_return;
     }
-    co_await runFileImport(model, std::move(outcome.found.contacts), outcome.found.skippedAddresses);
+    co_await runFileImport(model, presentation, std::move(outcome.found.contacts), outcome.found.skippedAddresses);
 }
 
 void ContactsManagerView::exportVCardFile() {
-    const std::vector<MailContact> contacts = m_viewModel.workspace().contacts();
+    const std::vector<MailContact> contacts = m_workspace.contacts();
     const std::string card = MailContact::exportVCard(contacts);
-    const auto chosen = m_viewModel.desktop().chooseSaveLocation(QStringLiteral("Tessary-Contacts.vcf"));
+    const auto chosen = m_desktop.chooseSaveLocation(QStringLiteral("Tessary-Contacts.vcf"));
     if (!chosen || chosen->isEmpty()) return;
     if (const auto failure = writeFileAtomically(*chosen, card)) {
-        m_viewModel.presentation().showBanner(L10n::shared().t(u"导出失败：%1"_s, *failure),
+        m_presentation.showBanner(L10n::shared().t(u"导出失败：%1"_s, *failure),
                                true);
         return;
     }
     const QString n = number(contacts.size());
-    m_viewModel.presentation().showBanner(L10n::shared().t(u"已导出 %1 位联系人至 vCard 文件"_s, n));
+    m_presentation.showBanner(L10n::shared().t(u"已导出 %1 位联系人至 vCard 文件"_s, n));
 }
 
 void ContactsManagerView::resizeEvent(QResizeEvent* event) {

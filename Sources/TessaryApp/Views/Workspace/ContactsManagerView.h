@@ -27,7 +27,11 @@ namespace tessary {
 class AmbientAuraBackdrop;
 class ContactListModel;
 class ContactRowDelegate;
-class MailViewModel;
+class PreferencesArea;
+class PresentationArea;
+class Windows;
+class WorkspaceArea;
+struct DesktopServices;
 class WorkspaceEmptyCard;
 class WorkspacePageHeader;
 
@@ -35,8 +39,12 @@ class ContactsManagerView : public QWidget {
     Q_OBJECT
 
 public:
-    // With a `dismissAction` the header shows a close button, and both compose actions call it first.
-    ContactsManagerView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, QWidget* parent = nullptr);
+    // The address book of `workspace`, its banners through `presentation`, its compose windows
+    // through `windows` and its file choosers through `desktop`. With a `dismissAction` the header
+    // shows a close button, and both compose actions call it first.
+    ContactsManagerView(WorkspaceArea& workspace, PreferencesArea& preferences, PresentationArea& presentation,
+                        Windows& windows, const DesktopServices& desktop, std::function<void()> dismissAction = {},
+                        QWidget* parent = nullptr);
     ~ContactsManagerView() override;
 
     const QStringList& allGroups() const { return m_groups; }
@@ -47,7 +55,7 @@ public:
     // The header's bulk operations.
     QCoro::Task<> importRecentContacts();
     void importVCardOrCSVFile();
-    // Reads, decodes and parses the file on the worker pool, then hands the contacts to the view model.
+    // Reads, decodes and parses the file on the worker pool, then hands the contacts to the workspace area.
     static QCoro::Task<> readContactsFileInBackground(QPointer<ContactsManagerView> page, QString path);
     void exportVCardFile();
     // Saves the form's contact; the form is cleared (but for its group) once the save succeeded.
@@ -98,11 +106,15 @@ private:
     void openCompose(std::vector<MailContact> contacts, bool sendIndividually);
     QColor accent() const;
 
-    MailViewModel& m_viewModel;
+    WorkspaceArea& m_workspace;
+    PreferencesArea& m_preferences;
+    PresentationArea& m_presentation;
+    Windows& m_windows;
+    const DesktopServices& m_desktop;
     std::function<void()> m_dismissAction;
     QString m_selectedGroup;
 
-    std::vector<MailContact> m_contacts; // as last read from the view model
+    std::vector<MailContact> m_contacts; // as last read from the workspace area
     ContactSearchIndex m_index;
     QStringList m_groups;
 

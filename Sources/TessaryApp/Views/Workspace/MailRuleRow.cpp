@@ -3,7 +3,6 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
-#include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/OneLineLabel.h"
 #include "Views/DesignSystem/SheetChrome.h"
@@ -40,7 +39,7 @@ int symbolSide(qreal size) { return int(std::lround(size * 1.25)); }
 
 } // namespace
 
-MailRuleRow::MailRuleRow(const MailViewModel& model, MailRule rule, QString actionDescription, QWidget* parent)
+MailRuleRow::MailRuleRow(const AccountsArea& accounts, MailRule rule, QString actionDescription, QWidget* parent)
     : ShapeSurface(kCornerRadius, [](const QPalette& pal) { return materialFill(Material::regular, pal); },
                     [](const QPalette& pal) { return VelinTheme::hairline.resolve(pal); }, parent),
       m_rule(std::move(rule)) {
@@ -70,13 +69,13 @@ MailRuleRow::MailRuleRow(const MailViewModel& model, MailRule rule, QString acti
                               this);
     nameLine->addWidget(m_name);
     if (m_rule.accountId) {
-        if (const std::optional<MailAccount> account = model.accountsArea().account(*m_rule.accountId)) {
+        if (const std::optional<MailAccount> account = accounts.account(*m_rule.accountId)) {
             const QColor color = swiftUIColor(account->color);
             auto* chip = new ShapeSurface(-1, [color](const QPalette&) { return withOpacity(color, kChipOpacity); }, {}, this);
             auto* chipLayout = new QHBoxLayout(chip);
             chipLayout->setContentsMargins(kChipInsets);
             m_chip = new PaletteLabel(
-                model.accountsArea().disambiguatedLabel(*account), systemFont(kChipSize, QFont::Medium),
+                accounts.disambiguatedLabel(*account), systemFont(kChipSize, QFont::Medium),
                 [color](const QPalette&) { return color; }, chip);
             chipLayout->addWidget(m_chip);
             nameLine->addWidget(chip, 0, Qt::AlignVCenter);

@@ -9,7 +9,7 @@ class QLabel;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
 class OneLineLabel;
 class ToggleSwitch;
 
@@ -17,7 +17,7 @@ class MailRuleRow : public ShapeSurface {
     Q_OBJECT
 
 public:
-    MailRuleRow(const MailViewModel& model, MailRule rule, QString actionDescription, QWidget* parent = nullptr);
+    MailRuleRow(const AccountsArea& accounts, MailRule rule, QString actionDescription, QWidget* parent = nullptr);
 
     const MailRule& rule() const { return m_rule; }
     ToggleSwitch* enabledSwitch() const { return m_switch; }

@@ -4,7 +4,6 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
@@ -120,10 +119,12 @@ QComboBox* picker(const QString& title, int width, QWidget* parent) {
 
 } // namespace
 
-MailRulesManagerView::MailRulesManagerView(MailViewModel& viewModel, std::function<void()> dismissAction, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_dismissAction(std::move(dismissAction)) {
+MailRulesManagerView::MailRulesManagerView(WorkspaceArea& workspace, AccountsArea& accounts, PreferencesArea& preferences,
+                                           std::function<void()> dismissAction, QWidget* parent)
+    : QWidget(parent), m_workspace(workspace), m_accounts(accounts), m_preferences(preferences),
+      m_dismissAction(std::move(dismissAction)) {
     setObjectName(QStringLiteral("mailRulesManagerView"));
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     m_backdrop = new AmbientAuraBackdrop(vibe, accentTint(vibe, colorScheme(palette())), this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
     build();
@@ -133,17 +134,17 @@ MailRulesManagerView::MailRulesManagerView(MailViewModel& viewModel, std::functi
         escape->setContext(Qt::WidgetWithChildrenShortcut);
         connect(escape, &QShortcut::activated, this, [this] { m_dismissAction(); });
     }
-    connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, [this] {
+    connect(&m_workspace, &WorkspaceArea::changed, this, [this] {
         rebuildRules();
         refreshRunButton();
     });
-    connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, [this] {
+    connect(&m_accounts, &AccountsArea::changed, this, [this] {
         fillAccountPicker();
         fillFolderPicker();
         rebuildRules();
         refreshDryRunPanel();
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this, [this] { refreshLook(); });
+    connect(&m_preferences, &PreferencesArea::appearanceChanged, this, [this] { refreshLook(); });
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { build(); });
 }
 
@@ -181,7 +182,7 @@ void MailRulesManagerView::build() {
         connect(m_closeButton, &QAbstractButton::clicked, this, [this] { m_dismissAction(); });
         trailingRow->addWidget(m_closeButton);
     }
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     m_header = new WorkspacePageHeader(t("邮件自动规则"), t("新邮件同步到达时按条件自动标记已读、加星标或归档至指定文件夹"),
                                        QStringLiteral("line.3.horizontal.decrease.circle.fill"), indigo(), vibe, trailing,
                                        m_content);
@@ -276,7 +277,7 @@ QWidget* MailRulesManagerView::buildForm(QWidget* parent) {
     condition->addWidget(labelled(t("包含关键词"), rounded(m_keywordField, card), card), 1);
     rows->addLayout(condition);
 
-    m_dryRunPanel = new RulesDryRunPanel(m_viewModel, card);
+    m_dryRunPanel = new RulesDryRunPanel(m_accounts, card);
     rows->addWidget(m_dryRunPanel);
 
     // The action and the add button.
@@ -343,9 +344,9 @@ void MailRulesManagerView::fillAccountPicker() {
     m_accountPicker->clear();
     m_accountPicker->addItem(t("全部邮箱"), QString());
     int current = m_accountId ? -1 : 0;
-    for (const MailAccount& account : m_viewModel.accountsArea().accounts()) {
+    for (const MailAccount& account : m_accounts.accounts()) {
         if (m_accountId && account.id == *m_accountId) current = m_accountPicker->count();
-        m_accountPicker->addItem(m_viewModel.accountsArea().disambiguatedLabel(account),
+        m_accountPicker->addItem(m_accounts.disambiguatedLabel(account),
                                  QString::fromStdString(account.id.string()));
     }
     m_accountPicker->setCurrentIndex(current);
@@ -359,7 +360,7 @@ void MailRulesManagerView::fillFolderPicker() {
     int current = m_targetFolderId ? -1 : 0;
     for (const MailFolder& folder : availableFolders()) {
         if (m_targetFolderId && folder.id == *m_targetFolderId && current < 0) current = m_folderPicker->count();
-        m_folderPicker->addItem(RulesTexts::folderEntryLabel(m_viewModel, folder, m_accountId.has_value()), text(folder.id));
+        m_folderPicker->addItem(RulesTexts::folderEntryLabel(m_accounts, folder, m_accountId.has_value()), text(folder.id));
     }
     m_folderPicker->setCurrentIndex(current);
 }
@@ -377,7 +378,7 @@ void MailRulesManagerView::rebuildRules() {
     m_rows.clear();
     m_emptyCard = nullptr;
 
-    const std::vector<MailRule>& rules = m_viewModel.workspace().rules();
+    const std::vector<MailRule>& rules = m_workspace.rules();
     m_countLabel->setText(QString::number(rules.size()));
     QWidget* parent = m_rulesColumn->parentWidget();
     if (rules.empty()) {
@@ -387,9 +388,9 @@ void MailRulesManagerView::rebuildRules() {
         return;
     }
     for (const MailRule& rule : rules) {
-        auto* row = new MailRuleRow(m_viewModel, rule, actionDescription(rule), parent);
-        connect(row, &MailRuleRow::toggleRequested, this, [this](const MailRule& which) { m_viewModel.toggleRule(which); });
-        connect(row, &MailRuleRow::deleteRequested, this, [this](const MailRule& which) { m_viewModel.deleteRule(which); });
+        auto* row = new MailRuleRow(m_accounts, rule, actionDescription(rule), parent);
+        connect(row, &MailRuleRow::toggleRequested, this, [this](const MailRule& which) { m_workspace.toggleRule(which); });
+        connect(row, &MailRuleRow::deleteRequested, this, [this](const MailRule& which) { m_workspace.deleteRule(which); });
         m_rulesColumn->addWidget(row);
         m_rows.push_back(row);
     }
@@ -399,7 +400,7 @@ void MailRulesManagerView::refreshRunButton() {
     if (!m_runButton) return;
     m_runButton->setText(m_isRunningNow ? t("执行中…") : t("立即对收件箱执行"));
     m_runButton->updateGeometry();
-    const auto& rules = m_viewModel.workspace().rules();
+    const auto& rules = m_workspace.rules();
     const bool anyEnabled = std::ranges::any_of(rules, [](const MailRule& rule) { return rule.isEnabled; });
     m_runButton->setEnabled(!m_isRunningNow && anyEnabled);
 }
@@ -418,7 +419,7 @@ void MailRulesManagerView::refreshDryRunPanel() {
 }
 
 void MailRulesManagerView::refreshLook() {
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     m_backdrop->setVibe(vibe);
     m_backdrop->setAuraColor(accentTint(vibe, colorScheme(palette())));
     if (m_header) m_header->setVibe(vibe);
@@ -449,13 +450,13 @@ void MailRulesManagerView::tintActionIcons() {
 // ---- The form --------------------------------------------------------------------------------
 
 std::vector<MailFolder> MailRulesManagerView::availableFolders() const {
-    const FoldersByAccount& byAccount = m_viewModel.accountsArea().foldersByAccount();
+    const FoldersByAccount& byAccount = m_accounts.foldersByAccount();
     if (m_accountId) {
         const auto found = byAccount.find(*m_accountId);
         return found == byAccount.end() ? std::vector<MailFolder>{} : found->second;
     }
     std::vector<MailFolder> folders;
-    for (const MailAccount& account : m_viewModel.accountsArea().accounts()) {
+    for (const MailAccount& account : m_accounts.accounts()) {
         if (const auto found = byAccount.find(account.id); found != byAccount.end())
             folders.insert(folders.end(), found->second.begin(), found->second.end());
     }
@@ -508,7 +509,7 @@ void MailRulesManagerView::setTargetFolderId(std::optional<std::string> folderId
 // account, so a rule for every account (or another one) would move nothing elsewhere.
 std::optional<Uuid> MailRulesManagerView::savedScope() const {
     if (m_action == MailRuleAction::moveToFolder && m_targetFolderId) {
-        if (const std::optional<MailFolder> folder = m_viewModel.accountsArea().folder(*m_targetFolderId))
+        if (const std::optional<MailFolder> folder = m_accounts.folder(*m_targetFolderId))
             return folder->accountId;
     }
     return m_accountId;
@@ -530,7 +531,7 @@ MailRule MailRulesManagerView::ruleAsSaved(const QString& name, const QString& k
 
 QString MailRulesManagerView::actionDescription(const MailRule& rule) const {
     std::optional<MailFolder> folder;
-    if (rule.targetFolderId) folder = m_viewModel.accountsArea().folder(*rule.targetFolderId);
+    if (rule.targetFolderId) folder = m_accounts.folder(*rule.targetFolderId);
     return RulesTexts::actionDescription(rule, folder);
 }
 
@@ -543,8 +544,8 @@ void MailRulesManagerView::addRule() {
 }
 
 QCoro::Task<> MailRulesManagerView::saveRule(QPointer<MailRulesManagerView> page, MailRule rule) {
-    MailViewModel& model = page->m_viewModel;
-    const bool saved = co_await model.saveRule(std::move(rule));
+    WorkspaceArea& workspace = page->m_workspace;
+    const bool saved = co_await workspace.saveRule(std::move(rule));
     // A save that failed keeps what was typed, so the user can try again; its banner says why.
     if (!page || !saved) co_return;
     page->clearFormAfterSave();
@@ -559,10 +560,10 @@ void MailRulesManagerView::clearFormAfterSave() {
 }
 
 QCoro::Task<> MailRulesManagerView::runRulesNow(QPointer<MailRulesManagerView> page) {
-    MailViewModel& model = page->m_viewModel;
+    WorkspaceArea& workspace = page->m_workspace;
     page->m_isRunningNow = true;
     page->refreshRunButton();
-    co_await model.runRulesNow();
+    co_await workspace.runRulesNow();
     if (!page) co_return;
     page->m_isRunningNow = false;
     page->refreshRunButton();
@@ -590,8 +591,8 @@ void MailRulesManagerView::scheduleRulePreview() {
 QCoro::Task<> MailRulesManagerView::runDryRun(QPointer<MailRulesManagerView> page, TaskHandle handle, MailRule trial) {
     co_await handle.sleepFor(kDryRunPause);
     if (!page || handle.isCancelled()) co_return;
-    MailViewModel& model = page->m_viewModel;
-    QCoro::Task<MailRulePreviewResult> query = model.previewRule(std::move(trial));
+    WorkspaceArea& workspace = page->m_workspace;
+    QCoro::Task<MailRulePreviewResult> query = workspace.previewRule(std::move(trial));
     emit page->dryRunStarted();
     MailRulePreviewResult result = co_await std::move(query);
     if (!page || handle.isCancelled()) co_return;

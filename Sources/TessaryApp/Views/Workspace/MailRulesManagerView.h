@@ -23,7 +23,9 @@ namespace tessary {
 
 class AmbientAuraBackdrop;
 class MailRuleRow;
-class MailViewModel;
+class AccountsArea;
+class PreferencesArea;
+class WorkspaceArea;
 class ShapeButton;
 class RulesDryRunPanel;
 class WorkspaceEmptyCard;
@@ -33,7 +35,9 @@ class MailRulesManagerView : public QWidget {
     Q_OBJECT
 
 public:
-    MailRulesManagerView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, QWidget* parent = nullptr);
+    // The rules of `workspace`, over the accounts and folders of `accounts`.
+    MailRulesManagerView(WorkspaceArea& workspace, AccountsArea& accounts, PreferencesArea& preferences,
+                         std::function<void()> dismissAction = {}, QWidget* parent = nullptr);
     ~MailRulesManagerView() override;
 
     // The folders the target-folder picker offers: the scope account's, or every account's in the
@@ -68,7 +72,7 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
 
 signals:
-    // A dry run's pause is over and it asks the view model: one per query.
+    // A dry run's pause is over and it asks the workspace area: one per query.
     void dryRunStarted();
     void previewResultChanged();
 
@@ -106,7 +110,9 @@ private:
     static QCoro::Task<> runDryRun(QPointer<MailRulesManagerView> page, TaskHandle handle, MailRule trial);
     static QCoro::Task<> runRulesNow(QPointer<MailRulesManagerView> page);
 
-    MailViewModel& m_viewModel;
+    WorkspaceArea& m_workspace;
+    AccountsArea& m_accounts;
+    PreferencesArea& m_preferences;
     std::function<void()> m_dismissAction;
 
     // The form: nothing of it is kept anywhere else.

@@ -1,7 +1,7 @@
 #include "Views/Workspace/RulesDryRun.h"
 
 #include "ViewModels/DisplayColors.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AccountsArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/OneLineLabel.h"
 #include "Views/DesignSystem/SheetChrome.h"
@@ -53,10 +53,10 @@ QWidget* capsule(QLabel* label, QMargins insets, QWidget* parent) {
 
 } // namespace
 
-RulesDryRunPanel::RulesDryRunPanel(const MailViewModel& model, QWidget* parent)
+RulesDryRunPanel::RulesDryRunPanel(const AccountsArea& accounts, QWidget* parent)
     : ShapeSurface(kCornerRadius, [](const QPalette&) { return withOpacity(indigo(), kFillOpacity); },
                     [](const QPalette&) { return withOpacity(indigo(), kBorderOpacity); }, parent),
-      m_model(model) {
+      m_accountsArea(accounts) {
     setObjectName(QStringLiteral("rulesDryRunPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kInset, kInset, kInset, kInset);
@@ -97,7 +97,7 @@ void RulesDryRunPanel::show(const MailRulePreviewResult& result, const std::opti
     m_eyeSlash->setVisible(!m_matches);
     m_header->setText(RulesTexts::dryRunHeader(result));
     m_badge->setText(RulesTexts::dryRunBadge());
-    m_accounts->setText(RulesTexts::dryRunAccountsLine(m_model, scope, result.matchedAccountIds));
+    m_accounts->setText(RulesTexts::dryRunAccountsLine(m_accountsArea, scope, result.matchedAccountIds));
 
     while (QLayoutItem* item = m_sampleLayout->takeAt(0)) {
         delete item->widget();
@@ -110,7 +110,7 @@ void RulesDryRunPanel::show(const MailRulePreviewResult& result, const std::opti
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(kSampleLineSpacing);
         row->addWidget(new PaletteLabel(QStringLiteral("•"), systemFont(kSubjectSize), [](const QPalette&) { return indigo(); }, line));
-        auto* account = new PaletteLabel(RulesTexts::accountLabel(m_model, sample.accountId), systemFont(kChipSize, QFont::DemiBold),
+        auto* account = new PaletteLabel(RulesTexts::accountLabel(m_accountsArea, sample.accountId), systemFont(kChipSize, QFont::DemiBold),
                                          [](const QPalette& pal) { return secondaryLabel(pal); }, line);
         row->addWidget(capsule(account, kChipInsets, line));
         auto* subject = new OneLineLabel(line);

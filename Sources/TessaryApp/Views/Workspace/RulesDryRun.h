@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
 class OneLineLabel;
 class PaletteLabel;
 class SymbolLabel;
@@ -22,7 +22,7 @@ class RulesDryRunPanel : public ShapeSurface {
     Q_OBJECT
 
 public:
-    RulesDryRunPanel(const MailViewModel& model, QWidget* parent = nullptr);
+    RulesDryRunPanel(const AccountsArea& accounts, QWidget* parent = nullptr);
 
     // Draws the result for the form's scope as it is now.
     void show(const MailRulePreviewResult& result, const std::optional<Uuid>& scope);
@@ -44,7 +44,7 @@ protected:
 private:
     void tintSenders();
 
-    const MailViewModel& m_model;
+    const AccountsArea& m_accountsArea;
     SymbolLabel* m_eye;
     SymbolLabel* m_eyeSlash;
     PaletteLabel* m_header;

@@ -4,7 +4,6 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 
 #include <QStringList>
 
@@ -47,15 +46,15 @@ QString generatedName(MailRuleAction action, const QString& keywordText) {
     return localizedName(action) + pick(QStringLiteral("："), QStringLiteral(": "), QStringLiteral("：")) + keywordText;
 }
 
-QString accountLabel(const MailViewModel& model, const Uuid& accountId) {
-    const std::optional<MailAccount> account = model.accountsArea().account(accountId);
-    return account ? model.accountsArea().disambiguatedLabel(*account) : QString();
+QString accountLabel(const AccountsArea& accounts, const Uuid& accountId) {
+    const std::optional<MailAccount> account = accounts.account(accountId);
+    return account ? accounts.disambiguatedLabel(*account) : QString();
 }
 
-QString folderEntryLabel(const MailViewModel& model, const MailFolder& folder, bool scoped) {
+QString folderEntryLabel(const AccountsArea& accounts, const MailFolder& folder, bool scoped) {
     const QString name = text(folder.displayName);
     if (scoped) return name;
-    return accountLabel(model, folder.accountId) + QStringLiteral(" / ") + name;
+    return accountLabel(accounts, folder.accountId) + QStringLiteral(" / ") + name;
 }
 
 QString matchModeCaption() {
@@ -82,16 +81,16 @@ QString dryRunHeader(const MailRulePreviewResult& result) {
                 QStringLiteral("一致プレビュー：受信トレイで ") + count + QStringLiteral(" 件一致"));
 }
 
-QString dryRunAccountsLine(const MailViewModel& model, const std::optional<Uuid>& scope,
+QString dryRunAccountsLine(const AccountsArea& accountsArea, const std::optional<Uuid>& scope,
                            const std::vector<Uuid>& matchedAccountIds) {
     QString accounts;
     if (scope) {
-        accounts = accountLabel(model, *scope);
+        accounts = accountLabel(accountsArea, *scope);
     } else if (matchedAccountIds.empty()) {
         accounts = L10n::shared().t(QStringLiteral("全部邮箱（当前无命中）"));
     } else {
         QStringList labels;
-        for (const Uuid& id : matchedAccountIds) labels << accountLabel(model, id);
+        for (const Uuid& id : matchedAccountIds) labels << accountLabel(accountsArea, id);
         accounts = labels.join(QStringLiteral("、"));
     }
     return pick(QStringLiteral("涉及账号："), QStringLiteral("Affected accounts: "), QStringLiteral("対象アカウント：")) +

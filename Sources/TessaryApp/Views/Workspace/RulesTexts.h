@@ -13,7 +13,7 @@
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
 
 namespace RulesTexts {
 
@@ -30,7 +30,7 @@ QString generatedName(MailRuleAction action, const QString& keywordText);
 
 // A target-folder entry: the folder alone within one account's scope, else prefixed by its
 // account's label (empty when that account is gone).
-QString folderEntryLabel(const MailViewModel& model, const MailFolder& folder, bool scoped);
+QString folderEntryLabel(const AccountsArea& accounts, const MailFolder& folder, bool scoped);
 
 QString matchModeCaption();
 QString matchModeEntry(MailRuleMatchMode mode);
@@ -38,13 +38,13 @@ QString matchModeEntry(MailRuleMatchMode mode);
 // The dry-run panel: its header, the accounts line for the form's scope, its badge and the sender
 // shown beside a sample.
 QString dryRunHeader(const MailRulePreviewResult& result);
-QString dryRunAccountsLine(const MailViewModel& model, const std::optional<Uuid>& scope,
+QString dryRunAccountsLine(const AccountsArea& accounts, const std::optional<Uuid>& scope,
                            const std::vector<Uuid>& matchedAccountIds);
 QString dryRunBadge();
 QString sampleSender(const MailMessage& message);
 
 // The label of an account in chips, empty when it is gone.
-QString accountLabel(const MailViewModel& model, const Uuid& accountId);
+QString accountLabel(const AccountsArea& accounts, const Uuid& accountId);
 
 } // namespace RulesTexts
 } // namespace tessary

@@ -5,8 +5,8 @@
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
 #include "Models/OutgoingMessage.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
@@ -67,10 +67,12 @@ protected:
 
 } // namespace
 
-ScheduledSendsView::ScheduledSendsView(MailViewModel& viewModel, std::function<void()> dismissAction, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_dismissAction(std::move(dismissAction)) {
+ScheduledSendsView::ScheduledSendsView(WorkspaceArea& workspace, SendingArea& sending, PreferencesArea& preferences,
+                                       Windows& windows, std::function<void()> dismissAction, QWidget* parent)
+    : QWidget(parent), m_workspace(workspace), m_sending(sending), m_preferences(preferences), m_windows(windows),
+      m_dismissAction(std::move(dismissAction)) {
     setObjectName(QStringLiteral("scheduledSendsPage"));
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     m_backdrop = new AmbientAuraBackdrop(vibe, accentTint(vibe, colorScheme(palette())), this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_backdrop->lower();
@@ -95,8 +97,8 @@ ScheduledSendsView::ScheduledSendsView(MailViewModel& viewModel, std::function<v
     makeWorkspaceScrollTransparent(scroll);
     page->addWidget(scroll, 1);
 
-    connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, &ScheduledSendsView::scheduleRebuild);
-    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+    connect(&m_workspace, &WorkspaceArea::changed, this, &ScheduledSendsView::scheduleRebuild);
+    connect(&m_preferences, &PreferencesArea::appearanceChanged, this,
             &ScheduledSendsView::scheduleRebuild);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ScheduledSendsView::scheduleRebuild);
     rebuild();
@@ -117,12 +119,12 @@ void ScheduledSendsView::changeEvent(QEvent* event) {
 void ScheduledSendsView::scheduleRebuild() { m_rebuild.request(); }
 
 void ScheduledSendsView::rebuild() {
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     const ColorScheme scheme = colorScheme(palette());
     m_backdrop->setVibe(vibe);
     m_backdrop->setAuraColor(accentTint(vibe, scheme));
 
-    const auto& jobs = m_viewModel.workspace().scheduledSends();
+    const auto& jobs = m_workspace.scheduledSends();
     const QString count = QString::number(jobs.size());
     m_header->setVibe(vibe);
     m_header->setTitle(t("定时发送队列"));
@@ -156,7 +158,7 @@ QWidget* ScheduledSendsView::makeTrailing() {
     row->setSpacing(kTrailingSpacing);
     auto* compose = new ShapeButton(t("新建定时邮件"), ButtonLooks::bordered(true, true, "square.and.pencil"), trailing);
     compose->setObjectName(QStringLiteral("newScheduledMessageButton"));
-    connect(compose, &QAbstractButton::clicked, this, [this] { m_viewModel.windows().openCompose(); });
+    connect(compose, &QAbstractButton::clicked, this, [this] { m_windows.openCompose(); });
     row->addWidget(compose);
     if (m_dismissAction) {
         auto* close = new ShapeButton(t("关闭"), ButtonLooks::bordered(false, true), trailing);
@@ -230,17 +232,17 @@ QWidget* ScheduledSendsView::makeRow(const ScheduledSendJob& job) {
     layout->addWidget(sendNow, 0, Qt::AlignVCenter);
     layout->addWidget(cancel, 0, Qt::AlignVCenter);
 
-    QPointer<MailViewModel> model(&m_viewModel);
-    connect(sendNow, &QAbstractButton::clicked, this, [model, job] {
+    QPointer<SendingArea> sending(&m_sending);
+    connect(sendNow, &QAbstractButton::clicked, this, [sending, job] {
         // Not kept: the send finishes even when the page has gone meanwhile.
-        if (model) model->sendScheduledNow(job);
+        if (sending) sending->sendScheduledNow(job);
     });
-    connect(cancel, &QAbstractButton::clicked, this, [this, model, job] {
+    connect(cancel, &QAbstractButton::clicked, this, [this, sending, job] {
         // Dismissing may delete this page: keep what the cancel needs first.
         const std::function<void()> dismiss = m_dismissAction;
         const ScheduledSendJob cancelled = job;
         if (dismiss) dismiss();
-        if (model) model->cancelScheduledSend(cancelled);
+        if (sending) sending->cancelScheduledSend(cancelled);
     });
     return row;
 }

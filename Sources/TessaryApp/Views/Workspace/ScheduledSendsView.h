@@ -15,7 +15,10 @@ class QVBoxLayout;
 namespace tessary {
 
 class AmbientAuraBackdrop;
-class MailViewModel;
+class PreferencesArea;
+class SendingArea;
+class Windows;
+class WorkspaceArea;
 class WorkspacePageHeader;
 struct ScheduledSendJob;
 
@@ -23,8 +26,11 @@ class ScheduledSendsView : public QWidget {
     Q_OBJECT
 
 public:
-    // With a dismiss action the header shows a close button, and cancelling a job calls it first.
-    ScheduledSendsView(MailViewModel& viewModel, std::function<void()> dismissAction, QWidget* parent = nullptr);
+    // The queue of `workspace`, sent or cancelled through `sending`; "write" opens a compose window
+    // through `windows`. With a dismiss action the header shows a close button, and cancelling a
+    // job calls it first.
+    ScheduledSendsView(WorkspaceArea& workspace, SendingArea& sending, PreferencesArea& preferences, Windows& windows,
+                       std::function<void()> dismissAction, QWidget* parent = nullptr);
 
     WorkspacePageHeader* header() const { return m_header; }
 
@@ -38,7 +44,10 @@ private:
     QWidget* makeTrailing();
     QWidget* makeRow(const ScheduledSendJob& job);
 
-    MailViewModel& m_viewModel;
+    WorkspaceArea& m_workspace;
+    SendingArea& m_sending;
+    PreferencesArea& m_preferences;
+    Windows& m_windows;
     std::function<void()> m_dismissAction;
     AmbientAuraBackdrop* m_backdrop;
     WorkspacePageHeader* m_header;

@@ -2,7 +2,6 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
@@ -98,9 +97,10 @@ const QStringList& templatePlaceholderButtons() {
     return placeholders;
 }
 
-TemplatePreviewPanel::TemplatePreviewPanel(MailViewModel& viewModel, MailTemplate shown, QString& sampleRecipient,
-                                           QString& sampleProject, std::function<QColor()> accent, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_template(std::move(shown)), m_sampleRecipient(sampleRecipient),
+TemplatePreviewPanel::TemplatePreviewPanel(const AccountsArea& accounts, const PreferencesArea& preferences,
+                                           MailTemplate shown, QString& sampleRecipient, QString& sampleProject,
+                                           std::function<QColor()> accent, QWidget* parent)
+    : QWidget(parent), m_accounts(accounts), m_preferences(preferences), m_template(std::move(shown)), m_sampleRecipient(sampleRecipient),
       m_sampleProject(sampleProject), m_accent(std::move(accent)) {
     const QColor secondary = secondaryLabel(palette());
     const bool builtIn = m_template.isBuiltIn;
@@ -178,7 +178,7 @@ TemplatePreviewPanel::TemplatePreviewPanel(MailViewModel& viewModel, MailTemplat
     column->addWidget(m_variablesRow);
 
     // The rendered message.
-    auto* card = new TemplateCardSurface([this] { return paperFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())); }, this);
+    auto* card = new TemplateCardSurface([this] { return paperFill(m_preferences.visualVibe(), colorScheme(palette())); }, this);
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
     cardColumn->setSpacing(10);
@@ -215,11 +215,11 @@ QList<CapsuleTag*> TemplatePreviewPanel::variableChips() const {
 
 void TemplatePreviewPanel::refresh() {
     const TemplatePreview preview =
-        templatePreview(m_template, m_viewModel.accountsArea().accounts(), m_sampleRecipient, m_sampleProject,
+        templatePreview(m_template, m_accounts.accounts(), m_sampleRecipient, m_sampleProject,
                         L10n::shared().resolvedLanguage());
     if (preview.account) {
         m_identity->setText(L10n::shared().t(QStringLiteral("默认身份：%1 · 落款「%2」"),
-                                             m_viewModel.accountsArea().disambiguatedLabel(*preview.account),
+                                             m_accounts.disambiguatedLabel(*preview.account),
                                              QString::fromStdString(preview.senderName)));
     }
     m_identity->setVisible(preview.account.has_value());
@@ -247,7 +247,7 @@ void TemplatePreviewPanel::refresh() {
     setSpacedPlainText(m_body, QString::fromStdString(preview.rendered.body));
 }
 
-TemplateEditorForm::TemplateEditorForm(MailViewModel& viewModel, TemplateEditFields& fields, bool creating,
+TemplateEditorForm::TemplateEditorForm(const AccountsArea& accounts, TemplateEditFields& fields, bool creating,
                                        bool offersBackToPreview, std::function<QColor()> paperFill, QWidget* parent)
     : QWidget(parent), m_fields(fields), m_creating(creating) {
     const QColor secondary = secondaryLabel(palette());
@@ -287,8 +287,8 @@ TemplateEditorForm::TemplateEditorForm(MailViewModel& viewModel, TemplateEditFie
     m_accountPicker->setAccessibleName(tableText(u"默认发件账号"));
     m_accountPicker->setFont(systemFont(13));
     m_accountPicker->addItem(tableText(u"跟随当前选中邮箱"));
-    for (const MailAccount& account : viewModel.accountsArea().accounts()) {
-        m_accountPicker->addItem(viewModel.accountsArea().disambiguatedLabel(account) +
+    for (const MailAccount& account : accounts.accounts()) {
+        m_accountPicker->addItem(accounts.disambiguatedLabel(account) +
                                      QStringLiteral(" · ") + QString::fromStdString(account.emailAddress),
                                  QString::fromStdString(account.id.string()));
         if (m_fields.defaultAccountId == account.id) m_accountPicker->setCurrentIndex(m_accountPicker->count() - 1);

@@ -21,7 +21,8 @@ class QHBoxLayout;
 namespace tessary {
 
 class CapsuleTag;
-class MailViewModel;
+class AccountsArea;
+class PreferencesArea;
 class TemplatePageButton;
 
 // What the editor edits; the page keeps it across modes.
@@ -46,11 +47,12 @@ class TemplatePreviewPanel : public QWidget {
 public:
     // The sample texts belong to the page, which keeps them while it lives; the panel writes what
     // is typed into them.
-    TemplatePreviewPanel(MailViewModel& viewModel, MailTemplate shown, QString& sampleRecipient, QString& sampleProject,
-                         std::function<QColor()> accent, QWidget* parent = nullptr);
+    TemplatePreviewPanel(const AccountsArea& accounts, const PreferencesArea& preferences, MailTemplate shown,
+                         QString& sampleRecipient, QString& sampleProject, std::function<QColor()> accent,
+                         QWidget* parent = nullptr);
 
     const MailTemplate& shownTemplate() const { return m_template; }
-    // Renders again with the sample fields and the view model's accounts as they are now.
+    // Renders again with the sample fields and the accounts as they are now.
     void refresh();
 
     QLabel* nameLabel() const { return m_name; }
@@ -73,7 +75,8 @@ signals:
     void deleteRequested();
 
 private:
-    MailViewModel& m_viewModel;
+    const AccountsArea& m_accounts;
+    const PreferencesArea& m_preferences;
     MailTemplate m_template;
     QString& m_sampleRecipient;
     QString& m_sampleProject;
@@ -98,7 +101,7 @@ class TemplateEditorForm : public QWidget {
 public:
     // Edits `fields` in place. `creating` picks the new-template title and save text;
     // `offersBackToPreview` shows the way back to the selected template.
-    TemplateEditorForm(MailViewModel& viewModel, TemplateEditFields& fields, bool creating, bool offersBackToPreview,
+    TemplateEditorForm(const AccountsArea& accounts, TemplateEditFields& fields, bool creating, bool offersBackToPreview,
                        std::function<QColor()> paperFill, QWidget* parent = nullptr);
 
     QLabel* titleLabel() const { return m_title; }

@@ -2,7 +2,6 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -69,31 +68,33 @@ QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
 
 } // namespace
 
-TemplateManagerView::TemplateManagerView(MailViewModel& viewModel, std::function<void()> dismissAction,
-                                         bool showPageHeader, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_dismissAction(std::move(dismissAction)),
+TemplateManagerView::TemplateManagerView(WorkspaceArea& workspace, AccountsArea& accounts, PreferencesArea& preferences,
+                                         Windows& windows, std::function<void()> dismissAction, bool showPageHeader,
+                                         QWidget* parent)
+    : QWidget(parent), m_workspace(workspace), m_accounts(accounts), m_preferences(preferences), m_windows(windows),
+      m_dismissAction(std::move(dismissAction)),
       m_showPageHeader(showPageHeader), m_sampleRecipient(defaultSampleRecipient()),
       m_sampleProject(defaultSampleProject()), m_rebuild(this, [this] {
           m_backdrop->setAuraColor(accent());
           build();
       }) {
     m_fields.category = QStringLiteral("自定义");
-    m_backdrop = new AmbientAuraBackdrop(m_viewModel.preferences().visualVibe(), accent(), this);
+    m_backdrop = new AmbientAuraBackdrop(m_preferences.visualVibe(), accent(), this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
     build();
 
-    connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, [this] {
+    connect(&m_workspace, &WorkspaceArea::changed, this, [this] {
         rebuildRows();
         refreshDetail();
     });
-    connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, [this] {
+    connect(&m_accounts, &AccountsArea::changed, this, [this] {
         if (m_preview) m_preview->refresh();
         if (m_editor) refreshDetail(true);
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::appearanceChanged, this, [this] {
-        m_backdrop->setVibe(m_viewModel.preferences().visualVibe());
+    connect(&m_preferences, &PreferencesArea::appearanceChanged, this, [this] {
+        m_backdrop->setVibe(m_preferences.visualVibe());
         m_backdrop->setAuraColor(accent());
-        if (m_header) m_header->setVibe(m_viewModel.preferences().visualVibe());
+        if (m_header) m_header->setVibe(m_preferences.visualVibe());
         update();
         for (QWidget* child : findChildren<QWidget*>()) child->update();
     });
@@ -102,12 +103,12 @@ TemplateManagerView::TemplateManagerView(MailViewModel& viewModel, std::function
 }
 
 QColor TemplateManagerView::accent() const {
-    return accentTint(m_viewModel.preferences().visualVibe(), colorScheme(palette()));
+    return accentTint(m_preferences.visualVibe(), colorScheme(palette()));
 }
 
 std::optional<MailTemplate> TemplateManagerView::selectedTemplate() const {
     if (!m_selectedTemplateId) return std::nullopt;
-    const std::vector<MailTemplate>& all = m_viewModel.workspace().templates();
+    const std::vector<MailTemplate>& all = m_workspace.templates();
     const auto found = std::find_if(all.begin(), all.end(), [&](const MailTemplate& each) { return each.id == *m_selectedTemplateId; });
     if (found == all.end()) return std::nullopt;
     return *found;
@@ -166,7 +167,7 @@ void TemplateManagerView::build() {
         m_header = new WorkspacePageHeader(tableText(u"邮件发送模板"),
                                            tableText(u"内置与自定义模板库 · 支持 {{日期}}、{{发件人}}、{{收件人}} 等动态变量自动替换"),
                                            QStringLiteral("doc.text.fill"), systemBlue(colorScheme(palette())),
-                                           m_viewModel.preferences().visualVibe(), trailing, m_content);
+                                           m_preferences.visualVibe(), trailing, m_content);
         page->addWidget(m_header);
         page->addWidget(new HairlineDivider(m_content));
     }
@@ -175,7 +176,7 @@ void TemplateManagerView::build() {
     body->setSpacing(0);
     page->addLayout(body, 1);
 
-    auto* list = new ListColumn([this] { return listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())); }, m_content);
+    auto* list = new ListColumn([this] { return listFill(m_preferences.visualVibe(), colorScheme(palette())); }, m_content);
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -222,7 +223,7 @@ void TemplateManagerView::build() {
 }
 
 void TemplateManagerView::rebuildRows() {
-    const std::vector<MailTemplate>& all = m_viewModel.workspace().templates();
+    const std::vector<MailTemplate>& all = m_workspace.templates();
     m_countTag->setText(QString::number(all.size()));
     const QList<TemplateListRow*> existing = rows();
     bool same = int(all.size()) == existing.size();
@@ -263,7 +264,7 @@ void TemplateManagerView::refreshDetail(bool force) {
     m_editor = nullptr;
     QWidget* host = m_detailLayout->parentWidget();
     if (key.mode == Mode::preview) {
-        m_preview = new TemplatePreviewPanel(m_viewModel, *key.shown, m_sampleRecipient, m_sampleProject,
+        m_preview = new TemplatePreviewPanel(m_accounts, m_preferences, *key.shown, m_sampleRecipient, m_sampleProject,
                                              [this] { return accent(); }, host);
         const MailTemplate shown = *key.shown;
         connect(m_preview, &TemplatePreviewPanel::useRequested, this, [this, shown] { useShownTemplate(shown); });
@@ -279,8 +280,8 @@ void TemplateManagerView::refreshDetail(bool force) {
         connect(m_preview, &TemplatePreviewPanel::deleteRequested, this, [this, shown] { deleteShownTemplate(shown); });
         m_detailLayout->addWidget(m_preview);
     } else {
-        m_editor = new TemplateEditorForm(m_viewModel, m_fields, m_isCreatingNew, key.shown.has_value(),
-                                          [this] { return paperFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())); },
+        m_editor = new TemplateEditorForm(m_accounts, m_fields, m_isCreatingNew, key.shown.has_value(),
+                                          [this] { return paperFill(m_preferences.visualVibe(), colorScheme(palette())); },
                                           host);
         connect(m_editor, &TemplateEditorForm::saveRequested, this, [this] { saveCurrentEditor(); });
         connect(m_editor, &TemplateEditorForm::backToPreviewRequested, this, [this] { backToPreview(); });
@@ -308,7 +309,7 @@ void TemplateManagerView::changeEvent(QEvent* event) {
 void TemplateManagerView::appear() { showFirstTemplate(); }
 
 void TemplateManagerView::showFirstTemplate() {
-    const std::vector<MailTemplate>& all = m_viewModel.workspace().templates();
+    const std::vector<MailTemplate>& all = m_workspace.templates();
     if (all.empty()) {
         startNewTemplate();
         return;
@@ -363,9 +364,9 @@ QCoro::Task<> TemplateManagerView::saveCurrentEditor() {
     };
     record = std::move(record).normalized();
     QPointer<TemplateManagerView> self(this);
-    const bool stored = co_await m_viewModel.saveTemplate(record);
+    const bool stored = co_await m_workspace.saveTemplate(record);
     if (!self) co_return;
-    // A refused save keeps the editor open with what was typed; the view model's banner says why.
+    // A refused save keeps the editor open with what was typed; the workspace area's banner says why.
     if (!stored) co_return;
     m_isCreatingNew = false;
     m_isEditingTemplate = false;
@@ -376,7 +377,7 @@ QCoro::Task<> TemplateManagerView::saveCurrentEditor() {
 
 QCoro::Task<> TemplateManagerView::deleteShownTemplate(MailTemplate mailTemplate) {
     QPointer<TemplateManagerView> self(this);
-    co_await m_viewModel.deleteTemplate(mailTemplate);
+    co_await m_workspace.deleteTemplate(mailTemplate);
     if (self) showFirstTemplate();
 }
 
@@ -396,8 +397,8 @@ void TemplateManagerView::backToPreview() {
 
 void TemplateManagerView::useShownTemplate(const MailTemplate& mailTemplate) {
     if (m_dismissAction) m_dismissAction();
-    // The stored template, rendered by the view model; never the edit fields or the sample values.
-    m_viewModel.windows().openCompose(mailTemplate);
+    // The stored template, rendered by the compose windows; never the edit fields or the sample values.
+    m_windows.openCompose(mailTemplate);
 }
 
 } // namespace tessary

@@ -23,7 +23,10 @@ namespace tessary {
 
 class AmbientAuraBackdrop;
 class CapsuleTag;
-class MailViewModel;
+class AccountsArea;
+class PreferencesArea;
+class Windows;
+class WorkspaceArea;
 class TemplateListRow;
 class TemplatePageButton;
 class WorkspacePageHeader;
@@ -34,8 +37,9 @@ class TemplateManagerView : public QWidget {
 public:
     // `dismissAction` (may be empty) adds a close button to the header and runs before a template
     // is used; without `showPageHeader` the list header carries the new-template button.
-    TemplateManagerView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, bool showPageHeader = true,
-                        QWidget* parent = nullptr);
+    // The templates of `workspace`; "use" opens a compose window through `windows`.
+    TemplateManagerView(WorkspaceArea& workspace, AccountsArea& accounts, PreferencesArea& preferences, Windows& windows,
+                        std::function<void()> dismissAction = {}, bool showPageHeader = true, QWidget* parent = nullptr);
 
     enum class Mode { preview, newTemplate, copyOfTemplate, editingOwnTemplate, editorWithoutTemplate };
     Mode mode() const;
@@ -82,7 +86,10 @@ private:
     void backToPreview();
     void useShownTemplate(const MailTemplate& mailTemplate);
 
-    MailViewModel& m_viewModel;
+    WorkspaceArea& m_workspace;
+    AccountsArea& m_accounts;
+    PreferencesArea& m_preferences;
+    Windows& m_windows;
     std::function<void()> m_dismissAction;
     bool m_showPageHeader;
 

@@ -12,8 +12,8 @@
 
 namespace tessary {
 
-WorkspaceToolRouterView::WorkspaceToolRouterView(MailViewModel& viewModel, StorageArea& storage, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_storage(storage) {}
+WorkspaceToolRouterView::WorkspaceToolRouterView(MailViewModel& viewModel, WorkspaceToolAreas areas, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_areas(areas) {}
 
 void WorkspaceToolRouterView::showPage(WorkspaceToolPage page) {
     if (m_page == page)
@@ -29,13 +29,20 @@ QWidget* WorkspaceToolRouterView::makePage(WorkspaceToolPage page) {
     // In the main window no page has a dismiss action; the three pages the Settings window also
     // embeds show their own header here.
     switch (page) {
-    case WorkspaceToolPage::attachments: return new AttachmentCenterView(m_viewModel, {}, this);
-    case WorkspaceToolPage::rules: return new MailRulesManagerView(m_viewModel, {}, this);
-    case WorkspaceToolPage::contacts: return new ContactsManagerView(m_viewModel, {}, this);
-    case WorkspaceToolPage::scheduledSends: return new ScheduledSendsView(m_viewModel, {}, this);
-    case WorkspaceToolPage::templates: return new TemplateManagerView(m_viewModel, {}, true, this);
+    case WorkspaceToolPage::attachments:
+        return new AttachmentCenterView(m_viewModel, m_areas.workspace, m_areas.accounts, m_areas.preferences, {}, this);
+    case WorkspaceToolPage::rules:
+        return new MailRulesManagerView(m_areas.workspace, m_areas.accounts, m_areas.preferences, {}, this);
+    case WorkspaceToolPage::contacts:
+        return new ContactsManagerView(m_areas.workspace, m_areas.preferences, m_areas.presentation, m_areas.windows,
+                                       m_areas.desktop, {}, this);
+    case WorkspaceToolPage::scheduledSends:
+        return new ScheduledSendsView(m_areas.workspace, m_areas.sending, m_areas.preferences, m_areas.windows, {}, this);
+    case WorkspaceToolPage::templates:
+        return new TemplateManagerView(m_areas.workspace, m_areas.accounts, m_areas.preferences, m_areas.windows, {}, true,
+                                       this);
     case WorkspaceToolPage::themes: return new ThemeGalleryView(m_viewModel, this);
-    case WorkspaceToolPage::storage: return new StorageAndICloudView(m_viewModel, m_storage, {}, true, this);
+    case WorkspaceToolPage::storage: return new StorageAndICloudView(m_viewModel, m_areas.storage, {}, true, this);
     case WorkspaceToolPage::mcp: return new MCPSetupView(m_viewModel, {}, true, this);
     case WorkspaceToolPage::help: return new HelpCenterView(m_viewModel, this);
     }

@@ -10,15 +10,36 @@
 
 namespace tessary {
 
+class AccountsArea;
 class MailViewModel;
+class PreferencesArea;
+class PresentationArea;
+class SendingArea;
 class StorageArea;
+class Windows;
+class WorkspaceArea;
+struct DesktopServices;
+
+// The areas the tool pages work on.
+struct WorkspaceToolAreas {
+    StorageArea& storage;
+    WorkspaceArea& workspace;
+    SendingArea& sending;
+    AccountsArea& accounts;
+    PreferencesArea& preferences;
+    PresentationArea& presentation;
+    Windows& windows;
+    const DesktopServices& desktop;
+};
 
 class WorkspaceToolRouterView : public QWidget {
     Q_OBJECT
 
 public:
-    // The storage page moves and backs up the data folder through `storage`.
-    WorkspaceToolRouterView(MailViewModel& viewModel, StorageArea& storage, QWidget* parent = nullptr);
+    // The pages work on `areas`; the storage page moves and backs up the data folder through its
+    // storage area. The pages that still reach the list, the reader or the view model's own
+    // operations get `viewModel`.
+    WorkspaceToolRouterView(MailViewModel& viewModel, WorkspaceToolAreas areas, QWidget* parent = nullptr);
 
     // Shows the page of `page`; the page already shown stays as it is.
     void showPage(WorkspaceToolPage page);
@@ -32,7 +53,7 @@ private:
     QWidget* makePage(WorkspaceToolPage page);
 
     MailViewModel& m_viewModel;
-    StorageArea& m_storage;
+    WorkspaceToolAreas m_areas;
     std::optional<WorkspaceToolPage> m_page;
     QWidget* m_pageView = nullptr;
 };

@@ -1,16 +1,15 @@
 // Custom folders of an account, the mail rules with their preview and manual run, and the
 // contacts with VIP marks and import.
-#include "ViewModels/MailViewModel.h"
-#include "ViewModels/Navigation.h"
-#include "ViewModels/ReaderArea.h"
-#include "ViewModels/UserCall.h"
+#include "ViewModels/WorkspaceArea.h"
 
 #include "Localization/L10n.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/PresentationArea.h"
-#include "ViewModels/WorkspaceArea.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
+#include "ViewModels/UserCall.h"
 
 #include <QPointer>
 
@@ -34,66 +33,69 @@ MailRulePreviewResult emptyPreview(const MailRule& rule) {
 
 } // namespace
 
+WorkspaceArea::WorkspaceArea(AreaContext& context, AccountsArea& accounts, Navigation& navigation, ReaderArea& reader)
+    : m_context(context), m_accounts(accounts), m_navigation(navigation), m_reader(reader) {}
+
 // ---- Folders ---------------------------------------------------------------------------------
 
-QCoro::Task<> MailViewModel::createCustomFolder(QString name, MailAccount account) {
-    if (!m_engine) co_return;
+QCoro::Task<> WorkspaceArea::createCustomFolder(QString name, MailAccount account) {
+    if (!m_context.engine()) co_return;
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) co_return;
-    auto storeWork = beginStoreWork();
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    const auto engine = m_engine;
+    QPointer<WorkspaceArea> self(this);
+    const auto engine = m_context.engine();
 
     auto create = [engine, account, folderName = trimmed.toStdString()] {
         return engine->createFolder(folderName, account);
     };
     const QString failureRow = QStringLiteral("新建文件夹失败：%1");
-    std::optional<MailFolder> created = co_await attemptUserCall(create, failureRow, CallOwner::engine);
+    std::optional<MailFolder> created = co_await m_context.attemptUserCall(create, failureRow, AreaContext::CallOwner::engine);
     if (!created) co_return;
 
-    co_await reloadAll(false);
-    if (!self || m_engine != engine) co_return;
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已在「%1」新建文件夹「%2」"), text(account.displayName), text(created->displayName)));
+    co_await m_context.reloadAll(false);
+    if (!self || m_context.engine() != engine) co_return;
+    m_context.showBanner(L10n::shared().t(QStringLiteral("已在「%1」新建文件夹「%2」"), text(account.displayName), text(created->displayName)));
 }
 
-QCoro::Task<> MailViewModel::deleteCustomFolder(MailFolder folder, MailAccount account) {
-    if (!m_engine) co_return;
-    auto storeWork = beginStoreWork();
+QCoro::Task<> WorkspaceArea::deleteCustomFolder(MailFolder folder, MailAccount account) {
+    if (!m_context.engine()) co_return;
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    const auto engine = m_engine;
+    QPointer<WorkspaceArea> self(this);
+    const auto engine = m_context.engine();
 
     auto remove = [engine, folder, account] { engine->deleteFolder(folder, account); };
     const QString failureRow = QStringLiteral("删除文件夹失败：%1");
-    if (!co_await attemptUserCall(remove, failureRow, CallOwner::engine)) co_return;
+    if (!co_await m_context.attemptUserCall(remove, failureRow, AreaContext::CallOwner::engine)) co_return;
 
-    m_navigation->forgetFolder(folder.id, account.id);
-    co_await reloadAll(false);
-    if (!self || m_engine != engine) co_return;
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已删除文件夹「%1」"), text(folder.displayName)));
+    m_navigation.forgetFolder(folder.id, account.id);
+    co_await m_context.reloadAll(false);
+    if (!self || m_context.engine() != engine) co_return;
+    m_context.showBanner(L10n::shared().t(QStringLiteral("已删除文件夹「%1」"), text(folder.displayName)));
 }
 
-QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newName, MailAccount account) {
-    if (!m_engine) co_return;
+QCoro::Task<> WorkspaceArea::renameCustomFolder(MailFolder folder, QString newName, MailAccount account) {
+    if (!m_context.engine()) co_return;
     const QString trimmed = newName.trimmed();
     if (trimmed.isEmpty() || trimmed == text(folder.displayName)) co_return;
-    auto storeWork = beginStoreWork();
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    const auto engine = m_engine;
+    QPointer<WorkspaceArea> self(this);
+    const auto engine = m_context.engine();
 
     auto rename = [engine, folder, account, folderName = trimmed.toStdString()] {
         return engine->renameFolder(folder, folderName, account);
     };
     const QString failureRow = QStringLiteral("重命名文件夹失败：%1");
-    std::optional<MailFolder> renamed = co_await attemptUserCall(rename, failureRow, CallOwner::engine);
+    std::optional<MailFolder> renamed = co_await m_context.attemptUserCall(rename, failureRow, AreaContext::CallOwner::engine);
     if (!renamed) co_return;
 
     // Ids follow the IMAP names, of the folder and of the folders under it, and a message's id
     // its folder's: the open folder and the open message stay open under their new ids.
     std::vector<std::pair<std::string, std::string>> renamedIds;
-    const FoldersByAccount& byAccount = m_accountsArea->foldersByAccount();
+    const FoldersByAccount& byAccount = m_accounts.foldersByAccount();
     if (const auto folders = byAccount.find(folder.accountId); folders != byAccount.end()) {
         for (const MailFolder& each : folders->second) {
             if (const auto name = MailSyncEngine::imapNameAfterRename(each, folder, renamed->imapName))
@@ -101,41 +103,41 @@ QCoro::Task<> MailViewModel::renameCustomFolder(MailFolder folder, QString newNa
         }
     }
     if (renamedIds.empty()) renamedIds.emplace_back(folder.id, renamed->id);
-    m_navigation->followFolderRenames(renamedIds);
+    m_navigation.followFolderRenames(renamedIds);
     const auto followRename = [&renamedIds](const std::string& messageId) -> std::optional<std::string> {
         for (const auto& [oldId, newId] : renamedIds) {
             if (messageId.starts_with(oldId + "::")) return newId + messageId.substr(oldId.size());
         }
         return std::nullopt;
     };
-    if (m_reader->selectedMessageId()) {
-        if (const auto newId = followRename(*m_reader->selectedMessageId())) {
-            if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == *m_reader->selectedMessageId()) {
-                MailMessage detail = *m_reader->selectedMessageDetail();
+    if (m_reader.selectedMessageId()) {
+        if (const auto newId = followRename(*m_reader.selectedMessageId())) {
+            if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == *m_reader.selectedMessageId()) {
+                MailMessage detail = *m_reader.selectedMessageDetail();
                 for (const auto& [oldId, newFolderId] : renamedIds) {
                     if (detail.folderId == oldId) detail.folderId = newFolderId;
                 }
                 detail.id = *newId;
                 for (MailAttachment& attachment : detail.attachments) attachment.messageId = *newId;
-                m_reader->setSelectedMessageDetail(std::move(detail));
+                m_reader.setSelectedMessageDetail(std::move(detail));
             }
-            m_reader->setSelectedMessageId(newId);
+            m_reader.setSelectedMessageId(newId);
         }
     }
-    co_await reloadAll(false);
-    if (!self || m_engine != engine) co_return;
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已将文件夹重命名为「%1」"), text(renamed->displayName)));
+    co_await m_context.reloadAll(false);
+    if (!self || m_context.engine() != engine) co_return;
+    m_context.showBanner(L10n::shared().t(QStringLiteral("已将文件夹重命名为「%1」"), text(renamed->displayName)));
 }
 
 // ---- Rules -----------------------------------------------------------------------------------
 
 // A write that succeeds but whose re-read fails still reports the failure: the list would not show
 // the change.
-QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString failureRow) {
-    auto storeWork = beginStoreWork();
+QCoro::Task<bool> WorkspaceArea::changeRules(MailRule rule, bool remove, QString failureRow) {
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return false;
-    QPointer<MailViewModel> self(this);
-    const auto store = m_store;
+    QPointer<WorkspaceArea> self(this);
+    const auto store = m_context.store();
     auto write = [store, rule, remove] {
         if (remove)
             store->deleteRule(rule.id);
@@ -143,66 +145,66 @@ QCoro::Task<bool> MailViewModel::changeRules(MailRule rule, bool remove, QString
             store->upsertRule(rule);
         return store->fetchRules();
     };
-    std::optional<std::vector<MailRule>> rules = co_await attemptUserCall(write, failureRow, CallOwner::store);
+    std::optional<std::vector<MailRule>> rules = co_await m_context.attemptUserCall(write, failureRow, AreaContext::CallOwner::store);
     if (!rules) co_return false;
-    m_workspace->setRules(std::move(*rules));
+    setRules(std::move(*rules));
     co_return true;
 }
 
-QCoro::Task<bool> MailViewModel::saveRule(MailRule rule) {
-    if (!m_store) co_return false;
-    QPointer<MailViewModel> self(this);
+QCoro::Task<bool> WorkspaceArea::saveRule(MailRule rule) {
+    if (!m_context.store()) co_return false;
+    QPointer<WorkspaceArea> self(this);
     const QString failureRow = QStringLiteral("保存规则失败：%1");
     const bool saved = co_await changeRules(rule, false, failureRow);
     if (!self || !saved) co_return false;
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已保存自动规则「%1」"), text(rule.name)));
+    m_context.showBanner(L10n::shared().t(QStringLiteral("已保存自动规则「%1」"), text(rule.name)));
     co_return true;
 }
 
-QCoro::Task<> MailViewModel::toggleRule(MailRule rule) {
-    if (!m_store) co_return;
+QCoro::Task<> WorkspaceArea::toggleRule(MailRule rule) {
+    if (!m_context.store()) co_return;
     rule.isEnabled = !rule.isEnabled;
     const QString failureRow = QStringLiteral("更新规则失败：%1");
     co_await changeRules(rule, false, failureRow);
 }
 
-QCoro::Task<> MailViewModel::deleteRule(MailRule rule) {
-    if (!m_store) co_return;
-    QPointer<MailViewModel> self(this);
+QCoro::Task<> WorkspaceArea::deleteRule(MailRule rule) {
+    if (!m_context.store()) co_return;
+    QPointer<WorkspaceArea> self(this);
     const QString failureRow = QStringLiteral("删除规则失败：%1");
     const bool deleted = co_await changeRules(rule, true, failureRow);
     if (!self || !deleted) co_return;
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已删除规则「%1」"), text(rule.name)));
+    m_context.showBanner(L10n::shared().t(QStringLiteral("已删除规则「%1」"), text(rule.name)));
 }
 
-QCoro::Task<> MailViewModel::runRulesNow() {
-    if (!m_engine) co_return;
-    auto storeWork = beginStoreWork();
+QCoro::Task<> WorkspaceArea::runRulesNow() {
+    if (!m_context.engine()) co_return;
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    const auto engine = m_engine;
+    QPointer<WorkspaceArea> self(this);
+    const auto engine = m_context.engine();
 
-    auto run = [engine, rules = m_workspace->rules(), accounts = m_accountsArea->accounts()] {
+    auto run = [engine, rules = m_rules, accounts = m_accounts.accounts()] {
         return engine->runRulesNow(rules, accounts);
     };
     const QString failureRow = QStringLiteral("执行规则失败：%1");
-    const std::optional<int> total = co_await attemptUserCall(run, failureRow, CallOwner::engine);
+    const std::optional<int> total = co_await m_context.attemptUserCall(run, failureRow, AreaContext::CallOwner::engine);
     if (!total) co_return;
 
-    co_await reloadAll(false);
-    if (!self || m_engine != engine) co_return;
+    co_await m_context.reloadAll(false);
+    if (!self || m_context.engine() != engine) co_return;
     if (*total < 1)
-        m_presentation->showBanner(QStringLiteral("当前收件箱暂无匹配规则的邮件"));
+        m_context.showBanner(QStringLiteral("当前收件箱暂无匹配规则的邮件"));
     else
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("规则执行完成，共处理 %1 封匹配邮件"), *total));
+        m_context.showBanner(L10n::shared().t(QStringLiteral("规则执行完成，共处理 %1 封匹配邮件"), *total));
 }
 
-QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
-    if (!m_store) co_return emptyPreview(rule);
-    auto storeWork = beginStoreWork();
+QCoro::Task<MailRulePreviewResult> WorkspaceArea::previewRule(MailRule rule) {
+    if (!m_context.store()) co_return emptyPreview(rule);
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return emptyPreview(rule);
     try {
-        auto preview = [store = m_store, rule] { return store->previewRule(rule, 5); };
+        auto preview = [store = m_context.store(), rule] { return store->previewRule(rule, 5); };
         co_return co_await onWorker(preview);
     } catch (const std::exception&) {
     }
@@ -211,61 +213,61 @@ QCoro::Task<MailRulePreviewResult> MailViewModel::previewRule(MailRule rule) {
 
 // ---- Contacts --------------------------------------------------------------------------------
 
-QCoro::Task<bool> MailViewModel::saveContact(MailContact contact) {
-    if (!m_store) co_return false;
-    auto storeWork = beginStoreWork();
+QCoro::Task<bool> WorkspaceArea::saveContact(MailContact contact) {
+    if (!m_context.store()) co_return false;
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return false;
-    QPointer<MailViewModel> self(this);
-    const auto store = m_store;
+    QPointer<WorkspaceArea> self(this);
+    const auto store = m_context.store();
 
     auto write = [store, contact] {
         store->upsertContact(contact);
         return store->fetchContacts();
     };
     const QString failureRow = QStringLiteral("保存联系人失败：%1");
-    std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(write, failureRow, CallOwner::store);
+    std::optional<std::vector<MailContact>> stored = co_await m_context.attemptUserCall(write, failureRow, AreaContext::CallOwner::store);
     if (!stored) co_return false;
-    m_workspace->setContacts(std::move(*stored));
+    setContacts(std::move(*stored));
 
     const QString key = addressKey(contact.email);
-    const bool known = std::ranges::any_of(m_workspace->recentContacts(), [&](const EmailAddress& recent) {
+    const bool known = std::ranges::any_of(m_recentContacts, [&](const EmailAddress& recent) {
         return addressKey(recent.address) == key;
     });
     if (!known) {
-        std::vector<EmailAddress> recent = m_workspace->recentContacts();
+        std::vector<EmailAddress> recent = m_recentContacts;
         recent.insert(recent.begin(), contact.asEmailAddress());
-        m_workspace->setRecentContacts(std::move(recent));
+        setRecentContacts(std::move(recent));
     }
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已保存联系人「%1」"), contactLabel(contact)));
+    m_context.showBanner(L10n::shared().t(QStringLiteral("已保存联系人「%1」"), contactLabel(contact)));
     co_return true;
 }
 
-QCoro::Task<> MailViewModel::deleteContact(MailContact contact) {
-    if (!m_store) co_return;
-    auto storeWork = beginStoreWork();
+QCoro::Task<> WorkspaceArea::deleteContact(MailContact contact) {
+    if (!m_context.store()) co_return;
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MailViewModel> self(this);
-    const auto store = m_store;
+    QPointer<WorkspaceArea> self(this);
+    const auto store = m_context.store();
 
     auto remove = [store, id = contact.id] {
         store->deleteContact(id);
         return store->fetchContacts();
     };
     const QString failureRow = QStringLiteral("删除联系人失败：%1");
-    std::optional<std::vector<MailContact>> stored = co_await attemptUserCall(remove, failureRow, CallOwner::store);
+    std::optional<std::vector<MailContact>> stored = co_await m_context.attemptUserCall(remove, failureRow, AreaContext::CallOwner::store);
     if (!stored) co_return;
-    m_workspace->setContacts(std::move(*stored));
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已移除联系人「%1」"), contactLabel(contact)));
+    setContacts(std::move(*stored));
+    m_context.showBanner(L10n::shared().t(QStringLiteral("已移除联系人「%1」"), contactLabel(contact)));
 }
 
-std::optional<MailContact> MailViewModel::contact(const QString& email) const {
+std::optional<MailContact> WorkspaceArea::contact(const QString& email) const {
     const QString key = email.trimmed().toLower();
-    for (const MailContact& candidate : m_workspace->contacts())
+    for (const MailContact& candidate : m_contacts)
         if (addressKey(candidate.email) == key) return candidate;
     return std::nullopt;
 }
 
-QCoro::Task<> MailViewModel::toggleVIP(EmailAddress address) {
+QCoro::Task<> WorkspaceArea::toggleVIP(EmailAddress address) {
     std::optional<MailContact> updated = contact(QString::fromStdString(address.address));
     if (updated) {
         updated->isVIP = !updated->isVIP;
@@ -285,15 +287,15 @@ QCoro::Task<> MailViewModel::toggleVIP(EmailAddress address) {
     co_await saveContact(*updated);
 }
 
-QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts) {
-    if (!m_store) co_return 0;
-    auto storeWork = beginStoreWork();
+QCoro::Task<int> WorkspaceArea::importContacts(std::vector<MailContact> contacts) {
+    if (!m_context.store()) co_return 0;
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return 0;
-    QPointer<MailViewModel> self(this);
-    const auto store = m_store;
+    QPointer<WorkspaceArea> self(this);
+    const auto store = m_context.store();
 
     std::unordered_set<std::string> known;
-    for (const MailContact& existing : m_workspace->contacts()) known.insert(addressKey(existing.email).toStdString());
+    for (const MailContact& existing : m_contacts) known.insert(addressKey(existing.email).toStdString());
     std::vector<std::pair<MailContact, std::string>> candidates;
     for (MailContact& candidate : contacts) {
         std::string key = addressKey(candidate.email).toStdString();
@@ -318,7 +320,7 @@ QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts
         return stored;
     };
     const auto imported = co_await onWorker(write);
-    if (!self || m_store != store) co_return 0;
+    if (!self || m_context.store() != store) co_return 0;
     if (imported.empty()) co_return 0;
 
     std::optional<std::vector<MailContact>> fresh;
@@ -327,8 +329,8 @@ QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts
         fresh = co_await onWorker(read);
     } catch (const std::exception&) {
     }
-    if (!self || m_store != store) co_return static_cast<int>(imported.size());
-    if (fresh) m_workspace->setContacts(std::move(*fresh));
+    if (!self || m_context.store() != store) co_return static_cast<int>(imported.size());
+    if (fresh) setContacts(std::move(*fresh));
 
     std::vector<EmailAddress> recent;
     std::unordered_set<std::string> seen;
@@ -336,8 +338,8 @@ QCoro::Task<int> MailViewModel::importContacts(std::vector<MailContact> contacts
         if (seen.insert(addressKey(address.address).toStdString()).second) recent.push_back(std::move(address));
     };
     for (const MailContact& stored : imported) add(stored.asEmailAddress());
-    for (const EmailAddress& previous : m_workspace->recentContacts()) add(previous);
-    m_workspace->setRecentContacts(std::move(recent));
+    for (const EmailAddress& previous : m_recentContacts) add(previous);
+    setRecentContacts(std::move(recent));
     co_return static_cast<int>(imported.size());
 }
 

@@ -1,6 +1,8 @@
 // The user's own OAuth client remembered for the account sheet's browser sign-in: the id in the
 // preferences, the secret in the vault (read and written on the worker pool).
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AccountsArea.h"
+
+#include "ViewModels/AreaContext.h"
 #include "ViewModels/RememberedOAuthClient.h"
 
 #include "Storage/SecretStore.h"
@@ -40,20 +42,20 @@ QString rememberedOAuthClientIdKey(std::string_view specId) {
     return QStringLiteral("tessary.oauth.clientId.") + QString::fromUtf8(specId.data(), qsizetype(specId.size()));
 }
 
-QString MailViewModel::rememberedOAuthClientId(const std::string& specId) const {
+QString AccountsArea::rememberedOAuthClientId(const std::string& specId) const {
     return QSettings().value(rememberedOAuthClientIdKey(specId)).toString();
 }
 
-void MailViewModel::rememberOAuthClientId(const std::string& specId, const QString& clientId) {
+void AccountsArea::rememberOAuthClientId(const std::string& specId, const QString& clientId) {
     QSettings().setValue(rememberedOAuthClientIdKey(specId), clientId);
 }
 
-QCoro::Task<std::optional<QString>> MailViewModel::rememberedOAuthClientSecret(std::string specId) {
+QCoro::Task<std::optional<QString>> AccountsArea::rememberedOAuthClientSecret(std::string specId) {
     const auto key = rememberedOAuthClientSecretKey(specId);
-    if (!key || !m_secretStore) co_return std::nullopt;
-    auto storeWork = beginStoreWork();
+    if (!key || !m_context.secretStore()) co_return std::nullopt;
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return std::nullopt;
-    auto read = [secrets = m_secretStore, id = *key]() -> std::optional<std::string> {
+    auto read = [secrets = m_context.secretStore(), id = *key]() -> std::optional<std::string> {
         try {
             return secrets->loadPassword(id);
         } catch (const std::exception&) {
@@ -66,12 +68,12 @@ QCoro::Task<std::optional<QString>> MailViewModel::rememberedOAuthClientSecret(s
     co_return QString::fromStdString(*secret);
 }
 
-QCoro::Task<> MailViewModel::rememberOAuthClientSecret(std::string specId, QString clientSecret) {
+QCoro::Task<> AccountsArea::rememberOAuthClientSecret(std::string specId, QString clientSecret) {
     const auto key = rememberedOAuthClientSecretKey(specId);
-    if (!key || !m_secretStore || clientSecret.isEmpty()) co_return;
-    auto storeWork = beginStoreWork();
+    if (!key || !m_context.secretStore() || clientSecret.isEmpty()) co_return;
+    auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    auto write = [secrets = m_secretStore, id = *key, secret = clientSecret.toStdString()] {
+    auto write = [secrets = m_context.secretStore(), id = *key, secret = clientSecret.toStdString()] {
         try {
             secrets->savePassword(secret, id);
         } catch (const std::exception&) {

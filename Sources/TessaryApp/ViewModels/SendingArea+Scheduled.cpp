@@ -1,19 +1,17 @@
 // Scheduled sends and snooze reminders: the queue kept in the store, and the dispatcher that wakes
 // every 20 s to send the due messages and raise the due reminders.
-#include "ViewModels/MailViewModel.h"
-#include "ViewModels/MessageListArea.h"
-#include "ViewModels/ReaderArea.h"
+#include "ViewModels/SendingArea.h"
 
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AreaContext.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/FailureText.h"
 #include "ViewModels/HandOffError.h"
 #include "ViewModels/PreferencesArea.h"
-#include "ViewModels/PresentationArea.h"
-#include "ViewModels/SendingArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QPointer>
@@ -42,11 +40,11 @@ bool holdsJob(const std::vector<ScheduledSendJob>& jobs, const Uuid& id) {
 
 } // namespace
 
-QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId) {
-    auto storeWork = beginStoreWork();
-    if (!m_store || !storeWork || !m_accountsArea->account(message.fromAccountId))
+QCoro::Task<> SendingArea::scheduleFutureSend(OutgoingMessage message, Date at, std::optional<std::string> existingDraftId) {
+    auto storeWork = m_context.beginStoreWork();
+    if (!m_context.store() || !storeWork || !m_accounts.account(message.fromAccountId))
         throw HandOffError::noSendingAccount();
-    QPointer<MailViewModel> self(this);
+    QPointer<SendingArea> self(this);
     ScheduledSendJob job{.id = Uuid::random(),
                          .accountId = message.fromAccountId,
                          .scheduledAt = at,
@@ -55,69 +53,69 @@ QCoro::Task<> MailViewModel::scheduleFutureSend(OutgoingMessage message, Date at
                          .draft = std::move(message),
                          .existingDraftId = std::move(existingDraftId),
                          .createdAt = Date::now()};
-    auto work = [store = m_store, job = std::move(job)] {
+    auto work = [store = m_context.store(), job = std::move(job)] {
         store->upsertScheduledSend(job);
         return store->fetchScheduledSends();
     };
     std::vector<ScheduledSendJob> queue = co_await onWorker(work); // a store error reaches the caller
     if (!self) co_return;
-    m_workspace->setScheduledSends(std::move(queue));
-    m_presentation->showBanner(L10n::shared().t(QStringLiteral("已设定定时发送（%1）"), MailDateFormatter::fullDateTime(at)));
+    m_workspace.setScheduledSends(std::move(queue));
+    m_context.showBanner(L10n::shared().t(QStringLiteral("已设定定时发送（%1）"), MailDateFormatter::fullDateTime(at)));
 }
 
-QCoro::Task<> MailViewModel::cancelScheduledSend(ScheduledSendJob job) {
-    auto storeWork = beginStoreWork();
-    if (!m_store || !storeWork) co_return;
-    QPointer<MailViewModel> self(this);
+QCoro::Task<> SendingArea::cancelScheduledSend(ScheduledSendJob job) {
+    auto storeWork = m_context.beginStoreWork();
+    if (!m_context.store() || !storeWork) co_return;
+    QPointer<SendingArea> self(this);
     std::vector<ScheduledSendJob> queue;
     try {
-        auto work = [store = m_store, id = job.id] {
+        auto work = [store = m_context.store(), id = job.id] {
             store->deleteScheduledSend(id);
             return store->fetchScheduledSends();
         };
         queue = co_await onWorker(work);
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("取消定时发送失败：%1"), failureText(error)), true);
+        if (self) m_context.showBanner(L10n::shared().t(QStringLiteral("取消定时发送失败：%1"), failureText(error)), true);
         co_return;
     }
     if (!self) co_return;
-    m_workspace->setScheduledSends(std::move(queue));
-    m_presentation->showBanner(QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
-    reopenComposeFromDraft(job.draft, job.existingDraftId, L10n::shared().t(QStringLiteral("已取消定时发送 · 编辑")));
+    m_workspace.setScheduledSends(std::move(queue));
+    m_context.showBanner(QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
+    m_context.reopenComposeFromDraft(job.draft, job.existingDraftId, L10n::shared().t(QStringLiteral("已取消定时发送 · 编辑")));
 }
 
-QCoro::Task<> MailViewModel::sendScheduledNow(ScheduledSendJob job) {
-    auto storeWork = beginStoreWork();
-    if (!m_store || !storeWork) co_return;
-    QPointer<MailViewModel> self(this);
+QCoro::Task<> SendingArea::sendScheduledNow(ScheduledSendJob job) {
+    auto storeWork = m_context.beginStoreWork();
+    if (!m_context.store() || !storeWork) co_return;
+    QPointer<SendingArea> self(this);
     try {
-        auto work = [store = m_store, id = job.id] {
+        auto work = [store = m_context.store(), id = job.id] {
             store->deleteScheduledSend(id);
             return store->fetchScheduledSends();
         };
         std::vector<ScheduledSendJob> queue = co_await onWorker(work);
         if (!self) co_return;
-        m_workspace->setScheduledSends(std::move(queue));
+        m_workspace.setScheduledSends(std::move(queue));
     } catch (const TessaryError& error) {
-        if (self) m_presentation->showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), failureText(error)), true);
+        if (self) m_context.showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), failureText(error)), true);
         co_return; // nothing sent; the job stays queued
     }
-    const std::optional<QString> failure = co_await m_sending->sendOutgoingMessageOrFailure(job.draft);
+    const std::optional<QString> failure = co_await sendOutgoingMessageOrFailure(job.draft);
     if (!self) co_return;
     if (failure) {
-        m_presentation->showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), *failure), true);
+        m_context.showBanner(L10n::shared().t(QStringLiteral("发送失败：%1"), *failure), true);
         co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
         co_return;
     }
-    co_await m_sending->deleteDraftIfNeeded(std::move(job.existingDraftId));
+    co_await deleteDraftIfNeeded(std::move(job.existingDraftId));
 }
 
-QCoro::Task<> MailViewModel::keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
-    auto storeWork = beginStoreWork();
-    const auto sender = m_engine ? m_accountsArea->account(message.fromAccountId) : std::nullopt;
+QCoro::Task<> SendingArea::keepUnsentAsDraft(OutgoingMessage message, std::optional<std::string> existingDraftId) {
+    auto storeWork = m_context.beginStoreWork();
+    const auto sender = m_context.engine() ? m_accounts.account(message.fromAccountId) : std::nullopt;
     if (!sender || !storeWork) co_return; // no account to keep it in any more
     try {
-        auto work = [engine = m_engine, message = std::move(message), sender = *sender,
+        auto work = [engine = m_context.engine(), message = std::move(message), sender = *sender,
                      existingDraftId = std::move(existingDraftId)] {
             engine->saveLocalDraft(message, sender, existingDraftId);
         };
@@ -127,41 +125,43 @@ QCoro::Task<> MailViewModel::keepUnsentAsDraft(OutgoingMessage message, std::opt
     }
 }
 
-void MailViewModel::startScheduledSendDispatcher() {
+void SendingArea::startScheduledSendDispatcher() {
     cancelTask(m_scheduledSendPollTask);
     TaskHandle handle;
     m_scheduledSendPollTask = handle;
     runScheduledSendPass(handle);
 }
 
-QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
-    QPointer<MailViewModel> self(this);
+void SendingArea::stopScheduledSendDispatcher() { cancelTask(m_scheduledSendPollTask); }
+
+QCoro::Task<> SendingArea::runScheduledSendPass(TaskHandle handle) {
+    QPointer<SendingArea> self(this);
     const std::chrono::milliseconds period = m_scheduledSendPeriod;
     while (!handle.isCancelled()) {
         co_await handle.sleepFor(period);
-        if (handle.isCancelled() || !self || !m_store) co_return;
+        if (handle.isCancelled() || !self || !m_context.store()) co_return;
         // Held for this pass only, never while sleeping; a pass that cannot start while the data
         // directory is being replaced waits for the next one.
-        auto storeWork = beginStoreWork();
+        auto storeWork = m_context.beginStoreWork();
         if (!storeWork) continue;
         const Date now = Date::now();
 
         std::vector<ScheduledSendJob> due;
-        std::copy_if(m_workspace->scheduledSends().begin(), m_workspace->scheduledSends().end(), std::back_inserter(due),
+        std::copy_if(m_workspace.scheduledSends().begin(), m_workspace.scheduledSends().end(), std::back_inserter(due),
                      [&](const ScheduledSendJob& job) { return job.scheduledAt <= now; });
         for (ScheduledSendJob& job : due) {
             // Cancelled or sent by hand while this pass awaited an earlier send.
-            if (!holdsJob(m_workspace->scheduledSends(), job.id)) continue;
+            if (!holdsJob(m_workspace.scheduledSends(), job.id)) continue;
             // A job whose stored row could not be removed was handed to the sender already.
             if (m_dispatchedScheduledSendIds.contains(job.id)) {
-                std::vector<ScheduledSendJob> queue = m_workspace->scheduledSends();
+                std::vector<ScheduledSendJob> queue = m_workspace.scheduledSends();
                 std::erase_if(queue, [&](const ScheduledSendJob& each) { return each.id == job.id; });
-                m_workspace->setScheduledSends(std::move(queue));
+                m_workspace.setScheduledSends(std::move(queue));
                 continue;
             }
             bool removed = true;
             try {
-                auto work = [store = m_store, id = job.id] { store->deleteScheduledSend(id); };
+                auto work = [store = m_context.store(), id = job.id] { store->deleteScheduledSend(id); };
                 co_await onWorker(work);
             } catch (const std::exception&) {
                 removed = false;
@@ -169,18 +169,18 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             if (!self) co_return;
             // Sent once only, even when the stored row comes back with the next reload.
             if (!removed) m_dispatchedScheduledSendIds.insert(job.id);
-            std::vector<ScheduledSendJob> queue = m_workspace->scheduledSends();
+            std::vector<ScheduledSendJob> queue = m_workspace.scheduledSends();
             std::erase_if(queue, [&](const ScheduledSendJob& each) { return each.id == job.id; });
-            m_workspace->setScheduledSends(std::move(queue));
+            m_workspace.setScheduledSends(std::move(queue));
 
-            const std::optional<QString> failure = co_await m_sending->sendOutgoingMessageOrFailure(job.draft);
+            const std::optional<QString> failure = co_await sendOutgoingMessageOrFailure(job.draft);
             if (!self) co_return;
             if (failure) {
-                m_presentation->showBanner(L10n::shared().t(QStringLiteral("定时邮件「%1」发送失败：%2"), qs(job.subject), *failure),
+                m_context.showBanner(L10n::shared().t(QStringLiteral("定时邮件「%1」发送失败：%2"), qs(job.subject), *failure),
                                            true);
                 co_await keepUnsentAsDraft(std::move(job.draft), std::move(job.existingDraftId));
             } else {
-                co_await m_sending->deleteDraftIfNeeded(std::move(job.existingDraftId));
+                co_await deleteDraftIfNeeded(std::move(job.existingDraftId));
             }
             if (!self) co_return;
             if (handle.isCancelled()) co_return; // the store is being replaced; the rest waits for the next start
@@ -188,7 +188,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
 
         std::vector<MailMessage> reminders;
         try {
-            auto work = [store = m_store, now] { return store->fetchDueSnoozedMessages(now); };
+            auto work = [store = m_context.store(), now] { return store->fetchDueSnoozedMessages(now); };
             reminders = co_await onWorker(work);
         } catch (const std::exception&) {
             reminders.clear(); // this pass raises no reminders
@@ -198,7 +198,7 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
         for (const MailMessage& reminder : reminders) {
             bool cleared = true;
             try {
-                auto work = [store = m_store, id = reminder.id] { store->setMessageSnooze(id, std::nullopt); };
+                auto work = [store = m_context.store(), id = reminder.id] { store->setMessageSnooze(id, std::nullopt); };
                 co_await onWorker(work);
             } catch (const std::exception&) {
                 cleared = false;
@@ -214,21 +214,15 @@ QCoro::Task<> MailViewModel::runScheduledSendPass(TaskHandle handle) {
             if (seenBefore) continue;
 
             const MessageMutationPatch unsnoozed{.snoozeUntil = std::optional<Date>()};
-            m_list->patchRow(reminder.id, [&](MailMessage& row) { unsnoozed.applyTo(row); });
-            if (m_reader->selectedMessageDetail() && m_reader->selectedMessageDetail()->id == reminder.id) {
-                MailMessage detail = *m_reader->selectedMessageDetail();
-                unsnoozed.applyTo(detail);
-                m_reader->setSelectedMessageDetail(std::move(detail));
-            }
-            recordMutationPatch(reminder.id, unsnoozed);
-            if (m_preferences->enableNewMailNotifications()) m_desktop.notifications->notifySnoozeReminder(reminder);
+            m_context.applyMessagePatch(reminder.id, unsnoozed);
+            if (m_preferences.enableNewMailNotifications()) m_context.desktop().notifications->notifySnoozeReminder(reminder);
             announced.push_back(reminder);
         }
         if (!announced.empty()) {
-            rebuildMessageDerivedCaches();
-            co_await refreshSidebarCountsOnly();
+            m_context.rebuildMessageDerivedCaches();
+            co_await m_context.refreshCounts();
             if (!self) co_return;
-            m_presentation->showBanner(announced.size() == 1
+            m_context.showBanner(announced.size() == 1
                            ? L10n::shared().t(QStringLiteral("待办提醒：「%1」已到设定时间"), qs(announced.front().subject))
                            : L10n::shared().t(QStringLiteral("待办提醒：有 %1 封邮件已到设定时间"), announced.size()));
         }

@@ -1,5 +1,7 @@
 // The attachment centre's catalogue, read on the worker pool under a store-work token.
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/WorkspaceArea.h"
+
+#include "ViewModels/AreaContext.h"
 
 #include "Storage/MailStore.h"
 
@@ -7,12 +9,12 @@
 
 namespace tessary {
 
-QCoro::Task<MailViewModel::AttachmentCatalogue> MailViewModel::loadAttachmentCatalogue(
+QCoro::Task<WorkspaceArea::AttachmentCatalogue> WorkspaceArea::loadAttachmentCatalogue(
     QString search, AttachmentCategory category, std::optional<Uuid> accountId) {
-    if (!m_store) co_return AttachmentCatalogue{};
-    const auto storeWork = beginStoreWork();
+    if (!m_context.store()) co_return AttachmentCatalogue{};
+    const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return AttachmentCatalogue{};
-    auto work = [store = m_store, search = search.toStdString(), category, accountId] {
+    auto work = [store = m_context.store(), search = search.toStdString(), category, accountId] {
         AttachmentCatalogue catalogue;
         try {
             catalogue.items = store->fetchAllAttachments(search, category, accountId, attachmentCatalogueLimit);
