@@ -103,8 +103,9 @@ void SearchBox::paintEvent(QPaintEvent*) {
 
 // ---- ListToolbar
 
-ListToolbar::ListToolbar(Navigation& navigation, MessageListArea& list, MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_list(list), m_viewModel(viewModel) {
+ListToolbar::ListToolbar(Navigation& navigation, MessageListArea& list, PreferencesArea& preferences,
+                         MessageActions& actions, QWidget* parent)
+    : QWidget(parent), m_list(list), m_preferences(preferences), m_actions(actions) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kRowSpacing);
@@ -132,7 +133,7 @@ void ListToolbar::toggleDisplayOptions() {
         m_popover->close();
         return;
     }
-    auto* popover = new MessageListDisplayOptionsPopover(m_viewModel.preferences(), m_viewModel.list(), m_viewModel.actions(), this);
+    auto* popover = new MessageListDisplayOptionsPopover(m_preferences, m_list, m_actions, this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     // A press on this button while the popover is open closes it and must not open it again.
     popover->setDismissingButton(m_displayOptions);

@@ -12,10 +12,11 @@ class QLabel;
 namespace tessary {
 
 class GlyphButton;
-class MailViewModel;
+class MessageActions;
 class MessageListArea;
 class MessageListDisplayOptionsPopover;
 class Navigation;
+class PreferencesArea;
 class SquareModeButton;
 class CapsuleChipButton;
 
@@ -54,8 +55,9 @@ class ListToolbar : public QWidget {
     Q_OBJECT
 
 public:
-    // The display options popover marks the list read through `viewModel`.
-    ListToolbar(Navigation& navigation, MessageListArea& list, MailViewModel& viewModel, QWidget* parent = nullptr);
+    // The display options popover changes the preferences and marks the list read through `actions`.
+    ListToolbar(Navigation& navigation, MessageListArea& list, PreferencesArea& preferences, MessageActions& actions,
+                QWidget* parent = nullptr);
 
     SearchBox* searchBox() const { return m_searchBox; }
     SquareModeButton* selectionModeButton() const { return m_selectionMode; }
@@ -73,7 +75,8 @@ private:
     void toggleDisplayOptions();
 
     MessageListArea& m_list;
-    MailViewModel& m_viewModel;
+    PreferencesArea& m_preferences;
+    MessageActions& m_actions;
     SearchBox* m_searchBox;
     SquareModeButton* m_selectionMode;
     SquareModeButton* m_displayOptions;

@@ -136,7 +136,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     auto* header = new QVBoxLayout(m_header);
     header->setContentsMargins(kHeaderPadding);
     header->setSpacing(kHeaderSpacing);
-    m_toolbar = new ListToolbar(viewModel.navigation(), viewModel.list(), viewModel, m_header);
+    m_toolbar = new ListToolbar(viewModel.navigation(), viewModel.list(), viewModel.preferences(), actions, m_header);
     m_chips = new SearchChipsRow(viewModel.navigation(), m_header);
     m_quickFilters = new QuickFilterRow(viewModel, actions, m_header);
     m_returnBanner = new AttachmentReturnBanner(viewModel.list(), m_header);
