@@ -96,8 +96,7 @@ FreedesktopNotifications::newMailContent(const std::vector<MailMessage>& message
     const L10n& l10n = L10n::shared();
     const MailMessage& first = messages.front();
     if (messages.size() == 1) {
-        const QString received = l10n.pick(QStringLiteral("收到一封新邮件"), QStringLiteral("New message received"),
-                                           QStringLiteral("新着メールが届きました"));
+        const QString received = l10n.t(QStringLiteral("收到一封新邮件"));
         return Content{
             .title = senderLabel(first) + QStringLiteral(" · ") + accountName,
             .subtitle = QString::fromStdString(first.subject),
@@ -125,8 +124,7 @@ FreedesktopNotifications::Content FreedesktopNotifications::reminderContent(cons
     const L10n& l10n = L10n::shared();
     const QString from = senderLabel(message);
     const QString snippet = QString::fromStdString(message.snippet);
-    const QString title = l10n.pick(QStringLiteral("Tessary · 待办提醒"), QStringLiteral("Tessary · Reminder"),
-                                    QStringLiteral("Tessary · リマインダー"));
+    const QString title = l10n.t(QStringLiteral("Tessary · 待办提醒"));
     return Content{
         .title = title,
         .subtitle = message.subject.empty() ? l10n.t(QStringLiteral("（无主题）")) : QString::fromStdString(message.subject),

@@ -14,9 +14,7 @@ namespace tessary {
 namespace {
 
 QString unresolvedExecutableDescription() {
-    return L10n::shared().pick(QStringLiteral("无法确定应用程序的可执行文件路径。"),
-                               QStringLiteral("Unable to resolve application executable path."),
-                               QStringLiteral("アプリケーションの実行ファイルのパスを特定できません。"));
+    return L10n::shared().t(QStringLiteral("无法确定应用程序的可执行文件路径。"));
 }
 
 } // namespace

@@ -8,8 +8,7 @@
 namespace tessary {
 
 QString launchAtLoginTitle() {
-    return L10n::shared().pick(QStringLiteral("开机自动启动"), QStringLiteral("Launch at Login"),
-                               QStringLiteral("ログイン時に自動起動"));
+    return L10n::shared().t(QStringLiteral("开机自动启动"));
 }
 
 void toggleLaunchAtLogin(MailViewModel& viewModel, LaunchAtLoginService& service) {
@@ -20,21 +19,14 @@ void setLaunchAtLogin(MailViewModel& viewModel, LaunchAtLoginService& service, b
     const L10n& l10n = L10n::shared();
     const LaunchAtLoginResult result = service.setEnabled(enabled);
     if (!result.succeeded()) {
-        viewModel.presentation().showBanner(l10n.pick(QStringLiteral("设置开机启动失败："),
-                                                      QStringLiteral("Failed to update Launch at Login: "),
-                                                      QStringLiteral("自動起動の設定に失敗：")) +
-                                                result.errorDescription,
-                                            true);
+        viewModel.presentation().showBanner(
+            l10n.t(QStringLiteral("设置开机启动失败：%1"), result.errorDescription), true);
         return;
     }
     if (*result.isEnabled)
-        viewModel.presentation().showBanner(
-            l10n.pick(QStringLiteral("已开启开机自动启动"), QStringLiteral("Launch at Login enabled"),
-                      QStringLiteral("ログイン時の自動起動を有効にしました")));
+        viewModel.presentation().showBanner(l10n.t(QStringLiteral("已开启开机自动启动")));
     else
-        viewModel.presentation().showBanner(
-            l10n.pick(QStringLiteral("已关闭开机自动启动"), QStringLiteral("Launch at Login disabled"),
-                      QStringLiteral("ログイン時の自動起動を無効にしました")));
+        viewModel.presentation().showBanner(l10n.t(QStringLiteral("已关闭开机自动启动")));
 }
 
 } // namespace tessary

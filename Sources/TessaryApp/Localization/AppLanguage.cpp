@@ -76,8 +76,7 @@ std::string_view rawValue(AppLanguage language) {
 QString displayName(AppLanguage language) {
     switch (language) {
     case AppLanguage::system:
-        return L10n::shared().pick(QStringLiteral("跟随系统"), QStringLiteral("Follow System"),
-                                   QStringLiteral("システムに従う"));
+        return L10n::shared().t(QStringLiteral("跟随系统"));
     case AppLanguage::zhHans:
         return QStringLiteral("简体中文");
     case AppLanguage::en:

@@ -15,6 +15,7 @@ namespace tessary {
 namespace {
 
 const QString preferenceKey = QStringLiteral("tessary.appLanguage");
+const char* const contextMark = "@@";
 
 std::atomic<bool> tableBuilt{false};
 
@@ -43,6 +44,16 @@ const char* lookUp(std::string_view key, ResolvedLanguage language) {
     if (found == map.end())
         return nullptr;
     return language == ResolvedLanguage::english ? found->second->english : found->second->japanese;
+}
+
+// The key as it is shown: without its context.
+QString shownKey(const QString& key) {
+    const qsizetype context = key.indexOf(QLatin1StringView(contextMark));
+    return context < 0 ? key : key.left(context);
+}
+
+std::string_view shownKey(std::string_view key) {
+    return key.substr(0, key.find(contextMark));
 }
 
 } // namespace
@@ -87,18 +98,21 @@ ResolvedLanguage L10n::resolvedLanguage() const {
 // The table writes key chords with the usual modifier signs; every text leaves here as this
 // desktop names its keys.
 QString L10n::t(const QString& key) const {
-    const ResolvedLanguage language = resolvedLanguage();
+    return textIn(resolvedLanguage(), key);
+}
+
+QString L10n::textIn(ResolvedLanguage language, const QString& key) {
     if (language == ResolvedLanguage::chinese)
-        return linuxKeyCaption(key);
+        return linuxKeyCaption(shownKey(key));
     const QByteArray utf8 = key.toUtf8();
     const char* text = lookUp(std::string_view(utf8.constData(), size_t(utf8.size())), language);
-    return linuxKeyCaption(text ? QString::fromUtf8(text) : key);
+    return linuxKeyCaption(text ? QString::fromUtf8(text) : shownKey(key));
 }
 
 std::string L10n::t(std::string_view key) const {
     const ResolvedLanguage language = resolvedLanguage();
     const char* text = language == ResolvedLanguage::chinese ? nullptr : lookUp(key, language);
-    const std::string_view found = text ? std::string_view(text) : key;
+    const std::string_view found = text ? std::string_view(text) : shownKey(key);
     if (!containsKeySign(found))
         return std::string(found);
     return linuxKeyCaption(QString::fromUtf8(found.data(), qsizetype(found.size()))).toStdString();

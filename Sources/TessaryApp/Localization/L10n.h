@@ -40,7 +40,9 @@ public:
     ResolvedLanguage resolvedLanguage() const;
 
     // The key itself while Chinese is in effect or when the table has no row for it; key chords
-    // in it read as this desktop names them (linuxKeyCaption).
+    // in it read as this desktop names them (linuxKeyCaption). A key may end in a context after
+    // "@@" ("重要@@主题预览"), where one Chinese text needs two translations; the context is never
+    // shown.
     QString t(const QString& key) const;
     std::string t(std::string_view key) const;
 
@@ -50,6 +52,14 @@ public:
     template <typename... Values>
     QString t(const QString& key, const Values&... values) const {
         return fill(t(key), {placeValue(values)...});
+    }
+
+    // The row of `key` in a given language, for a text written in a language chosen for it rather
+    // than the one in effect (a configuration written for a chosen language).
+    static QString textIn(ResolvedLanguage language, const QString& key);
+    template <typename... Values>
+    static QString textIn(ResolvedLanguage language, const QString& key, const Values&... values) {
+        return fill(textIn(language, key), {placeValue(values)...});
     }
 
     // Fills the numbered places of `text` (%1 to %9) with `values` in one pass; a place without a

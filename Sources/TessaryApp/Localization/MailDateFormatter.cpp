@@ -97,8 +97,7 @@ QString shortRelative(Date date, Date now, ResolvedLanguage language) {
     if (day == today)
         return timeFmt().string(date);
     if (day == today.addDays(-1))
-        return L10n::pick(language, QStringLiteral("昨天 "), QStringLiteral("Yesterday "), QStringLiteral("昨日 ")) +
-               timeFmt().string(date);
+        return L10n::textIn(language, QStringLiteral("昨天 %1"), timeFmt().string(date));
     if (day.year() != today.year())
         return fullDateFmt().string(date);
     return monthDay(language).string(date);
@@ -110,21 +109,17 @@ QString fullDateTime(Date date, ResolvedLanguage language) {
 
 QString relativeSyncTime(std::optional<Date> date, Date now, ResolvedLanguage language) {
     if (!date)
-        return L10n::pick(language, QStringLiteral("尚未同步"), QStringLiteral("Not synced"), QStringLiteral("未同期"));
+        return L10n::textIn(language, QStringLiteral("尚未同步"));
     // A date in the future counts as just now.
     const double age = now.secondsSince1970 - date->secondsSince1970;
     if (age < 60)
-        return L10n::pick(language, QStringLiteral("刚刚同步"), QStringLiteral("Synced just now"),
-                        QStringLiteral("たった今同期"));
+        return L10n::textIn(language, QStringLiteral("刚刚同步"));
     if (age < 3600) {
         const QString minutes = QString::number(static_cast<long long>(std::trunc(age / 60)));
-        return L10n::pick(language, minutes + QStringLiteral(" 分钟前同步"),
-                        QStringLiteral("Synced ") + minutes + QStringLiteral("m ago"),
-                        minutes + QStringLiteral("分前に同期"));
+        return L10n::textIn(language, QStringLiteral("%1 分钟前同步"), minutes);
     }
     const QString time = timeFmt().string(*date);
-    return L10n::pick(language, time + QStringLiteral(" 同步"), QStringLiteral("Synced ") + time,
-                    time + QStringLiteral(" に同期"));
+    return L10n::textIn(language, QStringLiteral("%1 同步"), time);
 }
 
 } // namespace tessary::MailDateFormatter

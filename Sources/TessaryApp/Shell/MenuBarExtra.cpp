@@ -31,10 +31,6 @@ namespace {
 
 constexpr int trayIconSide = 64;
 
-QString tr3(const QString& chinese, const QString& english, const QString& japanese) {
-    return L10n::shared().pick(chinese, english, japanese);
-}
-
 } // namespace
 
 MenuBarExtra::MenuBarExtra(MailViewModel& viewModel, AppDelegate& delegate, LaunchAtLoginService& launchAtLogin,
@@ -63,16 +59,12 @@ MenuBarExtra::~MenuBarExtra() { delete m_menu; }
 QString MenuBarExtra::headerText(ResolvedLanguage language, std::int64_t unread) {
     const QString count = QString::number(unread);
     if (unread < 1)
-        return L10n::pick(language, QStringLiteral("Tessary · 后台运行中"), QStringLiteral("Tessary · Running in Background"),
-                          QStringLiteral("Tessary · バックグラウンド実行中"));
-    return L10n::pick(language, QStringLiteral("Tessary · ") + count + QStringLiteral(" 封未读邮件"),
-                      QStringLiteral("Tessary · ") + count + QStringLiteral(" Unread"),
-                      QStringLiteral("Tessary · 未読 ") + count + QStringLiteral(" 件"));
+        return L10n::textIn(language, QStringLiteral("Tessary · 后台运行中"));
+    return L10n::textIn(language, QStringLiteral("Tessary · %1 封未读邮件"), count);
 }
 
 QString MenuBarExtra::languageMenuTitle(ResolvedLanguage language) {
-    return L10n::pick(language, QStringLiteral("语言 / Language / 言語"), QStringLiteral("Language / 语言 / 言語"),
-                      QStringLiteral("言語 / Language / 语言"));
+    return L10n::textIn(language, QStringLiteral("语言 / Language / 言語"));
 }
 
 std::optional<std::string_view> MenuBarExtra::labelSymbol(std::int64_t, bool updateReady) {
@@ -196,9 +188,7 @@ void MenuBarExtra::chooseLanguage(AppLanguage language) {
     l10n.setPreference(language);
     // Named after the change, so "follow the system" is named in the language it resolves to.
     const QString name = displayName(language);
-    m_viewModel.presentation().showBanner(tr3(QStringLiteral("已切换语言："), QStringLiteral("Language: "),
-                               QStringLiteral("言語を変更しました：")) +
-                           name);
+    m_viewModel.presentation().showBanner(L10n::shared().t(QStringLiteral("已切换语言：%1"), name));
 }
 
 void MenuBarExtra::toggleLaunchAtLogin() {

@@ -15,7 +15,7 @@ namespace tessary {
 namespace {
 
 QString windowTitle() {
-    return L10n::shared().pick(QStringLiteral("设置"), QStringLiteral("Settings"), QStringLiteral("設定"));
+    return L10n::shared().t(QStringLiteral("设置"));
 }
 
 } // namespace

@@ -63,12 +63,9 @@ QString AppUpdateService::formattedProgressDetail(const QString& stage, double p
     const int percent = updatetexts::percent(progress);
     const QString n = QString::number(percent);
     if (stage == u"verifying")
-        return L10n::shared().pick(QStringLiteral("正在校验 SHA-256… ") + n + u'%', QStringLiteral("Verifying SHA-256… ") + n + u'%',
-                                   QStringLiteral("SHA-256 検証中… ") + n + u'%');
+        return L10n::shared().t(QStringLiteral("正在校验 SHA-256… %1%"), n);
     if (stage == u"extracting")
-        return L10n::shared().pick(QStringLiteral("正在解压准备更新包… ") + n + u'%',
-                                   QStringLiteral("Preparing update package… ") + n + u'%',
-                                   QStringLiteral("更新パッケージを展開中… ") + n + u'%');
+        return L10n::shared().t(QStringLiteral("正在解压准备更新包… %1%"), n);
     if (stage == u"downloading") {
         if (total < 1) return n + u'%';
         return QString::asprintf("%d%% (%.1f / %.1f MB)", percent, double(downloaded) / 1048576.0,

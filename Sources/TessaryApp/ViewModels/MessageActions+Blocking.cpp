@@ -26,6 +26,11 @@ namespace tessary {
 
 namespace {
 
+// The name a blocking rule is stored under, as the rules page then shows and the user may rename
+// it: a stored value, written the same in every language, not a text looked up at display time.
+constexpr std::string_view kBlockRuleNamePrefix = "拒收黑名单：";
+constexpr std::string_view kDomainLabelPrefix = "域名 ";
+
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 // Rule keywords are split at these separators and matched as substrings of the sender's name and
@@ -65,7 +70,7 @@ QCoro::Task<> MessageActions::blockSender(MailMessage message, bool entireDomain
         // Without "@" there is no domain: the keyword stays the bare address and is refused.
         if (const auto at = address.rfind('@'); at != std::string::npos) {
             keyword = address.substr(at);
-            label = "域名 " + keyword;
+            label = std::string(kDomainLabelPrefix).append(keyword);
         }
         isDomain = true;
     }
@@ -87,7 +92,7 @@ QCoro::Task<> MessageActions::blockSender(MailMessage message, bool entireDomain
     }
     const MailRule rule{
         .id = Uuid::random(),
-        .name = "拒收黑名单：" + label,
+        .name = std::string(kBlockRuleNamePrefix).append(label),
         .isEnabled = true,
         .accountId = std::nullopt,
         .matchField = MailRuleField::from,

@@ -81,9 +81,7 @@ void SendingArea::cancelPendingSendAndReopen() {
     if (!payload) return;
     m_context.showBanner(QStringLiteral("已取消发送，邮件已重新打开编辑"));
     m_context.reopenComposeFromDraft(payload->draft, payload->existingDraftId,
-                                   L10n::shared().pick(QStringLiteral("已撤销发送 · 继续编辑"),
-                                                       QStringLiteral("Send Cancelled · Draft"),
-                                                       QStringLiteral("送信取消 · 下書き編集")));
+                                     L10n::shared().t(QStringLiteral("已撤销发送 · 继续编辑")));
 }
 
 void SendingArea::sendPendingImmediately() {

@@ -83,9 +83,8 @@ void Windows::openCompose() {
 
 ComposeContext Windows::replyContext(const MailMessage& message, bool replyAll, const QString& prefillText) const {
     const L10n& l10n = L10n::shared();
-    ComposeContext context = blankContext(replyAll ? l10n.t(QStringLiteral("全部回复"))
-                                                   : l10n.pick(QStringLiteral("回复邮件"), QStringLiteral("Reply"),
-                                                               QStringLiteral("返信")));
+    ComposeContext context =
+        blankContext(replyAll ? l10n.t(QStringLiteral("全部回复")) : l10n.t(QStringLiteral("回复邮件")));
     context.defaultAccountId = message.accountId;
     context.initialSubject = startsWithIgnoringCase(message.subject, "re:") ? qs(message.subject)
                                                                             : QStringLiteral("Re: ") + qs(message.subject);
@@ -127,7 +126,7 @@ ComposeContext Windows::replyContext(const MailMessage& message, bool replyAll, 
 
 ComposeContext Windows::forwardContext(const MailMessage& message) const {
     const L10n& l10n = L10n::shared();
-    ComposeContext context = blankContext(l10n.pick(QStringLiteral("转发邮件"), QStringLiteral("Forward"), QStringLiteral("転送")));
+    ComposeContext context = blankContext(l10n.t(QStringLiteral("转发邮件")));
     context.defaultAccountId = message.accountId;
     context.initialSubject = startsWithIgnoringCase(message.subject, "fwd:") ? qs(message.subject)
                                                                              : QStringLiteral("Fwd: ") + qs(message.subject);
@@ -161,7 +160,7 @@ ComposeContext Windows::forwardAsAttachmentContext(const MailMessage& message) c
 
 ComposeContext Windows::templateContext(const MailTemplate& mailTemplate) const {
     const L10n& l10n = L10n::shared();
-    ComposeContext context = blankContext(l10n.t(QStringLiteral("新建邮件")) + QStringLiteral(" · ") + qs(mailTemplate.name));
+    ComposeContext context = blankContext(l10n.t(QStringLiteral("新建邮件 · %1"), qs(mailTemplate.name)));
     std::optional<MailAccount> chosen;
     if (mailTemplate.defaultAccountId) chosen = m_accounts.account(*mailTemplate.defaultAccountId);
     context.defaultAccountId = chosen ? std::optional<Uuid>(chosen->id) : defaultAccountBySelection();
@@ -171,8 +170,7 @@ ComposeContext Windows::templateContext(const MailTemplate& mailTemplate) const 
     } else {
         const auto owner =
             context.defaultAccountId ? m_accounts.account(*context.defaultAccountId) : std::nullopt;
-        senderName = owner ? owner->preferredSignOffName()
-                           : l10n.pick(QStringLiteral("我"), QStringLiteral("Me"), QStringLiteral("自分")).toStdString();
+        senderName = owner ? owner->preferredSignOffName() : l10n.t(QStringLiteral("我")).toStdString();
     }
     const RenderedTemplate rendered = mailTemplate.rendered(senderName, std::nullopt);
     context.initialSubject = qs(rendered.subject);

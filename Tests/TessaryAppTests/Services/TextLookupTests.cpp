@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace tessary {
 namespace {
 
@@ -103,6 +105,55 @@ TEST_F(TextLookup, ValuesFillTheNumberedPlacesOfTheRowInEffect) {
     EXPECT_EQ(l10n.t(key, QStringLiteral("%1 ⌘Z %2")), QStringLiteral("Could not set the label: %1 ⌘Z %2"));
     // A key without a row still has its places filled.
     EXPECT_EQ(l10n.t(QStringLiteral("未知：%1"), 3), QStringLiteral("未知：3"));
+}
+
+// One Chinese text with two meanings has a row per meaning, told apart by a context after "@@"
+// that no language shows.
+TEST_F(TextLookup, AContextAfterTheKeyChoosesTheRowAndIsNeverShown) {
+    struct Case {
+        const char* key;
+        const char* chinese;
+        const char* english;
+        const char* japanese;
+    };
+    const Case cases[] = {
+        {"重要", "重要", "High", "重要"},
+        {"重要@@主题预览", "重要", "VIP", "重要"},
+        {"待办提醒", "待办提醒", "To-Do Reminders", "ToDo リマインダー"},
+        {"待办提醒@@侧边栏", "待办提醒", "Reminders", "リマインダー"},
+        {"不是键@@某处", "不是键", "不是键", "不是键"}, // no row: the key without its context
+    };
+    L10n l10n;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromUtf8(c.key);
+        for (const auto& [language, shown] :
+             {std::pair{AppLanguage::zhHans, c.chinese}, std::pair{AppLanguage::en, c.english},
+              std::pair{AppLanguage::ja, c.japanese}}) {
+            l10n.setPreference(language);
+            EXPECT_EQ(l10n.t(key), QString::fromUtf8(shown));
+            EXPECT_EQ(l10n.t(std::string_view(c.key)), shown);
+        }
+    }
+}
+
+// A text written for a chosen language reads that language's row whatever the preference is.
+TEST_F(TextLookup, TextInAChosenLanguageIgnoresThePreference) {
+    L10n l10n;
+    l10n.setPreference(AppLanguage::ja);
+    const QString key = QStringLiteral("设置标签失败：%1");
+    EXPECT_EQ(L10n::textIn(ResolvedLanguage::english, key, QStringLiteral("x")),
+              QStringLiteral("Could not set the label: x"));
+    EXPECT_EQ(L10n::textIn(ResolvedLanguage::chinese, key, QStringLiteral("x")),
+              QStringLiteral("设置标签失败：x"));
+    EXPECT_EQ(L10n::textIn(ResolvedLanguage::japanese, QStringLiteral("取消")), QStringLiteral("キャンセル"));
+    EXPECT_EQ(L10n::textIn(ResolvedLanguage::english, QStringLiteral("重要@@主题预览")),
+              QStringLiteral("VIP"));
+    EXPECT_EQ(L10n::textIn(ResolvedLanguage::chinese, QStringLiteral("重要@@主题预览")),
+              QStringLiteral("重要"));
+    EXPECT_EQ(L10n::textIn(ResolvedLanguage::english, QStringLiteral("撤销 ⌘Z")),
+              QStringLiteral("Undo Ctrl+Z"));
+    EXPECT_EQ(l10n.t(QStringLiteral("取消")), QStringLiteral("キャンセル"));
 }
 
 TEST(TextFill, PlacesAreFilledByNumberInOnePass) {

@@ -133,7 +133,8 @@ TEST_F(RulesDryRun, ThePanelCountsEveryMatchNamesTheAccountsAndShowsTheNewestFiv
     EXPECT_EQ(page->dryRunPanel()->headerLabel()->text(), QStringLiteral("Dry-Run Preview: 0 inbox email(s) matched (ANY: nothing like it)"));
     EXPECT_EQ(accountsLine(), QStringLiteral("Affected accounts: All Accounts (no matches yet)"));
     L10n::shared().setPreference(AppLanguage::ja);
-    EXPECT_EQ(page->dryRunPanel()->headerLabel()->text(), QStringLiteral("一致プレビュー：受信トレイで 0 件一致"));
+    EXPECT_EQ(page->dryRunPanel()->headerLabel()->text(),
+              QStringLiteral("一致プレビュー：受信トレイで 0 件一致（いずれかに一致：nothing like it）"));
     EXPECT_EQ(accountsLine(), QStringLiteral("対象アカウント：すべてのアカウント（現在一致なし）"));
     EXPECT_TRUE(page->dryRunPanel()->isVisible());
     spinFor(300ms);

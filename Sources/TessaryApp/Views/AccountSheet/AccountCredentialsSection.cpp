@@ -362,9 +362,8 @@ void AccountCredentialsSection::retranslate() {
     m_clientIdLabel->setText(localized("OAuth Client ID（自动记住以便下次复用）"));
     m_secretLabel->setText(localized("Client Secret（Google 桌面端必填 / 其他可选）"));
     m_clientSecret->lineEdit()->setPlaceholderText(localized("粘贴 OAuth Client Secret（如 GOCSPX-...）"));
-    m_scopes->lineEdit()->setPlaceholderText(L10n::shared().pick(QStringLiteral("Scopes（空格分隔，如 offline_access mail）"),
-                                                                 QStringLiteral("Scopes (space-separated, e.g. offline_access mail)"),
-                                                                 QStringLiteral("Scopes（スペース区切り、例：offline_access mail）")));
+    m_scopes->lineEdit()->setPlaceholderText(
+        L10n::shared().t(QStringLiteral("Scopes（空格分隔，如 offline_access mail）")));
     m_signedInTitle->setText(localized("已通过浏览器完成 OAuth 2.0 授权"));
     m_reauthorize->setText(localized("重新授权"));
     m_builtInText->setText(localized("已内置官方 OAuth 2.0 授权配置，登录后自动填入邮箱并静默续期"));

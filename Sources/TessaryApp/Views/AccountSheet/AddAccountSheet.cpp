@@ -76,7 +76,9 @@ QHBoxLayout* row(QWidget* on, int spacing, QMargins margins = {}) {
 }
 
 // "未填" in the interface language, chosen where it is used.
-QString notSetText() { return L10n::shared().pick(QStringLiteral("未填"), QStringLiteral("Not set"), QStringLiteral("未設定")); }
+QString notSetText() {
+    return L10n::shared().t(QStringLiteral("未填"));
+}
 
 // A label over its field, as every field of the form has.
 QWidget* labelled(const QString& label, qreal labelSize, QWidget* field, QWidget* parent) {
@@ -648,7 +650,7 @@ QWidget* AddAccountSheet::buildGuideList() {
         stack->addWidget(line);
     }
     if (!oauth && preset.notes) {
-        const QString prefix = L10n::shared().pick(QStringLiteral("提示："), QStringLiteral("Tip: "), QStringLiteral("ヒント："));
+        const QString prefix = L10n::shared().t(QStringLiteral("提示："));
         auto* tipBox = new QWidget(list);
         auto* tip = new SheetText(prefix + catalogued(*preset.notes), captionFont(), [](const QPalette& pal) {
             return systemOrange(colorScheme(pal));

@@ -33,59 +33,41 @@
 namespace tessary {
 namespace {
 
-// One language's text around an inserted value; `tail` is empty for texts without one.
-struct Split {
-    const char* lead;
-    const char* tail = "";
-};
-// A text held side by side in Chinese, English and Japanese.
-struct Sides {
-    Split zh;
-    Split en;
-    Split ja;
-};
-
-QString pick(const Sides& sides, const QString& value = {}) {
-    const auto join = [&value](const Split& split) {
-        return QString::fromUtf8(split.lead) + value + QString::fromUtf8(split.tail);
-    };
-    return L10n::shared().pick(join(sides.zh), join(sides.en), join(sides.ja));
-}
-
 QString key(const char* chinese) { return L10n::shared().t(QString::fromUtf8(chinese)); }
 
-// The subtitles of the fixed commands, in table order.
+// The subtitles of the fixed commands (table keys), in table order; a subtitle with a place shows
+// the value its command hands over.
 // clang-format off
-constexpr Sides kSubtitles[] = {
-    {{"打开多身份写信窗口"}, {"Open multi-account compose window"}, {"マルチアカウント作成ウィンドウを開く"}},  // compose
-    {{"立即拉取所有已接入账号的最新邮件（当前：", "）"}, {"Fetch new mail across all accounts (Current: ", ")"}, {"全アカウントの新着メールを今すぐ取得（現在：", "）"}},  // sync
-    {{"在 1/3/5/15 分钟与仅手动间切换"}, {"Switch between 1m / 3m / 5m / 15m / Manual"}, {"1分 / 3分 / 5分 / 15分 / 手動を切り替え"}},  // autosync-cycle
-    {{"支持 QQ、163、企业邮、iCloud、Gmail、Outlook 与自定义 IMAP"}, {"Gmail, Outlook OAuth 2.0, iCloud, QQ, 163, and Custom IMAP"}, {"Gmail、Outlook OAuth 2.0、iCloud、各種 IMAP に対応"}},  // add-account
-    {{"跨所有邮箱集中检索本地已缓存的图片、PDF 文档与压缩包附件"}, {"Browse locally cached images, documents, and archives across accounts"}, {"ローカルにキャッシュ済みの画像・書類・圧縮ファイルを一括検索"}},  // attachment-center
-    {{"按发件人/主题/关键词自动标已读、星标、归档或移动文件夹"}, {"Auto-mark read, star, archive, or move incoming messages"}, {"条件に応じて自動既読・スター・アーカイブ・移動"}},  // mail-rules
-    {{"管理 VIP / 分组联系人、一键分别发送、导入导出 vCard/CSV"}, {"Manage VIPs, groups, individual sends, and vCard/CSV"}, {"VIP・グループ管理、個別送信、vCard/CSV 入出力"}},  // contacts-mgr
-    {{"管理已排期的定时邮件，支持立即发送或取消编辑"}, {"Manage scheduled emails — send now or cancel to edit"}, {"予約済みメールの管理・即時送信・編集キャンセル"}},  // scheduled-sends
-    {{"实时预览并切换 8 套精致主题与语言设置"}, {"Preview and switch 8 crafted themes & display settings"}, {"8種類のテーマと言語・表示設定をリアルタイム切替"}},  // theme-gallery
-    {{"查看多邮箱配置教程、效率功能介绍与完整键盘快捷键"}, {"Setup guides, productivity tips, and full shortcuts"}, {"設定ガイド・機能紹介・ショートカット一覧"}},  // help-center
-    {{"直接阅读本地保存或归档的 RFC 5322 标准 .eml 邮件"}, {"Open and preview local RFC 5322 .eml files"}, {"ローカル保存された .eml ファイルを直接閲覧"}},  // open-local-eml
-    {{"将同主题往来邮件合并为单条会话行并显示往来条数徽章"}, {"Group messages sharing the same subject into a single thread row"}, {"同じ件名のメールを1行のスレッドにまとめます"}},  // toggle-conversation-group
-    {{"集中查看已设稍后提醒或彩色分类标签的邮件"}, {"View snoozed emails, reminders, and color-labeled messages"}, {"スヌーズ・カラーラベル付きメールを一覧表示"}},  // goto-todo-reminders
-    {{"隐藏全部邮件内容，需要 ", " 或密码解锁"}, {"Hide all mail — requires ", " or password"}, {"メールを非表示にし ", " 等でロック"}},  // privacy-lock-now
-    {{"保持轻量长连接，新邮件 1~2 秒内即时推送到达"}, {"Lightweight persistent connection for instant mail delivery"}, {"軽量な常時接続で新着メールを数秒以内に受信"}},  // toggle-imap-idle
-    {{"查看内置模板或创建自定义发送模板（支持变量自动填充）"}, {"Create & edit reusable templates with dynamic placeholders"}, {"組み込み・カスタムテンプレートと動的変数を管理"}},  // templates-mgr
-    {{"修改邮件存储位置（支持迁移）或备份/恢复全部邮箱与数据至 iCloud"}, {"Change storage folder or back up/restore via iCloud Drive"}, {"保存先の変更・移行、iCloud Drive バックアップと復元"}},  // storage-icloud
-    {{"一键复制 tessary-mcp 配置并自检 14 个 AI 工具"}, {"Copy tessary-mcp JSON config & test 14 AI tools"}, {"tessary-mcp 設定コピーと14個の AI ツール診断"}},  // mcp-setup
-    {{"一键清空当前视图中的所有未读标记"}, {"Clear unread status for every message in this view"}, {"現在のリストの未読マークを一括解除"}},  // mark-all-read
-    {{"批量勾选邮件执行已读、未读、星标或删除"}, {"Select multiple messages to mark read, archive, or delete"}, {"複数のメールを選択して一括既読・アーカイブ・削除"}},  // batch-mode
-    {{"立即聚焦邮件列表搜索框并过滤邮件"}, {"Focus search bar (supports from:, subject:, has:attachment)"}, {"検索ボックスにフォーカス（from:/has:attachment 対応）"}},  // focus-search
-    {{"将当前阅读邮件移至归档文件夹"}, {"Archive the currently selected message"}, {"選択中のメールをアーカイブフォルダに移動"}},  // archive-current
-    {{"隐藏侧边栏与列表，全心聚焦当前邮件与快速回复"}, {"Hide sidebar and list for distraction-free reading"}, {"サイドバーとリストを隠して本文に集中"}},  // zen-focus
-    {{"浏览全部单键操作、导航、快速回复与撤销快捷键"}, {"Browse single-key & modifier shortcuts"}, {"単キー操作・ナビゲーション・返信ショートカット一覧"}},  // shortcut-guide
-    {{"调整中间栏邮件列表的信息密度"}, {"Adjust message list row spacing"}, {"メールリストの行間密度を調整"}},  // density
-    {{"在跟随系统 / 浅色 / 深色模式之间循环切换"}, {"Switch between System / Light / Dark"}, {"システム / ライト / ダークを切り替え"}},  // theme-cycle
-    {{"查看全部邮箱收件箱聚合视图"}, {"All incoming messages across accounts"}, {"全アカウントの受信メールを一括表示"}},  // nav-inbox
-    {{"集中处理所有未读邮件"}, {"Focus on all unread messages"}, {"未読メールをまとめて処理"}},  // nav-unread
-    {{"查看全部已标星的重要邮件"}, {"All starred important messages"}, {"スターを付けた重要メールを表示"}},  // nav-starred
+constexpr const char* kSubtitles[] = {
+    "打开多身份写信窗口",  // compose
+    "立即拉取所有已接入账号的最新邮件（当前：%1）",  // sync
+    "在 1/3/5/15 分钟与仅手动间切换",  // autosync-cycle
+    "支持 QQ、163、企业邮、iCloud、Gmail、Outlook 与自定义 IMAP",  // add-account
+    "跨所有邮箱集中检索本地已缓存的图片、PDF 文档与压缩包附件",  // attachment-center
+    "按发件人/主题/关键词自动标已读、星标、归档或移动文件夹",  // mail-rules
+    "管理 VIP / 分组联系人、一键分别发送、导入导出 vCard/CSV",  // contacts-mgr
+    "管理已排期的定时邮件，支持立即发送或取消编辑",  // scheduled-sends
+    "实时预览并切换 8 套精致主题与语言设置",  // theme-gallery
+    "查看多邮箱配置教程、效率功能介绍与完整键盘快捷键",  // help-center
+    "直接阅读本地保存或归档的 RFC 5322 标准 .eml 邮件",  // open-local-eml
+    "将同主题往来邮件合并为单条会话行并显示往来条数徽章",  // toggle-conversation-group
+    "集中查看已设稍后提醒或彩色分类标签的邮件",  // goto-todo-reminders
+    "隐藏全部邮件内容，需要 %1 或密码解锁",  // privacy-lock-now
+    "保持轻量长连接，新邮件 1~2 秒内即时推送到达",  // toggle-imap-idle
+    "查看内置模板或创建自定义发送模板（支持变量自动填充）",  // templates-mgr
+    "修改邮件存储位置（支持迁移）或备份/恢复全部邮箱与数据至 iCloud",  // storage-icloud
+    "一键复制 tessary-mcp 配置并自检 14 个 AI 工具",  // mcp-setup
+    "一键清空当前视图中的所有未读标记",  // mark-all-read
+    "批量勾选邮件执行已读、未读、星标或删除",  // batch-mode
+    "立即聚焦邮件列表搜索框并过滤邮件",  // focus-search
+    "将当前阅读邮件移至归档文件夹",  // archive-current
+    "隐藏侧边栏与列表，全心聚焦当前邮件与快速回复",  // zen-focus
+    "浏览全部单键操作、导航、快速回复与撤销快捷键",  // shortcut-guide
+    "调整中间栏邮件列表的信息密度",  // density
+    "在跟随系统 / 浅色 / 深色模式之间循环切换",  // theme-cycle
+    "查看全部邮箱收件箱聚合视图",  // nav-inbox
+    "集中处理所有未读邮件",  // nav-unread
+    "查看全部已标星的重要邮件",  // nav-starred
 };
 // clang-format on
 constexpr std::size_t kFixedCommandCount = std::size(kSubtitles);
@@ -100,7 +82,7 @@ static_assert(navStarred + 1 == kFixedCommandCount);
 
 // Appended to the subtitle of the language and theme rows that stand for the current choice.
 QString activeMarker() {
-    return L10n::shared().pick(QStringLiteral("（当前使用中）"), QStringLiteral(" (Active)"), QStringLiteral("（使用中）"));
+    return L10n::shared().t(QStringLiteral("（当前使用中）"));
 }
 
 QColor systemColor(AccountColor color) { return swiftUIColor(color); }
@@ -155,12 +137,13 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     std::vector<CommandPaletteItem> items;
     items.reserve(kFixedCommandCount + allCases<AppLanguage>().size() + allCases<VisualVibe>().size() +
                   vm.accountsArea().accounts().size());
-    const auto add = [&](Fixed row, const char* id, const char* icon, QColor tint, std::optional<QString> shortcut,
-                         QString title, std::function<void()> action, const QString& subtitleValue = {}) {
+    const auto add = [&](Fixed row, const char* id, const char* icon, QColor tint,
+                         std::optional<QString> shortcut, QString title, std::function<void()> action,
+                         const QString& subtitleValue = {}) {
         items.push_back(CommandPaletteItem{
             .id = QString::fromUtf8(id),
             .title = std::move(title),
-            .subtitle = pick(kSubtitles[row], subtitleValue),
+            .subtitle = l10n.t(QString::fromUtf8(kSubtitles[row]), subtitleValue),
             .icon = icon,
             .tint = tint,
             .shortcut = shortcut ? std::optional<QString>(linuxKeyCaption(*shortcut)) : std::nullopt,
@@ -170,14 +153,12 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     const auto caption = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
     const std::optional<QString> none;
 
-    add(compose, "compose", "square.and.pencil", accent, caption("⌘N"),
-        pick({{"写新邮件"}, {"Compose New Message"}, {"新規メールを作成"}}), [&vm] { vm.windows().openCompose(); });
+    add(compose, "compose", "square.and.pencil", accent, caption("⌘N"), key("写新邮件"),
+        [&vm] { vm.windows().openCompose(); });
     add(sync, "sync", "arrow.triangle.2.circlepath", blue, caption("⌘R"), key("同步全部邮箱"),
         [&vm] { vm.sync().syncAllAccounts(false); }, syncLabel);
     add(autosyncCycle, "autosync-cycle", "clock.arrow.2.circlepath", teal, none,
-        pick({{"切换自动收信频率（当前：", "）"}, {"Cycle Auto-Sync Interval (Current: ", ")"}, {"自動同期頻度を切替（現在：", "）"}},
-             syncLabel),
-        [&vm] {
+        l10n.t(QStringLiteral("切换自动收信频率（当前：%1）"), syncLabel), [&vm] {
             const AutoSyncInterval next = nextCase(vm.preferences().autoSyncInterval());
             vm.preferences().setAutoSyncInterval(next);
             const QString name = localizedDisplayName(next);
@@ -186,51 +167,43 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(addAccount, "add-account", "plus.circle", green, caption("⌘⇧A"), key("添加邮箱账号"),
         [&vm] { vm.presentation().showAddAccount(); });
     add(attachmentCenter, "attachment-center", "paperclip.circle.fill", teal, none,
-        pick({{"打开附件中心（已缓存）"}, {"Open Attachment Center (Cached)"}, {"添付ファイルセンターを開く（キャッシュ済み）"}}),
-        [&vm] { vm.navigation().openTool(WorkspaceToolPage::attachments); });
+        key("打开附件中心（已缓存）"), [&vm] { vm.navigation().openTool(WorkspaceToolPage::attachments); });
     add(mailRules, "mail-rules", "line.3.horizontal.decrease.circle.fill", indigo, none,
-        pick({{"管理邮件自动规则"}, {"Manage Automatic Mail Rules"}, {"メール自動ルールを管理"}}),
-        [&vm] { vm.navigation().openTool(WorkspaceToolPage::rules); });
-    add(contactsMgr, "contacts-mgr", "person.2.fill", green, none,
-        pick({{"打开通讯录与联系人分组"}, {"Open Contacts & Groups"}, {"連絡先とグループを開く"}}),
+        key("管理邮件自动规则"), [&vm] { vm.navigation().openTool(WorkspaceToolPage::rules); });
+    add(contactsMgr, "contacts-mgr", "person.2.fill", green, none, key("打开通讯录与联系人分组"),
         [&vm] { vm.navigation().openTool(WorkspaceToolPage::contacts); });
     add(scheduledSends, "scheduled-sends", "clock.badge.checkmark.fill", blue, none,
-        pick({{"查看定时发送队列 (", ")"}, {"Scheduled Sends (", ")"}, {"予約送信キュー (", ")"}},
-             QString::number(vm.workspace().scheduledSends().size())),
+        l10n.t(QStringLiteral("查看定时发送队列 (%1)"),
+               QString::number(vm.workspace().scheduledSends().size())),
         [&vm] { vm.navigation().openTool(WorkspaceToolPage::scheduledSends); });
     add(themeGallery, "theme-gallery", "paintpalette.fill", pink, none,
-        pick({{"打开主题与外观画廊（8 套主题预览）"}, {"Open Theme & Appearance Gallery (8 Themes)"}, {"テーマ＆外観ギャラリーを開く（8種類）"}}),
-        [&vm] { vm.navigation().openTool(WorkspaceToolPage::themes); });
+        key("打开主题与外观画廊（8 套主题预览）"), [&vm] { vm.navigation().openTool(WorkspaceToolPage::themes); });
     // Help is F1 here: Ctrl+? is Ctrl+Shift+/, which belongs to the shortcut guide.
     add(helpCenter, "help-center", "questionmark.circle.fill", blue, caption("F1"), key("Tessary 使用帮助与指南"),
         [&vm] { vm.navigation().openTool(WorkspaceToolPage::help); });
     add(openLocalEml, "open-local-eml", "doc.richtext", teal, caption("⌘O"), key("打开本地 .eml 邮件文件…"),
         [&vm] { vm.windows().openLocalEMLFile(); });
-    add(toggleConversationGroup, "toggle-conversation-group", "bubble.left.and.bubble.right.fill", indigo, none,
-        vm.preferences().groupByConversation()
-            ? pick({{"关闭会话折叠列表模式"}, {"Disable Conversation Grouping"}, {"スレッド表示をオフにする"}})
-            : pick({{"开启会话折叠列表模式"}, {"Enable Conversation Grouping"}, {"スレッド表示をオンにする"}}),
+    add(toggleConversationGroup, "toggle-conversation-group", "bubble.left.and.bubble.right.fill", indigo,
+        none,
+        vm.preferences().groupByConversation() ? key("关闭会话折叠列表模式") : key("开启会话折叠列表模式"),
         [&vm] { vm.preferences().setGroupByConversation(!vm.preferences().groupByConversation()); });
     add(gotoTodoReminders, "goto-todo-reminders", "bell.badge.fill", orange, caption("⌘6"),
-        pick({{"查看待办提醒与颜色标签 (", ")"}, {"Reminders & Labels (", ")"}, {"リマインダーとラベル (", ")"}},
-             QString::number(vm.accountsArea().todoReminderCount())),
+        l10n.t(QStringLiteral("查看待办提醒与颜色标签 (%1)"),
+               QString::number(vm.accountsArea().todoReminderCount())),
         [&vm] { vm.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders)); });
     add(privacyLockNow, "privacy-lock-now", "lock.shield.fill", red, caption("⌘⌃L"), key("立即隐私锁定"),
         [&vm] { vm.lock().lockNow(); }, vm.desktop().privacyLock->biometryLabel());
     add(toggleImapIdle, "toggle-imap-idle", "bolt.horizontal.circle.fill", green, none,
-        vm.preferences().enableIMAPIdlePush()
-            ? pick({{"关闭 IMAP IDLE 实时秒推"}, {"Disable IMAP IDLE Push"}, {"IMAP IDLE リアルタイム通知をオフ"}})
-            : pick({{"开启 IMAP IDLE 实时秒推"}, {"Enable IMAP IDLE Push"}, {"IMAP IDLE リアルタイム通知をオン"}}),
+        vm.preferences().enableIMAPIdlePush() ? key("关闭 IMAP IDLE 实时秒推")
+                                              : key("开启 IMAP IDLE 实时秒推"),
         [&vm] { vm.preferences().setEnableIMAPIdlePush(!vm.preferences().enableIMAPIdlePush()); });
-    add(templatesMgr, "templates-mgr", "doc.text.fill", orange, none,
-        pick({{"管理邮件发送模板"}, {"Manage Email Templates"}, {"メールテンプレートを管理"}}),
+    add(templatesMgr, "templates-mgr", "doc.text.fill", orange, none, key("管理邮件发送模板"),
         [&vm] { vm.navigation().openTool(WorkspaceToolPage::templates); });
     add(storageICloud, "storage-icloud", "icloud.fill", blue, none, key("存储与备份"),
         [&vm] { vm.navigation().openTool(WorkspaceToolPage::storage); });
     add(mcpSetup, "mcp-setup", "cpu.fill", purple, none, key("MCP · AI Agent 接入"),
         [&vm] { vm.navigation().openTool(WorkspaceToolPage::mcp); });
-    add(markAllRead, "mark-all-read", "envelope.open.fill", green, none,
-        pick({{"将当前列表全部标为已读"}, {"Mark All Visible as Read"}, {"表示中のメールをすべて既読に"}}),
+    add(markAllRead, "mark-all-read", "envelope.open.fill", green, none, key("将当前列表全部标为已读"),
         [&vm] { vm.actions().markAllVisibleUnreadAsRead(); });
     add(batchMode, "batch-mode", "checklist", blue, none,
         vm.list().isSelectionMode() ? key("退出批量多选模式") : key("批量多选管理邮件"),
@@ -246,35 +219,32 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     add(shortcutGuide, "shortcut-guide", "keyboard", secondary, caption("?"), key("快捷键速查指南"),
         [&vm] { vm.presentation().showShortcutGuide(true); });
     add(density, "density", "list.bullet", secondary, none,
-        vm.preferences().listDensity() == ListDensity::compact
-            ? pick({{"切换为舒适列表密度"}, {"Switch to Comfortable Density"}, {"ゆったり表示に切替"}})
-            : pick({{"切换为紧凑列表密度"}, {"Switch to Compact Density"}, {"コンパクト表示に切替"}}),
+        vm.preferences().listDensity() == ListDensity::compact ? key("切换为舒适列表密度")
+                                                               : key("切换为紧凑列表密度"),
         [&vm] {
             PreferencesArea& preferences = vm.preferences();
             preferences.setListDensity(preferences.listDensity() == ListDensity::comfortable ? ListDensity::compact
                                                                                            : ListDensity::comfortable);
         });
     add(themeCycle, "theme-cycle", "circle.lefthalf.filled", purple, none,
-        pick({{"切换明暗外观（当前：", "）"}, {"Cycle Appearance (Current: ", ")"}, {"外観モードを切替（現在：", "）"}},
-             l10n.t(QString::fromUtf8(rawValue(vm.preferences().appearance())))),
+        l10n.t(QStringLiteral("切换明暗外观（当前：%1）"),
+               l10n.t(QString::fromUtf8(rawValue(vm.preferences().appearance())))),
         [&vm] { vm.preferences().setAppearance(nextCase(vm.preferences().appearance())); });
     // The three mailboxes assign the selection themselves: multi-select stays as it is.
-    add(navInbox, "nav-inbox", "tray.2", accent, caption("⌘1"),
-        pick({{"前往：统一收件箱"}, {"Go to Unified Inbox"}, {"移動：統合受信トレイ"}}),
+    add(navInbox, "nav-inbox", "tray.2", accent, caption("⌘1"), key("前往：统一收件箱"),
         [&vm] { showMailbox(vm, SidebarSelection::Kind::unifiedInbox); });
-    add(navUnread, "nav-unread", "envelope.badge", blue, caption("⌘2"),
-        pick({{"前往：未读邮件"}, {"Go to Unread"}, {"移動：未読メール"}}),
+    add(navUnread, "nav-unread", "envelope.badge", blue, caption("⌘2"), key("前往：未读邮件"),
         [&vm] { showMailbox(vm, SidebarSelection::Kind::unread); });
-    add(navStarred, "nav-starred", "star", orange, caption("⌘3"),
-        pick({{"前往：星标邮件"}, {"Go to Starred"}, {"移動：スター付き"}}),
+    add(navStarred, "nav-starred", "star", orange, caption("⌘3"), key("前往：星标邮件"),
         [&vm] { showMailbox(vm, SidebarSelection::Kind::starred); });
 
     const AppLanguage currentLanguage = l10n.preference();
     for (AppLanguage language : allCases<AppLanguage>()) {
         items.push_back(CommandPaletteItem{
             .id = QStringLiteral("lang-") + QString::fromUtf8(rawValue(language)),
-            .title = pick({{"语言："}, {"Language: "}, {"言語："}}, displayName(language)),
-            .subtitle = nativeMenuLabel(language) + (language == currentLanguage ? activeMarker() : QString()),
+            .title = l10n.t(QStringLiteral("语言：%1"), displayName(language)),
+            .subtitle =
+                nativeMenuLabel(language) + (language == currentLanguage ? activeMarker() : QString()),
             .icon = "globe",
             .tint = blue,
             .shortcut = std::nullopt,
@@ -286,8 +256,9 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         items.push_back(CommandPaletteItem{
             .id = QStringLiteral("vibe-") + QString::fromUtf8(rawValue(vibe)),
-            .title = pick({{"切换氛围："}, {"Theme: "}, {"テーマ："}}, localizedTitle(vibe)),
-            .subtitle = localizedSubtitle(vibe) + (vibe == vm.preferences().visualVibe() ? activeMarker() : QString()),
+            .title = l10n.t(QStringLiteral("切换氛围：%1"), localizedTitle(vibe)),
+            .subtitle = localizedSubtitle(vibe) +
+                        (vibe == vm.preferences().visualVibe() ? activeMarker() : QString()),
             .icon = std::string(symbol(vibe)),
             .tint = aura,
             .shortcut = std::nullopt,
@@ -298,8 +269,7 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
         const Uuid accountId = account.id;
         items.push_back(CommandPaletteItem{
             .id = QStringLiteral("acc-") + QString::fromStdString(accountId.string()),
-            .title = pick({{"切换账号："}, {"Switch Account: "}, {"アカウント切替："}},
-                          QString::fromStdString(account.displayName)),
+            .title = l10n.t(QStringLiteral("切换账号：%1"), QString::fromStdString(account.displayName)),
             .subtitle = QString::fromStdString(account.emailAddress),
             .icon = "tray.fill",
             .tint = swiftUIColor(account.color),

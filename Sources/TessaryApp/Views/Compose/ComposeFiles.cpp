@@ -173,13 +173,7 @@ QByteArray clipboardScreenshotPNG(const QMimeData& clipboard) {
 }
 
 QString screenshotFileName(ResolvedLanguage language, const QTime& time) {
-    const QString stamp = time.toString(QStringLiteral("HHmmss"));
-    switch (language) {
-    case ResolvedLanguage::english: return QStringLiteral("Screenshot-") + stamp + QStringLiteral(".png");
-    case ResolvedLanguage::japanese: return QStringLiteral("スクリーンショット-") + stamp + QStringLiteral(".png");
-    case ResolvedLanguage::chinese: break;
-    }
-    return QStringLiteral("截图-") + stamp + QStringLiteral(".png");
+    return L10n::textIn(language, QStringLiteral("截图-%1.png"), time.toString(QStringLiteral("HHmmss")));
 }
 
 QStringList droppedLocalFiles(const QMimeData& drop) {

@@ -47,27 +47,29 @@ bool parsesAsURL(const QString& text) { return !text.isEmpty() && QUrl(text, QUr
 } // namespace
 
 QString appendingMarkdownSnippet(const QString& body, MarkdownSnippet snippet, ResolvedLanguage language) {
-    const auto pick = [language](const char16_t* chinese, const char16_t* english, const char16_t* japanese) {
-        return L10n::pick(language, QString::fromUtf16(chinese), QString::fromUtf16(english),
-                          QString::fromUtf16(japanese));
-    };
     QString text;
     bool newLine = false;
     switch (snippet) {
-    case MarkdownSnippet::bold: text = pick(u"**加粗内容**", u"**bold text**", u"**太字テキスト**"); break;
-    case MarkdownSnippet::italic: text = pick(u"*斜体内容*", u"*italic text*", u"*斜体テキスト*"); break;
-    case MarkdownSnippet::inlineCode: text = pick(u"`代码`", u"`code`", u"`コード`"); break;
+    case MarkdownSnippet::bold:
+        text = L10n::textIn(language, QStringLiteral("**加粗内容**"));
+        break;
+    case MarkdownSnippet::italic:
+        text = L10n::textIn(language, QStringLiteral("*斜体内容*"));
+        break;
+    case MarkdownSnippet::inlineCode:
+        text = L10n::textIn(language, QStringLiteral("`代码`"));
+        break;
     case MarkdownSnippet::listItem:
-        text = pick(u"- 列表项", u"- List item", u"- リスト項目");
+        text = L10n::textIn(language, QStringLiteral("- 列表项"));
         newLine = true;
         break;
     case MarkdownSnippet::quote:
-        text = pick(u"> 引用内容", u"> Quote", u"> 引用");
+        text = L10n::textIn(language, QStringLiteral("> 引用内容"));
         newLine = true;
         break;
     case MarkdownSnippet::link:
-        text = QStringLiteral("[") + pick(u"链接文字", u"Link text", u"リンクテキスト") + QStringLiteral("](") +
-               linkSnippetAddress + QStringLiteral(")");
+        text = QStringLiteral("[") + L10n::textIn(language, QStringLiteral("链接文字")) +
+               QStringLiteral("](") + linkSnippetAddress + QStringLiteral(")");
         break;
     }
     if (newLine && !body.isEmpty() && !body.endsWith(QLatin1Char('\n'))) text.prepend(QLatin1Char('\n'));

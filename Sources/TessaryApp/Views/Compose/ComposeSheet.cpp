@@ -67,9 +67,8 @@ constexpr double kScheduleLead = 3600;
 constexpr double kEarliestScheduleLead = 60;
 constexpr int kDropInset = 6;
 
-QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
-QString pick(const char* chinese, const char* english, const char* japanese) {
-    return L10n::shared().pick(QString::fromUtf8(chinese), QString::fromUtf8(english), QString::fromUtf8(japanese));
+QString t(const char* key) {
+    return L10n::shared().t(QString::fromUtf8(key));
 }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string utf8(const QString& text) { return text.toStdString(); }
@@ -494,10 +493,8 @@ QCoro::Task<> ComposeSheet::sendNow() {
         RecipientTokenHelper::findInvalidTokens({m_state.toText(), m_state.ccText(), m_state.bccText()});
     if (!invalid.isEmpty()) {
         const QString& token = invalid.front();
-        m_state.setErrorMessage(L10n::shared().pick(
-            QStringLiteral("收件人地址格式不正确：「") + token + QStringLiteral("」，请修正后再发送"),
-            QStringLiteral("Invalid recipient address: \"") + token + QStringLiteral("\". Please fix it before sending."),
-            QStringLiteral("宛先メールアドレスの形式が正しくありません：「") + token + QStringLiteral("」")));
+        m_state.setErrorMessage(
+            L10n::shared().t(QStringLiteral("收件人地址格式不正确：「%1」，请修正后再发送"), token));
         setSave(std::nullopt);
         co_return;
     }
@@ -871,9 +868,9 @@ void ComposeSheet::refreshSenderRow() {
     m_aliasPicker->setVisible(hasAliases);
     m_aliasPicker->clear();
     if (hasAliases) {
-        m_aliasPicker->setAccessibleName(pick("别名", "Alias", "エイリアス"));
+        m_aliasPicker->setAccessibleName(t("别名"));
         m_aliasPicker->addItem(t("主邮箱"), QString());
-        const QString prefix = pick("别名：", "Alias: ", "エイリアス：");
+        const QString prefix = t("别名：");
         for (const std::string& alias : account->senderAliases) {
             m_aliasPicker->addItem(prefix + qs(alias), qs(alias));
             if (qs(alias) == m_state.selectedFromAlias()) m_aliasPicker->setCurrentIndex(m_aliasPicker->count() - 1);
@@ -882,7 +879,9 @@ void ComposeSheet::refreshSenderRow() {
 
     const bool hasReplyTo = account && account->replyToAddress && !account->replyToAddress->empty();
     m_replyToNote->setVisible(hasReplyTo);
-    m_replyToNote->setText(hasReplyTo ? pick("回复至：", "Reply-To: ", "返信先：") + qs(*account->replyToAddress) : QString());
+    m_replyToNote->setText(hasReplyTo
+                               ? L10n::shared().t(QStringLiteral("回复至：%1"), qs(*account->replyToAddress))
+                               : QString());
 
     const std::optional<Uuid> signatureAccount = account ? std::optional(account->id) : std::nullopt;
     if (signatureAccount != m_signatureAccountId) {
@@ -925,8 +924,10 @@ void ComposeSheet::refreshBottomBar() {
 
     m_autoSaveNote->setVisible(m_state.lastAutoSavedAt().has_value());
     if (m_state.lastAutoSavedAt())
-        m_autoSaveNote->setText(pick("草稿已自动保存 ", "Draft auto-saved ", "下書き自動保存 ") +
-                                MailDateFormatter::shortRelative(*m_state.lastAutoSavedAt(), now(), L10n::shared().resolvedLanguage()));
+        m_autoSaveNote->setText(
+            L10n::shared().t(QStringLiteral("草稿已自动保存 %1"),
+                             MailDateFormatter::shortRelative(*m_state.lastAutoSavedAt(), now(),
+                                                              L10n::shared().resolvedLanguage())));
 
     // While a save, schedule or send holds the window, none of the three starts another; the one
     // pressed says so while the files it waits for are still being read.
@@ -1027,9 +1028,8 @@ void ComposeSheet::syncAlerts() {
              const QString& cue = m_state.missingAttachmentCue();
              QMessageBox* box = makeAlert(
                  t("忘记添加附件？"),
-                 L10n::shared().pick(QStringLiteral("邮件中提到了「") + cue + QStringLiteral("」，但当前尚未添加任何附件。确定要直接发送吗？"),
-                                     QStringLiteral("Your message mentions \"") + cue + QStringLiteral("\" but has no attachments. Send anyway?"),
-                                     QStringLiteral("本文に「") + cue + QStringLiteral("」とありますが、添付ファイルがありません。このまま送信しますか？")));
+                 L10n::shared().t(
+                     QStringLiteral("邮件中提到了「%1」，但当前尚未添加任何附件。确定要直接发送吗？"), cue));
              const auto clear = &ComposeSheetState::setShowingMissingAttachmentAlert;
              addAlertButton(box, t("添加附件"), QMessageBox::ActionRole, clear, [this] { m_attachmentActions->pickAttachments(); });
              addAlertButton(box, t("仍然发送"), QMessageBox::DestructiveRole, clear, [this] { sendNow(); });

@@ -105,7 +105,7 @@ void applyTemplate(ComposeSheetState& state, const RichBody& rich, const MailTem
     else if (sender.account)
         senderName = QString::fromStdString(sender.account->preferredSignOffName());
     else
-        senderName = L10n::shared().pick(QStringLiteral("我"), QStringLiteral("Me"), QStringLiteral("自分"));
+        senderName = L10n::shared().t(QStringLiteral("我"));
 
     std::optional<std::string> recipientName;
     const std::vector<EmailAddress> recipients = RecipientTokenHelper::parseRecipients(state.toText());
@@ -142,10 +142,9 @@ QString unfilledVariablesMessage(const QStringList& names) {
     QStringList written;
     for (const QString& name : names) written.append(QStringLiteral("{{") + name + QStringLiteral("}}"));
     const QString list = written.join(QStringLiteral("、"));
-    return L10n::shared().pick(
-        QStringLiteral("邮件主题或正文中仍包含未替换的变量：") + list + QStringLiteral("。可在主题下方直接填入并一次性同步替换。"),
-        QStringLiteral("The message still contains unfilled placeholders: ") + list + u'.',
-        QStringLiteral("件名または本文に未置換の変数が残っています：") + list);
+    return L10n::shared().t(
+        QStringLiteral("邮件主题或正文中仍包含未替换的变量：%1。可在主题下方直接填入并一次性同步替换。"),
+        list);
 }
 
 } // namespace tessary::ComposeSheetEdits

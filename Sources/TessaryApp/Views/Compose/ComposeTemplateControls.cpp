@@ -177,15 +177,10 @@ QMessageBox* openUnfilledTemplateAlert(QWidget* parent, ComposeSheetState& state
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
-    box->setText(l10n.pick(QStringLiteral("仍有未填写的模板变量"), QStringLiteral("Unfilled Template Variables"),
-                           QStringLiteral("未入力のテンプレート変数があります")));
+    box->setText(l10n.t(QStringLiteral("仍有未填写的模板变量")));
     box->setInformativeText(ComposeSheetEdits::unfilledVariablesMessage(ComposeSheetEdits::placeholders(state)));
-    QPushButton* back = box->addButton(
-        l10n.pick(QStringLiteral("返回填写"), QStringLiteral("Go Back & Fill"), QStringLiteral("戻って入力")),
-        QMessageBox::RejectRole);
-    QPushButton* send = box->addButton(
-        l10n.pick(QStringLiteral("忽略并发送"), QStringLiteral("Send Anyway"), QStringLiteral("このまま送信")),
-        QMessageBox::DestructiveRole);
+    QPushButton* back = box->addButton(l10n.t(QStringLiteral("返回填写")), QMessageBox::RejectRole);
+    QPushButton* send = box->addButton(l10n.t(QStringLiteral("忽略并发送")), QMessageBox::DestructiveRole);
     box->setDefaultButton(back);
     box->setEscapeButton(back);
     state.setShowingUnfilledTemplateAlert(true);

@@ -28,9 +28,7 @@ bool isBlank(const QString& text) { return trimmedBlank(text).isEmpty(); }
 
 QString headerText(qsizetype count) {
     const QString n = QString::number(count);
-    return L10n::shared().pick(QStringLiteral("待填模板变量（") + n + QStringLiteral(" 项，填写一次同步替换主题与正文）"),
-                               QStringLiteral("Template Variables (") + n + QStringLiteral(" remaining — replaces all occurrences)"),
-                               QStringLiteral("未入力テンプレート変数（残り ") + n + QStringLiteral(" 件・件名と本文を一括置換）"));
+    return L10n::shared().t(QStringLiteral("待填模板变量（%1 项，填写一次同步替换主题与正文）"), n);
 }
 
 QString chipStyle(bool highlighted) {
@@ -81,8 +79,7 @@ TemplateVariableBar::TemplateVariableBar(ComposeSheetState& state, RichBodySourc
     m_header->setStyleSheet(QStringLiteral("color: rgb(255, 149, 0); font-weight: 600;"));
     top->addWidget(m_header);
     top->addStretch();
-    m_applyAll = new QPushButton(
-        L10n::shared().pick(QStringLiteral("全部应用"), QStringLiteral("Apply All"), QStringLiteral("すべて適用")), this);
+    m_applyAll = new QPushButton(L10n::shared().t(QStringLiteral("全部应用")), this);
     m_applyAll->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255, 149, 0); color: white;"
                                              " border-radius: 4px; padding: 2px 10px; }"
                                              " QPushButton:disabled { background: rgba(255, 149, 0, 0.4); }"));
@@ -154,11 +151,9 @@ void TemplateVariableBar::refresh() {
             line->addWidget(placeholder);
             made.input = new QLineEdit(made.frame);
             made.input->setFixedWidth(kInputWidth);
-            made.input->setPlaceholderText(l10n.pick(QStringLiteral("输入") + name, QStringLiteral("Enter ") + name,
-                                                     name + QStringLiteral("を入力")));
+            made.input->setPlaceholderText(l10n.t(QStringLiteral("输入%1"), name));
             line->addWidget(made.input);
-            made.fill = new QPushButton(l10n.pick(QStringLiteral("填入"), QStringLiteral("Fill"), QStringLiteral("反映")),
-                                        made.frame);
+            made.fill = new QPushButton(l10n.t(QStringLiteral("填入")), made.frame);
             line->addWidget(made.fill);
             connect(made.input, &QLineEdit::textEdited, this, [this, name](const QString& text) {
                 ComposeSheetState::TemplateVariableInputs next = m_state.templateVariableInputs();

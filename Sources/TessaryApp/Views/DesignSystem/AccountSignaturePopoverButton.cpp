@@ -31,9 +31,7 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString titleFor(const MailAccount& account) {
     const QString name = qs(account.displayName);
-    return L10n::shared().pick(QStringLiteral("「") + name + QStringLiteral("」多签名档"),
-                               QStringLiteral("Signatures for \"") + name + u'"',
-                               QStringLiteral("「") + name + QStringLiteral("」の署名"));
+    return L10n::shared().t(QStringLiteral("「%1」多签名档"), name);
 }
 
 } // namespace

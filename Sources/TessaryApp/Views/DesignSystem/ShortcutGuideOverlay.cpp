@@ -41,41 +41,39 @@ constexpr int kMinimumColumnWidth = 10;
 
 struct GuideEntry {
     const char* keys;
-    const char* chinese;
-    const char* english;
-    const char* japanese;
+    const char* text; // a table key
 };
 
 // clang-format off
 constexpr GuideEntry kSingleKeyShortcuts[] = {
-    {"J / K", "下一封 / 上一封邮件", "Next / Previous Message", "次 / 前のメッセージ"},
-    {"E", "归档当前邮件", "Archive Message", "メッセージをアーカイブ"},
-    {"S", "切换星标", "Toggle Star", "スターを切り替え"},
-    {"U", "切换已读 / 未读", "Toggle Read / Unread", "既読 / 未読を切り替え"},
-    {"R / A", "回复 / 全部回复", "Reply / Reply All", "返信 / 全員に返信"},
-    {"F", "转发当前邮件", "Forward Message", "メッセージを転送"},
-    {"C", "撰写新邮件", "Compose New Message", "新規メールを作成"},
-    {"/", "聚焦搜索框", "Focus Search Box", "検索ボックスにフォーカス"},
-    {"?", "打开快捷键速查指南", "Open Shortcut Guide", "ショートカット一覧を表示"},
-    {"↩ / ⌫", "独立窗口打开 / 删除所选", "Open Window / Delete Selected", "別ウィンドウ / 選択を削除"},
+    {"J / K", "下一封 / 上一封邮件"},
+    {"E", "归档当前邮件"},
+    {"S", "切换星标"},
+    {"U", "切换已读 / 未读"},
+    {"R / A", "回复 / 全部回复"},
+    {"F", "转发当前邮件"},
+    {"C", "撰写新邮件"},
+    {"/", "聚焦搜索框"},
+    {"?", "打开快捷键速查指南"},
+    {"↩ / ⌫", "独立窗口打开 / 删除所选"},
 };
 constexpr GuideEntry kModifierShortcuts[] = {
-    {"⇧ 点击 / ↑↓", "连续区间多选邮件", "Range Multi-Select", "範囲複数選択"},
-    {"⌘ 点击 / ⌘ A", "点选多封 / 全选当前列表", "Toggle Multi-Select / Select All", "個別選択 / 全選択"},
-    {"⌘ 1 ~ 6", "收件箱 / 未读 / 星标 / 已发送 / 草稿 / 待办", "Inbox / Unread / Starred / Sent / Drafts / Todo", "受信 / 未読 / スター / 送信済 / 下書 / ToDo"},
-    {"⌘ K", "唤出快捷命令与邮件跳转", "Command Palette", "コマンドパレット"},
-    {"⌘ N", "打开独立多账号写信窗口", "Compose New Window", "新規作成ウィンドウ"},
-    {"⌘ R", "同步全部已接入邮箱", "Sync All Accounts", "すべてのアカウントを同期"},
-    {"⌘ F", "搜索邮件列表", "Search Mail List", "メールを検索"},
-    {"⌘ ⌥ F", "在当前邮件正文中查找", "Find in Message Body", "メール本文を検索"},
-    {"⌘ \\", "进入 / 退出沉浸专注阅读", "Toggle Focus Reading Mode", "集中閲覧モード切替"},
-    {"⌘ ⇧ E", "聚焦底部行内快速回复", "Focus Quick Reply", "クイック返信にフォーカス"},
-    {"⌘ ↩", "发送邮件（支持撤销发送）", "Send (with Undo Send)", "送信（取り消し対応）"},
-    {"⌘ Z", "撤销删除或归档", "Undo Delete / Archive", "削除・アーカイブを取り消す"},
-    {"⌘ O", "打开本地 .eml 邮件预览", "Open Local .eml File", "ローカル .eml を開く"},
-    {"⌘ ⌃ L", "立即隐私锁定 Tessary", "Privacy Lock Now", "今すぐプライバシーロック"},
-    {"⌘ + / - / 0", "放大 / 缩小 / 重置字号", "Zoom In / Out / Reset Font", "文字サイズ 拡大/縮小/戻す"},
-    {"⌘ ⇧ O", "在独立窗口打开当前邮件", "Open in Standalone Window", "別ウィンドウで開く"},
+    {"⇧ 点击 / ↑↓", "连续区间多选邮件"},
+    {"⌘ 点击 / ⌘ A", "点选多封 / 全选当前列表"},
+    {"⌘ 1 ~ 6", "收件箱 / 未读 / 星标 / 已发送 / 草稿 / 待办"},
+    {"⌘ K", "唤出快捷命令与邮件跳转"},
+    {"⌘ N", "打开独立多账号写信窗口"},
+    {"⌘ R", "同步全部已接入邮箱"},
+    {"⌘ F", "搜索邮件列表"},
+    {"⌘ ⌥ F", "在当前邮件正文中查找"},
+    {"⌘ \\", "进入 / 退出沉浸专注阅读"},
+    {"⌘ ⇧ E", "聚焦底部行内快速回复"},
+    {"⌘ ↩", "发送邮件（支持撤销发送）"},
+    {"⌘ Z", "撤销删除或归档"},
+    {"⌘ O", "打开本地 .eml 邮件预览"},
+    {"⌘ ⌃ L", "立即隐私锁定 Tessary"},
+    {"⌘ + / - / 0", "放大 / 缩小 / 重置字号"},
+    {"⌘ ⇧ O", "在独立窗口打开当前邮件"},
 };
 // clang-format on
 
@@ -85,9 +83,8 @@ template <std::size_t N> std::vector<ShortcutGuideOverlay::Entry> entries(const 
     result.reserve(N);
     for (const GuideEntry& entry : table)
         // A key cap that names a gesture ("⇧ 点击") has a row; the others read as written.
-        result.push_back({linuxKeyCaption(l10n.t(QString::fromUtf8(entry.keys))),
-                          l10n.pick(QString::fromUtf8(entry.chinese), QString::fromUtf8(entry.english),
-                                    QString::fromUtf8(entry.japanese))});
+        result.push_back(
+            {linuxKeyCaption(l10n.t(QString::fromUtf8(entry.keys))), l10n.t(QString::fromUtf8(entry.text))});
     return result;
 }
 

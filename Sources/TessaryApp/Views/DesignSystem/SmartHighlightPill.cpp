@@ -133,7 +133,7 @@ private:
 class PillSearchButton : public QAbstractButton {
 public:
     explicit PillSearchButton(const SmartHighlightPill* pill, QWidget* parent) : QAbstractButton(parent), m_pill(pill) {
-        setText(L10n::shared().pick(QStringLiteral("查往来"), QStringLiteral("Find Thread"), QStringLiteral("履歴検索")));
+        setText(L10n::shared().t(QStringLiteral("查往来")));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 

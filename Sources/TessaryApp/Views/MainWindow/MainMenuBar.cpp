@@ -36,10 +36,6 @@ namespace {
 
 QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
 
-QString pick(const char* chinese, const char* english, const char* japanese) {
-    return L10n::shared().pick(QString::fromUtf8(chinese), QString::fromUtf8(english), QString::fromUtf8(japanese));
-}
-
 // The titles that are plain lookups of their Chinese key.
 struct KeyedTitle {
     MenuCommand command;
@@ -266,11 +262,11 @@ void MainMenuBar::build() {
 void MainMenuBar::scheduleRefresh() { m_refresh.request(); }
 
 void MainMenuBar::refresh() {
-    m_file->setTitle(actionText(pick("文件", "File", "ファイル")));
+    m_file->setTitle(actionText(t("文件")));
     m_mail->setTitle(actionText(t("邮件")));
     m_go->setTitle(actionText(t("前往")));
     m_view->setTitle(actionText(t("视图")));
-    m_help->setTitle(actionText(pick("帮助", "Help", "ヘルプ")));
+    m_help->setTitle(actionText(t("帮助")));
 
     for (const KeyedTitle& title : keyedTitles) action(title.command)->setText(actionText(t(title.key)));
     action(MenuCommand::launchAtLogin)->setText(actionText(launchAtLoginTitle()));

@@ -24,10 +24,6 @@ namespace {
 
 using ModelAction = std::function<void(MailViewModel&)>;
 
-QString pick(const char* chinese, const char* english, const char* japanese) {
-    return L10n::shared().pick(QString::fromUtf8(chinese), QString::fromUtf8(english), QString::fromUtf8(japanese));
-}
-
 QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
 
 const char* themeSymbol(VisualVibe vibe) {
@@ -101,21 +97,21 @@ void addThemeSection(MenuBuilder& b) {
     b.entry(menu, t("打开主题与外观画廊（8 套预览）…"), "paintpalette.fill",
             [](MailViewModel& m) { m.navigation().openTool(WorkspaceToolPage::themes); });
 
-    QMenu* themes = menu.addMenu(actionText(pick("快速切换：", "Theme: ", "テーマ：") + localizedTitle(model.preferences().visualVibe())));
+    QMenu* themes = menu.addMenu(actionText(
+        L10n::shared().t(QStringLiteral("快速切换：%1"), localizedTitle(model.preferences().visualVibe()))));
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         const QString text = localizedTitle(vibe) + QStringLiteral(" · ") + localizedSubtitle(vibe);
         b.entry(*themes, text, vibe == model.preferences().visualVibe() ? "checkmark" : themeSymbol(vibe), [vibe](MailViewModel& m) {
             m.preferences().setVisualVibe(vibe);
             const QString title = localizedTitle(vibe);
-            const QString message = L10n::shared().pick(
-                QStringLiteral("已切换主题风格：") + title + QStringLiteral("（") + localizedSubtitle(vibe) + QStringLiteral("）"),
-                QStringLiteral("Theme switched to ") + title, QStringLiteral("テーマを変更しました：") + title);
+            const QString message =
+                L10n::shared().t(QStringLiteral("已切换主题风格：%1（%2）"), title, localizedSubtitle(vibe));
             m.presentation().showBanner(message, false, false);
         });
     }
 
     QMenu* languages = menu.addMenu(SystemSymbol::icon("globe", primaryColor(menu.palette())),
-                                    actionText(pick("语言 / Language / 言語", "Language / 语言 / 言語", "言語 / Language / 语言")));
+                                    actionText(t("语言 / Language / 言語")));
     const AppLanguage currentLanguage = L10n::shared().preference();
     for (AppLanguage language : allCases<AppLanguage>()) {
         b.entry(*languages, displayName(language), language == currentLanguage ? "checkmark" : nullptr,
@@ -135,12 +131,14 @@ void addAppearanceSection(MenuBuilder& b) {
     const auto appearanceLabel = [](AppAppearance a) {
         return L10n::shared().t(QString::fromUtf8(rawValue(a).data(), qsizetype(rawValue(a).size())));
     };
-    b.choices<AppAppearance>(pick("外观：", "Appearance: ", "外観：") + appearanceLabel(model.preferences().appearance()),
-                             model.preferences().appearance(), appearanceLabel,
-                             [](MailViewModel& m, AppAppearance a) { m.preferences().setAppearance(a); });
-    b.choices<ListDensity>(pick("列表密度：", "Density: ", "密度：") + localizedTitle(model.preferences().listDensity()),
-                           model.preferences().listDensity(), [](ListDensity d) { return localizedTitle(d); },
-                           [](MailViewModel& m, ListDensity d) { m.preferences().setListDensity(d); });
+    b.choices<AppAppearance>(
+        L10n::shared().t(QStringLiteral("外观：%1"), appearanceLabel(model.preferences().appearance())),
+        model.preferences().appearance(), appearanceLabel,
+        [](MailViewModel& m, AppAppearance a) { m.preferences().setAppearance(a); });
+    b.choices<ListDensity>(
+        L10n::shared().t(QStringLiteral("列表密度：%1"), localizedTitle(model.preferences().listDensity())),
+        model.preferences().listDensity(), [](ListDensity d) { return localizedTitle(d); },
+        [](MailViewModel& m, ListDensity d) { m.preferences().setListDensity(d); });
     b.toggle(menu, "按同主题会话折叠（开）", "按同主题会话折叠（关）", "bubble.left.and.bubble.right",
              model.preferences().groupByConversation(), [](MailViewModel& m) { m.preferences().setGroupByConversation(!m.preferences().groupByConversation()); });
 }
@@ -149,9 +147,11 @@ void addFetchingSection(MenuBuilder& b) {
     MailViewModel& model = b.model();
     QMenu& menu = b.menu();
     menu.addSection(actionText(t("自动收信与提醒")));
-    b.choices<AutoSyncInterval>(pick("收信频率：", "Sync: ", "同期：") + localizedShortLabel(model.preferences().autoSyncInterval()),
-                                model.preferences().autoSyncInterval(), [](AutoSyncInterval v) { return localizedDisplayName(v); },
-                                [](MailViewModel& m, AutoSyncInterval v) { m.preferences().setAutoSyncInterval(v); });
+    b.choices<AutoSyncInterval>(
+        L10n::shared().t(QStringLiteral("收信频率：%1"),
+                         localizedShortLabel(model.preferences().autoSyncInterval())),
+        model.preferences().autoSyncInterval(), [](AutoSyncInterval v) { return localizedDisplayName(v); },
+        [](MailViewModel& m, AutoSyncInterval v) { m.preferences().setAutoSyncInterval(v); });
     b.toggle(menu, "IMAP IDLE 实时推送（开）", "IMAP IDLE 实时推送（关）", "bolt.slash", model.preferences().enableIMAPIdlePush(),
              [](MailViewModel& m) { m.preferences().setEnableIMAPIdlePush(!m.preferences().enableIMAPIdlePush()); });
     b.toggle(menu, "新邮件系统通知（开）", "新邮件系统通知（关）", "bell.slash", model.preferences().enableNewMailNotifications(),
@@ -163,11 +163,14 @@ void addFetchingSection(MenuBuilder& b) {
              [](MailViewModel& m) { m.preferences().setAutoLoadRemoteImages(!m.preferences().autoLoadRemoteImages()); });
     b.toggle(menu, "屏蔽隐藏追踪像素（开）", "屏蔽隐藏追踪像素（关）", "shield.slash", model.preferences().stripTrackingPixels(),
              [](MailViewModel& m) { m.preferences().setStripTrackingPixels(!m.preferences().stripTrackingPixels()); });
-    b.choices<UndoSendDelay>(pick("撤销发送延迟：", "Undo Send: ", "送信取消：") + localizedShortLabel(model.preferences().undoSendDelay()),
-                             model.preferences().undoSendDelay(), [](UndoSendDelay v) { return localizedDisplayName(v); },
-                             [](MailViewModel& m, UndoSendDelay v) { m.preferences().setUndoSendDelay(v); });
+    b.choices<UndoSendDelay>(
+        L10n::shared().t(QStringLiteral("撤销发送延迟：%1"),
+                         localizedShortLabel(model.preferences().undoSendDelay())),
+        model.preferences().undoSendDelay(), [](UndoSendDelay v) { return localizedDisplayName(v); },
+        [](MailViewModel& m, UndoSendDelay v) { m.preferences().setUndoSendDelay(v); });
     b.choices<AutoMarkReadDelay>(
-        pick("自动标为已读：", "Auto Mark Read: ", "自動既読：") + localizedShortLabel(model.preferences().autoMarkReadDelay()),
+        L10n::shared().t(QStringLiteral("自动标为已读：%1"),
+                         localizedShortLabel(model.preferences().autoMarkReadDelay())),
         model.preferences().autoMarkReadDelay(), [](AutoMarkReadDelay v) { return localizedDisplayName(v); },
         [](MailViewModel& m, AutoMarkReadDelay v) { m.preferences().setAutoMarkReadDelay(v); });
 }

@@ -66,10 +66,7 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
     QPointer<MailViewModel> model(&viewModel);
     QPointer<QWidget> target(&window);
     if (viewModel.preferences().isAppLockEnabled() || viewModel.lock().isLocked()) {
-        const QString refusal = L10n::shared().pick(
-            QStringLiteral("Tessary：隐私锁已开启，不进行截图。"),
-            QStringLiteral("Tessary: the privacy lock is on; no screenshots are taken."),
-            QStringLiteral("Tessary：プライバシーロックが有効なため、スクリーンショットは撮影しません。"));
+        const QString refusal = L10n::shared().t(QStringLiteral("Tessary：隐私锁已开启，不进行截图。"));
         std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         co_return 2;
     }

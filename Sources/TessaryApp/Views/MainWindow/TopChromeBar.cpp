@@ -209,8 +209,7 @@ void TopChromeBar::refresh() {
     m_syncButton->setAccessibleName(l10n.t(QStringLiteral("同步全部邮箱")));
     m_composeButton->setTexts(l10n.t(QStringLiteral("新建邮件 (⌘N)")), l10n.t(QStringLiteral("新建邮件")));
     m_paletteButton->setTexts(l10n.t(QStringLiteral("快捷命令面板 (⌘K)")),
-                              l10n.pick(QStringLiteral("快捷命令"), QStringLiteral("Command Palette"),
-                                        QStringLiteral("クイックコマンド")));
+                              l10n.t(QStringLiteral("快捷命令")));
     m_addAccountButton->setTexts(l10n.t(QStringLiteral("添加邮箱账号 (⌘⇧A)")), l10n.t(QStringLiteral("添加邮箱账号")));
     m_preferencesButton->setToolTip(l10n.t(QStringLiteral("外观氛围、自动收信与偏好设置")));
     m_preferencesButton->setAccessibleName(l10n.t(QStringLiteral("外观与偏好设置")));

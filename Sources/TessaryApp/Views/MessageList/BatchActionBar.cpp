@@ -202,8 +202,8 @@ void BatchActionBar::refreshNow() {
     const std::int64_t checked = std::int64_t(m_viewModel.list().checkedMessageIds().size());
     const std::int64_t visible = std::int64_t(m_viewModel.list().visibleMessages().size());
     const bool all = allVisibleSelected(m_viewModel);
-    static_cast<SelectAllToggle*>(m_toggle)->setState(
-        all, all ? ListText::batchDeselectAll.pick() : ListText::batchSelectAll.with(visible));
+    static_cast<SelectAllToggle*>(m_toggle)->setState(all, all ? ListText::batchDeselectAll.text()
+                                                               : ListText::batchSelectAll.with(visible));
     m_count->setText(ListText::batchCount.with(checked));
     QPalette countPalette = m_count->palette();
     countPalette.setColor(QPalette::WindowText, checked > 0 ? accentColor(palette()) : secondaryLabel(palette()));
@@ -225,15 +225,16 @@ void BatchActionBar::refreshNow() {
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         m_buttons[i]->setTint(looks[i].tint);
         // The delete caption is the table text under its Chinese key.
-        m_buttons[i]->setTitle(looks[i].title == &ListText::batchDelete ? L10n::shared().t(QStringLiteral("删除"))
-                                                                        : looks[i].title->pick());
+        m_buttons[i]->setTitle(looks[i].title == &ListText::batchDelete
+                                   ? L10n::shared().t(QStringLiteral("删除"))
+                                   : looks[i].title->text());
         m_buttons[i]->setEnabled(checked > 0);
     }
 
     // The label menu is made again only when its texts change (a change of language).
     QStringList labelTexts;
     for (MailLabelColor color : allCases<MailLabelColor>()) labelTexts.push_back(actionText(localizedName(color)));
-    labelTexts.push_back(actionText(ListText::batchClearLabel.pick()));
+    labelTexts.push_back(actionText(ListText::batchClearLabel.text()));
     if (labelTexts == m_labelMenuTexts)
         return;
     m_labelMenuTexts = labelTexts;

@@ -122,7 +122,8 @@ void MessageCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         paintRoundedRect(*painter, button, kOlderCorner, VelinTheme::subtleFill.resolve(palette));
         const QFont font = olderFont();
         const QFontMetricsF metrics(font);
-        const QString text = item.isLoadingOlder ? ListText::loadOlderLoading.pick() : ListText::loadOlderIdle.pick();
+        const QString text =
+            item.isLoadingOlder ? ListText::loadOlderLoading.text() : ListText::loadOlderIdle.text();
         const QColor color = secondaryLabel(palette);
         const double side = item.isLoadingOlder ? kSpinnerSide : QFontMetricsF(SystemSymbol::font(kOlderFont)).height();
         const double total = side + kOlderSpacing + metrics.horizontalAdvance(text);

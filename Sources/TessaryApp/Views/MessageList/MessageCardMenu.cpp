@@ -33,14 +33,16 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, MessageActions& actions, co
         return item;
     };
     if (c.onResumeDraft)
-        add(menu, ListText::menuResumeDraft.pick(), c.onResumeDraft);
+        add(menu, ListText::menuResumeDraft.text(), c.onResumeDraft);
     else
-        add(menu, ListText::menuOpenWindow.pick(), c.onOpenInNewWindow);
+        add(menu, ListText::menuOpenWindow.text(), c.onOpenInNewWindow);
     menu->addSeparator();
-    add(menu, message.isRead ? ListText::menuMarkUnread.pick() : ListText::menuMarkRead.pick(), c.onToggleRead);
-    add(menu, message.isStarred ? ListText::menuRemoveStar.pick() : ListText::menuAddStar.pick(), c.onToggleStar);
+    add(menu, message.isRead ? ListText::menuMarkUnread.text() : ListText::menuMarkRead.text(),
+        c.onToggleRead);
+    add(menu, message.isStarred ? ListText::menuRemoveStar.text() : ListText::menuAddStar.text(),
+        c.onToggleStar);
 
-    QMenu* labels = menu->addMenu(actionText(ListText::menuColorLabel.pick()));
+    QMenu* labels = menu->addMenu(actionText(ListText::menuColorLabel.text()));
     for (MailLabelColor label : allCases<MailLabelColor>()) {
         const bool current = message.colorLabel == label;
         QAction* item = add(labels, (current ? QStringLiteral("✓ ") : QString()) + localizedName(label),
@@ -49,44 +51,45 @@ QMenu* makeMessageCardMenu(MailViewModel& viewModel, MessageActions& actions, co
     }
     if (message.colorLabel) {
         labels->addSeparator();
-        add(labels, ListText::menuClearLabel.pick(), [c] { c.onSetLabel(std::nullopt); });
+        add(labels, ListText::menuClearLabel.text(), [c] { c.onSetLabel(std::nullopt); });
     }
 
-    QMenu* snooze = menu->addMenu(actionText(ListText::menuSnooze.pick()));
+    QMenu* snooze = menu->addMenu(actionText(ListText::menuSnooze.text()));
     for (SnoozePreset preset : allCases<SnoozePreset>())
         add(snooze, localizedTitle(preset), [c, preset] { c.onSnooze(targetDate(preset, Date::now())); });
     if (message.snoozeUntil) {
         snooze->addSeparator();
-        add(snooze, ListText::menuClearReminder.pick(), [c] { c.onSnooze(std::nullopt); });
+        add(snooze, ListText::menuClearReminder.text(), [c] { c.onSnooze(std::nullopt); });
     }
 
     if (message.folderRole != FolderRole::archive && message.folderRole != FolderRole::trash)
-        add(menu, ListText::menuArchive.pick(), c.onArchive);
+        add(menu, ListText::menuArchive.text(), c.onArchive);
     if (!row.moveTargetFolders.empty()) {
-        QMenu* move = menu->addMenu(actionText(ListText::menuMove.pick()));
+        QMenu* move = menu->addMenu(actionText(ListText::menuMove.text()));
         for (const MailFolder& folder : row.moveTargetFolders) {
             QAction* item = add(move, shownFolderName(folder), [c, folder] { c.onMoveToFolder(folder); });
             item->setIcon(SystemSymbol::icon(sfSymbol(folder.role), iconColor));
         }
     }
-    add(menu, ListText::menuBatch.pick(), c.onEnterBatchMode);
+    add(menu, ListText::menuBatch.text(), c.onEnterBatchMode);
     menu->addSeparator();
     add(menu, L10n::shared().t(QStringLiteral("回复")), c.onReply);
     add(menu, L10n::shared().t(QStringLiteral("转发")), c.onForward);
-    add(menu, ListText::menuForwardAttachment.pick(), c.onForwardAsAttachment);
+    add(menu, ListText::menuForwardAttachment.text(), c.onForwardAsAttachment);
     menu->addSeparator();
-    add(menu, ListText::menuCorrespondence.pick(), c.onOpenCorrespondence);
-    add(menu, ListText::menuFilterSender.pick(), c.onFilterSender);
-    add(menu, ListText::menuCopySender.pick(), c.onCopySender);
-    add(menu, ListText::menuExport.pick(), c.onExportEML);
+    add(menu, ListText::menuCorrespondence.text(), c.onOpenCorrespondence);
+    add(menu, ListText::menuFilterSender.text(), c.onFilterSender);
+    add(menu, ListText::menuCopySender.text(), c.onCopySender);
+    add(menu, ListText::menuExport.text(), c.onExportEML);
     menu->addSeparator();
-    QMenu* block = menu->addMenu(actionText(ListText::menuBlock.pick()));
-    add(block, ListText::menuBlockSender.pick(), c.onBlockSender)->setProperty("destructive", true);
-    add(block, ListText::menuBlockDomain.pick(), c.onBlockDomain)->setProperty("destructive", true);
-    QAction* remove = add(menu,
-                          row.bulkSelectedCount >= 2 ? ListText::menuDeleteSelected.with(row.bulkSelectedCount)
-                                                     : ListText::menuDelete.pick(),
-                          c.onDelete);
+    QMenu* block = menu->addMenu(actionText(ListText::menuBlock.text()));
+    add(block, ListText::menuBlockSender.text(), c.onBlockSender)->setProperty("destructive", true);
+    add(block, ListText::menuBlockDomain.text(), c.onBlockDomain)->setProperty("destructive", true);
+    QAction* remove =
+        add(menu,
+            row.bulkSelectedCount >= 2 ? ListText::menuDeleteSelected.with(row.bulkSelectedCount)
+                                       : ListText::menuDelete.text(),
+            c.onDelete);
     remove->setProperty("destructive", true);
     return menu;
 }

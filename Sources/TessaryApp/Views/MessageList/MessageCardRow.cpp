@@ -340,7 +340,7 @@ MessageCardContent messageCardContent(const MessageRowInputs& row, bool isHovere
     content.previewText = std::move(previewText);
     content.showsChip = showsCorrespondenceChip(row);
     content.chipText = row.threadCount >= 2 ? ListText::chipThread.with(row.threadCount)
-                                            : ListText::chipCorrespondence.pick();
+                                            : ListText::chipCorrespondence.text();
     content.showsHoverActions = isHovered && !row.isSelectionMode;
     return content;
 }
@@ -363,11 +363,11 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     const L10n& l10n = L10n::shared();
     switch (area) {
     case CardArea::readMarker:
-        return row.message->isRead ? ListText::markUnreadTip.pick() : ListText::markReadTip.pick();
+        return row.message->isRead ? ListText::markUnreadTip.text() : ListText::markReadTip.text();
     case CardArea::starControl:
-        return row.message->isStarred ? ListText::removeStarTip.pick() : ListText::addStarTip.pick();
+        return row.message->isStarred ? ListText::removeStarTip.text() : ListText::addStarTip.text();
     case CardArea::correspondenceChip:
-        return ListText::chipTooltip.pick();
+        return ListText::chipTooltip.text();
     case CardArea::labelDot:
         return row.message->colorLabel
                    ? L10n::shared().t(QStringLiteral("标签：%1"), localizedName(*row.message->colorLabel))
@@ -377,16 +377,16 @@ QString cardTooltip(const MessageRowInputs& row, CardArea area) {
     case CardArea::noteMark:
         return L10n::shared().t(QStringLiteral("含私人备忘"));
     case CardArea::hoverEdit:
-        return ListText::resumeDraftTip.pick();
+        return ListText::resumeDraftTip.text();
     case CardArea::hoverStar:
         return row.message->isStarred ? l10n.t(QStringLiteral("取消星标 (⌘⇧L)"))
                                       : l10n.t(QStringLiteral("添加星标 (⌘⇧L)"));
     case CardArea::hoverArchive:
-        return ListText::hoverArchiveTip.pick();
+        return ListText::hoverArchiveTip.text();
     case CardArea::hoverRead:
-        return row.message->isRead ? ListText::hoverMarkUnreadTip.pick() : ListText::hoverMarkReadTip.pick();
+        return row.message->isRead ? ListText::hoverMarkUnreadTip.text() : ListText::hoverMarkReadTip.text();
     case CardArea::hoverDelete:
-        return ListText::hoverDeleteTip.pick();
+        return ListText::hoverDeleteTip.text();
     default:
         return {};
     }

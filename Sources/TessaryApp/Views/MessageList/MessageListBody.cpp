@@ -23,7 +23,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-
 namespace tessary {
 
 namespace {
@@ -106,25 +105,25 @@ void MessageListEmptyState::refresh() {
         m_symbol = filtered ? "magnifyingglass" : "bell.badge";
         m_orangeSymbol = !filtered;
         if (filtered) {
-            title = ListText::todoNoMatch.pick();
+            title = ListText::todoNoMatch.text();
             caption = m_viewModel.accountsArea().todoReminderCount() < 1
-                          ? ListText::noRemindersMatch.pick()
+                          ? ListText::noRemindersMatch.text()
                           : ListText::remindersNoneMatch.with(m_viewModel.accountsArea().todoReminderCount());
             m_action = Action::viewAllTodos;
         } else {
-            title = ListText::noTodoReminders.pick();
-            caption = ListText::rightClickHint.pick();
+            title = ListText::noTodoReminders.text();
+            caption = ListText::rightClickHint.text();
         }
     } else {
         m_symbol = searching ? "magnifyingglass" : "tray";
         m_orangeSymbol = false;
         if (searching) {
-            title = ListText::noMatchingMessages.pick();
-            caption = ListText::tryAnotherKeyword.pick();
+            title = ListText::noMatchingMessages.text();
+            caption = ListText::tryAnotherKeyword.text();
             m_action = Action::clearSearch;
         } else {
-            title = ListText::noMessages.pick();
-            caption = ListText::syncHint.pick();
+            title = ListText::noMessages.text();
+            caption = ListText::syncHint.text();
         }
     }
     m_title->setFont(systemFont(kEmptyTitleFont, QFont::DemiBold, listFontDesign(m_viewModel.preferences().visualVibe())));
@@ -142,7 +141,8 @@ void MessageListEmptyState::refresh() {
     m_title->setPalette(titlePalette);
     m_button->setVisible(m_action != Action::none);
     m_button->setDefault(m_action == Action::viewAllTodos); // the prominent style
-    m_button->setText(m_action == Action::viewAllTodos ? ListText::viewAllTodos.pick() : ListText::clearSearch.pick());
+    m_button->setText(m_action == Action::viewAllTodos ? ListText::viewAllTodos.text()
+                                                       : ListText::clearSearch.text());
     m_icon->update();
 }
 

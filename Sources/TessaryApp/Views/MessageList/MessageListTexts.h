@@ -1,5 +1,5 @@
-// The fixed texts of the message list body, the cards and the batch bar in their three languages,
-// and the texts built around a count.
+// The fixed texts of the message list body, the cards and the batch bar, and the texts built around
+// a count: table keys.
 #pragma once
 
 #include <QString>
@@ -9,22 +9,14 @@
 namespace tessary::ListText {
 
 struct Text {
-    const char* zh;
-    const char* en;
-    const char* ja;
-    // The variant of the language in effect, shortcut glyphs written as the Linux chord.
-    QString pick() const;
+    const char* key; // a table key
+    // The row in the language in effect, shortcut glyphs written as the Linux chord.
+    QString text() const;
 };
 
-// The pieces around a number; a language with one piece puts the number first.
+// A text around a count: a table key with the count's place.
 struct Pieces {
-    struct Language {
-        const char* first;
-        const char* second = nullptr;
-    };
-    Language zh;
-    Language en;
-    Language ja;
+    const char* key;
     QString with(std::int64_t number) const;
 };
 

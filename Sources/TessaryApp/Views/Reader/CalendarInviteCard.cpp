@@ -297,7 +297,7 @@ void CalendarInviteCard::display(const std::optional<CalendarInviteInfo>& invite
 void CalendarInviteCard::applyTexts() {
     const L10n& l10n = L10n::shared();
     const QPalette& pal = palette();
-    m_tag->setText(l10n.pick(u"日历邀请"_s, u"Invite"_s, u"招待"_s));
+    m_tag->setText(l10n.t(u"日历邀请"_s));
     tint(m_tag, accentColor(pal));
     for (QLabel* label : {static_cast<QLabel*>(m_time), static_cast<QLabel*>(m_location),
                           static_cast<QLabel*>(m_organizer)})
@@ -306,7 +306,7 @@ void CalendarInviteCard::applyTexts() {
     setIcon(m_clockIcon, "clock", secondary(pal), kTimeTextSize);
     setIcon(m_pinIcon, "mappin.and.ellipse", secondary(pal), kPlaceTextSize);
     setIcon(m_personIcon, "person", secondary(pal), kPlaceTextSize);
-    m_import->setText(l10n.pick(u"导入日历"_s, u"Add to Calendar"_s, u"カレンダーに追加"_s));
+    m_import->setText(l10n.t(u"导入日历"_s));
     m_import->updateGeometry();
     if (!m_invite)
         return;
@@ -317,9 +317,8 @@ void CalendarInviteCard::applyTexts() {
     m_locationItem->setVisible(isPresent(invite.location));
     m_location->setFullText(invite.location ? QString::fromStdString(*invite.location) : QString());
     m_organizerItem->setVisible(isPresent(invite.organizer));
-    m_organizer->setFullText(invite.organizer ? l10n.pick(u"组织者："_s, u"Organizer: "_s, u"主催者："_s) +
-                                                    QString::fromStdString(*invite.organizer)
-                                              : QString());
+    m_organizer->setFullText(
+        invite.organizer ? l10n.t(u"组织者：%1"_s, QString::fromStdString(*invite.organizer)) : QString());
 }
 
 void CalendarInviteCard::paintEvent(QPaintEvent*) {

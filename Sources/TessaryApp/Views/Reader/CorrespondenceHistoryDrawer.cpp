@@ -65,19 +65,27 @@ constexpr int kToggleDuration = 180; // ease in and out
 constexpr int kTabDuration = 150;    // ease out
 
 namespace Texts {
-QString title() { return L10n::shared().pick(u"往来邮件"_s, u"History"_s, u"やり取り履歴"_s); }
-QString threadTab() { return L10n::shared().pick(u"同主题"_s, u"Same Subject"_s, u"同じ件名"_s); }
+QString title() {
+    return L10n::shared().t(u"往来邮件"_s);
+}
+QString threadTab() {
+    return L10n::shared().t(u"同主题"_s);
+}
 QString senderTab(const QString& name) {
     return L10n::shared().t(QStringLiteral("与 %1"), name);
 }
-QString jump() { return L10n::shared().pick(u"跳到最新回复"_s, u"Jump to Latest"_s, u"最新返信へ"_s); }
-QString jumpHelp() {
-    return L10n::shared().pick(u"快速切换到本往来中最新的一封邮件"_s,
-                               u"Jump directly to the newest reply in this correspondence"_s,
-                               u"このやり取りの最新メールへ移動"_s);
+QString jump() {
+    return L10n::shared().t(u"跳到最新回复"_s);
 }
-QString collapse() { return L10n::shared().pick(u"收起列表"_s, u"Collapse"_s, u"折りたたむ"_s); }
-QString expand() { return L10n::shared().pick(u"展开查看"_s, u"Expand"_s, u"展開"_s); }
+QString jumpHelp() {
+    return L10n::shared().t(u"快速切换到本往来中最新的一封邮件"_s);
+}
+QString collapse() {
+    return L10n::shared().t(u"收起列表"_s);
+}
+QString expand() {
+    return L10n::shared().t(u"展开查看"_s);
+}
 } // namespace Texts
 
 QString senderName(const EmailAddress& from) {

@@ -274,7 +274,7 @@ CorrespondenceHistoryRow::CorrespondenceHistoryRow(MailMessage item, bool isCurr
     m_window = new ShapeButton(QString(), look, m_windowSlot);
     m_window->setObjectName(u"openInWindow"_s);
     const L10n& l10n = L10n::shared();
-    m_window->setToolTip(l10n.pick(u"在新的独立窗口打开此邮件"_s, u"Open in Standalone Window"_s, u"別ウィンドウで開く"_s));
+    m_window->setToolTip(l10n.t(u"在新的独立窗口打开此邮件"_s));
     m_window->setAccessibleName(l10n.t(u"在独立窗口打开 %1"_s, QString::fromStdString(m_item.subject)));
     slot->addWidget(m_window, 0, Qt::AlignVCenter);
     m_windowSlot->hide();
@@ -301,11 +301,11 @@ QString CorrespondenceHistoryRow::senderName() const {
 
 QString CorrespondenceHistoryRow::directionBadgeText() const {
     const L10n& l10n = L10n::shared();
-    return isSent() ? l10n.pick(u"发"_s, u"S"_s, u"送"_s) : l10n.pick(u"收"_s, u"R"_s, u"受"_s);
+    return isSent() ? l10n.t(u"发"_s) : l10n.t(u"收"_s);
 }
 
 QString CorrespondenceHistoryRow::hitMarkText() const {
-    return L10n::shared().pick(u"命中"_s, u"Hit"_s, u"一致"_s);
+    return L10n::shared().t(u"命中"_s);
 }
 
 QString CorrespondenceHistoryRow::dateText() const {
@@ -322,12 +322,12 @@ void CorrespondenceHistoryRow::setSearch(bool isSearchHit, QString searchQuery) 
 
 QString CorrespondenceHistoryRow::accessibleSummary() const {
     const L10n& l10n = L10n::shared();
-    QStringList parts{isSent() ? l10n.pick(u"发出"_s, u"Sent"_s, u"送信"_s) : l10n.pick(u"收到"_s, u"Received"_s, u"受信"_s),
-                      senderName(), dateText(), QString::fromStdString(m_item.subject)};
+    QStringList parts{isSent() ? l10n.t(u"发出"_s) : l10n.t(u"收到"_s), senderName(), dateText(),
+                      QString::fromStdString(m_item.subject)};
     if (m_isSearchHit)
-        parts << l10n.pick(u"命中搜索"_s, u"Search Match"_s, u"検索一致"_s);
+        parts << l10n.t(u"命中搜索"_s);
     if (m_isCurrent)
-        parts << l10n.pick(u"当前正在阅读"_s, u"Currently Open"_s, u"現在表示中"_s);
+        parts << l10n.t(u"当前正在阅读"_s);
     return parts.join(u"，"_s);
 }
 

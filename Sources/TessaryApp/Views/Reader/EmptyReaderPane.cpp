@@ -30,46 +30,38 @@ constexpr int kExplanationMaxWidth = 320;
 constexpr int kHintSpacing = 10;
 constexpr int kHintsTopPadding = 4;
 
+// Table keys.
 struct VariantTexts {
-    QString title[3];
-    QString explanation[3];
+    QString title;
+    QString explanation;
 };
 
-// Chinese, English, Japanese.
 const VariantTexts& textsOf(EmptyReaderPane::Variant variant) {
     static const VariantTexts table[] = {
-        {{QStringLiteral("待办提醒"), QStringLiteral("To-Do Reminders"), QStringLiteral("ToDo リマインダー")},
-         {QStringLiteral("给任意邮件设置「稍后提醒」或颜色标签后，会集中显示在这里方便跟进。"),
-          QStringLiteral("Emails you Snooze or color-label appear here for focused follow-up."),
-          QStringLiteral("スヌーズまたはカラーラベルを付けたメールがここにまとまります。")}},
-        {{QStringLiteral("没有符合当前搜索的邮件"), QStringLiteral("No Matching Messages"),
-          QStringLiteral("一致するメールがありません")},
-         {QStringLiteral("可修改搜索关键词，或点击左侧「清除搜索条件」回到完整列表。"),
-          QStringLiteral("Adjust your search query or clear filters in the list pane."),
-          QStringLiteral("検索語を変更するか、左のフィルタを解除してください。")}},
-        {{QStringLiteral("选择一封邮件开始阅读"), QStringLiteral("Select a message to read"),
-          QStringLiteral("メールを選択して閲覧")},
-         {QStringLiteral("点击左侧任意邮件即可查看正文、附件与往来记录。"),
-          QStringLiteral("Pick any email on the left to read its content, attachments, and thread history."),
-          QStringLiteral("左の一覧からメールを選ぶと本文・添付・やり取りを確認できます。")}},
+        {QStringLiteral("待办提醒"),
+         QStringLiteral("给任意邮件设置「稍后提醒」或颜色标签后，会集中显示在这里方便跟进。")},
+        {QStringLiteral("没有符合当前搜索的邮件"),
+         QStringLiteral("可修改搜索关键词，或点击左侧「清除搜索条件」回到完整列表。")},
+        {QStringLiteral("选择一封邮件开始阅读"),
+         QStringLiteral("点击左侧任意邮件即可查看正文、附件与往来记录。")},
     };
     return table[static_cast<int>(variant)];
 }
 
 struct Hint {
     QString key;
-    QString label[3];
+    QString label; // a table key
 };
 
 // The chords as this desktop writes them (Ctrl for the Command key).
 const Hint hints[] = {
-    {QStringLiteral("Ctrl+F"), {QStringLiteral("搜索邮件"), QStringLiteral("Search"), QStringLiteral("検索")}},
-    {QStringLiteral("Ctrl+\\"), {QStringLiteral("专注阅读"), QStringLiteral("Focus Mode"), QStringLiteral("集中モード")}},
-    {QStringLiteral("C"), {QStringLiteral("写新邮件"), QStringLiteral("Compose"), QStringLiteral("新規作成")}},
+    {QStringLiteral("Ctrl+F"), QStringLiteral("搜索邮件")},
+    {QStringLiteral("Ctrl+\\"), QStringLiteral("专注阅读")},
+    {QStringLiteral("C"), QStringLiteral("写新邮件@@快捷键提示")},
 };
 
-QString pick(const QString (&texts)[3]) {
-    return L10n::shared().pick(texts[0], texts[1], texts[2]);
+QString shown(const QString& key) {
+    return L10n::shared().t(key);
 }
 
 // A caption wrapped within its maximum width. The column around it asks its height for the
@@ -177,13 +169,13 @@ void EmptyReaderPane::refresh() {
     m_badge->set(symbols[static_cast<int>(m_variant)], badgeColor);
 
     const VariantTexts& texts = textsOf(m_variant);
-    m_title->setText(pick(texts.title));
+    m_title->setText(shown(texts.title));
     m_title->setFont(systemFont(15.5, QFont::DemiBold, listFontDesign(vm.preferences().visualVibe())));
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, secondaryLabel(pal));
     m_title->setPalette(titlePalette);
 
-    m_explanation->setText(pick(texts.explanation));
+    m_explanation->setText(shown(texts.explanation));
     m_explanation->setFont(captionFont());
     QPalette explanationPalette = m_explanation->palette();
     explanationPalette.setColor(QPalette::WindowText, tertiaryLabel(pal));
@@ -199,7 +191,7 @@ void EmptyReaderPane::refresh() {
     m_hints->setVisible(m_variant == Variant::ordinary);
     if (m_variant == Variant::ordinary)
         for (const Hint& hint : hints)
-            m_hints->layout()->addWidget(shortcutPill(hint.key, pick(hint.label), m_hints));
+            m_hints->layout()->addWidget(shortcutPill(hint.key, shown(hint.label), m_hints));
 }
 
 } // namespace tessary

@@ -88,22 +88,19 @@ QString placeholderText(const QString& name) {
     return L10n::shared().t(QStringLiteral("快速回复 %1…（Ctrl+Shift+E 聚焦 · Ctrl+↩ 发送）"), name);
 }
 QString popOutHelp() {
-    return L10n::shared().pick(QStringLiteral("携带当前输入内容，在完整写信窗口中回复"),
-                               QStringLiteral("Pop out to full compose window"), QStringLiteral("フル作成ウィンドウで開く"));
+    return L10n::shared().t(QStringLiteral("携带当前输入内容，在完整写信窗口中回复"));
 }
 QString sendTitle() {
-    return L10n::shared().pick(QStringLiteral("发送"), QStringLiteral("Send"), QStringLiteral("送信"));
+    return L10n::shared().t(QStringLiteral("发送"));
 }
 QString senderLabelText(const QString& name) {
     return L10n::shared().t(QStringLiteral("发件身份：%1"), name);
 }
 QString noAccountName() {
-    return L10n::shared().pick(QStringLiteral("默认邮箱"), QStringLiteral("Default"), QStringLiteral("デフォルト"));
+    return L10n::shared().t(QStringLiteral("默认邮箱"));
 }
 QString hintsText() {
-    return L10n::shared().pick(QStringLiteral("Ctrl+↩ 发送 · E 归档 · Ctrl+\\ 专注阅读"),
-                               QStringLiteral("Ctrl+↩ Send · E Archive · Ctrl+\\ Focus"),
-                               QStringLiteral("Ctrl+↩ 送信 · E アーカイブ · Ctrl+\\ 集中"));
+    return L10n::shared().t(QStringLiteral("Ctrl+↩ 发送 · E 归档 · Ctrl+\\ 专注阅读"));
 }
 
 QString senderName(const MailMessage& message) {

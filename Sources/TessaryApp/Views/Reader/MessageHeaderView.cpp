@@ -153,12 +153,11 @@ MessageHeaderView::MessageHeaderView(ReaderContext& context, QWidget* invitation
 }
 
 QString MessageHeaderView::recipientSummary(const std::vector<EmailAddress>& to, ResolvedLanguage language) {
-    const QString prefix = L10n::pick(language, QStringLiteral("收件人："), QStringLiteral("To: "), QStringLiteral("宛先："));
-    const QString separator = L10n::pick(language, QStringLiteral("、"), QStringLiteral(", "), QStringLiteral("、"));
+    const QString separator = L10n::textIn(language, QStringLiteral("、"));
     QStringList names;
     for (const EmailAddress& address : to)
         names << displayName(address);
-    return prefix + names.join(separator);
+    return L10n::textIn(language, QStringLiteral("收件人：%1"), names.join(separator));
 }
 
 QString MessageHeaderView::addressText(const EmailAddress& address) {
@@ -174,28 +173,19 @@ QString MessageHeaderView::addressListText(const std::vector<EmailAddress>& list
 
 QString MessageHeaderView::trackerBadgeText(std::int64_t blocked, bool stripping, ResolvedLanguage language) {
     const QString n = QString::number(blocked);
-    return stripping ? L10n::pick(language, QStringLiteral("已防追踪 (") + n + QStringLiteral(")"),
-                                  QStringLiteral("Protected (") + n + QStringLiteral(")"),
-                                  QStringLiteral("遮断済 (") + n + QStringLiteral(")"))
-                     : L10n::pick(language, QStringLiteral("含追踪 (") + n + QStringLiteral(")"),
-                                  QStringLiteral("Trackers (") + n + QStringLiteral(")"),
-                                  QStringLiteral("追跡あり (") + n + QStringLiteral(")"));
+    return stripping ? L10n::textIn(language, QStringLiteral("已防追踪 (%1)"), n)
+                     : L10n::textIn(language, QStringLiteral("含追踪 (%1)"), n);
 }
 
 QString MessageHeaderView::trackerTooltip(const HTMLPrivacyReport& report, ResolvedLanguage language) {
     const QString n = QString::number(report.blockedCount);
     if (report.blockedDomains.empty())
-        return L10n::pick(language, QStringLiteral("已自动剥离 ") + n + QStringLiteral(" 个隐藏追踪像素，正文图片正常显示"),
-                          QStringLiteral("Stripped ") + n +
-                              QStringLiteral(" hidden tracking pixels while keeping content images intact"),
-                          QStringLiteral("隠しトラッキングピクセル ") + n + QStringLiteral(" 件を除去しました"));
+        return L10n::textIn(language, QStringLiteral("已自动剥离 %1 个隐藏追踪像素，正文图片正常显示"), n);
     QStringList hosts;
     for (std::size_t i = 0; i < report.blockedDomains.size() && i < 3; ++i)
         hosts << QString::fromStdString(report.blockedDomains[i]);
     const QString h = hosts.join(QStringLiteral(", "));
-    return L10n::pick(language, QStringLiteral("已拦截 ") + n + QStringLiteral(" 个追踪像素（") + h + QStringLiteral("）"),
-                      QStringLiteral("Blocked ") + n + QStringLiteral(" trackers (") + h + QStringLiteral(")"),
-                      QStringLiteral("トラッカー ") + n + QStringLiteral(" 件を遮断（") + h + QStringLiteral("）"));
+    return L10n::textIn(language, QStringLiteral("已拦截 %1 个追踪像素（%2）"), n, h);
 }
 
 QWidget* MessageHeaderView::row(const QString& name) const {
@@ -387,10 +377,8 @@ QWidget* MessageHeaderView::buildChips(const Snapshot& s, QWidget* parent) {
         QHBoxLayout* chipLayout = line(chip, 5, QMargins(9, 3, 9, 3));
         chipLayout->addWidget(new Dot(color, chip));
         chipLayout->addWidget(makePlainLabel(localizedName(*s.colorLabel), systemFont(11.5, QFont::DemiBold), color, chip));
-        ShapeButton* clear = clearButton(withOpacity(color, 0.7),
-                                          l10n.pick(QStringLiteral("清除颜色标签"), QStringLiteral("Clear Label"),
-                                                    QStringLiteral("ラベルを解除")),
-                                          chip);
+        ShapeButton* clear =
+            clearButton(withOpacity(color, 0.7), l10n.t(QStringLiteral("清除颜色标签")), chip);
         clear->setObjectName(QStringLiteral("clearLabel"));
         connect(clear, &QAbstractButton::clicked, this, [context] {
             if (const ReaderAnalysis* a = context->analysis())
@@ -405,15 +393,13 @@ QWidget* MessageHeaderView::buildChips(const Snapshot& s, QWidget* parent) {
         chip->setObjectName(QStringLiteral("snoozeChip"));
         QHBoxLayout* chipLayout = line(chip, 5, QMargins(9, 3, 9, 3));
         chipLayout->addWidget(new SymbolGlyph("bell.badge.fill", 10.5, orange, chip));
-        QLabel* text = makePlainLabel(l10n.pick(QStringLiteral("稍后提醒："), QStringLiteral("Snoozed: "), QStringLiteral("スヌーズ：")) +
-                                           MailDateFormatter::fullDateTime(*s.snoozeUntil),
-                                       systemFont(11.5, QFont::Medium), orange, chip);
+        QLabel* text = makePlainLabel(
+            l10n.t(QStringLiteral("稍后提醒：%1"), MailDateFormatter::fullDateTime(*s.snoozeUntil)),
+            systemFont(11.5, QFont::Medium), orange, chip);
         text->setObjectName(QStringLiteral("snoozeText"));
         chipLayout->addWidget(text);
-        ShapeButton* clear = clearButton(withOpacity(orange, 0.75),
-                                          l10n.pick(QStringLiteral("清除待办提醒"), QStringLiteral("Clear Reminder"),
-                                                    QStringLiteral("リマインダーを解除")),
-                                          chip);
+        ShapeButton* clear =
+            clearButton(withOpacity(orange, 0.75), l10n.t(QStringLiteral("清除待办提醒")), chip);
         clear->setObjectName(QStringLiteral("clearSnooze"));
         connect(clear, &QAbstractButton::clicked, this, [context] {
             if (const ReaderAnalysis* a = context->analysis())
@@ -437,9 +423,8 @@ QWidget* MessageHeaderView::buildNoteEditor(const Snapshot& s, QWidget* parent) 
     auto* head = new QHBoxLayout;
     head->setSpacing(4);
     head->addWidget(new SymbolGlyph("note.text", 11.5, orange, box));
-    head->addWidget(makePlainLabel(l10n.pick(QStringLiteral("私人邮件备注（仅本地可见）"), QStringLiteral("Private Note (Local Only)"),
-                                              QStringLiteral("プライベートメモ（ローカル専用）")),
-                                    systemFont(11.5, QFont::DemiBold), orange, box));
+    head->addWidget(makePlainLabel(l10n.t(QStringLiteral("私人邮件备注（仅本地可见）")),
+                                   systemFont(11.5, QFont::DemiBold), orange, box));
     head->addStretch(1);
     ReaderContext* context = &m_context;
     if (s.privateNote) {
@@ -466,8 +451,7 @@ QWidget* MessageHeaderView::buildNoteEditor(const Snapshot& s, QWidget* parent) 
     connect(cancel, &QAbstractButton::clicked, this,
             [context] { context->updateState([](ReaderViewState& st) { st.showingNoteEditor = false; }); });
     head->addWidget(cancel);
-    auto* save = new ShapeButton(l10n.pick(QStringLiteral("保存备注"), QStringLiteral("Save Note"), QStringLiteral("メモを保存")),
-                                  ButtonLooks::bordered(true, false), box);
+    auto* save = new ShapeButton(l10n.t(QStringLiteral("保存备注")), ButtonLooks::bordered(true, false), box);
     save->setObjectName(QStringLiteral("noteSave"));
     connect(save, &QAbstractButton::clicked, this, [context] {
         const ReaderAnalysis* a = context->analysis();
@@ -634,12 +618,10 @@ QWidget* MessageHeaderView::buildSenderRow(const Snapshot& s, QWidget* parent) {
         look.fill = [](const QPalette& p) { return VelinTheme::subtleFill.resolve(p); };
         look.border = [](const QPalette& p) { return VelinTheme::hairline.resolve(p); };
         look.padding = QMarginsF(8, 3.5, 8, 3.5);
-        auto* button = new ShapeButton(
-            L10n::pick(s.language, QStringLiteral("退订"), QStringLiteral("Unsubscribe"), QStringLiteral("配信停止")), look, row);
+        auto* button = new ShapeButton(L10n::textIn(s.language, QStringLiteral("退订")), look, row);
         button->setObjectName(QStringLiteral("unsubscribeBadge"));
-        button->setToolTip(L10n::pick(s.language, QStringLiteral("检测到订阅退订入口："),
-                                      QStringLiteral("Unsubscribe link detected: "), QStringLiteral("配信停止リンクを検出：")) +
-                           QString::fromStdString(s.unsubscribe->hostDisplay));
+        button->setToolTip(L10n::textIn(s.language, QStringLiteral("检测到订阅退订入口：%1"),
+                                        QString::fromStdString(s.unsubscribe->hostDisplay)));
         const UnsubscribeTarget target = *s.unsubscribe;
         connect(button, &QAbstractButton::clicked, this,
                 [this, target] { m_context.updateState([&](ReaderViewState& st) { st.pendingUnsubscribe = target; }); });
@@ -671,14 +653,11 @@ QWidget* MessageHeaderView::buildAddressDetails(const Snapshot& s, QWidget* pare
         metaRow->addWidget(valueText, 1, Qt::AlignTop);
         column->addLayout(metaRow);
     };
-    detailMetaRow(L10n::pick(s.language, QStringLiteral("发件人"), QStringLiteral("From"), QStringLiteral("差出人")),
-                  addressText(s.from));
+    detailMetaRow(L10n::textIn(s.language, QStringLiteral("发件人")), addressText(s.from));
     if (!s.to.empty())
-        detailMetaRow(L10n::pick(s.language, QStringLiteral("收件人"), QStringLiteral("To"), QStringLiteral("宛先")),
-                      addressListText(s.to));
+        detailMetaRow(L10n::textIn(s.language, QStringLiteral("收件人")), addressListText(s.to));
     if (!s.cc.empty())
-        detailMetaRow(L10n::pick(s.language, QStringLiteral("抄送"), QStringLiteral("Cc"), QStringLiteral("CC")),
-                      addressListText(s.cc));
+        detailMetaRow(L10n::textIn(s.language, QStringLiteral("抄送")), addressListText(s.cc));
     return panel;
 }
 
@@ -690,18 +669,15 @@ QWidget* MessageHeaderView::buildReceiptBanner(const Snapshot& s, QWidget* paren
     QHBoxLayout* layout = line(banner, 9, QMargins(12, 8, 12, 8));
     layout->addWidget(new SymbolGlyph("checkmark.message.fill", 13, accent, banner));
     const QString a = QString::fromStdString(*s.readReceiptTo);
-    const QString request = L10n::pick(s.language, QStringLiteral("发件人请求「已读回执」（%1）"),
-                                       QStringLiteral("Sender requested a Read Receipt (%1)"),
-                                       QStringLiteral("差出人が開封確認を要求しています（%1）"));
+    const QString request = L10n::textIn(s.language, QStringLiteral("发件人请求「已读回执」（%1）"));
     QLabel* text = makePlainLabel(L10n::fill(request, {a}), systemFont(12, QFont::Medium), primaryColor(pal), banner);
     text->setObjectName(QStringLiteral("receiptText"));
     layout->addWidget(text);
     layout->addStretch(1);
     auto* ignore = new ShapeButton(L10n::shared().t(QStringLiteral("忽略")), ButtonLooks::bordered(false, false), banner);
     ignore->setObjectName(QStringLiteral("receiptIgnore"));
-    auto* send = new ShapeButton(
-        L10n::pick(s.language, QStringLiteral("发送已读回执"), QStringLiteral("Send Receipt"), QStringLiteral("開封確認を送信")),
-        ButtonLooks::bordered(true, false), banner);
+    auto* send = new ShapeButton(L10n::textIn(s.language, QStringLiteral("发送已读回执")),
+                                 ButtonLooks::bordered(true, false), banner);
     send->setObjectName(QStringLiteral("receiptSend"));
     ReaderContext* context = &m_context;
     connect(ignore, &QAbstractButton::clicked, this, [context] {

@@ -53,8 +53,10 @@ std::vector<TechnicalInfoRow> technicalInfoRows(const MailMessage& message, cons
     qsizetype inlineCount = 0;
     for (const MailAttachment& attachment : message.attachments)
         inlineCount += attachment.isInline ? 1 : 0;
-    rows.emplace_back(QStringLiteral("附件数量"), QString::number(message.attachments.size()) + QStringLiteral("（内联 ") +
-                                                      QString::number(inlineCount) + QStringLiteral("）"));
+    // The rows are technical facts in the one language of the sheet; only the counts are filled in.
+    rows.emplace_back(QStringLiteral("附件数量"),
+                      L10n::fill(QStringLiteral("%1（内联 %2）"),
+                                 {QString::number(message.attachments.size()), QString::number(inlineCount)}));
     return rows;
 }
 
@@ -64,8 +66,7 @@ constexpr QSize kSheetSize{540, 380};
 constexpr int kLabelWidth = 96;
 
 QString titleText() {
-    return L10n::shared().pick(QStringLiteral("邮件技术信息与信头"), QStringLiteral("Message Info & Headers"),
-                               QStringLiteral("メール技術情報とヘッダー"));
+    return L10n::shared().t(QStringLiteral("邮件技术信息与信头"));
 }
 
 // A selectable value that wraps anywhere (identifiers have no spaces) and is exactly as high as

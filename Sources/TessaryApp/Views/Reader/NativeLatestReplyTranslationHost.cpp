@@ -9,10 +9,7 @@ namespace tessary {
 using namespace Qt::StringLiterals;
 
 QString unsupportedTranslationText() {
-    return L10n::shared().pick(u"当前系统暂不支持离线翻译引擎，可一键复制最新回复原文。"_s,
-                               u"On-device translation is not available on this system. You can copy the isolated "
-                               u"latest reply instead."_s,
-                               u"このシステムではオフライン翻訳を利用できません。最新返信の原文をコピーできます。"_s);
+    return L10n::shared().t(u"当前系统暂不支持离线翻译引擎，可一键复制最新回复原文。"_s);
 }
 
 NativeLatestReplyTranslationHost::NativeLatestReplyTranslationHost(ReaderContext& context, QWidget* parent)

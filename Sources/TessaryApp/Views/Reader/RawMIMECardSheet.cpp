@@ -35,7 +35,9 @@ QString shownText(std::string_view repaired) {
     const std::string shown = text::graphemePrefix(repaired, kShownCharacters);
     if (shown.size() == repaired.size())
         return QString::fromStdString(shown);
-    return QString::fromStdString(shown) + QStringLiteral("\n\n…（已截断超长附件编码内容，完整原文请点击右上角导出 .eml）");
+    // The note is part of the source text as shown, kept as written whatever the language.
+    static const QString note = QStringLiteral("\n\n…（已截断超长附件编码内容，完整原文请点击右上角导出 .eml）");
+    return QString::fromStdString(shown) + note;
 }
 
 QCoro::Task<> copyToClipboard(MailViewModel& viewModel, MailMessage message) {
@@ -62,9 +64,7 @@ namespace {
 constexpr QSize kSheetSize{760, 540};
 
 QString titleText() {
-    return L10n::shared().pick(QStringLiteral("邮件原始源码 (RFC 5322 / MIME)"),
-                               QStringLiteral("Raw Message Source (RFC 5322 / MIME)"),
-                               QStringLiteral("元のメッセージソース (MIME)"));
+    return L10n::shared().t(QStringLiteral("邮件原始源码 (RFC 5322 / MIME)"));
 }
 
 // Fills the text's viewport with the paper colour of the palette in force.
@@ -181,8 +181,8 @@ void RawMIMECardSheet::retranslate() {
     const L10n& l10n = L10n::shared();
     m_bar->setTitle(titleText());
     setWindowTitle(titleText());
-    m_copy->setText(l10n.pick(QStringLiteral("复制源码"), QStringLiteral("Copy Source"), QStringLiteral("ソースをコピー")));
-    m_export->setText(l10n.pick(QStringLiteral("导出 .eml"), QStringLiteral("Export .eml"), QStringLiteral(".eml 書き出し")));
+    m_copy->setText(l10n.t(QStringLiteral("复制源码")));
+    m_export->setText(l10n.t(QStringLiteral("导出 .eml")));
     m_close->setText(l10n.t(QStringLiteral("关闭")));
     for (QWidget* button : {static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_export), static_cast<QWidget*>(m_close)})
         button->updateGeometry();

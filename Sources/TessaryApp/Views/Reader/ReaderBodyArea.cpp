@@ -199,9 +199,7 @@ void ReaderBodyArea::refresh() {
         if (m_form == Form::html && m_webView)
             m_webView->releaseBody();
         m_form = Form::loading;
-        m_loadingText->setText(L10n::shared().pick(QStringLiteral("正在从服务器拉取正文、图片与附件…"),
-                                                   QStringLiteral("Loading message body and attachments…"),
-                                                   QStringLiteral("本文・画像・添付ファイルを読み込み中…")));
+        m_loadingText->setText(L10n::shared().t(QStringLiteral("正在从服务器拉取正文、图片与附件…")));
         QPalette pal = m_loadingText->palette();
         pal.setColor(QPalette::WindowText, secondaryLabel(palette()));
         m_loadingText->setPalette(pal);
@@ -295,8 +293,7 @@ void ReaderBodyArea::refreshPlainText() {
     look.spacing = 5;
     const QString count = QString::number(quotedLineCount(quoted));
     m_expander->setText(collapsed ? L10n::shared().t(QStringLiteral("展开历史引用（%1 行）"), count)
-                                  : L10n::shared().pick(QStringLiteral("收起历史引用"), QStringLiteral("Hide Quoted History"),
-                                                        QStringLiteral("引用を折りたたむ")));
+                                  : L10n::shared().t(QStringLiteral("收起历史引用")));
     m_expander->setLook(look);
     m_quoteBody->setVisible(!collapsed);
     if (!collapsed) {

@@ -281,15 +281,12 @@ void ReaderPaneView::syncUnsubscribeAlert() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setIcon(QMessageBox::Warning);
-    alert->setText(l10n.pick(QStringLiteral("确认退订此发件人的订阅邮件？"), QStringLiteral("Unsubscribe from this sender?"),
-                             QStringLiteral("この差出人の配信を停止しますか？")));
+    alert->setText(l10n.t(QStringLiteral("确认退订此发件人的订阅邮件？")));
     alert->setInformativeText(
         pending->isMailto
             ? L10n::shared().t(QStringLiteral("将打开退订邮件写信窗口（%1）。"), url)
             : L10n::shared().t(QStringLiteral("将在默认浏览器中打开退订页面：%1"), host));
-    QPushButton* confirm = alert->addButton(
-        l10n.pick(QStringLiteral("前往退订"), QStringLiteral("Unsubscribe"), QStringLiteral("配信停止へ進む")),
-        QMessageBox::DestructiveRole);
+    QPushButton* confirm = alert->addButton(l10n.t(QStringLiteral("前往退订")), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmUnsubscribe"));
     QPushButton* cancel = alert->addButton(l10n.t(QStringLiteral("取消")), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelUnsubscribe"));

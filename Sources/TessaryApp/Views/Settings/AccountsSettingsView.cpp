@@ -41,9 +41,8 @@ constexpr qreal kCardPadding = 13;
 constexpr int kPickerWidth = 155;
 constexpr int kSymbolSide = 14;
 
-QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
-QString pick(const char* chinese, const char* english, const char* japanese) {
-    return L10n::shared().pick(QString::fromUtf8(chinese), QString::fromUtf8(english), QString::fromUtf8(japanese));
+QString t(const char* key) {
+    return L10n::shared().t(QString::fromUtf8(key));
 }
 
 QLabel* secondaryLabelWidget(QWidget* parent) {
@@ -127,12 +126,12 @@ template <typename Enum> void fillPicker(QComboBox* picker, Enum selected) {
 } // namespace
 
 QString AccountsSettingsTab::launchAtLoginLabel() {
-    return pick("开机自动启动 Tessary", "Launch Tessary at login", "ログイン時に Tessary を自動起動");
+    return t("开机自动启动 Tessary");
 }
 
 QString AccountsSettingsTab::startSilentlyLabel() {
     // The tray is where a hidden window waits here.
-    return pick("开机时静默驻留系统托盘", "Start silently in the system tray", "起動時はシステムトレイに格納");
+    return t("开机时静默驻留系统托盘");
 }
 
 AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent)

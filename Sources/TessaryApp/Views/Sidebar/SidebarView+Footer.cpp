@@ -272,9 +272,7 @@ void SidebarView::refreshFooter() {
     const QString synced = MailDateFormatter::relativeSyncTime(latestSyncDate());
     QString status;
     if (idleLive)
-        status = L10n::shared().pick(QStringLiteral("IDLE 实时推送 · "), QStringLiteral("IDLE Push · "),
-                                     QStringLiteral("IDLE 受信中 · ")) +
-                 synced;
+        status = L10n::shared().t(QStringLiteral("IDLE 实时推送 · %1"), synced);
     else
         status = synced + QStringLiteral(" · ") + localizedShortLabel(model.preferences().autoSyncInterval());
     const bool syncing = !model.accountsArea().syncingAccountIds().empty();

@@ -84,7 +84,7 @@ constexpr MailboxSpec kMailboxes[] = {
 QString mailboxTitle(const MailboxSpec& spec) {
     // The shared table gives this key the reader's longer wording; the sidebar row is short.
     if (spec.kind == Kind::todoReminders)
-        return L10n::shared().pick(QStringLiteral("待办提醒"), QStringLiteral("Reminders"), QStringLiteral("リマインダー"));
+        return L10n::shared().t(QStringLiteral("待办提醒@@侧边栏"));
     return t(spec.titleKey);
 }
 
@@ -511,9 +511,8 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
 
 void SidebarView::refreshAccounts() {
     const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
-    m_accountCountTitle->setText(L10n::shared().pick(QStringLiteral("邮箱账号 ("), QStringLiteral("Accounts ("),
-                                      QStringLiteral("アカウント (")) +
-                  QString::number(accounts.size()) + QStringLiteral(")"));
+    m_accountCountTitle->setText(
+        L10n::shared().t(QStringLiteral("邮箱账号 (%1)"), QString::number(accounts.size())));
     m_addAccountButton->setToolTip(linuxKeyCaption(t("添加邮箱账号 (⌘⇧A)")));
 
     // Items follow the accounts by id, so hover and an open popover survive a reload.

@@ -225,12 +225,11 @@ QStringList WelcomePage::providerPills(ResolvedLanguage language) {
 }
 
 QString WelcomePage::shortLanguageName(ResolvedLanguage language) {
-    return L10n::pick(language, QStringLiteral("中文"), QStringLiteral("EN"), QStringLiteral("日本語"));
+    return L10n::textIn(language, QStringLiteral("中文"));
 }
 
 QString WelcomePage::languageMenuToolTip(ResolvedLanguage language) {
-    return L10n::pick(language, QStringLiteral("切换界面语言"), QStringLiteral("Switch Language"),
-                      QStringLiteral("言語を切り替え"));
+    return L10n::textIn(language, QStringLiteral("切换界面语言"));
 }
 
 WelcomePage::WelcomePage(AccountsArea& accounts, PresentationArea& presentation, QWidget* parent)

@@ -79,11 +79,10 @@ QFont copyDateFont() { return systemFont(10.5); }
 QString openText() { return L10n::shared().t(QStringLiteral("打开")); }
 QString saveText() { return L10n::shared().t(QStringLiteral("另存为")); }
 QString openEmailText() {
-    return L10n::shared().pick(QStringLiteral("打开原邮件"), QStringLiteral("Open Email"), QStringLiteral("元のメールを開く"));
+    return L10n::shared().t(QStringLiteral("打开原邮件"));
 }
 QString jumpHelpText() {
-    return L10n::shared().pick(QStringLiteral("打开原邮件"), QStringLiteral("Open Original Email"),
-                               QStringLiteral("元のメールを開く"));
+    return L10n::shared().t(QStringLiteral("打开原邮件"));
 }
 
 // Whole pixels that hold the text's fractional advance, so that a text given its own width is not cut.

@@ -61,15 +61,13 @@ constexpr int kLoadingMarginY = 64;
 constexpr int kEmptySpacing = 14;
 constexpr int kEmptyButtonSpacing = 10;
 
-QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
-QString pick(const QString& chinese, const QString& english, const QString& japanese) {
-    return L10n::shared().pick(chinese, english, japanese);
+QString t(const char* key) {
+    return L10n::shared().t(QString::fromUtf8(key));
 }
 QString number(std::int64_t value) { return QString::number(value); }
 
 QString searchMailText() {
-    return pick(QStringLiteral("搜索含附件的邮件"), QStringLiteral("Search Emails with Attachments"),
-                QStringLiteral("添付付きメールを検索"));
+    return L10n::shared().t(QStringLiteral("搜索含附件的邮件"));
 }
 
 // The centre's wording of the reader's file banners, chosen when the banner is shown.
@@ -80,16 +78,10 @@ MessageFiles::AttachmentBanners centreBanners() {
                 return L10n::shared().t(QStringLiteral("已保存附件「%1」"), filename);
             },
         .saveFailed =
-            [](const QString& failure) {
-                return pick(QStringLiteral("保存失败："), QStringLiteral("Save failed: "),
-                            QStringLiteral("保存に失敗しました：")) +
-                       failure;
-            },
+            [](const QString& failure) { return L10n::shared().t(QStringLiteral("保存失败：%1"), failure); },
         .openFailed =
             [](const QString& failure) {
-                return pick(QStringLiteral("打开附件失败："), QStringLiteral("Failed to open attachment: "),
-                            QStringLiteral("添付ファイルを開けませんでした：")) +
-                       failure;
+                return L10n::shared().t(QStringLiteral("打开附件失败：%1"), failure);
             }};
 }
 
@@ -493,15 +485,12 @@ void AttachmentCenterView::applyTheme() {
 }
 
 void AttachmentCenterView::applyTexts() {
-    m_header->setTitle(pick(QStringLiteral("附件中心（已缓存）"), QStringLiteral("Attachment Center (Cached)"),
-                            QStringLiteral("添付ファイルセンター（キャッシュ済み）")));
+    m_header->setTitle(L10n::shared().t(QStringLiteral("附件中心（已缓存）")));
     m_header->setTrailing(makeTrailing());
     m_search->setPlaceholderText(t("搜索文件名、邮件主题或发件人…"));
-    m_grouping->setText(pick(QStringLiteral("按相同内容分组"), QStringLiteral("Group Identical Content"),
-                             QStringLiteral("同一内容をグループ化")));
-    m_grouping->setToolTip(pick(QStringLiteral("仅合并内容哈希完全一致的文件，同名不同内容的文件会分别保留"),
-                                QStringLiteral("Groups only byte-identical files; same-named files with different content stay separate"),
-                                QStringLiteral("内容ハッシュが完全一致するファイルのみまとめます")));
+    m_grouping->setText(L10n::shared().t(QStringLiteral("按相同内容分组")));
+    m_grouping->setToolTip(
+        L10n::shared().t(QStringLiteral("仅合并内容哈希完全一致的文件，同名不同内容的文件会分别保留")));
     m_loading->findChild<QLabel*>(QStringLiteral("attachmentsLoadingText"))->setText(t("正在检索本地已缓存附件…"));
     m_emptySearch->setText(searchMailText());
     applyChips();
@@ -553,19 +542,16 @@ void AttachmentCenterView::applyContent() {
     if (searching) {
         title = L10n::shared().t(QStringLiteral("没有找到匹配「%1」的已缓存附件"), search);
     } else if (!filtered || m_totalCachedInAccount < 1) {
-        title = pick(QStringLiteral("暂无本地已缓存附件"), QStringLiteral("No locally cached attachments yet"),
-                     QStringLiteral("キャッシュ済みの添付ファイルはありません"));
+        title = L10n::shared().t(QStringLiteral("暂无本地已缓存附件"));
     } else {
         const QString category = localizedName(m_selectedCategory);
         title = L10n::shared().t(QStringLiteral("当前没有已缓存的%1"), category);
     }
     const QString subtitle =
         filtered && m_totalCachedInAccount > 0
-            ? L10n::shared().t(QStringLiteral("当前筛选条件下有 0 个结果，但共有 %1 个已缓存附件；未打开过的邮件附件需先搜索对应邮件后查看。"), total)
-            : pick(QStringLiteral("附件中心仅列出已打开邮件缓存到本地的文件；想找更早的未缓存附件，可直接搜索含附件的邮件。"),
-                   QStringLiteral("Only attachments from opened emails are cached locally. Search emails with attachments to "
-                                  "locate uncached files."),
-                   QStringLiteral("開いたメールの添付のみローカル保存されます。未キャッシュの添付は「添付付きメールを検索」から探せます。"));
+            ? L10n::shared().t(QStringLiteral("当前筛选条件下有 0 个结果，但共有 %1 个已缓存附件；未打开过的邮件附件需先搜索对应邮件后查看。"),
+                               total)
+            : L10n::shared().t(QStringLiteral("附件中心仅列出已打开邮件缓存到本地的文件；想找更早的未缓存附件，可直接搜索含附件的邮件。"));
 
     // The card's subtitle is laid out once; a new text is a new card.
     auto* layout = static_cast<QVBoxLayout*>(m_empty->layout());

@@ -60,8 +60,9 @@ constexpr int searchRadius = 9;
 constexpr int chipSpacing = 7;
 
 QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
-QString number(std::size_t value) { return QString::number(qulonglong(value)); }
-QString pick(const QString& zh, const QString& en, const QString& ja) { return L10n::shared().pick(zh, en, ja); }
+QString number(std::size_t value) {
+    return QString::number(qulonglong(value));
+}
 
 // A rounded card of the regular material with a hairline border behind its children.
 class MaterialCard : public QWidget {

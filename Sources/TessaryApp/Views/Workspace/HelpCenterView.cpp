@@ -385,13 +385,10 @@ void HelpCenterView::retranslate() {
     const L10n& l10n = L10n::shared();
     m_header->setTitle(l10n.t(QStringLiteral("Tessary 使用帮助与指南")));
     m_header->setSubtitle(L10n::shared().t(QStringLiteral("版本 v%1 (Build %2) · 原生 Linux 多账号高效邮件客户端"), version(), build()));
-    m_search->setPlaceholderText(l10n.pick(QStringLiteral("搜索帮助主题或快捷键…"), QStringLiteral("Search topics or shortcuts…"),
-                                           QStringLiteral("ヘルプやショートカットを検索…")));
+    m_search->setPlaceholderText(l10n.t(QStringLiteral("搜索帮助主题或快捷键…")));
     m_welcomeTitle->setText(L10n::shared().t(QStringLiteral("欢迎使用 Tessary %1"), version()));
-    m_welcomeText->setText(l10n.pick(
-        QStringLiteral("所有独立工具均直接在右侧工作区展开，随时点击左侧收件箱返回邮件浏览。"),
-        QStringLiteral("All workspace tools open inline on the right. Click any mailbox on the left to return to mail."),
-        QStringLiteral("すべてのツールは右ペインに開きます。左の受信箱をクリックするとメール一覧へ戻ります。")));
+    m_welcomeText->setText(
+        l10n.t(QStringLiteral("所有独立工具均直接在右侧工作区展开，随时点击左侧收件箱返回邮件浏览。")));
     switch (l10n.preference()) {
     case AppLanguage::system: m_languageButton->setText(QStringLiteral("Auto")); break;
     case AppLanguage::zhHans: m_languageButton->setText(QStringLiteral("中文")); break;
@@ -399,13 +396,11 @@ void HelpCenterView::retranslate() {
     case AppLanguage::ja: m_languageButton->setText(QStringLiteral("日本語")); break;
     }
     m_themeButton->setText(l10n.t(QStringLiteral("主题外观")));
-    m_addAccountButton->setText(l10n.pick(QStringLiteral("添加邮箱"), QStringLiteral("Add Account"), QStringLiteral("アカウント追加")));
-    m_guideHeading->setText(l10n.pick(QStringLiteral("功能使用指南"), QStringLiteral("Feature Guide"), QStringLiteral("機能ガイド")));
-    m_referenceHeading->setText(
-        l10n.pick(QStringLiteral("键盘快捷键速查表"), QStringLiteral("Keyboard Shortcuts"), QStringLiteral("キーボードショートカット一覧")));
-    m_versionTitle->setText(l10n.pick(QStringLiteral("软件版本与自动更新 · Tessary v"), QStringLiteral("Version & Auto-Updates · Tessary v"),
-                                      QStringLiteral("バージョンと自動更新 · Tessary v")) +
-                            version() + QStringLiteral(" (Build ") + build() + u')');
+    m_addAccountButton->setText(l10n.t(QStringLiteral("添加邮箱")));
+    m_guideHeading->setText(l10n.t(QStringLiteral("功能使用指南")));
+    m_referenceHeading->setText(l10n.t(QStringLiteral("键盘快捷键速查表")));
+    m_versionTitle->setText(
+        l10n.t(QStringLiteral("软件版本与自动更新 · Tessary v%1 (Build %2)"), version(), build()));
     applyColors();
 }
 
@@ -462,12 +457,11 @@ void HelpCenterView::refreshVersionCard() {
     if (live) {
         QString label;
         if (service->isApplyingUpdate())
-            label = l10n.pick(QStringLiteral("正在重启…"), QStringLiteral("Restarting…"), QStringLiteral("再起動中…"));
+            label = l10n.t(QStringLiteral("正在重启…"));
         else if (service->isDownloading())
-            label = l10n.pick(QStringLiteral("下载中 "), QStringLiteral("Downloading "), QStringLiteral("ダウンロード中 ")) +
-                    QString::number(percent) + u'%';
+            label = l10n.t(QStringLiteral("下载中 %1%"), QString::number(percent));
         else if (service->isReadyToRestart())
-            label = l10n.pick(QStringLiteral("立即重启更新"), QStringLiteral("Restart to Update"), QStringLiteral("再起動して更新"));
+            label = l10n.t(QStringLiteral("立即重启更新"));
         else if (!service->canDownload())
             label = updatetexts::actionDownload();
         else

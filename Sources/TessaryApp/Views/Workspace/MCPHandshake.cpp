@@ -34,24 +34,18 @@ HandshakeOutcome judgeHandshakeOutput(const QByteArray& output) {
 }
 
 QString handshakeNotFoundLine(ResolvedLanguage language, const QString& path) {
-    return L10n::pick(language, QStringLiteral("未找到可执行文件：") + path, QStringLiteral("Executable not found: ") + path,
-                      QStringLiteral("実行ファイルが見つかりません：") + path);
+    return L10n::textIn(language, QStringLiteral("未找到可执行文件：%1"), path);
 }
 
 QString handshakeLine(ResolvedLanguage language, const HandshakeOutcome& outcome) {
     if (std::holds_alternative<HandshakeOutcome::Success>(outcome.value)) {
         const QString version = QString::fromUtf8(TessaryVersion::current.data(), qsizetype(TessaryVersion::current.size()));
-        return L10n::pick(language, QStringLiteral("✓ MCP 握手成功（tessary-mcp v") + version + QStringLiteral(" 就绪）"),
-                          QStringLiteral("✓ MCP handshake succeeded (tessary-mcp v") + version + QStringLiteral(" ready)"),
-                          QStringLiteral("✓ MCP ハンドシェイク成功（tessary-mcp v") + version + QStringLiteral(" 準備完了）"));
+        return L10n::textIn(language, QStringLiteral("✓ MCP 握手成功（tessary-mcp v%1 就绪）"), version);
     }
     if (const auto* failure = std::get_if<HandshakeOutcome::LaunchFailure>(&outcome.value))
-        return L10n::pick(language, QStringLiteral("启动失败：") + failure->description,
-                          QStringLiteral("Launch failed: ") + failure->description,
-                          QStringLiteral("起動失敗：") + failure->description);
+        return L10n::textIn(language, QStringLiteral("启动失败：%1"), failure->description);
     const QString& text = std::get<HandshakeOutcome::UnexpectedResponse>(outcome.value).text;
-    return L10n::pick(language, QStringLiteral("响应异常：") + text, QStringLiteral("Unexpected response: ") + text,
-                      QStringLiteral("応答エラー：") + text);
+    return L10n::textIn(language, QStringLiteral("响应异常：%1"), text);
 }
 
 MCPHandshakeRun::MCPHandshakeRun(const MCPServerLaunch& launch, QObject* parent, std::chrono::milliseconds bound)

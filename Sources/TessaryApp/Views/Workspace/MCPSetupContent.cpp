@@ -18,27 +18,25 @@ namespace {
 
 struct ToolRow {
     const char* name;
-    const char* chinese;
-    const char* english;
-    const char* japanese;
+    const char* description; // a table key
 };
 
 // clang-format off
 constexpr ToolRow toolRows[] = {
-    {"list_accounts", "列出全部已接入邮箱、服务商与未读数", "List all connected accounts, providers, and unread counts", "接続済みアカウント・プロバイダー・未読数を一覧表示"},
-    {"list_messages", "查询统一收件箱或指定账号/文件夹邮件", "Query messages in Unified Inbox or a specific account/folder", "統合受信トレイまたは指定アカウント／フォルダのメールを取得"},
-    {"search_messages", "跨所有邮箱全文检索主题、发件人与正文", "Full-text search subjects, senders, and bodies across all accounts", "全アカウント横断で件名・差出人・本文を全文検索"},
-    {"read_message", "读取完整正文、附件，并自动提取验证码与快递单号", "Read full body & attachments, auto-extracting OTP codes and tracking numbers", "本文・添付ファイルを取得し、認証コードや追跡番号を自動抽出"},
-    {"sync_accounts", "触发真实 IMAP 增量同步拉取新邮件", "Trigger live incremental IMAP sync to fetch new messages", "IMAP 差分同期を実行して新着メールを取得"},
-    {"send_email", "通过任意邮箱发信，支持套用内置/自定义模板", "Send emails from any account with optional built-in/custom templates", "任意のアカウントから送信（テンプレート適用に対応）"},
-    {"mark_messages", "批量标记已读/未读或星标，并同步至服务器", "Batch mark messages read/unread or starred and sync to server", "既読／未読・スターを一括更新しサーバーと同期"},
-    {"list_templates", "获取全部内置与自定义邮件发送模板", "List all built-in and custom email templates", "組み込み・カスタムメールテンプレートをすべて取得"},
-    {"save_template", "新增或修改自定义发送模板", "Create or update a custom email template", "カスタムテンプレートを作成または更新"},
-    {"delete_template", "删除指定的自定义模板", "Delete a specified custom template", "指定したカスタムテンプレートを削除"},
-    {"set_email_label", "为邮件打上红/橙/绿/蓝/紫 5 色标签或清除标签", "Apply or clear 5-color labels (red/orange/green/blue/purple) on a message", "5色のカラーラベルを設定または解除"},
-    {"set_email_snooze", "设置邮件待办提醒时间（推迟稍后处理）", "Set a snooze / reminder time to handle a message later", "メールのスヌーズ・リマインダー日時を設定"},
-    {"set_email_note", "为邮件写入或更新仅本地可见的私人备忘录", "Write or update a local-only private note on a message", "ローカル専用のプライベートメモを作成・更新"},
-    {"list_todo_emails", "获取当前所有待办提醒与到期邮件清单", "List all snoozed reminders and due messages", "リマインダー設定済みおよび期限到来のメール一覧を取得"},
+    {"list_accounts", "列出全部已接入邮箱、服务商与未读数"},
+    {"list_messages", "查询统一收件箱或指定账号/文件夹邮件"},
+    {"search_messages", "跨所有邮箱全文检索主题、发件人与正文"},
+    {"read_message", "读取完整正文、附件，并自动提取验证码与快递单号"},
+    {"sync_accounts", "触发真实 IMAP 增量同步拉取新邮件"},
+    {"send_email", "通过任意邮箱发信，支持套用内置/自定义模板"},
+    {"mark_messages", "批量标记已读/未读或星标，并同步至服务器"},
+    {"list_templates", "获取全部内置与自定义邮件发送模板"},
+    {"save_template", "新增或修改自定义发送模板"},
+    {"delete_template", "删除指定的自定义模板"},
+    {"set_email_label", "为邮件打上红/橙/绿/蓝/紫 5 色标签或清除标签"},
+    {"set_email_snooze", "设置邮件待办提醒时间（推迟稍后处理）"},
+    {"set_email_note", "为邮件写入或更新仅本地可见的私人备忘录"},
+    {"list_todo_emails", "获取当前所有待办提醒与到期邮件清单"},
 };
 // clang-format on
 
@@ -130,17 +128,14 @@ std::vector<MCPExposedTool> mcpExposedTools(ResolvedLanguage language) {
     std::vector<MCPExposedTool> tools;
     tools.reserve(std::size(toolRows));
     for (const ToolRow& row : toolRows)
-        tools.push_back({QString::fromUtf8(row.name),
-                         L10n::pick(language, QString::fromUtf8(row.chinese), QString::fromUtf8(row.english),
-                                    QString::fromUtf8(row.japanese))});
+        tools.push_back(
+            {QString::fromUtf8(row.name), L10n::textIn(language, QString::fromUtf8(row.description))});
     return tools;
 }
 
 QString mcpToolCountHeading(ResolvedLanguage language, int count) {
     const QString n = QString::number(count);
-    return L10n::pick(language, QStringLiteral("已开放的 ") + n + QStringLiteral(" 个 AI Agent 工具"),
-                      n + QStringLiteral(" Exposed AI Agent Tools"),
-                      QStringLiteral("公開中の ") + n + QStringLiteral(" 個の AI Agent ツール"));
+    return L10n::textIn(language, QStringLiteral("已开放的 %1 个 AI Agent 工具"), n);
 }
 
 } // namespace tessary

@@ -13,10 +13,6 @@ namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-QString pick(const QString& chinese, const QString& english, const QString& japanese) {
-    return L10n::shared().pick(chinese, english, japanese);
-}
-
 bool all(MailRuleMatchMode mode) { return mode == MailRuleMatchMode::all; }
 
 } // namespace
@@ -25,14 +21,8 @@ QString conditionSentence(const MailRule& rule) {
     const QString field = localizedName(rule.matchField);
     const QString keywords = text(rule.matchKeyword);
     const bool every = all(rule.matchMode);
-    return pick(QStringLiteral("当「") + field + QStringLiteral("」") +
-                    (every ? QStringLiteral("包含全部") : QStringLiteral("包含任一")) + QStringLiteral("「") +
-                    keywords + QStringLiteral("」"),
-                QStringLiteral("When ") + field + QStringLiteral(" contains ") +
-                    (every ? QStringLiteral("ALL") : QStringLiteral("ANY")) + QStringLiteral(" of \"") + keywords +
-                    QStringLiteral("\""),
-                QStringLiteral("「") + field + QStringLiteral("」に「") + keywords + QStringLiteral("」を") +
-                    (every ? QStringLiteral("すべて") : QStringLiteral("いずれか")) + QStringLiteral("含むとき"));
+    return every ? L10n::shared().t(QStringLiteral("当「%1」包含全部「%2」"), field, keywords)
+                 : L10n::shared().t(QStringLiteral("当「%1」包含任一「%2」"), field, keywords);
 }
 
 QString actionDescription(const MailRule& rule, const std::optional<MailFolder>& targetFolder) {
@@ -43,7 +33,7 @@ QString actionDescription(const MailRule& rule, const std::optional<MailFolder>&
 }
 
 QString generatedName(MailRuleAction action, const QString& keywordText) {
-    return localizedName(action) + pick(QStringLiteral("："), QStringLiteral(": "), QStringLiteral("：")) + keywordText;
+    return L10n::shared().t(QStringLiteral("%1：%2"), localizedName(action), keywordText);
 }
 
 QString accountLabel(const AccountsArea& accounts, const Uuid& accountId) {
@@ -58,12 +48,13 @@ QString folderEntryLabel(const AccountsArea& accounts, const MailFolder& folder,
 }
 
 QString matchModeCaption() {
-    return pick(QStringLiteral("多词逻辑"), QStringLiteral("Match Mode"), QStringLiteral("一致条件"));
+    return L10n::shared().t(QStringLiteral("多词逻辑"));
 }
 
 QString matchModeEntry(MailRuleMatchMode mode) {
-    if (all(mode)) return pick(QStringLiteral("匹配全部关键词"), QStringLiteral("Match All"), QStringLiteral("すべてに一致"));
-    return pick(QStringLiteral("匹配任一关键词"), QStringLiteral("Match Any"), QStringLiteral("いずれかに一致"));
+    if (all(mode))
+        return L10n::shared().t(QStringLiteral("匹配全部关键词"));
+    return L10n::shared().t(QStringLiteral("匹配任一关键词"));
 }
 
 QString dryRunHeader(const MailRulePreviewResult& result) {
@@ -72,13 +63,10 @@ QString dryRunHeader(const MailRulePreviewResult& result) {
     for (const std::string& keyword : result.keywords) keywords << text(keyword);
     const QString joined = keywords.join(QStringLiteral(" / "));
     const bool every = all(result.matchMode);
-    return pick(QStringLiteral("命中预览：当前收件箱命中 ") + count + QStringLiteral(" 封（") +
-                    (every ? QStringLiteral("匹配全部") : QStringLiteral("匹配任一")) + QStringLiteral("：") + joined +
-                    QStringLiteral("）"),
-                QStringLiteral("Dry-Run Preview: ") + count + QStringLiteral(" inbox email(s) matched (") +
-                    (every ? QStringLiteral("ALL") : QStringLiteral("ANY")) + QStringLiteral(": ") + joined +
-                    QStringLiteral(")"),
-                QStringLiteral("一致プレビュー：受信トレイで ") + count + QStringLiteral(" 件一致"));
+    return every ? L10n::shared().t(QStringLiteral("命中预览：当前收件箱命中 %1 封（匹配全部：%2）"), count,
+                                    joined)
+                 : L10n::shared().t(QStringLiteral("命中预览：当前收件箱命中 %1 封（匹配任一：%2）"), count,
+                                    joined);
 }
 
 QString dryRunAccountsLine(const AccountsArea& accountsArea, const std::optional<Uuid>& scope,
@@ -93,12 +81,11 @@ QString dryRunAccountsLine(const AccountsArea& accountsArea, const std::optional
         for (const Uuid& id : matchedAccountIds) labels << accountLabel(accountsArea, id);
         accounts = labels.join(QStringLiteral("、"));
     }
-    return pick(QStringLiteral("涉及账号："), QStringLiteral("Affected accounts: "), QStringLiteral("対象アカウント：")) +
-           accounts;
+    return L10n::shared().t(QStringLiteral("涉及账号：%1"), accounts);
 }
 
 QString dryRunBadge() {
-    return pick(QStringLiteral("仅预览，邮件状态保持原样"), QStringLiteral("Read-only preview"), QStringLiteral("プレビューのみ"));
+    return L10n::shared().t(QStringLiteral("仅预览，邮件状态保持原样"));
 }
 
 QString sampleSender(const MailMessage& message) {

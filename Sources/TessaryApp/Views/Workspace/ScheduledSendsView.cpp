@@ -45,9 +45,6 @@ constexpr int kTextSpacing = 4;
 constexpr int kTitleLineSpacing = 7;
 constexpr int kTrailingSpacing = 8;
 
-QString tr3(const char* chinese, const char* english, const char* japanese) {
-    return L10n::shared().pick(QString::fromUtf8(chinese), QString::fromUtf8(english), QString::fromUtf8(japanese));
-}
 QString t(const char* key) { return L10n::shared().t(QString::fromUtf8(key)); }
 
 // The orange clock tile at the start of a row.
@@ -203,8 +200,9 @@ QWidget* ScheduledSendsView::makeRow(const ScheduledSendJob& job) {
     }
     text->addLayout(titleLine);
 
-    auto* recipients = new ElidedLabel(tr3("收件人：", "To: ", "宛先：") + QString::fromStdString(job.recipientSummary),
-                                       [](const QPalette& p) { return secondaryLabel(p); }, row);
+    auto* recipients = new ElidedLabel(
+        L10n::shared().t(QStringLiteral("收件人：%1"), QString::fromStdString(job.recipientSummary)),
+        [](const QPalette& p) { return secondaryLabel(p); }, row);
     recipients->setObjectName(QStringLiteral("scheduledRecipients"));
     recipients->setFont(systemFont(12));
     recipients->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -216,9 +214,9 @@ QWidget* ScheduledSendsView::makeRow(const ScheduledSendJob& job) {
     auto* calendar = new QLabel(row);
     calendar->setPixmap(SystemSymbol::icon("calendar.badge.clock", orange, 13).pixmap(13, 13));
     scheduleLine->addWidget(calendar);
-    QLabel* when = makePlainLabel(tr3("计划发送：", "Scheduled: ", "送信予定：") +
-                                       MailDateFormatter::fullDateTime(job.scheduledAt),
-                                   scheduleFont, orange, row);
+    QLabel* when = makePlainLabel(
+        L10n::shared().t(QStringLiteral("计划发送：%1"), MailDateFormatter::fullDateTime(job.scheduledAt)),
+        scheduleFont, orange, row);
     when->setObjectName(QStringLiteral("scheduledAt"));
     scheduleLine->addWidget(when);
     scheduleLine->addStretch(1);

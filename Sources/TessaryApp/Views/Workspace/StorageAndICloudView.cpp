@@ -58,7 +58,6 @@ constexpr int kRevealButtonSize = 28;
 constexpr int kWideDividerIndent = 66;
 constexpr int kNarrowDividerIndent = 18;
 
-using PageTexts::pick;
 using PageTexts::t;
 
 ColorScheme schemeOf(const QWidget* widget) { return colorScheme(widget->palette()); }
@@ -448,8 +447,9 @@ QWidget* StorageAndICloudView::buildICloudSection() {
 
 QString StorageAndICloudView::locationTag() const {
     if (m_storage.isUsingICloudAsLiveDirectory()) return t("备份文件夹主目录");
-    if (m_storage.isUsingCustomStorage()) return pick("自定义目录", "Custom Folder", "カスタムフォルダ");
-    return pick("系统默认", "System Default", "システム標準");
+    if (m_storage.isUsingCustomStorage())
+        return t("自定义目录");
+    return t("系统默认");
 }
 
 void StorageAndICloudView::refresh() {
@@ -468,7 +468,7 @@ void StorageAndICloudView::refresh() {
     m_backdrop->setAuraColor(accentTint(vibe, scheme));
     if (m_header) {
         m_header->setVibe(vibe);
-        m_header->setTitle(pick("存储与备份", "Storage & Backup", "ストレージとバックアップ"));
+        m_header->setTitle(t("存储与备份"));
         m_header->setSubtitle(t("自定义本地邮件数据库目录，或将全部邮箱账号、加密凭据与数据安全备份至所选备份文件夹"));
     }
 
@@ -495,28 +495,27 @@ void StorageAndICloudView::refresh() {
     // Local folder.
     const fs::path& active = storage.activeStorageDirectory();
     const QString activePath = QString::fromStdString(active.string());
-    m_localHeading->setText(pick("本地保存目录", "Local Storage Folder", "ローカル保存先フォルダ"));
-    m_usageLabel->setText(pick("当前占用 ", "Using ", "使用容量 ") +
-                          QString::fromStdString(format::fileSize(storage.storageUsageBytes())));
+    m_localHeading->setText(t("本地保存目录"));
+    m_usageLabel->setText(
+        L10n::shared().t(QStringLiteral("当前占用 %1"),
+                         QString::fromStdString(format::fileSize(storage.storageUsageBytes()))));
     m_folderName->setText(QDir(QDir::cleanPath(activePath)).dirName());
     m_locationTag->setText(locationTag());
     const QString shownPath = abbreviatedHomePath(activePath);
     m_folderPath->setText(m_folderPath->fontMetrics().elidedText(shownPath, Qt::ElideMiddle,
                                                                  std::max(m_folderPath->width(), 240)));
     m_folderPath->setToolTip(shownPath);
-    m_revealButton->setToolTip(pick("在文件管理器中打开当前目录", "Reveal in File Manager", "ファイルマネージャーで表示"));
-    m_changeTitle->setText(pick("更改保存目录", "Change Storage Folder", "保存先フォルダを変更"));
-    m_changeDetail->setText(pick("切换后可选择迁移全部邮箱、加密凭据、模板与离线邮件，MCP 同步生效",
-                                 "Optionally migrate all accounts, encrypted vault, templates, and offline mail; MCP updates automatically",
-                                 "全アカウント・暗号化データ・テンプレート・メールを移行でき、MCP にも即時反映されます"));
+    m_revealButton->setToolTip(t("在文件管理器中打开当前目录"));
+    m_changeTitle->setText(t("更改保存目录"));
+    m_changeDetail->setText(t("切换后可选择迁移全部邮箱、加密凭据、模板与离线邮件，MCP 同步生效"));
     m_resetDefaultsButton->setText(t("恢复默认"));
     m_resetDefaultsButton->setVisible(m_storage.isUsingCustomStorage());
     m_resetDefaultsButton->setEnabled(!busy);
-    m_chooseFolderButton->setText(pick("选择目录…", "Choose Folder…", "フォルダを選択…"));
+    m_chooseFolderButton->setText(t("选择目录…"));
     m_chooseFolderButton->setEnabled(!busy);
-    m_compactTitle->setText(pick("压缩优化本地数据库", "Compact & Optimize Database", "ローカル DB の圧縮と最適化"));
+    m_compactTitle->setText(t("压缩优化本地数据库"));
     m_compactDetail->setText(t("立即合并 WAL 日志并回收已删邮件碎片空间，减少备份与同步体积"));
-    m_compactButton->setText(pick("立即压缩优化", "Compact Now", "今すぐ最適化"));
+    m_compactButton->setText(t("立即压缩优化"));
     m_compactButton->setEnabled(!busy);
 
     // Backup folder.
@@ -541,9 +540,9 @@ void StorageAndICloudView::refresh() {
         const QString tCount = QString::number(summary->templateCount);
         m_backupTitle->setFont(systemFont(13.5, QFont::DemiBold));
         m_backupTitle->setText(L10n::shared().t(QStringLiteral("已备份 %1 个邮箱 · %2 封邮件 · %3 套模板"), a, m, tCount));
-        m_backupDate->setText(pick("上次保存：", "Last backup: ", "最終保存：") +
-                              MailDateFormatter::fullDateTime(summary->backedUpAt));
-        m_vaultNote->setText(pick("· 含 AES-256 加密凭据", "· Includes AES-256 Vault", "· AES-256 暗号化認証情報含む"));
+        m_backupDate->setText(L10n::shared().t(QStringLiteral("上次保存：%1"),
+                                               MailDateFormatter::fullDateTime(summary->backedUpAt)));
+        m_vaultNote->setText(t("· 含 AES-256 加密凭据"));
         m_vaultNote->setVisible(summary->includesEncryptedVault);
     } else {
         m_backupTitle->setFont(systemFont(13.5, QFont::Medium));
@@ -565,7 +564,7 @@ void StorageAndICloudView::refresh() {
     const bool live = m_storage.isUsingICloudAsLiveDirectory();
     m_liveActive->setText(t("使用中"));
     m_liveActive->setVisible(live);
-    m_liveFolderButton->setText(pick("设为实时目录", "Use as Live Folder", "ライブ保存先に設定"));
+    m_liveFolderButton->setText(t("设为实时目录"));
     m_liveFolderButton->setVisible(!live);
     m_liveFolderButton->setEnabled(available && !busy);
     m_liveFolderButton->setToolTip(unavailableReason);
@@ -574,14 +573,12 @@ void StorageAndICloudView::refresh() {
 
 void StorageAndICloudView::pickCustomDirectory() {
     const auto picked = m_viewModel.desktop().chooseFolderAt(
-        pick("选择 Tessary 邮件数据保存目录", "Choose Tessary Storage Folder", "Tessary の保存先フォルダを選択"),
-        pick("选择此目录", "Select Folder", "このフォルダを選択"),
+        t("选择 Tessary 邮件数据保存目录"), t("选择此目录"),
         QString::fromStdString(m_storage.activeStorageDirectory().string()));
     if (!picked || picked->isEmpty()) return;
     // Standardized paths: "a/./b" and "a/c/../b" are the folder already in use.
     if (QDir::cleanPath(*picked) == standardized(m_storage.activeStorageDirectory())) {
-        m_viewModel.presentation().showBanner(pick("所选目录与当前保存目录相同", "Selected folder is already active",
-                                    "選択したフォルダはすでに現在の保存先です"));
+        m_viewModel.presentation().showBanner(t("所选目录与当前保存目录相同"));
         return;
     }
     offerTarget(fs::path(picked->toStdString()));
@@ -599,16 +596,11 @@ void StorageAndICloudView::showMigrationPrompt() {
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Question);
-    box->setText(pick("是否迁移现有邮件与邮箱数据？", "Migrate existing mail and account data?", "既存のメールとアカウントデータを移行しますか？"));
-    box->setInformativeText(
-        pick("新目录：", "New folder: ", "新しい保存先：") + shown + u"\n\n"_s +
-        pick("选择「迁移数据并切换」会将当前全部已添加邮箱、加密凭据、模板和离线邮件完整复制过去；选择「仅切换目录」则会直接加载新目录的数据。",
-             "“Migrate & Switch” copies all accounts, encrypted vault, templates, and offline mail to the new folder.",
-             "「移行して切り替え」を選ぶと現在のアカウント・暗号化情報・メールをすべてコピーします。"));
-    QPushButton* migrate = box->addButton(pick("迁移数据并切换（推荐）", "Migrate & Switch (Recommended)", "移行して切り替え（推奨）"),
-                                          QMessageBox::AcceptRole);
-    QPushButton* switchOnly = box->addButton(pick("仅切换目录（不迁移）", "Switch Without Migrating", "移行せずフォルダのみ切替"),
-                                             QMessageBox::AcceptRole);
+    box->setText(t("是否迁移现有邮件与邮箱数据？"));
+    box->setInformativeText(L10n::shared().t(QStringLiteral("新目录：%1"), shown) + u"\n\n"_s +
+                            t("选择「迁移数据并切换」会将当前全部已添加邮箱、加密凭据、模板和离线邮件完整复制过去；选择「仅切换目录」则会直接加载新目录的数据。"));
+    QPushButton* migrate = box->addButton(t("迁移数据并切换（推荐）"), QMessageBox::AcceptRole);
+    QPushButton* switchOnly = box->addButton(t("仅切换目录（不迁移）"), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(t("取消"), QMessageBox::RejectRole);
     box->setDefaultButton(migrate);
     box->setEscapeButton(cancel);
@@ -629,8 +621,7 @@ void StorageAndICloudView::showRestoreConfirmation() {
     box->setInformativeText(L10n::shared().t(
         QStringLiteral("将从备份文件夹 %1 恢复全部已添加邮箱账号、加密凭据、发送模板与本地邮件库，并替换当前本地目录中的数据。"),
         folder ? abbreviatedHomePath(QString::fromStdString(folder->string())) : QString()));
-    QPushButton* restore = box->addButton(pick("立即恢复并覆盖当前数据", "Restore & Replace Current Data", "今すぐ復元して上書き"),
-                                          QMessageBox::DestructiveRole);
+    QPushButton* restore = box->addButton(t("立即恢复并覆盖当前数据"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(t("取消"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

@@ -117,29 +117,32 @@ TemplatePreviewPanel::TemplatePreviewPanel(const AccountsArea& accounts, const P
     nameRow->setSpacing(8);
     m_name = textLabel(QString::fromStdString(m_template.name), systemFont(17, QFont::Bold), {}, this);
     nameRow->addWidget(m_name);
-    m_badge = new CapsuleTag(builtIn ? pickText(u"内置模板 · 只读预览", u"Built-in · Preview", u"内蔵 · プレビュー")
-                                     : pickText(u"自定义 · 预览模式", u"Custom · Preview", u"カスタム · プレビュー"),
+    m_badge = new CapsuleTag(builtIn ? L10n::shared().t(QStringLiteral("内置模板 · 只读预览"))
+                                     : L10n::shared().t(QStringLiteral("自定义 · 预览模式")),
                              systemFont(10.5, QFont::DemiBold), QMargins(8, 2, 8, 3), this);
     m_badge->setColors(tint, 0.12);
     nameRow->addWidget(m_badge, 0, Qt::AlignVCenter);
     nameRow->addStretch();
     titles->addLayout(nameRow);
-    auto* hint = textLabel(pickText(u"先用示例变量核对发出效果，内置模板不会被意外改动或删除",
-                                u"Preview rendered output with sample variables; built-in templates stay untouched",
-                                u"サンプル変数で送信イメージを確認できます（内蔵テンプレートは保護されます）"),
-                           systemFont(11.5), secondary, this);
+    auto* hint =
+        textLabel(L10n::shared().t(QStringLiteral("先用示例变量核对发出效果，内置模板不会被意外改动或删除")),
+                  systemFont(11.5), secondary, this);
     titles->addWidget(hint);
     header->addLayout(titles, 1);
     auto* actions = new QHBoxLayout();
     actions->setSpacing(8);
-    m_use = new TemplatePageButton(pickText(u"用此模板写信", u"Use Template", u"このテンプレートで作成"), "square.and.pencil",
-                                   TemplatePageButton::Look::prominent, TemplatePageButton::ControlSize::regular,
-                                   systemFont(12, QFont::DemiBold), this);
-    m_edit = builtIn ? new TemplatePageButton(pickText(u"编辑副本", u"Edit Copy", u"コピーを編集"), "doc.on.doc",
-                                              TemplatePageButton::Look::bordered, TemplatePageButton::ControlSize::regular,
+    m_use =
+        new TemplatePageButton(L10n::shared().t(QStringLiteral("用此模板写信")), "square.and.pencil",
+                               TemplatePageButton::Look::prominent, TemplatePageButton::ControlSize::regular,
+                               systemFont(12, QFont::DemiBold), this);
+    m_edit = builtIn ? new TemplatePageButton(L10n::shared().t(QStringLiteral("编辑副本")), "doc.on.doc",
+                                              TemplatePageButton::Look::bordered,
+                                              TemplatePageButton::ControlSize::regular,
                                               systemFont(12, QFont::Medium), this)
-                     : new TemplatePageButton(pickText(u"编辑", u"Edit", u"編集"), "pencil", TemplatePageButton::Look::bordered,
-                                              TemplatePageButton::ControlSize::regular, systemFont(12, QFont::Medium), this);
+                     : new TemplatePageButton(L10n::shared().t(QStringLiteral("编辑")), "pencil",
+                                              TemplatePageButton::Look::bordered,
+                                              TemplatePageButton::ControlSize::regular,
+                                              systemFont(12, QFont::Medium), this);
     actions->addWidget(m_use);
     actions->addWidget(m_edit);
     header->addLayout(actions);
@@ -151,7 +154,8 @@ TemplatePreviewPanel::TemplatePreviewPanel(const AccountsArea& accounts, const P
     // Sample values, typed over at will.
     auto* samples = new QHBoxLayout();
     samples->setSpacing(10);
-    samples->addWidget(textLabel(pickText(u"示例变量：", u"Sample:", u"サンプル："), systemFont(11.5, QFont::Medium), secondary, this));
+    samples->addWidget(textLabel(L10n::shared().t(QStringLiteral("示例变量：")),
+                                 systemFont(11.5, QFont::Medium), secondary, this));
     m_recipientField = roundedField(m_sampleRecipient, tableText(u"收件人"), this);
     m_recipientField->setFixedWidth(kSampleRecipientWidth);
     m_projectField = roundedField(m_sampleProject, tableText(u"项目名"), this);
@@ -184,7 +188,8 @@ TemplatePreviewPanel::TemplatePreviewPanel(const AccountsArea& accounts, const P
     cardColumn->setSpacing(10);
     auto* subjectRow = new QHBoxLayout();
     subjectRow->setSpacing(6);
-    subjectRow->addWidget(textLabel(pickText(u"主题", u"Subject", u"件名"), systemFont(11.5, QFont::DemiBold), secondary, card));
+    subjectRow->addWidget(textLabel(L10n::shared().t(QStringLiteral("主题")),
+                                    systemFont(11.5, QFont::DemiBold), secondary, card));
     m_subject = textLabel(QString(), systemFont(13.5, QFont::DemiBold), {}, card);
     m_subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_subject->setTextFormat(Qt::PlainText);
@@ -230,7 +235,7 @@ void TemplatePreviewPanel::refresh() {
     }
     m_variablesRow->setVisible(!preview.placeholders.empty());
     if (!preview.placeholders.empty()) {
-        m_variablesLayout->addWidget(textLabel(pickText(u"包含变量：", u"Variables:", u"変数："), systemFont(11),
+        m_variablesLayout->addWidget(textLabel(L10n::shared().t(QStringLiteral("包含变量：")), systemFont(11),
                                                tertiaryLabel(palette()), m_variablesRow));
         QFont chipFont = systemFont(10.5, QFont::Medium, FontDesign::monospaced);
         for (const std::string& name : preview.placeholders) {
@@ -264,9 +269,9 @@ TemplateEditorForm::TemplateEditorForm(const AccountsArea& accounts, TemplateEdi
     titles->addWidget(textLabel(tableText(u"保存后可在写信窗口与 MCP 工具中直接套用"), systemFont(11.5), secondary, this));
     titleRow->addLayout(titles, 1);
     if (offersBackToPreview) {
-        m_back = new TemplatePageButton(pickText(u"返回预览", u"Back to Preview", u"プレビューへ戻る"), nullptr,
-                                        TemplatePageButton::Look::bordered, TemplatePageButton::ControlSize::small,
-                                        systemFont(12), this);
+        m_back = new TemplatePageButton(L10n::shared().t(QStringLiteral("返回预览")), nullptr,
+                                        TemplatePageButton::Look::bordered,
+                                        TemplatePageButton::ControlSize::small, systemFont(12), this);
         titleRow->addWidget(m_back, 0, Qt::AlignVCenter);
         connect(m_back, &QAbstractButton::clicked, this, &TemplateEditorForm::backToPreviewRequested);
     }
@@ -295,14 +300,13 @@ TemplateEditorForm::TemplateEditorForm(const AccountsArea& accounts, TemplateEdi
     }
     m_senderNameField = roundedField(m_fields.defaultSenderName, tableText(u"留空自动使用账号昵称，不填完整邮箱"), this);
     m_senderNameField->setFixedWidth(kSenderNameWidth);
-    sender->addLayout(fieldStack(textLabel(pickText(u"默认发件账号（可选）", u"Default Sender Account (Optional)",
-                                                u"デフォルト送信アカウント（任意）"),
+    sender->addLayout(fieldStack(textLabel(L10n::shared().t(QStringLiteral("默认发件账号（可选）")),
                                            labelFont, secondary, this),
-                                 m_accountPicker), 1);
-    sender->addLayout(fieldStack(textLabel(pickText(u"默认落款姓名（可选）", u"Default Sign-Off Name (Optional)",
-                                                u"デフォルト署名（任意）"),
-                                           labelFont, secondary, this),
-                                 m_senderNameField));
+                                 m_accountPicker),
+                      1);
+    sender->addLayout(fieldStack(
+        textLabel(L10n::shared().t(QStringLiteral("默认落款姓名（可选）")), labelFont, secondary, this),
+        m_senderNameField));
     column->addLayout(sender);
 
     m_subjectField = roundedField(m_fields.subject, tableText(u"支持变量：{{日期}}、{{发件人}}、{{收件人}}、{{项目名}}"), this);

@@ -340,7 +340,7 @@ void TemplateManagerView::startEditingCopy(const MailTemplate& mailTemplate) {
     m_isEditingTemplate = true;
     // The selection still names the original: no row is highlighted and back to preview returns to it.
     m_fields = TemplateEditFields::of(mailTemplate);
-    m_fields.name += pickText(u"（副本）", u" (Copy)", u"（コピー）");
+    m_fields.name = L10n::shared().t(QStringLiteral("%1（副本）"), m_fields.name);
     refreshDetail(true);
 }
 

@@ -29,7 +29,7 @@ TemplatePreview templatePreview(const MailTemplate& mailTemplate, const std::vec
 
     if (mailTemplate.defaultSenderName && !mailTemplate.defaultSenderName->empty()) preview.senderName = *mailTemplate.defaultSenderName;
     else if (!preview.account)
-        preview.senderName = L10n::pick(language, QStringLiteral("我"), QStringLiteral("Me"), QStringLiteral("自分")).toStdString();
+        preview.senderName = L10n::textIn(language, QStringLiteral("我")).toStdString();
     else preview.senderName = preview.account->preferredSignOffName();
 
     preview.recipientName = typedOr(sampleRecipient, defaultSampleRecipient()).toStdString();

@@ -54,7 +54,6 @@ constexpr int kDensityPickerWidth = 150;
 constexpr qreal kControlCardRadius = 11;
 constexpr double kFontStep = 0.1;
 
-using PageTexts::pick;
 using PageTexts::t;
 
 // A display setting's card: icon, title, a flexible gap and its control, on the regular material.
@@ -326,21 +325,19 @@ void ThemeGalleryView::refresh() {
 
     m_header->setVibe(vibe);
     m_header->setTitle(t("主题与外观"));
-    m_header->setSubtitle(pick("挑选 8 套全界面氛围主题，实时预览三栏配色、卡片圆角与字体风格",
-                               "Choose from 8 curated full-window themes with live 3-pane palette, corner, and typography previews",
-                               "8 種類のこだわりテーマから選択し、配色・角丸・フォントをリアルタイムに切り替え"));
-    m_appearanceLabel->setText(pick("外观模式", "Appearance", "外観モード"));
+    m_header->setSubtitle(t("挑选 8 套全界面氛围主题，实时预览三栏配色、卡片圆角与字体风格"));
+    m_appearanceLabel->setText(t("外观模式"));
     m_appearance->setSegments({t("跟随系统"), t("浅色"), t("深色")});
     m_appearance->setSelectedIndex(int(preferences.appearance()));
 
-    m_languageTitle->setText(pick("语言 / Language", "Language / 语言", "言語 / Language"));
+    m_languageTitle->setText(t("语言 / Language"));
     QStringList languages;
     for (AppLanguage language : allCases<AppLanguage>()) languages << displayName(language);
     m_language->setSegments(languages);
     m_language->setSelectedIndex(int(L10n::shared().preference()));
 
-    m_launchTitle->setText(pick("开机自动启动", "Launch at Login", "自動起動"));
-    m_menuBar->setText(pick("静默驻留系统托盘", "System Tray", "システムトレイ"));
+    m_launchTitle->setText(t("开机自动启动"));
+    m_menuBar->setText(t("静默驻留系统托盘"));
     m_menuBar->setChecked(m_launchAtLogin.launchMinimized());
     m_menuBar->setEnabled(m_launchAtLogin.isEnabled());
     m_launchSwitch->setChecked(m_launchAtLogin.isEnabled());
@@ -351,11 +348,11 @@ void ThemeGalleryView::refresh() {
     m_density->setSegments(densities);
     m_density->setSelectedIndex(int(preferences.listDensity()));
 
-    m_fontTitle->setText(pick("阅读字号", "Reader Font Size", "本文フォントサイズ"));
+    m_fontTitle->setText(t("阅读字号"));
     // std::lround rounds halves away from zero.
     m_fontValue->setText(QString::number(std::lround(preferences.readerFontScale() * 100)) + QLatin1Char('%'));
 
-    m_previewTitle->setText(pick("预览卡片明暗", "Preview Mode", "プレビュー配色"));
+    m_previewTitle->setText(t("预览卡片明暗"));
     const QString pillTitles[] = {t("当前"), t("浅色"), t("深色")};
     const std::optional<bool> values[] = {std::nullopt, false, true};
     for (int i = 0; i < 3; ++i) {
@@ -367,7 +364,7 @@ void ThemeGalleryView::refresh() {
 
     const QString count = QString::number(qsizetype(allCases<VisualVibe>().size()));
     m_themeHeading->setText(L10n::shared().t(QStringLiteral("精选主题风格（%1 套）"), count));
-    m_themeHint->setText(pick("点击任意卡片立即切换全窗口主题", "Click any card to switch instantly", "カードをクリックして即座に適用"));
+    m_themeHint->setText(t("点击任意卡片立即切换全窗口主题"));
 
     const ColorScheme scheme = previewScheme();
     for (ThemePreviewCard* card : m_cards) {

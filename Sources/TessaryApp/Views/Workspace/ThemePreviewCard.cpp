@@ -122,14 +122,13 @@ qreal ThemePreviewCard::miniCardRadius(VisualVibe vibe) {
 }
 
 QString ThemePreviewCard::sampleSubject() {
-    return L10n::shared().pick(QStringLiteral("季度产品路线图"), QStringLiteral("Q4 Product Roadmap"),
-                               QStringLiteral("製品ロードマップ"));
+    return L10n::shared().t(QStringLiteral("季度产品路线图"));
 }
 QString ThemePreviewCard::sampleTag() {
-    return L10n::shared().pick(QStringLiteral("重要"), QStringLiteral("VIP"), QStringLiteral("重要"));
+    return L10n::shared().t(QStringLiteral("重要@@主题预览"));
 }
 QString ThemePreviewCard::activeLabel() {
-    return L10n::shared().pick(QStringLiteral("当前使用"), QStringLiteral("Active"), QStringLiteral("使用中"));
+    return L10n::shared().t(QStringLiteral("当前使用"));
 }
 
 QList<QColor> ThemePreviewCard::swatches() const {
