@@ -35,8 +35,8 @@ std::vector<SearchChip> searchChips() {
     const L10n& l10n = L10n::shared();
     return {
         {l10n.t(QStringLiteral("未读")), QStringLiteral("is:unread ")},
-        {l10n.t(QStringLiteral("含附件")), QStringLiteral("has:attachment ")},
-        {l10n.t(QStringLiteral("星标")), QStringLiteral("is:starred ")},
+        {l10n.t(QStringLiteral("含附件@@列表筛选")), QStringLiteral("has:attachment ")},
+        {l10n.t(QStringLiteral("星标@@列表筛选")), QStringLiteral("is:starred ")},
     };
 }
 
@@ -87,7 +87,7 @@ QString emptyTrashMessage() {
 }
 
 QString emptyTrashConfirm() {
-    return L10n::shared().t(QStringLiteral("永久清空"));
+    return L10n::shared().t(QStringLiteral("永久清空@@清空确认"));
 }
 
 QString cancelButton() { return L10n::shared().t(QStringLiteral("取消")); }

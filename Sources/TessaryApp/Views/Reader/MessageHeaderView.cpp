@@ -657,7 +657,7 @@ QWidget* MessageHeaderView::buildAddressDetails(const Snapshot& s, QWidget* pare
     if (!s.to.empty())
         detailMetaRow(L10n::textIn(s.language, QStringLiteral("收件人")), addressListText(s.to));
     if (!s.cc.empty())
-        detailMetaRow(L10n::textIn(s.language, QStringLiteral("抄送")), addressListText(s.cc));
+        detailMetaRow(L10n::textIn(s.language, QStringLiteral("抄送@@详细信息")), addressListText(s.cc));
     return panel;
 }
 

@@ -137,7 +137,7 @@ QString viewRawSource() {
 }
 
 QString filterBySender() {
-    return L10n::shared().t(QStringLiteral("筛选此发件人的全部邮件"));
+    return L10n::shared().t(QStringLiteral("筛选此发件人的全部邮件@@阅读栏"));
 }
 
 QString blockSenderMenu() {

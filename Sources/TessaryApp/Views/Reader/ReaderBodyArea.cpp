@@ -293,7 +293,7 @@ void ReaderBodyArea::refreshPlainText() {
     look.spacing = 5;
     const QString count = QString::number(quotedLineCount(quoted));
     m_expander->setText(collapsed ? L10n::shared().t(QStringLiteral("展开历史引用（%1 行）"), count)
-                                  : L10n::shared().t(QStringLiteral("收起历史引用")));
+                                  : L10n::shared().t(QStringLiteral("收起历史引用@@正文")));
     m_expander->setLook(look);
     m_quoteBody->setVisible(!collapsed);
     if (!collapsed) {

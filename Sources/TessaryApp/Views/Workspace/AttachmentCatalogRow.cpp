@@ -82,7 +82,7 @@ QString openEmailText() {
     return L10n::shared().t(QStringLiteral("打开原邮件"));
 }
 QString jumpHelpText() {
-    return L10n::shared().t(QStringLiteral("打开原邮件"));
+    return L10n::shared().t(QStringLiteral("打开原邮件@@跳转提示"));
 }
 
 // Whole pixels that hold the text's fractional advance, so that a text given its own width is not cut.

@@ -81,7 +81,7 @@ MessageFiles::AttachmentBanners centreBanners() {
             [](const QString& failure) { return L10n::shared().t(QStringLiteral("保存失败：%1"), failure); },
         .openFailed =
             [](const QString& failure) {
-                return L10n::shared().t(QStringLiteral("打开附件失败：%1"), failure);
+                return L10n::shared().t(QStringLiteral("打开附件失败：%1@@附件中心"), failure);
             }};
 }
 

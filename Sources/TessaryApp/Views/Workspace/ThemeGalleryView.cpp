@@ -336,7 +336,7 @@ void ThemeGalleryView::refresh() {
     m_language->setSegments(languages);
     m_language->setSelectedIndex(int(L10n::shared().preference()));
 
-    m_launchTitle->setText(t("开机自动启动"));
+    m_launchTitle->setText(t("开机自动启动@@主题画廊"));
     m_menuBar->setText(t("静默驻留系统托盘"));
     m_menuBar->setChecked(m_launchAtLogin.launchMinimized());
     m_menuBar->setEnabled(m_launchAtLogin.isEnabled());
