@@ -64,6 +64,7 @@ protected:
     void takeAwayTable(const std::string& table) {
         sqlite::Database db;
         db.open(StorageLocationManager::activeDatabaseURL().string());
+        db.exec("PRAGMA busy_timeout = 5000;");
         db.exec("ALTER TABLE " + table + " RENAME TO " + table + "_gone;");
     }
 

@@ -24,11 +24,15 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// The separator of the stored recipient summary: the summary is written once, with the job, and
+// read back as it was stored.
+constexpr std::string_view kStoredRecipientSeparator = "、";
+
 // The To recipients for the queue page: names where given, else addresses.
 std::string scheduledRecipientSummary(const OutgoingMessage& message) {
     std::string summary;
     for (const EmailAddress& each : message.to) {
-        if (!summary.empty()) summary += "、";
+        if (!summary.empty()) summary.append(kStoredRecipientSeparator);
         summary += each.name && !each.name->empty() ? *each.name : each.address;
     }
     return summary.empty() ? std::string("收件人") : summary;

@@ -290,6 +290,7 @@ TEST_F(SendingViewModel, ADueJobWhoseStoredRowCannotBeRemovedIsSentOnce) {
     {
         sqlite::Database db;
         db.open((directory / "mail.sqlite").string());
+        db.exec("PRAGMA busy_timeout = 5000;");
         db.exec("CREATE TRIGGER keep_jobs BEFORE DELETE ON scheduled_sends BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     }
     model->sending().startScheduledSendDispatcher();

@@ -474,6 +474,7 @@ TEST_F(LocalDrafts, FailedSaveKeepsThePreviousDraft) {
     // From now on the database refuses new drafts (a full disk or the like).
     sqlite::Database other;
     other.open(fileStore.databasePath());
+    other.exec("PRAGMA busy_timeout = 5000;");
     other.exec("CREATE TRIGGER refuse_drafts BEFORE INSERT ON messages WHEN NEW.id LIKE '%::draft-%'"
                " BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     other.closeWithCheckpoint();

@@ -176,6 +176,7 @@ protected:
     void refuseNewAccounts() {
         sqlite::Database db;
         db.open((directory / "mail.sqlite").string());
+        db.exec("PRAGMA busy_timeout = 5000;");
         db.exec("CREATE TRIGGER refuse_accounts BEFORE INSERT ON accounts BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
 

@@ -129,6 +129,7 @@ protected:
     void execute(const std::string& sql) {
         sqlite::Database db;
         db.open(StorageLocationManager::activeDatabaseURL().string());
+        db.exec("PRAGMA busy_timeout = 5000;");
         db.exec(sql);
     }
     ComposeTemplateControls& open() {

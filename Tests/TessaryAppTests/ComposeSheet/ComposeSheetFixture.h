@@ -153,6 +153,7 @@ protected:
     void execute(const std::string& sql) {
         sqlite::Database db;
         db.open((directory / "mail.sqlite").string());
+        db.exec("PRAGMA busy_timeout = 5000;");
         db.exec(sql);
     }
     QString banner() const {

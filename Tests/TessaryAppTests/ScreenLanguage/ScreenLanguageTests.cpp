@@ -67,6 +67,7 @@ template <typename Start> bool finish(Start start) {
 void refuseMessageChanges(const std::filesystem::path& database) {
     sqlite::Database db;
     db.open(database.string());
+    db.exec("PRAGMA busy_timeout = 5000;");
     db.exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;");
 }
 

@@ -87,6 +87,7 @@ protected:
     static void refuseDeletes(bool refuse) {
         sqlite::Database db;
         db.open(StorageLocationManager::activeDatabaseURL().string());
+        db.exec("PRAGMA busy_timeout = 5000;");
         db.exec(refuse ? "CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;"
                        : "DROP TRIGGER refuse_delete;");
     }
@@ -208,6 +209,7 @@ TEST_F(DemoWorkspaceActions, AFailedRemovalKeepsTheEarlierUndo) {
 void refuseMessageChanges() {
     sqlite::Database db;
     db.open(StorageLocationManager::activeDatabaseURL().string());
+    db.exec("PRAGMA busy_timeout = 5000;");
     db.exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;"
             "CREATE TRIGGER refuse_delete BEFORE DELETE ON messages BEGIN SELECT RAISE(ABORT, 'disk refused'); END;");
 }

@@ -117,6 +117,7 @@ private:
     static void execute(const std::string& sql) {
         sqlite::Database raw;
         raw.open((dataDirectory() / "tessary.sqlite").string());
+        raw.exec("PRAGMA busy_timeout = 5000;");
         raw.exec(sql);
         raw.closeWithCheckpoint();
     }

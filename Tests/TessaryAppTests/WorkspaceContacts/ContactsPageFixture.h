@@ -157,6 +157,7 @@ private:
     static void execute(const std::string& sql) {
         sqlite::Database db;
         db.open(StorageLocationManager::activeDatabaseURL().string());
+        db.exec("PRAGMA busy_timeout = 5000;");
         db.exec(sql);
     }
 };
