@@ -36,13 +36,7 @@ QCoro::Task<> MessageActions::sendReadReceipt(MailMessage message) {
     }
     if (!self) co_return;
     // The row, and the visible list and the sections with it.
-    m_list.patchRow(message.id, [](MailMessage& row) { answered.applyTo(row); });
-    if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == message.id) {
-        MailMessage detail = *m_reader.selectedMessageDetail();
-        answered.applyTo(detail);
-        m_reader.setSelectedMessageDetail(std::move(detail));
-    }
-    recordMutationPatch(message.id, answered);
+    applyAnnotation(message.id, answered);
     const std::string address = message.readReceiptTo ? *message.readReceiptTo : message.from.address;
     m_presentation.showBanner(L10n::shared().t(QStringLiteral("已向 %1 发送已读回执"), QString::fromStdString(address)));
 }
@@ -60,13 +54,7 @@ QCoro::Task<> MessageActions::dismissReadReceipt(MailMessage message) {
     }
     if (!self) co_return;
     // The row, and the visible list and the sections with it.
-    m_list.patchRow(message.id, [](MailMessage& row) { answered.applyTo(row); });
-    if (m_reader.selectedMessageDetail() && m_reader.selectedMessageDetail()->id == message.id) {
-        MailMessage detail = *m_reader.selectedMessageDetail();
-        answered.applyTo(detail);
-        m_reader.setSelectedMessageDetail(std::move(detail));
-    }
-    recordMutationPatch(message.id, answered);
+    applyAnnotation(message.id, answered);
 }
 
 } // namespace tessary
