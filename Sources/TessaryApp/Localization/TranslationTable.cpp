@@ -1534,6 +1534,7 @@ constexpr TranslationRow rows[] = {
     {"正文加载失败：%1", "Could not load the message body: %1", "本文を読み込めませんでした：%1"},
     {"发送已读回执失败：%1", "Could not send the read receipt: %1", "開封確認を送信できませんでした：%1"},
     {"已向 %1 发送已读回执", "Read receipt sent to %1", "%1 に開封確認を送信しました"},
+    {"忽略已读回执请求失败：%1", "Could not ignore the read receipt request: %1", "開封確認の要求を無視できませんでした：%1"},
     {"已移出「%1」", "Deleted \"%1\"", "「%1」を削除しました"},
     {"已归档「%1」", "Archived \"%1\"", "「%1」をアーカイブしました"},
     {"已移动至「%1」", "Moved to \"%1\"", "「%1」に移動しました"},

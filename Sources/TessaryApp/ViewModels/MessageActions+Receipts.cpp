@@ -45,16 +45,13 @@ QCoro::Task<> MessageActions::dismissReadReceipt(MailMessage message) {
     if (!m_context.store()) co_return;
     const auto storeWork = m_context.beginStoreWork();
     if (!storeWork) co_return;
-    QPointer<MessageActions> self(this);
-    try {
-        auto work = [store = m_context.store(), id = message.id] { store->markReadReceiptHandled(id); };
-        co_await onWorker(work);
-    } catch (const std::exception&) {
-        // Answered on screen all the same; the next reload shows the stored state.
-    }
-    if (!self) co_return;
-    // The row, and the visible list and the sections with it.
-    applyAnnotation(message.id, answered);
+    // A request the store could not mark handled stays on screen, with the store's error.
+    LocalChange change{
+        .write = [store = m_context.store(), id = message.id] { store->markReadReceiptHandled(id); },
+        .failureRow = QStringLiteral("忽略已读回执请求失败：%1"),
+        .patchRows = [this, id = message.id] { applyAnnotation(id, answered); },
+    };
+    co_await runLocalChange(std::move(change));
 }
 
 } // namespace tessary

@@ -23,7 +23,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 TEST(TranslationTable, EveryRowIsCompleteAndEveryKeyDistinct) {
     const auto rows = translationRows();
-    EXPECT_EQ(rows.size(), 1483u);
+    EXPECT_EQ(rows.size(), 1484u);
     std::set<std::string_view> keys;
     for (const TranslationRow& row : rows) {
         SCOPED_TRACE(row.key);

@@ -266,6 +266,8 @@ TEST_F(DemoWorkspaceActions, AChangeTheStoreRefusesShowsItsErrorAndChangesNothin
         {"all read", [&] { return m.actions().markAllVisibleUnreadAsRead(); }, "批量已读失败：", "Failed to mark read: ",
          "既読設定に失敗："},
         {"account read", [&] { return m.actions().markAccountAllRead(owner); }, "操作失败：", "Action failed: ", "操作に失敗しました："},
+        {"ignore receipt", [&] { return m.actions().dismissReadReceipt(first); }, "忽略已读回执请求失败：",
+         "Could not ignore the read receipt request: ", "開封確認の要求を無視できませんでした："},
     };
     model->list().startSelectionWith(first.id);
     model->list().startSelectionWith(second.id);
