@@ -2,6 +2,7 @@
 #include "ViewModels/AccountsArea.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessary {
 
@@ -28,5 +29,17 @@ QString AccountsArea::disambiguatedLabel(const MailAccount& account) const {
 }
 
 bool AccountsArea::hasDemoAccounts() const { return std::ranges::any_of(m_accounts, &MailAccount::isDemo); }
+
+void AccountsArea::setFolders(const std::vector<MailFolder>& folders) {
+    FoldersByAccount byAccount;
+    FolderIndex byId;
+    byId.reserve(folders.size());
+    for (const MailFolder& folder : folders) {
+        byAccount[folder.accountId].push_back(folder);
+        byId.insert_or_assign(folder.id, folder);
+    }
+    setFoldersByAccount(std::move(byAccount));
+    setFoldersById(std::move(byId));
+}
 
 } // namespace tessary

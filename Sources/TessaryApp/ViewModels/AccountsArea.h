@@ -49,6 +49,8 @@ public:
     // The account's name as the sidebar shows it, unique among `accounts`.
     QString disambiguatedLabel(const MailAccount& account) const;
     bool hasDemoAccounts() const;
+    // Both folder indexes, by account and by id, from the store's list of folders.
+    void setFolders(const std::vector<MailFolder>& folders);
 
     // ---- Saving and removing (AccountsArea+Saving.cpp)
     // Stores the account and, when `password` is not empty, its secret, then reloads; true once

@@ -163,7 +163,7 @@ QCoro::Task<> MailViewModel::reloadAll(bool refreshContacts) {
         m_presentation->showBanner(reads.folders.failure, true);
         co_return;
     }
-    updateFoldersCache(*reads.folders.value);
+    m_accountsArea->setFolders(*reads.folders.value);
 
     if (!reads.unreadCounts.value) {
         m_presentation->showBanner(reads.unreadCounts.failure, true);
@@ -199,18 +199,6 @@ QCoro::Task<> MailViewModel::refreshAddressSuggestions(std::vector<MailContact> 
     }
     if (!self) co_return;
     m_workspace->setRecentContacts(mergedSuggestions(savedContacts, recent));
-}
-
-void MailViewModel::updateFoldersCache(const std::vector<MailFolder>& folders) {
-    FoldersByAccount byAccount;
-    FolderIndex byId;
-    byId.reserve(folders.size());
-    for (const MailFolder& folder : folders) {
-        byAccount[folder.accountId].push_back(folder);
-        byId.insert_or_assign(folder.id, folder);
-    }
-    m_accountsArea->setFoldersByAccount(std::move(byAccount));
-    m_accountsArea->setFoldersById(std::move(byId));
 }
 
 } // namespace tessary

@@ -1,7 +1,8 @@
-// The owner of the store, the engine, the vault and the data folder. It hands the views its areas,
-// which hold the observable state with their own change signals, and runs the operations; everything
-// here lives on the GUI thread. The operations are spread over MailViewModel+*.cpp by the area they
-// belong to.
+// The owner of the store, the engine, the vault and the data folder: it makes the areas, which hold
+// the observable state with their own change signals and run their own operations, and serves them
+// as their AreaContext. What stays here is the start-up (MailViewModel+Startup.cpp), the full reload
+// (+Reload.cpp) and the swap of the data folder (+Storage.cpp). Everything here lives on the GUI
+// thread.
 #pragma once
 
 #include "Content/SmartContentExtractor.h"
@@ -182,7 +183,6 @@ private:
     // ---- Private members of the operation areas (each area adds its own below) ----------------
 
     // Full reload
-    void updateFoldersCache(const std::vector<MailFolder>& folders);
     // Saved contacts, then recent correspondents, as the compose window's address suggestions.
     QCoro::Task<> refreshAddressSuggestions(std::vector<MailContact> savedContacts);
 

@@ -17,19 +17,6 @@ namespace tessary {
 namespace {
 constexpr std::size_t patchMapLimit = 1000;
 
-// The folders by account and by id, as the full reload leaves them.
-void storeFolderIndexes(AccountsArea& accounts, const std::vector<MailFolder>& folders) {
-    FoldersByAccount byAccount;
-    FolderIndex byId;
-    byId.reserve(folders.size());
-    for (const MailFolder& folder : folders) {
-        byAccount[folder.accountId].push_back(folder);
-        byId.insert_or_assign(folder.id, folder);
-    }
-    accounts.setFoldersByAccount(std::move(byAccount));
-    accounts.setFoldersById(std::move(byId));
-}
-
 } // namespace
 
 void MessageActions::recordMutationPatch(const std::string& messageId, const MessageMutationPatch& change) {
@@ -140,7 +127,7 @@ QCoro::Task<> MessageActions::refreshSidebarCountsOnly() {
         auto work = [store] { return store->fetchFolders(std::nullopt); };
         const auto folders = co_await onWorker(work);
         if (!self) co_return;
-        storeFolderIndexes(m_accounts, folders);
+        m_accounts.setFolders(folders);
     } catch (const std::exception&) {
     }
 }
