@@ -60,26 +60,15 @@ FocusRing::FocusRing(QObject* parent) : QObject(parent) {}
 QWidget* FocusRing::target() const { return m_overlay && m_overlay->isVisible() ? m_target.data() : nullptr; }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
-    // Every event of every object passes here, so the type is read before the object: only a
-    // widget's focus, place and parent matter, and the web engine sends others to objects of its
-    // own that carry no run-time type information, which a sanitizer build's type check rejects.
-    switch (event->type()) {
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ParentChange:
-        break;
-    default:
-        return false;
-    }
-    if (!watched->isWidgetType() || watched == m_overlay) return false;
-    auto* widget = static_cast<QWidget*>(watched);
+    // Every event of every object passes here, and the web engine sends focus and geometry events
+    // to objects of its own that carry no run-time type information (a sanitizer build's type check
+    // rejects any member call on them). So the type is read before the object, and the object is
+    // only ever compared by address with widgets of our own: the focus widget, the ring's control
+    // and its ancestors.
     switch (event->type()) {
     case QEvent::FocusIn: {
-        if (!widget->hasFocus()) break;
+        QWidget* widget = QApplication::focusWidget();
+        if (!widget || widget != watched || widget == m_overlay) break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
             m_keyboardTarget = widget;
@@ -97,17 +86,26 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::FocusOut:
-        if (widget == m_target) follow(nullptr);
+        if (m_target && watched == m_target) follow(nullptr);
         break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ParentChange:
-        if (m_target && (widget == m_target || widget->isAncestorOf(m_target))) place();
+        if (watched != m_overlay && isControlOrItsAncestor(watched)) place();
         break;
     default:
         break;
+    }
+    return false;
+}
+
+bool FocusRing::isControlOrItsAncestor(const QObject* object) const {
+    // The control's parents up to its window, as QWidget::isAncestorOf walks them.
+    for (const QWidget* widget = m_target; widget; widget = widget->parentWidget()) {
+        if (widget == object) return true;
+        if (widget->isWindow()) return false;
     }
     return false;
 }

@@ -34,6 +34,8 @@ private:
     explicit FocusRing(QObject* parent);
     void follow(QWidget* control);
     void place();
+    // Whether `object` is the ring's control or one of its parents within its window.
+    bool isControlOrItsAncestor(const QObject* object) const;
 
     QPointer<QWidget> m_target;
     // The control that last had the focus from the keyboard: its ring comes back with its window.
