@@ -6,6 +6,7 @@
 #include "BenchReport.h"
 #include "GeneratedViewModel.h"
 #include "MailViewModelProbe.h"
+#include "ViewAreas.h"
 
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     if (!started) return 1;
     MailViewModel& model = started->model;
 
-    MessageListBody body(model);
+    MessageListBody body(tessary::testing::listAreas(model));
     body.resize(380, 760);
     body.show();
     QElapsedTimer settle;

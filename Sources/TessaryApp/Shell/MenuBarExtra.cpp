@@ -132,7 +132,7 @@ void MenuBarExtra::build() {
     m_checkForUpdates = m_menu->addAction(QString(), this, [this] {
         if (!m_update) return;
         m_delegate.showMainWindow();
-        checkForUpdatesAndReport(*m_update, m_viewModel);
+        checkForUpdatesAndReport(*m_update, m_viewModel.presentation());
     });
     m_menu->addSeparator();
     m_quit = m_menu->addAction(QString(), this, [this] { m_delegate.quit(); });

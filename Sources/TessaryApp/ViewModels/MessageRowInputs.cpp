@@ -3,7 +3,6 @@
 #include "MIME/HTMLText.h"
 
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -102,10 +101,6 @@ MessageRowSources::MessageRowSources(const MessageListArea& list, const Navigati
                                      const PreferencesArea& preferences, const AccountsArea& accounts,
                                      const ReaderArea& reader)
     : list(list), navigation(navigation), preferences(preferences), accounts(accounts), reader(reader) {}
-
-MessageRowSources::MessageRowSources(const MailViewModel& viewModel)
-    : MessageRowSources(viewModel.list(), viewModel.navigation(), viewModel.preferences(), viewModel.accountsArea(),
-                        viewModel.reader()) {}
 
 QString cardPreviewText(const std::string& snippet) {
     constexpr int previewMaxLength = 180;

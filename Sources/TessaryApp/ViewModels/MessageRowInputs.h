@@ -21,7 +21,6 @@
 namespace tessary {
 
 class AccountsArea;
-class MailViewModel;
 class MessageListArea;
 class Navigation;
 class PreferencesArea;
@@ -31,8 +30,6 @@ class ReaderArea;
 struct MessageRowSources {
     MessageRowSources(const MessageListArea& list, const Navigation& navigation, const PreferencesArea& preferences,
                       const AccountsArea& accounts, const ReaderArea& reader);
-    // The view model's areas.
-    MessageRowSources(const MailViewModel& viewModel);
 
     const MessageListArea& list;
     const Navigation& navigation;
@@ -41,7 +38,7 @@ struct MessageRowSources {
     const ReaderArea& reader;
 };
 
-// Everything a card draws, taken from the view model when the list is built or a card acted on.
+// Everything a card draws, taken from the areas when the list is built or a card acted on.
 struct MessageRowInputs {
     // The listed row itself, shared with the list (none for a section header).
     MessageRow message;

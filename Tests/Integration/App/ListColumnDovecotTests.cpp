@@ -7,6 +7,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "SyncRig.h"
+#include "ViewAreas.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -66,7 +67,7 @@ protected:
 
     // Shows the unified Trash (under the filter, when given) and confirms its Empty Trash bar.
     void emptyFromTheBar(std::optional<Uuid> filter, std::size_t shown) {
-        MessageListView column(model, model.actions());
+        MessageListView column(testing::listAreas(model));
         column.resize(360, 700);
         column.show();
         MailViewModelProbe::setAccountFilterId(model, filter);

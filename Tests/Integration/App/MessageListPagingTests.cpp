@@ -11,6 +11,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
+#include "ViewAreas.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -88,7 +89,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     finish(model.list().reloadMessages());
     ASSERT_EQ(model.list().messages().size(), 35u);
 
-    MessageListBody body(model);
+    MessageListBody body(testing::listAreas(model));
     body.resize(380, 700);
     body.show();
     body.refreshNow();

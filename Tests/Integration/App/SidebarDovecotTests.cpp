@@ -9,6 +9,7 @@
 #include "RecordingDesktopServices.h"
 #include "Storage/MailStore.h"
 #include "SyncRig.h"
+#include "ViewAreas.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
@@ -93,7 +94,7 @@ protected:
         return *model->accountsArea().account(account.id);
     }
     SidebarView& open() {
-        sidebar = std::make_unique<SidebarView>(*model, model->actions());
+        sidebar = std::make_unique<SidebarView>(testing::sidebarAreas(*model));
         sidebar->resize(260, 760);
         sidebar->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));

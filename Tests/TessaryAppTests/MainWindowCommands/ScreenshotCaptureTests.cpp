@@ -32,7 +32,16 @@ constexpr ScreenshotCaptureTiming quick{std::chrono::milliseconds(50), std::chro
 std::optional<int> capture(const QString& folder, MailViewModel& model, QWidget& window) {
     std::optional<int> status;
     [](QString folder, MailViewModel& model, QWidget& window, std::optional<int>& status) -> QCoro::Task<> {
-        status = co_await runScreenshotCapture(folder, model, window, quick);
+        status = co_await runScreenshotCapture(folder,
+                                               ScreenshotCaptureAreas{
+                                                   .preferences = model.preferences(),
+                                                   .lock = model.lock(),
+                                                   .accounts = model.accountsArea(),
+                                                   .presentation = model.presentation(),
+                                                   .navigation = model.navigation(),
+                                                   .list = model.list(),
+                                               },
+                                               window, quick);
     }(folder, model, window, status);
     EXPECT_TRUE(waitUntil([&] { return status.has_value(); }, 60s));
     return status;

@@ -14,7 +14,7 @@ namespace {
 class MessageListBatchBar : public MessageListTest {
 protected:
     BatchActionBar& showBar() {
-        bar = std::make_unique<BatchActionBar>(*model, model->actions());
+        bar = std::make_unique<BatchActionBar>(model->list(), model->actions());
         bar->resize(380, 90);
         bar->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
@@ -87,7 +87,7 @@ TEST_F(MessageListBatchBar, SelectAllThenDeselectAllLeavesTheMode) {
     refresh();
     EXPECT_TRUE(m.list().isSelectionMode());
     EXPECT_EQ(m.list().checkedMessageIds().size(), m.list().visibleMessages().size());
-    EXPECT_TRUE(BatchActionBar::allVisibleSelected(m));
+    EXPECT_TRUE(BatchActionBar::allVisibleSelected(m.list()));
     EXPECT_EQ(bar->selectAllToggle()->text(), QStringLiteral("Deselect All"));
     EXPECT_EQ(bar->countLabel()->text(), QString::number(m.list().visibleMessages().size()) + QStringLiteral(" selected"));
     for (BatchActionButton* button : bar->actionButtons())
@@ -102,7 +102,7 @@ TEST_F(MessageListBatchBar, AnEmptyListIsNeverAllSelected) {
     MailViewModelProbe::setIsSelectionMode(*model, true);
     showBar();
     refresh();
-    EXPECT_FALSE(BatchActionBar::allVisibleSelected(*model));
+    EXPECT_FALSE(BatchActionBar::allVisibleSelected(model->list()));
     EXPECT_EQ(bar->selectAllToggle()->text(), QStringLiteral("全选当前 (0)"));
     EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("已选 0 封"));
 }

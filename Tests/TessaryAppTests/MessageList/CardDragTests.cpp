@@ -2,6 +2,7 @@
 // one message, or every checked message from a checked row in selection mode.
 #include "MessageListTestSupport.h"
 
+#include "ViewAreas.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
@@ -50,7 +51,7 @@ protected:
         target = new DropTarget(window.get());
         target->setFixedWidth(200);
         row->addWidget(target);
-        body = std::make_unique<MessageListBody>(*model, window.get());
+        body = std::make_unique<MessageListBody>(listAreas(*model), window.get());
         row->addWidget(body.get());
         window->resize(600, 700);
         window->move(40, 40);

@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
+#include "ViewAreas.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/MessageListModel.h"
 #include "Views/MessageList/MessageCardList.h"
@@ -46,7 +47,7 @@ protected:
         return m;
     }
     MessageListBody& showBody(int width = 380, int height = 720) {
-        body = std::make_unique<MessageListBody>(*model);
+        body = std::make_unique<MessageListBody>(listAreas(*model));
         body->resize(width, height);
         body->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(body.get()));

@@ -5,6 +5,7 @@
 #include "MailViewModelProbe.h"
 #include "Providers/ProviderCatalog.h"
 #include "RecordingDesktopServices.h"
+#include "ViewAreas.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
@@ -56,7 +57,7 @@ protected:
         MailViewModelProbe::setCheckedMessageIds(*model, ids);
         MailViewModelProbe::setIsSelectionMode(*model, selectionMode);
     }
-    MessageRowInputs inputs(int index) { return makeMessageRowInputs(*model, rows[std::size_t(index)]); }
+    MessageRowInputs inputs(int index) { return makeMessageRowInputs(rowSourcesOf(*model), rows[std::size_t(index)]); }
 
     RecordingDesktop desktop;
     std::unique_ptr<MailViewModel> model;
@@ -122,7 +123,7 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     // A message of an account the list does not know: no account, no badge, blue.
     MailMessage stray = rows[0];
     stray.accountId = fixedUuid(77);
-    row = makeMessageRowInputs(*model, stray);
+    row = makeMessageRowInputs(rowSourcesOf(*model), stray);
     EXPECT_FALSE(row.account.has_value());
     EXPECT_FALSE(row.accountBadgeLabel.has_value());
     const MessageCardContent content = messageCardContent(row, false, QString());
@@ -151,17 +152,17 @@ TEST_F(MessageListRowWiring, MoveTargetsAreTheOtherFoldersOfTheSameAccount) {
 TEST_F(MessageListRowWiring, ADraftResumesByItsFolderRoleInEveryView) {
     const MailMessage draft = makeMessage(drafts, 9, "Draft");
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
-    EXPECT_TRUE(makeMessageRowInputs(*model, draft).canResumeDraft);
+    EXPECT_TRUE(makeMessageRowInputs(rowSourcesOf(*model), draft).canResumeDraft);
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    EXPECT_TRUE(makeMessageRowInputs(*model, draft).canResumeDraft);
-    EXPECT_TRUE(bool(makeMessageRowCallbacks(*model, model->actions(), makeMessageRowInputs(*model, draft)).onResumeDraft));
+    EXPECT_TRUE(makeMessageRowInputs(rowSourcesOf(*model), draft).canResumeDraft);
+    EXPECT_TRUE(bool(makeMessageRowCallbacks(listAreas(*model), makeMessageRowInputs(rowSourcesOf(*model), draft)).onResumeDraft));
     EXPECT_FALSE(inputs(0).canResumeDraft);
-    EXPECT_FALSE(bool(makeMessageRowCallbacks(*model, model->actions(), inputs(0)).onResumeDraft));
+    EXPECT_FALSE(bool(makeMessageRowCallbacks(listAreas(*model), inputs(0)).onResumeDraft));
 }
 
 TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
     const auto divider = [&](int index, std::optional<int> next) {
-        return makeMessageRowDivider(*model, rows[std::size_t(index)],
+        return makeMessageRowDivider(rowSourcesOf(*model), rows[std::size_t(index)],
                                      next ? std::optional(rows[std::size_t(*next)].id) : std::nullopt);
     };
     EXPECT_FALSE(divider(3, std::nullopt).present); // last of its section
@@ -178,14 +179,14 @@ TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
 
 TEST_F(MessageListRowWiring, EnterBatchModeChecksTheRowAndCopySenderUsesTheFixedLabel) {
     check({1}, false);
-    makeMessageRowCallbacks(*model, model->actions(), inputs(0)).onEnterBatchMode();
+    makeMessageRowCallbacks(listAreas(*model), inputs(0)).onEnterBatchMode();
     EXPECT_TRUE(model->list().isSelectionMode());
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id}));
     EXPECT_FALSE(model->list().selectionAnchorId().has_value());
 
     rows[0].from.address.clear();
     MailViewModelProbe::setMessages(*model, rows);
-    makeMessageRowCallbacks(*model, model->actions(), inputs(0)).onCopySender();
+    makeMessageRowCallbacks(listAreas(*model), inputs(0)).onCopySender();
     ASSERT_TRUE(model->presentation().bannerNotice().has_value());
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 发件人邮箱 到剪贴板"));
 }
@@ -206,7 +207,7 @@ QMenu* submenu(QMenu* menu, const QString& title) {
 
 TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
     L10n::shared().setPreference(AppLanguage::en);
-    std::unique_ptr<QMenu> menu(makeMessageCardMenu(*model, model->actions(), rows[0], nullptr));
+    std::unique_ptr<QMenu> menu(makeMessageCardMenu(listAreas(*model), rows[0], nullptr));
     EXPECT_EQ(menuTexts(menu.get()),
               (QStringList{QStringLiteral("Open in New Window"), QStringLiteral("—"), QStringLiteral("Mark as Read"),
                            QStringLiteral("Add Star"), QStringLiteral("Color Label"), QStringLiteral("Snooze"),
@@ -236,7 +237,7 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
     MailViewModelProbe::setIsSelectionMode(*model, true);
     MailViewModelProbe::setCheckedMessageIds(*model, {rows[0].id, rows[1].id, rows[2].id, rows[3].id, archived.id});
     MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {archive}}});
-    menu.reset(makeMessageCardMenu(*model, model->actions(), archived, nullptr));
+    menu.reset(makeMessageCardMenu(listAreas(*model), archived, nullptr));
     const QStringList texts = menuTexts(menu.get());
     EXPECT_TRUE(texts.contains(QStringLiteral("Mark as Unread")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Remove Star")));
@@ -247,7 +248,7 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
               (QStringList{QStringLiteral("—"), QStringLiteral("Clear Reminder")}));
 
     // A draft resumes instead of opening in a window.
-    menu.reset(makeMessageCardMenu(*model, model->actions(), makeMessage(drafts, 8, "Draft"), nullptr));
+    menu.reset(makeMessageCardMenu(listAreas(*model), makeMessage(drafts, 8, "Draft"), nullptr));
     EXPECT_EQ(menuTexts(menu.get()).front(), QStringLiteral("Resume Draft"));
     EXPECT_FALSE(menuTexts(menu.get()).contains(QStringLiteral("Open in New Window")));
     L10n::shared().setPreference(AppLanguage::zhHans);
@@ -255,11 +256,11 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
 
 TEST_F(MessageListRowWiring, ToggleCheckWithShiftExtendsTheRange) {
     MailViewModelProbe::setIsSelectionMode(*model, true);
-    makeMessageRowCallbacks(*model, model->actions(), inputs(0)).onToggleCheck({});
+    makeMessageRowCallbacks(listAreas(*model), inputs(0)).onToggleCheck({});
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id}));
-    makeMessageRowCallbacks(*model, model->actions(), inputs(2)).onToggleCheck(Qt::ShiftModifier);
+    makeMessageRowCallbacks(listAreas(*model), inputs(2)).onToggleCheck(Qt::ShiftModifier);
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id, rows[2].id}));
-    makeMessageRowCallbacks(*model, model->actions(), inputs(1)).onToggleCheck({});
+    makeMessageRowCallbacks(listAreas(*model), inputs(1)).onToggleCheck({});
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[2].id}));
 }
 

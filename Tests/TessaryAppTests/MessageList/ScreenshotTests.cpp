@@ -3,6 +3,7 @@
 #include "MessageListTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ViewAreas.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
@@ -68,8 +69,8 @@ TEST_F(MessageListScreenshots, SearchSelectionModeBatchBarAndEmptyState) {
     auto* stack = new QVBoxLayout(&column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    body = std::make_unique<MessageListBody>(m);
-    auto* bar = new BatchActionBar(m, m.actions());
+    body = std::make_unique<MessageListBody>(listAreas(m));
+    auto* bar = new BatchActionBar(m.list(), m.actions());
     stack->addWidget(body.get(), 1);
     stack->addWidget(bar);
     column.resize(400, 760);
@@ -113,7 +114,7 @@ TEST_F(MessageListScreenshots, EmptyStatesAndDragPreview) {
     MailViewModelProbe::setSearchQuery(m, QString());
     ASSERT_TRUE(finish([&] { return m.list().reloadMessages(); }));
     const std::vector<MessageRow> rows = m.list().orderedListMessages();
-    MessageRowInputs one = makeMessageRowInputs(m, rows.at(0));
+    MessageRowInputs one = makeMessageRowInputs(rowSourcesOf(m), rows.at(0));
     messageDragPreview(one, body->palette(), 2).save(QStringLiteral(TESSARY_BINARY_DIR "/screenshots/messagelist/drag-one.png"));
     one.dragBadgeCount = 3;
     messageDragPreview(one, body->palette(), 2).save(QStringLiteral(TESSARY_BINARY_DIR "/screenshots/messagelist/drag-three.png"));

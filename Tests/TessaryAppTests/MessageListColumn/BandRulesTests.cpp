@@ -5,6 +5,7 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "ViewAreas.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
 #include "Views/DesignSystem/PaletteButtons.h"
@@ -82,7 +83,7 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
         MailViewModelProbe::setVisibleMessages(model, std::vector<MailMessage>(loaded.begin(), loaded.end()));
     }
 
-    MessageListView column(model, model.actions());
+    MessageListView column(listAreas(model));
     column.resize(360, 700);
     column.show();
     column.refresh();
@@ -92,7 +93,7 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
     EXPECT_EQ(column.emptyTrashBar()->isVisibleTo(&column), c.trashBar);
     EXPECT_EQ(column.celebration()->isVisibleTo(&column), c.celebration);
     EXPECT_EQ(column.body()->isVisibleTo(&column), !c.celebration);
-    EXPECT_EQ(MessageListView::areFiltersActive(model), c.filtersActive);
+    EXPECT_EQ(MessageListView::areFiltersActive(model.navigation()), c.filtersActive);
     // A query of blanks is a query: save and clear show whenever the text is not empty.
     EXPECT_EQ(column.toolbar()->searchBox()->saveButton()->isVisibleTo(&column), !c.query.isEmpty());
     EXPECT_EQ(column.toolbar()->searchBox()->clearButton()->isVisibleTo(&column), !c.query.isEmpty());
@@ -134,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ColumnConditions, AllVisibleSelectedComparesCountsAndIsFalseForAnEmptyList) {
     RecordingDesktop desktop;
     MailViewModel model(desktop.services());
-    EXPECT_FALSE(MessageListView::allVisibleSelected(model));
+    EXPECT_FALSE(MessageListView::allVisibleSelected(model.list()));
     const MailFolder inbox = makeFolder(makeAccount(1), "INBOX", FolderRole::inbox);
     MailViewModelProbe::setVisibleMessages(model, {makeMessage(inbox, 1, "a"), makeMessage(inbox, 2, "b")});
     MailViewModelProbe::setCheckedMessageIds(model, {"x", "y"}); // counts, not ids
-    EXPECT_TRUE(MessageListView::allVisibleSelected(model));
+    EXPECT_TRUE(MessageListView::allVisibleSelected(model.list()));
     MailViewModelProbe::setCheckedMessageIds(model, {"x"});
-    EXPECT_FALSE(MessageListView::allVisibleSelected(model));
+    EXPECT_FALSE(MessageListView::allVisibleSelected(model.list()));
 }
 
 } // namespace

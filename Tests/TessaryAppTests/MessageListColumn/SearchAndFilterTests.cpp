@@ -77,7 +77,7 @@ TEST_F(ListColumnTest, TypingWritesTheQueryAndBlanksOnlyCountAsAQuery) {
     EXPECT_FALSE(column.chipsRow()->isVisible());
     EXPECT_TRUE(column.toolbar()->searchBox()->clearButton()->isVisible());
     EXPECT_TRUE(column.matchCountBar()->isVisible());
-    EXPECT_FALSE(MessageListView::areFiltersActive(*model));
+    EXPECT_FALSE(MessageListView::areFiltersActive(model->navigation()));
     ASSERT_TRUE(waitUntil([&] { return generation() > before; }));
     settleReload();
     EXPECT_EQ(model->list().messages().size(), size_t(kAccounts * kInboxPerAccount + 1));

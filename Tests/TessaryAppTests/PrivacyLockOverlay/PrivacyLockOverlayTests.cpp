@@ -43,7 +43,7 @@ protected:
     testing::RecordingDesktop desktop;
     MailViewModel model{desktop.services()};
     QWidget window;
-    PrivacyLockOverlay overlay{model, &window};
+    PrivacyLockOverlay overlay{model.lock(), model.desktop(), &window};
 };
 
 TEST_F(LockOverlay, ShownWhileLockedAndUnlockedByTheButton) {

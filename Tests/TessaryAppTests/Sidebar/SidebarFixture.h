@@ -8,6 +8,7 @@
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "StoredWorkspace.h"
+#include "ViewAreas.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -98,7 +99,7 @@ protected:
         QObject::connect(&m.presentation(), &PresentationArea::bannerChanged, &m, [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(notice->message);
         });
-        sidebar = std::make_unique<SidebarView>(m, m.actions());
+        sidebar = std::make_unique<SidebarView>(sidebarAreas(m));
         sidebar->resize(260, 760);
         sidebar->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));

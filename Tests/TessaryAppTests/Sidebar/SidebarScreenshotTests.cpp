@@ -5,6 +5,7 @@
 #include "SidebarFixture.h"
 
 #include "ScreenshotChecks.h"
+#include "ViewAreas.h"
 #include "ViewModels/PreferencesArea.h"
 
 #include "ViewModels/AccountsArea.h"
@@ -23,7 +24,7 @@ protected:
         ASSERT_TRUE(reload());
         m.preferences().setVisualVibe(vibe);
         m.preferences().setAutoSyncInterval(AutoSyncInterval::threeMinutes);
-        sidebar = std::make_unique<SidebarView>(m, m.actions());
+        sidebar = std::make_unique<SidebarView>(sidebarAreas(m));
         QPalette colors = scheme == ColorScheme::dark ? ColorSchemeController::darkPalette()
                                                       : ColorSchemeController::lightPalette();
         colors.setColor(QPalette::Highlight, accentTint(vibe, scheme));

@@ -2,7 +2,6 @@
 
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -17,9 +16,9 @@
 
 namespace tessary {
 
-KeyboardListMonitor::KeyboardListMonitor(MailViewModel& viewModel, MessageActions& actions, QWidget& mainWindow,
-                                         QObject* parent)
-    : QObject(parent ? parent : &mainWindow), m_viewModel(viewModel), m_actions(actions), m_window(mainWindow) {
+KeyboardListMonitor::KeyboardListMonitor(const MessageListAreas& areas, const LockArea& lock,
+                                         QWidget& mainWindow, QObject* parent)
+    : QObject(parent ? parent : &mainWindow), m_areas(areas), m_lock(lock), m_window(mainWindow) {
     qApp->installEventFilter(this);
 }
 
@@ -38,13 +37,12 @@ bool KeyboardListMonitor::passesGate() const {
     // window's selection, not on what that window shows.
     if (QApplication::activeWindow() != &m_window) return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-    const MailViewModel& model = m_viewModel;
-    const PresentationArea& presented = model.presentation();
-    return !model.lock().isLocked() && !presented.showingCommandPalette() &&
+    const PresentationArea& presented = m_areas.presentation;
+    return !m_lock.isLocked() && !presented.showingCommandPalette() &&
            !presented.showingShortcutGuide() && !presented.showingAddAccount() &&
            !presented.editingAccount() && !presented.previewingEMLMessage() &&
-           model.navigation().selection().kind() != SidebarSelection::Kind::tool &&
-           !model.accountsArea().accounts().empty();
+           m_areas.navigation.selection().kind() != SidebarSelection::Kind::tool &&
+           !m_areas.accounts.accounts().empty();
 }
 
 bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
@@ -52,48 +50,47 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
     const FocusKind focus = activeFocusKind();
     if (isTextInput(focus) || focus == FocusKind::webView) return false;
 
-    MailViewModel& model = m_viewModel;
     // Caps Lock and the keypad never count.
     const Qt::KeyboardModifiers modifiers =
         event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event.key();
 
     if (modifiers == Qt::ControlModifier && key == Qt::Key_A) {
-        model.list().selectAllVisibleMessages();
+        m_areas.list.selectAllVisibleMessages();
         return true;
     }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     if (event.text() == QStringLiteral("?")) {
-        model.presentation().showShortcutGuide(true);
+        m_areas.presentation.showShortcutGuide(true);
         return true;
     }
     if (modifiers == Qt::ShiftModifier) {
         if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
-        model.list().extendSelectionByKeyboard(key == Qt::Key_Up ? -1 : 1);
+        m_areas.list.extendSelectionByKeyboard(key == Qt::Key_Up ? -1 : 1);
         return true;
     }
 
-    const std::optional<MailMessage> shown = model.reader().selectedMessageDetail();
+    const std::optional<MailMessage> shown = m_areas.reader.selectedMessageDetail();
     const bool hasCheckedInSelectionMode =
-        model.list().isSelectionMode() && !model.list().checkedMessageIds().empty();
+        m_areas.list.isSelectionMode() && !m_areas.list.checkedMessageIds().empty();
     switch (key) {
     case Qt::Key_Return:
         if (!shown) return false;
-        model.windows().openMessageInStandaloneWindow(*shown);
+        m_areas.windows.openMessageInStandaloneWindow(*shown);
         return true;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (hasCheckedInSelectionMode) m_actions.batchDeleteChecked();
-        else if (shown) m_actions.deleteMessage(*shown);
+        if (hasCheckedInSelectionMode) m_areas.actions.batchDeleteChecked();
+        else if (shown) m_areas.actions.deleteMessage(*shown);
         else return false;
         return true;
     case Qt::Key_Escape:
-        if (!model.list().isSelectionMode() && model.list().checkedMessageIds().empty()) return false;
-        model.list().clearCheckedMessages();
+        if (!m_areas.list.isSelectionMode() && m_areas.list.checkedMessageIds().empty()) return false;
+        m_areas.list.clearCheckedMessages();
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up:
-        model.list().selectAdjacentMessage(key == Qt::Key_Down ? 1 : -1);
+        m_areas.list.selectAdjacentMessage(key == Qt::Key_Down ? 1 : -1);
         return true;
     default: break;
     }
@@ -104,39 +101,38 @@ bool KeyboardListMonitor::handleKeyPress(const QKeyEvent& event) {
 }
 
 bool KeyboardListMonitor::handleCharacter(QChar character) {
-    MailViewModel& model = m_viewModel;
-    const std::optional<MailMessage> shown = model.reader().selectedMessageDetail();
+    const std::optional<MailMessage> shown = m_areas.reader.selectedMessageDetail();
     const bool hasCheckedInSelectionMode =
-        model.list().isSelectionMode() && !model.list().checkedMessageIds().empty();
+        m_areas.list.isSelectionMode() && !m_areas.list.checkedMessageIds().empty();
     switch (character.unicode()) {
-    case u'j': model.list().selectAdjacentMessage(1); return true;
-    case u'k': model.list().selectAdjacentMessage(-1); return true;
+    case u'j': m_areas.list.selectAdjacentMessage(1); return true;
+    case u'k': m_areas.list.selectAdjacentMessage(-1); return true;
     case u'e':
-        if (hasCheckedInSelectionMode) m_actions.batchArchiveChecked();
-        else if (shown) m_actions.archiveMessage(*shown);
+        if (hasCheckedInSelectionMode) m_areas.actions.batchArchiveChecked();
+        else if (shown) m_areas.actions.archiveMessage(*shown);
         else return false;
         return true;
     case u's':
         // In selection mode "s" stars every ticked message; it never removes stars.
-        if (hasCheckedInSelectionMode) m_actions.batchStarChecked(true);
-        else if (shown) m_actions.toggleStarred(*shown);
+        if (hasCheckedInSelectionMode) m_areas.actions.batchStarChecked(true);
+        else if (shown) m_areas.actions.toggleStarred(*shown);
         else return false;
         return true;
     case u'u':
         if (!shown) return false;
-        m_actions.toggleRead(*shown);
+        m_areas.actions.toggleRead(*shown);
         return true;
     case u'r':
     case u'a':
         if (!shown) return false;
-        model.windows().openReply(*shown, character == u'a', QString());
+        m_areas.windows.openReply(*shown, character == u'a', QString());
         return true;
     case u'f':
         if (!shown) return false;
-        model.windows().openForward(*shown);
+        m_areas.windows.openForward(*shown);
         return true;
-    case u'c': model.windows().openCompose(); return true;
-    case u'/': model.navigation().raiseFocusSearchTrigger(); return true;
+    case u'c': m_areas.windows.openCompose(); return true;
+    case u'/': m_areas.navigation.raiseFocusSearchTrigger(); return true;
     default: return false;
     }
 }

@@ -3,6 +3,8 @@
 // main window itself is the active window, nothing covers it and no text has the focus.
 #pragma once
 
+#include "Views/MessageList/MessageListAreas.h"
+
 #include <QObject>
 
 class QKeyEvent;
@@ -10,15 +12,16 @@ class QWidget;
 
 namespace tessary {
 
-class MailViewModel;
-class MessageActions;
+class LockArea;
 
 class KeyboardListMonitor : public QObject {
     Q_OBJECT
 
 public:
-    // Watches every key press of the application while it exists.
-    KeyboardListMonitor(MailViewModel& viewModel, MessageActions& actions, QWidget& mainWindow, QObject* parent = nullptr);
+    // Watches every key press of the application while it exists. Acts on the list's areas; the
+    // lock only gates.
+    KeyboardListMonitor(const MessageListAreas& areas, const LockArea& lock, QWidget& mainWindow,
+                        QObject* parent = nullptr);
 
     // True when the key was taken (an action started), false when it goes on as usual.
     bool handleKeyPress(const QKeyEvent& event);
@@ -30,8 +33,8 @@ private:
     bool passesGate() const;
     bool handleCharacter(QChar character);
 
-    MailViewModel& m_viewModel;
-    MessageActions& m_actions;
+    MessageListAreas m_areas;
+    const LockArea& m_lock;
     QWidget& m_window;
 };
 

@@ -153,7 +153,7 @@ void MainMenuBar::build() {
         if (m_update) m_update->downloadAndInstallUpdate();
     });
     add(m_file, MenuCommand::checkForUpdates, {}, [this] {
-        if (m_update) checkForUpdatesAndReport(*m_update, m_viewModel);
+        if (m_update) checkForUpdatesAndReport(*m_update, m_viewModel.presentation());
     });
     m_file->addSeparator();
     // The tray's quit item, here as well: a desktop without a tray has no other. Its chord acts in

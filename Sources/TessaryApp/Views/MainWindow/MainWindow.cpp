@@ -55,7 +55,15 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_topBar = new TopChromeBar(
-        viewModel, [this] { return m_showSidebar; }, [this](bool show) { setShowSidebar(show); }, root);
+        PreferencesMenuAreas{
+            .preferences = viewModel.preferences(),
+            .lock = viewModel.lock(),
+            .navigation = viewModel.navigation(),
+            .presentation = viewModel.presentation(),
+            .windows = viewModel.windows(),
+        },
+        viewModel.accountsArea(), viewModel.sync(), [this] { return m_showSidebar; },
+        [this](bool show) { setShowSidebar(show); }, root);
     column->addWidget(m_topBar);
     column->addWidget(new HairlineDivider(root));
 
@@ -84,12 +92,23 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
 
     m_noticeSlot = new BottomNoticeSlot(viewModel.presentation(), viewModel.sending(), viewModel.actions(), root);
     setMenuBar(new MainMenuBar(viewModel, viewModel.actions(), *this));
-    new KeyboardListMonitor(viewModel, viewModel.actions(), *this, this);
+    new KeyboardListMonitor(
+        MessageListAreas{
+            .navigation = viewModel.navigation(),
+            .list = viewModel.list(),
+            .preferences = viewModel.preferences(),
+            .accounts = viewModel.accountsArea(),
+            .reader = viewModel.reader(),
+            .presentation = viewModel.presentation(),
+            .windows = viewModel.windows(),
+            .actions = viewModel.actions(),
+        },
+        viewModel.lock(), *this, this);
     // Over everything, back to front: the palette, the shortcut guide, and last the privacy lock,
     // which covers everything of the window's content while the lock is on.
     m_palette = new CommandPaletteOverlay(viewModel, root);
     m_guide = new ShortcutGuideOverlay([this] { m_viewModel.presentation().showShortcutGuide(false); }, root);
-    m_lockOverlay = new PrivacyLockOverlay(viewModel, root);
+    m_lockOverlay = new PrivacyLockOverlay(viewModel.lock(), viewModel.desktop(), root);
     connect(&viewModel.presentation(), &PresentationArea::changed, this,
             [this] { m_guide->present(m_viewModel.presentation().showingShortcutGuide()); });
     // An overlay is shown before it fades in and hidden once it has faded out.

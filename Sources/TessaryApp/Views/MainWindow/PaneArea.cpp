@@ -18,8 +18,30 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
       m_viewModel(viewModel),
       m_bindings(std::move(bindings)),
       m_lastSearchQuery(viewModel.navigation().searchQuery()),
-      m_sidebar(new SidebarView(viewModel, viewModel.actions(), this)),
-      m_list(new MessageListView(viewModel, viewModel.actions(), this)),
+      m_sidebar(new SidebarView(
+          SidebarAreas{
+              .navigation = viewModel.navigation(),
+              .list = viewModel.list(),
+              .accounts = viewModel.accountsArea(),
+              .workspace = viewModel.workspace(),
+              .preferences = viewModel.preferences(),
+              .presentation = viewModel.presentation(),
+              .sync = viewModel.sync(),
+              .actions = viewModel.actions(),
+          },
+          this)),
+      m_list(new MessageListView(
+          MessageListAreas{
+              .navigation = viewModel.navigation(),
+              .list = viewModel.list(),
+              .preferences = viewModel.preferences(),
+              .accounts = viewModel.accountsArea(),
+              .reader = viewModel.reader(),
+              .presentation = viewModel.presentation(),
+              .windows = viewModel.windows(),
+              .actions = viewModel.actions(),
+          },
+          this)),
       m_reader(new ReaderPaneView(viewModel, this)),
       m_toolPage(new WorkspaceToolRouterView(viewModel,
                                              WorkspaceToolAreas{

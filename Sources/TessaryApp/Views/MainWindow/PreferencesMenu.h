@@ -8,8 +8,21 @@ class QMenu;
 
 namespace tessary {
 
-class MailViewModel;
+class LockArea;
+class Navigation;
+class PreferencesArea;
+class PresentationArea;
+class Windows;
 
-void buildPreferencesMenu(QMenu& menu, MailViewModel& viewModel);
+// The areas the menu reads and changes.
+struct PreferencesMenuAreas {
+    PreferencesArea& preferences;
+    LockArea& lock;
+    Navigation& navigation;
+    PresentationArea& presentation;
+    Windows& windows;
+};
+
+void buildPreferencesMenu(QMenu& menu, const PreferencesMenuAreas& areas);
 
 } // namespace tessary

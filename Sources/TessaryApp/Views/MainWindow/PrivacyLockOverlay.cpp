@@ -2,8 +2,8 @@
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -40,8 +40,8 @@ protected:
 
 } // namespace
 
-PrivacyLockOverlay::PrivacyLockOverlay(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_card(new LockCard(this)), m_title(new QLabel(m_card)),
+PrivacyLockOverlay::PrivacyLockOverlay(LockArea& lock, const DesktopServices& desktop, QWidget* parent)
+    : QWidget(parent), m_lock(lock), m_desktop(desktop), m_card(new LockCard(this)), m_title(new QLabel(m_card)),
       m_hint(new QLabel(m_card)), m_error(new QLabel(m_card)), m_unlock(new QPushButton(m_card)) {
     setObjectName(QStringLiteral("privacyLockOverlay"));
     setAttribute(Qt::WA_NoMousePropagation);
@@ -75,7 +75,7 @@ PrivacyLockOverlay::PrivacyLockOverlay(MailViewModel& viewModel, QWidget* parent
     m_card->setMaximumWidth(420);
 
     connect(m_unlock, &QPushButton::clicked, this, &PrivacyLockOverlay::unlock);
-    connect(&m_viewModel.lock(), &LockArea::changed, this, &PrivacyLockOverlay::refresh);
+    connect(&m_lock, &LockArea::changed, this, &PrivacyLockOverlay::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &PrivacyLockOverlay::retranslate);
     parent->installEventFilter(this);
     setGeometry(parent->rect());
@@ -134,14 +134,14 @@ void PrivacyLockOverlay::keyPressEvent(QKeyEvent* event) {
 }
 
 void PrivacyLockOverlay::refresh() {
-    const auto error = m_viewModel.lock().lockErrorMessage();
+    const auto error = m_lock.lockErrorMessage();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     placeCard();
     QPalette red = m_error->palette();
     red.setColor(QPalette::WindowText, QColor(0xE5, 0x39, 0x35));
     m_error->setPalette(red);
-    if (m_viewModel.lock().isLocked()) {
+    if (m_lock.isLocked()) {
         setGeometry(parentWidget()->rect());
         show();
         raise();
@@ -153,7 +153,7 @@ void PrivacyLockOverlay::refresh() {
 
 void PrivacyLockOverlay::retranslate() {
     const L10n& l10n = L10n::shared();
-    const QString label = m_viewModel.desktop().privacyLock->biometryLabel();
+    const QString label = m_desktop.privacyLock->biometryLabel();
     m_title->setText(l10n.t(QStringLiteral("Tessary 已隐私锁定")));
     m_hint->setText(L10n::shared().t(QStringLiteral("请通过 %1 或系统密码解锁以查看邮件"), label));
     // The prominent button: the accent filled, its text white.
@@ -171,8 +171,8 @@ void PrivacyLockOverlay::retranslate() {
 }
 
 void PrivacyLockOverlay::unlock() {
-    // Each press asks again; the view model keeps the last error.
-    m_viewModel.lock().unlock();
+    // Each press asks again; the lock area keeps the last error.
+    m_lock.unlock();
 }
 
 } // namespace tessary

@@ -9,14 +9,16 @@ class QPushButton;
 
 namespace tessary {
 
-class MailViewModel;
+class LockArea;
+struct DesktopServices;
 
 class PrivacyLockOverlay final : public QWidget {
     Q_OBJECT
 
 public:
-    // Covers `parent` and follows its size; shown exactly while the view model is locked.
-    PrivacyLockOverlay(MailViewModel& viewModel, QWidget* parent);
+    // Covers `parent` and follows its size; shown exactly while the lock area is locked. The hint
+    // names the unlock method of the desktop's privacy lock.
+    PrivacyLockOverlay(LockArea& lock, const DesktopServices& desktop, QWidget* parent);
 
     QPushButton* unlockButton() const { return m_unlock; }
     QLabel* hintLabel() const { return m_hint; }
@@ -36,7 +38,8 @@ private:
     void retranslate();
     void unlock();
 
-    MailViewModel& m_viewModel;
+    LockArea& m_lock;
+    const DesktopServices& m_desktop;
     QWidget* m_card;
     QLabel* m_title;
     QLabel* m_hint;

@@ -3,7 +3,6 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -27,10 +26,10 @@ namespace {
 constexpr int kShotWidth = 1320;
 constexpr int kShotHeight = 820;
 
-QCoro::Task<> saveWindowPNG(QPointer<MailViewModel> model, QPointer<QWidget> window, QString path,
+QCoro::Task<> saveWindowPNG(QPointer<PresentationArea> presentation, QPointer<QWidget> window, QString path,
                             std::chrono::milliseconds settle) {
-    if (!model || !window) co_return;
-    model->presentation().dismissBanner();
+    if (!presentation || !window) co_return;
+    presentation->dismissBanner();
     co_await QCoro::sleepFor(settle);
     if (!window) co_return;
     const QPixmap picture = window->grab();
@@ -41,10 +40,10 @@ QCoro::Task<> saveWindowPNG(QPointer<MailViewModel> model, QPointer<QWidget> win
 }
 
 // Selects the n-th visible message (1-based) without marking it read, when the list has it.
-QCoro::Task<> selectVisible(QPointer<MailViewModel> model, std::size_t position) {
-    if (!model || model->list().visibleMessages().size() < position) co_return;
-    std::optional<std::string> id = model->list().visibleMessages()[position - 1]->id;
-    co_await model->list().selectMessage(id, false);
+QCoro::Task<> selectVisible(QPointer<MessageListArea> list, std::size_t position) {
+    if (!list || list->visibleMessages().size() < position) co_return;
+    std::optional<std::string> id = list->visibleMessages()[position - 1]->id;
+    co_await list->selectMessage(id, false);
 }
 
 void placeWindow(QWidget& window) {
@@ -61,11 +60,17 @@ void placeWindow(QWidget& window) {
 
 } // namespace
 
-QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewModel, QWidget& window,
+QCoro::Task<int> runScreenshotCapture(QString outputDir, ScreenshotCaptureAreas areas, QWidget& window,
                                       ScreenshotCaptureTiming timing) {
-    QPointer<MailViewModel> model(&viewModel);
+    // The lock is read only before the first wait; an area gone since means the view model went.
+    QPointer<PreferencesArea> preferences(&areas.preferences);
+    QPointer<AccountsArea> accounts(&areas.accounts);
+    QPointer<PresentationArea> presentation(&areas.presentation);
+    QPointer<Navigation> navigation(&areas.navigation);
+    QPointer<MessageListArea> list(&areas.list);
+    const auto areasGone = [&] { return !preferences || !accounts || !presentation || !navigation || !list; };
     QPointer<QWidget> target(&window);
-    if (viewModel.preferences().isAppLockEnabled() || viewModel.lock().isLocked()) {
+    if (areas.preferences.isAppLockEnabled() || areas.lock.isLocked()) {
         const QString refusal = L10n::shared().t(QStringLiteral("Tessary：隐私锁已开启，不进行截图。"));
         std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         co_return 2;
@@ -73,22 +78,22 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
 
     QDir().mkpath(outputDir);
     const QDir folder(outputDir);
-    const AppAppearance appearance = viewModel.preferences().appearance();
-    const VisualVibe vibe = viewModel.preferences().visualVibe();
-    const ListDensity density = viewModel.preferences().listDensity();
-    const int previewLines = viewModel.preferences().listPreviewLines();
-    const bool avatars = viewModel.preferences().showListAvatars();
+    const AppAppearance appearance = areas.preferences.appearance();
+    const VisualVibe vibe = areas.preferences.visualVibe();
+    const ListDensity density = areas.preferences.listDensity();
+    const int previewLines = areas.preferences.listPreviewLines();
+    const bool avatars = areas.preferences.showListAvatars();
 
-    viewModel.preferences().setListDensity(ListDensity::comfortable);
-    viewModel.preferences().setListPreviewLines(1);
-    viewModel.preferences().setShowListAvatars(false);
-    if (viewModel.accountsArea().accounts().empty()) {
-        co_await viewModel.accountsArea().loadDemoWorkspace();
-        if (!model) co_return 1;
+    areas.preferences.setListDensity(ListDensity::comfortable);
+    areas.preferences.setListPreviewLines(1);
+    areas.preferences.setShowListAvatars(false);
+    if (areas.accounts.accounts().empty()) {
+        co_await areas.accounts.loadDemoWorkspace();
+        if (areasGone()) co_return 1;
     }
-    viewModel.presentation().dismissBanner();
+    areas.presentation.dismissBanner();
     co_await QCoro::sleepFor(timing.settleBeforeTour);
-    if (!model || !target) co_return 1;
+    if (areasGone() || !target) co_return 1;
     placeWindow(window);
 
     struct Shot {
@@ -102,33 +107,33 @@ QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewMode
     };
     const SidebarSelection inbox = SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox);
     for (std::size_t index = 0; index < std::size(shots); ++index) {
-        viewModel.preferences().setAppearance(shots[index].appearance);
-        viewModel.preferences().setVisualVibe(shots[index].vibe);
+        areas.preferences.setAppearance(shots[index].appearance);
+        areas.preferences.setVisualVibe(shots[index].vibe);
         switch (index) {
         case 0:
-            co_await viewModel.navigation().show(inbox, Navigation::AccountFilter::keep, Navigation::Checked::keep);
-            co_await selectVisible(model, 1);
+            co_await areas.navigation.show(inbox, Navigation::AccountFilter::keep, Navigation::Checked::keep);
+            co_await selectVisible(list, 1);
             break;
-        case 1: co_await selectVisible(model, 2); break;
+        case 1: co_await selectVisible(list, 2); break;
         case 2:
-            co_await viewModel.navigation().show(inbox, Navigation::AccountFilter::keep, Navigation::Checked::keep);
-            co_await selectVisible(model, 1);
+            co_await areas.navigation.show(inbox, Navigation::AccountFilter::keep, Navigation::Checked::keep);
+            co_await selectVisible(list, 1);
             break;
-        case 3: co_await selectVisible(model, 3); break;
-        case 4: co_await selectVisible(model, 1); break;
-        default: viewModel.navigation().openTool(WorkspaceToolPage::mcp); break;
+        case 3: co_await selectVisible(list, 3); break;
+        case 4: co_await selectVisible(list, 1); break;
+        default: areas.navigation.openTool(WorkspaceToolPage::mcp); break;
         }
-        if (!model || !target) co_return 1;
+        if (areasGone() || !target) co_return 1;
         QString path = folder.filePath(QString::fromLatin1(screenshotCaptureFiles[index]));
-        co_await saveWindowPNG(model, target, path, timing.settleBeforeShot);
-        if (!model || !target) co_return 1;
+        co_await saveWindowPNG(presentation, target, path, timing.settleBeforeShot);
+        if (areasGone() || !target) co_return 1;
     }
 
-    viewModel.preferences().setAppearance(appearance);
-    viewModel.preferences().setVisualVibe(vibe);
-    viewModel.preferences().setListDensity(density);
-    viewModel.preferences().setListPreviewLines(previewLines);
-    viewModel.preferences().setShowListAvatars(avatars);
+    areas.preferences.setAppearance(appearance);
+    areas.preferences.setVisualVibe(vibe);
+    areas.preferences.setListDensity(density);
+    areas.preferences.setListPreviewLines(previewLines);
+    areas.preferences.setShowListAvatars(avatars);
     co_return 0;
 }
 

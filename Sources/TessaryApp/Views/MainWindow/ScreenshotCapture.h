@@ -11,7 +11,22 @@ class QWidget;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
+class LockArea;
+class MessageListArea;
+class Navigation;
+class PreferencesArea;
+class PresentationArea;
+
+// The areas the tour changes and reads.
+struct ScreenshotCaptureAreas {
+    PreferencesArea& preferences;
+    const LockArea& lock;
+    AccountsArea& accounts;
+    PresentationArea& presentation;
+    Navigation& navigation;
+    MessageListArea& list;
+};
 
 struct ScreenshotCaptureTiming {
     std::chrono::milliseconds settleBeforeTour{700};
@@ -27,8 +42,8 @@ inline constexpr const char* screenshotCaptureFiles[] = {
 // Runs the tour over `window` (the main window) and returns the program's exit status: 0 after
 // the tour; non-zero, with a message on standard error and nothing captured, while the privacy
 // lock is switched on or locked (the tour never lifts the lock); non-zero when the window or the
-// view model goes away meanwhile. Failures to write a picture are silent. The caller quits.
-QCoro::Task<int> runScreenshotCapture(QString outputDir, MailViewModel& viewModel, QWidget& window,
+// areas go away meanwhile. Failures to write a picture are silent. The caller quits.
+QCoro::Task<int> runScreenshotCapture(QString outputDir, ScreenshotCaptureAreas areas, QWidget& window,
                                       ScreenshotCaptureTiming timing = {});
 
 } // namespace tessary

@@ -2,7 +2,6 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -118,8 +117,8 @@ void TopSyncButton::leaveEvent(QEvent*) {
 
 // ---- PreferencesMenuButton
 
-PreferencesMenuButton::PreferencesMenuButton(MailViewModel& viewModel, QWidget* parent)
-    : QAbstractButton(parent), m_viewModel(viewModel) {
+PreferencesMenuButton::PreferencesMenuButton(const PreferencesMenuAreas& areas, QWidget* parent)
+    : QAbstractButton(parent), m_areas(areas) {
     setFixedSize(24, 24);
     connect(this, &QAbstractButton::clicked, this, &PreferencesMenuButton::openMenu);
 }
@@ -135,17 +134,19 @@ void PreferencesMenuButton::openMenu() {
         m_menu->deleteLater();
     m_menu = new QMenu(this);
     m_menu->setAttribute(Qt::WA_DeleteOnClose, false);
-    buildPreferencesMenu(*m_menu, m_viewModel);
+    buildPreferencesMenu(*m_menu, m_areas);
     m_menu->popup(mapToGlobal(QPoint(width() - m_menu->sizeHint().width(), height())));
     emit menuShown(m_menu);
 }
 
 // ---- TopChromeBar
 
-TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showSidebar,
-                           std::function<void(bool)> setShowSidebar, QWidget* parent)
+TopChromeBar::TopChromeBar(const PreferencesMenuAreas& areas, const AccountsArea& accounts, SyncArea& sync,
+                           std::function<bool()> showSidebar, std::function<void(bool)> setShowSidebar,
+                           QWidget* parent)
     : QWidget(parent),
-      m_viewModel(viewModel),
+      m_areas(areas),
+      m_accounts(accounts),
       m_showSidebar(std::move(showSidebar)),
       m_setShowSidebar(std::move(setShowSidebar)),
       m_dragSurface(new WindowDragSurface(this)) {
@@ -159,24 +160,26 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
     controls->setContentsMargins(0, 0, 10, 0);
     controls->setSpacing(3);
     m_syncButton = new TopSyncButton(m_controlRow);
-    QPointer<MailViewModel> model(&viewModel);
-    connect(m_syncButton, &QAbstractButton::clicked, this, [model] {
-        if (model)
-            model->sync().syncAllAccounts(false);
+    QPointer<SyncArea> syncs(&sync);
+    QPointer<Windows> windows(&areas.windows);
+    QPointer<PresentationArea> presentation(&areas.presentation);
+    connect(m_syncButton, &QAbstractButton::clicked, this, [syncs] {
+        if (syncs)
+            syncs->syncAllAccounts(false);
     });
-    m_composeButton = new CompactTopIconButton("square.and.pencil", {}, {}, [model] {
-        if (model)
-            model->windows().openCompose();
+    m_composeButton = new CompactTopIconButton("square.and.pencil", {}, {}, [windows] {
+        if (windows)
+            windows->openCompose();
     }, m_controlRow);
-    m_paletteButton = new CompactTopIconButton("command", {}, {}, [model] {
-        if (model)
-            model->presentation().showCommandPalette(true);
+    m_paletteButton = new CompactTopIconButton("command", {}, {}, [presentation] {
+        if (presentation)
+            presentation->showCommandPalette(true);
     }, m_controlRow);
-    m_addAccountButton = new CompactTopIconButton("plus", {}, {}, [model] {
-        if (model)
-            model->presentation().showAddAccount();
+    m_addAccountButton = new CompactTopIconButton("plus", {}, {}, [presentation] {
+        if (presentation)
+            presentation->showAddAccount();
     }, m_controlRow);
-    m_preferencesButton = new PreferencesMenuButton(viewModel, m_controlRow);
+    m_preferencesButton = new PreferencesMenuButton(areas, m_controlRow);
     for (QWidget* control : std::initializer_list<QWidget*>{m_syncButton, m_composeButton, m_paletteButton,
                                                             m_addAccountButton, m_preferencesButton})
         controls->addWidget(control, 0, Qt::AlignVCenter);
@@ -189,19 +192,19 @@ TopChromeBar::TopChromeBar(MailViewModel& viewModel, std::function<bool()> showS
     row->addStretch(1);
     row->addWidget(m_controlRow, 0, Qt::AlignVCenter);
 
-    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &TopChromeBar::refresh);
-    connect(&viewModel.accountsArea(), &AccountsArea::syncStateChanged, this, &TopChromeBar::refresh);
-    connect(&viewModel.navigation(), &Navigation::changed, this, &TopChromeBar::refresh);
-    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&accounts, &AccountsArea::changed, this, &TopChromeBar::refresh);
+    connect(&accounts, &AccountsArea::syncStateChanged, this, &TopChromeBar::refresh);
+    connect(&areas.navigation, &Navigation::changed, this, &TopChromeBar::refresh);
+    connect(&areas.preferences, &PreferencesArea::appearanceChanged, this, qOverload<>(&QWidget::update));
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &TopChromeBar::refresh);
     refresh();
 }
 
 void TopChromeBar::refresh() {
-    const bool hasAccounts = !m_viewModel.accountsArea().accounts().empty();
+    const bool hasAccounts = !m_accounts.accounts().empty();
     m_sidebarToggle->setVisible(hasAccounts);
     m_controlRow->setVisible(hasAccounts);
-    m_syncButton->setSyncing(!m_viewModel.accountsArea().syncingAccountIds().empty());
+    m_syncButton->setSyncing(!m_accounts.syncingAccountIds().empty());
 
     const L10n& l10n = L10n::shared();
     m_sidebarToggle->setTexts(l10n.t(m_showSidebar() ? QStringLiteral("收起侧边栏") : QStringLiteral("展开侧边栏")));
@@ -217,9 +220,9 @@ void TopChromeBar::refresh() {
 }
 
 void TopChromeBar::toggleSidebar() {
-    if (m_viewModel.navigation().isZenFocusMode()) {
+    if (m_areas.navigation.isZenFocusMode()) {
         // Leaving focus mode always brings the sidebar back.
-        m_viewModel.navigation().setZenFocus(false);
+        m_areas.navigation.setZenFocus(false);
         m_setShowSidebar(true);
     } else {
         m_setShowSidebar(!m_showSidebar());
@@ -229,7 +232,7 @@ void TopChromeBar::toggleSidebar() {
 
 void TopChromeBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), chromeFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), chromeFill(m_areas.preferences.visualVibe(), colorScheme(palette())));
 }
 
 void TopChromeBar::resizeEvent(QResizeEvent* event) {

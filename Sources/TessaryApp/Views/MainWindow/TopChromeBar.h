@@ -4,6 +4,8 @@
 // empty parts of the strip move the window like a title bar.
 #pragma once
 
+#include "Views/MainWindow/PreferencesMenu.h"
+
 #include <QAbstractButton>
 #include <QMenu>
 #include <QPointer>
@@ -18,7 +20,8 @@ class QTimer;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
+class SyncArea;
 class WindowDragSurface;
 
 // An icon-only button: the symbol turns from secondary to primary and a soft plate appears under
@@ -76,7 +79,7 @@ class PreferencesMenuButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit PreferencesMenuButton(MailViewModel& viewModel, QWidget* parent = nullptr);
+    explicit PreferencesMenuButton(const PreferencesMenuAreas& areas, QWidget* parent = nullptr);
 
     // The menu open now (or last opened); null before the first click.
     QMenu* menu() const { return m_menu; }
@@ -91,7 +94,7 @@ protected:
 private:
     void openMenu();
 
-    MailViewModel& m_viewModel;
+    PreferencesMenuAreas m_areas;
     QPointer<QMenu> m_menu;
 };
 
@@ -103,9 +106,12 @@ public:
     // Kept free of controls at the left end of the bar.
     static constexpr int kLeadingClearance = 74;
 
-    // `showSidebar` reads and `setShowSidebar` writes the root view's sidebar state.
-    TopChromeBar(MailViewModel& viewModel, std::function<bool()> showSidebar,
-                 std::function<void(bool)> setShowSidebar, QWidget* parent = nullptr);
+    // The bar's buttons and its preferences menu work on `areas`; it shows while `accounts` holds an
+    // account and spins while `accounts` syncs one. `showSidebar` reads and `setShowSidebar` writes
+    // the root view's sidebar state.
+    TopChromeBar(const PreferencesMenuAreas& areas, const AccountsArea& accounts, SyncArea& sync,
+                 std::function<bool()> showSidebar, std::function<void(bool)> setShowSidebar,
+                 QWidget* parent = nullptr);
 
     // Re-reads accounts, sync state, the sidebar state and the texts.
     void refresh();
@@ -126,7 +132,8 @@ protected:
 private:
     void toggleSidebar();
 
-    MailViewModel& m_viewModel;
+    PreferencesMenuAreas m_areas;
+    const AccountsArea& m_accounts;
     std::function<bool()> m_showSidebar;
     std::function<void(bool)> m_setShowSidebar;
     WindowDragSurface* m_dragSurface;

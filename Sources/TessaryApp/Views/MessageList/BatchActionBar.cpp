@@ -2,7 +2,6 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "Views/DesignSystem/ActionText.h"
@@ -134,13 +133,13 @@ void BatchActionButton::paintEvent(QPaintEvent*) {
                      metrics.elidedText(m_title, Qt::ElideRight, width()));
 }
 
-bool BatchActionBar::allVisibleSelected(const MailViewModel& viewModel) {
-    return !viewModel.list().visibleMessages().empty() &&
-           viewModel.list().checkedMessageIds().size() == viewModel.list().visibleMessages().size();
+bool BatchActionBar::allVisibleSelected(const MessageListArea& list) {
+    return !list.visibleMessages().empty() &&
+           list.checkedMessageIds().size() == list.visibleMessages().size();
 }
 
-BatchActionBar::BatchActionBar(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_actions(actions), m_toggle(new SelectAllToggle(this)), m_count(new QLabel(this)),
+BatchActionBar::BatchActionBar(MessageListArea& list, MessageActions& actions, QWidget* parent)
+    : QWidget(parent), m_list(list), m_actions(actions), m_toggle(new SelectAllToggle(this)), m_count(new QLabel(this)),
       m_labelMenu(new QMenu(this)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(kBarPaddingH, kBarPaddingV, kBarPaddingH, kBarPaddingV);
@@ -165,26 +164,26 @@ BatchActionBar::BatchActionBar(MailViewModel& viewModel, MessageActions& actions
             connect(button, &QAbstractButton::clicked, this, std::move(action));
         return button;
     };
-    MessageActions* vm = &actions;
-    addButton("envelope.open", [vm] { vm->batchMarkChecked(true); });
-    addButton("envelope.badge", [vm] { vm->batchMarkChecked(false); });
-    addButton("archivebox", [vm] { vm->batchArchiveChecked(); });
-    addButton("star.fill", [vm] { vm->batchStarChecked(true); });
+    MessageActions* batch = &actions;
+    addButton("envelope.open", [batch] { batch->batchMarkChecked(true); });
+    addButton("envelope.badge", [batch] { batch->batchMarkChecked(false); });
+    addButton("archivebox", [batch] { batch->batchArchiveChecked(); });
+    addButton("star.fill", [batch] { batch->batchStarChecked(true); });
     BatchActionButton* label = addButton("tag.fill", nullptr);
     connect(label, &QAbstractButton::clicked, this, [this, label] {
         m_labelMenu->popup(label->mapToGlobal(QPoint(0, label->height())));
     });
-    addButton("square.and.arrow.down", [vm] { vm->batchExportCheckedToEML(); });
-    addButton("trash", [vm] { vm->batchDeleteChecked(); });
+    addButton("square.and.arrow.down", [batch] { batch->batchExportCheckedToEML(); });
+    addButton("trash", [batch] { batch->batchDeleteChecked(); });
     stack->addLayout(second);
 
     connect(m_toggle, &QAbstractButton::clicked, this, [this] {
-        if (allVisibleSelected(m_viewModel))
-            m_viewModel.list().clearCheckedMessages();
+        if (allVisibleSelected(m_list))
+            m_list.clearCheckedMessages();
         else
-            m_viewModel.list().selectAllVisibleMessages();
+            m_list.selectAllVisibleMessages();
     });
-    connect(&viewModel.list(), &MessageListArea::changed, this, &BatchActionBar::scheduleRefresh);
+    connect(&list, &MessageListArea::changed, this, &BatchActionBar::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &BatchActionBar::scheduleRefresh);
     refreshNow();
 }
@@ -199,9 +198,9 @@ void BatchActionBar::changeEvent(QEvent* event) {
 
 void BatchActionBar::refreshNow() {
     m_refresh.markDone();
-    const std::int64_t checked = std::int64_t(m_viewModel.list().checkedMessageIds().size());
-    const std::int64_t visible = std::int64_t(m_viewModel.list().visibleMessages().size());
-    const bool all = allVisibleSelected(m_viewModel);
+    const std::int64_t checked = std::int64_t(m_list.checkedMessageIds().size());
+    const std::int64_t visible = std::int64_t(m_list.visibleMessages().size());
+    const bool all = allVisibleSelected(m_list);
     static_cast<SelectAllToggle*>(m_toggle)->setState(all, all ? ListText::batchDeselectAll.text()
                                                                : ListText::batchSelectAll.with(visible));
     m_count->setText(ListText::batchCount.with(checked));
@@ -239,15 +238,15 @@ void BatchActionBar::refreshNow() {
         return;
     m_labelMenuTexts = labelTexts;
     m_labelMenu->clear();
-    MessageActions* vm = &m_actions;
+    MessageActions* batch = &m_actions;
     int index = 0;
     for (MailLabelColor color : allCases<MailLabelColor>()) {
         QAction* item = m_labelMenu->addAction(SystemSymbol::icon("tag.fill", swiftUIColor(color)), labelTexts[index++]);
-        connect(item, &QAction::triggered, this, [vm, color] { vm->batchSetLabelChecked(color); });
+        connect(item, &QAction::triggered, this, [batch, color] { batch->batchSetLabelChecked(color); });
     }
     m_labelMenu->addSeparator();
     QAction* clear = m_labelMenu->addAction(labelTexts.back());
-    connect(clear, &QAction::triggered, this, [vm] { vm->batchSetLabelChecked(std::nullopt); });
+    connect(clear, &QAction::triggered, this, [batch] { batch->batchSetLabelChecked(std::nullopt); });
 }
 
 void BatchActionBar::paintEvent(QPaintEvent*) {

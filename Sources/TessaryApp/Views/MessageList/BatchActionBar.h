@@ -16,8 +16,8 @@ class QMenu;
 
 namespace tessary {
 
-class MailViewModel;
 class MessageActions;
+class MessageListArea;
 
 // A symbol over a caption on a tinted rounded rectangle; greyed on the subtle fill when disabled.
 class BatchActionButton : public QAbstractButton {
@@ -49,11 +49,11 @@ class BatchActionBar : public QWidget {
     Q_OBJECT
 
 public:
-    // Changes the checked rows through `actions`; selects and clears them through `viewModel`.
-    BatchActionBar(MailViewModel& viewModel, MessageActions& actions, QWidget* parent = nullptr);
+    // Changes the checked rows through `actions`; selects and clears them through `list`.
+    BatchActionBar(MessageListArea& list, MessageActions& actions, QWidget* parent = nullptr);
 
     // All visible messages checked (an empty list never counts).
-    static bool allVisibleSelected(const MailViewModel& viewModel);
+    static bool allVisibleSelected(const MessageListArea& list);
 
     QAbstractButton* selectAllToggle() const { return m_toggle; }
     QLabel* countLabel() const { return m_count; }
@@ -70,7 +70,7 @@ protected:
 private:
     void scheduleRefresh();
 
-    MailViewModel& m_viewModel;
+    MessageListArea& m_list;
     MessageActions& m_actions;
     QAbstractButton* m_toggle;
     QLabel* m_count;

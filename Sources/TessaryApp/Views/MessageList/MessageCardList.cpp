@@ -1,6 +1,5 @@
 #include "Views/MessageList/MessageCardList.h"
 
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/MessageListModel.h"
 #include "ViewModels/PreferencesArea.h"
@@ -64,11 +63,9 @@ void PinnedSectionHeader::paintEvent(QPaintEvent*) {
     MessageCardDelegate::paintSectionHeader(painter, QRectF(rect()), m_text, m_vibe, palette());
 }
 
-MessageCardList::MessageCardList(MailViewModel& viewModel, MessageActions& actions, MessageListModel& model,
-                                 QWidget* parent)
+MessageCardList::MessageCardList(const MessageListAreas& areas, MessageListModel& model, QWidget* parent)
     : QListView(parent),
-      m_viewModel(viewModel),
-      m_actions(actions),
+      m_areas(areas),
       m_model(model),
       m_delegate(new MessageCardDelegate(m_pointer, this)),
       m_pinned(new PinnedSectionHeader(this)),
@@ -285,7 +282,7 @@ void MessageCardList::mouseReleaseEvent(QMouseEvent* event) {
     const MessageListItem& item = m_model.item(released.row);
     if (item.kind == MessageListItem::Kind::loadOlder) {
         if (pressed.loadOlder && released.loadOlder && !item.isLoadingOlder)
-            m_viewModel.list().loadOlderMessagesInCurrentFolder();
+            m_areas.list.loadOlderMessagesInCurrentFolder();
         return;
     }
     if (item.kind != MessageListItem::Kind::message || released.area != pressed.area)
@@ -297,8 +294,8 @@ void MessageCardList::mouseReleaseEvent(QMouseEvent* event) {
 void MessageCardList::activate(const MessageListItem& item, CardArea area, Qt::KeyboardModifiers modifiers,
                                int clickCount) {
     // The row's inputs as they are now, so a click acts on the state the card shows.
-    const MessageRowInputs row = makeMessageRowInputs(m_viewModel, item.row.message);
-    const MessageRowCallbacks callbacks = makeMessageRowCallbacks(m_viewModel, m_actions, row);
+    const MessageRowInputs row = makeMessageRowInputs(rowSources(m_areas), item.row.message);
+    const MessageRowCallbacks callbacks = makeMessageRowCallbacks(m_areas, row);
     switch (area) {
     case CardArea::tickCircle:
         callbacks.onToggleCheck(modifiers);
@@ -347,7 +344,7 @@ void MessageCardList::activate(const MessageListItem& item, CardArea area, Qt::K
 }
 
 void MessageCardList::startDrag(const MessageListItem& item) {
-    const MessageRowInputs row = makeMessageRowInputs(m_viewModel, item.row.message);
+    const MessageRowInputs row = makeMessageRowInputs(rowSources(m_areas), item.row.message);
     auto* drag = new QDrag(this);
     drag->setMimeData(makeMessageDragMimeData(row.dragPayload).release());
     const QPixmap preview = messageDragPreview(row, palette(), devicePixelRatioF());
@@ -365,7 +362,7 @@ QMenu* MessageCardList::makeContextMenu(const std::string& messageId, QWidget* p
     const int index = m_model.rowOfMessage(messageId);
     if (index < 0)
         return nullptr;
-    return makeMessageCardMenu(m_viewModel, m_actions, m_model.item(index).row.message, parent);
+    return makeMessageCardMenu(m_areas, m_model.item(index).row.message, parent);
 }
 
 void MessageCardList::contextMenuEvent(QContextMenuEvent* event) {
@@ -414,7 +411,7 @@ void MessageCardList::keyPressEvent(QKeyEvent* event) {
 void MessageCardList::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(viewport());
-        painter.fillRect(event->rect(), listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
+        painter.fillRect(event->rect(), listFill(m_areas.preferences.visualVibe(), colorScheme(palette())));
     }
     QListView::paintEvent(event);
 }
@@ -456,7 +453,7 @@ void MessageCardList::updatePinnedHeader() {
 }
 
 void MessageCardList::scrollSelectedIntoView() {
-    const std::optional<std::string>& selected = m_viewModel.reader().selectedMessageId();
+    const std::optional<std::string>& selected = m_areas.reader.selectedMessageId();
     if (!selected)
         return;
     executeDelayedItemsLayout();

@@ -1,10 +1,11 @@
 // The scrolling list of message cards: hover, clicks on the cards and their parts, the context
 // menu, tooltips, drags of messages, the pinned section header and keyboard scrolling. Every
-// action ends in a view-model call bound by the row wiring.
+// action ends in an area's call bound by the row wiring.
 #pragma once
 
 #include "Views/MessageList/CardClickTracker.h"
 #include "Views/MessageList/MessageCardDelegate.h"
+#include "Views/MessageList/MessageListAreas.h"
 
 #include <QListView>
 #include <QPointer>
@@ -18,8 +19,6 @@ class QTimer;
 
 namespace tessary {
 
-class MailViewModel;
-class MessageActions;
 class MessageListModel;
 struct MessageListItem;
 
@@ -44,7 +43,7 @@ class MessageCardList : public QListView {
     Q_OBJECT
 
 public:
-    MessageCardList(MailViewModel& viewModel, MessageActions& actions, MessageListModel& model, QWidget* parent = nullptr);
+    MessageCardList(const MessageListAreas& areas, MessageListModel& model, QWidget* parent = nullptr);
 
     MessageListModel& listModel() const { return m_model; }
     PinnedSectionHeader* pinnedHeader() const { return m_pinned; }
@@ -92,8 +91,7 @@ private:
     void startDrag(const MessageListItem& item);
     void updateSpinner();
 
-    MailViewModel& m_viewModel;
-    MessageActions& m_actions;
+    MessageListAreas m_areas;
     MessageListModel& m_model;
     MessageListPointer m_pointer;
     MessageCardDelegate* m_delegate;

@@ -2,12 +2,12 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SnoozePreset.h"
 #include "Views/DesignSystem/SystemSymbol.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
+#include "Views/MessageList/MessageListAreas.h"
 #include "Views/MessageList/MessageListTexts.h"
 #include "Views/MessageList/MessageRowWiring.h"
 
@@ -21,9 +21,9 @@ QColor menuIconColor(const QPalette& palette) { return primaryColor(palette, 0.7
 
 } // namespace
 
-QMenu* makeMessageCardMenu(MailViewModel& viewModel, MessageActions& actions, const MailMessage& shown, QWidget* parent) {
-    const MessageRowInputs row = makeMessageRowInputs(viewModel, shown);
-    const MessageRowCallbacks c = makeMessageRowCallbacks(viewModel, actions, row);
+QMenu* makeMessageCardMenu(const MessageListAreas& areas, const MailMessage& shown, QWidget* parent) {
+    const MessageRowInputs row = makeMessageRowInputs(rowSources(areas), shown);
+    const MessageRowCallbacks c = makeMessageRowCallbacks(areas, row);
     const MailMessage& message = row.message;
     auto* menu = new QMenu(parent);
     const QColor iconColor = menuIconColor(parent ? parent->palette() : QPalette());

@@ -7,11 +7,10 @@ class QWidget;
 
 namespace tessary {
 
-class MailViewModel;
-class MessageActions;
 struct MailMessage;
+struct MessageListAreas;
 
 // The caller owns the menu.
-QMenu* makeMessageCardMenu(MailViewModel& viewModel, MessageActions& actions, const MailMessage& message, QWidget* parent);
+QMenu* makeMessageCardMenu(const MessageListAreas& areas, const MailMessage& message, QWidget* parent);
 
 } // namespace tessary

@@ -2,7 +2,6 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/MessageListModel.h"
 #include "ViewModels/Navigation.h"
@@ -14,6 +13,7 @@
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/MessageList/MessageCardList.h"
 #include "Views/MessageList/MessageCardRow.h"
+#include "Views/MessageList/MessageListAreas.h"
 #include "Views/MessageList/MessageListTexts.h"
 
 #include <QEvent>
@@ -53,19 +53,20 @@ private:
     const MessageListEmptyState* m_state;
 };
 
-bool isTodoView(const MailViewModel& viewModel) {
-    return viewModel.navigation().selection().kind() == SidebarSelection::Kind::todoReminders;
+bool isTodoView(const Navigation& navigation) {
+    return navigation.selection().kind() == SidebarSelection::Kind::todoReminders;
 }
 
-bool filtersActive(const MailViewModel& viewModel) {
-    return !viewModel.navigation().searchQuery().trimmed().isEmpty() || viewModel.navigation().quickFilter() != MessageQuickFilter::all ||
-           viewModel.navigation().accountFilterId().has_value();
+bool filtersActive(const Navigation& navigation) {
+    return !navigation.searchQuery().trimmed().isEmpty() || navigation.quickFilter() != MessageQuickFilter::all ||
+           navigation.accountFilterId().has_value();
 }
 
 } // namespace
 
-MessageListEmptyState::MessageListEmptyState(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel) {
+MessageListEmptyState::MessageListEmptyState(Navigation& navigation, const AccountsArea& accounts,
+                                             const PreferencesArea& preferences, QWidget* parent)
+    : QWidget(parent), m_navigation(navigation), m_accounts(accounts), m_preferences(preferences) {
     auto* stack = new QVBoxLayout(this);
     stack->setSpacing(kEmptySpacing);
     stack->addStretch(1);
@@ -95,9 +96,9 @@ QColor MessageListEmptyState::symbolColor() const {
 }
 
 void MessageListEmptyState::refresh() {
-    const bool todo = isTodoView(m_viewModel);
-    const bool filtered = filtersActive(m_viewModel);
-    const bool searching = !m_viewModel.navigation().searchQuery().isEmpty();
+    const bool todo = isTodoView(m_navigation);
+    const bool filtered = filtersActive(m_navigation);
+    const bool searching = !m_navigation.searchQuery().isEmpty();
     QString title;
     QString caption;
     m_action = Action::none;
@@ -106,9 +107,9 @@ void MessageListEmptyState::refresh() {
         m_orangeSymbol = !filtered;
         if (filtered) {
             title = ListText::todoNoMatch.text();
-            caption = m_viewModel.accountsArea().todoReminderCount() < 1
+            caption = m_accounts.todoReminderCount() < 1
                           ? ListText::noRemindersMatch.text()
-                          : ListText::remindersNoneMatch.with(m_viewModel.accountsArea().todoReminderCount());
+                          : ListText::remindersNoneMatch.with(m_accounts.todoReminderCount());
             m_action = Action::viewAllTodos;
         } else {
             title = ListText::noTodoReminders.text();
@@ -126,7 +127,7 @@ void MessageListEmptyState::refresh() {
             caption = ListText::syncHint.text();
         }
     }
-    m_title->setFont(systemFont(kEmptyTitleFont, QFont::DemiBold, listFontDesign(m_viewModel.preferences().visualVibe())));
+    m_title->setFont(systemFont(kEmptyTitleFont, QFont::DemiBold, listFontDesign(m_preferences.visualVibe())));
     m_title->setText(title);
     m_caption->setText(caption);
     m_caption->setWordWrap(todo);
@@ -148,40 +149,40 @@ void MessageListEmptyState::refresh() {
 
 void MessageListEmptyState::act() {
     if (m_action == Action::viewAllTodos) {
-        m_viewModel.navigation().clearFilters();
+        m_navigation.clearFilters();
     } else if (m_action == Action::clearSearch) {
         // The main window's search observer reloads for the cleared text.
-        m_viewModel.navigation().search(QString());
+        m_navigation.search(QString());
     }
 }
 
 void MessageListEmptyState::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), listFill(m_preferences.visualVibe(), colorScheme(palette())));
 }
 
-MessageListBody::MessageListBody(MailViewModel& viewModel, QWidget* parent)
+MessageListBody::MessageListBody(const MessageListAreas& areas, QWidget* parent)
     : QWidget(parent),
-      m_viewModel(viewModel),
-      m_model(&viewModel.list().model()),
-      m_list(new MessageCardList(viewModel, viewModel.actions(), *m_model, this)),
-      m_empty(new MessageListEmptyState(viewModel, this)),
+      m_listArea(areas.list),
+      m_model(&areas.list.model()),
+      m_list(new MessageCardList(areas, *m_model, this)),
+      m_empty(new MessageListEmptyState(areas.navigation, areas.accounts, areas.preferences, this)),
       m_stack(new QStackedLayout(this)) {
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_list);
 
     const auto refresh = [this] { scheduleRefresh(); };
-    connect(&viewModel.list(), &MessageListArea::changed, this, refresh);
-    connect(&viewModel.reader(), &ReaderArea::changed, this, refresh);
-    connect(&viewModel.navigation(), &Navigation::changed, this, refresh);
-    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, refresh);
+    connect(&areas.list, &MessageListArea::changed, this, refresh);
+    connect(&areas.reader, &ReaderArea::changed, this, refresh);
+    connect(&areas.navigation, &Navigation::changed, this, refresh);
+    connect(&areas.accounts, &AccountsArea::changed, this, refresh);
     for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged})
-        connect(&viewModel.preferences(), signal, this, refresh);
-    connect(&viewModel.accountsArea(), &AccountsArea::countsChanged, this, refresh);
+        connect(&areas.preferences, signal, this, refresh);
+    connect(&areas.accounts, &AccountsArea::countsChanged, this, refresh);
     // Texts of another language measure differently.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, [this] { scheduleRefresh(true); });
-    connect(&viewModel.navigation(), &Navigation::keyboardScrollTriggered, this, [this] {
+    connect(&areas.navigation, &Navigation::keyboardScrollTriggered, this, [this] {
         m_scrollQueued = true;
         scheduleRefresh();
     });
@@ -208,7 +209,7 @@ void MessageListBody::refreshNow() {
     const bool relayout = m_relayoutQueued;
     m_relayoutQueued = false;
 
-    if (m_viewModel.list().messages().empty()) {
+    if (m_listArea.messages().empty()) {
         m_scrollQueued = false; // trigger changes are ignored while the empty state shows
         m_empty->refresh();
         m_stack->setCurrentWidget(m_empty);
@@ -216,7 +217,7 @@ void MessageListBody::refreshNow() {
         return;
     }
 
-    const bool changed = m_viewModel.list().refreshModel();
+    const bool changed = m_listArea.refreshModel();
     if (changed && m_model->lastApplyStats().removed > 0)
         m_list->forgetDepartedRows();
     const bool wasShown = m_stack->currentWidget() == m_list;

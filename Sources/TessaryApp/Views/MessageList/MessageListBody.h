@@ -1,6 +1,6 @@
 // The body of the message list column: the scrolling list of cards under date or sort headings
 // with the load-older button, or, while no message is loaded, the empty state that says why.
-// It keeps no state of its own and refreshes once per event-loop turn from the view model.
+// It keeps no state of its own and refreshes once per event-loop turn from its areas.
 #pragma once
 
 #include "Views/DesignSystem/DeferredRefresh.h"
@@ -14,15 +14,20 @@ class QStackedLayout;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
 class MessageCardList;
+class MessageListArea;
 class MessageListModel;
+class Navigation;
+class PreferencesArea;
+struct MessageListAreas;
 
 class MessageListEmptyState : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MessageListEmptyState(MailViewModel& viewModel, QWidget* parent = nullptr);
+    MessageListEmptyState(Navigation& navigation, const AccountsArea& accounts, const PreferencesArea& preferences,
+                          QWidget* parent = nullptr);
 
     void refresh();
 
@@ -40,7 +45,9 @@ private:
     enum class Action { none, viewAllTodos, clearSearch };
     void act();
 
-    MailViewModel& m_viewModel;
+    Navigation& m_navigation;
+    const AccountsArea& m_accounts;
+    const PreferencesArea& m_preferences;
     const char* m_symbol = "tray";
     bool m_orangeSymbol = false;
     Action m_action = Action::none;
@@ -54,7 +61,7 @@ class MessageListBody : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MessageListBody(MailViewModel& viewModel, QWidget* parent = nullptr);
+    explicit MessageListBody(const MessageListAreas& areas, QWidget* parent = nullptr);
     ~MessageListBody() override;
 
     MessageCardList* list() const { return m_list; }
@@ -63,7 +70,7 @@ public:
     MessageListEmptyState* emptyState() const { return m_empty; }
     bool showsEmptyState() const;
 
-    // Applies the view model's state now (normally done once per event-loop turn).
+    // Applies the areas' state now (normally done once per event-loop turn).
     void refreshNow();
 
 protected:
@@ -72,7 +79,7 @@ protected:
 private:
     void scheduleRefresh(bool relayout = false);
 
-    MailViewModel& m_viewModel;
+    MessageListArea& m_listArea;
     MessageListModel* m_model;
     MessageCardList* m_list;
     MessageListEmptyState* m_empty;

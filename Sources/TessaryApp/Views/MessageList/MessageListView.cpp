@@ -2,12 +2,12 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
@@ -89,29 +89,30 @@ QCoro::Task<> emptyShownTrash(QPointer<MessageActions> actions, QPointer<Present
 
 // ---- Derived conditions
 
-std::optional<MailFolder> MessageListView::activeTrashOrJunkFolder(const MailViewModel& viewModel) {
-    const std::optional<std::string> id = viewModel.navigation().selection().folderId();
-    if (viewModel.navigation().selection().kind() != Kind::folder || !id) return std::nullopt;
-    std::optional<MailFolder> folder = viewModel.accountsArea().folder(*id);
+std::optional<MailFolder> MessageListView::activeTrashOrJunkFolder(const Navigation& navigation,
+                                                                   const AccountsArea& accounts) {
+    const std::optional<std::string> id = navigation.selection().folderId();
+    if (navigation.selection().kind() != Kind::folder || !id) return std::nullopt;
+    std::optional<MailFolder> folder = accounts.folder(*id);
     if (!folder || (folder->role != FolderRole::junk && folder->role != FolderRole::trash)) return std::nullopt;
     return folder;
 }
 
-bool MessageListView::isViewingTrashOrJunk(const MailViewModel& viewModel) {
-    return viewModel.navigation().selection().kind() == Kind::unifiedTrash || activeTrashOrJunkFolder(viewModel).has_value();
+bool MessageListView::isViewingTrashOrJunk(const Navigation& navigation, const AccountsArea& accounts) {
+    return navigation.selection().kind() == Kind::unifiedTrash || activeTrashOrJunkFolder(navigation, accounts).has_value();
 }
 
-bool MessageListView::isUnreadEmptyCelebration(const MailViewModel& viewModel) {
-    return viewModel.list().messages().empty() && viewModel.navigation().searchQuery().isEmpty() &&
-           (viewModel.navigation().quickFilter() == MessageQuickFilter::unread || viewModel.navigation().selection().kind() == Kind::unread);
+bool MessageListView::isUnreadEmptyCelebration(const Navigation& navigation, const MessageListArea& list) {
+    return list.messages().empty() && navigation.searchQuery().isEmpty() &&
+           (navigation.quickFilter() == MessageQuickFilter::unread || navigation.selection().kind() == Kind::unread);
 }
 
-bool MessageListView::allVisibleSelected(const MailViewModel& viewModel) {
-    return BatchActionBar::allVisibleSelected(viewModel);
+bool MessageListView::allVisibleSelected(const MessageListArea& list) {
+    return BatchActionBar::allVisibleSelected(list);
 }
 
-bool MessageListView::isUnifiedMailbox(const MailViewModel& viewModel) {
-    switch (viewModel.navigation().selection().kind()) {
+bool MessageListView::isUnifiedMailbox(const Navigation& navigation) {
+    switch (navigation.selection().kind()) {
     case Kind::account:
     case Kind::folder:
     case Kind::tool: return false;
@@ -119,15 +120,15 @@ bool MessageListView::isUnifiedMailbox(const MailViewModel& viewModel) {
     }
 }
 
-bool MessageListView::areFiltersActive(const MailViewModel& viewModel) {
-    return !viewModel.navigation().searchQuery().trimmed().isEmpty() || viewModel.navigation().quickFilter() != MessageQuickFilter::all ||
-           viewModel.navigation().accountFilterId().has_value();
+bool MessageListView::areFiltersActive(const Navigation& navigation) {
+    return !navigation.searchQuery().trimmed().isEmpty() || navigation.quickFilter() != MessageQuickFilter::all ||
+           navigation.accountFilterId().has_value();
 }
 
 // ---- MessageListView
 
-MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_actions(actions), m_batchMotion(new QVariantAnimation(this)) {
+MessageListView::MessageListView(const MessageListAreas& areas, QWidget* parent)
+    : QWidget(parent), m_areas(areas), m_batchMotion(new QVariantAnimation(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -136,12 +137,12 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     auto* header = new QVBoxLayout(m_header);
     header->setContentsMargins(kHeaderPadding);
     header->setSpacing(kHeaderSpacing);
-    m_toolbar = new ListToolbar(viewModel.navigation(), viewModel.list(), viewModel.preferences(), actions, m_header);
-    m_chips = new SearchChipsRow(viewModel.navigation(), m_header);
-    m_quickFilters = new QuickFilterRow(viewModel, actions, m_header);
-    m_returnBanner = new AttachmentReturnBanner(viewModel.list(), m_header);
-    m_matchBar = new MatchCountBar(viewModel.navigation(), viewModel.list(), m_header);
-    m_pills = new AccountFilterPillsRow(viewModel.navigation(), viewModel.accountsArea(), m_header);
+    m_toolbar = new ListToolbar(areas.navigation, areas.list, areas.preferences, areas.actions, m_header);
+    m_chips = new SearchChipsRow(areas.navigation, m_header);
+    m_quickFilters = new QuickFilterRow(areas, m_header);
+    m_returnBanner = new AttachmentReturnBanner(areas.list, m_header);
+    m_matchBar = new MatchCountBar(areas.navigation, areas.list, m_header);
+    m_pills = new AccountFilterPillsRow(areas.navigation, areas.accounts, m_header);
     for (QWidget* band : {static_cast<QWidget*>(m_toolbar), static_cast<QWidget*>(m_chips),
                           static_cast<QWidget*>(m_quickFilters), static_cast<QWidget*>(m_returnBanner),
                           static_cast<QWidget*>(m_matchBar), static_cast<QWidget*>(m_pills)})
@@ -149,14 +150,14 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     column->addWidget(m_header);
     column->addWidget(new HairlineDivider(this));
 
-    m_trashBar = new EmptyTrashBar(viewModel.list(), this);
+    m_trashBar = new EmptyTrashBar(areas.list, this);
     m_trashDivider = new HairlineDivider(this);
     column->addWidget(m_trashBar);
     column->addWidget(m_trashDivider);
 
     m_bodyStack = new QStackedWidget(this);
-    m_celebration = new InboxZeroCelebrationView(auraColor(viewModel, palette()), m_bodyStack);
-    m_body = new MessageListBody(viewModel, m_bodyStack);
+    m_celebration = new InboxZeroCelebrationView(auraColor(areas.navigation, areas.accounts, areas.reader, palette()), m_bodyStack);
+    m_body = new MessageListBody(areas, m_bodyStack);
     m_bodyStack->addWidget(m_body);
     m_bodyStack->addWidget(m_celebration);
     column->addWidget(m_bodyStack, 1);
@@ -166,7 +167,7 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     batch->setContentsMargins(0, 0, 0, 0);
     batch->setSpacing(0);
     batch->addWidget(new HairlineDivider(m_batchArea));
-    m_batchBar = new BatchActionBar(viewModel, actions, m_batchArea);
+    m_batchBar = new BatchActionBar(areas.list, areas.actions, m_batchArea);
     batch->addWidget(m_batchBar);
     batch->setAlignment(Qt::AlignTop);
     column->addWidget(m_batchArea);
@@ -188,13 +189,13 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     connect(m_trashBar, &EmptyTrashBar::emptyRequested, this, &MessageListView::presentEmptyTrashConfirm);
     connect(m_celebration, &InboxZeroCelebrationView::showAll, this, &MessageListView::showAll);
 
-    connect(&viewModel.list(), &MessageListArea::changed, this, &MessageListView::scheduleRefresh);
+    connect(&areas.list, &MessageListArea::changed, this, &MessageListView::scheduleRefresh);
     for (auto changed : {&AccountsArea::changed, &AccountsArea::countsChanged})
-        connect(&viewModel.accountsArea(), changed, this, &MessageListView::scheduleRefresh);
+        connect(&areas.accounts, changed, this, &MessageListView::scheduleRefresh);
     for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged})
-        connect(&viewModel.preferences(), signal, this, &MessageListView::scheduleRefresh);
-    connect(&viewModel.navigation(), &Navigation::changed, this, &MessageListView::scheduleRefresh);
-    connect(&viewModel.navigation(), &Navigation::focusSearchTriggered, this, &MessageListView::focusSearchField);
+        connect(&areas.preferences, signal, this, &MessageListView::scheduleRefresh);
+    connect(&areas.navigation, &Navigation::changed, this, &MessageListView::scheduleRefresh);
+    connect(&areas.navigation, &Navigation::focusSearchTriggered, this, &MessageListView::focusSearchField);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MessageListView::scheduleRefresh);
     refresh();
 }
@@ -212,37 +213,38 @@ void MessageListView::focusSearchField() {
 }
 
 void MessageListView::refresh() {
-    const MailViewModel& vm = m_viewModel;
+    const Navigation& navigation = m_areas.navigation;
+    const MessageListArea& list = m_areas.list;
     m_toolbar->refresh();
-    setBandVisible(m_chips, isSearchFocused() && vm.navigation().searchQuery().isEmpty());
+    setBandVisible(m_chips, isSearchFocused() && navigation.searchQuery().isEmpty());
     if (m_chips->isVisibleTo(this)) m_chips->refresh();
     m_quickFilters->refresh();
 
-    setBandVisible(m_returnBanner, vm.list().attachmentReturnContext().has_value());
+    setBandVisible(m_returnBanner, list.attachmentReturnContext().has_value());
     if (m_returnBanner->isVisibleTo(this)) m_returnBanner->refresh();
     // The untrimmed query: blanks count.
-    setBandVisible(m_matchBar, !vm.navigation().searchQuery().isEmpty() || vm.navigation().quickFilter() != MessageQuickFilter::all ||
-                                   vm.navigation().accountFilterId().has_value());
+    setBandVisible(m_matchBar, !navigation.searchQuery().isEmpty() || navigation.quickFilter() != MessageQuickFilter::all ||
+                                   navigation.accountFilterId().has_value());
     if (m_matchBar->isVisibleTo(this)) m_matchBar->refresh();
-    m_pills->setVisible(isUnifiedMailbox(vm) && vm.accountsArea().accounts().size() >= 2);
+    m_pills->setVisible(isUnifiedMailbox(navigation) && m_areas.accounts.accounts().size() >= 2);
     if (m_pills->isVisibleTo(this)) m_pills->refresh();
 
-    const bool trashBar = isViewingTrashOrJunk(vm) && !vm.list().messages().empty();
+    const bool trashBar = isViewingTrashOrJunk(navigation, m_areas.accounts) && !list.messages().empty();
     m_trashBar->setVisible(trashBar);
     m_trashDivider->setVisible(trashBar);
     if (trashBar) m_trashBar->refresh();
 
-    const bool celebrate = vm.list().messages().empty() && isUnreadEmptyCelebration(vm);
-    m_celebration->setAuraColor(auraColor(vm, palette()));
+    const bool celebrate = list.messages().empty() && isUnreadEmptyCelebration(navigation, list);
+    m_celebration->setAuraColor(auraColor(navigation, m_areas.accounts, m_areas.reader, palette()));
     m_bodyStack->setCurrentWidget(celebrate ? static_cast<QWidget*>(m_celebration) : m_body);
 
-    setBatchBarShown(vm.list().isSelectionMode());
+    setBatchBarShown(list.isSelectionMode());
     // The column paints only its fill; the bands and the list repaint what changed in them.
     if (columnFill() != m_paintedFill) update();
 }
 
 QColor MessageListView::columnFill() const {
-    return listFill(m_viewModel.preferences().visualVibe(), colorScheme(palette()));
+    return listFill(m_areas.preferences.visualVibe(), colorScheme(palette()));
 }
 
 void MessageListView::setBatchBarShown(bool shown) {
@@ -259,7 +261,7 @@ void MessageListView::setBatchBarShown(bool shown) {
 }
 
 void MessageListView::showAll() {
-    m_viewModel.navigation().showAll();
+    m_areas.navigation.showAll();
 }
 
 void MessageListView::presentEmptyTrashConfirm() {
@@ -275,22 +277,22 @@ void MessageListView::presentEmptyTrashConfirm() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setAttribute(Qt::WA_WindowPropagation);
     m_emptyTrashAlert = alert;
-    QPointer<MailViewModel> model(&m_viewModel);
-    connect(alert, &QMessageBox::buttonClicked, this, [this, confirm, model](QAbstractButton* clicked) {
-        if (clicked != confirm || !model) return;
+    QPointer<Navigation> navigation(&m_areas.navigation);
+    QPointer<AccountsArea> accounts(&m_areas.accounts);
+    connect(alert, &QMessageBox::buttonClicked, this, [this, confirm, navigation, accounts](QAbstractButton* clicked) {
+        if (clicked != confirm || !navigation || !accounts) return;
         // Taken now, at the moment of the confirmation.
-        const std::optional<MailFolder> folder = activeTrashOrJunkFolder(*model);
+        const std::optional<MailFolder> folder = activeTrashOrJunkFolder(*navigation, *accounts);
         const bool onlyFilteredAccount =
-            model->navigation().selection().kind() == Kind::unifiedTrash && model->navigation().accountFilterId().has_value();
+            navigation->selection().kind() == Kind::unifiedTrash && navigation->accountFilterId().has_value();
         std::vector<MailFolder> filteredAccountTrash;
         if (onlyFilteredAccount) {
-            const auto found =
-                model->accountsArea().foldersByAccount().find(*model->navigation().accountFilterId());
-            if (found != model->accountsArea().foldersByAccount().end())
+            const auto found = accounts->foldersByAccount().find(*navigation->accountFilterId());
+            if (found != accounts->foldersByAccount().end())
                 for (const MailFolder& candidate : found->second)
                     if (candidate.role == FolderRole::trash) filteredAccountTrash.push_back(candidate);
         }
-        emptyShownTrash(QPointer<MessageActions>(&m_actions), QPointer<PresentationArea>(&model->presentation()),
+        emptyShownTrash(QPointer<MessageActions>(&m_areas.actions), QPointer<PresentationArea>(&m_areas.presentation),
                         folder, std::move(filteredAccountTrash), onlyFilteredAccount);
     });
     alert->open();
@@ -299,7 +301,7 @@ void MessageListView::presentEmptyTrashConfirm() {
 void MessageListView::presentSaveSearchAlert() {
     if (m_saveSearchAlert) return;
     // The name starts as the query exactly as typed.
-    m_saveSearchNameInput = m_viewModel.navigation().searchQuery();
+    m_saveSearchNameInput = m_areas.navigation.searchQuery();
     auto* alert = new QDialog(this);
     alert->setWindowTitle(headertext::saveSearchTitle());
     alert->setWindowModality(Qt::WindowModal);
@@ -310,7 +312,7 @@ void MessageListView::presentSaveSearchAlert() {
     column->setSpacing(10);
     auto* title = new QLabel(headertext::saveSearchTitle(), alert);
     title->setFont(systemFont(13, QFont::Bold));
-    auto* message = new QLabel(headertext::saveSearchMessage(m_viewModel.navigation().searchQuery()), alert);
+    auto* message = new QLabel(headertext::saveSearchMessage(m_areas.navigation.searchQuery()), alert);
     message->setWordWrap(true);
     message->setTextFormat(Qt::PlainText);
     message->setFont(systemFont(11.5));
@@ -331,10 +333,10 @@ void MessageListView::presentSaveSearchAlert() {
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_saveSearchNameInput = text; });
     connect(buttons, &QDialogButtonBox::rejected, alert, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, alert, &QDialog::accept);
-    QPointer<MailViewModel> model(&m_viewModel);
-    connect(alert, &QDialog::accepted, this, [this, model] {
-        // The view model trims the name and the query and ignores a blank one.
-        if (model) model->list().saveCurrentSearch(m_saveSearchNameInput);
+    QPointer<MessageListArea> list(&m_areas.list);
+    connect(alert, &QDialog::accepted, this, [this, list] {
+        // The list area trims the name and the query and ignores a blank one.
+        if (list) list->saveCurrentSearch(m_saveSearchNameInput);
     });
     alert->open();
     field->setFocus(Qt::OtherFocusReason);

@@ -2,11 +2,12 @@
 // (toolbar, search chips, quick filters, the attachment way back, the match count, account
 // pills), the Empty Trash bar, the body (the list, its empty state or the inbox-zero
 // celebration) and, in multi-select mode, the batch action bar. The column keeps only the view
-// state its bands share; everything it shows comes from the view model.
+// state its bands share; everything it shows comes from its areas.
 #pragma once
 
 #include "Models/MailFolder.h"
 #include "Views/DesignSystem/DeferredRefresh.h"
+#include "Views/MessageList/MessageListAreas.h"
 
 #include <QColor>
 #include <QPointer>
@@ -29,8 +30,6 @@ class EmptyTrashBar;
 class HairlineDivider;
 class InboxZeroCelebrationView;
 class ListToolbar;
-class MailViewModel;
-class MessageActions;
 class MatchCountBar;
 class MessageListBody;
 class QuickFilterRow;
@@ -40,20 +39,21 @@ class MessageListView : public QWidget {
     Q_OBJECT
 
 public:
-    // Empties the trash and hands the header rows and the cards the message changes of `actions`.
-    MessageListView(MailViewModel& viewModel, MessageActions& actions, QWidget* parent = nullptr);
+    // Empties the trash and hands the header rows and the cards the message changes of the areas'
+    // actions.
+    explicit MessageListView(const MessageListAreas& areas, QWidget* parent = nullptr);
 
-    // The conditions the bands are shown under, from the view model's state alone.
+    // The conditions the bands are shown under, from the areas' state alone.
     // A trash or junk folder chosen in the sidebar; none for every other selection.
-    static std::optional<MailFolder> activeTrashOrJunkFolder(const MailViewModel& viewModel);
-    static bool isViewingTrashOrJunk(const MailViewModel& viewModel);
+    static std::optional<MailFolder> activeTrashOrJunkFolder(const Navigation& navigation, const AccountsArea& accounts);
+    static bool isViewingTrashOrJunk(const Navigation& navigation, const AccountsArea& accounts);
     // Nothing unread left to show: the query is tested untrimmed, so blanks are a query.
-    static bool isUnreadEmptyCelebration(const MailViewModel& viewModel);
+    static bool isUnreadEmptyCelebration(const Navigation& navigation, const MessageListArea& list);
     // Counts are compared, not the ids; false for an empty list.
-    static bool allVisibleSelected(const MailViewModel& viewModel);
-    static bool isUnifiedMailbox(const MailViewModel& viewModel);
+    static bool allVisibleSelected(const MessageListArea& list);
+    static bool isUnifiedMailbox(const Navigation& navigation);
     // A search (trimmed), a quick filter or an account filter narrows the list.
-    static bool areFiltersActive(const MailViewModel& viewModel);
+    static bool areFiltersActive(const Navigation& navigation);
 
     ListToolbar* toolbar() const { return m_toolbar; }
     SearchChipsRow* chipsRow() const { return m_chips; }
@@ -71,7 +71,7 @@ public:
     QLineEdit* saveSearchNameField() const;
 
     bool isSearchFocused() const;
-    // Applies the view model's state now (the signals queue it for the next event-loop turn).
+    // Applies the areas' state now (the signals queue it for the next event-loop turn).
     void refresh();
 
 protected:
@@ -87,8 +87,7 @@ private:
     void setBatchBarShown(bool shown);
     QColor columnFill() const;
 
-    MailViewModel& m_viewModel;
-    MessageActions& m_actions;
+    MessageListAreas m_areas;
     QWidget* m_header;
     ListToolbar* m_toolbar;
     SearchChipsRow* m_chips;

@@ -1,30 +1,35 @@
 #include "Views/MessageList/MessageRowWiring.h"
 
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
+#include "Views/MessageList/MessageListAreas.h"
 
 namespace tessary {
 
-MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageActions& messageActions,
-                                            const MessageRowInputs& row) {
-    // The callbacks hold the view model and the message actions by pointer and the row; the batch
-    // choice is the one the row was built with.
-    MailViewModel* vm = &viewModel;
-    MessageActions* actions = &messageActions;
+MessageRowSources rowSources(const MessageListAreas& areas) {
+    return MessageRowSources(areas.list, areas.navigation, areas.preferences, areas.accounts, areas.reader);
+}
+
+MessageRowCallbacks makeMessageRowCallbacks(const MessageListAreas& areas, const MessageRowInputs& row) {
+    // The callbacks hold the areas by pointer and the row; the batch choice is the one the row was
+    // built with.
+    MessageListArea* list = &areas.list;
+    Windows* windows = &areas.windows;
+    PresentationArea* presentation = &areas.presentation;
+    MessageActions* actions = &areas.actions;
     const MessageRow msg = row.message;
     const bool batch = row.bulkSelectedCount >= 2;
     MessageRowCallbacks c;
-    c.onSelect = [vm, msg](Qt::KeyboardModifiers modifiers) { vm->list().handleMessageClick(*msg, modifiers); };
-    c.onOpenInNewWindow = [vm, msg] { vm->windows().openMessageInStandaloneWindow(*msg); };
-    c.onOpenCorrespondence = [vm, msg] { vm->list().openCorrespondence(*msg); };
-    c.onToggleCheck = [vm, msg](Qt::KeyboardModifiers modifiers) {
+    c.onSelect = [list, msg](Qt::KeyboardModifiers modifiers) { list->handleMessageClick(*msg, modifiers); };
+    c.onOpenInNewWindow = [windows, msg] { windows->openMessageInStandaloneWindow(*msg); };
+    c.onOpenCorrespondence = [list, msg] { list->openCorrespondence(*msg); };
+    c.onToggleCheck = [list, msg](Qt::KeyboardModifiers modifiers) {
         if (modifiers.testFlag(Qt::ShiftModifier))
-            vm->list().handleMessageClick(*msg, modifiers);
+            list->handleMessageClick(*msg, modifiers);
         else
-            vm->list().toggleChecked(msg->id);
+            list->toggleChecked(msg->id);
     };
     c.onToggleRead = [msg, batch, actions] {
         if (batch)
@@ -53,21 +58,23 @@ MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageAct
         else
             actions->deleteMessage(*msg);
     };
-    c.onReply = [vm, msg] { vm->windows().openReply(*msg, false, QString()); };
-    c.onForward = [vm, msg] { vm->windows().openForward(*msg); };
-    c.onForwardAsAttachment = [vm, msg] { vm->windows().openForwardAsAttachment(*msg); };
-    c.onFilterSender = [vm, msg] { vm->list().filterBySender(QString::fromStdString(msg->from.address)); };
+    c.onReply = [windows, msg] { windows->openReply(*msg, false, QString()); };
+    c.onForward = [windows, msg] { windows->openForward(*msg); };
+    c.onForwardAsAttachment = [windows, msg] { windows->openForwardAsAttachment(*msg); };
+    c.onFilterSender = [list, msg] { list->filterBySender(QString::fromStdString(msg->from.address)); };
     // The label is this fixed text in every language.
-    c.onCopySender = [vm, msg] {
-        vm->presentation().copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
+    c.onCopySender = [presentation, msg] {
+        presentation->copyToClipboard(QString::fromStdString(msg->from.address), QStringLiteral("发件人邮箱"));
     };
     c.onExportEML = [msg, actions] { actions->exportMessageToEML(*msg); };
     c.onBlockSender = [msg, actions] { actions->blockSender(*msg, false); };
     c.onBlockDomain = [msg, actions] { actions->blockSender(*msg, true); };
     if (row.canResumeDraft)
-        c.onResumeDraft = [vm, msg] { vm->windows().openDraft(*msg); };
-    c.onEnterBatchMode = [vm, id = msg->id] { vm->list().startSelectionWith(id); };
-    c.onQuickCopy = [vm](const QString& text, const QString& label) { vm->presentation().copyToClipboard(text, label); };
+        c.onResumeDraft = [windows, msg] { windows->openDraft(*msg); };
+    c.onEnterBatchMode = [list, id = msg->id] { list->startSelectionWith(id); };
+    c.onQuickCopy = [presentation](const QString& text, const QString& label) {
+        presentation->copyToClipboard(text, label);
+    };
     return c;
 }
 

@@ -1,4 +1,4 @@
-// The one place where each gesture, hover button and menu item of a card becomes a view-model call,
+// The one place where each gesture, hover button and menu item of a card becomes an area's call,
 // bound with the row's inputs.
 #pragma once
 
@@ -13,10 +13,9 @@
 
 namespace tessary {
 
-class MailViewModel;
-class MessageActions;
+struct MessageListAreas;
 
-// The card's callbacks, each bound to the view model with a copy of the row's inputs.
+// The card's callbacks, each bound to the list's areas with a copy of the row's inputs.
 struct MessageRowCallbacks {
     std::function<void(Qt::KeyboardModifiers)> onSelect;
     std::function<void()> onOpenInNewWindow;
@@ -44,6 +43,6 @@ struct MessageRowCallbacks {
     std::function<void(const QString& text, const QString& label)> onQuickCopy;
 };
 
-MessageRowCallbacks makeMessageRowCallbacks(MailViewModel& viewModel, MessageActions& actions, const MessageRowInputs& row);
+MessageRowCallbacks makeMessageRowCallbacks(const MessageListAreas& areas, const MessageRowInputs& row);
 
 } // namespace tessary

@@ -1,7 +1,6 @@
 #include "Views/MessageList/QuickFilterRow.h"
 
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -153,8 +152,8 @@ void SortMenuButton::paintEvent(QPaintEvent*) {
 
 // ---- QuickFilterRow
 
-QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_actions(actions), m_underlineFilter(viewModel.navigation().quickFilter()),
+QuickFilterRow::QuickFilterRow(const MessageListAreas& areas, QWidget* parent)
+    : QWidget(parent), m_areas(areas), m_underlineFilter(areas.navigation.quickFilter()),
       m_spring(new SpringMotion(kTabSpringResponse, kTabSpringDamping, 1.0, this)),
       m_ease(new QVariantAnimation(this)) {
     auto* row = new QHBoxLayout(this);
@@ -181,7 +180,7 @@ QuickFilterRow::QuickFilterRow(MailViewModel& viewModel, MessageActions& actions
 
     m_underline = new FilterUnderline(this);
 
-    connect(m_markAllRead, &QAbstractButton::clicked, this, [this] { m_actions.markAllVisibleUnreadAsRead(); });
+    connect(m_markAllRead, &QAbstractButton::clicked, this, [this] { m_areas.actions.markAllVisibleUnreadAsRead(); });
     connect(m_sort, &QAbstractButton::clicked, this, &QuickFilterRow::openSortMenu);
     connect(m_spring, &SpringMotion::valueChanged, this, [this](double value) { placeUnderline(value); });
     m_ease->setDuration(kResetEaseMs);
@@ -199,9 +198,9 @@ QuickFilterTab* QuickFilterRow::tab(MessageQuickFilter filter) const {
 }
 
 void QuickFilterRow::chooseFilter(MessageQuickFilter filter) {
-    if (filter != m_viewModel.navigation().quickFilter()) setNextUnderlineMotion(Motion::spring);
+    if (filter != m_areas.navigation.quickFilter()) setNextUnderlineMotion(Motion::spring);
     // Also when the tab was already selected: a re-tap reloads from the store.
-    m_viewModel.navigation().filterBy(filter);
+    m_areas.navigation.filterBy(filter);
 }
 
 QMenu* QuickFilterRow::sortMenu() const { return m_menu && m_menu->isVisible() ? m_menu : nullptr; }
@@ -212,18 +211,18 @@ void QuickFilterRow::openSortMenu() {
         m_menu->setAttribute(Qt::WA_WindowPropagation); // the theme's palette and fonts
     }
     m_menu->clear();
-    const MessageSortOrder current = m_viewModel.preferences().sortOrder();
+    const MessageSortOrder current = m_areas.preferences.sortOrder();
     const QColor ink = primaryColor(palette());
     for (MessageSortOrder order : allCases<MessageSortOrder>()) {
         QAction* item = m_menu->addAction(SystemSymbol::icon(order == current ? "checkmark" : sfSymbol(order), ink),
                                           actionText(localizedTitle(order)));
-        connect(item, &QAction::triggered, this, [this, order] { m_viewModel.preferences().setSortOrder(order); });
+        connect(item, &QAction::triggered, this, [this, order] { m_areas.preferences.setSortOrder(order); });
     }
     m_menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
 }
 
 QRect QuickFilterRow::underlineTarget() const {
-    const QRect frame = tab(m_viewModel.navigation().quickFilter())->geometry();
+    const QRect frame = tab(m_areas.navigation.quickFilter())->geometry();
     return {frame.left(), frame.bottom() + 1 - QuickFilterTab::kUnderlineHeight, frame.width(), QuickFilterTab::kUnderlineHeight};
 }
 
@@ -258,7 +257,7 @@ void QuickFilterRow::fitSpacing() {
 }
 
 void QuickFilterRow::refresh() {
-    const MessageQuickFilter selected = m_viewModel.navigation().quickFilter();
+    const MessageQuickFilter selected = m_areas.navigation.quickFilter();
     for (MessageQuickFilter filter : allCases<MessageQuickFilter>()) {
         QuickFilterTab* tab = this->tab(filter);
         const QString title = localizedTitle(filter);
@@ -269,13 +268,13 @@ void QuickFilterRow::refresh() {
         tab->setSelected(filter == selected);
     }
 
-    const auto& visible = m_viewModel.list().visibleMessages();
+    const auto& visible = m_areas.list.visibleMessages();
     const bool anyUnread = std::any_of(visible.begin(), visible.end(), [](const MailMessage& m) { return !m.isRead; });
     m_markAllRead->setVisible(anyUnread);
     m_markAllRead->setToolTip(headertext::markAllReadTooltip());
     m_markAllRead->setAccessibleName(m_markAllRead->toolTip());
 
-    const MessageSortOrder order = m_viewModel.preferences().sortOrder();
+    const MessageSortOrder order = m_areas.preferences.sortOrder();
     m_sort->setOrder(order);
     m_sort->setToolTip(headertext::sortTooltipPrefix() + localizedTitle(order));
     m_sort->setAccessibleName(m_sort->toolTip());
@@ -287,7 +286,7 @@ void QuickFilterRow::refresh() {
     m_count->setPalette(countPalette);
 
     // One underline for all tabs, so that it can move from one to the next.
-    m_underline->setColor(auraColor(m_viewModel, palette()));
+    m_underline->setColor(auraColor(m_areas.navigation, m_areas.accounts, m_areas.reader, palette()));
     if (selected != m_underlineFilter) {
         m_underlineFrom = m_underline->geometry();
         m_underlineFilter = selected;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ViewModels/ViewModelEnumerations.h"
+#include "Views/MessageList/MessageListAreas.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -18,8 +19,6 @@ class QVariantAnimation;
 namespace tessary {
 
 class GlyphButton;
-class MailViewModel;
-class MessageActions;
 class SpringMotion;
 
 // The selected tab's underline: a thin capsule in the view's aura colour.
@@ -85,8 +84,8 @@ public:
     // How the underline reaches the next selected tab.
     enum class Motion { jump, spring, easeInOut };
 
-    // Marks the list read through `actions`.
-    QuickFilterRow(MailViewModel& viewModel, MessageActions& actions, QWidget* parent = nullptr);
+    // Marks the list read through the areas' message actions.
+    explicit QuickFilterRow(const MessageListAreas& areas, QWidget* parent = nullptr);
 
     QuickFilterTab* tab(MessageQuickFilter filter) const;
     GlyphButton* markAllReadButton() const { return m_markAllRead; }
@@ -113,8 +112,7 @@ private:
     QRect underlineTarget() const;
     void placeUnderline(qreal progress);
 
-    MailViewModel& m_viewModel;
-    MessageActions& m_actions;
+    MessageListAreas m_areas;
     QHBoxLayout* m_row;
     // One tab a filter, in the order of allCases<MessageQuickFilter>().
     std::vector<QuickFilterTab*> m_tabs;

@@ -5,7 +5,6 @@
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/SyncArea.h"
@@ -79,14 +78,14 @@ std::vector<ToolSpec> toolSpecs() {
     };
 }
 
-std::int64_t toolBadge(const MailViewModel& model, WorkspaceToolPage page) {
+std::int64_t toolBadge(const AccountsArea& accounts, const WorkspaceArea& workspace, WorkspaceToolPage page) {
     switch (page) {
-    case WorkspaceToolPage::attachments: return model.accountsArea().totalAttachmentCount();
+    case WorkspaceToolPage::attachments: return accounts.totalAttachmentCount();
     case WorkspaceToolPage::rules:
-        return std::count_if(model.workspace().rules().begin(), model.workspace().rules().end(), [](const MailRule& rule) { return rule.isEnabled; });
-    case WorkspaceToolPage::contacts: return std::int64_t(model.workspace().contacts().size());
-    case WorkspaceToolPage::scheduledSends: return std::int64_t(model.workspace().scheduledSends().size());
-    case WorkspaceToolPage::templates: return std::int64_t(model.workspace().templates().size());
+        return std::count_if(workspace.rules().begin(), workspace.rules().end(), [](const MailRule& rule) { return rule.isEnabled; });
+    case WorkspaceToolPage::contacts: return std::int64_t(workspace.contacts().size());
+    case WorkspaceToolPage::scheduledSends: return std::int64_t(workspace.scheduledSends().size());
+    case WorkspaceToolPage::templates: return std::int64_t(workspace.templates().size());
     default: return 0;
     }
 }
@@ -158,7 +157,7 @@ void SidebarView::buildToolSection(QVBoxLayout* into) {
     for (const ToolSpec& spec : toolSpecs()) {
         auto* row = new SidebarNavRow(section);
         const WorkspaceToolPage page = spec.page;
-        row->setAction([this, page] { m_viewModel.navigation().openTool(page); });
+        row->setAction([this, page] { m_areas.navigation.openTool(page); });
         rows->addWidget(row);
         m_toolRows.push_back(row);
     }
@@ -172,15 +171,15 @@ void SidebarView::refreshTools() {
         const ToolSpec& spec = specs[i];
         SidebarNavRow* row = m_toolRows[i];
         if (spec.page == WorkspaceToolPage::scheduledSends)
-            row->setVisible(!m_viewModel.workspace().scheduledSends().empty());
+            row->setVisible(!m_areas.workspace.scheduledSends().empty());
         row->setInputs({
             .title = t(spec.titleKey),
             .icon = spec.icon,
             .selectedIcon = spec.selectedIcon,
             .tint = spec.tint,
-            .badge = toolBadge(m_viewModel, spec.page),
+            .badge = toolBadge(m_areas.accounts, m_areas.workspace, spec.page),
             .emphasizeBadge = spec.emphasizeBadge,
-            .isSelected = m_viewModel.navigation().selection() == SidebarSelection::tool(spec.page),
+            .isSelected = m_areas.navigation.selection() == SidebarSelection::tool(spec.page),
         });
     }
 }
@@ -248,10 +247,10 @@ QWidget* SidebarView::buildFooter() {
     connect(m_syncButton, &QAbstractButton::clicked, this, [this] { openSyncMenu(); });
     m_demoExitButton = new SidebarTextButton(QString(), systemFont(kDemoExitSize, QFont::Medium),
                                            {RowTint::Kind::orange, {}}, footer);
-    QPointer<MailViewModel> model(&m_viewModel);
-    connect(m_demoExitButton, &QAbstractButton::clicked, this, [model] {
-        if (model)
-            model->accountsArea().clearDemoWorkspace();
+    QPointer<AccountsArea> accounts(&m_areas.accounts);
+    connect(m_demoExitButton, &QAbstractButton::clicked, this, [accounts] {
+        if (accounts)
+            accounts->clearDemoWorkspace();
     });
     footer->setParts(m_syncButton, m_demoExitButton);
     return footer;
@@ -260,13 +259,14 @@ QWidget* SidebarView::buildFooter() {
 QAbstractButton* SidebarView::demoExitButton() const { return m_demoExitButton; }
 
 void SidebarView::refreshFooter() {
-    const MailViewModel& model = m_viewModel;
+    const AccountsArea& accounts = m_areas.accounts;
+    const PreferencesArea& preferences = m_areas.preferences;
     const ColorScheme scheme = colorScheme(palette());
-    const bool idleLive = !model.accountsArea().idleConnectedAccountIds().empty();
+    const bool idleLive = !accounts.idleConnectedAccountIds().empty();
     QColor dot = withOpacity(secondaryLabel(palette()), kManualDotOpacity);
     if (idleLive)
         dot = systemGreen(scheme);
-    else if (model.preferences().autoSyncInterval() != AutoSyncInterval::manual)
+    else if (preferences.autoSyncInterval() != AutoSyncInterval::manual)
         dot = withOpacity(systemGreen(scheme), kAutoSyncDotOpacity);
 
     const QString synced = MailDateFormatter::relativeSyncTime(latestSyncDate());
@@ -274,14 +274,14 @@ void SidebarView::refreshFooter() {
     if (idleLive)
         status = L10n::shared().t(QStringLiteral("IDLE 实时推送 · %1"), synced);
     else
-        status = synced + QStringLiteral(" · ") + localizedShortLabel(model.preferences().autoSyncInterval());
-    const bool syncing = !model.accountsArea().syncingAccountIds().empty();
+        status = synced + QStringLiteral(" · ") + localizedShortLabel(preferences.autoSyncInterval());
+    const bool syncing = !accounts.syncingAccountIds().empty();
     m_syncButton->setStatus(syncing, dot, syncing ? t("正在收信…") : status);
     m_syncButton->setToolTip(t("点击调整自动收信频率或立即同步"));
 
     m_demoExitButton->setLabel(t("退出演示"));
     m_demoExitButton->setToolTip(t("清除全部演示账号与邮件"));
-    m_demoExitButton->setVisible(model.accountsArea().hasDemoAccounts());
+    m_demoExitButton->setVisible(accounts.hasDemoAccounts());
     static_cast<SyncFooter*>(m_footer)->arrange();
 }
 
@@ -289,31 +289,32 @@ QMenu* SidebarView::openSyncMenu() {
     if (m_syncMenu)
         m_syncMenu->deleteLater();
     auto* menu = new QMenu(this);
-    QPointer<MailViewModel> model(&m_viewModel);
+    QPointer<PreferencesArea> preferences(&m_areas.preferences);
+    QPointer<SyncArea> sync(&m_areas.sync);
     const QColor iconColor = primaryColor(palette());
     menu->addSection(actionText(t("实时推送与收信频率")));
-    const bool pushOn = m_viewModel.preferences().enableIMAPIdlePush();
+    const bool pushOn = m_areas.preferences.enableIMAPIdlePush();
     QAction* idle = menu->addAction(SystemSymbol::icon(pushOn ? "checkmark" : "bolt.slash", iconColor),
                                     actionText(t(pushOn ? "IMAP IDLE 实时秒推（开）" : "IMAP IDLE 实时秒推（关）")));
     // The item names the state it is in; choosing it flips it.
-    connect(idle, &QAction::triggered, menu, [model, pushOn] {
-        if (model)
-            model->preferences().setEnableIMAPIdlePush(!pushOn);
+    connect(idle, &QAction::triggered, menu, [preferences, pushOn] {
+        if (preferences)
+            preferences->setEnableIMAPIdlePush(!pushOn);
     });
     menu->addSeparator();
     for (AutoSyncInterval interval : allCases<AutoSyncInterval>()) {
-        const bool current = interval == m_viewModel.preferences().autoSyncInterval();
+        const bool current = interval == m_areas.preferences.autoSyncInterval();
         QAction* item = current ? menu->addAction(SystemSymbol::icon("checkmark", iconColor), actionText(localizedDisplayName(interval)))
                                 : menu->addAction(actionText(localizedDisplayName(interval)));
-        connect(item, &QAction::triggered, menu, [model, interval] {
-            if (model)
-                model->preferences().setAutoSyncInterval(interval);
+        connect(item, &QAction::triggered, menu, [preferences, interval] {
+            if (preferences)
+                preferences->setAutoSyncInterval(interval);
         });
     }
     menu->addSeparator();
-    connect(menu->addAction(actionText(t("立即同步全部邮箱 (⌘R)"))), &QAction::triggered, menu, [model] {
-        if (model)
-            model->sync().syncAllAccounts(false);
+    connect(menu->addAction(actionText(t("立即同步全部邮箱 (⌘R)"))), &QAction::triggered, menu, [sync] {
+        if (sync)
+            sync->syncAllAccounts(false);
     });
     m_syncMenu = menu;
     menu->popup(m_syncButton->mapToGlobal(QPoint(0, -menu->sizeHint().height())));
@@ -324,7 +325,7 @@ QMenu* SidebarView::openSyncMenu() {
 
 void SidebarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_areas.preferences.visualVibe();
     const ColorScheme scheme = colorScheme(palette());
     painter.fillRect(rect(), sidebarFill(vibe, scheme));
     if (vibe == VisualVibe::aurora) {

@@ -4,7 +4,6 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -88,49 +87,50 @@ QString mailboxTitle(const MailboxSpec& spec) {
     return t(spec.titleKey);
 }
 
-std::int64_t mailboxBadge(const MailViewModel& model, Kind kind) {
+std::int64_t mailboxBadge(const AccountsArea& accounts, Kind kind) {
     switch (kind) {
-    case Kind::unifiedInbox: return model.accountsArea().unifiedInboxUnread();
-    case Kind::unread: return model.accountsArea().totalUnread();
-    case Kind::starred: return model.accountsArea().totalStarred();
-    case Kind::todoReminders: return model.accountsArea().todoReminderCount();
+    case Kind::unifiedInbox: return accounts.unifiedInboxUnread();
+    case Kind::unread: return accounts.totalUnread();
+    case Kind::starred: return accounts.totalStarred();
+    case Kind::todoReminders: return accounts.todoReminderCount();
     default: return 0; // Sent, Drafts, Archive and Trash never show a count
     }
 }
 
 // A sidebar choice shown and reloaded, then one on-demand sync of a chosen folder that came back empty.
-QCoro::Task<> showChosen(QPointer<MailViewModel> model, SidebarSelection chosen) {
+QCoro::Task<> showChosen(QPointer<Navigation> navigation, QPointer<MessageListArea> list, QPointer<SyncArea> sync,
+                         SidebarSelection chosen) {
     // Account and folder views show one account: a filter of the unified views would only hide mail.
     const Kind kind = chosen.kind();
     const bool oneAccount = kind == Kind::account || kind == Kind::folder || kind == Kind::tool;
-    co_await model->navigation().show(chosen, oneAccount ? Navigation::AccountFilter::clear
-                                                         : Navigation::AccountFilter::keep);
-    if (!model)
+    co_await navigation->show(chosen, oneAccount ? Navigation::AccountFilter::clear
+                                                 : Navigation::AccountFilter::keep);
+    if (!navigation || !list || !sync)
         co_return;
     const std::optional<std::string> folderId = chosen.folderId();
-    if (chosen.kind() != Kind::folder || !folderId || !model->list().messages().empty())
+    if (chosen.kind() != Kind::folder || !folderId || !list->messages().empty())
         co_return;
     // A folder left before its reload ended is not fetched: the empty list is another view's.
-    if (model->navigation().selection() != chosen)
+    if (navigation->selection() != chosen)
         co_return;
     std::string id = *folderId;
-    co_await model->sync().syncFolderOnDemand(id);
+    co_await sync->syncFolderOnDemand(id);
 }
 
 // The two mark-all items: show the mailbox, reload, then mark what the list holds.
-QCoro::Task<> markMailboxRead(QPointer<MailViewModel> model, Kind mailbox, bool clearAccountFilter) {
-    co_await model->navigation().show(SidebarSelection::mailbox(mailbox), clearAccountFilter
-                                                                          ? Navigation::AccountFilter::clear
-                                                                          : Navigation::AccountFilter::keep);
-    if (!model)
+QCoro::Task<> markMailboxRead(QPointer<Navigation> navigation, QPointer<MessageActions> actions, Kind mailbox,
+                              bool clearAccountFilter) {
+    co_await navigation->show(SidebarSelection::mailbox(mailbox), clearAccountFilter
+                                                                  ? Navigation::AccountFilter::clear
+                                                                  : Navigation::AccountFilter::keep);
+    if (!navigation || !actions)
         co_return;
-    co_await model->actions().markAllVisibleUnreadAsRead();
+    co_await actions->markAllVisibleUnreadAsRead();
 }
 
 } // namespace
 
-SidebarView::SidebarView(MailViewModel& viewModel, MessageActions& actions, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_actions(actions) {
+SidebarView::SidebarView(const SidebarAreas& areas, QWidget* parent) : QWidget(parent), m_areas(areas) {
     setAutoFillBackground(false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -162,13 +162,13 @@ SidebarView::SidebarView(MailViewModel& viewModel, MessageActions& actions, QWid
     column->addWidget(divider);
     column->addWidget(buildFooter());
 
-    connect(&viewModel.navigation(), &Navigation::changed, this, &SidebarView::scheduleRefresh);
+    connect(&areas.navigation, &Navigation::changed, this, &SidebarView::scheduleRefresh);
     for (auto signal :
          {&AccountsArea::changed, &AccountsArea::countsChanged, &AccountsArea::syncStateChanged})
-        connect(&viewModel.accountsArea(), signal, this, &SidebarView::scheduleRefresh);
-    connect(&viewModel.workspace(), &WorkspaceArea::changed, this, &SidebarView::scheduleRefresh);
+        connect(&areas.accounts, signal, this, &SidebarView::scheduleRefresh);
+    connect(&areas.workspace, &WorkspaceArea::changed, this, &SidebarView::scheduleRefresh);
     for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::syncChanged})
-        connect(&viewModel.preferences(), signal, this, &SidebarView::scheduleRefresh);
+        connect(&areas.preferences, signal, this, &SidebarView::scheduleRefresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &SidebarView::scheduleRefresh);
     // The sync time ages while nothing else changes.
     auto* clock = new QTimer(this);
@@ -190,7 +190,7 @@ std::optional<Date> SidebarView::latestSyncDate(const std::vector<MailAccount>& 
 }
 
 std::optional<Date> SidebarView::latestSyncDate() const {
-    return latestSyncDate(m_viewModel.accountsArea().accounts());
+    return latestSyncDate(m_areas.accounts.accounts());
 }
 
 void SidebarView::scheduleRefresh() { m_refresh.request(); }
@@ -206,7 +206,7 @@ void SidebarView::refresh() {
     refreshFooter();
     // The rows repaint themselves when what they show changes. The view itself paints only its
     // fill, which follows the look (and the palette, which repaints it on its own).
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_areas.preferences.visualVibe();
     if (vibe != m_filledVibe) {
         m_filledVibe = vibe;
         update();
@@ -232,17 +232,24 @@ void SidebarView::buildMailboxSection(QVBoxLayout* into) {
         }
         if (spec.kind == Kind::unifiedInbox) {
             row->setMenuFiller([this](QMenu& menu) {
-                QPointer<MailViewModel> model(&m_viewModel);
+                QPointer<Navigation> navigation(&m_areas.navigation);
+                QPointer<MessageActions> actions(&m_areas.actions);
+                QPointer<SyncArea> sync(&m_areas.sync);
                 connect(menu.addAction(actionText(t("将当前收件箱全部标为已读"))), &QAction::triggered, &menu,
-                        [model] { if (model) markMailboxRead(model, Kind::unifiedInbox, true); });
+                        [navigation, actions] {
+                            if (navigation && actions) markMailboxRead(navigation, actions, Kind::unifiedInbox, true);
+                        });
                 connect(menu.addAction(actionText(t("同步全部邮箱"))), &QAction::triggered, &menu,
-                        [model] { if (model) model->sync().syncAllAccounts(false); });
+                        [sync] { if (sync) sync->syncAllAccounts(false); });
             });
         } else if (spec.kind == Kind::unread) {
             row->setMenuFiller([this](QMenu& menu) {
-                QPointer<MailViewModel> model(&m_viewModel);
+                QPointer<Navigation> navigation(&m_areas.navigation);
+                QPointer<MessageActions> actions(&m_areas.actions);
                 connect(menu.addAction(actionText(t("全部标为已读"))), &QAction::triggered, &menu,
-                        [model] { if (model) markMailboxRead(model, Kind::unread, false); });
+                        [navigation, actions] {
+                            if (navigation && actions) markMailboxRead(navigation, actions, Kind::unread, false);
+                        });
             });
         } else if (spec.kind == Kind::unifiedTrash) {
             row->setMenuFiller([this](QMenu& menu) {
@@ -258,7 +265,7 @@ void SidebarView::buildMailboxSection(QVBoxLayout* into) {
 
 void SidebarView::refreshMailboxes() {
     m_mailboxHeader->setText(t("统一收件"));
-    const SidebarSelection& current = m_viewModel.navigation().selection();
+    const SidebarSelection& current = m_areas.navigation.selection();
     for (std::size_t i = 0; i < std::size(kMailboxes); ++i) {
         const MailboxSpec& spec = kMailboxes[i];
         m_mailboxRows[i]->setInputs({
@@ -266,7 +273,7 @@ void SidebarView::refreshMailboxes() {
             .icon = spec.icon,
             .selectedIcon = spec.selectedIcon,
             .tint = {spec.tint, {}},
-            .badge = mailboxBadge(m_viewModel, spec.kind),
+            .badge = mailboxBadge(m_areas.accounts, spec.kind),
             .emphasizeBadge = spec.emphasizeBadge,
             .isSelected = current == SidebarSelection::mailbox(spec.kind),
         });
@@ -276,12 +283,13 @@ void SidebarView::refreshMailboxes() {
 // ---- Selection and drops
 
 void SidebarView::select(const SidebarSelection& selection) {
-    showChosen(QPointer<MailViewModel>(&m_viewModel), selection);
+    showChosen(QPointer<Navigation>(&m_areas.navigation), QPointer<MessageListArea>(&m_areas.list),
+               QPointer<SyncArea>(&m_areas.sync), selection);
 }
 
 bool SidebarView::queueDrop(const QString& payload, SidebarDropTarget target) {
     // The drop is answered now; the message actions decode and move on the next turn.
-    QPointer<MessageActions> actions(&m_actions);
+    QPointer<MessageActions> actions(&m_areas.actions);
     QTimer::singleShot(0, this, [actions, payload, target] {
         if (actions)
             actions->handleDroppedMessages(payload, target);
@@ -316,7 +324,7 @@ void SidebarView::finishEmptyTrashAlert(bool confirmed) {
         m_emptyTrashAlert->deleteLater();
     m_emptyTrashAlert = nullptr;
     if (confirmed)
-        m_actions.emptyTrash(taken);
+        m_areas.actions.emptyTrash(taken);
 }
 
 void SidebarView::openNewFolderDialog(const MailAccount& account) {
@@ -326,7 +334,7 @@ void SidebarView::openNewFolderDialog(const MailAccount& account) {
     m_newFolderTargetAccount = account;
     auto* dialog = new FolderNameDialog(
         t("新建自定义文件夹"),
-        FolderNameDialog::newFolderMessage(m_viewModel.accountsArea().disambiguatedLabel(account)),
+        FolderNameDialog::newFolderMessage(m_areas.accounts.disambiguatedLabel(account)),
         t("文件夹名称（例如：重要合同）"), t("创建"), m_newFolderNameInput, this);
     connect(dialog->field(), &QLineEdit::textChanged, this, [this](const QString& text) { m_newFolderNameInput = text; });
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
@@ -343,9 +351,9 @@ void SidebarView::finishNewFolderDialog(bool confirmed) {
     if (m_newFolderDialog)
         m_newFolderDialog->deleteLater();
     m_newFolderDialog = nullptr;
-    // The name goes as typed: trimming and the empty check are the view model's.
+    // The name goes as typed: trimming and the empty check are the workspace area's.
     if (confirmed && account)
-        m_viewModel.workspace().createCustomFolder(m_newFolderNameInput, *account);
+        m_areas.workspace.createCustomFolder(m_newFolderNameInput, *account);
 }
 
 void SidebarView::openRenameDialog(const MailFolder& folder, const MailAccount& account) {
@@ -372,7 +380,7 @@ void SidebarView::finishRenameDialog(bool confirmed) {
         m_renameDialog->deleteLater();
     m_renameDialog = nullptr;
     if (confirmed && target)
-        m_viewModel.workspace().renameCustomFolder(target->folder, m_renameFolderNameInput, target->account);
+        m_areas.workspace.renameCustomFolder(target->folder, m_renameFolderNameInput, target->account);
 }
 
 // ---- Saved searches and accounts
@@ -398,7 +406,7 @@ void SidebarView::buildAccountSection(QVBoxLayout* into) {
     header->addStretch(1);
     m_addAccountButton = new SidebarSymbolButton("plus", kHeaderSize, {RowTint::Kind::secondary, {}}, kAddButtonFrame, m_accountHeader);
     connect(m_addAccountButton, &QAbstractButton::clicked, this,
-            [this] { m_viewModel.presentation().showAddAccount(); });
+            [this] { m_areas.presentation.showAddAccount(); });
     header->addWidget(m_addAccountButton);
     m_accountLayout->addWidget(m_accountHeader);
     into->addWidget(section);
@@ -418,7 +426,7 @@ CustomAccountSidebarItem* SidebarView::accountItem(const Uuid& accountId) const 
 }
 
 void SidebarView::refreshSavedSearches() {
-    const std::vector<SavedSearchView>& searches = m_viewModel.workspace().savedSearches();
+    const std::vector<SavedSearchView>& searches = m_areas.workspace.savedSearches();
     m_savedSearchHeader->setText(t("智能筛选"));
     m_savedSearchSection->setVisible(!searches.empty());
     std::vector<Uuid> ids;
@@ -435,7 +443,7 @@ void SidebarView::refreshSavedSearches() {
         }
         m_savedSearchIds = std::move(ids);
     }
-    const bool onUnifiedInbox = m_viewModel.navigation().selection() == SidebarSelection::mailbox(Kind::unifiedInbox);
+    const bool onUnifiedInbox = m_areas.navigation.selection() == SidebarSelection::mailbox(Kind::unifiedInbox);
     for (std::size_t i = 0; i < searches.size(); ++i) {
         const SavedSearchView& search = searches[i];
         SidebarNavRow* row = m_savedSearchRows[i];
@@ -447,17 +455,17 @@ void SidebarView::refreshSavedSearches() {
             .tint = RowTint::fixed(swiftUIColor(AccountColor::indigo)),
             .badge = 0,
             .emphasizeBadge = false,
-            .isSelected = onUnifiedInbox && m_viewModel.navigation().searchQuery() == query,
+            .isSelected = onUnifiedInbox && m_areas.navigation.searchQuery() == query,
         });
         row->setToolTip(L10n::shared().t(QStringLiteral("筛选条件：%1"), query));
-        row->setAction([this, search] { m_viewModel.list().applySavedSearch(search); });
+        row->setAction([this, search] { m_areas.list.applySavedSearch(search); });
         row->setMenuFiller([this, search](QMenu& menu) {
-            QPointer<MailViewModel> model(&m_viewModel);
+            QPointer<MessageListArea> list(&m_areas.list);
             connect(menu.addAction(actionText(t("应用此智能筛选"))), &QAction::triggered, &menu,
-                    [model, search] { if (model) model->list().applySavedSearch(search); });
+                    [list, search] { if (list) list->applySavedSearch(search); });
             menu.addSeparator();
             connect(menu.addAction(actionText(t("删除智能筛选"))), &QAction::triggered, &menu,
-                    [model, search] { if (model) model->list().deleteSavedSearch(search); });
+                    [list, search] { if (list) list->deleteSavedSearch(search); });
         });
     }
 }
@@ -465,7 +473,7 @@ void SidebarView::refreshSavedSearches() {
 CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& account) {
     const Uuid id = account.id;
     // Every callback reads the account as it is at the click, not as it was when the item was made.
-    const auto current = [this, id] { return m_viewModel.accountsArea().account(id); };
+    const auto current = [this, id] { return m_areas.accounts.account(id); };
     CustomAccountSidebarItem::Callbacks calls;
     calls.onToggleExpand = [this, id] {
         if (!m_expandedAccountIds.erase(id))
@@ -476,11 +484,11 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
     calls.onSelectFolder = [this](const std::string& folderId) { select(SidebarSelection::folder(folderId)); };
     calls.onSync = [this, current] {
         if (const auto found = current())
-            m_viewModel.sync().syncAccount(*found, false, true);
+            m_areas.sync.syncAccount(*found, false, true);
     };
     calls.onMarkAllRead = [this, current] {
         if (const auto found = current())
-            m_actions.markAccountAllRead(*found);
+            m_areas.actions.markAccountAllRead(*found);
     };
     calls.onCreateFolder = [this, current] {
         if (const auto found = current())
@@ -493,24 +501,24 @@ CustomAccountSidebarItem* SidebarView::makeAccountItem(const MailAccount& accoun
     };
     calls.onDeleteFolder = [this, current](const MailFolder& folder) {
         if (const auto found = current())
-            m_viewModel.workspace().deleteCustomFolder(folder, *found);
+            m_areas.workspace.deleteCustomFolder(folder, *found);
     };
     calls.onDropToFolder = [this](const QString& payload, const MailFolder& folder) {
         return queueDrop(payload, SidebarDropTarget{.kind = SidebarDropTarget::Kind::folder, .folder = folder});
     };
     calls.onEdit = [this, current] {
         if (const auto found = current())
-            m_viewModel.presentation().editAccount(*found);
+            m_areas.presentation.editAccount(*found);
     };
     calls.onDelete = [this, current] {
         if (const auto found = current())
-            m_viewModel.accountsArea().deleteAccount(*found);
+            m_areas.accounts.deleteAccount(*found);
     };
     return new CustomAccountSidebarItem(std::move(calls), m_accountHeader->parentWidget());
 }
 
 void SidebarView::refreshAccounts() {
-    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
+    const std::vector<MailAccount>& accounts = m_areas.accounts.accounts();
     m_accountCountTitle->setText(
         L10n::shared().t(QStringLiteral("邮箱账号 (%1)"), QString::number(accounts.size())));
     m_addAccountButton->setToolTip(linuxKeyCaption(t("添加邮箱账号 (⌘⇧A)")));
@@ -539,16 +547,16 @@ void SidebarView::refreshAccounts() {
     }
     m_accountItems = std::move(items);
 
-    const FoldersByAccount& folders = m_viewModel.accountsArea().foldersByAccount();
+    const FoldersByAccount& folders = m_areas.accounts.foldersByAccount();
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         const MailAccount& account = accounts[i];
         const auto accountFolders = folders.find(account.id);
         m_accountItems[i]->setInputs({
             .account = account,
-            .disambiguatedName = m_viewModel.accountsArea().disambiguatedLabel(account),
+            .disambiguatedName = m_areas.accounts.disambiguatedLabel(account),
             .folders = accountFolders == folders.end() ? std::vector<MailFolder>{} : accountFolders->second,
-            .selection = m_viewModel.navigation().selection(),
-            .isSyncing = m_viewModel.accountsArea().syncingAccountIds().contains(account.id),
+            .selection = m_areas.navigation.selection(),
+            .isSyncing = m_areas.accounts.syncingAccountIds().contains(account.id),
             .isExpanded = m_expandedAccountIds.contains(account.id),
         });
     }

@@ -1,6 +1,6 @@
 // The main window's left column: the unified mailboxes, the saved searches, the accounts with
 // their folders and the workspace tools in a scrolling area, and the sync footer pinned under it,
-// on the theme's sidebar backdrop. It reads the view model and calls it; all it keeps itself is
+// on the theme's sidebar backdrop. It reads its areas and calls them; all it keeps itself is
 // which accounts are expanded and the targets of its three folder dialogs.
 #pragma once
 
@@ -28,9 +28,15 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class AccountsArea;
 class CustomAccountSidebarItem;
-class MailViewModel;
 class MessageActions;
+class MessageListArea;
+class Navigation;
+class PreferencesArea;
+class PresentationArea;
+class SyncArea;
+class WorkspaceArea;
 struct SidebarDropTarget;
 class SidebarSpinner;
 class SidebarTextButton;
@@ -64,12 +70,24 @@ private:
     QString m_text;
 };
 
+// The areas the sidebar reads and calls.
+struct SidebarAreas {
+    Navigation& navigation;
+    MessageListArea& list;
+    AccountsArea& accounts;
+    WorkspaceArea& workspace;
+    PreferencesArea& preferences;
+    PresentationArea& presentation;
+    SyncArea& sync;
+    // Drops, mark-all and emptying the trash.
+    MessageActions& actions;
+};
+
 class SidebarView : public QWidget {
     Q_OBJECT
 
 public:
-    // Drops, mark-all and emptying the trash go through `actions`.
-    SidebarView(MailViewModel& viewModel, MessageActions& actions, QWidget* parent = nullptr);
+    explicit SidebarView(const SidebarAreas& areas, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     // The newest last sync over all accounts, enabled or not; none when none has synced.
@@ -135,7 +153,7 @@ private:
 
     // What a click on a mailbox, account or folder runs.
     void select(const SidebarSelection& selection);
-    // Hands a drop to the view model on the next turn; the drop counts as taken at once.
+    // Hands a drop to the message actions on the next turn; the drop counts as taken at once.
     bool queueDrop(const QString& payload, SidebarDropTarget target);
 
     // The dialogs follow the state fields: setting a target shows its dialog, closing clears it.
@@ -146,8 +164,7 @@ private:
     void finishNewFolderDialog(bool confirmed);
     void finishRenameDialog(bool confirmed);
 
-    MailViewModel& m_viewModel;
-    MessageActions& m_actions;
+    SidebarAreas m_areas;
     DeferredRefresh m_refresh{this, [this] { refresh(); }};
     // The look the view's own fill was last asked to paint with.
     std::optional<VisualVibe> m_filledVibe;
