@@ -2,7 +2,6 @@
 
 #include "ViewModels/AppUpdateService.h"
 #include "ViewModels/AppUpdateTexts.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -24,12 +23,12 @@ void refreshUpdateRows(const AppUpdateService* service, QAction& restart, QActio
     check.setText(actionText(updatetexts::checkForUpdatesRow()));
 }
 
-QCoro::Task<> checkForUpdatesAndReport(AppUpdateService& service, MailViewModel& viewModel) {
+QCoro::Task<> checkForUpdatesAndReport(AppUpdateService& service, PresentationArea& presentation) {
     QPointer<AppUpdateService> update(&service);
-    QPointer<MailViewModel> model(&viewModel);
+    QPointer<PresentationArea> banner(&presentation);
     co_await service.checkForUpdates(true);
-    if (update && model && update->statusMessage())
-        model->presentation().showBanner(*update->statusMessage());
+    if (update && banner && update->statusMessage())
+        banner->showBanner(*update->statusMessage());
 }
 
 } // namespace tessary

@@ -10,12 +10,12 @@ class QAction;
 namespace tessary {
 
 class AppUpdateService;
-class MailViewModel;
+class PresentationArea;
 
 // Titles, icon and visibility of the two rows from the service's state (none: both hidden).
 void refreshUpdateRows(const AppUpdateService* service, QAction& restart, QAction& check, const QColor& iconColor);
 
 // A manual check; its status line is then shown as a plain banner.
-QCoro::Task<> checkForUpdatesAndReport(AppUpdateService& service, MailViewModel& viewModel);
+QCoro::Task<> checkForUpdatesAndReport(AppUpdateService& service, PresentationArea& presentation);
 
 } // namespace tessary
