@@ -69,7 +69,13 @@ Run attachOnce(MailViewModel& model, testing::RecordingDesktop& desktop, const Q
     host->resize(800, 640);
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new ComposeSheet(model, model.sending(), model.workspace(), context, [](ComposeSheet::CloseGuard) {}, [] {}, host.get());
+    const ComposeAreas areas{.sending = model.sending(),
+                             .workspace = model.workspace(),
+                             .accounts = model.accountsArea(),
+                             .preferences = model.preferences(),
+                             .navigation = model.navigation(),
+                             .desktop = model.desktop()};
+    auto* sheet = new ComposeSheet(areas, context, [](ComposeSheet::CloseGuard) {}, [] {}, host.get());
     layout->addWidget(sheet);
     host->show();
     QElapsedTimer exposed;

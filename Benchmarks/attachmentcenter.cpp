@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
 
     QWidget window;
     window.resize(1200, 800);
-    auto* page = new AttachmentCenterView(model, model.workspace(), model.accountsArea(), model.preferences(), {}, &window);
+    auto* page = new AttachmentCenterView(model.workspace(), model.accountsArea(), model.preferences(), model.list(),
+                                          model.presentation(), model.windows(), model.desktop(), {}, &window);
     page->resize(window.size());
     window.show();
     QElapsedTimer wait;

@@ -62,7 +62,13 @@ double openOnce(MailViewModel& model, const ComposeContext& context) {
     host.resize(880, 720);
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new ComposeSheet(model, model.sending(), model.workspace(), context, [](ComposeSheet::CloseGuard) {}, [] {}, &host);
+    const ComposeAreas areas{.sending = model.sending(),
+                             .workspace = model.workspace(),
+                             .accounts = model.accountsArea(),
+                             .preferences = model.preferences(),
+                             .navigation = model.navigation(),
+                             .desktop = model.desktop()};
+    auto* sheet = new ComposeSheet(areas, context, [](ComposeSheet::CloseGuard) {}, [] {}, &host);
     layout->addWidget(sheet);
     host.show();
     QElapsedTimer exposed;

@@ -7,15 +7,15 @@
 namespace tessary {
 
 class LaunchAtLoginService;
-class MailViewModel;
+class PresentationArea;
 
 // The item's text in the language in effect (the check mark is the item's own state).
 QString launchAtLoginTitle();
 
 // Writes or removes the autostart entry and reports the outcome in a banner: the state the service
 // ends in on success, the failure's text otherwise.
-void setLaunchAtLogin(MailViewModel& viewModel, LaunchAtLoginService& service, bool enabled);
+void setLaunchAtLogin(PresentationArea& presentation, LaunchAtLoginService& service, bool enabled);
 // The same with the opposite of the current state.
-void toggleLaunchAtLogin(MailViewModel& viewModel, LaunchAtLoginService& service);
+void toggleLaunchAtLogin(PresentationArea& presentation, LaunchAtLoginService& service);
 
 } // namespace tessary

@@ -1,7 +1,6 @@
 #include "Shell/ComposeWindowManager.h"
 
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeSheet.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -44,30 +43,30 @@ ComposeWindowManager::ComposeWindowManager(QObject* parent) : QObject(parent) {}
 
 ComposeWindowManager::~ComposeWindowManager() { m_windows.deleteAll(); }
 
-void ComposeWindowManager::open(const ComposeContext& context, MailViewModel& viewModel) {
-    if (viewModel.lock().isLocked()) return;
+void ComposeWindowManager::open(const ComposeContext& context, const LockArea& lock, const ComposeAreas& areas) {
+    if (lock.isLocked()) return;
     if (QWidget* existing = window(context.id)) {
         standalone::bringToFront(existing);
         return;
     }
-    create(context, viewModel, false);
+    create(context, areas, false);
 }
 
-void ComposeWindowManager::reopen(const ComposeContext& context, MailViewModel& viewModel) {
-    if (!viewModel.lock().isLocked()) {
-        open(context, viewModel);
+void ComposeWindowManager::reopen(const ComposeContext& context, const LockArea& lock, const ComposeAreas& areas) {
+    if (!lock.isLocked()) {
+        open(context, lock, areas);
         return;
     }
     if (window(context.id)) return; // already waiting for the unlock, or kept as it is
-    create(context, viewModel, true);
+    create(context, areas, true);
 }
 
-void ComposeWindowManager::create(const ComposeContext& context, MailViewModel& viewModel, bool hiddenUntilUnlock) {
+void ComposeWindowManager::create(const ComposeContext& context, const ComposeAreas& areas, bool hiddenUntilUnlock) {
     const Uuid id = context.id;
     auto* window = new ComposeWindow(this, id);
     QPointer<ComposeWindowManager> self(this);
     auto* content = new ComposeSheet(
-        viewModel, viewModel.sending(), viewModel.workspace(), context,
+        areas, context,
         [self, id](CloseGuard guard) {
             if (self) self->registerCloseGuard(id, std::move(guard));
         },
@@ -80,7 +79,7 @@ void ComposeWindowManager::create(const ComposeContext& context, MailViewModel& 
     layout->addWidget(content);
 
     // The scheme asked for now stays with the window while it is open.
-    switch (viewModel.preferences().appearance()) {
+    switch (areas.preferences.appearance()) {
     case AppAppearance::light: window->setPalette(ColorSchemeController::lightPalette()); break;
     case AppAppearance::dark: window->setPalette(ColorSchemeController::darkPalette()); break;
     case AppAppearance::system: break;

@@ -18,7 +18,8 @@
 
 namespace tessary {
 
-class MailViewModel;
+class LockArea;
+struct ComposeAreas;
 
 class ComposeWindowManager final : public QObject, public StandaloneWindowManager {
     Q_OBJECT
@@ -38,11 +39,12 @@ public:
     explicit ComposeWindowManager(QObject* parent = nullptr);
     ~ComposeWindowManager() override;
 
-    // Opens the context's window, or brings the open one forward; nothing while locked.
-    void open(const ComposeContext& context, MailViewModel& viewModel);
+    // Opens the context's window over `areas`, or brings the open one forward; nothing while
+    // `lock` is on.
+    void open(const ComposeContext& context, const LockArea& lock, const ComposeAreas& areas);
     // An unsent message handed back: opens like open(), but under the lock the window is made
     // hidden and shown with the others at the unlock.
-    void reopen(const ComposeContext& context, MailViewModel& viewModel);
+    void reopen(const ComposeContext& context, const LockArea& lock, const ComposeAreas& areas);
     // Closes the context's window without asking its guard.
     void close(const Uuid& id);
 
@@ -57,7 +59,7 @@ public:
 
 private:
     friend class ComposeWindow;
-    void create(const ComposeContext& context, MailViewModel& viewModel, bool hiddenUntilUnlock);
+    void create(const ComposeContext& context, const ComposeAreas& areas, bool hiddenUntilUnlock);
     void registerCloseGuard(const Uuid& id, CloseGuard guard);
     bool windowShouldClose(const Uuid& id);
     void windowWillClose(const Uuid& id);

@@ -6,7 +6,6 @@
 #include "Shell/AppDelegate.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/AppUpdateService.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/SyncArea.h"
 #include "ViewModels/Windows.h"
@@ -33,11 +32,12 @@ constexpr int trayIconSide = 64;
 
 } // namespace
 
-MenuBarExtra::MenuBarExtra(MailViewModel& viewModel, AppDelegate& delegate, LaunchAtLoginService& launchAtLogin,
-                           QObject* parent)
-    : QObject(parent), m_viewModel(viewModel), m_delegate(delegate), m_launchAtLogin(launchAtLogin) {
+MenuBarExtra::MenuBarExtra(const AccountsArea& accounts, Windows& windows, SyncArea& sync, PresentationArea& presentation,
+                           AppDelegate& delegate, LaunchAtLoginService& launchAtLogin, QObject* parent)
+    : QObject(parent), m_accounts(accounts), m_windows(windows), m_syncArea(sync), m_presentation(presentation),
+      m_delegate(delegate), m_launchAtLogin(launchAtLogin) {
     build();
-    connect(&m_viewModel.accountsArea(), &AccountsArea::countsChanged, this, &MenuBarExtra::refresh);
+    connect(&m_accounts, &AccountsArea::countsChanged, this, &MenuBarExtra::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MenuBarExtra::refresh);
     connect(&m_launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &MenuBarExtra::refresh);
     qApp->installEventFilter(this);
@@ -117,9 +117,9 @@ void MenuBarExtra::build() {
     m_open = m_menu->addAction(QString(), this, [this] { m_delegate.showMainWindow(); });
     m_compose = m_menu->addAction(QString(), this, [this] {
         m_delegate.showMainWindow();
-        m_viewModel.windows().openCompose();
+        m_windows.openCompose();
     });
-    m_sync = m_menu->addAction(QString(), this, [this] { m_viewModel.sync().syncAllAccounts(false); });
+    m_sync = m_menu->addAction(QString(), this, [this] { m_syncArea.syncAllAccounts(false); });
     m_languageMenu = m_menu->addMenu(QString());
     for (AppLanguage language : allCases<AppLanguage>()) {
         QAction* item = m_languageMenu->addAction(QString(), this, [this, language] { chooseLanguage(language); });
@@ -132,7 +132,7 @@ void MenuBarExtra::build() {
     m_checkForUpdates = m_menu->addAction(QString(), this, [this] {
         if (!m_update) return;
         m_delegate.showMainWindow();
-        checkForUpdatesAndReport(*m_update, m_viewModel.presentation());
+        checkForUpdatesAndReport(*m_update, m_presentation);
     });
     m_menu->addSeparator();
     m_quit = m_menu->addAction(QString(), this, [this] { m_delegate.quit(); });
@@ -144,7 +144,7 @@ void MenuBarExtra::build() {
 void MenuBarExtra::refresh() {
     const L10n& l10n = L10n::shared();
     const ResolvedLanguage language = l10n.resolvedLanguage();
-    const QString header = headerText(language, m_viewModel.accountsArea().totalUnread());
+    const QString header = headerText(language, m_accounts.totalUnread());
     m_header->setText(actionText(header));
     m_open->setText(actionText(l10n.t(QStringLiteral("打开 Tessary 主窗口"))));
     m_compose->setText(actionText(l10n.t(QStringLiteral("撰写新邮件"))));
@@ -173,7 +173,7 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
 void MenuBarExtra::refreshLabel() {
     const QColor color = QApplication::palette().color(QPalette::WindowText);
     const bool updateReady = m_update && m_update->isEnabled() && m_update->isReadyToRestart();
-    m_label = renderLabel(m_viewModel.accountsArea().totalUnread(), trayIconSide, color, updateReady);
+    m_label = renderLabel(m_accounts.totalUnread(), trayIconSide, color, updateReady);
     if (m_tray) m_tray->setIcon(QIcon(QPixmap::fromImage(m_label)));
 }
 
@@ -188,11 +188,11 @@ void MenuBarExtra::chooseLanguage(AppLanguage language) {
     l10n.setPreference(language);
     // Named after the change, so "follow the system" is named in the language it resolves to.
     const QString name = displayName(language);
-    m_viewModel.presentation().showBanner(L10n::shared().t(QStringLiteral("已切换语言：%1"), name));
+    m_presentation.showBanner(L10n::shared().t(QStringLiteral("已切换语言：%1"), name));
 }
 
 void MenuBarExtra::toggleLaunchAtLogin() {
-    tessary::toggleLaunchAtLogin(m_viewModel, m_launchAtLogin);
+    tessary::toggleLaunchAtLogin(m_presentation, m_launchAtLogin);
     refresh();
 }
 

@@ -19,17 +19,22 @@ class QSystemTrayIcon;
 
 namespace tessary {
 
+class AccountsArea;
 class AppDelegate;
 class AppUpdateService;
 class LaunchAtLoginService;
-class MailViewModel;
+class PresentationArea;
+class SyncArea;
+class Windows;
 
 class MenuBarExtra : public QObject {
     Q_OBJECT
 
 public:
-    MenuBarExtra(MailViewModel& viewModel, AppDelegate& delegate, LaunchAtLoginService& launchAtLogin,
-                 QObject* parent = nullptr);
+    // The unread count of `accounts`; composing through `windows`, syncing through `sync`, and
+    // the outcome of a switch told through `presentation`.
+    MenuBarExtra(const AccountsArea& accounts, Windows& windows, SyncArea& sync, PresentationArea& presentation,
+                 AppDelegate& delegate, LaunchAtLoginService& launchAtLogin, QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
     // The first line of the menu for `unread` messages.
@@ -72,7 +77,10 @@ private:
     void chooseLanguage(AppLanguage language);
     void toggleLaunchAtLogin();
 
-    MailViewModel& m_viewModel;
+    const AccountsArea& m_accounts;
+    Windows& m_windows;
+    SyncArea& m_syncArea;
+    PresentationArea& m_presentation;
     AppDelegate& m_delegate;
     LaunchAtLoginService& m_launchAtLogin;
     QMenu* m_menu = nullptr;

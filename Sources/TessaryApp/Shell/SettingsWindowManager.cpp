@@ -3,12 +3,12 @@
 #include "Localization/L10n.h"
 #include "Shell/StandaloneWindowSupport.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "Views/Settings/AccountsSettingsView.h"
 
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <QWidget>
 
 namespace tessary {
@@ -28,14 +28,15 @@ SettingsWindowManager::SettingsWindowManager(QObject* parent) : QObject(parent) 
 
 SettingsWindowManager::~SettingsWindowManager() { closeWindow(); }
 
-void SettingsWindowManager::attach(MailViewModel& viewModel) {
-    m_viewModel = &viewModel;
-    m_locked = viewModel.lock().isLocked();
-    connect(&viewModel.lock(), &LockArea::changed, this, &SettingsWindowManager::onLockChanged);
+void SettingsWindowManager::attach(LockArea& lock, SettingsAreas areas) {
+    m_lock = &lock;
+    m_areas.emplace(std::move(areas));
+    m_locked = lock.isLocked();
+    connect(&lock, &LockArea::changed, this, &SettingsWindowManager::onLockChanged);
 }
 
 void SettingsWindowManager::open() {
-    if (!m_viewModel || m_viewModel->lock().isLocked())
+    if (!m_lock || m_lock->isLocked())
         return;
     if (!m_window) {
         auto* window = new QWidget(nullptr, Qt::Window);
@@ -44,7 +45,7 @@ void SettingsWindowManager::open() {
         window->setWindowTitle(windowTitle());
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_content = new AccountsSettingsView(*m_viewModel, window);
+        m_content = new AccountsSettingsView(*m_areas, window);
         layout->addWidget(m_content);
         const QSize size(AccountsSettingsView::kMinimumWidth, AccountsSettingsView::kMinimumHeight);
         window->resize(size);
@@ -64,16 +65,16 @@ void SettingsWindowManager::open() {
 
 void SettingsWindowManager::closeWindow() {
     if (m_window) {
-        // Gone at once: the view model it shows may be about to go too.
+        // Gone at once: the areas it shows may be about to go too.
         delete m_window.data();
     }
     m_hiddenForLock = false;
 }
 
 void SettingsWindowManager::onLockChanged() {
-    if (!m_viewModel || m_viewModel->lock().isLocked() == m_locked)
+    if (!m_lock || m_lock->isLocked() == m_locked)
         return;
-    m_locked = m_viewModel->lock().isLocked();
+    m_locked = m_lock->isLocked();
     if (!m_window)
         return;
     if (m_locked) {

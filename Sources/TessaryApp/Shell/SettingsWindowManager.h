@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 namespace tessary {
 
-class MailViewModel;
+class LockArea;
 
 class SettingsWindowManager : public QObject {
     Q_OBJECT
@@ -19,11 +21,11 @@ public:
     explicit SettingsWindowManager(QObject* parent = nullptr);
     ~SettingsWindowManager() override;
 
-    // The view model the window shows; its lock hides the window.
-    void attach(MailViewModel& viewModel);
+    // The areas the window shows; `lock` hides the window.
+    void attach(LockArea& lock, SettingsAreas areas);
     // Shows the window (making it first) and brings it forward; refused while locked.
     void open();
-    // Closes the window, if any, before the view model it shows goes.
+    // Closes the window, if any, before the areas it shows go.
     void closeWindow();
 
     QWidget* window() const { return m_window; }
@@ -33,7 +35,8 @@ public:
 private:
     void onLockChanged();
 
-    QPointer<MailViewModel> m_viewModel;
+    QPointer<LockArea> m_lock;
+    std::optional<SettingsAreas> m_areas;
     QPointer<QWidget> m_window;
     QPointer<AccountsSettingsView> m_content;
     bool m_locked = false;

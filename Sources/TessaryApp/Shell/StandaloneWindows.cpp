@@ -3,8 +3,21 @@
 #include "Shell/ComposeWindowManager.h"
 #include "Shell/MessageReaderWindowManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "Views/Compose/ComposeAreas.h"
 
 namespace tessary {
+namespace {
+
+ComposeAreas composeAreasOf(MailViewModel& model) {
+    return ComposeAreas{.sending = model.sending(),
+                        .workspace = model.workspace(),
+                        .accounts = model.accountsArea(),
+                        .preferences = model.preferences(),
+                        .navigation = model.navigation(),
+                        .desktop = model.desktop()};
+}
+
+} // namespace
 
 StandaloneWindows StandaloneWindows::install(DesktopServices& services) {
     StandaloneWindows windows{std::make_shared<MessageReaderWindowManager>(), std::make_shared<ComposeWindowManager>(),
@@ -19,10 +32,12 @@ StandaloneWindows StandaloneWindows::install(DesktopServices& services) {
         if (const auto manager = readers.lock(); manager && *model) manager->open(message, **model);
     };
     services.openComposeWindow = [composers, model](const ComposeContext& context) {
-        if (const auto manager = composers.lock(); manager && *model) manager->open(context, **model);
+        if (const auto manager = composers.lock(); manager && *model)
+            manager->open(context, (*model)->lock(), composeAreasOf(**model));
     };
     services.reopenComposeWindow = [composers, model](const ComposeContext& context) {
-        if (const auto manager = composers.lock(); manager && *model) manager->reopen(context, **model);
+        if (const auto manager = composers.lock(); manager && *model)
+            manager->reopen(context, (*model)->lock(), composeAreasOf(**model));
     };
     return windows;
 }

@@ -21,6 +21,7 @@
 #include "Views/DesignSystem/TessaryLogoMark.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/UnlockPasswordDialog.h"
+#include "Views/Workspace/StorageAndICloudView.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -127,7 +128,16 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     services.openSettings = [&settings] { settings.open(); };
     MailViewModel viewModel(MailWorkspace::ofActiveDataFolder(), services);
     standaloneWindows.attach(viewModel);
-    settings.attach(viewModel);
+    settings.attach(viewModel.lock(),
+                    SettingsAreas{.preferences = viewModel.preferences(),
+                                  .presentation = viewModel.presentation(),
+                                  .accounts = viewModel.accountsArea(),
+                                  .workspace = viewModel.workspace(),
+                                  .windows = viewModel.windows(),
+                                  .storage = viewModel.storage(),
+                                  .makeStoragePage = [&viewModel](QWidget* parent) -> QWidget* {
+                                      return new StorageAndICloudView(viewModel, viewModel.storage(), {}, false, parent);
+                                  }});
 
     MainWindow window(viewModel);
     window.setWindowTitle(QStringLiteral("Tessary"));
@@ -146,7 +156,8 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
         delegate.openURLs(forwarded);
     });
     QuitSignals quitSignals([&delegate] { delegate.quit(); });
-    MenuBarExtra tray(viewModel, delegate, LaunchAtLoginService::shared());
+    MenuBarExtra tray(viewModel.accountsArea(), viewModel.windows(), viewModel.sync(), viewModel.presentation(), delegate,
+                      LaunchAtLoginService::shared());
     tray.attachUpdateService(updates);
     // Closing the window only hides it while the tray icon is there to bring it back.
     delegate.isSystemTrayAvailable = [&tray] { return tray.trayIcon() && QSystemTrayIcon::isSystemTrayAvailable(); };

@@ -82,7 +82,7 @@ protected:
     struct Surfaces {
         Surfaces(AppUpdateService::Environment environment, testing::RecordingDesktop& desktop)
             : model(desktop.services()), service(std::move(environment)), window(model),
-              tray(model, delegate, launchAtLogin) {
+              tray(model.accountsArea(), model.windows(), model.sync(), model.presentation(), delegate, launchAtLogin) {
             window.attachUpdateService(service);
             tray.attachUpdateService(service);
             window.resize(1260, 780);

@@ -94,8 +94,10 @@ protected:
     }
     // The page shown in its own window, its first load finished.
     AttachmentCenterView& open(std::function<void()> dismiss = {}, QSize size = {1100, 760}) {
-        page = &show(new AttachmentCenterView(*model, model->workspace(), model->accountsArea(), model->preferences(),
-                                                  std::move(dismiss)), size);
+        page = &show(new AttachmentCenterView(model->workspace(), model->accountsArea(), model->preferences(), model->list(),
+                                              model->presentation(), model->windows(), model->desktop(),
+                                              std::move(dismiss)),
+                     size);
         EXPECT_TRUE(waitForLoads(1));
         return *page;
     }

@@ -77,7 +77,7 @@ TEST_F(ComposeAttachmentTest, OnlyRegularFilesAreReadFromTheChooser) {
     QDir(folder.path()).mkdir(QStringLiteral("folder"));
     desktop.filesToOpen = {fifo(QStringLiteral("pipe")), one, QStringLiteral("/dev/null"),
                            folder.filePath(QStringLiteral("folder")), folder.filePath(QStringLiteral("gone.txt")), two};
-    ComposeAttachmentActions actions(state, *model);
+    ComposeAttachmentActions actions(state, model->desktop());
     ASSERT_TRUE(finish(actions.pickAttachments()));
     EXPECT_EQ(desktop.filesPanelRuns, 1);
     EXPECT_EQ(names(), (std::vector<std::string>{"one.txt", "two.bin"}));
@@ -99,7 +99,7 @@ TEST_F(ComposeAttachmentTest, OnlyRegularFilesAreReadFromTheChooser) {
 TEST_F(ComposeAttachmentTest, ADropTakesItsLocalRegularFilesAndNothingElse) {
     const QString one = write(QStringLiteral("a.png"), QByteArrayLiteral("png?"));
     const QString two = write(QStringLiteral("b"), QByteArrayLiteral("bee"));
-    ComposeAttachmentActions actions(state, *model);
+    ComposeAttachmentActions actions(state, model->desktop());
     int batches = 0;
     QObject::connect(&actions, &ComposeAttachmentActions::filesRead, [&] { ++batches; });
 
@@ -136,7 +136,7 @@ TEST_F(ComposeAttachmentTest, AFileAboveTheLimitIsRefusedBeforeItIsRead) {
     }
     const QString after = write(QStringLiteral("after.txt"), QByteArrayLiteral("two"));
     desktop.filesToOpen = {before, huge, after};
-    ComposeAttachmentActions actions(state, *model);
+    ComposeAttachmentActions actions(state, model->desktop());
     ASSERT_TRUE(finish(actions.pickAttachments()));
     EXPECT_EQ(names(), (std::vector<std::string>{"before.txt", "after.txt"}));
     EXPECT_EQ(state.errorMessage(), QStringLiteral("无法添加附件「huge.iso」：文件超过 250 MB 的上限"));
@@ -181,7 +181,7 @@ TEST_F(ComposeAttachmentTest, TheRefusalsReadInTheLanguageInEffect) {
 
 TEST_F(ComposeAttachmentTest, TheClipboardsScreenshotIsAttachedAsItsOwnPNGOrTheHintShows) {
     L10n::shared().setPreference(AppLanguage::en);
-    ComposeAttachmentActions actions(state, *model);
+    ComposeAttachmentActions actions(state, model->desktop());
     {
         ClipboardOwner text(QStringLiteral("text/plain"), QByteArrayLiteral("just words"));
         ASSERT_TRUE(text.started && text.offered);
@@ -273,7 +273,7 @@ TEST_F(ComposeAttachmentTest, AnInlineImageGoesIntoTheBodyNotTheAttachments) {
     showRichEditor(QStringLiteral("look "));
     placeCursorAtEnd(controller.textView);
     const QString picture = write(QStringLiteral("chart.jpg"), encoded(pictureOf(900, 300), "jpg"));
-    ComposeAttachmentActions actions(state, *model);
+    ComposeAttachmentActions actions(state, model->desktop());
     desktop.imageToOpen = picture;
     ASSERT_TRUE(finish(actions.pickInlineImageForRichEditor()));
     EXPECT_EQ(desktop.imagePanelTitles, (std::vector<QString>{QStringLiteral("选择要内嵌到正文的本地图片")}));

@@ -27,9 +27,9 @@ protected:
         return context;
     }
     ComposeEditorCanvas* showCanvas(const ComposeContext& context) {
-        toolbar = new ComposeFormatToolbar(state, *model, [] {});
+        toolbar = new ComposeFormatToolbar(state, model->preferences(), [] {});
         layout->addWidget(toolbar);
-        return show(new ComposeEditorCanvas(state, *model, context));
+        return show(new ComposeEditorCanvas(state, model->preferences(), context));
     }
     ComposeFormatToolbar* toolbar = nullptr;
 };

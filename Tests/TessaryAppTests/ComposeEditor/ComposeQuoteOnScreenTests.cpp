@@ -34,7 +34,7 @@ TEST_F(ComposeQuoteOnScreenTest, TheQuotedOriginalIsDrawnUntilItsSwitchIsTurnedO
     context.quotedBlockHTML = QStringLiteral(
         "<div style=\"font-size:40px;font-weight:bold;color:#000\">QUOTED QUOTED QUOTED<br>EARLIER EARLIER</div>");
     window->resize(760, 640);
-    auto* canvas = show(new ComposeEditorCanvas(state, *model, context));
+    auto* canvas = show(new ComposeEditorCanvas(state, model->preferences(), context));
     MailWebView* preview = canvas->quotePreview();
     bool loaded = false;
     QObject::connect(preview, &MailWebView::loadFinished, [&](bool ok) { loaded = ok; });

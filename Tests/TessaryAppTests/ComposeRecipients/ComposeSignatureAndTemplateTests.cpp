@@ -134,7 +134,7 @@ protected:
     }
     ComposeTemplateControls& open() {
         auto made = std::make_unique<ComposeTemplateControls>(
-            state, model->workspace(), model->accountsArea(), *model,
+            state, model->workspace(), model->accountsArea(), model->navigation(),
             [this] { return ComposeSheetEdits::RichBody{.document = &document}; });
         return show(std::move(made));
     }
@@ -345,7 +345,7 @@ TEST_F(VariableBarTest, TheBarSpeaksTheInterfaceLanguage) {
 TEST_F(VariableBarTest, APlaceholderTypedIntoTheSubjectShowsTheBarAndDeletingItHidesIt) {
     started();
     state.setUseRichTextEditor(false);
-    ComposeFormBlock& form = show(std::make_unique<ComposeFormBlock>(state, *model, nullptr, [this] {
+    ComposeFormBlock& form = show(std::make_unique<ComposeFormBlock>(state, model->workspace(), nullptr, [this] {
         return ComposeSheetEdits::RichBody{.document = &document};
     }));
     TemplateVariableBar& bar = *form.variableBar();

@@ -20,7 +20,7 @@ QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 class RecipientRowsTest : public ComposeRecipientsTest {
 protected:
     RecipientRows& open() {
-        return show(std::make_unique<RecipientRows>(state, *model));
+        return show(std::make_unique<RecipientRows>(state, model->workspace()));
     }
     void typeInto(RecipientRows& rows, RecipientField field, const QString& text) {
         QLineEdit* input = rows.field(field)->input();

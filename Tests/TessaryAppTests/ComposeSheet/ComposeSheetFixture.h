@@ -94,7 +94,13 @@ protected:
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
         sheet = new ComposeSheet(
-            *model, model->sending(), model->workspace(), made,
+            ComposeAreas{.sending = model->sending(),
+                         .workspace = model->workspace(),
+                         .accounts = model->accountsArea(),
+                         .preferences = model->preferences(),
+                         .navigation = model->navigation(),
+                         .desktop = model->desktop()},
+            made,
             [this](ComposeSheet::CloseGuard guard) { closeGuard = std::move(guard); },
             [this] {
                 ++closes;

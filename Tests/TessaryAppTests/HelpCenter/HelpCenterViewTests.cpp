@@ -51,7 +51,8 @@ protected:
     }
 
     HelpCenterView& open() {
-        page = std::make_unique<HelpCenterView>(*model);
+        page = std::make_unique<HelpCenterView>(model->preferences(), model->navigation(), model->presentation(),
+                                                model->desktop());
         page->resize(1180, 900);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));

@@ -55,7 +55,8 @@ protected:
     }
 
     MCPSetupView& open(bool showPageHeader, std::function<void()> dismiss = {}) {
-        page = std::make_unique<MCPSetupView>(*model, std::move(dismiss), showPageHeader);
+        page = std::make_unique<MCPSetupView>(model->preferences(), model->storage(), model->presentation(),
+                                              std::move(dismiss), showPageHeader);
         page->resize(1100, 860);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));

@@ -34,6 +34,7 @@
 #include "Views/MainWindow/TopChromeBar.h"
 #include "Views/Reader/ReaderActionBar.h"
 #include "Views/Settings/AccountsSettingsView.h"
+#include "Views/Workspace/StorageAndICloudView.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
 #include "Views/Sidebar/SidebarRow.h"
 #include "Views/Sidebar/SidebarView.h"
@@ -105,7 +106,16 @@ protected:
         services.openSettings = [this] { settings->open(); };
         model = std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets), std::move(services));
         windows.attach(*model);
-        settings->attach(*model);
+        settings->attach(model->lock(),
+                        SettingsAreas{.preferences = model->preferences(),
+                                      .presentation = model->presentation(),
+                                      .accounts = model->accountsArea(),
+                                      .workspace = model->workspace(),
+                                      .windows = model->windows(),
+                                      .storage = model->storage(),
+                                      .makeStoragePage = [this](QWidget* parent) -> QWidget* {
+                                          return new StorageAndICloudView(*model, model->storage(), {}, false, parent);
+                                      }});
         QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model.get(), [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(*notice);
         });
@@ -116,7 +126,8 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         delegate.isSystemTrayAvailable = [] { return true; };
-        tray = std::make_unique<MenuBarExtra>(*model, delegate, launchAtLogin);
+        tray = std::make_unique<MenuBarExtra>(model->accountsArea(), model->windows(), model->sync(), model->presentation(),
+                                              delegate, launchAtLogin);
     }
 
     // What the person's data is now: the mail, the accounts and folders, the contacts and rules.

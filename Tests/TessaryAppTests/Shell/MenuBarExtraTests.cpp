@@ -95,7 +95,7 @@ protected:
     QMainWindow window;
     AppDelegate delegate;
     LaunchAtLoginService launchAtLogin{QStringLiteral("/usr/bin/Tessary")};
-    MenuBarExtra extra{model, delegate, launchAtLogin};
+    MenuBarExtra extra{model.accountsArea(), model.windows(), model.sync(), model.presentation(), delegate, launchAtLogin};
 };
 
 TEST_F(MenuBarExtraMenu, HeaderAndIconFollowTheUnreadCount) {

@@ -49,7 +49,7 @@ protected:
         QSettings().clear();
     }
     ThemeGalleryView& open() {
-        gallery = std::make_unique<ThemeGalleryView>(*model);
+        gallery = std::make_unique<ThemeGalleryView>(model->preferences(), model->presentation());
         gallery->resize(1100, 860);
         gallery->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(gallery.get()));
@@ -213,7 +213,7 @@ TEST_F(ThemeGalleryTest, TheLaunchSwitchShowsWhatIsInForceAndTheTrayBoxFollowsIt
     QFile::remove(autostart);
     LaunchAtLoginService service(QStringLiteral("/opt/tessary/bin/Tessary"));
     service.setLaunchMinimized(false);
-    gallery = std::make_unique<ThemeGalleryView>(*model, service);
+    gallery = std::make_unique<ThemeGalleryView>(model->preferences(), model->presentation(), service);
     gallery->resize(1100, 860);
     gallery->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(gallery.get()));

@@ -1,7 +1,7 @@
 #include "Views/Compose/ComposeAttachments.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/Compose/ComposeFiles.h"
 #include "Views/Compose/ComposeFlowLayout.h"
@@ -42,8 +42,8 @@ constexpr int dropHintSpacing = 8;
 
 // MARK: actions
 
-ComposeAttachmentActions::ComposeAttachmentActions(ComposeSheetState& state, MailViewModel& viewModel, QObject* parent)
-    : QObject(parent), m_state(state), m_viewModel(viewModel) {}
+ComposeAttachmentActions::ComposeAttachmentActions(ComposeSheetState& state, const DesktopServices& desktop, QObject* parent)
+    : QObject(parent), m_state(state), m_desktop(desktop) {}
 
 QCoro::Task<> ComposeAttachmentActions::appendFiles(QStringList paths) {
     QPointer self(this);
@@ -82,7 +82,7 @@ void ComposeAttachmentActions::beginRead() { m_state.setFilesBeingRead(m_state.f
 void ComposeAttachmentActions::endRead() { m_state.setFilesBeingRead(std::max(0, m_state.filesBeingRead() - 1)); }
 
 QCoro::Task<> ComposeAttachmentActions::pickAttachments() {
-    const QStringList chosen = m_viewModel.desktop().chooseFilesToOpen();
+    const QStringList chosen = m_desktop.chooseFilesToOpen();
     if (chosen.isEmpty()) co_return;
     co_await appendFiles(chosen);
 }
@@ -118,7 +118,7 @@ bool ComposeAttachmentActions::handleDrop(const QMimeData& drop) {
 
 QCoro::Task<> ComposeAttachmentActions::pickInlineImageForRichEditor() {
     const std::optional<QString> chosen =
-        m_viewModel.desktop().chooseImageToOpen(L10n::shared().t(QStringLiteral("选择要内嵌到正文的本地图片")));
+        m_desktop.chooseImageToOpen(L10n::shared().t(QStringLiteral("选择要内嵌到正文的本地图片")));
     if (!chosen) co_return;
     QPointer self(this);
     const QString path = *chosen;

@@ -22,13 +22,14 @@ namespace tessary {
 
 class ComposeFlowLayout;
 class ComposeSheetState;
-class MailViewModel;
+struct DesktopServices;
 
 class ComposeAttachmentActions final : public QObject {
     Q_OBJECT
 
 public:
-    ComposeAttachmentActions(ComposeSheetState& state, MailViewModel& viewModel, QObject* parent = nullptr);
+    // The choosers are those of `desktop`.
+    ComposeAttachmentActions(ComposeSheetState& state, const DesktopServices& desktop, QObject* parent = nullptr);
 
     // The several-files chooser; the readable regular files are appended together, in its order,
     // and those that cannot be attached are named on the window's error line.
@@ -58,7 +59,7 @@ private:
     void endRead();
 
     ComposeSheetState& m_state;
-    MailViewModel& m_viewModel;
+    const DesktopServices& m_desktop;
     std::uint64_t m_batchesBegun = 0;
     std::uint64_t m_batchesAppended = 0;
     // Batches whose reads ended while one begun earlier is still being read, by their number.

@@ -2,7 +2,6 @@
 
 #include "Content/MarkdownEmailRenderer.h"
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/ComposeSheetState.h"
@@ -49,9 +48,9 @@ QPixmap symbolPixmap(std::string_view name, const QColor& color, int side) {
 
 } // namespace
 
-ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel& viewModel,
+ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, const PreferencesArea& preferences,
                                          const ComposeContext& context, QWidget* parent)
-    : QWidget(parent), m_state(state), m_viewModel(viewModel), m_context(context) {
+    : QWidget(parent), m_state(state), m_preferences(preferences), m_context(context) {
     setObjectName(QStringLiteral("composeEditorCanvas"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +116,7 @@ ComposeEditorCanvas::ComposeEditorCanvas(ComposeSheetState& state, MailViewModel
         syncMarkdownSource();
         refreshPreview();
     });
-    connect(&m_viewModel.preferences(), &PreferencesArea::readingChanged, this,
+    connect(&m_preferences, &PreferencesArea::readingChanged, this,
             &ComposeEditorCanvas::applyViewPreferences);
     showForm();
     updateQuotePane();
@@ -133,14 +132,14 @@ ComposeEditorCanvas::~ComposeEditorCanvas() {
 }
 
 void ComposeEditorCanvas::applyViewPreferences() {
-    const double scale = m_viewModel.preferences().readerFontScale();
+    const double scale = m_preferences.readerFontScale();
     const ColorScheme scheme = colorScheme(palette());
     for (MailWebView* view : {m_preview, m_quotePreview}) {
         if (!view) continue;
         view->setFontScale(scale);
         view->setColorScheme(scheme);
     }
-    if (m_quotePreview) m_quotePreview->setAllowRemoteImages(m_viewModel.preferences().autoLoadRemoteImages());
+    if (m_quotePreview) m_quotePreview->setAllowRemoteImages(m_preferences.autoLoadRemoteImages());
 }
 
 void ComposeEditorCanvas::showForm() {

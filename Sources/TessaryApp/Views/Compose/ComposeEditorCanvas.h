@@ -22,7 +22,7 @@ namespace tessary {
 
 class ComposeSheetState;
 class MailWebView;
-class MailViewModel;
+class PreferencesArea;
 
 class ComposeEditorCanvas final : public QWidget {
     Q_OBJECT
@@ -33,7 +33,8 @@ public:
     static constexpr int quotePaneMinimumHeight = 140;
     static constexpr int quoteBarHeight = 34;
 
-    ComposeEditorCanvas(ComposeSheetState& state, MailViewModel& viewModel, const ComposeContext& context,
+    // The reading preferences of `preferences` (text size, remote images) apply to the panes.
+    ComposeEditorCanvas(ComposeSheetState& state, const PreferencesArea& preferences, const ComposeContext& context,
                         QWidget* parent = nullptr);
     ~ComposeEditorCanvas() override;
 
@@ -60,7 +61,7 @@ private:
     void applyViewPreferences();
 
     ComposeSheetState& m_state;
-    MailViewModel& m_viewModel;
+    const PreferencesArea& m_preferences;
     ComposeContext m_context;
     RichTextEditorController m_controller;
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 namespace tessary {
-ComposeFormBlock::ComposeFormBlock(ComposeSheetState& state, MailViewModel& viewModel, QWidget* senderRow,
+ComposeFormBlock::ComposeFormBlock(ComposeSheetState& state, const WorkspaceArea& workspace, QWidget* senderRow,
                                    RichBodySource richBody, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -17,7 +17,7 @@ ComposeFormBlock::ComposeFormBlock(ComposeSheetState& state, MailViewModel& view
         column->addWidget(senderRow);
         column->addWidget(makeComposeDivider(this, composeform::inputColumn));
     }
-    m_recipients = new RecipientRows(state, viewModel, this);
+    m_recipients = new RecipientRows(state, workspace, this);
     column->addWidget(m_recipients);
     column->addWidget(makeComposeDivider(this, composeform::inputColumn));
     m_subject = new ComposeSubjectRow(state, this);

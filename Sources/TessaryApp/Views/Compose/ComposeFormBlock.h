@@ -12,17 +12,18 @@
 namespace tessary {
 
 class ComposeSubjectRow;
-class MailViewModel;
 class RecipientRows;
 class TemplateVariableBar;
+class WorkspaceArea;
 
 class ComposeFormBlock final : public QWidget {
     Q_OBJECT
 
 public:
     using RichBodySource = std::function<ComposeSheetEdits::RichBody()>;
-    ComposeFormBlock(ComposeSheetState& state, MailViewModel& viewModel, QWidget* senderRow, RichBodySource richBody,
-                     QWidget* parent = nullptr);
+    // The recipient rows suggest the recent correspondents of `workspace`.
+    ComposeFormBlock(ComposeSheetState& state, const WorkspaceArea& workspace, QWidget* senderRow,
+                     RichBodySource richBody, QWidget* parent = nullptr);
 
     RecipientRows* recipientRows() const { return m_recipients; }
     ComposeSubjectRow* subjectRow() const { return m_subject; }

@@ -1,7 +1,6 @@
 #include "Views/Compose/ComposeFormatToolbar.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/Compose/ComposeSheetState.h"
 #include "Views/Compose/RichTextComposeEditor.h"
@@ -93,9 +92,9 @@ ComposeFormatButton::ComposeFormatButton(const QString& icon, const QString& hel
     connect(this, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
-ComposeFormatToolbar::ComposeFormatToolbar(ComposeSheetState& state, MailViewModel& viewModel,
+ComposeFormatToolbar::ComposeFormatToolbar(ComposeSheetState& state, PreferencesArea& preferences,
                                            std::function<void()> pickInlineImage, QWidget* parent)
-    : QWidget(parent), m_state(state), m_viewModel(viewModel), m_pickInlineImage(std::move(pickInlineImage)) {
+    : QWidget(parent), m_state(state), m_preferences(preferences), m_pickInlineImage(std::move(pickInlineImage)) {
     setObjectName(QStringLiteral("composeFormatToolbar"));
     QPalette background = palette();
     background.setColor(QPalette::Window, VelinTheme::windowCanvas.resolve(palette()));
@@ -168,7 +167,7 @@ void ComposeFormatToolbar::rebuild() {
 
 void ComposeFormatToolbar::switchMode() {
     const bool rich = !m_state.useRichTextEditor();
-    m_viewModel.preferences().setPreferRichTextCompose(rich);
+    m_preferences.setPreferRichTextCompose(rich);
     m_state.setShowingMarkdownPreview(false);
     m_state.setUseRichTextEditor(rich);
 }

@@ -18,7 +18,7 @@ class QPushButton;
 namespace tessary {
 
 class ComposeSheetState;
-class MailViewModel;
+class PreferencesArea;
 
 enum class MarkdownSnippet { bold, italic, inlineCode, listItem, quote, link };
 
@@ -42,8 +42,9 @@ class ComposeFormatToolbar final : public QWidget {
     Q_OBJECT
 
 public:
-    // `pickInlineImage` runs the image chooser of the attachments (the inline-image button).
-    ComposeFormatToolbar(ComposeSheetState& state, MailViewModel& viewModel, std::function<void()> pickInlineImage,
+    // `pickInlineImage` runs the image chooser of the attachments (the inline-image button); the
+    // editor chosen is remembered in `preferences`.
+    ComposeFormatToolbar(ComposeSheetState& state, PreferencesArea& preferences, std::function<void()> pickInlineImage,
                          QWidget* parent = nullptr);
 
     // The control with the given tooltip key's text, for the tests and the sheet's layout.
@@ -72,7 +73,7 @@ private:
     void switchMode();
 
     ComposeSheetState& m_state;
-    MailViewModel& m_viewModel;
+    PreferencesArea& m_preferences;
     std::function<void()> m_pickInlineImage;
     QHBoxLayout* m_row = nullptr;
     QWidget* m_group = nullptr;

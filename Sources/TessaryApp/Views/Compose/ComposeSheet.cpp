@@ -13,7 +13,6 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/SendingArea.h"
 #include "ViewModels/WorkspaceArea.h"
@@ -120,10 +119,11 @@ protected:
 
 } // namespace
 
-ComposeSheet::ComposeSheet(MailViewModel& viewModel, SendingArea& sending, WorkspaceArea& workspace,
-                           ComposeContext context, std::function<void(CloseGuard)> onRegisterCloseGuard,
+ComposeSheet::ComposeSheet(ComposeAreas areas, ComposeContext context, std::function<void(CloseGuard)> onRegisterCloseGuard,
                            std::function<void()> onCloseWindow, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_sending(sending), m_workspace(workspace), m_context(std::move(context)),
+    : QWidget(parent), m_sending(areas.sending), m_workspace(areas.workspace), m_accounts(areas.accounts),
+      m_preferences(areas.preferences), m_navigation(areas.navigation), m_desktop(areas.desktop),
+      m_context(std::move(context)),
       m_onRegisterCloseGuard(std::move(onRegisterCloseGuard)), m_onCloseWindow(std::move(onCloseWindow)),
       m_now([] { return Date::now(); }) {
     setObjectName(QStringLiteral("composeSheet"));
@@ -141,8 +141,8 @@ ComposeSheet::ComposeSheet(MailViewModel& viewModel, SendingArea& sending, Works
     stack->addWidget(header);
     stack->addWidget(divider(this));
 
-    m_attachmentActions = new ComposeAttachmentActions(m_state, m_viewModel, this);
-    auto* form = new ComposeFormBlock(m_state, m_viewModel, buildSenderRow(), [this] { return richBody(); }, this);
+    m_attachmentActions = new ComposeAttachmentActions(m_state, m_desktop, this);
+    auto* form = new ComposeFormBlock(m_state, m_workspace, buildSenderRow(), [this] { return richBody(); }, this);
     form->setObjectName(QStringLiteral("composeForm"));
     paintBackground(form, VelinTheme::paperSurface);
     stack->addWidget(form);
@@ -161,12 +161,12 @@ ComposeSheet::ComposeSheet(MailViewModel& viewModel, SendingArea& sending, Works
 
     stack->addWidget(divider(this));
     auto* toolbar = new ComposeFormatToolbar(
-        m_state, m_viewModel, [this] { m_attachmentActions->pickInlineImageForRichEditor(); }, this);
+        m_state, m_preferences, [this] { m_attachmentActions->pickInlineImageForRichEditor(); }, this);
     paintBackground(toolbar, VelinTheme::windowCanvas);
     stack->addWidget(toolbar);
     stack->addWidget(divider(this));
 
-    m_canvas = new ComposeEditorCanvas(m_state, m_viewModel, m_context, this);
+    m_canvas = new ComposeEditorCanvas(m_state, m_preferences, m_context, this);
     stack->addWidget(m_canvas, 1);
     stack->addWidget(divider(this));
     stack->addWidget(buildBottomBar());
@@ -199,7 +199,7 @@ ComposeSheet::ComposeSheet(MailViewModel& viewModel, SendingArea& sending, Works
         m_filesBeingRead = m_state.filesBeingRead();
         wakeWaiting();
     });
-    connect(&m_viewModel.accountsArea(), &AccountsArea::changed, this, &ComposeSheet::refresh);
+    connect(&m_accounts, &AccountsArea::changed, this, &ComposeSheet::refresh);
     refresh();
 }
 
@@ -208,7 +208,7 @@ ComposeSheet::~ComposeSheet() {
     // them: they go first, and what they change on their way out reaches nobody.
     m_autoSaveTimer->stop();
     const QSignalBlocker quiet(m_state);
-    disconnect(&m_viewModel.accountsArea(), nullptr, this, nullptr);
+    disconnect(&m_accounts, nullptr, this, nullptr);
     while (!children().isEmpty()) delete children().constFirst();
 }
 
@@ -259,7 +259,7 @@ void ComposeSheet::showEvent(QShowEvent* event) {
 void ComposeSheet::setUp() {
     // The title bar reads as the header does: a link's "新建邮件" is a key of the table too.
     if (QWidget* host = window(); host != this) host->setWindowTitle(L10n::shared().t(m_context.title));
-    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
+    const std::vector<MailAccount>& accounts = m_accounts.accounts();
     m_state.setSelectedAccountId(m_context.defaultAccountId ? *m_context.defaultAccountId
                                  : !accounts.empty()        ? accounts.front().id
                                                             : Uuid::random());
@@ -271,13 +271,13 @@ void ComposeSheet::setUp() {
     m_state.setAttachments(m_context.initialAttachments);
     m_state.setSendIndividually(m_context.initialSendIndividually);
     m_state.setActiveDraftId(m_context.existingDraftId);
-    m_state.setUseRichTextEditor(m_viewModel.preferences().preferRichTextCompose());
+    m_state.setUseRichTextEditor(m_preferences.preferRichTextCompose());
     m_state.setSelectedFromAlias({});
     if (!m_context.existingDraftId && !m_state.bodyText().contains(QStringLiteral("\n--\n")))
         applyCustomSignatureText(m_workspace.signature(m_state.selectedAccountId()).trimmed());
     if (m_state.useRichTextEditor())
         if (RichTextEditorController* controller = m_state.richController()) controller->setPlainText(m_state.bodyText());
-    if (const auto found = m_viewModel.accountsArea().account(m_state.selectedAccountId()))
+    if (const auto found = m_accounts.account(m_state.selectedAccountId()))
         m_state.setLastAppliedTemplateSenderName(qs(found->preferredSignOffName()));
     m_state.setInitialComposeSnapshot(m_state.currentComposeSnapshot());
     // The account chosen here is no change of account: the handler is for later choices only, so
@@ -290,7 +290,7 @@ void ComposeSheet::accountDidChange() {
     if (!m_state.hasInitializedAccount()) return;
     m_state.setSelectedFromAlias({});
     const QString signature = m_workspace.signature(m_state.selectedAccountId()).trimmed();
-    if (const auto found = m_viewModel.accountsArea().account(m_state.selectedAccountId())) {
+    if (const auto found = m_accounts.account(m_state.selectedAccountId())) {
         const QString newName = qs(found->preferredSignOffName());
         const auto last = m_state.lastAppliedTemplateSenderName();
         if (last) ComposeSheetEdits::replaceSenderName(m_state, richBody(), *last, newName);
@@ -321,7 +321,7 @@ void ComposeSheet::attemptClose() {
 }
 
 std::optional<MailAccount> ComposeSheet::selectedAccount() const {
-    const std::vector<MailAccount>& accounts = m_viewModel.accountsArea().accounts();
+    const std::vector<MailAccount>& accounts = m_accounts.accounts();
     for (const MailAccount& account : accounts)
         if (account.id == m_state.selectedAccountId()) return account;
     if (!accounts.empty()) return accounts.front();
@@ -330,7 +330,7 @@ std::optional<MailAccount> ComposeSheet::selectedAccount() const {
 
 bool ComposeSheet::canSend() const {
     return !m_state.isSending() && !isBlank(m_state.toText()) &&
-           !m_viewModel.accountsArea().accounts().empty();
+           !m_accounts.accounts().empty();
 }
 
 // MARK: - Building the message
@@ -608,7 +608,7 @@ void ComposeSheet::buildHeader(QHBoxLayout* row) {
     row->addWidget(title);
     row->addStretch(1);
 
-    row->addWidget(new ComposeTemplateControls(m_state, m_workspace, m_viewModel.accountsArea(), m_viewModel,
+    row->addWidget(new ComposeTemplateControls(m_state, m_workspace, m_accounts, m_navigation,
                                                [this] { return richBody(); }, this));
 
     m_closeButton = new QToolButton(this);
@@ -854,8 +854,8 @@ void ComposeSheet::refresh() {
 void ComposeSheet::refreshSenderRow() {
     const auto account = selectedAccount();
     m_accountPicker->clear();
-    for (const MailAccount& each : m_viewModel.accountsArea().accounts()) {
-        const QString label = m_viewModel.accountsArea().disambiguatedLabel(each);
+    for (const MailAccount& each : m_accounts.accounts()) {
+        const QString label = m_accounts.disambiguatedLabel(each);
         const QString address = qs(each.emailAddress);
         const QString text = address.compare(label, Qt::CaseInsensitive) == 0
                                  ? address

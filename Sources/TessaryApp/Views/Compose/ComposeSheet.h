@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ViewModels/ViewModelRecords.h"
+#include "Views/Compose/ComposeAreas.h"
 #include "Views/Compose/ComposeSheetEdits.h"
 #include "Views/Compose/ComposeSheetState.h"
 
@@ -31,7 +32,6 @@ class QHBoxLayout;
 
 namespace tessary {
 
-class MailViewModel;
 class AccountSignaturePopoverButton;
 class ComposeAttachmentActions;
 class ComposeEditorCanvas;
@@ -47,17 +47,13 @@ public:
     using RecipientField = tessary::RecipientField;
     using CloseGuard = std::function<bool()>;
 
-    // Sends and schedules through `sending`, keeps drafts, signatures and templates in
-    // `workspace`; `viewModel` gives the rest.
-    ComposeSheet(MailViewModel& viewModel, SendingArea& sending, WorkspaceArea& workspace, ComposeContext context,
-                 std::function<void(CloseGuard)> onRegisterCloseGuard, std::function<void()> onCloseWindow,
-                 QWidget* parent = nullptr);
+    ComposeSheet(ComposeAreas areas, ComposeContext context, std::function<void(CloseGuard)> onRegisterCloseGuard,
+                 std::function<void()> onCloseWindow, QWidget* parent = nullptr);
     ~ComposeSheet() override;
 
     const ComposeContext& context() const { return m_context; }
     ComposeSheetState& state() { return m_state; }
     const ComposeSheetState& state() const { return m_state; }
-    MailViewModel& viewModel() const { return m_viewModel; }
 
     // Hands the window a close guard, or closes it without asking one.
     void registerCloseGuard(CloseGuard guard) const;
@@ -152,9 +148,12 @@ private:
     void applySchedulePreset(int preset);
 
 private:
-    MailViewModel& m_viewModel;
     SendingArea& m_sending;
     WorkspaceArea& m_workspace;
+    AccountsArea& m_accounts;
+    PreferencesArea& m_preferences;
+    Navigation& m_navigation;
+    const DesktopServices& m_desktop;
     ComposeContext m_context;
     std::function<void(CloseGuard)> m_onRegisterCloseGuard;
     std::function<void()> m_onCloseWindow;

@@ -3,7 +3,6 @@
 #include "Localization/L10n.h"
 #include "Models/MailTemplate.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AnchoredPopover.h"
@@ -33,9 +32,9 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 } // namespace
 
 ComposeTemplateControls::ComposeTemplateControls(ComposeSheetState& state, WorkspaceArea& workspace,
-                                                 AccountsArea& accounts, MailViewModel& viewModel,
+                                                 AccountsArea& accounts, Navigation& navigation,
                                                  RichBodySource richBody, QWidget* parent)
-    : QWidget(parent), m_state(state), m_workspace(workspace), m_accounts(accounts), m_viewModel(viewModel),
+    : QWidget(parent), m_state(state), m_workspace(workspace), m_accounts(accounts), m_navigation(navigation),
       m_richBody(std::move(richBody)) {
     const L10n& l10n = L10n::shared();
     const QColor text = palette().color(QPalette::ButtonText);
@@ -122,7 +121,7 @@ void ComposeTemplateControls::buildMenu() {
         if (each.isBuiltIn) addItem(qs(each.name) + QStringLiteral(" · ") + l10n.t(qs(each.category)), each);
     m_menu->addSeparator();
     m_menu->addAction(l10n.t(QStringLiteral("管理全部模板…")), this,
-                      [this] { m_viewModel.navigation().openTool(WorkspaceToolPage::templates); });
+                      [this] { m_navigation.openTool(WorkspaceToolPage::templates); });
 }
 
 ComposeSheetEdits::TemplateSender ComposeTemplateControls::templateSender(const MailTemplate& mailTemplate) const {

@@ -21,7 +21,7 @@ namespace tessary {
 
 class AccountsArea;
 class AnchoredPopover;
-class MailViewModel;
+class Navigation;
 class WorkspaceArea;
 
 class ComposeTemplateControls final : public QWidget {
@@ -30,9 +30,9 @@ class ComposeTemplateControls final : public QWidget {
 public:
     using RichBodySource = std::function<ComposeSheetEdits::RichBody()>;
     // The templates of `workspace`, rendered with the accounts of `accounts`; the templates page
-    // opens through `viewModel`.
+    // opens through `navigation`.
     ComposeTemplateControls(ComposeSheetState& state, WorkspaceArea& workspace, AccountsArea& accounts,
-                            MailViewModel& viewModel, RichBodySource richBody, QWidget* parent = nullptr);
+                            Navigation& navigation, RichBodySource richBody, QWidget* parent = nullptr);
 
     // Merges a template into the form: its account, its subject when the subject is blank, its
     // body above the current one.
@@ -59,7 +59,7 @@ private:
     ComposeSheetState& m_state;
     WorkspaceArea& m_workspace;
     AccountsArea& m_accounts;
-    MailViewModel& m_viewModel;
+    Navigation& m_navigation;
     RichBodySource m_richBody;
     QToolButton* m_templates;
     QMenu* m_menu;

@@ -1,7 +1,6 @@
 #include "Views/Compose/RecipientRows.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/Compose/ComposeFormParts.h"
 #include "Views/Compose/RecipientTokenField.h"
@@ -74,8 +73,8 @@ void RecipientSuggestionStrip::show(const std::vector<EmailAddress>& suggestions
     setVisible(!suggestions.empty());
 }
 
-RecipientRows::RecipientRows(ComposeSheetState& state, MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_state(state), m_viewModel(viewModel) {
+RecipientRows::RecipientRows(ComposeSheetState& state, const WorkspaceArea& workspace, QWidget* parent)
+    : QWidget(parent), m_state(state), m_workspace(workspace) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -94,7 +93,7 @@ RecipientRows::RecipientRows(ComposeSheetState& state, MailViewModel& viewModel,
 
     connect(m_switch, &QPushButton::clicked, this, [this] { m_state.setShowCcBcc(!m_state.showCcBcc()); });
     connect(&m_state, &ComposeSheetState::changed, this, &RecipientRows::refresh);
-    connect(&m_viewModel.workspace(), &WorkspaceArea::changed, this, &RecipientRows::refresh);
+    connect(&m_workspace, &WorkspaceArea::changed, this, &RecipientRows::refresh);
     refresh();
 }
 
@@ -145,7 +144,7 @@ const RecipientRows::Row& RecipientRows::row(RecipientField field) const {
 RecipientTokenField* RecipientRows::field(RecipientField field) const { return row(field).field; }
 RecipientSuggestionStrip* RecipientRows::suggestions(RecipientField field) const { return row(field).strip; }
 
-const std::vector<EmailAddress>& RecipientRows::candidates() const { return m_viewModel.workspace().recentContacts(); }
+const std::vector<EmailAddress>& RecipientRows::candidates() const { return m_workspace.recentContacts(); }
 
 std::vector<EmailAddress> RecipientRows::autocompleteSuggestions(RecipientField field, const QString& rawText) const {
     if (m_state.focusedRecipientField() != field) return {};

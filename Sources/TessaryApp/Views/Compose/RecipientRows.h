@@ -17,7 +17,7 @@ class QHBoxLayout;
 
 namespace tessary {
 
-class MailViewModel;
+class WorkspaceArea;
 class RecipientTokenField;
 
 // The strip of suggestion chips under one row; hidden while it has none.
@@ -45,7 +45,8 @@ class RecipientRows final : public QWidget {
     Q_OBJECT
 
 public:
-    RecipientRows(ComposeSheetState& state, MailViewModel& viewModel, QWidget* parent = nullptr);
+    // The suggestions are the recent correspondents of `workspace`.
+    RecipientRows(ComposeSheetState& state, const WorkspaceArea& workspace, QWidget* parent = nullptr);
 
     RecipientTokenField* field(RecipientField field) const;
     RecipientSuggestionStrip* suggestions(RecipientField field) const;
@@ -70,7 +71,7 @@ private:
     const std::vector<EmailAddress>& candidates() const;
 
     ComposeSheetState& m_state;
-    MailViewModel& m_viewModel;
+    const WorkspaceArea& m_workspace;
     Row m_to;
     Row m_cc;
     Row m_bcc;

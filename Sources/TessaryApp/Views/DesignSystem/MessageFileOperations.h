@@ -1,7 +1,7 @@
 // What the reader and the attachment centre write to disk and hand to the desktop: attachments
 // saved one by one or all into a folder, attachments opened with the desktop's default application
 // through a private temporary copy, and a message's HTML opened in the default browser. The writes
-// run on the worker pool; every outcome is reported through the view model's banner.
+// run on the worker pool; every outcome is reported through the presentation area's banner.
 #pragma once
 
 #include "Models/MailMessage.h"
@@ -20,6 +20,9 @@
 namespace tessary {
 
 class MailViewModel;
+class PresentationArea;
+class Windows;
+struct DesktopServices;
 
 namespace MessageFiles {
 
@@ -76,8 +79,19 @@ struct AttachmentBanners {
 };
 AttachmentBanners readerAttachmentBanners();
 
-// Each writes on the worker pool and reports through the view model's banner; a missing folder
-// or save location (cancelled panel) ends without a word.
+// Each writes on the worker pool and reports through the banner of `presentation`; a missing
+// folder or save location (cancelled panel) ends without a word. The panels come from `desktop`
+// before the first wait; a forwarded message opens in its preview through `windows`.
+QCoro::Task<> saveAllAttachments(PresentationArea& presentation, const DesktopServices& desktop,
+                                 std::vector<MailAttachment> attachments);
+QCoro::Task<> saveAttachment(PresentationArea& presentation, const DesktopServices& desktop, MailAttachment attachment,
+                             AttachmentBanners banners = readerAttachmentBanners());
+QCoro::Task<> openAttachmentInDefaultApp(PresentationArea& presentation, Windows& windows, MailAttachment attachment,
+                                         AttachmentBanners banners = readerAttachmentBanners());
+QCoro::Task<> openHTMLInDefaultBrowser(PresentationArea& presentation, MailMessage message);
+
+// The same for a reader section that still reaches these through the view model (its context
+// holds no areas yet); each hands over the areas above.
 QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments);
 QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment,
                              AttachmentBanners banners = readerAttachmentBanners());

@@ -147,7 +147,7 @@ void MainMenuBar::build() {
     // items live in File.
     m_file->addSeparator();
     add(m_file, MenuCommand::settings, chord(Qt::CTRL | Qt::Key_Comma), [&model] { model.desktop().openSettings(); });
-    add(m_file, MenuCommand::launchAtLogin, {}, [this] { toggleLaunchAtLogin(m_viewModel, m_launchAtLogin); });
+    add(m_file, MenuCommand::launchAtLogin, {}, [this] { toggleLaunchAtLogin(m_viewModel.presentation(), m_launchAtLogin); });
     // So do the update rows: restart into a staged release, or check for one.
     add(m_file, MenuCommand::restartToUpdate, {}, [this] {
         if (m_update) m_update->downloadAndInstallUpdate();

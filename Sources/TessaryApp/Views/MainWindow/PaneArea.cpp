@@ -52,6 +52,8 @@ PaneArea::PaneArea(MailViewModel& viewModel, Bindings bindings, QWidget* parent)
                                                  .preferences = viewModel.preferences(),
                                                  .presentation = viewModel.presentation(),
                                                  .windows = viewModel.windows(),
+                                                 .navigation = viewModel.navigation(),
+                                                 .list = viewModel.list(),
                                                  .desktop = viewModel.desktop(),
                                              },
                                              this)),

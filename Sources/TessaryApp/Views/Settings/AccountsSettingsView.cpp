@@ -5,7 +5,6 @@
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ActionText.h"
@@ -16,7 +15,6 @@
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Settings/AccountSettingsRow.h"
 #include "Views/Workspace/MCPSetupView.h"
-#include "Views/Workspace/StorageAndICloudView.h"
 #include "Views/Workspace/TemplateManagerView.h"
 
 #include <QApplication>
@@ -134,8 +132,11 @@ QString AccountsSettingsTab::startSilentlyLabel() {
     return t("开机时静默驻留系统托盘");
 }
 
-AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_launchAtLogin(launchAtLogin) {
+AccountsSettingsTab::AccountsSettingsTab(PreferencesArea& preferences, PresentationArea& presentation,
+                                         AccountsArea& accounts, WorkspaceArea& workspace,
+                                         LaunchAtLoginService& launchAtLogin, QWidget* parent)
+    : QWidget(parent), m_preferences(preferences), m_presentation(presentation), m_accountsArea(accounts),
+      m_workspace(workspace), m_launchAtLogin(launchAtLogin) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kTabMargin, kTabMargin, kTabMargin, kTabMargin);
     layout->setSpacing(kTabSpacing);
@@ -153,7 +154,7 @@ AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLogin
     header->addLayout(titles);
     header->addStretch(1);
     m_add = new ShapeButton(QString(), ButtonLooks::bordered(true, true, "plus"), this);
-    connect(m_add, &QAbstractButton::clicked, this, [this] { m_viewModel.presentation().showAddAccount(); });
+    connect(m_add, &QAbstractButton::clicked, this, [this] { m_presentation.showAddAccount(); });
     header->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 
@@ -188,16 +189,16 @@ AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLogin
     layout->addWidget(new SurfaceCardModifier(card, kCardRadius, kCardPadding, this));
 
     connect(m_syncPicker, &QComboBox::activated, this, [this](int index) {
-        m_viewModel.preferences().setAutoSyncInterval(static_cast<AutoSyncInterval>(m_syncPicker->itemData(index).toInt()));
+        m_preferences.setAutoSyncInterval(static_cast<AutoSyncInterval>(m_syncPicker->itemData(index).toInt()));
     });
     connect(m_undoPicker, &QComboBox::activated, this, [this](int index) {
-        m_viewModel.preferences().setUndoSendDelay(static_cast<UndoSendDelay>(m_undoPicker->itemData(index).toInt()));
+        m_preferences.setUndoSendDelay(static_cast<UndoSendDelay>(m_undoPicker->itemData(index).toInt()));
     });
     connect(m_notify, &QCheckBox::clicked, this,
-            [this](bool on) { m_viewModel.preferences().setEnableNewMailNotifications(on); });
-    connect(m_badge, &QCheckBox::clicked, this, [this](bool on) { m_viewModel.preferences().setShowDockUnreadBadge(on); });
+            [this](bool on) { m_preferences.setEnableNewMailNotifications(on); });
+    connect(m_badge, &QCheckBox::clicked, this, [this](bool on) { m_preferences.setShowDockUnreadBadge(on); });
     connect(m_launch, &QCheckBox::clicked, this, [this](bool on) {
-        setLaunchAtLogin(m_viewModel, m_launchAtLogin, on);
+        setLaunchAtLogin(m_presentation, m_launchAtLogin, on);
         // The service's state, not the wish: a failed attempt shows the toggle as it was.
         refreshPreferences();
     });
@@ -231,10 +232,10 @@ AccountsSettingsTab::AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLogin
     m_listOrEmpty->addWidget(empty);
     layout->addWidget(m_listOrEmpty, 1);
 
-    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &AccountsSettingsTab::refreshAccounts);
+    connect(&m_accountsArea, &AccountsArea::changed, this, &AccountsSettingsTab::refreshAccounts);
     for (auto signal : {&PreferencesArea::syncChanged, &PreferencesArea::composeChanged,
                         &PreferencesArea::notificationsChanged})
-        connect(&viewModel.preferences(), signal, this, &AccountsSettingsTab::refreshPreferences);
+        connect(&m_preferences, signal, this, &AccountsSettingsTab::refreshPreferences);
     connect(&launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &AccountsSettingsTab::refreshPreferences);
     connect(&launchAtLogin, &LaunchAtLoginService::launchMinimizedChanged, this,
             &AccountsSettingsTab::refreshPreferences);
@@ -260,12 +261,12 @@ void AccountsSettingsTab::retranslate() {
     m_launch->setText(launchAtLoginLabel());
     m_silent->setText(startSilentlyLabel());
     m_emptyText->setText(t("尚未添加任何邮箱账号"));
-    fillPicker(m_syncPicker, m_viewModel.preferences().autoSyncInterval());
-    fillPicker(m_undoPicker, m_viewModel.preferences().undoSendDelay());
+    fillPicker(m_syncPicker, m_preferences.autoSyncInterval());
+    fillPicker(m_undoPicker, m_preferences.undoSendDelay());
 }
 
 void AccountsSettingsTab::refreshPreferences() {
-    const PreferencesArea& preferences = m_viewModel.preferences();
+    const PreferencesArea& preferences = m_preferences;
     {
         const QSignalBlocker a(m_syncPicker), b(m_undoPicker);
         m_syncPicker->setCurrentIndex(m_syncPicker->findData(static_cast<int>(preferences.autoSyncInterval())));
@@ -280,22 +281,21 @@ void AccountsSettingsTab::refreshPreferences() {
 
 void AccountsSettingsTab::refreshAccounts() {
     // Rows stay while their accounts do (an open signature popover survives a sync's counts).
-    if (m_viewModel.accountsArea().accounts() == m_shownAccounts && m_rowsLayout->count() > 1)
+    if (m_accountsArea.accounts() == m_shownAccounts && m_rowsLayout->count() > 1)
         return;
     rebuildRows();
 }
 
 void AccountsSettingsTab::rebuildRows() {
-    m_shownAccounts = m_viewModel.accountsArea().accounts();
+    m_shownAccounts = m_accountsArea.accounts();
     while (m_rowsLayout->count() > 1) {
         QLayoutItem* item = m_rowsLayout->takeAt(0);
         delete item->widget();
         delete item;
     }
     for (const MailAccount& account : m_shownAccounts)
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, new AccountSettingsRow(account, m_viewModel.accountsArea(),
-                                                                           m_viewModel.workspace(),
-                                                                           m_viewModel.presentation(), m_rowsHost));
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, new AccountSettingsRow(account, m_accountsArea, m_workspace,
+                                                                                   m_presentation, m_rowsHost));
     m_listOrEmpty->setCurrentIndex(m_shownAccounts.empty() ? 1 : 0);
 }
 
@@ -310,21 +310,22 @@ std::vector<AccountSettingsRow*> AccountsSettingsTab::rows() const {
 
 bool AccountsSettingsTab::showsEmptyState() const { return m_listOrEmpty->currentIndex() == 1; }
 
-AccountsSettingsView::AccountsSettingsView(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent)
-    : QTabWidget(parent), m_accounts(new AccountsSettingsTab(viewModel, launchAtLogin, this)) {
+AccountsSettingsView::AccountsSettingsView(const SettingsAreas& areas, LaunchAtLoginService& launchAtLogin,
+                                           QWidget* parent)
+    : QTabWidget(parent), m_accounts(new AccountsSettingsTab(areas.preferences, areas.presentation, areas.accounts,
+                                                             areas.workspace, launchAtLogin, this)) {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     addTab(m_accounts, QString());
-    addTab(new TemplateManagerView(viewModel.workspace(), viewModel.accountsArea(), viewModel.preferences(),
-                                   viewModel.windows(), {}, false, this),
+    addTab(new TemplateManagerView(areas.workspace, areas.accounts, areas.preferences, areas.windows, {}, false, this),
            QString());
-    addTab(new StorageAndICloudView(viewModel, viewModel.storage(), {}, false, this), QString());
-    addTab(new MCPSetupView(viewModel, {}, false, this), QString());
+    addTab(areas.makeStoragePage(this), QString());
+    addTab(new MCPSetupView(areas.preferences, areas.storage, areas.presentation, {}, false, this), QString());
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &AccountsSettingsView::retranslate);
     retranslate();
 }
 
-AccountsSettingsView::AccountsSettingsView(MailViewModel& viewModel, QWidget* parent)
-    : AccountsSettingsView(viewModel, LaunchAtLoginService::shared(), parent) {}
+AccountsSettingsView::AccountsSettingsView(const SettingsAreas& areas, QWidget* parent)
+    : AccountsSettingsView(areas, LaunchAtLoginService::shared(), parent) {}
 
 void AccountsSettingsView::retranslate() {
     struct Tab {

@@ -1,13 +1,14 @@
 // The Settings window's content: the mailboxes with the general preferences, then the template,
 // storage and MCP pages without their own headers. It keeps no state: every control reads and
-// writes the view model or the launch-at-login service, and adding or editing a mailbox sets the
-// view model's state to which the main window answers with the account sheet.
+// writes the areas or the launch-at-login service, and adding or editing a mailbox sets the
+// presentation's state to which the main window answers with the account sheet.
 #pragma once
 
 #include "Models/MailAccount.h"
 
 #include <QTabWidget>
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -19,15 +20,35 @@ class QVBoxLayout;
 namespace tessary {
 
 class AccountSettingsRow;
+class AccountsArea;
 class LaunchAtLoginService;
-class MailViewModel;
+class PreferencesArea;
+class PresentationArea;
 class ShapeButton;
+class StorageArea;
+class Windows;
+class WorkspaceArea;
+
+// What the Settings window's pages work on. The storage page is made by whoever opens the window:
+// it replaces the data folder, which only the owner of the areas can do.
+struct SettingsAreas {
+    PreferencesArea& preferences;
+    PresentationArea& presentation;
+    AccountsArea& accounts;
+    WorkspaceArea& workspace;
+    Windows& windows;
+    const StorageArea& storage;
+    std::function<QWidget*(QWidget* parent)> makeStoragePage;
+};
 
 class AccountsSettingsTab : public QWidget {
     Q_OBJECT
 
 public:
-    AccountsSettingsTab(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent = nullptr);
+    // The mailboxes of `accounts`, each row editing its signature in `workspace`; the preferences
+    // and the launch-at-login outcome are told through `presentation`.
+    AccountsSettingsTab(PreferencesArea& preferences, PresentationArea& presentation, AccountsArea& accounts,
+                        WorkspaceArea& workspace, LaunchAtLoginService& launchAtLogin, QWidget* parent = nullptr);
 
     ShapeButton* addButton() const { return m_add; }
     QComboBox* syncIntervalPicker() const { return m_syncPicker; }
@@ -36,7 +57,7 @@ public:
     QCheckBox* badgeToggle() const { return m_badge; }
     QCheckBox* launchAtLoginToggle() const { return m_launch; }
     QCheckBox* startSilentlyToggle() const { return m_silent; }
-    // The rows as shown, in the order of the view model's accounts; empty with the empty state.
+    // The rows as shown, in the order of the accounts; empty with the empty state.
     std::vector<AccountSettingsRow*> rows() const;
     bool showsEmptyState() const;
 
@@ -50,7 +71,10 @@ private:
     void refreshAccounts();
     void rebuildRows();
 
-    MailViewModel& m_viewModel;
+    PreferencesArea& m_preferences;
+    PresentationArea& m_presentation;
+    AccountsArea& m_accountsArea;
+    WorkspaceArea& m_workspace;
     LaunchAtLoginService& m_launchAtLogin;
     QLabel* m_title;
     QLabel* m_subtitle;
@@ -74,8 +98,8 @@ class AccountsSettingsView : public QTabWidget {
     Q_OBJECT
 
 public:
-    AccountsSettingsView(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent = nullptr);
-    explicit AccountsSettingsView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    AccountsSettingsView(const SettingsAreas& areas, LaunchAtLoginService& launchAtLogin, QWidget* parent = nullptr);
+    explicit AccountsSettingsView(const SettingsAreas& areas, QWidget* parent = nullptr);
 
     AccountsSettingsTab* accountsTab() const { return m_accounts; }
 

@@ -6,11 +6,12 @@
 #include "Localization/L10n.h"
 #include "Platform/Format.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -121,31 +122,36 @@ QCoro::Task<> runLoad(QPointer<AttachmentCenterView> self, QPointer<WorkspaceAre
     apply(std::move(catalogue));
 }
 
-QCoro::Task<> runOpenOrSave(QPointer<MailViewModel> model, AttachmentCatalogItem item, bool save) {
-    if (!model) co_return;
-    std::optional<MailAttachment> blob = co_await model->list().loadAttachmentBlob(item.id);
-    if (!model) co_return;
+// The page may close while the blob loads: the areas are held by guards, and the desktop services
+// belong to the core that owns them, so they are there while the areas are.
+QCoro::Task<> runOpenOrSave(QPointer<MessageListArea> list, QPointer<PresentationArea> presentation,
+                            QPointer<Windows> windows, const DesktopServices& desktop, AttachmentCatalogItem item,
+                            bool save) {
+    if (!list) co_return;
+    std::optional<MailAttachment> blob = co_await list->loadAttachmentBlob(item.id);
+    if (!list || !presentation || !windows) co_return;
     if (!blob || !blob->data) {
-        model->presentation().showBanner(QStringLiteral("无法读取附件数据"), true);
+        presentation->showBanner(QStringLiteral("无法读取附件数据"), true);
         co_return;
     }
     // Named, not built inside the co_await expressions (see onWorker).
     const MailAttachment attachment = std::move(*blob);
     const MessageFiles::AttachmentBanners banners = centreBanners();
     if (save) {
-        co_await MessageFiles::saveAttachment(*model, attachment, banners);
+        co_await MessageFiles::saveAttachment(*presentation, desktop, attachment, banners);
     } else {
-        co_await MessageFiles::openAttachmentInDefaultApp(*model, attachment, banners);
+        co_await MessageFiles::openAttachmentInDefaultApp(*presentation, *windows, attachment, banners);
     }
 }
 
 } // namespace
 
-AttachmentCenterView::AttachmentCenterView(MailViewModel& viewModel, WorkspaceArea& workspace, AccountsArea& accounts,
-                                           PreferencesArea& preferences, std::function<void()> dismissAction,
+AttachmentCenterView::AttachmentCenterView(WorkspaceArea& workspace, AccountsArea& accounts, PreferencesArea& preferences,
+                                           MessageListArea& list, PresentationArea& presentation, Windows& windows,
+                                           const DesktopServices& desktop, std::function<void()> dismissAction,
                                            QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_workspace(workspace), m_accounts(accounts), m_preferences(preferences),
-      m_dismissAction(std::move(dismissAction)), m_searchTask(new QTimer(this)) {
+    : QWidget(parent), m_workspace(workspace), m_accounts(accounts), m_preferences(preferences), m_listArea(list),
+      m_presentation(presentation), m_windows(windows), m_desktop(desktop), m_dismissAction(std::move(dismissAction)), m_searchTask(new QTimer(this)) {
     setObjectName(QStringLiteral("attachmentCenterPage"));
     m_searchTask->setSingleShot(true);
     m_searchTask->setInterval(kSearchDebounceMs);
@@ -259,28 +265,28 @@ void AttachmentCenterView::reload() {
 }
 
 void AttachmentCenterView::openAttachment(const AttachmentCatalogItem& item) {
-    runOpenOrSave(QPointer<MailViewModel>(&m_viewModel), item, false);
+    runOpenOrSave(&m_listArea, &m_presentation, &m_windows, m_desktop, item, false);
 }
 
 void AttachmentCenterView::saveAttachment(const AttachmentCatalogItem& item) {
-    runOpenOrSave(QPointer<MailViewModel>(&m_viewModel), item, true);
+    runOpenOrSave(&m_listArea, &m_presentation, &m_windows, m_desktop, item, true);
 }
 
 void AttachmentCenterView::jumpToMessage(const AttachmentCatalogItem& item) {
     // Dismissing may delete this page: keep what the jump needs first.
-    MailViewModel& model = m_viewModel;
+    MessageListArea& list = m_listArea;
     const std::string messageId = item.messageId;
     if (const std::function<void()> dismiss = m_dismissAction) dismiss();
-    model.list().jumpToMessage(messageId);
+    list.jumpToMessage(messageId);
 }
 
 void AttachmentCenterView::searchMailWithAttachments() {
-    MailViewModel& model = m_viewModel;
+    MessageListArea& list = m_listArea;
     const AttachmentCategory category = m_selectedCategory;
     const QString search = searchText();
     const std::optional<Uuid> accountId = m_selectedAccountId;
     if (const std::function<void()> dismiss = m_dismissAction) dismiss();
-    model.list().searchMessagesWithAttachments(category, search, accountId);
+    list.searchMessagesWithAttachments(category, search, accountId);
 }
 
 void AttachmentCenterView::toggleGroup(const std::string& fingerprint) {
@@ -310,7 +316,7 @@ void AttachmentCenterView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_appeared) return;
     m_appeared = true;
-    if (const std::optional<AttachmentReturnContext> restored = m_viewModel.list().takeRestoredAttachmentFilter()) {
+    if (const std::optional<AttachmentReturnContext> restored = m_listArea.takeRestoredAttachmentFilter()) {
         m_selectedCategory = restored->category;
         applyChips();
         m_search->setText(restored->search);

@@ -28,12 +28,15 @@ class AmbientAuraBackdrop;
 class AttachmentCatalogModel;
 class AttachmentCatalogRow;
 class AccountsArea;
-class MailViewModel;
+class MessageListArea;
 class PreferencesArea;
+class PresentationArea;
 class ShapeButton;
 class WorkspaceArea;
 class WorkspaceEmptyCard;
 class WorkspacePageHeader;
+class Windows;
+struct DesktopServices;
 
 class AttachmentCenterView : public QWidget {
     Q_OBJECT
@@ -41,10 +44,12 @@ class AttachmentCenterView : public QWidget {
 public:
     // With a dismiss action the header shows a close button, and the page calls it before it sends
     // the user to the message list.
-    // The catalogue of `workspace` over the accounts of `accounts`; opening, saving and finding an
-    // attachment's message go through `viewModel`'s list and reader.
-    AttachmentCenterView(MailViewModel& viewModel, WorkspaceArea& workspace, AccountsArea& accounts,
-                         PreferencesArea& preferences, std::function<void()> dismissAction = {},
+    // The catalogue of `workspace` over the accounts of `accounts`; an attachment's bytes and its
+    // message come from `list`, opening and saving report through `presentation` (a forwarded
+    // message opens through `windows`, the save panel is the desktop's).
+    AttachmentCenterView(WorkspaceArea& workspace, AccountsArea& accounts, PreferencesArea& preferences,
+                         MessageListArea& list, PresentationArea& presentation, Windows& windows,
+                         const DesktopServices& desktop, std::function<void()> dismissAction = {},
                          QWidget* parent = nullptr);
     ~AttachmentCenterView() override;
 
@@ -97,10 +102,13 @@ private:
     void viewAll();
     void scheduleSearchReload();
 
-    MailViewModel& m_viewModel;
     WorkspaceArea& m_workspace;
     AccountsArea& m_accounts;
     PreferencesArea& m_preferences;
+    MessageListArea& m_listArea;
+    PresentationArea& m_presentation;
+    Windows& m_windows;
+    const DesktopServices& m_desktop;
     std::function<void()> m_dismissAction;
 
     AttachmentCategory m_selectedCategory = AttachmentCategory::all;

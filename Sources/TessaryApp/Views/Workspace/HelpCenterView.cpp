@@ -7,7 +7,6 @@
 #include "ViewModels/AppUpdateTexts.h"
 #include "ViewModels/DesktopServices.h"
 #include "ViewModels/DisplayColors.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -151,8 +150,11 @@ QString capsuleStyle(const QString& text, const QString& fill, const QString& bo
 
 } // namespace
 
-HelpCenterView::HelpCenterView(MailViewModel& viewModel, QWidget* parent) : QWidget(parent), m_viewModel(viewModel) {
-    const VisualVibe vibe = viewModel.preferences().visualVibe();
+HelpCenterView::HelpCenterView(const PreferencesArea& preferences, Navigation& navigation, PresentationArea& presentation,
+                               const DesktopServices& desktop, QWidget* parent)
+    : QWidget(parent), m_preferences(preferences), m_navigation(navigation), m_presentation(presentation),
+      m_desktop(desktop) {
+    const VisualVibe vibe = m_preferences.visualVibe();
     const QColor accent = accentTint(vibe, colorScheme(palette()));
     m_backdrop = new AmbientAuraBackdrop(vibe, accent, this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -205,7 +207,7 @@ HelpCenterView::HelpCenterView(MailViewModel& viewModel, QWidget* parent) : QWid
         rebuildLists();
     });
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &HelpCenterView::retranslate);
-    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, &HelpCenterView::applyColors);
+    connect(&m_preferences, &PreferencesArea::appearanceChanged, this, &HelpCenterView::applyColors);
     retranslate();
     applyColors();
 }
@@ -260,11 +262,11 @@ QWidget* HelpCenterView::buildWelcomeCard() {
     row->addWidget(m_languageButton, 0, Qt::AlignVCenter);
 
     m_themeButton = new QPushButton;
-    connect(m_themeButton, &QPushButton::clicked, this, [this] { m_viewModel.navigation().openTool(WorkspaceToolPage::themes); });
+    connect(m_themeButton, &QPushButton::clicked, this, [this] { m_navigation.openTool(WorkspaceToolPage::themes); });
     row->addWidget(m_themeButton, 0, Qt::AlignVCenter);
     m_addAccountButton = new QPushButton;
     connect(m_addAccountButton, &QPushButton::clicked, this,
-            [this] { m_viewModel.presentation().showAddAccount(); });
+            [this] { m_presentation.showAddAccount(); });
     row->addWidget(m_addAccountButton, 0, Qt::AlignVCenter);
     return new MaterialCard(row, 14, 18);
 }
@@ -329,7 +331,7 @@ void HelpCenterView::attachUpdateService(AppUpdateService* service) {
 }
 
 std::vector<HelpTopic> HelpCenterView::topics() const {
-    return helpTopics(L10n::shared().resolvedLanguage(), m_viewModel.desktop().privacyLock->biometryLabel());
+    return helpTopics(L10n::shared().resolvedLanguage(), m_desktop.privacyLock->biometryLabel());
 }
 
 std::vector<HelpShortcut> HelpCenterView::shortcuts() const {
@@ -354,7 +356,7 @@ QStringList HelpCenterView::shownShortcutKeys() const {
 
 void HelpCenterView::rebuildLists() {
     const QPalette& colors = palette();
-    const QColor accent = accentTint(m_viewModel.preferences().visualVibe(), colorScheme(colors));
+    const QColor accent = accentTint(m_preferences.visualVibe(), colorScheme(colors));
     while (m_guideCards->count() > 1) {
         QLayoutItem* item = m_guideCards->takeAt(1);
         delete item->widget();
@@ -408,7 +410,7 @@ void HelpCenterView::applyColors() {
     if (m_applyingColors) return;
     m_applyingColors = true;
     const QPalette& colors = palette();
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     const QColor accent = tintBackdrop(*m_backdrop, vibe, colors);
     m_header->setVibe(vibe);
     m_header->setIconTint(accent);

@@ -22,15 +22,22 @@ namespace tessary {
 
 class AmbientAuraBackdrop;
 class AppUpdateService;
-class MailViewModel;
+class Navigation;
+class PreferencesArea;
+class PresentationArea;
 class TessaryLogoMark;
 class WorkspacePageHeader;
+struct DesktopServices;
 
 class HelpCenterView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HelpCenterView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Coloured by `preferences`; the welcome card opens the theme gallery through `navigation` and
+    // the account sheet through `presentation`, and a topic names the lock's unlock method as the
+    // desktop's lock calls it.
+    HelpCenterView(const PreferencesArea& preferences, Navigation& navigation, PresentationArea& presentation,
+                   const DesktopServices& desktop, QWidget* parent = nullptr);
 
     // The card then follows the service; without one, or without a feed, it shows only its status line.
     void attachUpdateService(AppUpdateService* service);
@@ -73,7 +80,10 @@ private:
     void rebuildLists();
     void refreshVersionCard();
 
-    MailViewModel& m_viewModel;
+    const PreferencesArea& m_preferences;
+    Navigation& m_navigation;
+    PresentationArea& m_presentation;
+    const DesktopServices& m_desktop;
     QPointer<AppUpdateService> m_updates;
     bool m_applyingColors = false;
 

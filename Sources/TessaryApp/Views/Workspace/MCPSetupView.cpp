@@ -4,7 +4,6 @@
 #include "Localization/L10n.h"
 #include "Models/TessaryVersion.h"
 #include "ViewModels/DisplayColors.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
@@ -92,11 +91,11 @@ private:
 
 } // namespace
 
-MCPSetupView::MCPSetupView(MailViewModel& viewModel, std::function<void()> dismissAction, bool showPageHeader,
-                           QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_dismissAction(std::move(dismissAction)),
-      m_showPageHeader(showPageHeader) {
-    const VisualVibe vibe = viewModel.preferences().visualVibe();
+MCPSetupView::MCPSetupView(const PreferencesArea& preferences, const StorageArea& storage, PresentationArea& presentation,
+                           std::function<void()> dismissAction, bool showPageHeader, QWidget* parent)
+    : QWidget(parent), m_preferences(preferences), m_storage(storage), m_presentation(presentation),
+      m_dismissAction(std::move(dismissAction)), m_showPageHeader(showPageHeader) {
+    const VisualVibe vibe = m_preferences.visualVibe();
     m_backdrop = new AmbientAuraBackdrop(vibe, accentTint(vibe, colorScheme(palette())), this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_backdrop->lower();
@@ -139,8 +138,8 @@ MCPSetupView::MCPSetupView(MailViewModel& viewModel, std::function<void()> dismi
 
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &MCPSetupView::retranslate);
     // A moved data folder changes the snippet's environment.
-    connect(&m_viewModel.storage(), &StorageArea::changed, this, [this] { m_snippet->setText(mcpConfigSnippet(serverLaunch())); });
-    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this, &MCPSetupView::applyColors);
+    connect(&m_storage, &StorageArea::changed, this, [this] { m_snippet->setText(mcpConfigSnippet(serverLaunch())); });
+    connect(&m_preferences, &PreferencesArea::appearanceChanged, this, &MCPSetupView::applyColors);
     retranslate();
     applyColors();
 }
@@ -182,7 +181,7 @@ QWidget* MCPSetupView::buildConfigCard() {
     stack->addLayout(titleRow);
 
     auto* paper = new FilledBox(
-        [this](const QPalette& colors) { return paperFill(m_viewModel.preferences().visualVibe(), colorScheme(colors)); },
+        [this](const QPalette& colors) { return paperFill(m_preferences.visualVibe(), colorScheme(colors)); },
         1, nullptr);
     auto* paperLayout = new QVBoxLayout(paper);
     paperLayout->setContentsMargins(kSnippetPadding, kSnippetPadding, kSnippetPadding, kSnippetPadding);
@@ -247,7 +246,7 @@ QString MCPSetupView::mcpBinaryPath() const {
 }
 
 MCPServerLaunch MCPSetupView::serverLaunch() const {
-    return mcpServerLaunch(mcpBinaryPath(), m_viewModel.storage().activeStorageDirectory(),
+    return mcpServerLaunch(mcpBinaryPath(), m_storage.activeStorageDirectory(),
                            QDir::homePath().toStdString());
 }
 
@@ -256,7 +255,7 @@ std::vector<MCPExposedTool> MCPSetupView::exposedTools() const {
 }
 
 void MCPSetupView::copyConfig() {
-    m_viewModel.presentation().copyToClipboard(mcpConfigSnippet(serverLaunch()), L10n::shared().t(QStringLiteral("MCP 配置 JSON")));
+    m_presentation.copyToClipboard(mcpConfigSnippet(serverLaunch()), L10n::shared().t(QStringLiteral("MCP 配置 JSON")));
     m_copiedConfig = true;
     refreshCopyButtons();
     // Every copy drops the look 1.8 s after itself; a later copy neither extends nor cancels it.
@@ -316,7 +315,7 @@ void MCPSetupView::applyColors() {
     m_applyingColors = true;
     const QPalette& colors = palette();
     const ColorScheme scheme = colorScheme(colors);
-    const VisualVibe vibe = m_viewModel.preferences().visualVibe();
+    const VisualVibe vibe = m_preferences.visualVibe();
     const QColor accent = tintBackdrop(*m_backdrop, vibe, colors);
     if (m_header) {
         m_header->setVibe(vibe);

@@ -19,15 +19,19 @@ class QPushButton;
 namespace tessary {
 
 class AmbientAuraBackdrop;
-class MailViewModel;
+class PreferencesArea;
+class PresentationArea;
+class StorageArea;
 class WorkspacePageHeader;
 
 class MCPSetupView : public QWidget {
     Q_OBJECT
 
 public:
-    MCPSetupView(MailViewModel& viewModel, std::function<void()> dismissAction = {}, bool showPageHeader = true,
-                 QWidget* parent = nullptr);
+    // The server over the data folder of `storage`, coloured by `preferences`; the copied
+    // configuration goes to the clipboard through `presentation`.
+    MCPSetupView(const PreferencesArea& preferences, const StorageArea& storage, PresentationArea& presentation,
+                 std::function<void()> dismissAction = {}, bool showPageHeader = true, QWidget* parent = nullptr);
 
     // Read anew each time: the page, the copied snippet and the test all use it.
     QString mcpBinaryPath() const;
@@ -69,7 +73,9 @@ private:
     void refreshCopyButtons();
     void setTestStatus(QString status);
 
-    MailViewModel& m_viewModel;
+    const PreferencesArea& m_preferences;
+    const StorageArea& m_storage;
+    PresentationArea& m_presentation;
     std::function<void()> m_dismissAction;
     bool m_showPageHeader;
     bool m_copiedConfig = false;

@@ -8,7 +8,6 @@
 #include "Localization/AppLanguage.h"
 #include "Localization/L10n.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
@@ -129,12 +128,13 @@ void PreviewTogglePill::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-ThemeGalleryView::ThemeGalleryView(MailViewModel& viewModel, QWidget* parent)
-    : ThemeGalleryView(viewModel, LaunchAtLoginService::shared(), parent) {}
+ThemeGalleryView::ThemeGalleryView(PreferencesArea& preferences, PresentationArea& presentation, QWidget* parent)
+    : ThemeGalleryView(preferences, presentation, LaunchAtLoginService::shared(), parent) {}
 
-ThemeGalleryView::ThemeGalleryView(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_launchAtLogin(launchAtLogin) {
-    const VisualVibe vibe = viewModel.preferences().visualVibe();
+ThemeGalleryView::ThemeGalleryView(PreferencesArea& preferences, PresentationArea& presentation,
+                                   LaunchAtLoginService& launchAtLogin, QWidget* parent)
+    : QWidget(parent), m_preferences(preferences), m_presentation(presentation), m_launchAtLogin(launchAtLogin) {
+    const VisualVibe vibe = m_preferences.visualVibe();
     const QColor accent = accentTint(vibe, colorScheme(palette()));
     m_backdrop = new AmbientAuraBackdrop(vibe, accent, this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,7 +152,7 @@ ThemeGalleryView::ThemeGalleryView(MailViewModel& viewModel, LaunchAtLoginServic
     trailingRow->addWidget(m_appearanceLabel);
     trailingRow->addWidget(m_appearance);
     connect(m_appearance, &SegmentedPicker::activated, this, [this](int index) {
-        m_viewModel.preferences().setAppearance(allCases<AppAppearance>()[size_t(index)]);
+        m_preferences.setAppearance(allCases<AppAppearance>()[size_t(index)]);
     });
     m_header = new WorkspacePageHeader(QString(), QString(), QStringLiteral("paintpalette.fill"), accent, vibe, trailing, this);
 
@@ -178,7 +178,7 @@ ThemeGalleryView::ThemeGalleryView(MailViewModel& viewModel, LaunchAtLoginServic
 
     for (auto signal :
          {&PreferencesArea::appearanceChanged, &PreferencesArea::listChanged, &PreferencesArea::readingChanged})
-        connect(&viewModel.preferences(), signal, this, &ThemeGalleryView::refresh);
+        connect(&m_preferences, signal, this, &ThemeGalleryView::refresh);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &ThemeGalleryView::refresh);
     connect(&m_launchAtLogin, &LaunchAtLoginService::isEnabledChanged, this, &ThemeGalleryView::refresh);
     connect(&m_launchAtLogin, &LaunchAtLoginService::launchMinimizedChanged, this, &ThemeGalleryView::refresh);
@@ -226,7 +226,7 @@ QWidget* ThemeGalleryView::buildDisplaySettings() {
     launchRow->addWidget(m_launchSwitch);
     connect(m_menuBar, &QCheckBox::clicked, this, [this](bool on) { m_launchAtLogin.setLaunchMinimized(on); });
     connect(m_launchSwitch, &QAbstractButton::clicked, this, [this] {
-        toggleLaunchAtLogin(m_viewModel, m_launchAtLogin);
+        toggleLaunchAtLogin(m_presentation, m_launchAtLogin);
         // What is really in force, also after a failure.
         refresh();
     });
@@ -239,7 +239,7 @@ QWidget* ThemeGalleryView::buildDisplaySettings() {
     m_density = new SegmentedPicker;
     m_density->setFixedWidth(kDensityPickerWidth);
     connect(m_density, &SegmentedPicker::activated, this, [this](int index) {
-        m_viewModel.preferences().setListDensity(allCases<ListDensity>()[size_t(index)]);
+        m_preferences.setListDensity(allCases<ListDensity>()[size_t(index)]);
     });
     second->addWidget(controlCard(m_densityTitle, "list.bullet.rectangle", m_density), 1);
 
@@ -294,7 +294,7 @@ QWidget* ThemeGalleryView::buildThemeBlock() {
     grid->setVerticalSpacing(kGridSpacing);
     const auto themes = allCases<VisualVibe>();
     const ColorScheme scheme = previewScheme();
-    const VisualVibe active = m_viewModel.preferences().visualVibe();
+    const VisualVibe active = m_preferences.visualVibe();
     for (size_t i = 0; i < themes.size(); ++i) {
         const VisualVibe vibe = themes[i];
         auto* card = new ThemePreviewCard(vibe, scheme, vibe == active, [this, vibe] { selectTheme(vibe); }, block);
@@ -316,7 +316,7 @@ QLabel* ThemeGalleryView::fontScaleLabel() const { return m_fontValue; }
 QLabel* ThemeGalleryView::themeHeading() const { return m_themeHeading; }
 
 void ThemeGalleryView::refresh() {
-    const PreferencesArea& preferences = m_viewModel.preferences();
+    const PreferencesArea& preferences = m_preferences;
     const VisualVibe vibe = preferences.visualVibe();
     // The accent of the window's own scheme, not of the preview appearance.
     const QColor accent = accentTint(vibe, colorScheme(palette()));
@@ -376,14 +376,14 @@ void ThemeGalleryView::refresh() {
 
 void ThemeGalleryView::selectTheme(VisualVibe vibe) {
     // Set again even when it is the active theme: the banner confirms every click.
-    m_viewModel.preferences().setVisualVibe(vibe);
+    m_preferences.setVisualVibe(vibe);
     const QString name = localizedTitle(vibe);
-    m_viewModel.presentation().showBanner(L10n::shared().t(QStringLiteral("已切换主题：%1"), name));
+    m_presentation.showBanner(L10n::shared().t(QStringLiteral("已切换主题：%1"), name));
 }
 
 void ThemeGalleryView::stepFontScale(double step) {
-    m_viewModel.preferences().setReaderFontScale(
-        steppedFontScale(m_viewModel.preferences().readerFontScale(), step));
+    m_preferences.setReaderFontScale(
+        steppedFontScale(m_preferences.readerFontScale(), step));
 }
 
 void ThemeGalleryView::setPreviewOverride(std::optional<bool> value) {

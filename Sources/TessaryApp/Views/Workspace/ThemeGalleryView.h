@@ -20,8 +20,9 @@ namespace tessary {
 
 class AmbientAuraBackdrop;
 class LaunchAtLoginService;
-class MailViewModel;
 class PageToneLabel;
+class PreferencesArea;
+class PresentationArea;
 class ShapeButton;
 class SegmentedPicker;
 class ThemePreviewCard;
@@ -51,9 +52,12 @@ class ThemeGalleryView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ThemeGalleryView(MailViewModel& viewModel, QWidget* parent = nullptr);
+    // Reads and sets `preferences`; a switched theme or launch setting is told through
+    // `presentation`'s banner.
+    ThemeGalleryView(PreferencesArea& preferences, PresentationArea& presentation, QWidget* parent = nullptr);
     // With the launch-at-login service it drives (the application's shared one by default).
-    ThemeGalleryView(MailViewModel& viewModel, LaunchAtLoginService& launchAtLogin, QWidget* parent = nullptr);
+    ThemeGalleryView(PreferencesArea& preferences, PresentationArea& presentation, LaunchAtLoginService& launchAtLogin,
+                     QWidget* parent = nullptr);
 
     // Absent: the cards follow the window; false light; true dark.
     std::optional<bool> previewDarkModeOverride() const { return m_previewDarkModeOverride; }
@@ -87,7 +91,8 @@ private:
     void stepFontScale(double step);
     void setPreviewOverride(std::optional<bool> value);
 
-    MailViewModel& m_viewModel;
+    PreferencesArea& m_preferences;
+    PresentationArea& m_presentation;
     LaunchAtLoginService& m_launchAtLogin;
     std::optional<bool> m_previewDarkModeOverride;
 

@@ -30,7 +30,8 @@ QWidget* WorkspaceToolRouterView::makePage(WorkspaceToolPage page) {
     // embeds show their own header here.
     switch (page) {
     case WorkspaceToolPage::attachments:
-        return new AttachmentCenterView(m_viewModel, m_areas.workspace, m_areas.accounts, m_areas.preferences, {}, this);
+        return new AttachmentCenterView(m_areas.workspace, m_areas.accounts, m_areas.preferences, m_areas.list,
+                                        m_areas.presentation, m_areas.windows, m_areas.desktop, {}, this);
     case WorkspaceToolPage::rules:
         return new MailRulesManagerView(m_areas.workspace, m_areas.accounts, m_areas.preferences, {}, this);
     case WorkspaceToolPage::contacts:
@@ -41,10 +42,12 @@ QWidget* WorkspaceToolRouterView::makePage(WorkspaceToolPage page) {
     case WorkspaceToolPage::templates:
         return new TemplateManagerView(m_areas.workspace, m_areas.accounts, m_areas.preferences, m_areas.windows, {}, true,
                                        this);
-    case WorkspaceToolPage::themes: return new ThemeGalleryView(m_viewModel, this);
+    case WorkspaceToolPage::themes: return new ThemeGalleryView(m_areas.preferences, m_areas.presentation, this);
     case WorkspaceToolPage::storage: return new StorageAndICloudView(m_viewModel, m_areas.storage, {}, true, this);
-    case WorkspaceToolPage::mcp: return new MCPSetupView(m_viewModel, {}, true, this);
-    case WorkspaceToolPage::help: return new HelpCenterView(m_viewModel, this);
+    case WorkspaceToolPage::mcp:
+        return new MCPSetupView(m_areas.preferences, m_areas.storage, m_areas.presentation, {}, true, this);
+    case WorkspaceToolPage::help:
+        return new HelpCenterView(m_areas.preferences, m_areas.navigation, m_areas.presentation, m_areas.desktop, this);
     }
     return new QWidget(this);
 }

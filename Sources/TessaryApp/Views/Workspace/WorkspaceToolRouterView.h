@@ -12,6 +12,8 @@ namespace tessary {
 
 class AccountsArea;
 class MailViewModel;
+class MessageListArea;
+class Navigation;
 class PreferencesArea;
 class PresentationArea;
 class SendingArea;
@@ -29,6 +31,8 @@ struct WorkspaceToolAreas {
     PreferencesArea& preferences;
     PresentationArea& presentation;
     Windows& windows;
+    Navigation& navigation;
+    MessageListArea& list;
     const DesktopServices& desktop;
 };
 
@@ -37,8 +41,7 @@ class WorkspaceToolRouterView : public QWidget {
 
 public:
     // The pages work on `areas`; the storage page moves and backs up the data folder through its
-    // storage area. The pages that still reach the list, the reader or the view model's own
-    // operations get `viewModel`.
+    // storage area, and replaces the data folder through `viewModel`, the only page that gets it.
     WorkspaceToolRouterView(MailViewModel& viewModel, WorkspaceToolAreas areas, QWidget* parent = nullptr);
 
     // Shows the page of `page`; the page already shown stays as it is.
