@@ -1,6 +1,6 @@
 #include "Views/DesignSystem/PaletteButtons.h"
 
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/AuraColor.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -24,8 +24,9 @@ constexpr QMarginsF kChipPadding{8, 3, 8, 3};
 
 } // namespace
 
-QColor auraColor(const MailViewModel& viewModel, const QPalette& palette) {
-    const std::optional<AccountColor> account = viewModel.activeAuraAccountColor();
+QColor auraColor(const Navigation& navigation, const AccountsArea& accounts, const ReaderArea& reader,
+                 const QPalette& palette) {
+    const std::optional<AccountColor> account = activeAuraAccountColor(navigation, accounts, reader);
     return account ? swiftUIColor(*account) : accentColor(palette);
 }
 

@@ -17,10 +17,13 @@ namespace tessary {
 // A colour taken from the palette in force when painting.
 using PaletteColor = std::function<QColor(const QPalette&)>;
 
-class MailViewModel;
+class AccountsArea;
+class Navigation;
+class ReaderArea;
 
-// The colour of the account in view (the view model's aura account), else the accent.
-QColor auraColor(const MailViewModel& viewModel, const QPalette& palette);
+// The colour of the account in view (the aura account), else the accent.
+QColor auraColor(const Navigation& navigation, const AccountsArea& accounts, const ReaderArea& reader,
+                 const QPalette& palette);
 
 QColor systemTeal(const QPalette& palette);
 QColor systemRed(const QPalette& palette);

@@ -155,7 +155,9 @@ MessageListView::MessageListView(MailViewModel& viewModel, MessageActions& actio
     column->addWidget(m_trashDivider);
 
     m_bodyStack = new QStackedWidget(this);
-    m_celebration = new InboxZeroCelebrationView(auraColor(viewModel, palette()), m_bodyStack);
+    m_celebration = new InboxZeroCelebrationView(
+        auraColor(viewModel.navigation(), viewModel.accountsArea(), viewModel.reader(), palette()),
+        m_bodyStack);
     m_body = new MessageListBody(viewModel, m_bodyStack);
     m_bodyStack->addWidget(m_body);
     m_bodyStack->addWidget(m_celebration);
@@ -233,7 +235,7 @@ void MessageListView::refresh() {
     if (trashBar) m_trashBar->refresh();
 
     const bool celebrate = vm.list().messages().empty() && isUnreadEmptyCelebration(vm);
-    m_celebration->setAuraColor(auraColor(vm, palette()));
+    m_celebration->setAuraColor(auraColor(vm.navigation(), vm.accountsArea(), vm.reader(), palette()));
     m_bodyStack->setCurrentWidget(celebrate ? static_cast<QWidget*>(m_celebration) : m_body);
 
     setBatchBarShown(vm.list().isSelectionMode());

@@ -287,7 +287,8 @@ void QuickFilterRow::refresh() {
     m_count->setPalette(countPalette);
 
     // One underline for all tabs, so that it can move from one to the next.
-    m_underline->setColor(auraColor(m_viewModel, palette()));
+    m_underline->setColor(
+        auraColor(m_viewModel.navigation(), m_viewModel.accountsArea(), m_viewModel.reader(), palette()));
     if (selected != m_underlineFilter) {
         m_underlineFrom = m_underline->geometry();
         m_underlineFilter = selected;

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AuraColor.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
@@ -82,7 +83,8 @@ ColorScheme ReaderContext::colorScheme() const {
 }
 
 QColor ReaderContext::activeAuraColor() const {
-    if (const std::optional<AccountColor> color = m_viewModel.activeAuraAccountColor())
+    if (const std::optional<AccountColor> color =
+            activeAuraAccountColor(m_viewModel.navigation(), m_viewModel.accountsArea(), m_viewModel.reader()))
         return swiftUIColor(*color);
     return accentColor(m_host ? m_host->palette() : QApplication::palette());
 }
