@@ -10,7 +10,7 @@
 #include "Platform/Files.h"
 #include "Platform/Text.h"
 #include "Platform/Uuid.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "ViewModels/Windows.h"
@@ -201,10 +201,11 @@ AttachmentBanners readerAttachmentBanners() {
         .openFailed = [](const QString& failure) { return L10n::shared().t(u"打开附件失败：%1"_s, failure); }};
 }
 
-QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments) {
-    QPointer<MailViewModel> self(&viewModel);
+QCoro::Task<> saveAllAttachments(const DesktopServices& desktop, PresentationArea& presentation,
+                                 std::vector<MailAttachment> attachments) {
+    QPointer<PresentationArea> self(&presentation);
     const QString title = L10n::shared().t(u"选择保存全部 %1 个附件的目录"_s, attachments.size());
-    const auto chosen = viewModel.desktop().chooseFolder(title, L10n::shared().t(u"保存到此目录"_s));
+    const auto chosen = desktop.chooseFolder(title, L10n::shared().t(u"保存到此目录"_s));
     if (!self || !chosen || chosen->isEmpty()) co_return;
     const std::filesystem::path folder(chosen->toStdString());
     auto work = [folder, attachments] {
@@ -222,15 +223,16 @@ QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttac
     };
     const int saved = co_await onWorker(work);
     if (!self) co_return;
-    self->presentation().showBanner(L10n::shared().t(u"已保存 %1 个附件至「%2」"_s, saved, QFileInfo(*chosen).fileName()));
+    self->showBanner(L10n::shared().t(u"已保存 %1 个附件至「%2」"_s, saved, QFileInfo(*chosen).fileName()));
 }
 
-QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
-    QPointer<MailViewModel> self(&viewModel);
+QCoro::Task<> saveAttachment(const DesktopServices& desktop, PresentationArea& presentation, MailAttachment attachment,
+                             AttachmentBanners banners) {
+    QPointer<PresentationArea> self(&presentation);
     if (!attachment.data) co_return;
     const std::string shownName = attachmentFileName(attachment);
     const QString suggested = QString::fromStdString(plainFileName(shownName));
-    const auto chosen = viewModel.desktop().chooseSaveLocation(suggested);
+    const auto chosen = desktop.chooseSaveLocation(suggested);
     if (!self || !chosen || chosen->isEmpty()) co_return;
     const std::filesystem::path path(chosen->toStdString());
     auto work = [path, data = *attachment.data] { files::atomicWrite(path, data, 0644); };
@@ -242,20 +244,22 @@ QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->presentation().showBanner(banners.saveFailed(failure), true);
+        self->showBanner(banners.saveFailed(failure), true);
         co_return;
     }
-    self->presentation().showBanner(banners.saved(QString::fromStdString(shownName)));
+    self->showBanner(banners.saved(QString::fromStdString(shownName)));
 }
 
-QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
-    QPointer<MailViewModel> self(&viewModel);
+QCoro::Task<> openAttachmentInDefaultApp(PresentationArea& presentation, Windows& windows, MailAttachment attachment,
+                                         AttachmentBanners banners) {
+    QPointer<PresentationArea> self(&presentation);
+    QPointer<Windows> shownIn(&windows);
     if (!attachment.data) co_return;
     const QString shownName = QString::fromStdString(attachmentFileName(attachment));
     const std::string name = plainFileName(shownName.toStdString());
     const bool isMessage = isMessageAttachment(attachment);
     if (!isMessage && runsCodeWhenOpened(QString::fromStdString(name), *attachment.data)) {
-        viewModel.presentation().showBanner(
+        presentation.showBanner(
             L10n::shared().t(u"「%1」打开时会运行程序，为安全起见不直接打开，请保存附件后再处理"_s, shownName), true);
         co_return;
     }
@@ -277,13 +281,13 @@ QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachmen
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->presentation().showBanner(banners.openFailed(failure), true);
+        self->showBanner(banners.openFailed(failure), true);
         co_return;
     }
     const QString path = QString::fromStdString(written.string());
     // A forwarded message is ours to show.
     if (isMessage) {
-        self->windows().openLocalEMLFile(path);
+        if (shownIn) shownIn->openLocalEMLFile(path);
         co_return;
     }
     const QString noHandler = u"没有可打开「%1」的默认应用，请保存附件后再打开"_s;
@@ -291,21 +295,21 @@ QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachmen
     const QString handler = co_await onWorker(lookup);
     if (!self) co_return;
     if (handler.isEmpty()) {
-        self->presentation().showBanner(L10n::shared().t(noHandler, shownName), true);
+        self->showBanner(L10n::shared().t(noHandler, shownName), true);
         co_return;
     }
     const OpenOutcome outcome = co_await desktopHandoff().openFile(path);
     if (!self || outcome.opened()) co_return;
     if (outcome.noHandler())
-        self->presentation().showBanner(L10n::shared().t(noHandler, shownName), true);
+        self->showBanner(L10n::shared().t(noHandler, shownName), true);
     else
-        self->presentation().showBanner(
+        self->showBanner(
             L10n::shared().t(u"无法打开「%1」：默认应用未能打开它（退出状态 %2）"_s, shownName, *outcome.exitStatus),
             true);
 }
 
-QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message) {
-    QPointer<MailViewModel> self(&viewModel);
+QCoro::Task<> openHTMLInDefaultBrowser(PresentationArea& presentation, MailMessage message) {
+    QPointer<PresentationArea> self(&presentation);
     if (!message.htmlBody) co_return;
     const std::string page = browserPage(message.subject, *message.htmlBody).toStdString();
     const std::string name = "Tessary-" + Uuid::random().string().substr(0, 8) + ".html";
@@ -323,7 +327,7 @@ QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage mes
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
-        self->presentation().showBanner(L10n::shared().t(u"打开浏览器预览失败：%1"_s, failure), true);
+        self->showBanner(L10n::shared().t(u"打开浏览器预览失败：%1"_s, failure), true);
         co_return;
     }
     desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));

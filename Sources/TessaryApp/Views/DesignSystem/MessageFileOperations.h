@@ -1,7 +1,7 @@
 // What the reader and the attachment centre write to disk and hand to the desktop: attachments
 // saved one by one or all into a folder, attachments opened with the desktop's default application
 // through a private temporary copy, and a message's HTML opened in the default browser. The writes
-// run on the worker pool; every outcome is reported through the view model's banner.
+// run on the worker pool; every outcome is reported through the presentation area's banner.
 #pragma once
 
 #include "Models/MailMessage.h"
@@ -19,7 +19,9 @@
 
 namespace tessary {
 
-class MailViewModel;
+class PresentationArea;
+class Windows;
+struct DesktopServices;
 
 namespace MessageFiles {
 
@@ -76,14 +78,16 @@ struct AttachmentBanners {
 };
 AttachmentBanners readerAttachmentBanners();
 
-// Each writes on the worker pool and reports through the view model's banner; a missing folder
-// or save location (cancelled panel) ends without a word.
-QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments);
-QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment,
+// Each writes on the worker pool and reports through the presentation's banner; a missing folder
+// or save location (cancelled panel of `desktop`) ends without a word. A forwarded message opens
+// in `windows`' own .eml preview.
+QCoro::Task<> saveAllAttachments(const DesktopServices& desktop, PresentationArea& presentation,
+                                 std::vector<MailAttachment> attachments);
+QCoro::Task<> saveAttachment(const DesktopServices& desktop, PresentationArea& presentation, MailAttachment attachment,
                              AttachmentBanners banners = readerAttachmentBanners());
-QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment,
+QCoro::Task<> openAttachmentInDefaultApp(PresentationArea& presentation, Windows& windows, MailAttachment attachment,
                                          AttachmentBanners banners = readerAttachmentBanners());
-QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message);
+QCoro::Task<> openHTMLInDefaultBrowser(PresentationArea& presentation, MailMessage message);
 
 } // namespace MessageFiles
 } // namespace tessary
