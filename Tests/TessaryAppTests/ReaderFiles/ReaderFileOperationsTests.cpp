@@ -109,7 +109,7 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
     desktop.folderChoice = folder.path();
 
     finish([&] {
-        return MessageFiles::saveAllAttachments(model->desktop(), model->presentation(),
+        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
                                                 {attachment("report.pdf", "application/pdf", "first"),
                                                  attachment("report.pdf", "application/pdf", "second"),
                                                  attachment(".bashrc", "text/plain", "alias"),
@@ -130,14 +130,14 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
 
 TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
     finish([&] {
-        return MessageFiles::saveAllAttachments(model->desktop(), model->presentation(),
+        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
                                                 {attachment("a.txt", "text/plain", "x")});
     });
     EXPECT_FALSE(model->presentation().bannerNotice().has_value());
 
     desktop.folderChoice = folder.path();
     finish([&] {
-        return MessageFiles::saveAllAttachments(model->desktop(), model->presentation(),
+        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
                                                 {attachment("a.png", "image/png", std::nullopt)});
     });
     EXPECT_EQ(banner(), u"已保存 0 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
@@ -145,7 +145,7 @@ TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
     // The banner in the language in effect.
     L10n::shared().setPreference(AppLanguage::en);
     finish([&] {
-        return MessageFiles::saveAllAttachments(model->desktop(), model->presentation(),
+        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
                                                 {attachment("b.txt", "text/plain", "y")});
     });
     EXPECT_EQ(banner(), u"Saved 1 attachments to “"_s + QFileInfo(folder.path()).fileName() + u"”"_s);
@@ -161,7 +161,7 @@ TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
     desktop.saveLocation = target;
 
     finish([&] {
-        return MessageFiles::saveAttachment(model->desktop(), model->presentation(),
+        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
                                             attachment("../quarterly.pdf", "application/pdf", "new"));
     });
 
@@ -174,7 +174,7 @@ TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
 TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
     desktop.saveLocation = folder.filePath(u"no-such-folder/x.pdf"_s);
     finish([&] {
-        return MessageFiles::saveAttachment(model->desktop(), model->presentation(),
+        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
                                             attachment("x.pdf", "application/pdf", "data"));
     });
     EXPECT_TRUE(banner().startsWith(u"保存附件失败："_s)) << banner().toStdString();
@@ -182,7 +182,7 @@ TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
 
     L10n::shared().setPreference(AppLanguage::ja);
     finish([&] {
-        return MessageFiles::saveAttachment(model->desktop(), model->presentation(),
+        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
                                             attachment("x.pdf", "application/pdf", "data"));
     });
     EXPECT_TRUE(banner().startsWith(u"添付ファイルを保存できませんでした："_s)) << banner().toStdString();
@@ -192,7 +192,7 @@ TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
 TEST_F(ReaderFileOperations, AttachmentWithoutDataDoesNothing) {
     desktop.saveLocation = folder.filePath(u"x.pdf"_s);
     finish([&] {
-        return MessageFiles::saveAttachment(model->desktop(), model->presentation(),
+        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
                                             attachment("x.pdf", "application/pdf", std::nullopt));
     });
     finish([&] {

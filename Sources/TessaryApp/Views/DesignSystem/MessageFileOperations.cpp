@@ -201,7 +201,7 @@ AttachmentBanners readerAttachmentBanners() {
         .openFailed = [](const QString& failure) { return L10n::shared().t(u"打开附件失败：%1"_s, failure); }};
 }
 
-QCoro::Task<> saveAllAttachments(const DesktopServices& desktop, PresentationArea& presentation,
+QCoro::Task<> saveAllAttachments(PresentationArea& presentation, const DesktopServices& desktop,
                                  std::vector<MailAttachment> attachments) {
     QPointer<PresentationArea> self(&presentation);
     const QString title = L10n::shared().t(u"选择保存全部 %1 个附件的目录"_s, attachments.size());
@@ -226,7 +226,7 @@ QCoro::Task<> saveAllAttachments(const DesktopServices& desktop, PresentationAre
     self->showBanner(L10n::shared().t(u"已保存 %1 个附件至「%2」"_s, saved, QFileInfo(*chosen).fileName()));
 }
 
-QCoro::Task<> saveAttachment(const DesktopServices& desktop, PresentationArea& presentation, MailAttachment attachment,
+QCoro::Task<> saveAttachment(PresentationArea& presentation, const DesktopServices& desktop, MailAttachment attachment,
                              AttachmentBanners banners) {
     QPointer<PresentationArea> self(&presentation);
     if (!attachment.data) co_return;

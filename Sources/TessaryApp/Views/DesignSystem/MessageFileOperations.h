@@ -81,9 +81,9 @@ AttachmentBanners readerAttachmentBanners();
 // Each writes on the worker pool and reports through the presentation's banner; a missing folder
 // or save location (cancelled panel of `desktop`) ends without a word. A forwarded message opens
 // in `windows`' own .eml preview.
-QCoro::Task<> saveAllAttachments(const DesktopServices& desktop, PresentationArea& presentation,
+QCoro::Task<> saveAllAttachments(PresentationArea& presentation, const DesktopServices& desktop,
                                  std::vector<MailAttachment> attachments);
-QCoro::Task<> saveAttachment(const DesktopServices& desktop, PresentationArea& presentation, MailAttachment attachment,
+QCoro::Task<> saveAttachment(PresentationArea& presentation, const DesktopServices& desktop, MailAttachment attachment,
                              AttachmentBanners banners = readerAttachmentBanners());
 QCoro::Task<> openAttachmentInDefaultApp(PresentationArea& presentation, Windows& windows, MailAttachment attachment,
                                          AttachmentBanners banners = readerAttachmentBanners());

@@ -435,7 +435,7 @@ AttachmentStrip::AttachmentStrip(ReaderContext& context, QWidget* parent) : QWid
 
     connect(m_saveAll, &QAbstractButton::clicked, this, [this] {
         if (const ReaderAnalysis* analysis = m_context.analysis())
-            MessageFiles::saveAllAttachments(m_context.desktop(), m_context.presentation(),
+            MessageFiles::saveAllAttachments(m_context.presentation(), m_context.desktop(),
                                              analysis->content->visibleAttachments);
     });
     connect(&context, &ReaderContext::refreshed, this, &AttachmentStrip::refresh);
@@ -526,7 +526,7 @@ void AttachmentStrip::rebuild() {
                     context->updateState([&](ReaderViewState& s) { s.previewingAttachment = attachment; });
                 });
                 connect(thumb, &ImageAttachmentThumb::saveRequested, this, [areas, attachment] {
-                    MessageFiles::saveAttachment(areas.desktop, areas.presentation, attachment);
+                    MessageFiles::saveAttachment(areas.presentation, areas.desktop, attachment);
                 });
                 m_thumbnailLayout->insertWidget(thumbAt++, thumb);
                 if (image)
@@ -541,7 +541,7 @@ void AttachmentStrip::rebuild() {
                         MessageFiles::openAttachmentInDefaultApp(areas.presentation, areas.windows, attachment);
                     });
             connect(card, &AttachmentCardButton::saveRequested, this, [areas, attachment] {
-                MessageFiles::saveAttachment(areas.desktop, areas.presentation, attachment);
+                MessageFiles::saveAttachment(areas.presentation, areas.desktop, attachment);
             });
             m_cardLayout->insertWidget(cardAt++, card);
         }

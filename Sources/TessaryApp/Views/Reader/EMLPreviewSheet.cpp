@@ -57,7 +57,7 @@ QWidget* attachmentChip(const MailAttachment& attachment, const EMLPreviewSheet:
     const DesktopServices* desktop = &areas.desktop;
     QObject::connect(save, &QAbstractButton::clicked, chip, [presentation, desktop, attachment] {
         if (presentation)
-            MessageFiles::saveAttachment(*desktop, *presentation, attachment);
+            MessageFiles::saveAttachment(*presentation, *desktop, attachment);
     });
     row->addWidget(save);
     return chip;

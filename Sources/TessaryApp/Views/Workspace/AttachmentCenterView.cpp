@@ -133,7 +133,7 @@ QCoro::Task<> runOpenOrSave(QPointer<MailViewModel> model, AttachmentCatalogItem
     const MailAttachment attachment = std::move(*blob);
     const MessageFiles::AttachmentBanners banners = centreBanners();
     if (save) {
-        co_await MessageFiles::saveAttachment(model->desktop(), model->presentation(), attachment, banners);
+        co_await MessageFiles::saveAttachment(model->presentation(), model->desktop(), attachment, banners);
     } else {
         co_await MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(), attachment, banners);
     }
