@@ -5,6 +5,7 @@
 // editor. Best, median and 99th percentile of each are printed, and the reader's whole body as a
 // multiple of the bare engine's.
 #include "BenchReport.h"
+#include "ReaderAreasOf.h"
 #include "Models/MailAccount.h"
 #include "Models/MailFolder.h"
 #include "Models/MailMessage.h"
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
     }
     QWidget window;
     window.resize(1100, 820);
-    auto* pane = new ReaderPaneView(model, &window);
+    auto* pane = new ReaderPaneView(readerAreasOf(model), &window);
     pane->resize(window.size());
     window.show();
     spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });

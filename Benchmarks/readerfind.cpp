@@ -4,6 +4,7 @@
 #include "BenchReport.h"
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
+#include "ReaderAreasOf.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderFindBar.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     MailViewModelProbe::setHasBootstrapped(model, true);
     MailViewModelProbe::setSelectedMessageDetail(model, message);
 
-    ReaderPaneView pane(model);
+    ReaderPaneView pane(readerAreasOf(model));
     pane.resize(1000, 800);
     pane.show();
     if (!QTest::qWaitForWindowExposed(&pane)) return 1;

@@ -2,7 +2,6 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
 #include <QCloseEvent>
@@ -45,8 +44,8 @@ QString MessageReaderWindowManager::windowTitle(const QString& subject) {
     return trimmed.isEmpty() ? L10n::shared().t(QStringLiteral("（无主题）")) : trimmed;
 }
 
-void MessageReaderWindowManager::open(const MailMessage& message, MailViewModel& viewModel) {
-    if (viewModel.lock().isLocked()) return;
+void MessageReaderWindowManager::open(const MailMessage& message, ReaderAreas areas) {
+    if (areas.lock.isLocked()) return;
     for (const auto& [id, shown] : m_displayedMessageIds) {
         if (shown != message.id) continue;
         if (QWidget* existing = window(id)) {
@@ -75,7 +74,7 @@ void MessageReaderWindowManager::open(const MailMessage& message, MailViewModel&
     };
     window->setWindowTitle(windowTitle(QString::fromStdString(message.subject)));
     window->setMinimumSize(kMinimumWidth, kMinimumHeight);
-    window->view = new StandaloneMessageWindowView(id, viewModel, message, std::move(hooks), window);
+    window->view = new StandaloneMessageWindowView(id, areas, message, std::move(hooks), window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(window->view);

@@ -20,8 +20,8 @@
 
 namespace tessary {
 
-class MailViewModel;
 class StandaloneMessageWindowView;
+struct ReaderAreas;
 
 class MessageReaderWindowManager final : public QObject, public StandaloneWindowManager {
     Q_OBJECT
@@ -42,7 +42,8 @@ public:
     ~MessageReaderWindowManager() override;
 
     // Opens a window for the message, or brings forward the one showing it; nothing while locked.
-    void open(const MailMessage& message, MailViewModel& viewModel);
+    // The window's reader works on `areas`.
+    void open(const MailMessage& message, ReaderAreas areas);
     // Closes the window without a close notification reaching the manager.
     void close(const Uuid& windowId);
 

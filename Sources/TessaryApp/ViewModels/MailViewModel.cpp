@@ -7,7 +7,6 @@
 #include "Storage/MailStore.h"
 #include "Sync/MailSyncEngine.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/DisplayColors.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/PreferencesArea.h"
@@ -20,7 +19,6 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QPalette>
 
 #include <algorithm>
 
@@ -222,25 +220,6 @@ std::function<bool()> MailViewModel::callStillCurrent(CallOwner owner) const {
     return [self, owner, store = m_store, engine = m_engine] {
         return self && (owner == CallOwner::store ? self->m_store == store : self->m_engine == engine);
     };
-}
-
-std::optional<AccountColor> MailViewModel::activeAuraAccountColor() const {
-    if (const auto selected = m_navigation->selection().accountId()) {
-        if (const auto found = m_accountsArea->account(*selected)) return found->color;
-    }
-    if (m_navigation->accountFilterId()) {
-        if (const auto found = m_accountsArea->account(*m_navigation->accountFilterId())) return found->color;
-    }
-    if (m_reader->selectedMessageDetail()) {
-        if (const auto found = m_accountsArea->account(m_reader->selectedMessageDetail()->accountId))
-            return found->color;
-    }
-    return std::nullopt;
-}
-
-QColor MailViewModel::activeAuraColor() const {
-    if (const auto color = activeAuraAccountColor()) return swiftUIColor(*color);
-    return QGuiApplication::palette().color(QPalette::Highlight);
 }
 
 } // namespace tessary

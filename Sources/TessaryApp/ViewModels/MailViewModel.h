@@ -26,7 +26,6 @@
 #include "ViewModels/ViewModelRecords.h"
 #include "ViewModels/ViewModelTasks.h"
 
-#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -134,12 +133,7 @@ private:
     std::unique_ptr<ReaderArea> m_reader;
 
 public:
-    // ---- Derived members ---------------------------------------------------------------------
-
-    // The account colour the list, reader and palette tint themselves with; none means the
-    // platform's accent colour.
-    std::optional<AccountColor> activeAuraAccountColor() const;
-    QColor activeAuraColor() const;
+    // ---- Desktop ------------------------------------------------------------------------------
 
     // The desktop services the view model was given (never null members).
     const DesktopServices& desktop() const override { return m_desktop; }

@@ -8,6 +8,7 @@
 #include "MIME/MIMEParser.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
+#include "ReaderAreasOf.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
@@ -144,7 +145,7 @@ protected:
     // Shows the message in the main window's reader, with its body loaded.
     InlineQuickReplyBar& show(const MailMessage& message) {
         if (!pane) {
-            pane = std::make_unique<ReaderPaneView>(*model);
+            pane = std::make_unique<ReaderPaneView>(readerAreasOf(*model));
             pane->resize(1000, 760);
             pane->show();
         }

@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
+#include "ReaderAreasOf.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -97,7 +98,7 @@ TEST_F(ReaderOverRigs, TheBodyLoadsOnShowingAndTheReceiptGoesOutThroughSMTP) {
         return synced.has_value();
     }));
 
-    pane = std::make_unique<ReaderPaneView>(*model);
+    pane = std::make_unique<ReaderPaneView>(readerAreasOf(*model));
     pane->resize(1000, 760);
     pane->show();
     ASSERT_TRUE(finishTask([&] { return model->list().selectMessage(synced->id, false); }));

@@ -4,6 +4,7 @@
 #include "DovecotRig.h"
 #include "Localization/L10n.h"
 #include "QtTestSupport.h"
+#include "ReaderAreasOf.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/StorageLocationManager.h"
 #include "SyncRig.h"
@@ -76,7 +77,7 @@ TEST(ReaderMoveOnDovecot, TheChosenFolderReceivesTheMessage) {
     ASSERT_TRUE(model.reader().selectedMessageDetail());
 
     QWidget host;
-    ReaderContext context(model, model.actions(), std::nullopt, &host);
+    ReaderContext context(readerAreasOf(model), std::nullopt, &host);
     context.refreshNow();
     QMenu menu;
     ReaderMoreMenu::populate(menu, context);

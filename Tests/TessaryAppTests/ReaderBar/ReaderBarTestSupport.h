@@ -6,6 +6,7 @@
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
+#include "ReaderAreasOf.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderContext.h"
@@ -66,7 +67,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 200);
         auto* layout = new QVBoxLayout(window.get());
-        context = new ReaderContext(*model, model->actions(), std::move(standalone), window.get());
+        context = new ReaderContext(readerAreasOf(*model), std::move(standalone), window.get());
         auto* section = new Section(*context, window.get());
         layout->addWidget(section);
         layout->addStretch(1);

@@ -1,6 +1,7 @@
 // The find bar, the remote-image banner, the attachment rows, the quote and translation toggles
 // and the translation panel, driven with real key presses and clicks.
 #include "MailViewModelProbe.h"
+#include "ReaderAreasOf.h"
 #include "ReaderBarTestSupport.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -181,7 +182,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 300);
         auto* layout = new QVBoxLayout(window.get());
-        context = new ReaderContext(*model, model->actions(), std::nullopt, window.get());
+        context = new ReaderContext(readerAreasOf(*model), std::nullopt, window.get());
         row = new ReaderToggleRow(*context, window.get());
         panel = new LatestReplyTranslationPanel(*context, window.get());
         // The host answers the panel's requests, as in the reader.

@@ -5,6 +5,7 @@
 #include "../MailBodyCovers/ScreenPixels.h"
 
 #include "MailViewModelProbe.h"
+#include "ReaderAreasOf.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -270,7 +271,7 @@ TEST_F(ReaderDrawerTest, StandaloneWindowOpensExpandedAndChoosesThroughItsCallba
     inputs.onSelectMessage = [&](const MailMessage& m) { chosen.push_back(m.id); };
     inputs.onClose = [] {};
     ReaderPaneView* standalone =
-        newWindow({900, 700}, [&](QWidget* host) { return new ReaderPaneView(*model, inputs, host); });
+        newWindow({900, 700}, [&](QWidget* host) { return new ReaderPaneView(readerAreasOf(*model), inputs, host); });
     CorrespondenceHistoryDrawer& drawer = drawerOf(*standalone);
     ASSERT_TRUE(waitUntil([&] { return drawer.isVisible(); }));
     EXPECT_FALSE(drawer.isExpanded()) << "a conversation of one opens collapsed";
@@ -288,7 +289,7 @@ TEST_F(ReaderDrawerTest, StandaloneWindowOpensExpandedAndChoosesThroughItsCallba
 
     // A new standalone window with a conversation of three starts open.
     ReaderPaneView* second =
-        newWindow({900, 700}, [&](QWidget* host) { return new ReaderPaneView(*model, inputs, host); });
+        newWindow({900, 700}, [&](QWidget* host) { return new ReaderPaneView(readerAreasOf(*model), inputs, host); });
     CorrespondenceHistoryDrawer& secondDrawer = drawerOf(*second);
     ASSERT_TRUE(waitUntil([&] { return secondDrawer.isVisible(); }));
     EXPECT_TRUE(secondDrawer.isExpanded());

@@ -89,7 +89,7 @@ protected:
         const int before = int(capture.handedOver().size());
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await MessageFiles::openHTMLInDefaultBrowser(*model, message);
+            co_await MessageFiles::openHTMLInDefaultBrowser(model->presentation(), message);
             done = true;
         };
         run();

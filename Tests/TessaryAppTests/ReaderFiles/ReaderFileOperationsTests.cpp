@@ -109,10 +109,12 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
     desktop.folderChoice = folder.path();
 
     finish([&] {
-        return MessageFiles::saveAllAttachments(
-            *model, {attachment("report.pdf", "application/pdf", "first"), attachment("report.pdf", "application/pdf", "second"),
-                     attachment(".bashrc", "text/plain", "alias"), attachment("a/b.txt", "text/plain", "slash"),
-                     attachment("missing.png", "image/png", std::nullopt)});
+        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
+                                                {attachment("report.pdf", "application/pdf", "first"),
+                                                 attachment("report.pdf", "application/pdf", "second"),
+                                                 attachment(".bashrc", "text/plain", "alias"),
+                                                 attachment("a/b.txt", "text/plain", "slash"),
+                                                 attachment("missing.png", "image/png", std::nullopt)});
     });
 
     EXPECT_EQ(contentsOf(folder.filePath(u"report.pdf"_s)), u"mine"_s);
@@ -127,16 +129,25 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
 }
 
 TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
-    finish([&] { return MessageFiles::saveAllAttachments(*model, {attachment("a.txt", "text/plain", "x")}); });
+    finish([&] {
+        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
+                                                {attachment("a.txt", "text/plain", "x")});
+    });
     EXPECT_FALSE(model->presentation().bannerNotice().has_value());
 
     desktop.folderChoice = folder.path();
-    finish([&] { return MessageFiles::saveAllAttachments(*model, {attachment("a.png", "image/png", std::nullopt)}); });
+    finish([&] {
+        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
+                                                {attachment("a.png", "image/png", std::nullopt)});
+    });
     EXPECT_EQ(banner(), u"已保存 0 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
 
     // The banner in the language in effect.
     L10n::shared().setPreference(AppLanguage::en);
-    finish([&] { return MessageFiles::saveAllAttachments(*model, {attachment("b.txt", "text/plain", "y")}); });
+    finish([&] {
+        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
+                                                {attachment("b.txt", "text/plain", "y")});
+    });
     EXPECT_EQ(banner(), u"Saved 1 attachments to “"_s + QFileInfo(folder.path()).fileName() + u"”"_s);
     L10n::shared().setPreference(AppLanguage::zhHans);
 }
@@ -149,7 +160,10 @@ TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
     existing.close();
     desktop.saveLocation = target;
 
-    finish([&] { return MessageFiles::saveAttachment(*model, attachment("../quarterly.pdf", "application/pdf", "new")); });
+    finish([&] {
+        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
+                                            attachment("../quarterly.pdf", "application/pdf", "new"));
+    });
 
     EXPECT_EQ(desktop.suggestedSaveNames, std::vector<QString>{u"_quarterly.pdf"_s});
     EXPECT_EQ(contentsOf(target), u"new"_s);
@@ -159,27 +173,45 @@ TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
 
 TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
     desktop.saveLocation = folder.filePath(u"no-such-folder/x.pdf"_s);
-    finish([&] { return MessageFiles::saveAttachment(*model, attachment("x.pdf", "application/pdf", "data")); });
+    finish([&] {
+        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
+                                            attachment("x.pdf", "application/pdf", "data"));
+    });
     EXPECT_TRUE(banner().startsWith(u"保存附件失败："_s)) << banner().toStdString();
     EXPECT_TRUE(bannerIsError());
 
     L10n::shared().setPreference(AppLanguage::ja);
-    finish([&] { return MessageFiles::saveAttachment(*model, attachment("x.pdf", "application/pdf", "data")); });
+    finish([&] {
+        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
+                                            attachment("x.pdf", "application/pdf", "data"));
+    });
     EXPECT_TRUE(banner().startsWith(u"添付ファイルを保存できませんでした："_s)) << banner().toStdString();
     L10n::shared().setPreference(AppLanguage::zhHans);
 }
 
 TEST_F(ReaderFileOperations, AttachmentWithoutDataDoesNothing) {
     desktop.saveLocation = folder.filePath(u"x.pdf"_s);
-    finish([&] { return MessageFiles::saveAttachment(*model, attachment("x.pdf", "application/pdf", std::nullopt)); });
-    finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment("x.pdf", "application/pdf", std::nullopt)); });
+    finish([&] {
+        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
+                                            attachment("x.pdf", "application/pdf", std::nullopt));
+    });
+    finish([&] {
+        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+                                                        attachment("x.pdf", "application/pdf", std::nullopt));
+    });
     EXPECT_TRUE(desktop.suggestedSaveNames.empty());
     EXPECT_FALSE(model->presentation().bannerNotice().has_value());
 }
 
 TEST_F(ReaderFileOperations, OpenedAttachmentGoesThroughAPrivateCopy) {
-    finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment("notes/today.txt", "text/plain", "first")); });
-    finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment("notes/today.txt", "text/plain", "again")); });
+    finish([&] {
+        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+                                                        attachment("notes/today.txt", "text/plain", "first"));
+    });
+    finish([&] {
+        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+                                                        attachment("notes/today.txt", "text/plain", "again"));
+    });
     ASSERT_TRUE(capture.waitForHandOvers(2));
 
     const QStringList handed = capture.handedOver();
@@ -207,7 +239,10 @@ TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
     };
     for (const auto& c : cases) {
         MailViewModelProbe::setBannerNotice(*model, std::nullopt);
-        finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment(c.name, c.mimeType, c.data)); });
+        finish([&] {
+            return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+                                                            attachment(c.name, c.mimeType, c.data));
+        });
         EXPECT_TRUE(bannerIsError()) << c.name;
         EXPECT_TRUE(banner().contains(QString::fromUtf8(c.name))) << c.name;
     }
@@ -254,14 +289,24 @@ TEST(ReaderAttachmentTypes, WhatRunsCodeWhenOpenedIsKnownByNameAndByContent) {
 }
 
 TEST_F(ReaderFileOperations, TypeWithoutDefaultApplicationIsNotHandedOver) {
-    finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment("song.ogg", "audio/ogg", "OggS\0\x02")); });
+    finish([&] {
+        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+                                                        attachment("song.ogg", "audio/ogg", "OggS\0\x02"));
+    });
     EXPECT_TRUE(bannerIsError());
     EXPECT_EQ(banner(), u"没有可打开「song.ogg」的默认应用，请保存附件后再打开"_s);
     // In the person's language, naming the file.
     L10n::shared().setPreference(AppLanguage::en);
-    finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment("song.ogg", "audio/ogg", "OggS\0\x02")); });
+    finish([&] {
+        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+                                                        attachment("song.ogg", "audio/ogg", "OggS\0\x02"));
+    });
     EXPECT_EQ(banner(), u"No default app can open “song.ogg”; save the attachment and open it from there"_s);
-    finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment("setup.exe", "application/octet-stream", "MZ")); });
+    finish([&] {
+        return MessageFiles::openAttachmentInDefaultApp(
+            model->presentation(), model->windows(),
+            attachment("setup.exe", "application/octet-stream", "MZ"));
+    });
     EXPECT_EQ(banner(), u"Opening “setup.exe” would run a program, so it was not opened; save the attachment to handle it"_s);
     testing::spinFor(std::chrono::milliseconds(500));
     EXPECT_TRUE(capture.handedOver().isEmpty());
@@ -288,12 +333,20 @@ TEST_F(ReaderFileOperations, AnApplicationThatFailsToOpenTheFileIsAnErrorBannerN
         defaults.write("[Default Applications]\napplication/pdf=tessary-failing.desktop\n");
     }
     L10n::shared().setPreference(AppLanguage::en);
-    finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment("report.pdf", "application/pdf", "%PDF-1.4\n")); });
+    finish([&] {
+        return MessageFiles::openAttachmentInDefaultApp(
+            model->presentation(), model->windows(),
+            attachment("report.pdf", "application/pdf", "%PDF-1.4\n"));
+    });
     EXPECT_TRUE(contentsOf(data + u"/failed-opens.log"_s).contains(u"report.pdf"_s)) << "the application was started";
     EXPECT_TRUE(bannerIsError());
     EXPECT_EQ(banner(), u"Could not open “report.pdf”: its default app failed to open it (exit status 4)"_s);
     L10n::shared().setPreference(AppLanguage::ja);
-    finish([&] { return MessageFiles::openAttachmentInDefaultApp(*model, attachment("report.pdf", "application/pdf", "%PDF-1.4\n")); });
+    finish([&] {
+        return MessageFiles::openAttachmentInDefaultApp(
+            model->presentation(), model->windows(),
+            attachment("report.pdf", "application/pdf", "%PDF-1.4\n"));
+    });
     EXPECT_EQ(banner(), u"「report.pdf」を開けませんでした：既定のアプリが開けませんでした（終了ステータス 4）"_s);
     L10n::shared().setPreference(AppLanguage::zhHans);
 }
@@ -326,8 +379,8 @@ TEST_F(ReaderFileOperations, WithoutAnOpenerTheHandOffSaysNothingOpenedIt) {
 TEST_F(ReaderFileOperations, BrowserPageIsANewPrivateFileEachTime) {
     MailMessage message = testing::makeMessage(testing::makeFolder(testing::makeAccount(1), "INBOX", FolderRole::inbox), 1, "Hi");
     message.htmlBody = "<p onmouseover=\"x()\">Hello</p><form action=\"https://evil\"></form>";
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(*model, message); });
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(*model, message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(model->presentation(), message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(model->presentation(), message); });
     ASSERT_TRUE(capture.waitForHandOvers(2));
 
     const QStringList handed = capture.handedOver();
@@ -346,7 +399,7 @@ TEST_F(ReaderFileOperations, BrowserPageIsANewPrivateFileEachTime) {
 TEST_F(ReaderFileOperations, PlainMessageOpensNoBrowser) {
     MailMessage message = testing::makeMessage(testing::makeFolder(testing::makeAccount(1), "INBOX", FolderRole::inbox), 1, "Hi");
     message.textBody = "plain";
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(*model, message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(model->presentation(), message); });
     testing::spinFor(std::chrono::milliseconds(500));
     EXPECT_TRUE(capture.handedOver().isEmpty());
 }

@@ -1,6 +1,7 @@
 // A forwarded message attached as message/rfc822 without a file name, delivered to a Dovecot
 // mailbox and synced: the reader names it by its subject with ".eml", shows it as a mail, opens
 // it in the application's own preview and saves it as an .eml file.
+#include "ReaderAreasOf.h"
 #include "SyncRig.h"
 #include "WorkspacePageFixture.h"
 #include "../MailBodyCovers/ScreenPixels.h"
@@ -63,7 +64,7 @@ TEST_F(ForwardedMessageTest, AForwardedMessageWithoutANameIsAnEmlThatOpensInOurP
                 outer = m;
     ASSERT_TRUE(outer);
 
-    ReaderPaneView& pane = show(new ReaderPaneView(*model), {1100, 800});
+    ReaderPaneView& pane = show(new ReaderPaneView(readerAreasOf(*model)), {1100, 800});
     ASSERT_TRUE(finish([&] { return model->list().selectMessage(outer->id, false); }));
     AttachmentCardButton* card = nullptr;
     ASSERT_TRUE(waitUntil([&] {

@@ -3,6 +3,7 @@
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
+#include "ReaderAreasOf.h"
 #include "RecordingDesktopServices.h"
 
 #include "Localization/L10n.h"
@@ -172,7 +173,7 @@ protected:
         MailViewModelProbe::setAccounts(*model, {account});
         inbox = makeFolder(account, "INBOX", FolderRole::inbox);
         host = std::make_unique<QWidget>();
-        context = std::make_unique<ReaderContext>(*model, model->actions(), std::nullopt, host.get());
+        context = std::make_unique<ReaderContext>(readerAreasOf(*model), std::nullopt, host.get());
     }
     void TearDown() override {
         context.reset();

@@ -4,6 +4,7 @@
 
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
+#include "ReaderAreasOf.h"
 #include "StoredWorkspace.h"
 
 #include "Localization/L10n.h"
@@ -55,7 +56,7 @@ protected:
     ReaderPaneView& open(const std::vector<MailMessage>& messages, QSize size = {1000, 760}) {
         seed->upsertMessages(messages);
         started();
-        return *newWindow(size, [&](QWidget* host) { return new ReaderPaneView(*model, host); });
+        return *newWindow(size, [&](QWidget* host) { return new ReaderPaneView(readerAreasOf(*model), host); });
     }
     template <typename Make> ReaderPaneView* newWindow(QSize size, Make make) {
         auto window = std::make_unique<QWidget>();

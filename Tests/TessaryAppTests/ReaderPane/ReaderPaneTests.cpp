@@ -372,7 +372,7 @@ TEST_F(ReaderPaneTest, TheFindCommandOpensOnlyTheActiveWindowsFindBar) {
     inputs.message = other;
     inputs.onClose = [] {};
     ReaderPaneView* standalone =
-        newWindow({800, 700}, [&](QWidget* host) { return new ReaderPaneView(*model, inputs, host); });
+        newWindow({800, 700}, [&](QWidget* host) { return new ReaderPaneView(readerAreasOf(*model), inputs, host); });
     ASSERT_TRUE(waitUntil([&] { return standalone->context().analysis() != nullptr; }));
     EXPECT_EQ(standalone->context().analysis()->message.id, other.id);
 

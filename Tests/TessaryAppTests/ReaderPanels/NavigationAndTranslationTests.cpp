@@ -2,6 +2,7 @@
 #include "PanelsTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "ReaderAreasOf.h"
 #include "Views/DesignSystem/VelinTheme.h"
 #include "Views/Reader/FloatingNavChevron.h"
 #include "Views/Reader/NativeLatestReplyTranslationHost.h"
@@ -93,7 +94,8 @@ TEST_F(Chevrons, StandaloneReaderHasNoneEvenInFocusMode) {
     inputs.windowId = Uuid::random();
     inputs.message = shown;
     inputs.onClose = [] {};
-    ReaderPaneView* pane = newWindow({900, 600}, [&](QWidget* host) { return new ReaderPaneView(*model, inputs, host); });
+    ReaderPaneView* pane = newWindow(
+        {900, 600}, [&](QWidget* host) { return new ReaderPaneView(readerAreasOf(*model), inputs, host); });
     pane->context().refreshNow();
     for (const char* name : {"previousMessageChevron", "nextMessageChevron"})
         EXPECT_FALSE(chevron(*pane, name)->isVisibleTo(pane->window())) << name;

@@ -7,6 +7,7 @@
 
 #include "Localization/MailDateFormatter.h"
 #include "MIME/QuotedEmailHTMLBuilder.h"
+#include "ReaderAreasOf.h"
 #include "ScreenshotChecks.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -94,7 +95,9 @@ TEST_F(QuickReplyBarTest, TheReplyGoesToTheSenderAloneWithItsSubjectAndThreading
     };
     for (const SubjectCase& c : subjects) {
         MailMessage m = message(1, c.subject);
-        EXPECT_EQ(InlineQuickReplyBar::makeQuickReply(*model, m, "Ok", account.id).subject, c.expected) << c.subject;
+        EXPECT_EQ(InlineQuickReplyBar::makeQuickReply(model->windows(), m, "Ok", account.id).subject,
+                  c.expected)
+            << c.subject;
     }
 
     struct ThreadCase {
@@ -113,7 +116,7 @@ TEST_F(QuickReplyBarTest, TheReplyGoesToTheSenderAloneWithItsSubjectAndThreading
         MailMessage m = message(2, "Plans");
         m.messageIdHeader = c.messageId;
         m.references = c.references;
-        const OutgoingMessage reply = InlineQuickReplyBar::makeQuickReply(*model, m, "Ok", account.id);
+        const OutgoingMessage reply = InlineQuickReplyBar::makeQuickReply(model->windows(), m, "Ok", account.id);
         EXPECT_EQ(reply.inReplyTo, c.inReplyTo);
         EXPECT_EQ(reply.references, c.expectedReferences);
     }
@@ -131,7 +134,8 @@ TEST_F(QuickReplyBarTest, TheReplyGoesToTheSenderAloneWithItsSubjectAndThreading
         MailAttachment{.id = "f1", .messageId = m.id, .filename = "figures.xlsx",
                        .mimeType = "application/vnd.ms-excel", .size = 4, .data = bytesFromString("xlsx")},
     };
-    const OutgoingMessage reply = InlineQuickReplyBar::makeQuickReply(*model, m, "Looks good.\nThanks", account.id);
+    const OutgoingMessage reply =
+        InlineQuickReplyBar::makeQuickReply(model->windows(), m, "Looks good.\nThanks", account.id);
     EXPECT_EQ(reply.fromAccountId, account.id);
     EXPECT_EQ(reply.to, (std::vector<EmailAddress>{m.from}));
     EXPECT_TRUE(reply.cc.empty());
@@ -270,7 +274,8 @@ TEST_F(QuickReplyBarTest, AMessageWithoutItsAccountSendsFromDefaultAndFails) {
     inputs.windowId = Uuid::random();
     inputs.message = orphan;
     inputs.onClose = [] {};
-    ReaderPaneView* pane = newWindow({900, 700}, [&](QWidget* host) { return new ReaderPaneView(*model, inputs, host); });
+    ReaderPaneView* pane = newWindow(
+        {900, 700}, [&](QWidget* host) { return new ReaderPaneView(readerAreasOf(*model), inputs, host); });
     bringToFront(pane->window());
     InlineQuickReplyBar& bar = barOf(*pane);
     ASSERT_TRUE(waitUntil([&] { return bar.isVisible(); }));
@@ -367,7 +372,7 @@ TEST_F(QuickReplyBarTest, TheFocusCommandReachesOnlyTheBarOfTheActiveWindow) {
     inputs.message = other;
     inputs.onClose = [] {};
     ReaderPaneView* standalone =
-        newWindow({800, 700}, [&](QWidget* host) { return new ReaderPaneView(*model, inputs, host); });
+        newWindow({800, 700}, [&](QWidget* host) { return new ReaderPaneView(readerAreasOf(*model), inputs, host); });
     ASSERT_TRUE(waitUntil([&] { return barOf(*standalone).isVisible(); }));
     InlineQuickReplyBar& mainBar = barOf(main);
     InlineQuickReplyBar& standaloneBar = barOf(*standalone);

@@ -31,6 +31,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What the main window hands its preview.
+EMLPreviewSheet::Areas previewAreas(MailViewModel& model) {
+    return EMLPreviewSheet::Areas{.accounts = model.accountsArea(),
+                                  .preferences = model.preferences(),
+                                  .presentation = model.presentation(),
+                                  .windows = model.windows(),
+                                  .desktop = model.desktop()};
+}
+
 QString fixture(const char* name) {
     return QStringLiteral(TESSARY_FIXTURES_DIR "/eml/preview/") + QLatin1String(name);
 }
@@ -155,7 +164,7 @@ TEST_F(EMLPreviewTest, SavesAnAttachmentWhereTheUserChoosesAndIgnoresOneWithoutD
     withoutData.id = "local-eml-nodata::0";
     withoutData.attachments = {MailAttachment{.id = "x", .filename = "missing.zip", .mimeType = "application/zip", .size = 5}};
     MailViewModelProbe::setBannerNotice(*model, std::nullopt);
-    EMLPreviewSheet bare(withoutData, *model);
+    EMLPreviewSheet bare(withoutData, previewAreas(*model));
     bare.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));
     click(saveButtonOf(&bare, QStringLiteral("missing.zip")));
@@ -187,7 +196,7 @@ TEST_F(EMLPreviewTest, WithoutAnAccountOnlyTheTitleAndCloseRemain) {
     started();
     const std::vector<MailAccount> accounts = model->accountsArea().accounts();
     MailMessage m = message(1, "Local file");
-    EMLPreviewSheet sheet(m, *model);
+    EMLPreviewSheet sheet(m, previewAreas(*model));
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     EXPECT_TRUE(button(&sheet, "emlPreviewReply")->isVisible());
@@ -218,7 +227,7 @@ TEST_F(EMLPreviewTest, WithoutHTMLTheTextOrTheSnippetShowsAtTheReaderTextSize) {
         m.htmlBody = c.html;
         m.textBody = c.text;
         model->preferences().setReaderFontScale(1.0);
-        EMLPreviewSheet sheet(m, *model);
+        EMLPreviewSheet sheet(m, previewAreas(*model));
         ASSERT_EQ(sheet.webView(), nullptr);
         ASSERT_NE(sheet.plainBody(), nullptr);
         EXPECT_EQ(sheet.plainBody()->toPlainText(), c.shown);

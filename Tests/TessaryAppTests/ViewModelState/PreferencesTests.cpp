@@ -4,6 +4,7 @@
 #include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AuraColor.h"
 #include "ViewModels/DisplayColors.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
@@ -266,17 +267,21 @@ TEST(ViewModelState, AccountAndFolderLookups) {
 
     // Aura: a folder selection gives no colour by itself; a missing account falls through.
     MailViewModelProbe::setSelection(model, SidebarSelection::folder("a::INBOX"));
-    EXPECT_FALSE(model.activeAuraAccountColor());
-    EXPECT_EQ(model.activeAuraColor(), QGuiApplication::palette().color(QPalette::Highlight));
+    EXPECT_FALSE(activeAuraAccountColor(model.navigation(), model.accountsArea(), model.reader()));
+    EXPECT_EQ(activeAuraColor(model.navigation(), model.accountsArea(), model.reader()),
+              QGuiApplication::palette().color(QPalette::Highlight));
     MailViewModelProbe::setSelection(model, SidebarSelection::account(Uuid::random()));
     MailViewModelProbe::setAccountFilterId(model, listedOnly.id);
-    EXPECT_EQ(model.activeAuraAccountColor(), AccountColor::pink);
-    EXPECT_EQ(model.activeAuraColor(), swiftUIColor(AccountColor::pink));
+    EXPECT_EQ(activeAuraAccountColor(model.navigation(), model.accountsArea(), model.reader()),
+              AccountColor::pink);
+    EXPECT_EQ(activeAuraColor(model.navigation(), model.accountsArea(), model.reader()),
+              swiftUIColor(AccountColor::pink));
     MailViewModelProbe::setAccountFilterId(model, std::nullopt);
     MailMessage open;
     open.accountId = indexed.id;
     MailViewModelProbe::setSelectedMessageDetail(model, open);
-    EXPECT_EQ(model.activeAuraAccountColor(), AccountColor::teal);
+    EXPECT_EQ(activeAuraAccountColor(model.navigation(), model.accountsArea(), model.reader()),
+              AccountColor::teal);
 }
 
 } // namespace

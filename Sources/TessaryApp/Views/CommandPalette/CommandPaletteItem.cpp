@@ -9,6 +9,7 @@
 #include "Models/MailAccount.h"
 #include "Models/MailMessage.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AuraColor.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
@@ -251,7 +252,8 @@ std::vector<CommandPaletteItem> commandPaletteItems(MailViewModel& vm, const QPa
             .action = [&vm, language] { chooseLanguage(vm, language); },
         });
     }
-    const std::optional<AccountColor> auraAccount = vm.activeAuraAccountColor();
+    const std::optional<AccountColor> auraAccount =
+        activeAuraAccountColor(vm.navigation(), vm.accountsArea(), vm.reader());
     const QColor aura = auraAccount ? swiftUIColor(*auraAccount) : accent;
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         items.push_back(CommandPaletteItem{

@@ -11,7 +11,6 @@
 #include "Platform/Text.h"
 #include "Platform/Uuid.h"
 #include "ViewModels/DesktopServices.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "ViewModels/Windows.h"
@@ -254,7 +253,7 @@ QCoro::Task<> saveAttachment(PresentationArea& presentation, const DesktopServic
 QCoro::Task<> openAttachmentInDefaultApp(PresentationArea& presentation, Windows& windows, MailAttachment attachment,
                                          AttachmentBanners banners) {
     QPointer<PresentationArea> self(&presentation);
-    QPointer<Windows> previews(&windows);
+    QPointer<Windows> shownIn(&windows);
     if (!attachment.data) co_return;
     const QString shownName = QString::fromStdString(attachmentFileName(attachment));
     const std::string name = plainFileName(shownName.toStdString());
@@ -288,7 +287,7 @@ QCoro::Task<> openAttachmentInDefaultApp(PresentationArea& presentation, Windows
     const QString path = QString::fromStdString(written.string());
     // A forwarded message is ours to show.
     if (isMessage) {
-        if (previews) previews->openLocalEMLFile(path);
+        if (shownIn) shownIn->openLocalEMLFile(path);
         co_return;
     }
     const QString noHandler = u"没有可打开「%1」的默认应用，请保存附件后再打开"_s;
@@ -332,23 +331,6 @@ QCoro::Task<> openHTMLInDefaultBrowser(PresentationArea& presentation, MailMessa
         co_return;
     }
     desktopHandoff().open(QUrl::fromLocalFile(QString::fromStdString(written.string())));
-}
-
-QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments) {
-    return saveAllAttachments(viewModel.presentation(), viewModel.desktop(), std::move(attachments));
-}
-
-QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
-    return saveAttachment(viewModel.presentation(), viewModel.desktop(), std::move(attachment), std::move(banners));
-}
-
-QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment, AttachmentBanners banners) {
-    return openAttachmentInDefaultApp(viewModel.presentation(), viewModel.windows(), std::move(attachment),
-                                      std::move(banners));
-}
-
-QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message) {
-    return openHTMLInDefaultBrowser(viewModel.presentation(), std::move(message));
 }
 
 } // namespace tessary::MessageFiles

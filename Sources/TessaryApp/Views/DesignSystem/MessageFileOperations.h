@@ -19,7 +19,6 @@
 
 namespace tessary {
 
-class MailViewModel;
 class PresentationArea;
 class Windows;
 struct DesktopServices;
@@ -79,9 +78,9 @@ struct AttachmentBanners {
 };
 AttachmentBanners readerAttachmentBanners();
 
-// Each writes on the worker pool and reports through the banner of `presentation`; a missing
-// folder or save location (cancelled panel) ends without a word. The panels come from `desktop`
-// before the first wait; a forwarded message opens in its preview through `windows`.
+// Each writes on the worker pool and reports through the presentation's banner; a missing folder
+// or save location (cancelled panel of `desktop`) ends without a word. A forwarded message opens
+// in `windows`' own .eml preview.
 QCoro::Task<> saveAllAttachments(PresentationArea& presentation, const DesktopServices& desktop,
                                  std::vector<MailAttachment> attachments);
 QCoro::Task<> saveAttachment(PresentationArea& presentation, const DesktopServices& desktop, MailAttachment attachment,
@@ -89,15 +88,6 @@ QCoro::Task<> saveAttachment(PresentationArea& presentation, const DesktopServic
 QCoro::Task<> openAttachmentInDefaultApp(PresentationArea& presentation, Windows& windows, MailAttachment attachment,
                                          AttachmentBanners banners = readerAttachmentBanners());
 QCoro::Task<> openHTMLInDefaultBrowser(PresentationArea& presentation, MailMessage message);
-
-// The same for a reader section that still reaches these through the view model (its context
-// holds no areas yet); each hands over the areas above.
-QCoro::Task<> saveAllAttachments(MailViewModel& viewModel, std::vector<MailAttachment> attachments);
-QCoro::Task<> saveAttachment(MailViewModel& viewModel, MailAttachment attachment,
-                             AttachmentBanners banners = readerAttachmentBanners());
-QCoro::Task<> openAttachmentInDefaultApp(MailViewModel& viewModel, MailAttachment attachment,
-                                         AttachmentBanners banners = readerAttachmentBanners());
-QCoro::Task<> openHTMLInDefaultBrowser(MailViewModel& viewModel, MailMessage message);
 
 } // namespace MessageFiles
 } // namespace tessary

@@ -260,7 +260,13 @@ void MainWindow::syncEMLPreview() {
     }
     if (!previewed || m_emlPreview)
         return;
-    auto* sheet = new EMLPreviewSheet(*previewed, m_viewModel, this);
+    auto* sheet = new EMLPreviewSheet(*previewed,
+                                      EMLPreviewSheet::Areas{.accounts = m_viewModel.accountsArea(),
+                                                             .preferences = m_viewModel.preferences(),
+                                                             .presentation = m_viewModel.presentation(),
+                                                             .windows = m_viewModel.windows(),
+                                                             .desktop = m_viewModel.desktop()},
+                                      this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     // However the sheet goes away (its buttons, Escape, the window manager), the preview ends.

@@ -435,7 +435,8 @@ AttachmentStrip::AttachmentStrip(ReaderContext& context, QWidget* parent) : QWid
 
     connect(m_saveAll, &QAbstractButton::clicked, this, [this] {
         if (const ReaderAnalysis* analysis = m_context.analysis())
-            MessageFiles::saveAllAttachments(m_context.viewModel(), analysis->content->visibleAttachments);
+            MessageFiles::saveAllAttachments(m_context.presentation(), m_context.desktop(),
+                                             analysis->content->visibleAttachments);
     });
     connect(&context, &ReaderContext::refreshed, this, &AttachmentStrip::refresh);
     refresh();
@@ -501,7 +502,7 @@ void AttachmentStrip::rebuild() {
     clearRow(m_thumbnailLayout);
     clearRow(m_cardLayout);
     const ReaderAnalysis* analysis = m_context.analysis();
-    MailViewModel* viewModel = &m_context.viewModel();
+    const ReaderAreas areas = m_context.areas();
     ReaderContext* context = &m_context;
     int thumbAt = 0;
     int cardAt = 0;
@@ -524,8 +525,9 @@ void AttachmentStrip::rebuild() {
                 connect(thumb, &ImageAttachmentThumb::previewRequested, this, [context, attachment] {
                     context->updateState([&](ReaderViewState& s) { s.previewingAttachment = attachment; });
                 });
-                connect(thumb, &ImageAttachmentThumb::saveRequested, this,
-                        [viewModel, attachment] { MessageFiles::saveAttachment(*viewModel, attachment); });
+                connect(thumb, &ImageAttachmentThumb::saveRequested, this, [areas, attachment] {
+                    MessageFiles::saveAttachment(areas.presentation, areas.desktop, attachment);
+                });
                 m_thumbnailLayout->insertWidget(thumbAt++, thumb);
                 if (image)
                     thumb->setImage(*image);
@@ -535,9 +537,12 @@ void AttachmentStrip::rebuild() {
             }
             auto* card = new AttachmentCardButton(attachment, m_cardLayout->parentWidget());
             connect(card, &AttachmentCardButton::openRequested, this,
-                    [viewModel, attachment] { MessageFiles::openAttachmentInDefaultApp(*viewModel, attachment); });
-            connect(card, &AttachmentCardButton::saveRequested, this,
-                    [viewModel, attachment] { MessageFiles::saveAttachment(*viewModel, attachment); });
+                    [areas, attachment] {
+                        MessageFiles::openAttachmentInDefaultApp(areas.presentation, areas.windows, attachment);
+                    });
+            connect(card, &AttachmentCardButton::saveRequested, this, [areas, attachment] {
+                MessageFiles::saveAttachment(areas.presentation, areas.desktop, attachment);
+            });
             m_cardLayout->insertWidget(cardAt++, card);
         }
     }

@@ -3,7 +3,6 @@
 #include "Localization/L10n.h"
 #include "Localization/LocalTime.h"
 #include "Localization/MailDateFormatter.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/AttachmentIconStyle.h"
@@ -180,21 +179,21 @@ QString calendarInviteOpenedBanner(const std::string& summary) {
 
 QString calendarInviteFailedBanner() { return u"无法调用默认日历应用打开该 .ics 文件"_s; }
 
-QCoro::Task<> importCalendarInvite(MailViewModel& viewModel, CalendarInviteInfo invite) {
-    QPointer<MailViewModel> self(&viewModel);
+QCoro::Task<> importCalendarInvite(PresentationArea& presentation, CalendarInviteInfo invite) {
+    QPointer<PresentationArea> self(&presentation);
     const bool accepted = co_await handCalendarInviteToDesktop(invite);
     if (!self)
         co_return;
     if (accepted)
-        self->presentation().showBanner(calendarInviteOpenedBanner(invite.summary));
+        self->showBanner(calendarInviteOpenedBanner(invite.summary));
     else
-        self->presentation().showBanner(calendarInviteFailedBanner(), true);
+        self->showBanner(calendarInviteFailedBanner(), true);
 }
 
 CalendarInviteCard::CalendarInviteCard(ReaderContext& context, QWidget* parent) : QWidget(parent), m_context(&context) {
     m_onImport = [this] {
         if (m_invite && m_context)
-            importCalendarInvite(m_context->viewModel(), *m_invite);
+            importCalendarInvite(m_context->presentation(), *m_invite);
     };
     build();
     hide();

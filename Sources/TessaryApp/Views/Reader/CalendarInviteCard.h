@@ -16,8 +16,8 @@ class QLabel;
 
 namespace tessary {
 
-class MailViewModel;
 class OneLineLabel;
+class PresentationArea;
 class ReaderContext;
 
 // Hands the invitation to the desktop's default calendar application as an .ics file (written on
@@ -27,8 +27,8 @@ QCoro::Task<bool> handCalendarInviteToDesktop(CalendarInviteInfo invite);
 // The banners of the two outcomes; they read in Chinese in every language.
 QString calendarInviteOpenedBanner(const std::string& summary);
 QString calendarInviteFailedBanner();
-// Hands the invitation over and reports the outcome in the view model's banner.
-QCoro::Task<> importCalendarInvite(MailViewModel& viewModel, CalendarInviteInfo invite);
+// Hands the invitation over and reports the outcome in the presentation's banner.
+QCoro::Task<> importCalendarInvite(PresentationArea& presentation, CalendarInviteInfo invite);
 
 class CalendarInviteCard : public QWidget {
     Q_OBJECT

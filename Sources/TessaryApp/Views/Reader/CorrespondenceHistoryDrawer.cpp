@@ -1,7 +1,6 @@
 #include "Views/Reader/CorrespondenceHistoryDrawer.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/Windows.h"
@@ -370,7 +369,7 @@ CorrespondenceHistoryDrawer::CorrespondenceHistoryDrawer(ReaderContext& context,
     });
     // An expand request may come in the same turn as the message it is about (a row's "open
     // correspondence" selects the message, then asks): it is kept for the refresh that shows it.
-    connect(&context.viewModel().navigation(), &Navigation::expandCorrespondenceTriggered, this, [this] {
+    connect(&context.navigation(), &Navigation::expandCorrespondenceTriggered, this, [this] {
         m_expandRequested = true;
         m_context.invalidate();
     });
@@ -429,7 +428,7 @@ void CorrespondenceHistoryDrawer::refresh() {
                       .threadMessages = *analysis->thread,
                       .correspondenceMessages = *analysis->correspondence,
                       .originColor = analysis->accountColor,
-                      .vibe = m_context.viewModel().preferences().visualVibe(),
+                      .vibe = m_context.preferences().visualVibe(),
                       .defaultExpanded = m_context.isStandaloneWindow() && analysis->thread->size() >= 2,
                       .searchQuery = analysis->highlightQuery};
     m_isShown = true;
@@ -595,7 +594,7 @@ void CorrespondenceHistoryDrawer::selectMessage(const MailMessage& message) {
 }
 
 void CorrespondenceHistoryDrawer::openInNewWindow(const MailMessage& message) {
-    m_context.viewModel().windows().openMessageInStandaloneWindow(message);
+    m_context.windows().openMessageInStandaloneWindow(message);
 }
 
 } // namespace tessary

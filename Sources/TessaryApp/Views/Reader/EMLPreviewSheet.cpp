@@ -4,7 +4,7 @@
 #include "Localization/L10n.h"
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
@@ -39,7 +39,7 @@ const auto kTertiary = [](const QPalette& pal) { return tertiaryLabel(pal); };
 const auto kPrimary = [](const QPalette& pal) { return primaryColor(pal); };
 
 // One regular attachment: the paperclip, the file name and its save button on a faint pill.
-QWidget* attachmentChip(const MailAttachment& attachment, MailViewModel& viewModel, QWidget* parent) {
+QWidget* attachmentChip(const MailAttachment& attachment, const EMLPreviewSheet::Areas& areas, QWidget* parent) {
     auto* chip = new ShapeSurface(
         7, [](const QPalette& pal) { return VelinTheme::subtleFill.resolve(pal); }, {}, parent);
     chip->setObjectName(QStringLiteral("emlAttachmentChip"));
@@ -53,27 +53,28 @@ QWidget* attachmentChip(const MailAttachment& attachment, MailViewModel& viewMod
     row->addWidget(name);
     auto* save = new ShapeButton(L10n::shared().t(QStringLiteral("保存")), ButtonLooks::bordered(false, false), chip);
     save->setObjectName(QStringLiteral("emlAttachmentSave"));
-    QPointer<MailViewModel> model(&viewModel);
-    QObject::connect(save, &QAbstractButton::clicked, chip, [model, attachment] {
-        if (model)
-            MessageFiles::saveAttachment(*model, attachment);
+    QPointer<PresentationArea> presentation(&areas.presentation);
+    const DesktopServices* desktop = &areas.desktop;
+    QObject::connect(save, &QAbstractButton::clicked, chip, [presentation, desktop, attachment] {
+        if (presentation)
+            MessageFiles::saveAttachment(*presentation, *desktop, attachment);
     });
     row->addWidget(save);
     return chip;
 }
 
 // The preview's import: the banner on success; a refused hand-off says nothing here.
-QCoro::Task<> importInvite(QPointer<MailViewModel> model, CalendarInviteInfo invite) {
+QCoro::Task<> importInvite(QPointer<PresentationArea> presentation, CalendarInviteInfo invite) {
     CalendarInviteInfo handed = invite;
     const bool accepted = co_await handCalendarInviteToDesktop(handed);
-    if (accepted && model)
-        model->presentation().showBanner(calendarInviteOpenedBanner(invite.summary));
+    if (accepted && presentation)
+        presentation->showBanner(calendarInviteOpenedBanner(invite.summary));
 }
 
 } // namespace
 
-EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, QWidget* parent)
-    : QDialog(parent), m_message(std::move(message)), m_viewModel(viewModel) {
+EMLPreviewSheet::EMLPreviewSheet(MailMessage message, Areas areas, QWidget* parent)
+    : QDialog(parent), m_message(std::move(message)), m_areas(areas) {
     setObjectName(QStringLiteral("emlPreviewSheet"));
     setWindowTitle(L10n::shared().t(QStringLiteral("本地邮件预览 (.eml)")));
     setMinimumSize(kMinimumSize);
@@ -107,8 +108,8 @@ EMLPreviewSheet::EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, 
     column->addWidget(makeSheetDivider(this));
     column->addWidget(buildBody(), 1);
 
-    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, &EMLPreviewSheet::refresh);
-    connect(&viewModel.preferences(), &PreferencesArea::readingChanged, this, &EMLPreviewSheet::refresh);
+    connect(&areas.accounts, &AccountsArea::changed, this, &EMLPreviewSheet::refresh);
+    connect(&areas.preferences, &PreferencesArea::readingChanged, this, &EMLPreviewSheet::refresh);
     // The date follows the interface language.
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &EMLPreviewSheet::refresh);
     inheritWindowPalette(this);
@@ -169,10 +170,10 @@ QWidget* EMLPreviewSheet::buildHeader() {
     stack->addWidget(senderLine);
 
     if (std::optional<CalendarInviteInfo> invite = CalendarInviteParser::extract(m_message)) {
-        QPointer<MailViewModel> model(&m_viewModel);
+        QPointer<PresentationArea> presentation(&m_areas.presentation);
         auto* card = new CalendarInviteCard(
             *invite,
-            [model, invite = *invite] { importInvite(model, invite); },
+            [presentation, invite = *invite] { importInvite(presentation, invite); },
             header);
         card->setObjectName(QStringLiteral("emlPreviewInvite"));
         stack->addWidget(card);
@@ -189,7 +190,7 @@ QWidget* EMLPreviewSheet::buildHeader() {
         chipRow->setContentsMargins(0, 0, 0, 0);
         chipRow->setSpacing(8);
         for (const MailAttachment& attachment : m_attachments)
-            chipRow->addWidget(attachmentChip(attachment, m_viewModel, chips));
+            chipRow->addWidget(attachmentChip(attachment, m_areas, chips));
         chipRow->addStretch(1);
         scroll->setWidget(chips);
         makeScrollAreaTransparent(scroll);
@@ -233,7 +234,7 @@ void EMLPreviewSheet::applyPlainText() {
     pal.setColor(QPalette::Base, VelinTheme::paperSurface.resolve(palette()));
     pal.setColor(QPalette::Text, primaryColor(palette()));
     m_plainBody->setPalette(pal);
-    const QFont font = systemFont(14 * m_viewModel.preferences().readerFontScale());
+    const QFont font = systemFont(14 * m_areas.preferences.readerFontScale());
     if (m_plainBody->font() == font && m_plainBody->property("linesSpaced").toBool())
         return;
     m_plainBody->setFont(font);
@@ -248,7 +249,7 @@ void EMLPreviewSheet::applyPlainText() {
 }
 
 void EMLPreviewSheet::refresh() {
-    const bool hasAccount = !m_viewModel.accountsArea().accounts().empty();
+    const bool hasAccount = !m_areas.accounts.accounts().empty();
     m_reply->setVisible(hasAccount);
     m_forward->setVisible(hasAccount);
     m_date->setText(MailDateFormatter::fullDateTime(m_message.date));
@@ -258,8 +259,8 @@ void EMLPreviewSheet::refresh() {
         m_recipients->setPalette(pal);
     }
     if (m_webView) {
-        m_webView->setAllowRemoteImages(m_viewModel.preferences().autoLoadRemoteImages());
-        m_webView->setFontScale(m_viewModel.preferences().readerFontScale());
+        m_webView->setAllowRemoteImages(m_areas.preferences.autoLoadRemoteImages());
+        m_webView->setFontScale(m_areas.preferences.readerFontScale());
         m_webView->setColorScheme(colorScheme(palette()));
     }
     applyPlainText();
@@ -273,16 +274,16 @@ void EMLPreviewSheet::changeEvent(QEvent* event) {
 
 void EMLPreviewSheet::reply() {
     const MailMessage message = m_message;
-    MailViewModel& viewModel = m_viewModel;
+    Windows& windows = m_areas.windows;
     reject();
-    viewModel.windows().openReply(message, false, QString());
+    windows.openReply(message, false, QString());
 }
 
 void EMLPreviewSheet::forward() {
     const MailMessage message = m_message;
-    MailViewModel& viewModel = m_viewModel;
+    Windows& windows = m_areas.windows;
     reject();
-    viewModel.windows().openForward(message);
+    windows.openForward(message);
 }
 
 } // namespace tessary

@@ -18,10 +18,14 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class AccountsArea;
 class MailWebView;
-class MailViewModel;
+class PreferencesArea;
+class PresentationArea;
 class ShapeButton;
 class SheetTitleBar;
+class Windows;
+struct DesktopServices;
 
 class EMLPreviewSheet : public QDialog {
     Q_OBJECT
@@ -30,7 +34,17 @@ public:
     static constexpr QSize kOpeningSize{820, 640};
     static constexpr QSize kMinimumSize{740, 580};
 
-    EMLPreviewSheet(MailMessage message, MailViewModel& viewModel, QWidget* parent = nullptr);
+    // What the preview works with: the accounts (reply and forward need one), the reading
+    // preferences, the banners, the compose windows and the desktop's save panel.
+    struct Areas {
+        const AccountsArea& accounts;
+        const PreferencesArea& preferences;
+        PresentationArea& presentation;
+        Windows& windows;
+        const DesktopServices& desktop;
+    };
+
+    EMLPreviewSheet(MailMessage message, Areas areas, QWidget* parent = nullptr);
 
     const MailMessage& message() const { return m_message; }
     // The attachments offered for saving: the regular ones, in the message's order.
@@ -52,7 +66,7 @@ private:
     void forward();
 
     MailMessage m_message;
-    MailViewModel& m_viewModel;
+    Areas m_areas;
     std::vector<MailAttachment> m_attachments;
     SheetTitleBar* m_bar = nullptr;
     ShapeButton* m_reply = nullptr;

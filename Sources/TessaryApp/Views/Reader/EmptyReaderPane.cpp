@@ -1,7 +1,6 @@
 #include "Views/Reader/EmptyReaderPane.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -108,7 +107,7 @@ EmptyReaderPane::Variant EmptyReaderPane::variant(bool isTodo, bool isNoMatch) {
 EmptyReaderPane::EmptyReaderPane(ReaderContext& context, QWidget* parent)
     : QWidget(parent),
       m_context(context),
-      m_backdrop(new AmbientAuraBackdrop(context.viewModel().preferences().visualVibe(), context.activeAuraColor(), this)),
+      m_backdrop(new AmbientAuraBackdrop(context.preferences().visualVibe(), context.activeAuraColor(), this)),
       m_badge(new SymbolBadge(int(kBadgeSide), kBadgeSymbolSize, kBadgeFillOpacity, this)),
       m_title(new QLabel(this)),
       m_explanation(new WrappedCaption(this)),
@@ -157,11 +156,10 @@ QStringList EmptyReaderPane::hintTexts() const {
 }
 
 void EmptyReaderPane::refresh() {
-    const MailViewModel& vm = m_context.viewModel();
     m_variant = variant(m_context.isTodoSelection(), m_context.isNoMatchSearch());
     const QPalette& pal = palette();
     const QColor aura = m_context.activeAuraColor();
-    m_backdrop->setVibe(vm.preferences().visualVibe());
+    m_backdrop->setVibe(m_context.preferences().visualVibe());
     m_backdrop->setAuraColor(aura);
 
     static const char* const symbols[] = {"bell.badge", "magnifyingglass", "envelope.open"};
@@ -170,7 +168,7 @@ void EmptyReaderPane::refresh() {
 
     const VariantTexts& texts = textsOf(m_variant);
     m_title->setText(shown(texts.title));
-    m_title->setFont(systemFont(15.5, QFont::DemiBold, listFontDesign(vm.preferences().visualVibe())));
+    m_title->setFont(systemFont(15.5, QFont::DemiBold, listFontDesign(m_context.preferences().visualVibe())));
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, secondaryLabel(pal));
     m_title->setPalette(titlePalette);

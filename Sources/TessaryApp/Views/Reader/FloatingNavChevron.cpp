@@ -1,7 +1,6 @@
 #include "Views/Reader/FloatingNavChevron.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -59,9 +58,9 @@ QColor FloatingNavChevron::symbolColor() const {
 }
 
 void FloatingNavChevron::refresh() {
-    const MailViewModel& vm = m_context.viewModel();
-    setVisible(m_context.analysis() && !m_context.isStandaloneWindow() && vm.navigation().isZenFocusMode());
-    setEnabled(m_direction == Direction::previous ? vm.list().canSelectPreviousMessage() : vm.list().canSelectNextMessage());
+    setVisible(m_context.analysis() && !m_context.isStandaloneWindow() && m_context.navigation().isZenFocusMode());
+    setEnabled(m_direction == Direction::previous ? m_context.list().canSelectPreviousMessage()
+                                                  : m_context.list().canSelectNextMessage());
     update();
 }
 

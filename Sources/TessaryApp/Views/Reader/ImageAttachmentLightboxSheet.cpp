@@ -90,7 +90,7 @@ ImageAttachmentLightboxSheet::ImageAttachmentLightboxSheet(ReaderContext& contex
     const MailAttachment shown = m_attachment;
     m_onSave = [reader, shown] {
         if (reader)
-            MessageFiles::saveAttachment(reader->viewModel(), shown);
+            MessageFiles::saveAttachment(reader->presentation(), reader->desktop(), shown);
     };
     m_onCopyImage = [reader, shown] {
         if (reader)

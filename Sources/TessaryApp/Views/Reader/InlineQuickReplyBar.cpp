@@ -4,7 +4,6 @@
 #include "MIME/QuotedEmailHTMLBuilder.h"
 #include "Platform/Text.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -403,16 +402,16 @@ InlineQuickReplyBar::InlineQuickReplyBar(ReaderContext& context, QWidget* parent
         m_senderMenu->popup(at);
     });
     connect(&context, &ReaderContext::refreshed, this, &InlineQuickReplyBar::refresh);
-    connect(&context.viewModel().navigation(), &Navigation::focusQuickReplyTriggered, this, &InlineQuickReplyBar::onFocusCommand);
+    connect(&context.navigation(), &Navigation::focusQuickReplyTriggered, this, &InlineQuickReplyBar::onFocusCommand);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, &InlineQuickReplyBar::updateTexts);
     hide();
     refresh();
 }
 
-OutgoingMessage InlineQuickReplyBar::makeQuickReply(const MailViewModel& viewModel, const MailMessage& message,
+OutgoingMessage InlineQuickReplyBar::makeQuickReply(const Windows& windows, const MailMessage& message,
                                                     const std::string& text, const Uuid& fromAccountId) {
     // The compose window's reply carries the same subject, quotes and threading headers.
-    const ComposeContext reply = viewModel.windows().replyContext(message, false, QString());
+    const ComposeContext reply = windows.replyContext(message, false, QString());
     const std::string quoteBlock = reply.quotedBlockHTML.value_or(QString()).toStdString();
     const std::string plainQuote = reply.quotedPlainTextFallback.value_or(QString()).toStdString();
     return OutgoingMessage{.fromAccountId = fromAccountId,
@@ -429,7 +428,7 @@ OutgoingMessage InlineQuickReplyBar::makeQuickReply(const MailViewModel& viewMod
 std::optional<MailAccount> InlineQuickReplyBar::activeReplyAccount() const {
     if (m_replyFromAccountId)
         if (std::optional<MailAccount> chosen =
-                m_context.viewModel().accountsArea().account(*m_replyFromAccountId))
+                m_context.accounts().account(*m_replyFromAccountId))
             return chosen;
     const ReaderAnalysis* analysis = m_context.analysis();
     return analysis ? analysis->account : std::nullopt;
@@ -447,7 +446,7 @@ void InlineQuickReplyBar::makePopOutButton() {
     button->setObjectName(QStringLiteral("quickReplyPopOutButton"));
     connect(button, &QAbstractButton::clicked, this, [this] {
         if (const ReaderAnalysis* analysis = m_context.analysis())
-            m_context.viewModel().windows().openReply(analysis->message, false, m_field->toPlainText());
+            m_context.windows().openReply(analysis->message, false, m_field->toPlainText());
     });
     if (m_popOut) {
         delete m_firstRow->replaceWidget(m_popOut, button);
@@ -482,7 +481,7 @@ void InlineQuickReplyBar::showMessage(const MailMessage& message) {
     const bool changed = m_messageId.has_value();
     m_messageId = message.id;
     m_replyFromAccountId = message.accountId;
-    const TextByMessageId& drafts = m_context.viewModel().reader().quickReplyDrafts();
+    const TextByMessageId& drafts = m_context.reader().quickReplyDrafts();
     const auto draft = drafts.find(message.id);
     m_loadingText = true;
     m_field->setPlainText(draft == drafts.end() ? QString() : draft->second);
@@ -494,7 +493,7 @@ void InlineQuickReplyBar::showMessage(const MailMessage& message) {
 void InlineQuickReplyBar::onTextChanged() {
     updateControls();
     if (m_loadingText || !m_messageId) return;
-    m_context.viewModel().reader().keepQuickReplyDraft(*m_messageId, m_field->toPlainText());
+    m_context.reader().keepQuickReplyDraft(*m_messageId, m_field->toPlainText());
 }
 
 void InlineQuickReplyBar::onFocusCommand() {
@@ -520,11 +519,10 @@ void InlineQuickReplyBar::chooseAccount(const Uuid& id) {
 }
 
 void InlineQuickReplyBar::rebuildSenderMenu() {
-    const MailViewModel& vm = m_context.viewModel();
     const std::optional<MailAccount> active = activeReplyAccount();
     QStringList items;
-    for (const MailAccount& account : vm.accountsArea().accounts()) {
-        const QString label = vm.accountsArea().disambiguatedLabel(account);
+    for (const MailAccount& account : m_context.accounts().accounts()) {
+        const QString label = m_context.accounts().disambiguatedLabel(account);
         const QString address = qs(account.emailAddress);
         const QString text = label.compare(address, Qt::CaseInsensitive) == 0
                                  ? address
@@ -537,7 +535,7 @@ void InlineQuickReplyBar::rebuildSenderMenu() {
     if (signature == m_menuSignature) return;
     m_menuSignature = signature;
     m_senderMenu->clear();
-    const std::vector<MailAccount>& accounts = vm.accountsArea().accounts();
+    const std::vector<MailAccount>& accounts = m_context.accounts().accounts();
     for (std::size_t n = 0; n < accounts.size(); ++n) {
         const Uuid id = accounts[n].id;
         QAction* action = m_senderMenu->addAction(actionText(items[qsizetype(n)].section(QLatin1Char('\t'), 1)));
@@ -557,7 +555,7 @@ void InlineQuickReplyBar::updateTexts() {
     m_popOut->setAccessibleName(popOutHelp());
     const std::optional<MailAccount> active = activeReplyAccount();
     m_sender->setLabel(senderLabelText(
-        active ? m_context.viewModel().accountsArea().disambiguatedLabel(*active) : noAccountName()));
+        active ? m_context.accounts().disambiguatedLabel(*active) : noAccountName()));
     m_hints->setText(hintsText());
     QPalette pal = m_hints->palette();
     pal.setColor(QPalette::WindowText, tertiaryLabel(palette()));
@@ -600,28 +598,29 @@ QCoro::Task<> InlineQuickReplyBar::sendNow() {
     if (text.empty()) co_return;
     const MailMessage message = analysis->message;
     const std::optional<MailAccount> active = activeReplyAccount();
-    MailViewModel& vm = m_context.viewModel();
-    OutgoingMessage reply = makeQuickReply(vm, message, text, active ? active->id : message.accountId);
+    OutgoingMessage reply = makeQuickReply(m_context.windows(), message, text, active ? active->id : message.accountId);
     setSending(true);
 
     QPointer<InlineQuickReplyBar> self(this);
-    QPointer<MailViewModel> model(&vm);
+    QPointer<PresentationArea> presentation(&m_context.presentation());
+    QPointer<ReaderArea> reader(&m_context.reader());
+    SendingArea& sending = m_context.sending();
     std::optional<std::string> noDraft;
     std::optional<QString> failure;
     try {
-        co_await vm.sending().scheduleSendWithUndo(reply, noDraft);
+        co_await sending.scheduleSendWithUndo(reply, noDraft);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!model) co_return;
+    if (!presentation || !reader) co_return;
     if (failure) {
         // The text and its draft stay for another try.
-        model->presentation().showBanner(L10n::shared().t(QStringLiteral("快速回复失败：%1"), *failure), true);
+        presentation->showBanner(L10n::shared().t(QStringLiteral("快速回复失败：%1"), *failure), true);
         if (self) self->setSending(false);
         co_return;
     }
     // Text typed while the send was awaited is kept, and no other message's draft is touched.
-    model->reader().dropSentQuickReplyDraft(message.id, typed);
+    reader->dropSentQuickReplyDraft(message.id, typed);
     if (!self) co_return;
     if (self->m_messageId == message.id && self->m_field->toPlainText() == typed) {
         self->m_field->clear();
@@ -632,7 +631,7 @@ QCoro::Task<> InlineQuickReplyBar::sendNow() {
 
 void InlineQuickReplyBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), chromeFill(m_context.viewModel().preferences().visualVibe(), colorScheme(palette())));
+    painter.fillRect(rect(), chromeFill(m_context.preferences().visualVibe(), colorScheme(palette())));
 }
 
 void InlineQuickReplyBar::changeEvent(QEvent* event) {

@@ -23,11 +23,11 @@ class QPlainTextEdit;
 
 namespace tessary {
 
-class MailViewModel;
 class ReaderContext;
 class QuickReplyFieldFrame;
 class QuickReplySenderButton;
 class QuickReplySendButton;
+class Windows;
 
 class InlineQuickReplyBar : public QWidget {
     Q_OBJECT
@@ -37,7 +37,8 @@ public:
 
     // The complete reply the bar sends: `text` (already trimmed) above the quoted message, to the
     // message's sender alone, threaded under it.
-    static OutgoingMessage makeQuickReply(const MailViewModel& viewModel, const MailMessage& message,
+    // The quotes and threading headers are those of `windows`' reply.
+    static OutgoingMessage makeQuickReply(const Windows& windows, const MailMessage& message,
                                           const std::string& text, const Uuid& fromAccountId);
 
     // The account chosen in the sender menu while it still exists, else the message's own.

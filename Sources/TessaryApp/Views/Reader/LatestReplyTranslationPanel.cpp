@@ -2,7 +2,6 @@
 
 #include "Content/QuotedReplySplitter.h"
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
@@ -134,11 +133,11 @@ LatestReplyTranslationPanel::LatestReplyTranslationPanel(ReaderContext& context,
     });
     connect(m_copy, &QAbstractButton::clicked, this, [this] {
         if (const auto& text = m_context.state().translatedLatestText)
-            m_context.viewModel().presentation().copyToClipboard(*text, L10n::shared().t(u"最新回复译文"_s));
+            m_context.presentation().copyToClipboard(*text, L10n::shared().t(u"最新回复译文"_s));
     });
     connect(m_copyReply, &QAbstractButton::clicked, this, [this] {
         if (const ReaderAnalysis* analysis = m_context.analysis())
-            m_context.viewModel().presentation().copyToClipboard(QString::fromStdString(analysis->content->replySplit.latestReply),
+            m_context.presentation().copyToClipboard(QString::fromStdString(analysis->content->replySplit.latestReply),
                                                   L10n::shared().t(u"最新回复原文"_s));
     });
     connect(m_close, &QAbstractButton::clicked, this, [this] {
@@ -176,7 +175,7 @@ void LatestReplyTranslationPanel::refresh() {
     m_translated->setVisible(!state.isTranslatingLatest && hasTranslation);
     if (hasTranslation) {
         m_translated->setText(*state.translatedLatestText);
-        m_translated->setFont(systemFont(14 * m_context.viewModel().preferences().readerFontScale()));
+        m_translated->setFont(systemFont(14 * m_context.preferences().readerFontScale()));
     }
     m_failureRow->setVisible(!state.isTranslatingLatest && !hasTranslation && state.translationErrorText.has_value());
     if (state.translationErrorText) m_status->setText(*state.translationErrorText);

@@ -4,7 +4,6 @@
 #include "Localization/MailDateFormatter.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
@@ -199,7 +198,6 @@ void MessageHeaderView::name(QWidget* widget, const char* rowName) {
 MessageHeaderView::Snapshot MessageHeaderView::snapshot() const {
     const ReaderAnalysis& a = *m_context.analysis();
     const ReaderViewState& state = m_context.state();
-    const MailViewModel& vm = m_context.viewModel();
     const MailMessage& m = a.message;
     Snapshot s;
     s.id = m.id;
@@ -216,20 +214,20 @@ MessageHeaderView::Snapshot MessageHeaderView::snapshot() const {
     s.readReceiptSent = m.readReceiptSent;
     s.account = a.account;
     if (a.account)
-        s.accountLabel = vm.accountsArea().disambiguatedLabel(*a.account);
+        s.accountLabel = m_context.accounts().disambiguatedLabel(*a.account);
     s.accountColor = a.accountColor.rgba();
-    s.vibe = vm.preferences().visualVibe();
+    s.vibe = m_context.preferences().visualVibe();
     s.language = L10n::shared().resolvedLanguage();
     s.scheme = m_context.colorScheme();
     s.highlights = a.highlights;
     if (const auto& report = a.content->privacyReport)
         s.trackers = HTMLPrivacyReport{.blockedCount = report->blockedCount, .blockedDomains = report->blockedDomains};
-    s.stripTrackingPixels = vm.preferences().stripTrackingPixels();
+    s.stripTrackingPixels = m_context.preferences().stripTrackingPixels();
     s.unsubscribe = a.content->unsubscribe;
     s.collapsed = state.isHeaderCollapsed;
     s.showDetails = state.showRecipientDetails;
     s.showNoteEditor = state.showingNoteEditor;
-    const std::optional<MailContact> contact = vm.workspace().contact(QString::fromStdString(m.from.address));
+    const std::optional<MailContact> contact = m_context.workspace().contact(QString::fromStdString(m.from.address));
     s.senderIsVIP = contact && contact->isVIP;
     s.visibleAttachments = a.content->visibleAttachments.size();
     return s;
@@ -520,13 +518,15 @@ QWidget* MessageHeaderView::buildHighlights(const Snapshot& s, QWidget* parent) 
     auto* strip = new QWidget;
     strip->setAutoFillBackground(false);
     QHBoxLayout* layout = line(strip, 8);
-    MailViewModel* vm = &m_context.viewModel();
+    MessageListArea* list = &m_context.list();
+    PresentationArea* presentation = &m_context.presentation();
     for (const SmartHighlight& highlight : s.highlights) {
         SmartHighlightPill::SearchHandler search;
         if (highlight.isSearchable())
-            search = [vm](const QString& value) { vm->list().searchRelatedCorrespondence(value); };
+            search = [list](const QString& value) { list->searchRelatedCorrespondence(value); };
         auto* pill = new SmartHighlightPill(
-            highlight, false, search, [vm](const QString& value, const QString& label) { vm->presentation().copyToClipboard(value, label); },
+            highlight, false, search,
+            [presentation](const QString& value, const QString& label) { presentation->copyToClipboard(value, label); },
             strip);
         pill->setObjectName(QString::fromStdString(highlight.id));
         layout->addWidget(pill);
@@ -713,7 +713,7 @@ void MessageHeaderView::toggleSenderCard() {
     const std::string messageId = analysis->message.id;
     const QString address = QString::fromStdString(analysis->message.from.address);
     [](QPointer<ReaderContext> context, std::string messageId, QString address) -> QCoro::Task<> {
-        const std::int64_t count = co_await context->viewModel().workspace().countMessagesFromSender(address);
+        const std::int64_t count = co_await context->workspace().countMessagesFromSender(address);
         if (!context || !context->analysis() || context->analysis()->message.id != messageId)
             co_return;
         context->updateState([&](ReaderViewState& st) { st.senderHistoryCount = count; });

@@ -3,7 +3,6 @@
 #include "Content/HTMLPrivacyInspector.h"
 #include "Localization/MailDateFormatter.h"
 #include "MIME/HTMLText.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ReaderHTMLScrub.h"
 
@@ -115,9 +114,9 @@ void print(const MailMessage& message, Privacy privacy, QPrinter& printer) {
     document->print(&printer);
 }
 
-void printCurrentMessage(MailViewModel& viewModel, const MailMessage& message, QWidget* parent) {
-    const Privacy privacy{.stripTrackingPixels = viewModel.preferences().stripTrackingPixels(),
-                          .autoLoadRemoteImages = viewModel.preferences().autoLoadRemoteImages()};
+void printCurrentMessage(const PreferencesArea& preferences, const MailMessage& message, QWidget* parent) {
+    const Privacy privacy{.stripTrackingPixels = preferences.stripTrackingPixels(),
+                          .autoLoadRemoteImages = preferences.autoLoadRemoteImages()};
     QPrinter printer;
     printer.setDocName(QString::fromStdString(message.subject));
     QPrintDialog dialog(&printer, parent);

@@ -13,7 +13,7 @@ class QWidget;
 
 namespace tessary {
 
-class MailViewModel;
+class PreferencesArea;
 
 namespace MessagePrinter {
 
@@ -28,9 +28,9 @@ std::unique_ptr<QTextDocument> buildDocument(const MailMessage& message, Privacy
 // Lays the document out on the printer's pages and prints it, titled with the subject.
 void print(const MailMessage& message, Privacy privacy, QPrinter& printer);
 
-// Shows the print dialog for the message and prints when it is accepted; returns when the dialog
-// has closed.
-void printCurrentMessage(MailViewModel& viewModel, const MailMessage& message, QWidget* parent);
+// Shows the print dialog for the message and prints it under the privacy preferences when it is
+// accepted; returns when the dialog has closed.
+void printCurrentMessage(const PreferencesArea& preferences, const MailMessage& message, QWidget* parent);
 
 } // namespace MessagePrinter
 } // namespace tessary

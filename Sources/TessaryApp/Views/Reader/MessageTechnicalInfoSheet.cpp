@@ -3,7 +3,6 @@
 #include "Localization/L10n.h"
 #include "Platform/Format.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/SheetChrome.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -190,8 +189,8 @@ void MessageTechnicalInfoSheet::refresh() {
     if (!analysis)
         return;
     const MailMessage& message = analysis->message;
-    showRows(technicalInfoRows(message, m_context.viewModel().accountsArea().account(message.accountId),
-                               m_context.viewModel().accountsArea().folder(message.folderId)));
+    showRows(technicalInfoRows(message, m_context.accounts().account(message.accountId),
+                               m_context.accounts().folder(message.folderId)));
 }
 
 void MessageTechnicalInfoSheet::showRows(std::vector<TechnicalInfoRow> rows) {

@@ -3,7 +3,6 @@
 #include "Localization/L10n.h"
 #include "MIME/MIMEBuilder.h"
 #include "Platform/Text.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/ViewModelTasks.h"
@@ -40,13 +39,13 @@ QString shownText(std::string_view repaired) {
     return QString::fromStdString(shown) + note;
 }
 
-QCoro::Task<> copyToClipboard(MailViewModel& viewModel, MailMessage message) {
-    QPointer<MailViewModel> model(&viewModel);
+QCoro::Task<> copyToClipboard(PresentationArea& presentation, MailMessage message) {
+    QPointer<PresentationArea> shownIn(&presentation);
     auto work = [message] { return fullText(message); };
     const QString text = co_await onWorker(work);
     // The label is handed over as it stands: the banner reads it in Chinese in every language.
-    if (model)
-        model->presentation().copyToClipboard(text, QStringLiteral("邮件原始源码"));
+    if (shownIn)
+        shownIn->copyToClipboard(text, QStringLiteral("邮件原始源码"));
 }
 
 } // namespace RawSource

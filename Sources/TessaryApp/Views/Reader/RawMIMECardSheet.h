@@ -20,7 +20,7 @@ class QPlainTextEdit;
 
 namespace tessary {
 
-class MailViewModel;
+class PresentationArea;
 class ShapeButton;
 class ReaderContext;
 class SheetTitleBar;
@@ -40,7 +40,7 @@ QString fullText(const MailMessage& message);
 QString shownText(std::string_view repaired);
 // Exports the message on the worker pool (a message with large attachments takes long) and puts
 // the whole repaired source on the clipboard with the banner "已复制 邮件原始源码 到剪贴板".
-QCoro::Task<> copyToClipboard(MailViewModel& viewModel, MailMessage message);
+QCoro::Task<> copyToClipboard(PresentationArea& presentation, MailMessage message);
 
 } // namespace RawSource
 

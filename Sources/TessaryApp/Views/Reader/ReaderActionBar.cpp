@@ -1,7 +1,6 @@
 #include "Views/Reader/ReaderActionBar.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/Windows.h"
@@ -56,7 +55,7 @@ void ReaderActionBar::refresh() {
     // Rebuilt only when what the buttons show changes, so hover and pressed states survive.
     const QString key = QStringList{QString::fromStdString(message.id), QString::number(int(message.folderRole)),
                                     QString::number(message.isRead), QString::number(m_context.isStandaloneWindow()),
-                                    QString::number(m_context.viewModel().navigation().isZenFocusMode()),
+                                    QString::number(m_context.navigation().isZenFocusMode()),
                                     QString::number(standalone.canGoPrev), QString::number(standalone.canGoNext),
                                     QString::number(int(L10n::shared().resolvedLanguage())),
                                     analysis->accountColor.name()}
@@ -80,8 +79,8 @@ void ReaderActionBar::rebuild() {
     m_pills.clear();
     const ReaderAnalysis* analysis = m_context.analysis();
     const MailMessage message = analysis->message;
-    MailViewModel& viewModel = m_context.viewModel();
-    MailViewModel* model = &viewModel;
+    Windows* windows = &m_context.windows();
+    Navigation* navigation = &m_context.navigation();
     MessageActions* actions = &m_context.actions();
     ReaderContext* context = &m_context;
     const SubtleIconButton::Tint secondary = [](const QPalette& pal) { return secondaryLabel(pal); };
@@ -96,14 +95,14 @@ void ReaderActionBar::rebuild() {
         m_pills.push_back(pill);
     };
     if (message.folderRole == FolderRole::drafts) {
-        addPill(T::resumeDraft(), "square.and.pencil", true, [model, message] { model->windows().openDraft(message); });
+        addPill(T::resumeDraft(), "square.and.pencil", true, [windows, message] { windows->openDraft(message); });
     } else {
         addPill(L10n::shared().t(u"回复"_s), "arrowshape.turn.up.left", false,
-                [model, message] { model->windows().openReply(message, false, QString()); });
+                [windows, message] { windows->openReply(message, false, QString()); });
         addPill(L10n::shared().t(u"全部回复"_s), "arrowshape.turn.up.left.2", false,
-                [model, message] { model->windows().openReply(message, true, QString()); });
+                [windows, message] { windows->openReply(message, true, QString()); });
         addPill(L10n::shared().t(u"转发"_s), "arrowshape.turn.up.right", false,
-                [model, message] { model->windows().openForward(message); });
+                [windows, message] { windows->openForward(message); });
     }
     m_row->addLayout(pills);
     m_row->addStretch(1);
@@ -164,11 +163,11 @@ void ReaderActionBar::rebuild() {
 
     if (!m_context.isStandaloneWindow()) {
         addIcon("macwindow.badge.plus", T::openInNewWindowHelp(),
-                [model, message] { model->windows().openMessageInStandaloneWindow(message); });
-        const bool zen = viewModel.navigation().isZenFocusMode();
+                [windows, message] { windows->openMessageInStandaloneWindow(message); });
+        const bool zen = navigation->isZenFocusMode();
         addIcon(zen ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right",
                 zen ? T::exitFocusHelp() : T::enterFocusHelp(),
-                [model] { model->navigation().toggleZenFocus(); }, zen, analysis->accountColor);
+                [navigation] { navigation->toggleZenFocus(); }, zen, analysis->accountColor);
     } else {
         const StandaloneReaderInputs& standalone = m_context.standalone();
         auto step = [&](const char* symbol, const QString& help, bool enabled, bool forward) {

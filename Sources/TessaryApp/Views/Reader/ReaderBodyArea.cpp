@@ -2,7 +2,6 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/MailWebView.h"
@@ -141,7 +140,7 @@ ReaderBodyArea::ReaderBodyArea(ReaderContext& context, QWidget* parent)
     makeScrollAreaTransparent(m_scroll);
     m_stack->addWidget(m_scroll);
     // The web view (and with it the web engine) comes with the first HTML body: refreshHTML.
-    connect(&m_context.viewModel().lock(), &LockArea::changed, this, &ReaderBodyArea::applyCover);
+    connect(&m_context.lock(), &LockArea::changed, this, &ReaderBodyArea::applyCover);
 }
 
 void ReaderBodyArea::setCoveredByOverlay(bool covered) {
@@ -151,7 +150,7 @@ void ReaderBodyArea::setCoveredByOverlay(bool covered) {
 
 void ReaderBodyArea::applyCover() {
     if (m_webView)
-        m_webView->webView()->setVisible(!m_coveredByOverlay && !m_context.viewModel().lock().isLocked());
+        m_webView->webView()->setVisible(!m_coveredByOverlay && !m_context.lock().isLocked());
 }
 
 void ReaderBodyArea::ensureWebView() {
@@ -234,7 +233,6 @@ void ReaderBodyArea::refreshHTML() {
     ensureWebView();
     const ReaderAnalysis& analysis = *m_context.analysis();
     const ReaderViewState& state = m_context.state();
-    const MailViewModel& vm = m_context.viewModel();
     MailWebView& view = *m_webView;
     // Only real changes reach the view: each one costs it a render-key check over the whole body.
     const auto assign = [&](const auto& current, const auto& wanted, auto setter) {
@@ -244,7 +242,7 @@ void ReaderBodyArea::refreshHTML() {
     assign(view.messageKey(), analysis.messageKey, &MailWebView::setMessageKey);
     assign(view.htmlContent(), analysis.content->htmlToRender, &MailWebView::setHtmlContent);
     assign(view.allowRemoteImages(), analysis.remoteImagesAllowed, &MailWebView::setAllowRemoteImages);
-    assign(view.fontScale(), vm.preferences().readerFontScale(), &MailWebView::setFontScale);
+    assign(view.fontScale(), m_context.preferences().readerFontScale(), &MailWebView::setFontScale);
     assign(view.forceLightPaper(), state.perMessageForceLightPaper, &MailWebView::setForceLightPaper);
     assign(view.colorScheme(), m_context.colorScheme(), &MailWebView::setColorScheme);
     assign(view.collapseQuotedHistory(), state.collapseQuotedHistory && analysis.content->hasQuotedHistory,
@@ -259,14 +257,15 @@ void ReaderBodyArea::refreshHTML() {
 void ReaderBodyArea::refreshPlainText() {
     const ReaderAnalysis& analysis = *m_context.analysis();
     const ReaderViewState& state = m_context.state();
-    const MailViewModel& vm = m_context.viewModel();
     const MailMessage& message = analysis.message;
     const SplitReplyContent& split = analysis.content->replySplit;
-    const double scale = vm.preferences().readerFontScale();
+    const double scale = m_context.preferences().readerFontScale();
     const QPalette& pal = palette();
 
     std::string body = !split.latestReply.empty() ? split.latestReply : message.textBody.value_or(message.snippet);
-    const FontDesign design = vm.preferences().visualVibe() == VisualVibe::warmPaper ? FontDesign::serif : FontDesign::standard;
+    const FontDesign design = m_context.preferences().visualVibe() == VisualVibe::warmPaper
+                                  ? FontDesign::serif
+                                  : FontDesign::standard;
     const QFont bodyFont = systemFont(kBodyPoints * scale, QFont::Normal, design);
     const QString bodyHTML = spacedParagraphs(QString::fromStdString(body), QFontMetricsF(bodyFont).height() + kBodyLineSpacing);
     if (m_plainText->text() != bodyHTML)

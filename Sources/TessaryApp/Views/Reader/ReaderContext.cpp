@@ -2,8 +2,8 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/AuraColor.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -21,21 +21,20 @@
 
 namespace tessary {
 
-ReaderContext::ReaderContext(MailViewModel& viewModel, MessageActions& actions,
-                             std::optional<StandaloneReaderInputs> standalone, QWidget* host)
-    : QObject(host), m_viewModel(viewModel), m_actions(actions), m_hasStandalone(standalone.has_value()), m_host(host) {
+ReaderContext::ReaderContext(ReaderAreas areas, std::optional<StandaloneReaderInputs> standalone, QWidget* host)
+    : QObject(host), m_areas(areas), m_hasStandalone(standalone.has_value()), m_host(host) {
     if (standalone)
         m_standalone = std::move(*standalone);
     const auto schedule = [this] { scheduleRefresh(); };
-    connect(&viewModel.list(), &MessageListArea::changed, this, schedule);
-    connect(&viewModel.accountsArea(), &AccountsArea::changed, this, schedule);
-    connect(&viewModel.lock(), &LockArea::changed, this, schedule);
-    connect(&viewModel.workspace(), &WorkspaceArea::changed, this, schedule);
+    connect(&areas.list, &MessageListArea::changed, this, schedule);
+    connect(&areas.accounts, &AccountsArea::changed, this, schedule);
+    connect(&areas.lock, &LockArea::changed, this, schedule);
+    connect(&areas.workspace, &WorkspaceArea::changed, this, schedule);
     for (auto signal : {&PreferencesArea::appearanceChanged, &PreferencesArea::readingChanged})
-        connect(&viewModel.preferences(), signal, this, schedule);
-    connect(&viewModel.navigation(), &Navigation::changed, this, schedule);
-    connect(&viewModel.reader(), &ReaderArea::changed, this, schedule);
-    connect(&viewModel.navigation(), &Navigation::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
+        connect(&areas.preferences, signal, this, schedule);
+    connect(&areas.navigation, &Navigation::changed, this, schedule);
+    connect(&areas.reader, &ReaderArea::changed, this, schedule);
+    connect(&areas.navigation, &Navigation::focusInEmailFindTriggered, this, &ReaderContext::onFindCommand);
     connect(&L10n::shared(), &L10n::preferenceChanged, this, schedule);
     refreshNow();
 }
@@ -70,11 +69,11 @@ void ReaderContext::updateState(const std::function<void(ReaderViewState&)>& cha
 }
 
 bool ReaderContext::isTodoSelection() const {
-    return m_viewModel.navigation().selection().kind() == SidebarSelection::Kind::todoReminders;
+    return m_areas.navigation.selection().kind() == SidebarSelection::Kind::todoReminders;
 }
 
 bool ReaderContext::isNoMatchSearch() const {
-    return !m_viewModel.navigation().searchQuery().trimmed().isEmpty() && m_viewModel.list().messages().empty();
+    return !m_areas.navigation.searchQuery().trimmed().isEmpty() && m_areas.list.messages().empty();
 }
 
 ColorScheme ReaderContext::colorScheme() const {
@@ -82,7 +81,8 @@ ColorScheme ReaderContext::colorScheme() const {
 }
 
 QColor ReaderContext::activeAuraColor() const {
-    if (const std::optional<AccountColor> color = m_viewModel.activeAuraAccountColor())
+    if (const std::optional<AccountColor> color =
+            activeAuraAccountColor(m_areas.navigation, m_areas.accounts, m_areas.reader))
         return swiftUIColor(*color);
     return accentColor(m_host ? m_host->palette() : QApplication::palette());
 }
@@ -91,7 +91,7 @@ void ReaderContext::copyRawSource() {
     if (!m_analysis)
         return;
     // The whole source, uncut, repaired the way the raw source sheet shows it.
-    RawSource::copyToClipboard(m_viewModel, m_analysis->message);
+    RawSource::copyToClipboard(m_areas.presentation, m_analysis->message);
 }
 
 void ReaderContext::copyImage(const MailAttachment& attachment) {
@@ -101,7 +101,7 @@ void ReaderContext::copyImage(const MailAttachment& attachment) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(image);
-    m_viewModel.presentation().showBanner(
+    m_areas.presentation.showBanner(
         L10n::shared().t(QStringLiteral("已复制图片「%1」"), QString::fromStdString(attachment.filename)));
 }
 
@@ -109,11 +109,11 @@ void ReaderContext::selectFromDrawer(const MailMessage& message) {
     if (m_standalone.onSelectMessage)
         m_standalone.onSelectMessage(message);
     else
-        m_viewModel.list().selectMessage(message.id, true);
+        m_areas.list.selectMessage(message.id, true);
 }
 
 void ReaderContext::stepSelection(int offset) {
-    m_viewModel.list().selectAdjacentMessage(offset);
+    m_areas.list.selectAdjacentMessage(offset);
 }
 
 void ReaderContext::requestFindFieldFocus() {
@@ -133,9 +133,10 @@ void ReaderContext::scheduleRefresh() { m_refresh.request(); }
 
 void ReaderContext::refreshNow() {
     m_refresh.markDone();
-    const MailViewModel& vm = m_viewModel;
+    const ReaderArea& reader = m_areas.reader;
+    const PreferencesArea& preferences = m_areas.preferences;
     const std::optional<MailMessage>& shown =
-        m_standalone.message ? m_standalone.message : vm.reader().selectedMessageDetail();
+        m_standalone.message ? m_standalone.message : reader.selectedMessageDetail();
     if (!shown) {
         m_analysis.reset();
     } else {
@@ -146,12 +147,12 @@ void ReaderContext::refreshNow() {
         const bool standalone = isStandaloneWindow();
         ReaderAnalysis analysis;
         analysis.message = *shown;
-        analysis.account = vm.accountsArea().account(shown->accountId);
+        analysis.account = m_areas.accounts.account(shown->accountId);
         analysis.accountColor = swiftUIColor(analysis.account ? analysis.account->color : AccountColor::blue);
-        analysis.remoteImagesAllowed = vm.preferences().autoLoadRemoteImages() || m_state.perMessageAllowRemoteImages;
+        analysis.remoteImagesAllowed = preferences.autoLoadRemoteImages() || m_state.perMessageAllowRemoteImages;
         // A large body is analysed on the worker pool; the loading view stands in until the result
         // for this message is in (a late one for another message is dropped by the cache).
-        const bool strip = vm.preferences().stripTrackingPixels();
+        const bool strip = preferences.stripTrackingPixels();
         const std::size_t bodyBytes =
             (shown->htmlBody ? shown->htmlBody->size() : 0) + (shown->textBody ? shown->textBody->size() : 0);
         const ReaderContentAnalysis* content = nullptr;
@@ -168,16 +169,17 @@ void ReaderContext::refreshNow() {
             content = &m_analysingPlaceholder;
         }
         analysis.content = content;
-        analysis.highlights = standalone ? analysis.content->ownHighlights : vm.reader().selectedMessageHighlights();
-        analysis.highlightQuery =
-            vm.reader().correspondenceHighlightedQuery().isEmpty() ? vm.navigation().searchQuery() : vm.reader().correspondenceHighlightedQuery();
+        analysis.highlights = standalone ? analysis.content->ownHighlights : reader.selectedMessageHighlights();
+        analysis.highlightQuery = reader.correspondenceHighlightedQuery().isEmpty()
+                                      ? m_areas.navigation.searchQuery()
+                                      : reader.correspondenceHighlightedQuery();
         analysis.messageKey = QString::fromStdString(shown->id) + QLatin1Char('|') +
-                              QLatin1String(vm.preferences().stripTrackingPixels() ? "true" : "false");
+                              QLatin1String(preferences.stripTrackingPixels() ? "true" : "false");
         analysis.lightPaperInEffect = m_state.perMessageForceLightPaper.value_or(analysis.content->isLightDesigned);
-        analysis.isLoading = (standalone ? m_standalone.isLoading : vm.reader().isLoadingDetail()) || analysing;
-        analysis.thread = m_standalone.threadMessages ? &*m_standalone.threadMessages : &vm.reader().relatedThreadMessages();
+        analysis.isLoading = (standalone ? m_standalone.isLoading : reader.isLoadingDetail()) || analysing;
+        analysis.thread = m_standalone.threadMessages ? &*m_standalone.threadMessages : &reader.relatedThreadMessages();
         analysis.correspondence = m_standalone.correspondenceMessages ? &*m_standalone.correspondenceMessages
-                                                                      : &vm.reader().relatedCorrespondenceMessages();
+                                                                      : &reader.relatedCorrespondenceMessages();
         analysis.showsRemoteImageBanner =
             shown->htmlBody.has_value() && !analysis.remoteImagesAllowed && analysis.content->htmlHasImageTag;
         m_analysis = std::move(analysis);

@@ -1,5 +1,5 @@
 // One reader's inputs, view state and per-message analysis, shared by the reader's sections. Any
-// change of the view model, the state or the palette leads to one refresh per event-loop turn:
+// change of its areas, the state or the palette leads to one refresh per event-loop turn:
 // the analysis is brought up to date, the per-message state reset when another message is shown,
 // and refreshed() tells the sections to update themselves.
 #pragma once
@@ -9,6 +9,7 @@
 #include "ViewModels/ViewModelEnumerations.h"
 #include "Views/DesignSystem/DeferredRefresh.h"
 #include "Views/Reader/ReaderAnalysis.h"
+#include "Views/Reader/ReaderAreas.h"
 #include "Views/Reader/ReaderViewState.h"
 
 #include <QObject>
@@ -22,8 +23,6 @@
 namespace tessary {
 
 class MailWebView;
-class MailViewModel;
-class MessageActions;
 
 // What a standalone reader window hands its reader. The main window's reader has none.
 struct StandaloneReaderInputs {
@@ -46,12 +45,22 @@ class ReaderContext : public QObject {
 public:
     // `host` is the reader's own widget: dialogs open over it and its window decides whether
     // this reader is in the key window.
-    // The reader's sections change the shown message through `actions`.
-    ReaderContext(MailViewModel& viewModel, MessageActions& actions, std::optional<StandaloneReaderInputs> standalone,
-                  QWidget* host);
+    ReaderContext(ReaderAreas areas, std::optional<StandaloneReaderInputs> standalone, QWidget* host);
 
-    MailViewModel& viewModel() const { return m_viewModel; }
-    MessageActions& actions() const { return m_actions; }
+    // The areas, for the sections and for what the reader hands them to.
+    const ReaderAreas& areas() const { return m_areas; }
+    ReaderArea& reader() const { return m_areas.reader; }
+    Navigation& navigation() const { return m_areas.navigation; }
+    MessageListArea& list() const { return m_areas.list; }
+    AccountsArea& accounts() const { return m_areas.accounts; }
+    PreferencesArea& preferences() const { return m_areas.preferences; }
+    PresentationArea& presentation() const { return m_areas.presentation; }
+    LockArea& lock() const { return m_areas.lock; }
+    WorkspaceArea& workspace() const { return m_areas.workspace; }
+    Windows& windows() const { return m_areas.windows; }
+    SendingArea& sending() const { return m_areas.sending; }
+    MessageActions& actions() const { return m_areas.actions; }
+    const DesktopServices& desktop() const { return m_areas.desktop; }
     QWidget* host() const { return m_host; }
     // Defaults (no callbacks, nothing to step to) in the main window.
     const StandaloneReaderInputs& standalone() const { return m_standalone; }
@@ -90,7 +99,7 @@ public:
 
     // Brings everything up to date now instead of on the next turn.
     void refreshNow();
-    // Something the reader reads besides the view model changed (the palette).
+    // Something the reader reads besides its areas changed (the palette).
     void invalidate() { scheduleRefresh(); }
     // Content analyses computed so far (the cache's misses).
     int contentComputations() const { return m_contentCache.computations(); }
@@ -103,8 +112,7 @@ private:
     void scheduleRefresh();
     void onFindCommand();
 
-    MailViewModel& m_viewModel;
-    MessageActions& m_actions;
+    ReaderAreas m_areas;
     StandaloneReaderInputs m_standalone;
     bool m_hasStandalone = false;
     QWidget* m_host;

@@ -7,7 +7,6 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/DesignEnumerations.h"
 #include "ViewModels/LocalizedNames.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
@@ -57,7 +56,7 @@ const char* folderSymbol(FolderRole role) {
 class MenuBuilder {
 public:
     MenuBuilder(QMenu& menu, ReaderContext& context, const MailMessage& message)
-        : m_menu(menu), m_context(context), m_viewModel(context.viewModel()), m_message(message),
+        : m_menu(menu), m_context(context), m_message(message),
           m_iconColor(secondaryLabel(menu.palette())) {}
 
     void build() {
@@ -90,15 +89,15 @@ private:
     }
 
     void addTextSizeSection() {
-        MailViewModel* viewModel = &m_viewModel;
-        heading(T::fontSizeHeader(int(std::lround(m_viewModel.preferences().readerFontScale() * 100))));
-        item(T::zoomIn(), "textformat.size.larger", [viewModel] {
-            viewModel->preferences().setReaderFontScale(steppedFontScale(viewModel->preferences().readerFontScale(), kFontScaleStep));
+        PreferencesArea* preferences = &m_context.preferences();
+        heading(T::fontSizeHeader(int(std::lround(preferences->readerFontScale() * 100))));
+        item(T::zoomIn(), "textformat.size.larger", [preferences] {
+            preferences->setReaderFontScale(steppedFontScale(preferences->readerFontScale(), kFontScaleStep));
         });
-        item(T::zoomOut(), "textformat.size.smaller", [viewModel] {
-            viewModel->preferences().setReaderFontScale(steppedFontScale(viewModel->preferences().readerFontScale(), -kFontScaleStep));
+        item(T::zoomOut(), "textformat.size.smaller", [preferences] {
+            preferences->setReaderFontScale(steppedFontScale(preferences->readerFontScale(), -kFontScaleStep));
         });
-        item(T::resetSize(), "arrow.counterclockwise", [viewModel] { viewModel->preferences().setReaderFontScale(1.0); });
+        item(T::resetSize(), "arrow.counterclockwise", [preferences] { preferences->setReaderFontScale(1.0); });
     }
 
     void addRenderingSection() {
@@ -109,9 +108,10 @@ private:
              [context, lightPaper] {
                  context->updateState([lightPaper](ReaderViewState& s) { s.perMessageForceLightPaper = !lightPaper; });
              });
-        MailViewModel* viewModel = &m_viewModel;
+        PresentationArea* presentation = &m_context.presentation();
         const MailMessage message = m_message;
-        item(T::viewInBrowser(), "safari", [viewModel, message] { MessageFiles::openHTMLInDefaultBrowser(*viewModel, message); });
+        item(T::viewInBrowser(), "safari",
+             [presentation, message] { MessageFiles::openHTMLInDefaultBrowser(*presentation, message); });
     }
 
     void addLabelMenu() {
@@ -155,7 +155,7 @@ private:
     }
 
     void addMoveMenu() {
-        const std::vector<MailFolder> targets = moveTargets(m_viewModel, m_message);
+        const std::vector<MailFolder> targets = moveTargets(m_context.accounts(), m_message);
         if (targets.empty()) return;
         QMenu* move = submenu(T::moveToFolderMenu(), "folder");
         MessageActions* actions = &m_context.actions();
@@ -167,8 +167,12 @@ private:
     }
 
     void addItems() {
-        MailViewModel* viewModel = &m_viewModel;
         MessageActions* actions = &m_context.actions();
+        Windows* windows = &m_context.windows();
+        WorkspaceArea* workspace = &m_context.workspace();
+        PresentationArea* presentation = &m_context.presentation();
+        PreferencesArea* preferences = &m_context.preferences();
+        MessageListArea* list = &m_context.list();
         ReaderContext* context = &m_context;
         const MailMessage message = m_message;
         item(T::findInMessage(), "magnifyingglass", [context] {
@@ -183,10 +187,10 @@ private:
                 s.showingNoteEditor = true;
             });
         });
-        item(T::forwardAsEml(), "paperclip", [viewModel, message] { viewModel->windows().openForwardAsAttachment(message); });
+        item(T::forwardAsEml(), "paperclip", [windows, message] { windows->openForwardAsAttachment(message); });
         item(T::exportEml(), "square.and.arrow.down", [message, actions] { actions->exportMessageToEML(message); });
-        item(T::addSenderToContacts(), "person.badge.plus", [viewModel, message] {
-            viewModel->workspace().saveContact(MailContact{.id = Uuid::random(),
+        item(T::addSenderToContacts(), "person.badge.plus", [workspace, message] {
+            workspace->saveContact(MailContact{.id = Uuid::random(),
                                                .name = message.from.displayLabel(),
                                                .email = message.from.address,
                                                .groupName = "常用联系人",
@@ -194,13 +198,13 @@ private:
                                                .isVIP = false,
                                                .createdAt = Date::now()});
         });
-        item(T::copyPlainText(), "doc.on.doc", [viewModel, message] {
+        item(T::copyPlainText(), "doc.on.doc", [presentation, message] {
             const std::string text = message.textBody ? *message.textBody
                                                       : MIMEParser::stripHTML(message.htmlBody ? *message.htmlBody : message.snippet);
-            viewModel->presentation().copyToClipboard(QString::fromStdString(text), T::emailBodyLabel());
+            presentation->copyToClipboard(QString::fromStdString(text), T::emailBodyLabel());
         });
-        item(T::printOrPdf(), "printer", [viewModel, context, message] {
-            MessagePrinter::printCurrentMessage(*viewModel, message, context->host());
+        item(T::printOrPdf(), "printer", [preferences, context, message] {
+            MessagePrinter::printCurrentMessage(*preferences, message, context->host());
         });
         item(T::messageInfo(), "info.circle",
              [context] { context->updateState([](ReaderViewState& s) { s.showingTechnicalInfo = true; }); });
@@ -208,7 +212,7 @@ private:
              [context] { context->updateState([](ReaderViewState& s) { s.showingRawSource = true; }); });
         m_menu.addSeparator();
         item(T::filterBySender(), "line.3.horizontal.decrease.circle",
-             [viewModel, message] { viewModel->list().filterBySender(QString::fromStdString(message.from.address)); });
+             [list, message] { list->filterBySender(QString::fromStdString(message.from.address)); });
         QMenu* block = submenu(T::blockSenderMenu(), "hand.raised.slash");
         const QString address = QString::fromStdString(message.from.address);
         item(*block, T::blockSenderOpening() + address + u")"_s, "hand.raised",
@@ -221,17 +225,16 @@ private:
 
     QMenu& m_menu;
     ReaderContext& m_context;
-    MailViewModel& m_viewModel;
     const MailMessage& m_message;
     QColor m_iconColor;
 };
 
 } // namespace
 
-std::vector<MailFolder> moveTargets(const MailViewModel& viewModel, const MailMessage& message) {
+std::vector<MailFolder> moveTargets(const AccountsArea& accounts, const MailMessage& message) {
     std::vector<MailFolder> targets;
-    const auto found = viewModel.accountsArea().foldersByAccount().find(message.accountId);
-    if (found == viewModel.accountsArea().foldersByAccount().end()) return targets;
+    const auto found = accounts.foldersByAccount().find(message.accountId);
+    if (found == accounts.foldersByAccount().end()) return targets;
     std::copy_if(found->second.begin(), found->second.end(), std::back_inserter(targets),
                  [&](const MailFolder& folder) { return folder.id != message.folderId; });
     return targets;

@@ -13,7 +13,7 @@ class QMenu;
 
 namespace tessary {
 
-class MailViewModel;
+class AccountsArea;
 class ReaderContext;
 
 namespace ReaderMoreMenu {
@@ -22,7 +22,7 @@ namespace ReaderMoreMenu {
 void populate(QMenu& menu, ReaderContext& context);
 
 // The folders a message can be moved to: its account's folders other than its own, in order.
-std::vector<MailFolder> moveTargets(const MailViewModel& viewModel, const MailMessage& message);
+std::vector<MailFolder> moveTargets(const AccountsArea& accounts, const MailMessage& message);
 
 // The part of an address the domain block names: the last non-empty piece after splitting at
 // every "@" (the whole address without "@"); none for an empty address.

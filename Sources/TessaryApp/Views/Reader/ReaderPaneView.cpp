@@ -2,7 +2,6 @@
 
 #include "Localization/L10n.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/AmbientAuraBackdrop.h"
@@ -62,13 +61,13 @@ QWidget* paddedChevron(QWidget* chevron, QMargins padding, QWidget* parent) {
 
 } // namespace
 
-ReaderPaneView::ReaderPaneView(MailViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_context(new ReaderContext(viewModel, viewModel.actions(), std::nullopt, this)) {
+ReaderPaneView::ReaderPaneView(ReaderAreas areas, QWidget* parent)
+    : QWidget(parent), m_context(new ReaderContext(areas, std::nullopt, this)) {
     build();
 }
 
-ReaderPaneView::ReaderPaneView(MailViewModel& viewModel, StandaloneReaderInputs standalone, QWidget* parent)
-    : QWidget(parent), m_context(new ReaderContext(viewModel, viewModel.actions(), std::move(standalone), this)) {
+ReaderPaneView::ReaderPaneView(ReaderAreas areas, StandaloneReaderInputs standalone, QWidget* parent)
+    : QWidget(parent), m_context(new ReaderContext(areas, std::move(standalone), this)) {
     build();
 }
 
@@ -82,13 +81,12 @@ void ReaderPaneView::build() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_slots = makeReaderSlotSections(*m_context, m_message);
-    MailViewModel& vm = m_context->viewModel();
     ReaderContext* context = m_context;
 
     if (m_slots.actionBar) {
         m_actionBarFrame = framed(m_slots.actionBar, QMargins(20, 8, 20, 8),
                                   [context](const QPalette& p) {
-                                      return chromeFill(context->viewModel().preferences().visualVibe(), colorScheme(p));
+                                      return chromeFill(context->preferences().visualVibe(), colorScheme(p));
                                   },
                                   m_message);
         column->addWidget(m_actionBarFrame);
@@ -104,7 +102,7 @@ void ReaderPaneView::build() {
 
     // The reading area: the backdrop behind the reading row, which holds the focus-mode chevrons
     // and between them the centred reading column.
-    m_backdrop = new AmbientAuraBackdrop(vm.preferences().visualVibe(), QColor(), m_message);
+    m_backdrop = new AmbientAuraBackdrop(m_context->preferences().visualVibe(), QColor(), m_message);
     auto* row = new QHBoxLayout(m_backdrop);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -154,12 +152,12 @@ void ReaderPaneView::build() {
     m_stack->addWidget(m_message);
 
     connect(m_context, &ReaderContext::refreshed, this, &ReaderPaneView::refresh);
-    connect(&vm.lock(), &LockArea::changed, this, &ReaderPaneView::applyLockToSheets);
+    connect(&m_context->lock(), &LockArea::changed, this, &ReaderPaneView::applyLockToSheets);
     refresh();
 }
 
 void ReaderPaneView::applyLockToSheets() {
-    const bool locked = m_context->viewModel().lock().isLocked();
+    const bool locked = m_context->lock().isLocked();
     for (QDialog* sheet : {static_cast<QDialog*>(m_lightbox.data()), static_cast<QDialog*>(m_technicalInfo.data()),
                            static_cast<QDialog*>(m_rawSource.data()), static_cast<QDialog*>(m_unsubscribeAlert.data())}) {
         if (!sheet)
@@ -203,7 +201,7 @@ void ReaderPaneView::refresh() {
     }
     if (m_actionBarFrame)
         m_actionBarFrame->update();
-    m_backdrop->setVibe(m_context->viewModel().preferences().visualVibe());
+    m_backdrop->setVibe(m_context->preferences().visualVibe());
     m_backdrop->setAuraColor(analysis->accountColor);
     m_header->refresh();
     m_body->refresh();
@@ -250,7 +248,7 @@ void ReaderPaneView::openSheet(QDialog* sheet, std::function<void()> onDismissed
         if (!sheet->property("closedByReader").toBool())
             onDismissed();
     });
-    if (!m_context->viewModel().lock().isLocked())
+    if (!m_context->lock().isLocked())
         sheet->open();
 }
 
@@ -297,7 +295,7 @@ void ReaderPaneView::syncUnsubscribeAlert() {
         context->updateState([](ReaderViewState& s) { s.pendingUnsubscribe.reset(); });
     });
     m_unsubscribeAlert = alert;
-    if (!m_context->viewModel().lock().isLocked())
+    if (!m_context->lock().isLocked())
         alert->open();
 }
 
@@ -308,7 +306,7 @@ void ReaderPaneView::confirmUnsubscribe() {
     m_context->updateState([](ReaderViewState& s) { s.pendingUnsubscribe.reset(); });
     const QUrl url(QString::fromStdString(target->url));
     if (target->isMailto)
-        m_context->viewModel().windows().handleIncomingURL(url);
+        m_context->windows().handleIncomingURL(url);
     else
         QDesktopServices::openUrl(url);
 }

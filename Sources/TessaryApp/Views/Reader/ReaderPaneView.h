@@ -1,6 +1,6 @@
 // The reader pane: the shown message with its action bar, find bar, header, body and the notices
 // around them, or the empty pane when there is no message. The main window has one built with the
-// view model alone; every standalone reader window has its own, given the window's inputs.
+// reader's areas alone; every standalone reader window has its own, given the window's inputs.
 #pragma once
 
 #include "Views/Reader/ImageAttachmentLightboxSheet.h"
@@ -23,7 +23,6 @@ namespace tessary {
 
 class AmbientAuraBackdrop;
 class EmptyReaderPane;
-class MailViewModel;
 class MessageHeaderView;
 class ReaderBodyArea;
 
@@ -31,8 +30,8 @@ class ReaderPaneView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ReaderPaneView(MailViewModel& viewModel, QWidget* parent = nullptr);
-    ReaderPaneView(MailViewModel& viewModel, StandaloneReaderInputs standalone, QWidget* parent = nullptr);
+    explicit ReaderPaneView(ReaderAreas areas, QWidget* parent = nullptr);
+    ReaderPaneView(ReaderAreas areas, StandaloneReaderInputs standalone, QWidget* parent = nullptr);
 
     ReaderContext& context() { return *m_context; }
     // A standalone window pushes its new inputs (another message, loading, lists, stepping).

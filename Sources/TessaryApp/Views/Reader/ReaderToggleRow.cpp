@@ -1,6 +1,5 @@
 #include "Views/Reader/ReaderToggleRow.h"
 
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/ShapeControls.h"
@@ -69,7 +68,8 @@ ReaderToggleRow::ReaderToggleRow(ReaderContext& context, QWidget* parent) : QWid
             triggerLatestReplyTranslation(m_context, QString::fromStdString(analysis->content->replySplit.latestReply));
         }
     });
-    connect(m_thread, &QAbstractButton::clicked, this, [this] { m_context.viewModel().navigation().raiseExpandCorrespondenceTrigger(); });
+    connect(m_thread, &QAbstractButton::clicked, this,
+            [this] { m_context.navigation().raiseExpandCorrespondenceTrigger(); });
     connect(&context, &ReaderContext::refreshed, this, &ReaderToggleRow::refresh);
     refresh();
 }

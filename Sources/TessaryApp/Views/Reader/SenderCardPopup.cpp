@@ -1,8 +1,8 @@
 #include "Views/Reader/SenderCardPopup.h"
 
 #include "Localization/L10n.h"
+#include "ViewModels/DesktopServices.h"
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PresentationArea.h"
@@ -89,11 +89,10 @@ void SenderCardPopup::refresh() {
     const ReaderAnalysis* analysis = m_context.analysis();
     if (!analysis)
         return;
-    MailViewModel& vm = m_context.viewModel();
     const MailMessage& message = analysis->message;
     const QPalette pal = palette();
     const QString address = QString::fromStdString(message.from.address);
-    const std::optional<MailContact> contact = vm.workspace().contact(address);
+    const std::optional<MailContact> contact = m_context.workspace().contact(address);
     const bool isVIP = contact && contact->isVIP;
     const L10n& l10n = L10n::shared();
 
@@ -170,19 +169,19 @@ void SenderCardPopup::refresh() {
     const auto closeCard = [context] { context->updateState([](ReaderViewState& s) { s.showingSenderCard = false; }); };
     connect(viewAll, &QAbstractButton::clicked, this, [context, closeCard, address] {
         closeCard();
-        context->viewModel().list().filterBySender(address);
+        context->list().filterBySender(address);
     });
     connect(compose, &QAbstractButton::clicked, this, [context, closeCard, message] {
         closeCard();
-        MailViewModel& vm = context->viewModel();
-        if (!vm.lock().isLocked())
-            vm.desktop().openComposeWindow(composeContext(message));
+        if (!context->lock().isLocked())
+            context->desktop().openComposeWindow(composeContext(message));
     });
     connect(copy, &QAbstractButton::clicked, this, [context, closeCard, address] {
         closeCard();
-        context->viewModel().presentation().copyToClipboard(address, QStringLiteral("发件人邮箱"));
+        context->presentation().copyToClipboard(address, QStringLiteral("发件人邮箱"));
     });
-    connect(vip, &QAbstractButton::clicked, this, [context, from = message.from] { context->viewModel().workspace().toggleVIP(from); });
+    connect(vip, &QAbstractButton::clicked, this,
+            [context, from = message.from] { context->workspace().toggleVIP(from); });
     connect(block, &QAbstractButton::clicked, this, [context, closeCard, message] {
         closeCard();
         context->actions().blockSender(message, false);

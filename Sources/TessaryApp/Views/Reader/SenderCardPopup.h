@@ -16,7 +16,6 @@ class QLabel;
 
 namespace tessary {
 
-class MailViewModel;
 class ReaderContext;
 
 class SenderCardPopup : public QWidget {

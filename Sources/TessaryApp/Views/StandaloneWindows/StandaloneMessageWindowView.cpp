@@ -1,10 +1,8 @@
 #include "Views/StandaloneWindows/StandaloneMessageWindowView.h"
 
 #include "ViewModels/LockArea.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/PreferencesArea.h"
-#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/ThemePalette.h"
@@ -43,25 +41,25 @@ protected:
 
 } // namespace
 
-StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, MailViewModel& viewModel,
-                                                         MailMessage message, WindowHooks hooks, QWidget* parent)
-    : QWidget(parent), m_windowId(windowId), m_viewModel(viewModel), m_hooks(std::move(hooks)),
+StandaloneMessageWindowView::StandaloneMessageWindowView(const Uuid& windowId, ReaderAreas areas, MailMessage message,
+                                                         WindowHooks hooks, QWidget* parent)
+    : QWidget(parent), m_windowId(windowId), m_areas(areas), m_hooks(std::move(hooks)),
       m_currentMessage(std::move(message)) {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<StandaloneMessageWindowView> self(this);
     m_shown = presentation();
-    m_reader = new ReaderPaneView(viewModel, readerInputs(), this);
+    m_reader = new ReaderPaneView(areas, readerInputs(), this);
     layout->addWidget(m_reader);
     m_lockCover = new LockCover(this);
-    m_lockCover->setVisible(viewModel.lock().isLocked());
+    m_lockCover->setVisible(areas.lock.isLocked());
 
-    connect(&viewModel.list(), &MessageListArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
-    connect(&viewModel.lock(), &LockArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
-    connect(&viewModel.preferences(), &PreferencesArea::appearanceChanged, this,
+    connect(&areas.list, &MessageListArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&areas.lock, &LockArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&areas.preferences, &PreferencesArea::appearanceChanged, this,
             &StandaloneMessageWindowView::scheduleRefresh);
-    connect(&viewModel.reader(), &ReaderArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
+    connect(&areas.reader, &ReaderArea::changed, this, &StandaloneMessageWindowView::scheduleRefresh);
 
     m_hooks.onUpdateCurrentMessageId(m_currentMessage.id);
     m_hooks.onRegisterNavigate([self](int offset) {
@@ -76,25 +74,25 @@ StandaloneMessageWindowView::~StandaloneMessageWindowView() = default;
 
 MailMessage StandaloneMessageWindowView::liveSyncedMessage() const {
     MailMessage shown = m_currentMessage;
-    if (const auto& selected = m_viewModel.reader().selectedMessageDetail(); selected && selected->id == shown.id) {
+    if (const auto& selected = m_areas.reader.selectedMessageDetail(); selected && selected->id == shown.id) {
         if (!shown.isBodyLoaded && selected->isBodyLoaded) return *selected;
         MessageLocalState::of(*selected).applyTo(shown);
         return shown;
     }
-    const auto& messages = m_viewModel.list().messages();
+    const auto& messages = m_areas.list.messages();
     const auto row = std::find_if(messages.begin(), messages.end(),
                                   [&](const MailMessage& candidate) { return candidate.id == shown.id; });
     if (row != messages.end()) {
         MessageLocalState::of(*row).applyTo(shown);
         return shown;
     }
-    const auto& patches = m_viewModel.list().messageMutationPatches();
+    const auto& patches = m_areas.list.messageMutationPatches();
     if (const auto patch = patches.find(shown.id); patch != patches.end()) patch->second.applyTo(shown);
     return shown;
 }
 
 std::optional<std::size_t> StandaloneMessageWindowView::currentVisibleIndex() const {
-    const auto& visible = m_viewModel.list().visibleMessages();
+    const auto& visible = m_areas.list.visibleMessages();
     const auto found = std::find_if(visible.begin(), visible.end(),
                                     [&](const MailMessage& candidate) { return candidate.id == m_currentMessage.id; });
     if (found == visible.end()) return std::nullopt;
@@ -109,7 +107,7 @@ StandaloneMessageWindowView::Presentation StandaloneMessageWindowView::presentat
         .threadMessages = m_threadMessages,
         .correspondenceMessages = m_correspondenceMessages,
         .canGoPrev = index && *index > 0,
-        .canGoNext = index && *index + 1 < m_viewModel.list().visibleMessages().size(),
+        .canGoNext = index && *index + 1 < m_areas.list.visibleMessages().size(),
     };
 }
 
@@ -146,7 +144,7 @@ void StandaloneMessageWindowView::navigateAdjacent(int offset) {
     const auto index = currentVisibleIndex();
     if (!index) return;
     const auto target = static_cast<std::int64_t>(*index) + offset;
-    const auto& visible = m_viewModel.list().visibleMessages();
+    const auto& visible = m_areas.list.visibleMessages();
     if (target < 0 || target >= static_cast<std::int64_t>(visible.size())) return;
     setCurrentMessage(visible[static_cast<std::size_t>(target)]);
 }
@@ -174,8 +172,8 @@ QCoro::Task<> StandaloneMessageWindowView::loadCurrentMessage() {
     // Both requests run at once; the window waits for both.
     MailMessage forBody = shown;
     MailMessage forLists = shown;
-    QCoro::Task<MailMessage> body = m_viewModel.windows().loadFullMessageForStandaloneWindow(forBody);
-    QCoro::Task<MessageListArea::ThreadAndCorrespondence> lists = m_viewModel.list().fetchThreadAndCorrespondence(forLists);
+    QCoro::Task<MailMessage> body = m_areas.windows.loadFullMessageForStandaloneWindow(forBody);
+    QCoro::Task<MessageListArea::ThreadAndCorrespondence> lists = m_areas.list.fetchThreadAndCorrespondence(forLists);
     MailMessage full = co_await std::move(body);
     MessageListArea::ThreadAndCorrespondence related = co_await std::move(lists);
     // Stepped (or closed) meanwhile: these belong to a message no longer shown.
@@ -195,14 +193,14 @@ void StandaloneMessageWindowView::refresh() {
         m_shown = std::move(shown);
         m_reader->setStandaloneInputs(readerInputs());
     }
-    m_lockCover->setVisible(m_viewModel.lock().isLocked());
+    m_lockCover->setVisible(m_areas.lock.isLocked());
     if (m_lockCover->isVisible()) m_lockCover->raise();
     applyTint();
 }
 
 void StandaloneMessageWindowView::applyTint() {
     // Only the tint is ours; every other role follows the application's palette.
-    const QColor tint = accentTint(m_viewModel.preferences().visualVibe(), colorScheme(QApplication::palette()));
+    const QColor tint = accentTint(m_areas.preferences.visualVibe(), colorScheme(QApplication::palette()));
     if (palette().color(QPalette::Highlight) == tint && testAttribute(Qt::WA_SetPalette)) return;
     QPalette tinted;
     tinted.setResolveMask(0);

@@ -5,8 +5,8 @@
 
 #include "Models/MailMessage.h"
 #include "Platform/Uuid.h"
-#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/DeferredRefresh.h"
+#include "Views/Reader/ReaderAreas.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -18,7 +18,6 @@
 
 namespace tessary {
 
-class MailViewModel;
 class ReaderPaneView;
 struct StandaloneReaderInputs;
 
@@ -46,7 +45,8 @@ public:
         bool operator==(const Presentation&) const = default;
     };
 
-    StandaloneMessageWindowView(const Uuid& windowId, MailViewModel& viewModel, MailMessage message, WindowHooks hooks,
+    // The window's reader works on `areas`.
+    StandaloneMessageWindowView(const Uuid& windowId, ReaderAreas areas, MailMessage message, WindowHooks hooks,
                                 QWidget* parent = nullptr);
     ~StandaloneMessageWindowView() override;
 
@@ -55,7 +55,7 @@ public:
     const std::vector<MailMessage>& threadMessages() const { return m_threadMessages; }
     const std::vector<MailMessage>& correspondenceMessages() const { return m_correspondenceMessages; }
 
-    // The window's message with the view model's live state laid over it.
+    // The window's message with the live state of the list and the reader laid over it.
     MailMessage liveSyncedMessage() const;
     // Where the message stands in the main window's visible list.
     std::optional<std::size_t> currentVisibleIndex() const;
@@ -82,7 +82,7 @@ private:
     StandaloneReaderInputs readerInputs();
 
     Uuid m_windowId;
-    MailViewModel& m_viewModel;
+    ReaderAreas m_areas;
     WindowHooks m_hooks;
     MailMessage m_currentMessage;
     bool m_isLoadingBody = false;
