@@ -69,12 +69,7 @@ Run attachOnce(MailViewModel& model, testing::RecordingDesktop& desktop, const Q
     host->resize(800, 640);
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    const ComposeAreas areas{.sending = model.sending(),
-                             .workspace = model.workspace(),
-                             .accounts = model.accountsArea(),
-                             .preferences = model.preferences(),
-                             .navigation = model.navigation(),
-                             .desktop = model.desktop()};
+    const ComposeAreas areas = composeAreasOf(model);
     auto* sheet = new ComposeSheet(areas, context, [](ComposeSheet::CloseGuard) {}, [] {}, host.get());
     layout->addWidget(sheet);
     host->show();

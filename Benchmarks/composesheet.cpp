@@ -62,12 +62,7 @@ double openOnce(MailViewModel& model, const ComposeContext& context) {
     host.resize(880, 720);
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    const ComposeAreas areas{.sending = model.sending(),
-                             .workspace = model.workspace(),
-                             .accounts = model.accountsArea(),
-                             .preferences = model.preferences(),
-                             .navigation = model.navigation(),
-                             .desktop = model.desktop()};
+    const ComposeAreas areas = composeAreasOf(model);
     auto* sheet = new ComposeSheet(areas, context, [](ComposeSheet::CloseGuard) {}, [] {}, &host);
     layout->addWidget(sheet);
     host.show();

@@ -9,33 +9,11 @@
 
 namespace tessary::testing {
 
-inline MessageListAreas listAreas(MailViewModel& model) {
-    return MessageListAreas{
-        .navigation = model.navigation(),
-        .list = model.list(),
-        .preferences = model.preferences(),
-        .accounts = model.accountsArea(),
-        .reader = model.reader(),
-        .presentation = model.presentation(),
-        .windows = model.windows(),
-        .actions = model.actions(),
-    };
-}
+inline MessageListAreas listAreas(MailViewModel& model) { return listAreasOf(model); }
 
 // What a row of the list is read from.
 inline MessageRowSources rowSourcesOf(MailViewModel& model) { return rowSources(listAreas(model)); }
 
-inline SidebarAreas sidebarAreas(MailViewModel& model) {
-    return SidebarAreas{
-        .navigation = model.navigation(),
-        .list = model.list(),
-        .accounts = model.accountsArea(),
-        .workspace = model.workspace(),
-        .preferences = model.preferences(),
-        .presentation = model.presentation(),
-        .sync = model.sync(),
-        .actions = model.actions(),
-    };
-}
+inline SidebarAreas sidebarAreas(MailViewModel& model) { return sidebarAreasOf(model); }
 
 } // namespace tessary::testing

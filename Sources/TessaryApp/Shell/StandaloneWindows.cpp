@@ -7,34 +7,6 @@
 #include "Views/Reader/ReaderAreas.h"
 
 namespace tessary {
-namespace {
-
-ComposeAreas composeAreasOf(MailViewModel& model) {
-    return ComposeAreas{.sending = model.sending(),
-                        .workspace = model.workspace(),
-                        .accounts = model.accountsArea(),
-                        .preferences = model.preferences(),
-                        .navigation = model.navigation(),
-                        .desktop = model.desktop()};
-}
-
-// What a standalone reader window works on: the same areas as the main window's reader.
-ReaderAreas readerAreas(MailViewModel& model) {
-    return ReaderAreas{.reader = model.reader(),
-                       .navigation = model.navigation(),
-                       .list = model.list(),
-                       .accounts = model.accountsArea(),
-                       .preferences = model.preferences(),
-                       .presentation = model.presentation(),
-                       .lock = model.lock(),
-                       .workspace = model.workspace(),
-                       .windows = model.windows(),
-                       .sending = model.sending(),
-                       .actions = model.actions(),
-                       .desktop = model.desktop()};
-}
-
-} // namespace
 
 StandaloneWindows StandaloneWindows::install(DesktopServices& services) {
     StandaloneWindows windows{std::make_shared<MessageReaderWindowManager>(), std::make_shared<ComposeWindowManager>(),
@@ -46,7 +18,7 @@ StandaloneWindows StandaloneWindows::install(DesktopServices& services) {
     std::weak_ptr<ComposeWindowManager> composers = windows.composers;
     const auto model = windows.viewModel;
     services.openReaderWindow = [readers, model](const MailMessage& message) {
-        if (const auto manager = readers.lock(); manager && *model) manager->open(message, readerAreas(**model));
+        if (const auto manager = readers.lock(); manager && *model) manager->open(message, readerAreasOf(**model));
     };
     services.openComposeWindow = [composers, model](const ComposeContext& context) {
         if (const auto manager = composers.lock(); manager && *model)

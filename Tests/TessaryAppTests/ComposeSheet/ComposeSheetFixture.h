@@ -94,12 +94,7 @@ protected:
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
         sheet = new ComposeSheet(
-            ComposeAreas{.sending = model->sending(),
-                         .workspace = model->workspace(),
-                         .accounts = model->accountsArea(),
-                         .preferences = model->preferences(),
-                         .navigation = model->navigation(),
-                         .desktop = model->desktop()},
+            composeAreasOf(*model),
             made,
             [this](ComposeSheet::CloseGuard guard) { closeGuard = std::move(guard); },
             [this] {

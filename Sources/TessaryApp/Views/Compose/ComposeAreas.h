@@ -23,4 +23,16 @@ struct ComposeAreas {
     const DesktopServices& desktop;
 };
 
+// A compose window's areas of their owner (the view model); a template, so that this floor needs
+// no view-model header.
+template <typename Owner>
+ComposeAreas composeAreasOf(Owner& owner) {
+    return ComposeAreas{.sending = owner.sending(),
+                        .workspace = owner.workspace(),
+                        .accounts = owner.accountsArea(),
+                        .preferences = owner.preferences(),
+                        .navigation = owner.navigation(),
+                        .desktop = owner.desktop()};
+}
+
 } // namespace tessary

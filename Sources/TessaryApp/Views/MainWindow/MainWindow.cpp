@@ -92,18 +92,7 @@ MainWindow::MainWindow(MailViewModel& viewModel, QWidget* parent)
 
     m_noticeSlot = new BottomNoticeSlot(viewModel.presentation(), viewModel.sending(), viewModel.actions(), root);
     setMenuBar(new MainMenuBar(viewModel, viewModel.actions(), *this));
-    new KeyboardListMonitor(
-        MessageListAreas{
-            .navigation = viewModel.navigation(),
-            .list = viewModel.list(),
-            .preferences = viewModel.preferences(),
-            .accounts = viewModel.accountsArea(),
-            .reader = viewModel.reader(),
-            .presentation = viewModel.presentation(),
-            .windows = viewModel.windows(),
-            .actions = viewModel.actions(),
-        },
-        viewModel.lock(), *this, this);
+    new KeyboardListMonitor(listAreasOf(viewModel), viewModel.lock(), *this, this);
     // Over everything, back to front: the palette, the shortcut guide, and last the privacy lock,
     // which covers everything of the window's content while the lock is on.
     m_palette = new CommandPaletteOverlay(viewModel, root);

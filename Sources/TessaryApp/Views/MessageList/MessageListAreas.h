@@ -26,6 +26,19 @@ struct MessageListAreas {
     MessageActions& actions;
 };
 
+// The list column's areas of their owner (the view model); a template, as readerAreasOf is.
+template <typename Owner>
+MessageListAreas listAreasOf(Owner& owner) {
+    return MessageListAreas{.navigation = owner.navigation(),
+                            .list = owner.list(),
+                            .preferences = owner.preferences(),
+                            .accounts = owner.accountsArea(),
+                            .reader = owner.reader(),
+                            .presentation = owner.presentation(),
+                            .windows = owner.windows(),
+                            .actions = owner.actions()};
+}
+
 // The areas a row of the list is read from.
 MessageRowSources rowSources(const MessageListAreas& areas);
 

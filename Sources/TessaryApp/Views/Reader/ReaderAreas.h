@@ -34,4 +34,22 @@ struct ReaderAreas {
     const DesktopServices& desktop;
 };
 
+// The reader's areas of their owner (the view model, which hands every reader the same ones).
+// A template, so that this floor needs no view-model header: it is read where the owner is known.
+template <typename Owner>
+ReaderAreas readerAreasOf(Owner& owner) {
+    return ReaderAreas{.reader = owner.reader(),
+                       .navigation = owner.navigation(),
+                       .list = owner.list(),
+                       .accounts = owner.accountsArea(),
+                       .preferences = owner.preferences(),
+                       .presentation = owner.presentation(),
+                       .lock = owner.lock(),
+                       .workspace = owner.workspace(),
+                       .windows = owner.windows(),
+                       .sending = owner.sending(),
+                       .actions = owner.actions(),
+                       .desktop = owner.desktop()};
+}
+
 } // namespace tessary

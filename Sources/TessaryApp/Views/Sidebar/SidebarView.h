@@ -83,6 +83,19 @@ struct SidebarAreas {
     MessageActions& actions;
 };
 
+// The sidebar's areas of their owner (the view model); a template, as readerAreasOf is.
+template <typename Owner>
+SidebarAreas sidebarAreasOf(Owner& owner) {
+    return SidebarAreas{.navigation = owner.navigation(),
+                        .list = owner.list(),
+                        .accounts = owner.accountsArea(),
+                        .workspace = owner.workspace(),
+                        .preferences = owner.preferences(),
+                        .presentation = owner.presentation(),
+                        .sync = owner.sync(),
+                        .actions = owner.actions()};
+}
+
 class SidebarView : public QWidget {
     Q_OBJECT
 
