@@ -92,18 +92,12 @@ struct MailViewModelProbe {
         }
         model.list().setVisibleMessages(std::move(rows));
     }
-    static void setGroupedMessages(MailViewModel& model, std::vector<MessageSection> value) {
-        model.list().setGroupedMessages(std::move(value));
-    }
     static void setThreadCountByMessageId(MailViewModel& model, CountByMessageId value) {
         model.list().setThreadCountByMessageId(std::move(value));
     }
     static void setPrimaryHighlightsByMessageId(MailViewModel& model, HighlightByMessageId value) {
         model.list().setPrimaryHighlightsByMessageId(std::move(value));
     }
-    static void setUnreadInCurrentList(MailViewModel& model, std::int64_t value) { model.list().setUnreadInCurrentList(value); }
-    static void setIsLoadingOlderMessages(MailViewModel& model, bool value) { model.list().setIsLoadingOlderMessages(value); }
-    static void setHasOlderStoredMessages(MailViewModel& model, bool value) { model.list().setHasOlderStoredMessages(value); }
     static void setIsSelectionMode(MailViewModel& model, bool value) { model.list().setIsSelectionMode(value); }
     static void setCheckedMessageIds(MailViewModel& model, std::unordered_set<std::string> value) {
         model.list().setCheckedMessageIds(std::move(value));
@@ -114,12 +108,6 @@ struct MailViewModelProbe {
     static void setMessageMutationPatches(MailViewModel& model, PatchByMessageId value) {
         model.list().setMessageMutationPatches(std::move(value));
     }
-    static void setAttachmentReturnContext(MailViewModel& model, std::optional<AttachmentReturnContext> value) {
-        model.list().setAttachmentReturnContext(std::move(value));
-    }
-    static void setRestoredAttachmentFilter(MailViewModel& model, std::optional<AttachmentReturnContext> value) {
-        model.list().setRestoredAttachmentFilter(std::move(value));
-    }
 
     // The reader as a test arranges it.
     static void setSelectedMessageId(MailViewModel& model, std::optional<std::string> id) {
@@ -127,9 +115,6 @@ struct MailViewModelProbe {
     }
     static void setSelectedMessageDetail(MailViewModel& model, std::optional<MailMessage> detail) {
         model.reader().setSelectedMessageDetail(std::move(detail));
-    }
-    static void setSelectedMessageHighlights(MailViewModel& model, std::vector<SmartHighlight> highlights) {
-        model.reader().setSelectedMessageHighlights(std::move(highlights));
     }
     static void setRelatedThreadMessages(MailViewModel& model, std::vector<MailMessage> messages) {
         model.reader().setRelatedThreadMessages(std::move(messages));
