@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run <= keystrokes; ++run) {
         // A query whose next digit narrows it: "topic12" then "topic123".
         const QString prefix = QStringLiteral("topic") + QString::number(10 + random() % 90);
-        MailViewModelProbe::setSearchQuery(model, prefix);
+        model.navigation().search(prefix);
         const std::uint64_t settled = MailViewModelProbe::reloadGeneration(model);
         spinUntil([&] { return MailViewModelProbe::reloadGeneration(model) > settled; });
         QTest::qWait(300);

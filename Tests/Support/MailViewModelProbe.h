@@ -1,5 +1,7 @@
 // Test access to the view model's private state: the members a test needs to look at or arrange.
-// A test gives its store, vault and engine at construction (`MailWorkspace::over`).
+// A test gives its store, vault and engine at construction (`MailWorkspace::over`). A test that can
+// reach a state through an intent over a seeded store does so (TestAreaContext.h builds the areas
+// alone); each setter below says which state no intent produces.
 #pragma once
 
 #include "Storage/MailStore.h"
@@ -62,7 +64,9 @@ struct MailViewModelProbe {
     static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.sync().m_backgroundTimeScale = scale; }
     static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
 
-    // Navigation as a test arranges it: the value only, without the reload the intents start.
+    // Navigation as a test arranges it: the value only. The intents (show, filterBy, filterByAccount)
+    // reload the list from the store, which replaces rows a test arranged in memory (setMessages);
+    // a mailbox or filter shown over such rows no intent produces. Over a seeded store, use them.
     static void setSelection(MailViewModel& model, SidebarSelection selection) {
         model.navigation().setSelection(std::move(selection));
     }
@@ -70,12 +74,12 @@ struct MailViewModelProbe {
     static void setAccountFilterId(MailViewModel& model, std::optional<Uuid> accountId) {
         model.navigation().setAccountFilterId(std::move(accountId));
     }
-    static void setSearchQuery(MailViewModel& model, QString query) { model.navigation().setSearchQuery(std::move(query)); }
-    static void setIsZenFocusMode(MailViewModel& model, bool enabled) { model.navigation().setIsZenFocusMode(enabled); }
 
     // The message list as a test arranges it: the values only, without the reload or the rebuild.
-    // The visible list holds the loaded row of each message it shares with the loaded list, as a
-    // rebuild would.
+    // No intent makes rows without a store behind them (the reload reads them from the store), nor
+    // derived maps that disagree with the rows; the window suites and the ordering tests draw rows
+    // arranged in memory. The visible list holds the loaded row of each message it shares with the
+    // loaded list, as a rebuild would.
     static void setMessages(MailViewModel& model, std::vector<MailMessage> value) {
         model.list().setMessages(messageRows(std::move(value)));
     }
@@ -92,18 +96,15 @@ struct MailViewModelProbe {
         }
         model.list().setVisibleMessages(std::move(rows));
     }
-    static void setGroupedMessages(MailViewModel& model, std::vector<MessageSection> value) {
-        model.list().setGroupedMessages(std::move(value));
-    }
     static void setThreadCountByMessageId(MailViewModel& model, CountByMessageId value) {
         model.list().setThreadCountByMessageId(std::move(value));
     }
     static void setPrimaryHighlightsByMessageId(MailViewModel& model, HighlightByMessageId value) {
         model.list().setPrimaryHighlightsByMessageId(std::move(value));
     }
-    static void setUnreadInCurrentList(MailViewModel& model, std::int64_t value) { model.list().setUnreadInCurrentList(value); }
-    static void setIsLoadingOlderMessages(MailViewModel& model, bool value) { model.list().setIsLoadingOlderMessages(value); }
-    static void setHasOlderStoredMessages(MailViewModel& model, bool value) { model.list().setHasOlderStoredMessages(value); }
+    // startSelectionWith enters multi-selection with rows checked one at a time; the mode without a
+    // checked row, checked rows outside the mode, and an anchor on a row the list no longer holds
+    // no intent produces.
     static void setIsSelectionMode(MailViewModel& model, bool value) { model.list().setIsSelectionMode(value); }
     static void setCheckedMessageIds(MailViewModel& model, std::unordered_set<std::string> value) {
         model.list().setCheckedMessageIds(std::move(value));
@@ -111,25 +112,20 @@ struct MailViewModelProbe {
     static void setSelectionAnchorId(MailViewModel& model, std::optional<std::string> value) {
         model.list().setSelectionAnchorId(std::move(value));
     }
+    // Only a local change records a patch, and only after the store took it.
     static void setMessageMutationPatches(MailViewModel& model, PatchByMessageId value) {
         model.list().setMessageMutationPatches(std::move(value));
     }
-    static void setAttachmentReturnContext(MailViewModel& model, std::optional<AttachmentReturnContext> value) {
-        model.list().setAttachmentReturnContext(std::move(value));
-    }
-    static void setRestoredAttachmentFilter(MailViewModel& model, std::optional<AttachmentReturnContext> value) {
-        model.list().setRestoredAttachmentFilter(std::move(value));
-    }
 
-    // The reader as a test arranges it.
+    // The reader as a test arranges it. Selecting a message (MessageListArea::selectMessage) fills
+    // it from the store and needs the message's account loaded by the core's reload; an open
+    // message no store holds, an id without its detail, or a detail still loading no intent
+    // produces.
     static void setSelectedMessageId(MailViewModel& model, std::optional<std::string> id) {
         model.reader().setSelectedMessageId(std::move(id));
     }
     static void setSelectedMessageDetail(MailViewModel& model, std::optional<MailMessage> detail) {
         model.reader().setSelectedMessageDetail(std::move(detail));
-    }
-    static void setSelectedMessageHighlights(MailViewModel& model, std::vector<SmartHighlight> highlights) {
-        model.reader().setSelectedMessageHighlights(std::move(highlights));
     }
     static void setRelatedThreadMessages(MailViewModel& model, std::vector<MailMessage> messages) {
         model.reader().setRelatedThreadMessages(std::move(messages));
@@ -155,10 +151,15 @@ struct MailViewModelProbe {
         model.workspace().setScheduledSends(std::move(jobs));
     }
 
-    // The lock as a test arranges it: the value with its effects on the windows, without asking the owner.
+    // The lock as a test arranges it: the value with its effects on the windows, without asking the
+    // owner. lockNow and unlock (LockIntents.h) produce both states and the view-model suites use
+    // them; the window suites' uses are still to move.
     static void setIsLocked(MailViewModel& model, bool locked) { model.lock().setIsLocked(locked); }
 
-    // The presentation as a test arranges it: the values only, without what the intents do.
+    // The presentation as a test arranges it: the values only. The sheets' intents (showAddAccount,
+    // editAccount, showShortcutGuide, showCommandPalette, previewEML) set the same values: the uses
+    // left, in window suites, are still to move. A given banner notice (its id and undo button)
+    // without showBanner's translation and timer no intent produces.
     static void setShowingAddAccount(MailViewModel& model, bool shown) {
         model.presentation().setShowingAddAccount(shown);
     }
@@ -179,6 +180,10 @@ struct MailViewModelProbe {
     }
 
     // The accounts, counts and sync state as a test arranges them: the values only, without a reload.
+    // The core's reload (reloadAll) reads accounts, folders and counts from the store, so lists
+    // that disagree with each other (an account listed but not indexed), counts no stored mail
+    // gives, start-up marked done without running, and syncs or watchers in flight without a
+    // server no intent produces.
     static void setAccounts(MailViewModel& model, std::vector<MailAccount> accounts) {
         model.accountsArea().setAccounts(std::move(accounts));
     }
@@ -213,7 +218,8 @@ struct MailViewModelProbe {
         model.accountsArea().setIdleConnectedAccountIds(std::move(ids));
     }
 
-    // The undo-send toast as a test arranges it: the value only, with no message behind it.
+    // The undo-send toast as a test arranges it: the value only, with no message behind it (a send
+    // makes the toast only with a message on its way).
     static void setPendingSend(MailViewModel& model, std::optional<PendingScheduledSend> send) {
         model.sending().setPendingSend(std::move(send));
     }

@@ -217,7 +217,7 @@ TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsTheState) {
     type(QStringLiteral("distraction-free"));
     ASSERT_EQ(palette.visibleRows().size(), 1u);
     const QString before = palette.visibleRows()[0]->title();
-    MailViewModelProbe::setIsZenFocusMode(*model, true);
+    model->navigation().setZenFocus(true);
     EXPECT_TRUE(waitUntil([&] { return palette.visibleRows().size() == 1 && palette.visibleRows()[0]->title() != before; }));
     EXPECT_EQ(palette.visibleRows()[0]->title(), L10n::shared().t(QStringLiteral("退出沉浸专注阅读")));
 }

@@ -58,12 +58,12 @@ TEST_F(MainWindowTest, PanesAreDrawnAtTheClampedWidthsOfTheRow) {
     EXPECT_EQ(area->list()->width(), 580);
 
     // Focus mode leaves the reader alone; leaving it brings both panes back at their widths.
-    MailViewModelProbe::setIsZenFocusMode(*model, true);
+    model->navigation().setZenFocus(true);
     EXPECT_FALSE(area->sidebar()->isVisible());
     EXPECT_FALSE(area->list()->isVisible());
     EXPECT_FALSE(area->sidebarDivider()->isVisible());
     EXPECT_EQ(area->reader()->width(), 1400);
-    MailViewModelProbe::setIsZenFocusMode(*model, false);
+    model->navigation().setZenFocus(false);
     EXPECT_EQ(area->sidebar()->width(), 360);
     EXPECT_EQ(area->list()->width(), 580);
 
@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, SidebarToggleAndFocusMode) {
     EXPECT_TRUE(w.showSidebar());
 
     // In focus mode the toggle leaves focus mode and keeps the sidebar shown.
-    MailViewModelProbe::setIsZenFocusMode(*model, true);
+    model->navigation().setZenFocus(true);
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(model->navigation().isZenFocusMode());
     EXPECT_TRUE(w.showSidebar());

@@ -63,10 +63,10 @@ TEST_F(MessageListBodyTest, LoadOlderButtonExistsOnlyForAPageableFolderWithoutFi
     EXPECT_TRUE(hasLoadOlder());
     EXPECT_EQ(kinds().back(), Kind::bottomPadding);
 
-    MailViewModelProbe::setSearchQuery(m, QStringLiteral(" ")); // blanks count
+    m.navigation().search(QStringLiteral(" ")); // blanks count
     settle();
     EXPECT_FALSE(hasLoadOlder());
-    MailViewModelProbe::setSearchQuery(m, QString());
+    m.navigation().search(QString());
     MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
     settle();
     EXPECT_FALSE(hasLoadOlder());
@@ -104,7 +104,7 @@ TEST_F(MessageListBodyTest, LoadOlderButtonPagesStoredRowsInUnifiedViewsAndUnder
     EXPECT_FALSE(hasLoadOlder()); // the unified inbox has no server to ask
 
     MailViewModelProbe::setSelection(m, SidebarSelection::folder(inbox.id));
-    MailViewModelProbe::setSearchQuery(m, QStringLiteral("Message"));
+    m.navigation().search(QStringLiteral("Message"));
     ASSERT_TRUE(reloaded());
     settle();
     ASSERT_EQ(m.list().messages().size(), 200u);
@@ -185,7 +185,7 @@ TEST_F(MessageListBodyTest, EmptyStateSaysWhyAndOffersTheOneAction) {
     L10n::shared().setPreference(AppLanguage::en);
     for (const auto& c : cases) {
         MailViewModelProbe::setSelection(m, c.selection);
-        MailViewModelProbe::setSearchQuery(m, c.query);
+        m.navigation().search(c.query);
         MailViewModelProbe::setQuickFilter(m, c.filter);
         MailViewModelProbe::setTodoReminderCount(m, c.todoCount);
         settle();
@@ -206,7 +206,7 @@ TEST_F(MessageListBodyTest, ViewAllTodosClearsEveryFilterAndClearSearchOnlyTheQu
     showBody();
     MailViewModel& m = *model;
     MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
-    MailViewModelProbe::setSearchQuery(m, QStringLiteral("invoice"));
+    m.navigation().search(QStringLiteral("invoice"));
     MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
     MailViewModelProbe::setAccountFilterId(m, fixedUuid(5));
     settle();
@@ -216,7 +216,7 @@ TEST_F(MessageListBodyTest, ViewAllTodosClearsEveryFilterAndClearSearchOnlyTheQu
     EXPECT_FALSE(m.navigation().accountFilterId().has_value());
 
     MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    MailViewModelProbe::setSearchQuery(m, QStringLiteral("invoice"));
+    m.navigation().search(QStringLiteral("invoice"));
     MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
     MailViewModelProbe::setAccountFilterId(m, fixedUuid(5));
     settle();
@@ -340,10 +340,10 @@ TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
     showBody();
     const std::string id = m.list().orderedListMessages().front()->id;
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
-    MailViewModelProbe::setSearchQuery(m, QStringLiteral("  "));
+    m.navigation().search(QStringLiteral("  "));
     settle();
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
-    MailViewModelProbe::setSearchQuery(m, QStringLiteral("Message"));
+    m.navigation().search(QStringLiteral("Message"));
     settle();
     ASSERT_FALSE(list().cardGeometry(id)->chip.isEmpty());
     click(id, CardArea::correspondenceChip);

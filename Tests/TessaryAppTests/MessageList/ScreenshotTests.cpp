@@ -78,10 +78,10 @@ TEST_F(MessageListScreenshots, SearchSelectionModeBatchBarAndEmptyState) {
     column.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
     const std::vector<MessageRow> rows = m.list().orderedListMessages();
-    MailViewModelProbe::setSearchQuery(m, QStringLiteral("a"));
+    m.navigation().search(QStringLiteral("a"));
     settle();
     saveScreenshot(column, QStringLiteral("aurora-search-en"));
-    MailViewModelProbe::setSearchQuery(m, QString());
+    m.navigation().search(QString());
     MailViewModelProbe::setIsSelectionMode(m, true);
     MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[2]->id});
     settle();
@@ -106,12 +106,12 @@ TEST_F(MessageListScreenshots, EmptyStatesAndDragPreview) {
     settle();
     saveScreenshot(*body, QStringLiteral("empty-todo"));
     MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
-    MailViewModelProbe::setSearchQuery(m, QStringLiteral("nothing"));
+    m.navigation().search(QStringLiteral("nothing"));
     settle();
     saveScreenshot(*body, QStringLiteral("empty-search"));
 
     ASSERT_TRUE(finish([&] { return m.reloadAll(); }));
-    MailViewModelProbe::setSearchQuery(m, QString());
+    m.navigation().search(QString());
     ASSERT_TRUE(finish([&] { return m.list().reloadMessages(); }));
     const std::vector<MessageRow> rows = m.list().orderedListMessages();
     MessageRowInputs one = makeMessageRowInputs(rowSourcesOf(m), rows.at(0));

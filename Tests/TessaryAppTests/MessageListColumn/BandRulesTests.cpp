@@ -70,7 +70,7 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
     MailViewModelProbe::setFoldersByAccount(model, folders);
     MailViewModelProbe::setFoldersById(model, byId);
     MailViewModelProbe::setSelection(model, c.selection);
-    MailViewModelProbe::setSearchQuery(model, c.query);
+    model.navigation().search(c.query);
     MailViewModelProbe::setQuickFilter(model, c.quickFilter);
     if (c.accountFilter) MailViewModelProbe::setAccountFilterId(model, accounts.front().id);
     if (c.messages != Shown::none) {

@@ -86,7 +86,7 @@ TEST_F(DisplayOptions, MarkAllExistsOnlyWithUnreadMailAndFollowsTheLanguage) {
     MessageListView& column = open();
     // One unread message in view.
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inboxes[0].id));
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox 1-1"));
+    model->navigation().search(QStringLiteral("Inbox 1-1"));
     ASSERT_TRUE(waitUntil([&] { return model->list().unreadInCurrentList() == 1 && model->list().messages().size() == 1; }));
     Popover* popover = openPopover(column);
     ASSERT_NE(popover, nullptr);

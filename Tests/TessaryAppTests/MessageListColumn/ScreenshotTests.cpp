@@ -41,14 +41,14 @@ TEST_P(ListScreenshots, MainStates) {
     spinFor(std::chrono::milliseconds(400)); // the fade
     saveListScreenshot(column, prefix + QStringLiteral("chips"));
 
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox"));
+    model->navigation().search(QStringLiteral("Inbox"));
     click(column.quickFilterRow()->tab(MessageQuickFilter::unread));
     model->preferences().setSortOrder(MessageSortOrder::senderAsc);
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kAccounts * kInboxPerAccount / 2); }));
     spinFor(std::chrono::milliseconds(400)); // the underline's slide
     saveListScreenshot(column, prefix + QStringLiteral("search"));
 
-    MailViewModelProbe::setSearchQuery(*model, QString());
+    model->navigation().search(QString());
     MailViewModelProbe::setQuickFilter(*model, MessageQuickFilter::all);
     model->preferences().setSortOrder(MessageSortOrder::newest);
     MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);

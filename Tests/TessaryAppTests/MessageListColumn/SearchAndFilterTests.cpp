@@ -232,7 +232,7 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
 
 TEST_F(ListColumnTest, ClearingFromOutsideTheFieldKeepsTheChipsHidden) {
     MessageListView& column = open();
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Inbox"));
+    model->navigation().search(QStringLiteral("Inbox"));
     settle();
     EXPECT_EQ(column.toolbar()->searchBox()->field()->text(), QStringLiteral("Inbox"));
     EXPECT_FALSE(column.toolbar()->searchBox()->field()->hasFocus());

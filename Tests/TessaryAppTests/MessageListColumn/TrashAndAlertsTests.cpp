@@ -105,7 +105,7 @@ TEST_F(TrashAndAlerts, AFolderIsEmptiedAloneEvenWhenASearchHidesPartOfIt) {
     L10n::shared().setPreference(AppLanguage::en);
     MessageListView& column = open();
     MailViewModelProbe::setSelection(*model, SidebarSelection::folder(trashes[2].id));
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Trash"));
+    model->navigation().search(QStringLiteral("Trash"));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kTrashPerAccount); }));
     settle();
     EXPECT_EQ(column.emptyTrashBar()->countLabel()->text(), QStringLiteral("2 messages in Trash"));
@@ -119,7 +119,7 @@ TEST_F(TrashAndAlerts, AFolderIsEmptiedAloneEvenWhenASearchHidesPartOfIt) {
 
 TEST_F(TrashAndAlerts, SaveSearchStartsWithTheQueryAsTypedAndABlankNameSavesNothing) {
     MessageListView& column = open();
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("is:unread "));
+    model->navigation().search(QStringLiteral("is:unread "));
     settle();
     click(column.toolbar()->searchBox()->saveButton());
     ASSERT_TRUE(waitUntil([&] { return column.saveSearchAlert() && column.saveSearchAlert()->isVisible(); }));
@@ -169,7 +169,7 @@ TEST_F(TrashAndAlerts, TheWayBackToAttachmentsStaysUntilBackOrClose) {
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
     settle();
     EXPECT_TRUE(column.attachmentReturnBanner()->isVisible());
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("Trash"));
+    model->navigation().search(QStringLiteral("Trash"));
     click(column.attachmentReturnBanner()->closeButton());
     settle();
     EXPECT_FALSE(column.attachmentReturnBanner()->isVisible());

@@ -105,7 +105,7 @@ TEST_F(ReaderAtMinimumSize, EmptyPaneExplanationsWrapWithinTheirWidth) {
     };
     for (const Case& c : cases) {
         MailViewModelProbe::setSelection(*model, c.selection);
-        MailViewModelProbe::setSearchQuery(*model, c.search);
+        model->navigation().search(c.search);
         ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
         for (AppLanguage language : {AppLanguage::en, AppLanguage::zhHans, AppLanguage::ja}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(language)));

@@ -217,7 +217,7 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MailViewModelProbe::setSelection(*model, c.selection);
-        MailViewModelProbe::setSearchQuery(*model, c.query);
+        model->navigation().search(c.query);
         MailViewModelProbe::setMessages(*model, c.messages);
         context->refreshNow();
         EXPECT_EQ(context->analysis(), nullptr);

@@ -40,7 +40,7 @@ TEST_F(Chevrons, AppearInFocusModeAndStepThroughTheList) {
     EXPECT_FALSE(previous->isVisibleTo(pane.window()));
     EXPECT_FALSE(next->isVisibleTo(pane.window()));
 
-    MailViewModelProbe::setIsZenFocusMode(*model, true);
+    model->navigation().setZenFocus(true);
     ASSERT_TRUE(waitUntil([&] { return next->isVisible() && previous->isVisible(); }));
     EXPECT_EQ(previous->toolTip(), u"上一封邮件 (Ctrl+↑)"_s);
     EXPECT_EQ(next->toolTip(), u"下一封邮件 (Ctrl+↓)"_s);
@@ -81,7 +81,7 @@ TEST_F(Chevrons, AppearInFocusModeAndStepThroughTheList) {
     spinFor(std::chrono::milliseconds(300));
     savePanelScreenshot(*pane.window(), u"chevrons-dark-zh"_s);
 
-    MailViewModelProbe::setIsZenFocusMode(*model, false);
+    model->navigation().setZenFocus(false);
     EXPECT_TRUE(waitUntil([&] { return !next->isVisible() && !previous->isVisible(); }));
 }
 
@@ -89,7 +89,7 @@ TEST_F(Chevrons, StandaloneReaderHasNoneEvenInFocusMode) {
     const MailMessage shown = message(1, "Standalone");
     seed->upsertMessages({shown});
     started();
-    MailViewModelProbe::setIsZenFocusMode(*model, true);
+    model->navigation().setZenFocus(true);
     StandaloneReaderInputs inputs;
     inputs.windowId = Uuid::random();
     inputs.message = shown;

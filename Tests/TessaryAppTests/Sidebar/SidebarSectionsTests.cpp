@@ -47,7 +47,7 @@ TEST_F(SidebarSections, ARefreshRepaintsOnlyWhatChanged) {
 
     // A search typed over the list changes nothing the sidebar shows: neither its fill, its rows nor
     // the account's header is painted again.
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("report"));
+    model->navigation().search(QStringLiteral("report"));
     settle();
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(paints.total(), 0);
@@ -107,10 +107,10 @@ TEST_F(SidebarSections, SavedSearchRowsApplyHighlightAndDelete) {
     EXPECT_TRUE(row->inputs().isSelected);
 
     // One character more, or another mailbox with the same text: not this search.
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("report "));
+    model->navigation().search(QStringLiteral("report "));
     settle();
     EXPECT_FALSE(row->inputs().isSelected);
-    MailViewModelProbe::setSearchQuery(*model, QStringLiteral("report"));
+    model->navigation().search(QStringLiteral("report"));
     MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
     settle();
     EXPECT_FALSE(row->inputs().isSelected);

@@ -154,7 +154,7 @@ TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) 
     model.windows().openCompose();
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     EXPECT_EQ(desktop.openedComposers[0].defaultAccountId, other.id);
-    MailViewModelProbe::setIsLocked(model, true);
+    model.lock().lockNow();
     model.windows().openCompose();
     EXPECT_EQ(desktop.openedComposers.size(), 1u);
 }

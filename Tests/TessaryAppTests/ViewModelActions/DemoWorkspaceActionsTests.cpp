@@ -4,6 +4,7 @@
 // address parser, the stored rule checked with the real rule matcher).
 #include "Demo/DemoDataSeeder.h"
 #include "Localization/L10n.h"
+#include "LockIntents.h"
 #include "MIME/MIMEHeaderDecoding.h"
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
@@ -394,11 +395,11 @@ TEST_F(DemoWorkspaceActions, DismissingAReceiptAnswersItEverywhere) {
 TEST_F(DemoWorkspaceActions, StandaloneWindowsAndEmlPreviews) {
     model->windows().openMessageInStandaloneWindow(row(0));
     EXPECT_EQ(desktop.openedReaders, (std::vector<std::string>{row(0).id}));
-    // The probe locks and unlocks: unlocking through the lock's intent asks the desktop to authenticate.
-    MailViewModelProbe::setIsLocked(*model, true);
+    // The lock's intents: unlocking asks the desktop, whose scripted prompt lets the owner in.
+    model->lock().lockNow();
     model->windows().openMessageInStandaloneWindow(row(1));
     EXPECT_EQ(desktop.openedReaders.size(), 1u);
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("note from ann.eml"));

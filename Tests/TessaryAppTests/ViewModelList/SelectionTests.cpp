@@ -152,7 +152,7 @@ TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
 
 TEST_F(Selection, OpeningTheCorrespondenceOfTheOpenMessageOnlyRaisesTheTrigger) {
     MailViewModelProbe::setSelectedMessageId(model, std::string("b"));
-    MailViewModelProbe::setSearchQuery(model, QStringLiteral("  from:ann  "));
+    model.navigation().search(QStringLiteral("  from:ann  "));
     const auto before = model.navigation().expandCorrespondenceTrigger();
     model.list().openCorrespondence(row(1));
     EXPECT_EQ(model.navigation().expandCorrespondenceTrigger(), before + 1);

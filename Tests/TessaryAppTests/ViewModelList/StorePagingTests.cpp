@@ -69,8 +69,19 @@ protected:
         return m;
     }
     void show(const SidebarSelection& selection) {
-        MailViewModelProbe::setSelection(*model, selection);
-        ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
+        ASSERT_TRUE(finish([&] { return model->navigation().show(selection); }));
+    }
+    // The list header's filters, each with the reload it starts run to its end.
+    void filterBy(MessageQuickFilter filter) {
+        model->navigation().filterBy(filter);
+        ASSERT_TRUE(reloadEnded());
+    }
+    void filterByAccount(std::optional<Uuid> accountId) {
+        model->navigation().filterByAccount(accountId);
+        ASSERT_TRUE(reloadEnded());
+    }
+    bool reloadEnded() {
+        return testing::waitUntil([&] { return MailViewModelProbe::storeWork(*model).inFlight() == 0; });
     }
     void loadOlder() {
         ASSERT_TRUE(finish([&] { return model->list().loadOlderMessagesInCurrentFolder(); }));
@@ -104,12 +115,10 @@ TEST_F(StorePaging, AFolderOfFourHundredFiftyStoredMessagesPagesTheStoreTwoHundr
     // A reload of the same list keeps the pages; another list starts at one page again.
     ASSERT_TRUE(finish([&] { return model.list().reloadMessages(); }));
     EXPECT_EQ(model.list().messages().size(), 450u);
-    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::unread);
-    ASSERT_TRUE(finish([&] { return model.list().reloadMessages(); }));
+    filterBy(MessageQuickFilter::unread);
     EXPECT_EQ(ids(model.list().messages()), first(order, 200));
     EXPECT_TRUE(model.list().hasOlderStoredMessages());
-    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::all);
-    ASSERT_TRUE(finish([&] { return model.list().reloadMessages(); }));
+    filterBy(MessageQuickFilter::all);
     EXPECT_EQ(model.list().messages().size(), 200u);
 }
 
@@ -139,8 +148,7 @@ TEST_F(StorePaging, TheUnifiedInboxOverTwoAccountsPagesTheStoreAndStopsWhereItEn
     EXPECT_EQ(banners.size(), shownBanners);
 
     // Narrowed to one account the list starts at one page again and pages that account's rows.
-    MailViewModelProbe::setAccountFilterId(model, firstInbox.accountId);
-    ASSERT_TRUE(finish([&] { return model.list().reloadMessages(); }));
+    filterByAccount(firstInbox.accountId);
     EXPECT_EQ(ids(model.list().messages()), StorePaging::first(firstOnly, 200));
     loadOlder();
     EXPECT_EQ(ids(model.list().messages()), firstOnly);
@@ -161,7 +169,7 @@ TEST_F(StorePaging, TheTodoViewUnderAFilterStillReachesOlderStoredReminders) {
     seed->upsertMessages(rows);
     MailViewModel& model = startRecording();
 
-    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::starred);
+    filterBy(MessageQuickFilter::starred);
     show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
     EXPECT_EQ(model.list().messages().size(), 10u);
     EXPECT_TRUE(model.list().hasOlderStoredMessages());

@@ -1,6 +1,8 @@
 // Navigating between mailboxes and tool pages, and the reader's focus triggers.
 #include "MailViewModelProbe.h"
+#include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "TestAreaContext.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -10,17 +12,31 @@
 namespace tessary {
 namespace {
 
+using testing::ListAreas;
 using testing::RecordingDesktop;
+using testing::TestAreaContext;
 using Kind = SidebarSelection::Kind;
 
 const Uuid accountId = Uuid::random();
 
-// A list in multi-selection mode with ticked rows and an account filter.
-void enterSelectionMode(MailViewModel& model) {
-    MailViewModelProbe::setIsSelectionMode(model, true);
-    MailViewModelProbe::setCheckedMessageIds(model, {"F::1", "F::2"});
-    MailViewModelProbe::setAccountFilterId(model, accountId);
-}
+// Navigation with the list and the areas they read, over a store of their own (empty: the reloads
+// the intents start find nothing); each test waits out the last of those reloads.
+class NavigationAreas {
+protected:
+    ~NavigationAreas() { EXPECT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); })); }
+
+    // A list in multi-selection mode with ticked rows and an account filter.
+    void enterSelectionMode() {
+        areas.navigation.filterByAccount(accountId);
+        areas.list.startSelectionWith("F::1");
+        areas.list.startSelectionWith("F::2");
+    }
+
+    TestAreaContext context;
+    ListAreas areas{context};
+    tessary::Navigation& navigation = areas.navigation;
+    MessageListArea& list = areas.list;
+};
 
 struct NavigationCase {
     const char* name;
@@ -28,27 +44,25 @@ struct NavigationCase {
     bool keepsAccountFilter;
 };
 
-class Navigation : public ::testing::TestWithParam<NavigationCase> {};
+class Navigation : public ::testing::TestWithParam<NavigationCase>, protected NavigationAreas {};
 
 TEST_P(Navigation, LeavesSelectionModeAndClearsTheFilterOnlyForTheUnifiedInbox) {
     const NavigationCase& c = GetParam();
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    enterSelectionMode(model);
-    MailViewModelProbe::setIsZenFocusMode(model, true);
+    enterSelectionMode();
+    navigation.setZenFocus(true);
 
-    model.navigation().show(c.target);
-    EXPECT_EQ(model.navigation().selection(), c.target);
-    EXPECT_FALSE(model.list().isSelectionMode());
-    EXPECT_TRUE(model.list().checkedMessageIds().empty());
-    EXPECT_EQ(model.navigation().accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
-    EXPECT_TRUE(model.navigation().isZenFocusMode());
+    navigation.show(c.target);
+    EXPECT_EQ(navigation.selection(), c.target);
+    EXPECT_FALSE(list.isSelectionMode());
+    EXPECT_TRUE(list.checkedMessageIds().empty());
+    EXPECT_EQ(navigation.accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
+    EXPECT_TRUE(navigation.isZenFocusMode());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Navigation, Navigation,
     ::testing::Values(
-        // The view model starts on the unified inbox: navigating there again still does it all.
+        // Navigation starts on the unified inbox: navigating there again still does it all.
         NavigationCase{"UnifiedInboxAlreadyShown", SidebarSelection::mailbox(Kind::unifiedInbox), false},
         NavigationCase{"Unread", SidebarSelection::mailbox(Kind::unread), true},
         NavigationCase{"Starred", SidebarSelection::mailbox(Kind::starred), true},
@@ -66,20 +80,18 @@ struct ShowCase {
     bool keepsSelectionMode;
 };
 
-class ShowOptions : public ::testing::TestWithParam<ShowCase> {};
+class ShowOptions : public ::testing::TestWithParam<ShowCase>, protected NavigationAreas {};
 
 TEST_P(ShowOptions, DecideTheAccountFilterAndTheCheckedRows) {
     const ShowCase& c = GetParam();
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(Kind::starred));
-    enterSelectionMode(model);
+    navigation.show(SidebarSelection::mailbox(Kind::starred));
+    enterSelectionMode();
 
-    model.navigation().show(c.target, c.filter, c.checked);
-    EXPECT_EQ(model.navigation().selection(), c.target);
-    EXPECT_EQ(model.navigation().accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
-    EXPECT_EQ(model.list().isSelectionMode(), c.keepsSelectionMode);
-    EXPECT_EQ(model.list().checkedMessageIds().size(), c.keepsSelectionMode ? 2u : 0u);
+    navigation.show(c.target, c.filter, c.checked);
+    EXPECT_EQ(navigation.selection(), c.target);
+    EXPECT_EQ(navigation.accountFilterId(), c.keepsAccountFilter ? std::optional<Uuid>(accountId) : std::nullopt);
+    EXPECT_EQ(list.isSelectionMode(), c.keepsSelectionMode);
+    EXPECT_EQ(list.checkedMessageIds().size(), c.keepsSelectionMode ? 2u : 0u);
 }
 
 using Filter = tessary::Navigation::AccountFilter;
@@ -96,22 +108,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
 
 // The list header's intents change only what they name.
-TEST(ListHeaderIntents, ShowAllLeavesTheUnreadMailboxAndClearFiltersKeepsTheMailbox) {
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    tessary::Navigation& navigation = model.navigation();
-    enterSelectionMode(model);
+class ListHeaderIntents : public ::testing::Test, protected NavigationAreas {};
 
-    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(Kind::unread));
-    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::starred);
+TEST_F(ListHeaderIntents, ShowAllLeavesTheUnreadMailboxAndClearFiltersKeepsTheMailbox) {
+    enterSelectionMode();
+
+    navigation.show(SidebarSelection::mailbox(Kind::unread), Filter::keep, Checked::keep);
+    navigation.filterBy(MessageQuickFilter::starred);
     navigation.showAll();
     EXPECT_EQ(navigation.selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     EXPECT_EQ(navigation.quickFilter(), MessageQuickFilter::all);
     EXPECT_EQ(navigation.accountFilterId(), accountId);
-    EXPECT_TRUE(model.list().isSelectionMode());
+    EXPECT_TRUE(list.isSelectionMode());
 
-    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(Kind::starred));
-    MailViewModelProbe::setQuickFilter(model, MessageQuickFilter::attachments);
+    navigation.show(SidebarSelection::mailbox(Kind::starred), Filter::keep, Checked::keep);
+    navigation.filterBy(MessageQuickFilter::attachments);
     navigation.showAll();
     EXPECT_EQ(navigation.selection(), SidebarSelection::mailbox(Kind::starred));
     EXPECT_EQ(navigation.quickFilter(), MessageQuickFilter::all);
@@ -125,18 +136,18 @@ TEST(ListHeaderIntents, ShowAllLeavesTheUnreadMailboxAndClearFiltersKeepsTheMail
     EXPECT_FALSE(navigation.accountFilterId());
 }
 
-TEST(ToolPages, OpeningOneLeavesSelectionAndZenModeAndKeepsTheFilter) {
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    enterSelectionMode(model);
-    MailViewModelProbe::setIsZenFocusMode(model, true);
+class ToolPages : public ::testing::Test, protected NavigationAreas {};
 
-    model.navigation().openTool(WorkspaceToolPage::rules);
-    EXPECT_EQ(model.navigation().selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
-    EXPECT_FALSE(model.list().isSelectionMode());
-    EXPECT_TRUE(model.list().checkedMessageIds().empty());
-    EXPECT_FALSE(model.navigation().isZenFocusMode());
-    EXPECT_EQ(model.navigation().accountFilterId(), accountId);
+TEST_F(ToolPages, OpeningOneLeavesSelectionAndZenModeAndKeepsTheFilter) {
+    enterSelectionMode();
+    navigation.setZenFocus(true);
+
+    navigation.openTool(WorkspaceToolPage::rules);
+    EXPECT_EQ(navigation.selection(), SidebarSelection::tool(WorkspaceToolPage::rules));
+    EXPECT_FALSE(list.isSelectionMode());
+    EXPECT_TRUE(list.checkedMessageIds().empty());
+    EXPECT_FALSE(navigation.isZenFocusMode());
+    EXPECT_EQ(navigation.accountFilterId(), accountId);
 }
 
 struct TriggerCase {

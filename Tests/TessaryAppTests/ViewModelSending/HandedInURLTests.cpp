@@ -1,4 +1,5 @@
 // URLs handed to the application: mailto: links, .eml files and anything else.
+#include "LockIntents.h"
 #include "MailViewModelProbe.h"
 #include "SendingWorkspace.h"
 #include "ViewModels/Windows.h"
@@ -37,9 +38,9 @@ TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInTheLanguageInEffectWithItsFi
 }
 
 TEST_F(HandedIn, WhileLockedOrForOtherLinksOnlyTheApplicationComesForward) {
-    MailViewModelProbe::setIsLocked(*model, true);
+    model->lock().lockNow();
     model->windows().handleIncomingURL(QUrl(QStringLiteral("mailto:ann@x.test")));
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     model->windows().handleIncomingURL(QUrl(QStringLiteral("https://example.com/page")));
     model->windows().handleIncomingURL(QUrl::fromLocalFile(QString::fromStdString((directory / "notes.txt").string())));
     EXPECT_EQ(desktop.activations, 3);

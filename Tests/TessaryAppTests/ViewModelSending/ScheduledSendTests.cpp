@@ -1,4 +1,5 @@
 // Scheduling, cancelling and the dispatcher's passes over due jobs and due snooze reminders.
+#include "LockIntents.h"
 #include "SendingWorkspace.h"
 
 #include "Localization/MailDateFormatter.h"
@@ -65,7 +66,7 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
     EXPECT_FALSE(finish([&] { return model->sending().scheduleFutureSend(message, secondsFromNow(7200), std::nullopt); }));
     ASSERT_EQ(model->workspace().scheduledSends().size(), 2u);
 
-    MailViewModelProbe::setIsLocked(*model, true);
+    model->lock().lockNow();
     EXPECT_FALSE(finish([&] { return model->sending().cancelScheduledSend(model->workspace().scheduledSends()[1]); }));
     EXPECT_EQ(model->workspace().scheduledSends().size(), 1u);
     EXPECT_EQ(banner(), QStringLiteral("已取消定时发送，内容已恢复至写信窗口"));
@@ -75,7 +76,7 @@ TEST_F(ScheduledSends, CancellingRemovesTheJobAndReopensItAlsoUnderTheLock) {
     EXPECT_EQ(desktop.openedComposers[0].initialSubject, QStringLiteral("Later"));
     EXPECT_FALSE(desktop.openedComposers[0].existingDraftId);
 
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     L10n::shared().setPreference(AppLanguage::en);
     EXPECT_FALSE(finish([&] { return model->sending().cancelScheduledSend(model->workspace().scheduledSends()[0]); }));
     EXPECT_TRUE(model->workspace().scheduledSends().empty());

@@ -1,6 +1,7 @@
 // The view model's preferences: read-back rules, what construction does not do, and assignments
 // that store every time, notify only a change (to the listeners of its group) and run their effect
 // every time.
+#include "LockIntents.h"
 #include "MailViewModelProbe.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/AccountsArea.h"
@@ -219,9 +220,9 @@ TEST(ViewModelState, ObservableStateNotifiesItsGroupOnlyOnChange) {
     QSignalSpy navigation(&model.navigation(), &Navigation::changed);
     QSignalSpy counts(&model.accountsArea(), &AccountsArea::countsChanged);
 
-    MailViewModelProbe::setSearchQuery(model, QStringLiteral("invoice"));
-    MailViewModelProbe::setSearchQuery(model, QStringLiteral("invoice"));
-    MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    model.navigation().search(QStringLiteral("invoice"));
+    model.navigation().search(QStringLiteral("invoice"));
+    model.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_EQ(navigation.count(), 1);
     MailViewModelProbe::setTotalStarred(model, 3);
     MailViewModelProbe::setTotalStarred(model, 3);
@@ -234,11 +235,11 @@ TEST(ViewModelState, LockHookHidesStandaloneWindowsOnlyOnChange) {
     MailViewModel model(desktop.services());
     QSignalSpy lock(&model.lock(), &LockArea::changed);
 
-    MailViewModelProbe::setIsLocked(model, false);
+    unlocked(model);
     EXPECT_TRUE(desktop.readers->privacyLockCalls.empty());
-    MailViewModelProbe::setIsLocked(model, true);
-    MailViewModelProbe::setIsLocked(model, true);
-    MailViewModelProbe::setIsLocked(model, false);
+    model.lock().lockNow();
+    model.lock().lockNow();
+    unlocked(model);
     EXPECT_EQ(desktop.readers->privacyLockCalls, (std::vector<bool>{true, false}));
     EXPECT_EQ(desktop.composers->privacyLockCalls, (std::vector<bool>{true, false}));
     EXPECT_EQ(lock.count(), 2);

@@ -183,8 +183,7 @@ TEST_F(Accounts, RemovalTakesTheSecretAndResetsWhatShowedTheAccount) {
                                        std::chrono::seconds(60)));
         storeAccounts({kept});
         ASSERT_EQ(model.accountsArea().accounts().size(), 2u);
-        MailViewModelProbe::setSelection(model, c.before);
-        MailViewModelProbe::setAccountFilterId(model, c.filterBefore);
+        show(c.before, c.filterBefore);
 
         finish(model.accountsArea().deleteAccount(gone));
         EXPECT_EQ(model.navigation().selection(), c.after);
@@ -202,8 +201,7 @@ TEST_F(Accounts, ARemovalTheStoreRefusesKeepsAccountSecretAndSelection) {
     finish(model.accountsArea().saveAccount(account, QStringLiteral("secret")));
     EXPECT_TRUE(testing::waitUntil([&] { return model.accountsArea().syncingAccountIds().empty(); },
                                    std::chrono::seconds(60)));
-    MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
-    MailViewModelProbe::setAccountFilterId(model, account.id);
+    show(SidebarSelection::account(account.id), account.id);
     banners.clear();
     refuse("DELETE", "accounts");
 
@@ -221,8 +219,7 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
     const char* loaded = "已加载 4 个演示邮箱（QQ、163、阿里企业邮、iCloud），可随时一键清除";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::starred));
-        MailViewModelProbe::setAccountFilterId(model, Uuid::random());
+        show(SidebarSelection::mailbox(SidebarSelection::Kind::starred), Uuid::random());
         finish(model.accountsArea().loadDemoWorkspace());
         EXPECT_EQ(lastBanner(), success(loaded));
         EXPECT_EQ(model.navigation().selection(), unifiedInbox);
@@ -233,10 +230,8 @@ TEST_F(Accounts, TheDemoWorkspaceLoadsOnceResetsTheViewEveryTimeAndClears) {
 
     for (int round = 0; round < 2; ++round) { // clearing with none left succeeds too
         SCOPED_TRACE(round);
-        MailViewModelProbe::setSelection(
-            model, SidebarSelection::account(model.accountsArea().accounts().empty()
-                                                 ? Uuid::random()
-                                                 : model.accountsArea().accounts()[0].id));
+        show(SidebarSelection::account(model.accountsArea().accounts().empty() ? Uuid::random()
+                                                                              : model.accountsArea().accounts()[0].id));
         finish(model.accountsArea().clearDemoWorkspace());
         EXPECT_EQ(lastBanner(), success("已清空所有演示账号数据"));
         EXPECT_EQ(model.navigation().selection(), unifiedInbox);
@@ -259,8 +254,7 @@ TEST_F(Accounts, AFailedDemoLoadOrClearChangesNothing) {
     start();
     const SidebarSelection starred = SidebarSelection::mailbox(SidebarSelection::Kind::starred);
     const Uuid filter = Uuid::random();
-    MailViewModelProbe::setSelection(model, starred);
-    MailViewModelProbe::setAccountFilterId(model, filter);
+    show(starred, filter);
 
     refuse("INSERT", "accounts");
     finish(model.accountsArea().loadDemoWorkspace());

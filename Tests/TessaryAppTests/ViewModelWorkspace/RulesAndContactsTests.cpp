@@ -119,7 +119,7 @@ TEST_F(Workspace, RenamingTheOpenFolderKeepsItOpenAndDeletingItOpensTheAccount) 
     const MailFolder projects = *model.accountsArea().folder(MailFolder::identifier(account.id, "Projects"));
     const MailFolder other = *model.accountsArea().folder(MailFolder::identifier(account.id, "Other"));
 
-    MailViewModelProbe::setSelection(model, SidebarSelection::folder(projects.id));
+    show(SidebarSelection::folder(projects.id));
     finish(model.workspace().renameCustomFolder(projects, QStringLiteral(" Plans "), account));
     EXPECT_EQ(lastBanner(), success("已将文件夹重命名为「Plans」"));
     const std::string plansId = MailFolder::identifier(account.id, "Plans");

@@ -4,6 +4,7 @@
 
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
+#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/LocalEncryptedSecretStore.h"
@@ -12,6 +13,7 @@
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -61,6 +63,15 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return model.workspace().recentContacts().size() >= m_seededCorrespondents; }));
         }
         banners.clear();
+    }
+
+    // The sidebar's mailbox and the list header's account filter as the user sets them, each with
+    // the list's reload it starts run to its end.
+    void show(SidebarSelection selection) { finish(model.navigation().show(std::move(selection))); }
+    void show(SidebarSelection selection, std::optional<Uuid> accountFilter) {
+        show(std::move(selection));
+        model.navigation().filterByAccount(std::move(accountFilter));
+        ASSERT_TRUE(waitUntil([&] { return MailViewModelProbe::storeWork(model).inFlight() == 0; }));
     }
 
     static std::filesystem::path dataDirectory() { return StorageLocationManager::activeDataDirectory(); }
