@@ -5,9 +5,6 @@
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-
 namespace tessary {
 
 std::optional<AccountColor> activeAuraAccountColor(const Navigation& navigation, const AccountsArea& accounts,
@@ -24,9 +21,10 @@ std::optional<AccountColor> activeAuraAccountColor(const Navigation& navigation,
     return std::nullopt;
 }
 
-QColor activeAuraColor(const Navigation& navigation, const AccountsArea& accounts, const ReaderArea& reader) {
+QColor activeAuraColor(const Navigation& navigation, const AccountsArea& accounts, const ReaderArea& reader,
+                       const QPalette& palette) {
     if (const auto color = activeAuraAccountColor(navigation, accounts, reader)) return swiftUIColor(*color);
-    return QGuiApplication::palette().color(QPalette::Highlight);
+    return palette.color(QPalette::Highlight);
 }
 
 } // namespace tessary

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <optional>
 
@@ -16,7 +18,9 @@ enum class AccountColor;
 // None means the platform's accent colour.
 std::optional<AccountColor> activeAuraAccountColor(const Navigation& navigation, const AccountsArea& accounts,
                                                    const ReaderArea& reader);
-// The account's colour, else the application palette's highlight.
-QColor activeAuraColor(const Navigation& navigation, const AccountsArea& accounts, const ReaderArea& reader);
+// The account's colour, else the accent (the highlight) of `palette`: the one in force where the
+// colour is painted.
+QColor activeAuraColor(const Navigation& navigation, const AccountsArea& accounts, const ReaderArea& reader,
+                       const QPalette& palette = QGuiApplication::palette());
 
 } // namespace tessary

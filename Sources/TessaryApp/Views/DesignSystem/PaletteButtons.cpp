@@ -1,6 +1,5 @@
 #include "Views/DesignSystem/PaletteButtons.h"
 
-#include "ViewModels/AuraColor.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
@@ -23,12 +22,6 @@ constexpr qreal kChipTextSize = 10.5;
 constexpr QMarginsF kChipPadding{8, 3, 8, 3};
 
 } // namespace
-
-QColor auraColor(const Navigation& navigation, const AccountsArea& accounts, const ReaderArea& reader,
-                 const QPalette& palette) {
-    const std::optional<AccountColor> account = activeAuraAccountColor(navigation, accounts, reader);
-    return account ? swiftUIColor(*account) : accentColor(palette);
-}
 
 QColor systemTeal(const QPalette& palette) {
     return colorScheme(palette) == ColorScheme::dark ? QColor(64, 200, 224) : QColor(48, 176, 199);

@@ -17,14 +17,6 @@ namespace tessary {
 // A colour taken from the palette in force when painting.
 using PaletteColor = std::function<QColor(const QPalette&)>;
 
-class AccountsArea;
-class Navigation;
-class ReaderArea;
-
-// The colour of the account in view (the aura account), else the accent.
-QColor auraColor(const Navigation& navigation, const AccountsArea& accounts, const ReaderArea& reader,
-                 const QPalette& palette);
-
 QColor systemTeal(const QPalette& palette);
 QColor systemRed(const QPalette& palette);
 

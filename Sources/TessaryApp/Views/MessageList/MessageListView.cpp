@@ -11,6 +11,7 @@
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/HairlineDivider.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
+#include "ViewModels/AuraColor.h"
 #include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -156,7 +157,7 @@ MessageListView::MessageListView(const MessageListAreas& areas, QWidget* parent)
     column->addWidget(m_trashDivider);
 
     m_bodyStack = new QStackedWidget(this);
-    m_celebration = new InboxZeroCelebrationView(auraColor(areas.navigation, areas.accounts, areas.reader, palette()), m_bodyStack);
+    m_celebration = new InboxZeroCelebrationView(activeAuraColor(areas.navigation, areas.accounts, areas.reader, palette()), m_bodyStack);
     m_body = new MessageListBody(areas, m_bodyStack);
     m_bodyStack->addWidget(m_body);
     m_bodyStack->addWidget(m_celebration);
@@ -235,7 +236,7 @@ void MessageListView::refresh() {
     if (trashBar) m_trashBar->refresh();
 
     const bool celebrate = list.messages().empty() && isUnreadEmptyCelebration(navigation, list);
-    m_celebration->setAuraColor(auraColor(navigation, m_areas.accounts, m_areas.reader, palette()));
+    m_celebration->setAuraColor(activeAuraColor(navigation, m_areas.accounts, m_areas.reader, palette()));
     m_bodyStack->setCurrentWidget(celebrate ? static_cast<QWidget*>(m_celebration) : m_body);
 
     setBatchBarShown(list.isSelectionMode());

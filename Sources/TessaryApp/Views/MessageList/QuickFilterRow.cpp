@@ -8,6 +8,7 @@
 #include "Views/DesignSystem/ActionText.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/DesignPainting.h"
+#include "ViewModels/AuraColor.h"
 #include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/DesignSystem/SpringPressButtonStyle.h"
 #include "Views/DesignSystem/SystemSymbol.h"
@@ -286,7 +287,7 @@ void QuickFilterRow::refresh() {
     m_count->setPalette(countPalette);
 
     // One underline for all tabs, so that it can move from one to the next.
-    m_underline->setColor(auraColor(m_areas.navigation, m_areas.accounts, m_areas.reader, palette()));
+    m_underline->setColor(activeAuraColor(m_areas.navigation, m_areas.accounts, m_areas.reader, palette()));
     if (selected != m_underlineFilter) {
         m_underlineFrom = m_underline->geometry();
         m_underlineFilter = selected;

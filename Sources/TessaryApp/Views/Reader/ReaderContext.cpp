@@ -81,10 +81,8 @@ ColorScheme ReaderContext::colorScheme() const {
 }
 
 QColor ReaderContext::activeAuraColor() const {
-    if (const std::optional<AccountColor> color =
-            activeAuraAccountColor(m_areas.navigation, m_areas.accounts, m_areas.reader))
-        return swiftUIColor(*color);
-    return accentColor(m_host ? m_host->palette() : QApplication::palette());
+    return tessary::activeAuraColor(m_areas.navigation, m_areas.accounts, m_areas.reader,
+                                    m_host ? m_host->palette() : QApplication::palette());
 }
 
 void ReaderContext::copyRawSource() {
