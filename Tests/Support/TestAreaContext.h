@@ -58,6 +58,16 @@ public:
         if (!messages.empty()) m_store->upsertMessages(messages);
     }
 
+    // What the core's reload reads into the accounts area: the stored accounts, indexed, and their
+    // folders (the counts and the workspace's lists stay the core's).
+    void loadAccounts(AccountsArea& accounts) const {
+        accounts.setAccounts(m_store->fetchAccounts());
+        AccountIndex index;
+        for (const MailAccount& account : accounts.accounts()) index.emplace(account.id, account);
+        accounts.setAccountsById(std::move(index));
+        accounts.setFolders(m_store->fetchFolders());
+    }
+
     // The areas the core forwards to, as MailViewModel does; each stays unattached (its calls inert)
     // in a test that does not build it.
     void attach(MessageListArea& list) { m_list = &list; }

@@ -1,18 +1,22 @@
-// Which bands the column shows for a given state of the view model: the header strips, the
-// account pills, the Empty Trash bar and the celebration in place of the body. The view model
-// has no store here, so nothing reloads behind the table's back.
+// Which bands the column shows for a given state of its areas: the header strips, the account
+// pills, the Empty Trash bar and the celebration in place of the body. The areas are made through
+// their constructors over a store of the test's own, and the state through Navigation's intents.
 #include "MailModelBuilders.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
-#include "RecordingDesktopServices.h"
-#include "ViewAreas.h"
-#include "ViewModels/MailViewModel.h"
+#include "TestAreaContext.h"
+#include "ViewModels/LockArea.h"
+#include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/InboxZeroCelebrationView.h"
 #include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/MessageList/AccountFilterPills.h"
 #include "Views/MessageList/BatchActionBar.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/ListToolbar.h"
+#include "Views/MessageList/MessageListAreas.h"
 #include "Views/MessageList/MessageListBody.h"
 #include "Views/MessageList/MessageListView.h"
 
@@ -27,7 +31,52 @@ namespace {
 
 using Kind = SidebarSelection::Kind;
 
-enum class Shown { inbox, trash, junk, none };
+// The folder of the first account that holds the test's two messages.
+enum class Shown { inbox, archive, trash, junk, none };
+
+// The areas the column works on, made through their constructors over `context` in the order the
+// core makes them. The automatic mark-as-read of the message a reload opens stays inert (the
+// actions are not attached to the context): no band follows it.
+class ColumnAreas {
+public:
+    explicit ColumnAreas(TestAreaContext& context)
+        : m_list(context), m_lock(context, m_list.preferences),
+          m_windows(context, Windows::Areas{
+                                 .navigation = m_list.navigation,
+                                 .accounts = m_list.accounts,
+                                 .lock = m_lock,
+                                 .preferences = m_list.preferences,
+                                 .presentation = m_presentation,
+                                 .list = m_list.list,
+                                 .reader = m_list.reader,
+                             }),
+          m_actions(context, MessageActions::Areas{
+                                 .navigation = m_list.navigation,
+                                 .accounts = m_list.accounts,
+                                 .lock = m_lock,
+                                 .preferences = m_list.preferences,
+                                 .presentation = m_presentation,
+                                 .workspace = m_list.workspace,
+                                 .list = m_list.list,
+                                 .reader = m_list.reader,
+                             }) {}
+
+    Navigation& navigation() { return m_list.navigation; }
+    MessageListArea& list() { return m_list.list; }
+    PreferencesArea& preferences() { return m_list.preferences; }
+    AccountsArea& accountsArea() { return m_list.accounts; }
+    ReaderArea& reader() { return m_list.reader; }
+    PresentationArea& presentation() { return m_presentation; }
+    Windows& windows() { return m_windows; }
+    MessageActions& actions() { return m_actions; }
+
+private:
+    ListAreas m_list;
+    LockArea m_lock;
+    PresentationArea m_presentation;
+    Windows m_windows;
+    MessageActions m_actions;
+};
 
 struct BandCase {
     const char* name;
@@ -48,42 +97,50 @@ class BandRules : public ::testing::TestWithParam<BandCase> {
 protected:
     void SetUp() override { QSettings().clear(); }
     void TearDown() override { QSettings().clear(); }
-    RecordingDesktop desktop;
 };
 
 TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
     const BandCase& c = GetParam();
-    MailViewModel model(desktop.services());
+    TestAreaContext context;
     std::vector<MailAccount> accounts;
-    FoldersByAccount folders;
-    FolderIndex byId;
+    std::vector<MailFolder> folders;
     for (int n = 1; n <= c.accountCount; ++n) {
         const MailAccount account = makeAccount(n);
         accounts.push_back(account);
-        const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
-        const MailFolder trash = makeFolder(account, "Trash", FolderRole::trash);
-        const MailFolder junk = makeFolder(account, "Junk", FolderRole::junk);
-        folders[account.id] = {inbox, trash, junk};
-        for (const MailFolder& folder : folders[account.id]) byId[folder.id] = folder;
+        folders.push_back(makeFolder(account, "INBOX", FolderRole::inbox));
+        folders.push_back(makeFolder(account, "Archive", FolderRole::archive));
+        folders.push_back(makeFolder(account, "Trash", FolderRole::trash));
+        folders.push_back(makeFolder(account, "Junk", FolderRole::junk));
     }
-    MailViewModelProbe::setAccounts(model, accounts);
-    MailViewModelProbe::setFoldersByAccount(model, folders);
-    MailViewModelProbe::setFoldersById(model, byId);
-    MailViewModelProbe::setSelection(model, c.selection);
-    model.navigation().search(c.query);
-    MailViewModelProbe::setQuickFilter(model, c.quickFilter);
-    if (c.accountFilter) MailViewModelProbe::setAccountFilterId(model, accounts.front().id);
+    std::vector<MailMessage> mail;
     if (c.messages != Shown::none) {
-        const std::string imapName = c.messages == Shown::inbox ? "INBOX" : c.messages == Shown::trash ? "Trash" : "Junk";
-        const FolderRole role = c.messages == Shown::inbox ? FolderRole::inbox
-                                : c.messages == Shown::trash ? FolderRole::trash : FolderRole::junk;
+        const std::string imapName = c.messages == Shown::inbox     ? "INBOX"
+                                     : c.messages == Shown::archive ? "Archive"
+                                     : c.messages == Shown::trash   ? "Trash"
+                                                                    : "Junk";
+        const FolderRole role = c.messages == Shown::inbox     ? FolderRole::inbox
+                                : c.messages == Shown::archive ? FolderRole::archive
+                                : c.messages == Shown::trash   ? FolderRole::trash
+                                                               : FolderRole::junk;
         const MailFolder folder = makeFolder(accounts.front(), imapName, role);
-        MailViewModelProbe::setMessages(model, {makeMessage(folder, 1, "one"), makeMessage(folder, 2, "two")});
-        const auto& loaded = model.list().messages();
-        MailViewModelProbe::setVisibleMessages(model, std::vector<MailMessage>(loaded.begin(), loaded.end()));
+        for (MailMessage message : {makeMessage(folder, 1, "one"), makeMessage(folder, 2, "two")}) {
+            message.isStarred = true; // the starred filter keeps them
+            mail.push_back(std::move(message));
+        }
     }
+    context.seed(accounts, folders, mail);
+    ColumnAreas areas(context);
+    context.loadAccounts(areas.accountsArea());
+    Navigation& navigation = areas.navigation();
+    navigation.show(c.selection);
+    navigation.search(c.query);
+    // The last reload reads the search, the quick filter and the account filter together.
+    navigation.filterBy(c.quickFilter);
+    if (c.accountFilter) navigation.filterByAccount(accounts.front().id);
+    ASSERT_TRUE(waitUntil([&] { return context.storeWorkEnded(); }));
+    ASSERT_EQ(areas.list().messages().size(), c.messages == Shown::none ? 0u : 2u);
 
-    MessageListView column(listAreas(model));
+    MessageListView column(listAreasOf(areas));
     column.resize(360, 700);
     column.show();
     column.refresh();
@@ -93,7 +150,7 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
     EXPECT_EQ(column.emptyTrashBar()->isVisibleTo(&column), c.trashBar);
     EXPECT_EQ(column.celebration()->isVisibleTo(&column), c.celebration);
     EXPECT_EQ(column.body()->isVisibleTo(&column), !c.celebration);
-    EXPECT_EQ(MessageListView::areFiltersActive(model.navigation()), c.filtersActive);
+    EXPECT_EQ(MessageListView::areFiltersActive(areas.navigation()), c.filtersActive);
     // A query of blanks is a query: save and clear show whenever the text is not empty.
     EXPECT_EQ(column.toolbar()->searchBox()->saveButton()->isVisibleTo(&column), !c.query.isEmpty());
     EXPECT_EQ(column.toolbar()->searchBox()->clearButton()->isVisibleTo(&column), !c.query.isEmpty());
@@ -118,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"OneAccountHasNoPills", SidebarSelection::mailbox(Kind::unifiedInbox), 1, none, all, false, Shown::inbox, false, false, false, false, false},
         BandCase{"AccountViewHasNoPills", SidebarSelection::account(firstAccount), 3, none, all, false, Shown::inbox, false, false, false, false, false},
         BandCase{"FolderViewHasNoPills", SidebarSelection::folder(inboxFolder), 3, none, all, false, Shown::inbox, false, false, false, false, false},
-        BandCase{"EveryUnifiedMailboxHasPills", SidebarSelection::mailbox(Kind::unifiedArchive), 2, none, all, false, Shown::inbox, false, true, false, false, false},
+        BandCase{"EveryUnifiedMailboxHasPills", SidebarSelection::mailbox(Kind::unifiedArchive), 2, none, all, false, Shown::archive, false, true, false, false, false},
         BandCase{"BlankQueryIsAQueryButNoFilter", SidebarSelection::mailbox(Kind::unread), 1, QStringLiteral(" "), all, false, Shown::none, true, false, false, false, false},
         BandCase{"EmptyUnreadMailboxCelebrates", SidebarSelection::mailbox(Kind::unread), 1, none, all, false, Shown::none, false, false, false, true, false},
         BandCase{"UnreadFilterInAnEmptyFolderCelebrates", SidebarSelection::folder(inboxFolder), 1, none, unread, false, Shown::none, true, false, false, true, true},
@@ -127,21 +184,28 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"UnifiedTrashWithoutMail", SidebarSelection::mailbox(Kind::unifiedTrash), 1, none, all, false, Shown::none, false, false, false, false, false},
         BandCase{"TrashFolderWithMail", SidebarSelection::folder(trashFolder), 1, none, all, false, Shown::trash, false, false, true, false, false},
         BandCase{"JunkFolderWithMail", SidebarSelection::folder(junkFolder), 1, none, all, false, Shown::junk, false, false, true, false, false},
-        BandCase{"AccountViewNeverOffersToEmpty", SidebarSelection::account(firstAccount), 1, none, all, false, Shown::trash, false, false, false, false, false},
+        // An account's view lists its inbox: with mail shown, still no Trash bar.
+        BandCase{"AccountViewNeverOffersToEmpty", SidebarSelection::account(firstAccount), 1, none, all, false, Shown::inbox, false, false, false, false, false},
         BandCase{"AccountFilterShowsTheMatchCount", SidebarSelection::mailbox(Kind::unifiedInbox), 2, none, all, true, Shown::inbox, true, true, false, false, true},
         BandCase{"QuickFilterShowsTheMatchCount", SidebarSelection::mailbox(Kind::unifiedInbox), 1, none, MessageQuickFilter::starred, false, Shown::inbox, true, false, false, false, true}),
     [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
 
 TEST(ColumnConditions, AllVisibleSelectedComparesCountsAndIsFalseForAnEmptyList) {
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    EXPECT_FALSE(MessageListView::allVisibleSelected(model.list()));
-    const MailFolder inbox = makeFolder(makeAccount(1), "INBOX", FolderRole::inbox);
-    MailViewModelProbe::setVisibleMessages(model, {makeMessage(inbox, 1, "a"), makeMessage(inbox, 2, "b")});
-    MailViewModelProbe::setCheckedMessageIds(model, {"x", "y"}); // counts, not ids
-    EXPECT_TRUE(MessageListView::allVisibleSelected(model.list()));
-    MailViewModelProbe::setCheckedMessageIds(model, {"x"});
-    EXPECT_FALSE(MessageListView::allVisibleSelected(model.list()));
+    TestAreaContext context;
+    ListAreas areas(context);
+    EXPECT_FALSE(MessageListView::allVisibleSelected(areas.list));
+    const MailAccount account = makeAccount(1);
+    const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+    context.seed({account}, {inbox}, {makeMessage(inbox, 1, "a"), makeMessage(inbox, 2, "b")});
+    areas.list.reloadMessages();
+    ASSERT_TRUE(waitUntil([&] { return context.storeWorkEnded(); }));
+    ASSERT_EQ(areas.list.visibleMessages().size(), 2u);
+    // Counts, not ids: rows checked that the list does not hold.
+    areas.list.toggleChecked("x");
+    areas.list.toggleChecked("y");
+    EXPECT_TRUE(MessageListView::allVisibleSelected(areas.list));
+    areas.list.toggleChecked("y");
+    EXPECT_FALSE(MessageListView::allVisibleSelected(areas.list));
 }
 
 } // namespace

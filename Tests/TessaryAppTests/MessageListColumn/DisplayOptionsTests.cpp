@@ -3,8 +3,8 @@
 // list holds unread mail, and a language change while it is open re-labels everything.
 #include "ListColumnTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/PaletteButtons.h"
 #include "Views/MessageList/ListToolbar.h"
@@ -85,7 +85,7 @@ TEST_F(DisplayOptions, ControlsWriteTheirPreferencesAndResetLeavesAutoRead) {
 TEST_F(DisplayOptions, MarkAllExistsOnlyWithUnreadMailAndFollowsTheLanguage) {
     MessageListView& column = open();
     // One unread message in view.
-    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inboxes[0].id));
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::folder(inboxes[0].id)); }));
     model->navigation().search(QStringLiteral("Inbox 1-1"));
     ASSERT_TRUE(waitUntil([&] { return model->list().unreadInCurrentList() == 1 && model->list().messages().size() == 1; }));
     Popover* popover = openPopover(column);
@@ -121,8 +121,7 @@ TEST_F(DisplayOptions, FoldingTakesEffectWhileThePopoverStaysOpen) {
         seed->upsertMessage(message);
     }
     MessageListView& column = open();
-    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inboxes[0].id));
-    model->list().reloadMessages();
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::folder(inboxes[0].id)); }));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kInboxPerAccount + 3); }));
     Popover* popover = openPopover(column);
     ASSERT_NE(popover, nullptr);

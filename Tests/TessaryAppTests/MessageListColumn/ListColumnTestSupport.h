@@ -81,6 +81,8 @@ protected:
     static void settle() { spinFor(std::chrono::milliseconds(30)); }
 
     std::uint64_t generation() const { return MailViewModelProbe::reloadGeneration(*model); }
+    // Whether every reload and load that began store work has ended.
+    bool storeWorkEnded() const { return MailViewModelProbe::storeWork(*model).inFlight() == 0; }
 
     // Gives a reload that has started the time to publish what it found.
     static void settleReload() { spinFor(std::chrono::milliseconds(300)); }

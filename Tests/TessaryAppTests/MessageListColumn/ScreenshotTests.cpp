@@ -4,7 +4,6 @@
 // light and dark and two themes.
 #include "ListColumnTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -49,21 +48,20 @@ TEST_P(ListScreenshots, MainStates) {
     saveListScreenshot(column, prefix + QStringLiteral("search"));
 
     model->navigation().search(QString());
-    MailViewModelProbe::setQuickFilter(*model, MessageQuickFilter::all);
+    model->navigation().filterBy(MessageQuickFilter::all);
     model->preferences().setSortOrder(MessageSortOrder::newest);
-    MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
-    model->list().reloadMessages();
+    model->navigation().filterByAccount(accounts[0].id);
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(Kind::unifiedTrash)); }));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kTrashPerAccount); }));
-    MailViewModelProbe::setIsSelectionMode(*model, true);
+    // The toolbar's multi-select toggle: the mode with no row checked yet.
+    model->list().toggleSelectionMode();
     spinFor(std::chrono::milliseconds(400));
     saveListScreenshot(column, prefix + QStringLiteral("trash-selecting"));
 
-    MailViewModelProbe::setIsSelectionMode(*model, false);
-    MailViewModelProbe::setAccountFilterId(*model, std::nullopt);
+    model->list().toggleSelectionMode();
+    model->navigation().filterByAccount(std::nullopt);
     const std::uint64_t before = generation();
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
-    model->list().reloadMessages();
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(Kind::unread)); }));
     ASSERT_TRUE(waitUntil([&] { return generation() > before; }));
     settleReload();
     ASSERT_GT(model->list().unreadInCurrentList(), 0);

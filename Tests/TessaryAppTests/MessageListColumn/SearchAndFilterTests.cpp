@@ -2,7 +2,6 @@
 // chips, the quick-filter tabs, the sort menu, the account pills and the match-count reset.
 #include "ListColumnTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "PaintCounts.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -205,8 +204,7 @@ TEST_F(ListColumnTest, AccountPillsToggleTheFilterAndOnlyTheResetOfTheListClears
     settle();
     click(column.toolbar()->searchBox()->clearButton());
     model->preferences().setSortOrder(MessageSortOrder::oldest);
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
-    model->list().reloadMessages();
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(Kind::unifiedTrash)); }));
     ASSERT_TRUE(waitUntil([&] {
         return !model->list().messages().empty() &&
                model->list().messages().front()->folderRole == FolderRole::trash;
@@ -275,7 +273,7 @@ TEST_F(ListColumnTest, TheCelebrationsShowAllResetsOnlyWhatHidTheMail) {
         read.isRead = true;
         seed->upsertMessage(read);
     }
-    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inbox.id));
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::folder(inbox.id)); }));
     click(column.quickFilterRow()->tab(MessageQuickFilter::unread));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     settle();
@@ -289,10 +287,9 @@ TEST_F(ListColumnTest, TheCelebrationsShowAllResetsOnlyWhatHidTheMail) {
     EXPECT_FALSE(column.celebration()->isVisible());
 
     // In the unread mailbox, show-all goes to the unified inbox.
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
-    MailViewModelProbe::setAccountFilterId(*model, accounts[0].id);
-    MailViewModelProbe::setQuickFilter(*model, MessageQuickFilter::all);
-    model->list().reloadMessages();
+    // Show-all above left the quick filter at all.
+    model->navigation().filterByAccount(accounts[0].id);
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(Kind::unread)); }));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().empty(); }));
     settle();
     ASSERT_TRUE(column.celebration()->isVisible());

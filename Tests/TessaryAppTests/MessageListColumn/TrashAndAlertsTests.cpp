@@ -2,7 +2,6 @@
 // way back, driven with real clicks over the started view model.
 #include "ListColumnTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
@@ -41,8 +40,7 @@ protected:
     }
     // Shows the mailbox and waits for its rows.
     void show(const SidebarSelection& selection, std::size_t rows) {
-        MailViewModelProbe::setSelection(*model, selection);
-        model->list().reloadMessages();
+        ASSERT_TRUE(finish([&] { return model->navigation().show(selection); }));
         ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == rows; }));
         settle();
     }
@@ -71,7 +69,7 @@ TEST_F(TrashAndAlerts, TheBarCountsTheMailAndCancelDeletesNothing) {
 
 TEST_F(TrashAndAlerts, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccountsTrash) {
     MessageListView& column = open();
-    MailViewModelProbe::setAccountFilterId(*model, accounts[1].id);
+    model->navigation().filterByAccount(accounts[1].id);
     show(SidebarSelection::mailbox(Kind::unifiedTrash), kTrashPerAccount);
     // The bar counts that account's mail only, so confirming empties that account's trash only.
     EXPECT_EQ(column.emptyTrashBar()->countLabel()->text(), QStringLiteral("废纸篓共 2 封邮件"));
@@ -104,8 +102,11 @@ TEST_F(TrashAndAlerts, UnifiedTrashWithoutAFilterEmptiesEveryAccountsTrash) {
 TEST_F(TrashAndAlerts, AFolderIsEmptiedAloneEvenWhenASearchHidesPartOfIt) {
     L10n::shared().setPreference(AppLanguage::en);
     MessageListView& column = open();
-    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(trashes[2].id));
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::folder(trashes[2].id)); }));
+    // The folder's own rows are shown already: the search's reload is the one to wait for.
+    const std::uint64_t before = generation();
     model->navigation().search(QStringLiteral("Trash"));
+    ASSERT_TRUE(waitUntil([&] { return generation() > before && storeWorkEnded(); }));
     ASSERT_TRUE(waitUntil([&] { return model->list().messages().size() == size_t(kTrashPerAccount); }));
     settle();
     EXPECT_EQ(column.emptyTrashBar()->countLabel()->text(), QStringLiteral("2 messages in Trash"));
@@ -166,7 +167,7 @@ TEST_F(TrashAndAlerts, TheWayBackToAttachmentsStaysUntilBackOrClose) {
     EXPECT_FALSE(model->navigation().accountFilterId().has_value());
 
     // Another mailbox keeps it too; close removes it and leaves the list alone.
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unifiedTrash));
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(Kind::unifiedTrash)); }));
     settle();
     EXPECT_TRUE(column.attachmentReturnBanner()->isVisible());
     model->navigation().search(QStringLiteral("Trash"));

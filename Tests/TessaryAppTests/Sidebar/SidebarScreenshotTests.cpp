@@ -9,6 +9,7 @@
 #include "ViewModels/PreferencesArea.h"
 
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/Navigation.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
 
@@ -20,6 +21,11 @@ protected:
     void openDemo(VisualVibe vibe, ColorScheme scheme) {
         MailViewModel& m = started();
         ASSERT_TRUE(finish([&] { return m.accountsArea().loadDemoWorkspace(); }));
+        // The third demo account's last sync failed.
+        ASSERT_GE(m.accountsArea().accounts().size(), 3u);
+        MailAccount failing = m.accountsArea().accounts()[2];
+        failing.lastError = "IMAP 登录失败：用户名或授权码错误";
+        seed->upsertAccount(failing);
         seed->upsertSavedSearch({.id = fixedUuid(70), .name = "发票", .query = "invoice", .icon = "magnifyingglass.circle.fill"});
         ASSERT_TRUE(reload());
         m.preferences().setVisualVibe(vibe);
@@ -37,14 +43,9 @@ protected:
         const std::vector<MailAccount>& accounts = m.accountsArea().accounts();
         ASSERT_GE(accounts.size(), 3u);
         click(sidebar->accountItem(accounts[0].id)->chevron());
-        MailAccount failing = accounts[2];
-        failing.lastError = "IMAP 登录失败：用户名或授权码错误";
-        std::vector<MailAccount> shown = accounts;
-        shown[2] = failing;
-        MailViewModelProbe::setAccounts(m, shown);
         MailViewModelProbe::setSyncingAccountIds(m, {accounts[1].id});
-        const auto& folders = m.accountsArea().foldersByAccount().at(accounts[0].id);
-        MailViewModelProbe::setSelection(m, SidebarSelection::folder(folders.front().id));
+        const std::string folderId = m.accountsArea().foldersByAccount().at(accounts[0].id).front().id;
+        ASSERT_TRUE(finish([&] { return m.navigation().show(SidebarSelection::folder(folderId)); }));
         settle();
         spinFor(std::chrono::milliseconds(250)); // the folder list's fade-in
     }

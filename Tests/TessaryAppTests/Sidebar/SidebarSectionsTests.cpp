@@ -5,10 +5,13 @@
 #include "SidebarFixture.h"
 
 #include "Models/MailRule.h"
+#include "Models/OutgoingMessage.h"
 #include "Models/SavedSearchView.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/SendingArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
 namespace tessary::testing {
@@ -18,11 +21,30 @@ using Kind = SidebarSelection::Kind;
 
 using SidebarSections = SidebarFixture;
 
+// Read, starred mail in `folder`.
+std::vector<MailMessage> starredMail(const MailFolder& folder, int count) {
+    std::vector<MailMessage> mail;
+    for (int n = 0; n < count; ++n) {
+        MailMessage message = makeMessage(folder, std::uint32_t(500 + n), "Starred " + std::to_string(n));
+        message.isRead = true;
+        message.isStarred = true;
+        mail.push_back(std::move(message));
+    }
+    return mail;
+}
+
 TEST_F(SidebarSections, MailboxBadgesComeFromTheCountersAndOnlyTheInboxIsEmphasized) {
+    // Read mail beside the inbox: five starred messages and 1234 with a label (the reminders).
+    std::vector<MailMessage> kept = starredMail(projects, 5);
+    for (std::uint32_t uid = 1000; uid < 1000 + 1234; ++uid) {
+        MailMessage labelled = makeMessage(projects, uid, "Labelled " + std::to_string(uid));
+        labelled.isRead = true;
+        labelled.colorLabel = MailLabelColor::blue;
+        kept.push_back(std::move(labelled));
+    }
+    seed->upsertMessages(kept);
     open();
     ASSERT_EQ(model->accountsArea().unifiedInboxUnread(), 2);
-    MailViewModelProbe::setTotalStarred(*model, 5);
-    MailViewModelProbe::setTodoReminderCount(*model, 1234);
     settle();
     EXPECT_EQ(mailboxRow(Kind::unifiedInbox)->badgeText(), QStringLiteral("2"));
     EXPECT_TRUE(mailboxRow(Kind::unifiedInbox)->inputs().emphasizeBadge);
@@ -52,8 +74,9 @@ TEST_F(SidebarSections, ARefreshRepaintsOnlyWhatChanged) {
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(paints.total(), 0);
 
-    // A new count repaints its row.
-    MailViewModelProbe::setTotalStarred(*model, 5);
+    // A new count repaints its row: starred mail stored meanwhile, the counters read again.
+    seed->upsertMessages(starredMail(projects, 5));
+    ASSERT_TRUE(finish([&] { return model->actions().refreshSidebarCountsOnly(); }));
     settle();
     EXPECT_TRUE(waitUntil([&] { return paints.of(starred) > 0; }));
 
@@ -97,8 +120,8 @@ TEST_F(SidebarSections, SavedSearchRowsApplyHighlightAndDelete) {
     EXPECT_EQ(row->toolTip(), QStringLiteral("筛选条件：report"));
     EXPECT_FALSE(row->inputs().isSelected);
 
-    MailViewModelProbe::setAccountFilterId(*model, account.id);
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::starred));
+    model->navigation().filterByAccount(account.id);
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(Kind::starred)); }));
     click(row);
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
     EXPECT_EQ(model->navigation().searchQuery(), QStringLiteral("report"));
@@ -111,7 +134,7 @@ TEST_F(SidebarSections, SavedSearchRowsApplyHighlightAndDelete) {
     settle();
     EXPECT_FALSE(row->inputs().isSelected);
     model->navigation().search(QStringLiteral("report"));
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::unread));
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(Kind::unread)); }));
     settle();
     EXPECT_FALSE(row->inputs().isSelected);
 
@@ -169,7 +192,13 @@ TEST_F(SidebarSections, ToolRowsBadgesAndTheScheduledRow) {
     EXPECT_EQ(tools[4]->badgeText(), QString::number(model->workspace().templates().size()));
     for (std::size_t quiet : {5u, 6u, 7u, 8u}) EXPECT_TRUE(tools[quiet]->badgeText().isEmpty());
 
-    MailViewModelProbe::setScheduledSends(*model, {ScheduledSendJob{.id = fixedUuid(60)}});
+    ASSERT_TRUE(finish([&] {
+        return model->sending().scheduleFutureSend(
+            OutgoingMessage{.fromAccountId = account.id,
+                            .to = {EmailAddress{.address = "bob@example.com"}},
+                            .subject = "Later"},
+            Date::now().addingSeconds(24 * 3600), std::nullopt);
+    }));
     settle();
     EXPECT_TRUE(tools[3]->isVisibleTo(sidebar.get()));
     EXPECT_EQ(tools[3]->badgeText(), QStringLiteral("1"));

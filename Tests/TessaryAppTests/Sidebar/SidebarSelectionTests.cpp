@@ -109,7 +109,7 @@ TEST_F(SidebarSelection_, OnlyAccountAndFolderChoicesClearTheAccountFilter) {
     expand();
     const auto filtered = [&] { return model->navigation().accountFilterId() == std::optional<Uuid>(account.id); };
 
-    MailViewModelProbe::setAccountFilterId(*model, account.id);
+    model->navigation().filterByAccount(account.id);
     for (Kind mailbox : {Kind::starred, Kind::unread, Kind::unifiedTrash, Kind::unifiedInbox}) {
         click(mailboxRow(mailbox));
         EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(mailbox));
@@ -119,7 +119,7 @@ TEST_F(SidebarSelection_, OnlyAccountAndFolderChoicesClearTheAccountFilter) {
     click(item()->header(), item()->header()->selectableRect().center());
     EXPECT_FALSE(model->navigation().accountFilterId().has_value());
 
-    MailViewModelProbe::setAccountFilterId(*model, account.id);
+    model->navigation().filterByAccount(account.id);
     click(folderRow(projects.id));
     EXPECT_FALSE(model->navigation().accountFilterId().has_value());
 }
@@ -127,8 +127,7 @@ TEST_F(SidebarSelection_, OnlyAccountAndFolderChoicesClearTheAccountFilter) {
 TEST_F(SidebarSelection_, ChoosingTheSelectedRowAgainEndsSelectionModeAndReloads) {
     open();
     ASSERT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unifiedInbox));
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {model->list().messages().front()->id});
+    model->list().startSelectionWith(model->list().messages().front()->id);
     // The store changes behind the list's back; only a reload shows it.
     seed->upsertMessage(makeMessage(inbox, 3, "Arrived meanwhile"));
 
@@ -150,8 +149,8 @@ TEST_F(SidebarSelection_, ToolRowsOpenTheirPage) {
 
 TEST_F(SidebarSelection_, MarkAllInboxReadSwitchesToEveryAccountsInbox) {
     open();
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(Kind::starred));
-    MailViewModelProbe::setAccountFilterId(*model, account.id);
+    model->navigation().filterByAccount(account.id);
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(Kind::starred)); }));
     settle();
     choose(contextMenu(mailboxRow(Kind::unifiedInbox)), QStringLiteral("将当前收件箱全部标为已读"));
     ASSERT_TRUE(waitUntil([&] { return model->accountsArea().unifiedInboxUnread() == 0 && model->list().messages().size() == 2; }));
@@ -162,7 +161,7 @@ TEST_F(SidebarSelection_, MarkAllInboxReadSwitchesToEveryAccountsInbox) {
 
 TEST_F(SidebarSelection_, MarkAllReadOnUnreadKeepsTheAccountFilter) {
     open();
-    MailViewModelProbe::setAccountFilterId(*model, account.id);
+    model->navigation().filterByAccount(account.id);
     choose(contextMenu(mailboxRow(Kind::unread)), QStringLiteral("全部标为已读"));
     ASSERT_TRUE(waitUntil([&] { return model->accountsArea().totalUnread() == 0; }));
     EXPECT_EQ(model->navigation().selection(), SidebarSelection::mailbox(Kind::unread));
