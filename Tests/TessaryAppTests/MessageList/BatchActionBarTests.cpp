@@ -24,7 +24,7 @@ protected:
     MailViewModel& showBarOnTheDemo(AppLanguage language) {
         MailViewModel& m = startDemo();
         L10n::shared().setPreference(language);
-        MailViewModelProbe::setIsSelectionMode(m, true);
+        m.list().toggleSelectionMode();
         showBar();
         return m;
     }
@@ -69,7 +69,7 @@ TEST_F(MessageListBatchBar, TheLabelMenuIsMadeAgainOnlyForAnotherLanguage) {
     EXPECT_EQ(made.at(2)->text(), QStringLiteral("财务"));
 
     // Checking rows changes the count, not the menu: its items stay the ones it had.
-    MailViewModelProbe::setCheckedMessageIds(m, {m.list().visibleMessages().front()->id});
+    m.list().toggleChecked(m.list().visibleMessages().front()->id);
     refresh();
     EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("已选 1 封"));
     EXPECT_EQ(bar->labelMenu()->actions(), made);
@@ -99,7 +99,7 @@ TEST_F(MessageListBatchBar, SelectAllThenDeselectAllLeavesTheMode) {
 
 TEST_F(MessageListBatchBar, AnEmptyListIsNeverAllSelected) {
     started();
-    MailViewModelProbe::setIsSelectionMode(*model, true);
+    model->list().toggleSelectionMode();
     showBar();
     refresh();
     EXPECT_FALSE(BatchActionBar::allVisibleSelected(model->list()));
@@ -111,8 +111,8 @@ TEST_F(MessageListBatchBar, StarAndLabelActOnEveryCheckedMessage) {
     MailViewModel& m = startDemo();
     const std::vector<MessageRow> rows = m.list().orderedListMessages();
     ASSERT_GE(rows.size(), 3u);
-    MailViewModelProbe::setIsSelectionMode(m, true);
-    MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[1]->id, rows[2]->id});
+    for (const MessageRow& row : {rows[0], rows[1], rows[2]})
+        m.list().startSelectionWith(row->id);
     showBar();
     refresh();
     const auto all = [&](const std::function<bool(const MailMessage&)>& test) {
@@ -126,8 +126,8 @@ TEST_F(MessageListBatchBar, StarAndLabelActOnEveryCheckedMessage) {
     EXPECT_TRUE(waitUntil([&] { return all([](const MailMessage& message) { return message.isStarred; }); }));
     EXPECT_TRUE(waitUntil([&] { return !m.list().isSelectionMode(); }));
 
-    MailViewModelProbe::setIsSelectionMode(m, true);
-    MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[1]->id, rows[2]->id});
+    for (const MessageRow& row : {rows[0], rows[1], rows[2]})
+        m.list().startSelectionWith(row->id);
     refresh();
     QTest::mouseClick(bar->actionButtons()[4], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return bar->labelMenu()->isVisible(); }));
