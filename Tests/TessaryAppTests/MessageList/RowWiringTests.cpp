@@ -111,8 +111,13 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     EXPECT_TRUE(row.showAccountOrigin); // the unified inbox with the badge preference on
     EXPECT_FALSE(row.primarySmartHighlight.has_value());
 
-    // A thread of three and a code the stored message does not hold: derived maps no reload makes.
-    MailViewModelProbe::setThreadCountByMessageId(*model, {{rows[0].id, 3}});
+    // Two earlier replies to the first row, listed by conversation: a thread of three.
+    seed->upsertMessages({makeMessage(inbox, 11, "Re: Subject 1", std::nullopt, 1'600'000'001),
+                          makeMessage(inbox, 12, "Re: Subject 1", std::nullopt, 1'600'000'002)});
+    model->preferences().setGroupByConversation(true);
+    ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
+    // A highlight with this label the extractor does not make (it names a code in the language
+    // of the list): no reload gives it.
     const SmartHighlight code(SmartHighlightKind::verificationCode, "Code", "123456");
     MailViewModelProbe::setPrimaryHighlightsByMessageId(*model, {{rows[0].id, code}});
     EXPECT_EQ(inputs(0).threadCount, 3);
