@@ -21,7 +21,6 @@
 
 #include <QMenu>
 #include <QStyleOptionViewItem>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
