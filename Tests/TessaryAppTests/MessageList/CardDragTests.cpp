@@ -102,8 +102,8 @@ TEST_F(MessageListDrag, ACheckedRowCarriesEveryCheckedId) {
     MailViewModel& m = startDemo();
     open();
     const std::vector<MessageRow> rows = m.list().orderedListMessages();
-    MailViewModelProbe::setIsSelectionMode(m, true);
-    MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[2]->id, rows[3]->id});
+    for (const MessageRow& row : {rows[0], rows[2], rows[3]})
+        m.list().startSelectionWith(row->id);
     settle();
     dragToTarget(rows[2]->id);
     ASSERT_TRUE(waitUntil([&] { return !target->payloads.empty(); }));

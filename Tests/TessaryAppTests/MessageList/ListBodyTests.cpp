@@ -3,7 +3,6 @@
 // keyboard scrolling.
 #include "MessageListTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -46,18 +45,27 @@ protected:
         return std::find(k.begin(), k.end(), Kind::loadOlder) != k.end();
     }
     bool reloaded() { return finish([&] { return model->list().reloadMessages(); }); }
+    // Shows the mailbox through Navigation, to the end of the reload it starts.
+    bool shown(SidebarSelection selection) {
+        return finish([&] { return model->navigation().show(std::move(selection)); });
+    }
+    // The reader on the message, as selecting it without marking it read does.
+    bool selected(const std::string& id) { return finish([&] { return model->list().selectMessage(id, false); }); }
 
     MailFolder inbox;
 };
 
 TEST_F(MessageListBodyTest, LoadOlderButtonExistsOnlyForAPageableFolderWithoutFilters) {
     const MailAccount account = seedAccount(12);
+    // A starred message, so that the starred filter still lists a row.
+    MailMessage starred = makeMessage(inbox, 1, "Message 1");
+    starred.isStarred = true;
+    seed->upsertMessages({starred});
     MailViewModel& m = started();
     showBody();
     EXPECT_FALSE(hasLoadOlder()); // the unified inbox pages nothing
 
-    MailViewModelProbe::setSelection(m, SidebarSelection::account(account.id));
-    ASSERT_TRUE(reloaded());
+    ASSERT_TRUE(shown(SidebarSelection::account(account.id)));
     settle();
     ASSERT_TRUE(m.list().activeFolderForPagination().has_value());
     EXPECT_TRUE(hasLoadOlder());
@@ -67,14 +75,15 @@ TEST_F(MessageListBodyTest, LoadOlderButtonExistsOnlyForAPageableFolderWithoutFi
     settle();
     EXPECT_FALSE(hasLoadOlder());
     m.navigation().search(QString());
-    MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
+    m.navigation().filterBy(MessageQuickFilter::starred);
+    ASSERT_TRUE(reloaded());
     settle();
     EXPECT_FALSE(hasLoadOlder());
-    MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::all);
+    m.navigation().filterBy(MessageQuickFilter::all);
+    ASSERT_TRUE(reloaded());
     settle();
     EXPECT_TRUE(hasLoadOlder());
-    MailViewModelProbe::setSelection(m, SidebarSelection::folder(inbox.id));
-    ASSERT_TRUE(reloaded());
+    ASSERT_TRUE(shown(SidebarSelection::folder(inbox.id)));
     settle();
     EXPECT_TRUE(hasLoadOlder());
 }
@@ -103,7 +112,7 @@ TEST_F(MessageListBodyTest, LoadOlderButtonPagesStoredRowsInUnifiedViewsAndUnder
     settle();
     EXPECT_FALSE(hasLoadOlder()); // the unified inbox has no server to ask
 
-    MailViewModelProbe::setSelection(m, SidebarSelection::folder(inbox.id));
+    ASSERT_TRUE(shown(SidebarSelection::folder(inbox.id)));
     m.navigation().search(QStringLiteral("Message"));
     ASSERT_TRUE(reloaded());
     settle();
@@ -183,11 +192,27 @@ TEST_F(MessageListBodyTest, EmptyStateSaysWhyAndOffersTheOneAction) {
          QStringLiteral("You have 3 reminders, none matching the active search."), QStringLiteral("View All To-Dos")},
     };
     L10n::shared().setPreference(AppLanguage::en);
+    // The reminders the store holds: read messages with a colour label, which the unread filter hides.
+    std::int64_t reminders = 0;
+    const MailAccount account = makeAccount(1);
+    const MailFolder reminderInbox = makeFolder(account, "INBOX", FolderRole::inbox);
     for (const auto& c : cases) {
-        MailViewModelProbe::setSelection(m, c.selection);
+        ASSERT_TRUE(shown(c.selection)) << c.name;
         m.navigation().search(c.query);
-        MailViewModelProbe::setQuickFilter(m, c.filter);
-        MailViewModelProbe::setTodoReminderCount(m, c.todoCount);
+        m.navigation().filterBy(c.filter);
+        if (reminders < c.todoCount) {
+            seed->upsertAccount(account);
+            seed->upsertFolders({reminderInbox});
+            for (; reminders < c.todoCount; ++reminders) {
+                MailMessage reminder = makeMessage(reminderInbox, std::uint32_t(reminders + 1), "Reminder");
+                reminder.isRead = true;
+                reminder.colorLabel = MailLabelColor::green;
+                seed->upsertMessages({reminder});
+            }
+            ASSERT_TRUE(reload()) << c.name;
+        }
+        ASSERT_TRUE(reloaded()) << c.name;
+        ASSERT_EQ(m.accountsArea().todoReminderCount(), c.todoCount) << c.name;
         settle();
         ASSERT_TRUE(body->showsEmptyState()) << c.name;
         MessageListEmptyState* empty = body->emptyState();
@@ -205,20 +230,22 @@ TEST_F(MessageListBodyTest, ViewAllTodosClearsEveryFilterAndClearSearchOnlyTheQu
     started();
     showBody();
     MailViewModel& m = *model;
-    MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
+    ASSERT_TRUE(shown(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders)));
     m.navigation().search(QStringLiteral("invoice"));
-    MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
-    MailViewModelProbe::setAccountFilterId(m, fixedUuid(5));
+    m.navigation().filterBy(MessageQuickFilter::starred);
+    m.navigation().filterByAccount(fixedUuid(5));
+    ASSERT_TRUE(reloaded());
     settle();
     QTest::mouseClick(body->emptyState()->actionButton(), Qt::LeftButton);
     EXPECT_TRUE(m.navigation().searchQuery().isEmpty());
     EXPECT_EQ(m.navigation().quickFilter(), MessageQuickFilter::all);
     EXPECT_FALSE(m.navigation().accountFilterId().has_value());
 
-    MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    ASSERT_TRUE(shown(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox)));
     m.navigation().search(QStringLiteral("invoice"));
-    MailViewModelProbe::setQuickFilter(m, MessageQuickFilter::starred);
-    MailViewModelProbe::setAccountFilterId(m, fixedUuid(5));
+    m.navigation().filterBy(MessageQuickFilter::starred);
+    m.navigation().filterByAccount(fixedUuid(5));
+    ASSERT_TRUE(reloaded());
     settle();
     QTest::mouseClick(body->emptyState()->actionButton(), Qt::LeftButton);
     EXPECT_TRUE(m.navigation().searchQuery().isEmpty());
@@ -315,7 +342,7 @@ TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMoveme
 
     const std::vector<MessageRow> rows = m.list().orderedListMessages();
     const std::string target = rows.at(30)->id;
-    MailViewModelProbe::setSelectedMessageId(m, target);
+    ASSERT_TRUE(selected(target));
     m.navigation().raiseKeyboardScrollTrigger();
     EXPECT_TRUE(waitUntil([&] {
         const QRect rect = list().rowRect(target);
@@ -327,7 +354,7 @@ TEST_F(MessageListBodyTest, KeyboardScrollingShowsTheSelectedRowByTheLeastMoveme
     const int value = bar->value();
     const QModelIndex top = list().indexAt(QPoint(100, 120));
     const std::string visibleId = body->model()->item(top.row()).row.message->id;
-    MailViewModelProbe::setSelectedMessageId(m, visibleId);
+    ASSERT_TRUE(selected(visibleId));
     m.navigation().raiseKeyboardScrollTrigger();
     settle();
     spinFor(std::chrono::milliseconds(250));
@@ -349,7 +376,7 @@ TEST_F(MessageListBodyTest, CorrespondenceChipShowsForATrimmedQueryOnly) {
     click(id, CardArea::correspondenceChip);
     EXPECT_TRUE(waitUntil([&] { return m.reader().selectedMessageId() == id; }));
     EXPECT_EQ(m.reader().correspondenceHighlightedQuery(), QStringLiteral("Message"));
-    MailViewModelProbe::setIsSelectionMode(m, true);
+    m.list().toggleSelectionMode();
     settle();
     EXPECT_TRUE(list().cardGeometry(id)->chip.isEmpty());
 }

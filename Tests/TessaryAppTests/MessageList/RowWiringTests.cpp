@@ -1,16 +1,18 @@
 // What a row takes from the view model: the batch rule, the drag ids, the badge and origin, the
-// move targets, the draft callback and the dividers, over a view model whose lists are set by hand.
+// move targets, the draft callback and the dividers, over a view model whose store holds the rows.
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
 #include "Providers/ProviderCatalog.h"
-#include "RecordingDesktopServices.h"
+#include "StoredWorkspace.h"
 #include "ViewAreas.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/ReaderArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/MessageList/MessageCardDelegate.h"
 #include "Views/MessageList/MessageCardMenu.h"
@@ -19,20 +21,20 @@
 
 #include <QMenu>
 #include <QStyleOptionViewItem>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 namespace tessary::testing {
 namespace {
 
-class MessageListRowWiring : public ::testing::Test {
+// Two accounts in the store, the first with an inbox of four messages, an archive and drafts, the
+// second with an inbox; the view model started over it lists the unified inbox.
+class MessageListRowWiring : public StoredWorkspace {
 protected:
     void SetUp() override {
-        QSettings().clear();
+        StoredWorkspace::SetUp();
         L10n::shared().setPreference(AppLanguage::zhHans);
-        model = std::make_unique<MailViewModel>(desktop.services());
-        model->preferences().setGroupListByDate(false);
+        makeModel().preferences().setGroupListByDate(false);
         account = makeAccount(1);
         inbox = makeFolder(account, "INBOX", FolderRole::inbox, "Inbox");
         archive = makeFolder(account, "Archive", FolderRole::archive, "Archive");
@@ -41,26 +43,31 @@ protected:
         otherInbox = makeFolder(other, "INBOX", FolderRole::inbox);
         for (std::uint32_t uid = 1; uid <= 4; ++uid)
             rows.push_back(makeMessage(inbox, uid, "Subject " + std::to_string(uid)));
-        MailViewModelProbe::setAccounts(*model, {account, other});
-        MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {inbox, archive, drafts}}, {other.id, {otherInbox}}});
-        MailViewModelProbe::setMessages(*model, rows);
-        MailViewModelProbe::setVisibleMessages(*model, rows);
+        seed->upsertAccount(account);
+        seed->upsertAccount(other);
+        seed->upsertFolders({inbox, archive, drafts, otherInbox});
+        seed->upsertMessages(rows);
+        started();
+        ASSERT_EQ(model->list().visibleMessages().size(), rows.size());
     }
-    void TearDown() override {
-        model.reset();
-        QSettings().clear();
-    }
+    // The rows checked one after the other by their check boxes, in or outside selection mode.
     void check(std::initializer_list<int> indexes, bool selectionMode = true) {
-        std::unordered_set<std::string> ids;
+        model->list().clearCheckedMessages();
+        if (selectionMode)
+            model->list().toggleSelectionMode();
         for (int i : indexes)
-            ids.insert(rows[std::size_t(i)].id);
-        MailViewModelProbe::setCheckedMessageIds(*model, ids);
-        MailViewModelProbe::setIsSelectionMode(*model, selectionMode);
+            model->list().toggleChecked(rows[std::size_t(i)].id);
+    }
+    void show(SidebarSelection selection) {
+        ASSERT_TRUE(finish([&] { return model->navigation().show(std::move(selection)); }));
+    }
+    // The folders in the order this test lists them, archive before drafts: the store gives them by
+    // role, drafts first.
+    void listFoldersInTestOrder() {
+        MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {inbox, archive, drafts}}, {other.id, {otherInbox}}});
     }
     MessageRowInputs inputs(int index) { return makeMessageRowInputs(rowSourcesOf(*model), rows[std::size_t(index)]); }
 
-    RecordingDesktop desktop;
-    std::unique_ptr<MailViewModel> model;
     MailAccount account, other;
     MailFolder inbox, archive, drafts, otherInbox;
     std::vector<MailMessage> rows;
@@ -103,7 +110,13 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     EXPECT_TRUE(row.showAccountOrigin); // the unified inbox with the badge preference on
     EXPECT_FALSE(row.primarySmartHighlight.has_value());
 
-    MailViewModelProbe::setThreadCountByMessageId(*model, {{rows[0].id, 3}});
+    // Two earlier replies to the first row, listed by conversation: a thread of three.
+    seed->upsertMessages({makeMessage(inbox, 11, "Re: Subject 1", std::nullopt, 1'600'000'001),
+                          makeMessage(inbox, 12, "Re: Subject 1", std::nullopt, 1'600'000'002)});
+    model->preferences().setGroupByConversation(true);
+    ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
+    // A highlight with this label the extractor does not make (it names a code in the language
+    // of the list): no reload gives it.
     const SmartHighlight code(SmartHighlightKind::verificationCode, "Code", "123456");
     MailViewModelProbe::setPrimaryHighlightsByMessageId(*model, {{rows[0].id, code}});
     EXPECT_EQ(inputs(0).threadCount, 3);
@@ -111,11 +124,11 @@ TEST_F(MessageListRowWiring, AccountBadgeOriginThreadCountAndHighlight) {
     model->preferences().setShowListSmartHighlights(true);
     EXPECT_EQ(inputs(0).primarySmartHighlight, code);
 
-    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(inbox.id));
+    show(SidebarSelection::folder(inbox.id));
     EXPECT_FALSE(inputs(0).showAccountOrigin);
-    MailViewModelProbe::setSelection(*model, SidebarSelection::account(account.id));
+    show(SidebarSelection::account(account.id));
     EXPECT_FALSE(inputs(0).showAccountOrigin);
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
+    show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
     EXPECT_TRUE(inputs(0).showAccountOrigin);
     model->preferences().setShowListAccountBadge(false);
     EXPECT_FALSE(inputs(0).showAccountOrigin);
@@ -141,19 +154,22 @@ TEST_F(MessageListRowWiring, BadgeFallsBackToTheProviderShortBadge) {
 }
 
 TEST_F(MessageListRowWiring, MoveTargetsAreTheOtherFoldersOfTheSameAccount) {
+    listFoldersInTestOrder();
     std::vector<std::string> ids;
     for (const MailFolder& folder : inputs(0).moveTargetFolders)
         ids.push_back(folder.id);
     EXPECT_EQ(ids, (std::vector<std::string>{archive.id, drafts.id}));
-    MailViewModelProbe::setFoldersByAccount(*model, {});
+    for (const MailFolder& folder : {inbox, archive, drafts, otherInbox})
+        seed->deleteFolder(folder.id);
+    ASSERT_TRUE(reload());
     EXPECT_TRUE(inputs(0).moveTargetFolders.empty());
 }
 
 TEST_F(MessageListRowWiring, ADraftResumesByItsFolderRoleInEveryView) {
     const MailMessage draft = makeMessage(drafts, 9, "Draft");
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
+    show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
     EXPECT_TRUE(makeMessageRowInputs(rowSourcesOf(*model), draft).canResumeDraft);
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_TRUE(makeMessageRowInputs(rowSourcesOf(*model), draft).canResumeDraft);
     EXPECT_TRUE(bool(makeMessageRowCallbacks(listAreas(*model), makeMessageRowInputs(rowSourcesOf(*model), draft)).onResumeDraft));
     EXPECT_FALSE(inputs(0).canResumeDraft);
@@ -169,7 +185,7 @@ TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
     EXPECT_TRUE(divider(0, 1).present);
     EXPECT_EQ(divider(0, 1).opacity, 1);
     EXPECT_EQ(divider(0, 1).leadingInset, 34);
-    MailViewModelProbe::setSelectedMessageId(*model, rows[1].id);
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(rows[1].id, false); }));
     EXPECT_EQ(divider(0, 1).opacity, 0); // the next row is selected
     EXPECT_EQ(divider(1, 2).opacity, 0); // this row is selected
     EXPECT_EQ(divider(2, 3).opacity, 1);
@@ -178,14 +194,17 @@ TEST_F(MessageListRowWiring, DividersBetweenRowsOfASection) {
 }
 
 TEST_F(MessageListRowWiring, EnterBatchModeChecksTheRowAndCopySenderUsesTheFixedLabel) {
-    check({1}, false);
+    // A row checked outside selection mode with no anchor: no intent leaves both (the check box sets
+    // the anchor).
+    MailViewModelProbe::setCheckedMessageIds(*model, {rows[1].id});
     makeMessageRowCallbacks(listAreas(*model), inputs(0)).onEnterBatchMode();
     EXPECT_TRUE(model->list().isSelectionMode());
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id, rows[1].id}));
     EXPECT_FALSE(model->list().selectionAnchorId().has_value());
 
     rows[0].from.address.clear();
-    MailViewModelProbe::setMessages(*model, rows);
+    seed->upsertMessages({rows[0]});
+    ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
     makeMessageRowCallbacks(listAreas(*model), inputs(0)).onCopySender();
     ASSERT_TRUE(model->presentation().bannerNotice().has_value());
     EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 发件人邮箱 到剪贴板"));
@@ -207,6 +226,7 @@ QMenu* submenu(QMenu* menu, const QString& title) {
 
 TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
     L10n::shared().setPreference(AppLanguage::en);
+    listFoldersInTestOrder();
     std::unique_ptr<QMenu> menu(makeMessageCardMenu(listAreas(*model), rows[0], nullptr));
     EXPECT_EQ(menuTexts(menu.get()),
               (QStringList{QStringLiteral("Open in New Window"), QStringLiteral("—"), QStringLiteral("Mark as Read"),
@@ -225,18 +245,20 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
     EXPECT_EQ(menuTexts(submenu(menu.get(), QStringLiteral("Block Sender"))),
               (QStringList{QStringLiteral("Block This Sender"), QStringLiteral("Block Entire Domain")}));
 
-    // A read, starred, archived message with a reminder, in a batch of five.
-    MailMessage archived = makeMessage(archive, 7, "Old");
+    // A read, starred, archived message with a reminder, in a batch of five, in an account whose
+    // only folder is its archive.
+    const MailAccount third = makeAccount(3);
+    const MailFolder thirdArchive = makeFolder(third, "Archive", FolderRole::archive, "Archive");
+    MailMessage archived = makeMessage(thirdArchive, 7, "Old");
     archived.isRead = true;
     archived.isStarred = true;
     archived.snoozeUntil = Date::fromSecondsSince1970(1'800'000'000);
-    std::vector<MailMessage> five(rows);
-    five.push_back(archived);
-    MailViewModelProbe::setMessages(*model, five);
-    MailViewModelProbe::setVisibleMessages(*model, five);
-    MailViewModelProbe::setIsSelectionMode(*model, true);
-    MailViewModelProbe::setCheckedMessageIds(*model, {rows[0].id, rows[1].id, rows[2].id, rows[3].id, archived.id});
-    MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {archive}}});
+    seed->upsertAccount(third);
+    seed->upsertFolders({thirdArchive});
+    seed->upsertMessages({archived});
+    ASSERT_TRUE(reload());
+    for (const MailMessage& checked : {rows[0], rows[1], rows[2], rows[3], archived})
+        model->list().startSelectionWith(checked.id);
     menu.reset(makeMessageCardMenu(listAreas(*model), archived, nullptr));
     const QStringList texts = menuTexts(menu.get());
     EXPECT_TRUE(texts.contains(QStringLiteral("Mark as Unread")));
@@ -255,7 +277,7 @@ TEST_F(MessageListRowWiring, ContextMenuFollowsTheMessage) {
 }
 
 TEST_F(MessageListRowWiring, ToggleCheckWithShiftExtendsTheRange) {
-    MailViewModelProbe::setIsSelectionMode(*model, true);
+    model->list().toggleSelectionMode();
     makeMessageRowCallbacks(listAreas(*model), inputs(0)).onToggleCheck({});
     EXPECT_EQ(model->list().checkedMessageIds(), (std::unordered_set<std::string>{rows[0].id}));
     makeMessageRowCallbacks(listAreas(*model), inputs(2)).onToggleCheck(Qt::ShiftModifier);

@@ -2,7 +2,6 @@
 // for a look by eye; and the batch bar, the empty state and a drag preview.
 #include "MessageListTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "ViewAreas.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MessageListArea.h"
@@ -42,7 +41,7 @@ TEST_F(MessageListScreenshots, CardsInEveryThemeAndDensity) {
     showBody(400, 760);
     const std::vector<MessageRow> rows = m.list().orderedListMessages();
     ASSERT_GE(rows.size(), 4u);
-    MailViewModelProbe::setSelectedMessageId(m, rows[1]->id);
+    ASSERT_TRUE(finish([&] { return m.list().selectMessage(rows[1]->id, false); }));
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         for (ListDensity density : allCases<ListDensity>()) {
             for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -82,8 +81,8 @@ TEST_F(MessageListScreenshots, SearchSelectionModeBatchBarAndEmptyState) {
     settle();
     saveScreenshot(column, QStringLiteral("aurora-search-en"));
     m.navigation().search(QString());
-    MailViewModelProbe::setIsSelectionMode(m, true);
-    MailViewModelProbe::setCheckedMessageIds(m, {rows[0]->id, rows[2]->id});
+    m.list().startSelectionWith(rows[0]->id);
+    m.list().startSelectionWith(rows[2]->id);
     settle();
     bar->refreshNow();
     saveScreenshot(column, QStringLiteral("aurora-selection-mode-en"));
@@ -101,12 +100,15 @@ TEST_F(MessageListScreenshots, EmptyStatesAndDragPreview) {
     MailViewModel& m = startDemo();
     showBody(400, 500);
     themed(*body, VisualVibe::warmPaper, ColorScheme::light);
-    MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders));
-    MailViewModelProbe::setMessages(m, {});
+    // The demo workspace holds no reminders.
+    ASSERT_TRUE(finish([&] { return m.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders)); }));
+    ASSERT_TRUE(m.list().messages().empty());
     settle();
     saveScreenshot(*body, QStringLiteral("empty-todo"));
-    MailViewModelProbe::setSelection(m, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    ASSERT_TRUE(finish([&] { return m.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox)); }));
     m.navigation().search(QStringLiteral("nothing"));
+    ASSERT_TRUE(finish([&] { return m.list().reloadMessages(); }));
+    ASSERT_TRUE(m.list().messages().empty());
     settle();
     saveScreenshot(*body, QStringLiteral("empty-search"));
 
