@@ -4,7 +4,6 @@
 
 #include "Demo/DemoDataSeeder.h"
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
 #include "StoredWorkspace.h"
 #include "ViewAreas.h"
 #include "ViewModels/MessageListArea.h"
@@ -92,7 +91,7 @@ protected:
         QTest::mouseMove(viewport(), at);
         QTest::mouseClick(viewport(), Qt::LeftButton, modifiers, at);
     }
-    // Makes the list the test's rows: a view model message list set by hand.
+    // The body over the started view model's list (showBody).
     std::unique_ptr<MessageListBody> body;
 };
 

@@ -5,6 +5,7 @@
 #include "ViewAreas.h"
 #include "ViewModels/LocalizedNames.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/ThemePalette.h"
