@@ -2,7 +2,6 @@
 // first sync and its watcher, removal, custom folders on the server and running the rules.
 #include "DovecotRig.h"
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
 #include "Protocols/IMAPError.h"
 #include "Protocols/ModifiedUTF7.h"
 #include "QtTestSupport.h"
@@ -107,8 +106,8 @@ TEST_F(ViewModelOnDovecot, ASavedAccountIsSyncedAndWatchedAndItsRemovalEndsBoth)
     EXPECT_TRUE(testing::waitUntil(
         [&] { return model.accountsArea().idleConnectedAccountIds().contains(account.id); }, 60s));
 
-    MailViewModelProbe::setSelection(model, SidebarSelection::account(account.id));
-    MailViewModelProbe::setAccountFilterId(model, account.id);
+    model.navigation().filterByAccount(account.id);
+    finish(model.navigation().show(SidebarSelection::account(account.id)));
     finish(model.accountsArea().deleteAccount(account));
     EXPECT_EQ(banners.back(), QStringLiteral("已移除邮箱账号「Rig u116」"));
     EXPECT_TRUE(model.accountsArea().accounts().empty());
@@ -138,7 +137,7 @@ TEST_F(ViewModelOnDovecot, CustomFoldersAreCreatedRenamedAndDeletedOnTheServer) 
 
     // The banners speak the language in effect; the folder's name stays as the person wrote it.
     L10n::shared().setPreference(AppLanguage::en);
-    MailViewModelProbe::setSelection(model, SidebarSelection::folder(created.id));
+    finish(model.navigation().show(SidebarSelection::folder(created.id)));
     finish(model.workspace().renameCustomFolder(created, QStringLiteral("项目 Beta"), account));
     EXPECT_EQ(banners.back(), QStringLiteral("Renamed the folder to \"项目 Beta\""));
     EXPECT_TRUE(hasMailbox("u117", "项目 Beta"));
@@ -174,8 +173,7 @@ TEST_F(ViewModelOnDovecot, RenamingAFolderKeepsTheOpenSubfolderAndMessageOpenUnd
     const MailAccount account = saveAccountOf("u151");
     const std::string innerId = MailFolder::identifier(account.id, "Box/Inner");
     ASSERT_TRUE(model.accountsArea().folder(innerId));
-    MailViewModelProbe::setSelection(model, SidebarSelection::folder(innerId));
-    finish(model.list().reloadMessages());
+    finish(model.navigation().show(SidebarSelection::folder(innerId)));
     ASSERT_EQ(model.list().messages().size(), 2u);
     const MailMessage older = model.list().messages().back(); // the list shows the newest first
     finish(model.list().selectMessage(older.id, false));

@@ -3,7 +3,6 @@
 // account's Trash alone; without a filter every account's Trash is emptied.
 #include "DovecotRig.h"
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "SyncRig.h"
@@ -11,6 +10,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/MessageList/ListBanners.h"
 #include "Views/MessageList/MessageListView.h"
@@ -70,9 +70,8 @@ protected:
         MessageListView column(testing::listAreas(model));
         column.resize(360, 700);
         column.show();
-        MailViewModelProbe::setAccountFilterId(model, filter);
-        MailViewModelProbe::setSelection(model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
-        finish(model.list().reloadMessages());
+        model.navigation().filterByAccount(filter);
+        finish(model.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash)));
         ASSERT_EQ(model.list().messages().size(), shown);
         column.refresh();
         ASSERT_TRUE(column.emptyTrashBar()->isVisible());
@@ -82,7 +81,7 @@ protected:
         for (QAbstractButton* button : column.emptyTrashAlert()->buttons())
             if (button->text() == QStringLiteral("永久清空")) confirm = button;
         ASSERT_NE(confirm, nullptr);
-        MailViewModelProbe::setBannerNotice(model, std::nullopt);
+        model.presentation().dismissBanner();
         QTest::mouseClick(confirm, Qt::LeftButton);
         EXPECT_TRUE(testing::waitUntil([&] { return model.presentation().bannerNotice().has_value(); }, 60s));
         EXPECT_FALSE(model.presentation().bannerNotice()->isError)

@@ -16,6 +16,7 @@
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/MessageListModel.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/SyncArea.h"
 #include "Views/MessageList/MessageCardDelegate.h"
@@ -84,7 +85,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesThirtyFiveAtATime) {
     std::vector<QString>& banners = workspace.banners;
     const MailFolder& inbox = workspace.inbox;
     finish(model.reloadAll());
-    MailViewModelProbe::setSelection(model, SidebarSelection::folder(inbox.id));
+    finish(model.navigation().show(SidebarSelection::folder(inbox.id)));
     finish(model.sync().syncFolderOnDemand(inbox.id));
     finish(model.list().reloadMessages());
     ASSERT_EQ(model.list().messages().size(), 35u);
@@ -152,8 +153,7 @@ TEST(MessageListPagingOnDovecot, LoadOlderPagesTheStoreFirstThenTheServer) {
     const MailFolder& inbox = workspace.inbox;
     ASSERT_EQ(MailViewModelProbe::engine(model)->syncFolder(inbox, workspace.account, synced), synced);
     finish(model.reloadAll());
-    MailViewModelProbe::setSelection(model, SidebarSelection::folder(inbox.id));
-    finish(model.list().reloadMessages());
+    finish(model.navigation().show(SidebarSelection::folder(inbox.id)));
     const auto subjects = [&] {
         std::vector<std::string> shown;
         for (const MailMessage& message : model.list().messages())
@@ -194,8 +194,7 @@ TEST(MessageListPagingOnDovecot, SavingTheAccountClosesTheConnectionItsPagesKept
     MailSyncEngine& engine = *MailViewModelProbe::engine(model);
     ASSERT_EQ(engine.syncFolder(workspace.inbox, workspace.account, 10), 10);
     finish(model.reloadAll());
-    MailViewModelProbe::setSelection(model, SidebarSelection::folder(workspace.inbox.id));
-    finish(model.list().reloadMessages());
+    finish(model.navigation().show(SidebarSelection::folder(workspace.inbox.id)));
     finish(model.list().loadOlderMessagesInCurrentFolder());
     ASSERT_EQ(model.list().messages().size(), 45u);
     EXPECT_TRUE(MailSyncEngineProbe::hasKeptConnection(engine, workspace.account.id));

@@ -53,6 +53,7 @@ protected:
             MailSyncEngine::Options{.makeSMTPClient = rigSMTPClient});
         model =
             std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets, engine), desktop.services());
+        // The countdown's second and the dispatcher's pause shortened, which no intent does.
         MailViewModelProbe::setSendTiming(*model, 20ms, 50ms);
     }
     void TearDown() override {

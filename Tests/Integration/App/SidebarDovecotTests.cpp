@@ -13,6 +13,7 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/SyncArea.h"
 #include "Views/DesignSystem/VelinTheme.h"
@@ -313,8 +314,8 @@ TEST_F(SidebarOnDovecot, UnifiedTrashUnderAnAccountFilterEmptiesOnlyThatAccount)
     const std::int64_t otherBefore = serverCount("u121", "Trash");
     ASSERT_GE(otherBefore, 1);
 
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash));
-    MailViewModelProbe::setAccountFilterId(*model, filtered.id);
+    model->navigation().filterByAccount(filtered.id);
+    finish(model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedTrash)));
     finish(model->actions().emptyUnifiedTrash());
     EXPECT_EQ(serverCount("u124", "Trash"), 0);
     EXPECT_EQ(serverCount("u121", "Trash"), otherBefore);

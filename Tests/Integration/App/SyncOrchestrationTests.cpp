@@ -8,6 +8,7 @@
 #include "SyncRig.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/SyncArea.h"
 
 #include <QCoroTask>
@@ -51,7 +52,7 @@ protected:
     void syncBaseline(const std::string& user, const MailAccount& account) {
         appendTo(user, "INBOX", unique("baseline"));
         QCoro::waitFor(model->sync().syncAccount(account, true, false));
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
     }
 
     bool storedSubject(const std::string& subject) {
@@ -91,7 +92,7 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
         SCOPED_TRACE(c.name);
         L10n::shared().setPreference(c.language);
         model->preferences().setEnableNewMailNotifications(c.notificationsOn);
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         const std::size_t notified = desktop.notifications->newMail.size();
         const std::size_t before = reloads();
         for (int n = 0; n < 3; ++n) appendTo("u97", "INBOX", unique("new-mail"));
@@ -113,7 +114,7 @@ TEST_F(SyncOrchestrationDovecot, NewMailReloadsThenNotifiesAndShowsItsBannerInTh
     }
 
     // Nothing new: no reload (it was not asked for), no banner, no notification.
-    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+    model->presentation().dismissBanner();
     const std::size_t before = reloads();
     QCoro::waitFor(model->sync().syncAccount(work, false, false));
     EXPECT_EQ(reloads(), before);
@@ -215,7 +216,9 @@ TEST_F(SyncOrchestrationDovecot, APushForAnAccountRemovedSinceTheWatchBeganDoesN
     ASSERT_TRUE(testing::waitUntil(
         [&] { return model->accountsArea().idleConnectedAccountIds().contains(work.id); }));
 
-    // Gone from the view model's lists; the watcher keeps running until the next restart.
+    // Gone from the view model's lists; the watcher keeps running until the next restart. A removal
+    // restarts the watchers straight after the reload that drops the account, so no intent leaves
+    // the lists so.
     MailViewModelProbe::setAccounts(*model, {});
     MailViewModelProbe::setAccountsById(*model, {});
     const std::string subject = unique("orphan-push");

@@ -136,6 +136,15 @@ protected:
         QSettings().clear();
     }
 
+    // The view model started as the program starts it, over `accounts` written to its store first:
+    // its first load lists them, and the main window leaves its starting state. Once started, a
+    // later call finds it started.
+    void startOver(const std::vector<MailAccount>& accounts) {
+        for (const MailAccount& account : accounts) store->upsertAccount(account);
+        model->bootstrap();
+        EXPECT_TRUE(waitUntil([&] { return model->accountsArea().hasBootstrapped(); }));
+    }
+
     // The sheet shown in a window of its own, as the window manager hosts it.
     AddAccountSheet& open(std::optional<MailAccount> editing = std::nullopt) {
         sheet = new AddAccountSheet(model->accountsArea(), model->lock(), model->presentation(), std::move(editing));

@@ -7,6 +7,7 @@
 #include "AccountSheetFixture.h"
 
 #include "Localization/TranslationTable.h"
+#include "LockIntents.h"
 #include "MailModelBuilders.h"
 #include "ScreenshotChecks.h"
 #include "ViewModels/LocalizedNames.h"
@@ -104,9 +105,12 @@ protected:
         QLocale::setDefault(QLocale::c());
         AccountSheetTest::TearDown();
     }
+    // The main window over one stored account.
     MainWindow& showWindow(QSize size = {1260, 780}) {
-        MailViewModelProbe::setHasBootstrapped(*model, true);
-        MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
+        startOver({makeAccount(1)});
+        return openWindow(size);
+    }
+    MainWindow& openWindow(QSize size = {1260, 780}) {
         window = std::make_unique<MainWindow>(*model);
         window->resize(size);
         window->show();
@@ -115,16 +119,15 @@ protected:
     }
     AddAccountSheet* present(std::optional<MailAccount> editing = std::nullopt) {
         if (editing)
-            MailViewModelProbe::setEditingAccount(*model, *editing);
+            model->presentation().editAccount(*editing);
         else
-            MailViewModelProbe::setShowingAddAccount(*model, true);
+            model->presentation().showAddAccount();
         EXPECT_TRUE(waitUntil([&] { return window->accountSheet() && window->accountSheet()->isVisible(); }));
         sheet = window->accountSheet();
         return window->accountSheet();
     }
     void dismiss() {
-        MailViewModelProbe::setShowingAddAccount(*model, false);
-        MailViewModelProbe::setEditingAccount(*model, std::nullopt);
+        model->presentation().dismissAccountSheet();
         EXPECT_TRUE(waitUntil([&] { return !window->accountSheet(); }));
     }
     // Whether `widget` lies wholly inside the sheet's scrolling form as it shows now.
@@ -357,7 +360,11 @@ TEST_F(AccountSheetOnScreen, PickingTheCustomPresetTakesTheServersOfAnUnknownDom
 }
 
 TEST_F(AccountSheetOnScreen, TheSheetsHideUnderThePrivacyLockKeepWhatWasTypedAndSaveNothing) {
-    showWindow();
+    // The test checks that the store takes no account, so the window's account is one listed
+    // without a store row, which no reload produces.
+    startOver({});
+    MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
+    openWindow();
     for (const bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "editing" : "adding");
         MailAccount stored = makeAccount(9);
@@ -395,7 +402,7 @@ TEST_F(AccountSheetOnScreen, TheSheetsHideUnderThePrivacyLockKeepWhatWasTypedAnd
         EXPECT_FALSE(form.isSaving());
         EXPECT_FALSE(shown->isVisible());
 
-        MailViewModelProbe::setIsLocked(*model, false);
+        unlocked(*model);
         ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
         EXPECT_EQ(window->accountSheet(), shown);
         EXPECT_EQ(form.emailAddress(), QStringLiteral("typed@before.lock"));
@@ -405,11 +412,11 @@ TEST_F(AccountSheetOnScreen, TheSheetsHideUnderThePrivacyLockKeepWhatWasTypedAnd
 
     // Asked for while locked, the sheet waits for the unlock; so does the question it was asking.
     model->lock().lockNow();
-    MailViewModelProbe::setShowingAddAccount(*model, true);
+    model->presentation().showAddAccount();
     ASSERT_TRUE(waitUntil([&] { return window->accountSheet() != nullptr; }));
     spinFor(200ms);
     EXPECT_FALSE(window->accountSheet()->isVisible());
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     ASSERT_TRUE(waitUntil([&] { return window->accountSheet()->isVisible(); }));
     sheet = window->accountSheet();
     AccountSheetForm& form = sheet->form();
@@ -425,7 +432,7 @@ TEST_F(AccountSheetOnScreen, TheSheetsHideUnderThePrivacyLockKeepWhatWasTypedAnd
     model->lock().lockNow();
     EXPECT_FALSE(question->isVisible());
     EXPECT_FALSE(sheet->isVisible());
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     ASSERT_TRUE(waitUntil([&] { return question->isVisible() && sheet->isVisible(); }));
     question->findChild<QPushButton*>(QStringLiteral("clearTextCancel"))->click();
     ASSERT_TRUE(waitUntil([&] { return clearTextQuestion() == nullptr; }));

@@ -8,6 +8,7 @@
 #include "ScreenshotChecks.h"
 #include "Shell/AppDelegate.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/AccountSheet/AccountSheetParts.h"
 #include "Views/MainWindow/MainWindow.h"
 
@@ -26,8 +27,7 @@ protected:
     }
     MainWindow& showWindow(AppAppearance appearance = AppAppearance::light) {
         model->preferences().setAppearance(appearance);
-        MailViewModelProbe::setHasBootstrapped(*model, true);
-        MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
+        startOver({makeAccount(1)});
         window = std::make_unique<MainWindow>(*model);
         window->resize(1260, 780);
         window->show();
@@ -54,7 +54,7 @@ protected:
 TEST_F(AccountSheetPresentation, AddingShowsTheSheetOnTheWindowAndClosingClearsTheRequest) {
     MainWindow& w = showWindow();
     const int activationsBefore = desktop.activations;
-    MailViewModelProbe::setShowingAddAccount(*model, true);
+    model->presentation().showAddAccount();
     AddAccountSheet* shown = presented();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->parentWidget(), &w);
@@ -94,13 +94,13 @@ TEST_F(AccountSheetPresentation, EditingShowsTheAccountAndTheRequestEndingCloses
     MainWindow& w = showWindow();
     MailAccount edited = makeAccount(7);
     edited.senderAliases = {"a@x.com", "b@x.com"};
-    MailViewModelProbe::setEditingAccount(*model, edited);
+    model->presentation().editAccount(edited);
     AddAccountSheet* shown = presented();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->findChild<SheetText*>(QStringLiteral("accountSheetTitle"))->text(), QStringLiteral("编辑邮箱"));
     EXPECT_EQ(shown->form().emailAddress(), QString::fromStdString(edited.emailAddress));
     EXPECT_EQ(shown->findChild<QLineEdit*>(QStringLiteral("accountSheetAliases"))->text(), QStringLiteral("a@x.com, b@x.com"));
-    MailViewModelProbe::setEditingAccount(*model, std::nullopt);
+    model->presentation().dismissAccountSheet();
     ASSERT_TRUE(waitUntil([&] { return !w.accountSheet(); }));
 }
 
@@ -108,18 +108,18 @@ TEST_F(AccountSheetPresentation, ScreenshotsAddingAndEditingLightAndDark) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         showWindow(dark ? AppAppearance::dark : AppAppearance::light);
-        MailViewModelProbe::setShowingAddAccount(*model, true);
+        model->presentation().showAddAccount();
         AddAccountSheet* adding = presented();
         ASSERT_TRUE(adding);
         adding->form().setEmailAddress(QStringLiteral("li.lei@163.com"));
         adding->form().setShowAuthGuide(true);
         saveScreenshot(*adding, dark ? QStringLiteral("add-dark") : QStringLiteral("add-light"), dark);
-        MailViewModelProbe::setShowingAddAccount(*model, false);
+        model->presentation().dismissAccountSheet();
         ASSERT_TRUE(waitUntil([&] { return !window->accountSheet(); }));
 
         MailAccount edited = makeAccount(8);
         edited.providerId = "custom";
-        MailViewModelProbe::setEditingAccount(*model, edited);
+        model->presentation().editAccount(edited);
         AddAccountSheet* editing = presented();
         ASSERT_TRUE(editing);
         ConnectionTestResult result;
@@ -128,7 +128,7 @@ TEST_F(AccountSheetPresentation, ScreenshotsAddingAndEditingLightAndDark) {
         result.smtpDetail = "SMTP 认证失败";
         editing->form().setTestResult(result);
         saveScreenshot(*editing, dark ? QStringLiteral("edit-dark") : QStringLiteral("edit-light"), dark);
-        MailViewModelProbe::setEditingAccount(*model, std::nullopt);
+        model->presentation().dismissAccountSheet();
         ASSERT_TRUE(waitUntil([&] { return !window->accountSheet(); }));
         window.reset();
     }

@@ -2,6 +2,7 @@
 // mailboxes with their badges and buttons (a signature button with nothing to apply to), the
 // preferences card, launch at login, the language, the privacy lock hiding it, and screenshots of
 // the whole screen in light and dark.
+#include "LockIntents.h"
 #include "QtTestSupport.h"
 #include "ScreenshotChecks.h"
 #include "StoredWorkspace.h"
@@ -9,10 +10,11 @@
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
 #include "Platform/Files.h"
 #include "Shell/SettingsWindowManager.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/AccountSignaturePopoverButton.h"
 #include "Views/DesignSystem/AnchoredPopover.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -158,10 +160,10 @@ TEST_F(SettingsWindow, ListsEachMailboxWithItsBadgesAndRemovesOneWithoutAQuestio
     QTest::mouseClick(rows[1]->editButton(), Qt::LeftButton);
     ASSERT_TRUE(model->presentation().editingAccount().has_value());
     EXPECT_EQ(model->presentation().editingAccount()->id, oauthDemoAccount().id);
-    MailViewModelProbe::setEditingAccount(*model, std::nullopt);
+    model->presentation().dismissAccountSheet();
     QTest::mouseClick(tab().addButton(), Qt::LeftButton);
     EXPECT_TRUE(model->presentation().showingAddAccount());
-    MailViewModelProbe::setShowingAddAccount(*model, false);
+    model->presentation().dismissAccountSheet();
 
     QTest::mouseClick(rows[0]->removeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return tab().rows().size() == 1; }));
@@ -298,14 +300,14 @@ TEST_F(SettingsWindow, HidesUnderThePrivacyLockAndComesBackAtTheUnlock) {
     // Asked for while locked, it stays hidden.
     model->desktop().openSettings();
     EXPECT_FALSE(window->isVisible());
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
 
     // A window the person had closed does not come back at the unlock.
     window->close();
     EXPECT_TRUE(waitUntil([&] { return settings->window() == nullptr; }));
     model->lock().lockNow();
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     EXPECT_EQ(settings->window(), nullptr);
 }
 

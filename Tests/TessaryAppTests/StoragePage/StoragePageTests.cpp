@@ -4,7 +4,6 @@
 // light and dark.
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
-#include "MailViewModelProbe.h"
 #include "PrivateSessionBus.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
@@ -13,6 +12,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/StorageArea.h"
 #include "ViewModels/ViewModelTasks.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
@@ -162,7 +162,7 @@ TEST_F(StoragePageTest, PickingTheFolderInUseGivesTheSameFolderBannerAndNoPrompt
                                  active + QStringLiteral("/../") + QDir(active).dirName()};
     for (const QString& form : sameForms) {
         SCOPED_TRACE(form.toStdString());
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         choose(fs::path(form.toStdString()));
         EXPECT_EQ(bannerText(), QStringLiteral("所选目录与当前保存目录相同"));
         EXPECT_FALSE(model->presentation().bannerNotice()->isError);
@@ -173,7 +173,7 @@ TEST_F(StoragePageTest, PickingTheFolderInUseGivesTheSameFolderBannerAndNoPrompt
     EXPECT_EQ(desktop.folderChooserStarts.back(), active);
 
     // Another folder is offered in the prompt, named with the home folder as "~".
-    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+    model->presentation().dismissBanner();
     choose(scratch() / "elsewhere");
     ASSERT_NE(view.migrationPrompt(), nullptr);
     EXPECT_TRUE(view.migrationPrompt()->informativeText().startsWith(QStringLiteral("新目录：~/storage-page/elsewhere\n\n")));
@@ -201,7 +201,7 @@ TEST_F(StoragePageTest, TheMigrationChoicesSwitchTheRealViewModel) {
         SCOPED_TRACE(c.name);
         const fs::path before = model->storage().activeStorageDirectory();
         const fs::path target = scratch() / c.name;
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         choose(target);
         QPushButton* button = promptButton(c.button);
         ASSERT_NE(button, nullptr);
