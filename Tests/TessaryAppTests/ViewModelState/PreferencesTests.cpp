@@ -10,8 +10,8 @@
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/AuraColor.h"
 #include "ViewModels/DisplayColors.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/LockArea.h"
+#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -54,9 +54,8 @@ struct CountingAreas {
         context.attach(actions);
     }
 
-    // The store's inbox holds `count` messages of one account, each read or not and starred or not;
-    // the counters are then refreshed from it.
-    void seedInbox(TestAreaContext& context, int count, bool read, bool starred) {
+    // The store's inbox holds `count` messages of one account, all read or all unread, starred or not.
+    static void seedInbox(TestAreaContext& context, int count, bool read, bool starred) {
         const MailAccount account = testing::makeAccount();
         const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
         std::vector<MailMessage> messages;
@@ -68,6 +67,7 @@ struct CountingAreas {
         }
         context.seed({account}, {inbox}, messages);
     }
+    // The counters as the refresh after a change reads them from the store.
     void refreshCounts(TestAreaContext& context) {
         actions.refreshSidebarCountsOnly();
         ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); }));
