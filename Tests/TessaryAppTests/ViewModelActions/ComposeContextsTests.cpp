@@ -1,10 +1,15 @@
 // What compose windows start from: replies, forwards, attachments, templates, contacts, drafts.
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
+#include "MailModelBuilders.h"
 #include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
+#include "Storage/InMemorySecretStore.h"
+#include "StoredWorkspace.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MailWorkspace.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/Windows.h"
 
 #include <QSettings>
@@ -24,8 +29,12 @@ protected:
         me.id = Uuid::random();
         me.emailAddress = "me@example.com";
         me.displayName = "Work";
-        MailViewModelProbe::setAccounts(model, {me});
-        MailViewModelProbe::setAccountsById(model, {{me.id, me}});
+        store->upsertAccount(me);
+        reloaded();
+    }
+    // The view model has read the store's accounts and folders, as the core's reload does.
+    void reloaded() {
+        ASSERT_TRUE(testing::finish([&] { return model.reloadAll(false); }));
     }
     MailMessage incoming(std::string subject) const {
         MailMessage message;
@@ -42,7 +51,8 @@ protected:
 
     MailAccount me;
     RecordingDesktop desktop;
-    MailViewModel model{desktop.services()};
+    std::shared_ptr<MailStore> store = std::make_shared<MailStore>(MailStore::InMemory{});
+    MailViewModel model{MailWorkspace::over(store, std::make_shared<InMemorySecretStore>()), desktop.services()};
 };
 
 TEST_F(ComposeContexts, ReplyAndForwardPrefixes) {
@@ -143,14 +153,13 @@ TEST_F(ComposeContexts, TemplatesContactsAndDrafts) {
 }
 
 TEST_F(ComposeContexts, NewMailFollowsTheFolderSelectionAndTheLockOpensNothing) {
-    MailAccount other;
-    other.id = Uuid::random();
-    MailFolder folder;
-    folder.id = "x::INBOX";
-    folder.accountId = other.id;
-    MailViewModelProbe::setFoldersById(model, {{folder.id, folder}});
-    MailViewModelProbe::setSelection(model, SidebarSelection::folder(folder.id));
-    MailViewModelProbe::setAccountFilterId(model, me.id);
+    const MailAccount other = testing::makeAccount(2);
+    const MailFolder folder = testing::makeFolder(other, "INBOX", FolderRole::inbox);
+    store->upsertAccount(other);
+    store->upsertFolders({folder});
+    reloaded();
+    ASSERT_TRUE(testing::finish([&] { return model.navigation().show(SidebarSelection::folder(folder.id)); }));
+    model.navigation().filterByAccount(me.id);
     model.windows().openCompose();
     ASSERT_EQ(desktop.openedComposers.size(), 1u);
     EXPECT_EQ(desktop.openedComposers[0].defaultAccountId, other.id);

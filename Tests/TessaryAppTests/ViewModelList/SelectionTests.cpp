@@ -1,8 +1,7 @@
 // Single and multi-selection in the list, and the search operations that reset it.
-#include "MailViewModelProbe.h"
+#include "MailModelBuilders.h"
 #include "QtTestSupport.h"
-#include "RecordingDesktopServices.h"
-#include "ViewModels/MailViewModel.h"
+#include "TestAreaContext.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/ReaderArea.h"
@@ -14,149 +13,175 @@
 namespace tessary {
 namespace {
 
-using testing::RecordingDesktop;
+using testing::ListAreas;
+using testing::TestAreaContext;
 using Ids = std::unordered_set<std::string>;
 
+// The list of four inbox messages a, b, c and d (newest first) read from a store of its own, with
+// none of them open; each test waits out the reloads and selections its intents start.
 class Selection : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings().clear();
+        const MailAccount account = testing::makeAccount();
+        const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
+        const Date now = Date::now();
         std::vector<MailMessage> rows;
+        std::uint32_t uid = 0;
         for (const char* id : {"a", "b", "c", "d"}) {
-            MailMessage row;
+            MailMessage row = testing::makeMessage(inbox, ++uid, std::string("subject ") + id);
             row.id = id;
-            row.subject = std::string("subject ") + id;
-            row.date = Date::now();
+            row.date = now.addingSeconds(-double(uid));
             rows.push_back(row);
         }
-        MailViewModelProbe::setMessages(model, rows);
-        model.list().rebuildMessageDerivedCaches();
+        context.seed({account}, {inbox}, rows);
+        list.reloadMessages();
+        settle();
+        ASSERT_EQ(list.visibleMessages().size(), 4u);
+        // The reload opens the first row; the tests start with none open.
+        open(std::nullopt);
     }
-    const MailMessage& row(std::size_t i) const { return model.list().visibleMessages()[i]; }
+    void TearDown() override { settle(); }
 
-    RecordingDesktop desktop;
-    MailViewModel model{desktop.services()};
+    void settle() { ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); })); }
+    // The message shown in the reader, as the list's selection opens it.
+    void open(std::optional<std::string> id) {
+        list.selectMessage(std::move(id), false);
+        settle();
+    }
+    const MailMessage& row(std::size_t i) const { return list.visibleMessages()[i]; }
+
+    TestAreaContext context;
+    ListAreas areas{context};
+    MessageListArea& list = areas.list;
+    ReaderArea& reader = areas.reader;
+    tessary::Navigation& navigation = areas.navigation;
 };
 
 TEST_F(Selection, PlainClicksInSelectionModeToggleWithoutLeavingIt) {
-    model.list().toggleSelectionMode();
-    model.list().handleMessageClick(row(1), Qt::NoModifier);
-    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"b"}));
-    model.list().handleMessageClick(row(1), Qt::NoModifier);
-    EXPECT_TRUE(model.list().checkedMessageIds().empty());
-    EXPECT_TRUE(model.list().isSelectionMode());
-    EXPECT_FALSE(model.reader().selectedMessageId()); // the single selection does not move
+    list.toggleSelectionMode();
+    list.handleMessageClick(row(1), Qt::NoModifier);
+    EXPECT_EQ(list.checkedMessageIds(), (Ids{"b"}));
+    list.handleMessageClick(row(1), Qt::NoModifier);
+    EXPECT_TRUE(list.checkedMessageIds().empty());
+    EXPECT_TRUE(list.isSelectionMode());
+    EXPECT_FALSE(reader.selectedMessageId()); // the single selection does not move
 }
 
 TEST_F(Selection, CtrlClickChecksTheOpenRowTooAndUncheckingTheLastLeavesTheMode) {
-    MailViewModelProbe::setSelectedMessageId(model, std::string("a"));
-    model.list().handleMessageClick(row(2), Qt::ControlModifier);
-    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "c"}));
-    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("c"));
-    model.list().handleMessageClick(row(2), Qt::ControlModifier);
-    model.list().handleMessageClick(row(0), Qt::ControlModifier);
-    EXPECT_TRUE(model.list().checkedMessageIds().empty());
-    EXPECT_FALSE(model.list().isSelectionMode());
+    open("a");
+    list.handleMessageClick(row(2), Qt::ControlModifier);
+    EXPECT_EQ(list.checkedMessageIds(), (Ids{"a", "c"}));
+    EXPECT_EQ(reader.selectedMessageId(), std::optional<std::string>("c"));
+    list.handleMessageClick(row(2), Qt::ControlModifier);
+    list.handleMessageClick(row(0), Qt::ControlModifier);
+    EXPECT_TRUE(list.checkedMessageIds().empty());
+    EXPECT_FALSE(list.isSelectionMode());
 }
 
 TEST_F(Selection, ShiftRangesUseTheFirstRowWithoutAnAnchorAndCtrlAddsThem) {
-    model.list().handleMessageClick(row(2), Qt::ShiftModifier);
-    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "b", "c"}));
-    EXPECT_EQ(model.list().selectionAnchorId(), std::optional<std::string>("a"));
-    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("c"));
+    list.handleMessageClick(row(2), Qt::ShiftModifier);
+    EXPECT_EQ(list.checkedMessageIds(), (Ids{"a", "b", "c"}));
+    EXPECT_EQ(list.selectionAnchorId(), std::optional<std::string>("a"));
+    EXPECT_EQ(reader.selectedMessageId(), std::optional<std::string>("c"));
 
-    MailViewModelProbe::setSelectionAnchorId(model, std::string("d"));
-    model.list().handleMessageClick(row(3), Qt::ShiftModifier); // replaces
-    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"d"}));
-    MailViewModelProbe::setCheckedMessageIds(model, {"a"});
-    model.list().handleMessageClick(row(2), Qt::ShiftModifier | Qt::ControlModifier); // adds
-    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"a", "c", "d"}));
+    list.toggleChecked("d"); // the anchor
+    list.handleMessageClick(row(3), Qt::ShiftModifier); // replaces
+    EXPECT_EQ(list.checkedMessageIds(), (Ids{"d"}));
+    list.toggleChecked("a");
+    list.toggleChecked("d"); // a alone checked, the anchor back on d
+    list.handleMessageClick(row(2), Qt::ShiftModifier | Qt::ControlModifier); // adds
+    EXPECT_EQ(list.checkedMessageIds(), (Ids{"a", "c", "d"}));
 
     // An anchor that is not listed: only the clicked row, which becomes the anchor.
-    MailViewModelProbe::setSelectionAnchorId(model, std::string("gone"));
-    model.list().handleMessageClick(row(1), Qt::ShiftModifier);
-    EXPECT_TRUE(model.list().checkedMessageIds().contains("b"));
-    EXPECT_EQ(model.list().selectionAnchorId(), std::optional<std::string>("b"));
+    context.store()->deleteMessage("d"); // the anchored message leaves the store
+    list.reloadMessages();
+    settle();
+    ASSERT_EQ(list.selectionAnchorId(), std::optional<std::string>("d"));
+    ASSERT_EQ(list.visibleMessages().size(), 3u);
+    list.handleMessageClick(row(1), Qt::ShiftModifier);
+    EXPECT_TRUE(list.checkedMessageIds().contains("b"));
+    EXPECT_EQ(list.selectionAnchorId(), std::optional<std::string>("b"));
 }
 
 TEST_F(Selection, KeyboardRangesClampAndAlwaysScroll) {
-    MailViewModelProbe::setSelectedMessageId(model, std::string("d"));
-    const auto before = model.navigation().keyboardScrollTrigger();
-    model.list().extendSelectionByKeyboard(+1);
-    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("d"));
-    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"d"}));
-    EXPECT_EQ(model.navigation().keyboardScrollTrigger(), before + 1);
-    model.list().extendSelectionByKeyboard(-1);
-    model.list().extendSelectionByKeyboard(-1);
-    EXPECT_EQ(model.list().checkedMessageIds(), (Ids{"b", "c", "d"}));
-    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("b"));
+    open("d");
+    const auto before = navigation.keyboardScrollTrigger();
+    list.extendSelectionByKeyboard(+1);
+    EXPECT_EQ(reader.selectedMessageId(), std::optional<std::string>("d"));
+    EXPECT_EQ(list.checkedMessageIds(), (Ids{"d"}));
+    EXPECT_EQ(navigation.keyboardScrollTrigger(), before + 1);
+    list.extendSelectionByKeyboard(-1);
+    list.extendSelectionByKeyboard(-1);
+    EXPECT_EQ(list.checkedMessageIds(), (Ids{"b", "c", "d"}));
+    EXPECT_EQ(reader.selectedMessageId(), std::optional<std::string>("b"));
 }
 
 TEST_F(Selection, AdjacentMovesAndTheirLimits) {
-    MailViewModelProbe::setSelectedMessageId(model, std::string("a"));
-    model.list().toggleSelectionMode();
-    MailViewModelProbe::setCheckedMessageIds(model, {"a", "b"});
-    const auto before = model.navigation().keyboardScrollTrigger();
-    model.list().selectAdjacentMessage(-1);
-    EXPECT_FALSE(model.list().isSelectionMode());
-    EXPECT_TRUE(model.list().checkedMessageIds().empty());
-    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("a"));
-    EXPECT_EQ(model.navigation().keyboardScrollTrigger(), before);
+    open("a");
+    list.toggleSelectionMode();
+    list.startSelectionWith("a");
+    list.startSelectionWith("b");
+    const auto before = navigation.keyboardScrollTrigger();
+    list.selectAdjacentMessage(-1);
+    EXPECT_FALSE(list.isSelectionMode());
+    EXPECT_TRUE(list.checkedMessageIds().empty());
+    EXPECT_EQ(reader.selectedMessageId(), std::optional<std::string>("a"));
+    EXPECT_EQ(navigation.keyboardScrollTrigger(), before);
 
     bool done = false;
     [&]() -> QCoro::Task<> {
-        co_await model.list().selectAdjacentMessage(+1);
+        co_await list.selectAdjacentMessage(+1);
         done = true;
     }();
     ASSERT_TRUE(testing::waitUntil([&] { return done; }));
-    EXPECT_EQ(model.reader().selectedMessageId(), std::optional<std::string>("b"));
-    EXPECT_EQ(model.navigation().keyboardScrollTrigger(), before + 1);
-    EXPECT_TRUE(model.list().canSelectPreviousMessage());
-    EXPECT_TRUE(model.list().canSelectNextMessage());
-    MailViewModelProbe::setSelectedMessageId(model, std::string("d"));
-    EXPECT_FALSE(model.list().canSelectNextMessage());
-    MailViewModelProbe::setSelectedMessageId(model, std::string("elsewhere"));
-    EXPECT_FALSE(model.list().canSelectNextMessage());
-    EXPECT_FALSE(model.list().canSelectPreviousMessage());
+    EXPECT_EQ(reader.selectedMessageId(), std::optional<std::string>("b"));
+    EXPECT_EQ(navigation.keyboardScrollTrigger(), before + 1);
+    EXPECT_TRUE(list.canSelectPreviousMessage());
+    EXPECT_TRUE(list.canSelectNextMessage());
+    open("d");
+    EXPECT_FALSE(list.canSelectNextMessage());
+    open("elsewhere"); // a message the list does not hold
+    EXPECT_FALSE(list.canSelectNextMessage());
+    EXPECT_FALSE(list.canSelectPreviousMessage());
 }
 
 TEST_F(Selection, SearchOperationsSetTheQueryTheyDescribe) {
-    model.list().filterBySender(QStringLiteral("  ann@example.com "));
-    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("from:ann@example.com"));
-    model.list().filterBySender(QStringLiteral("   "));
-    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("from:ann@example.com"));
+    list.filterBySender(QStringLiteral("  ann@example.com "));
+    EXPECT_EQ(navigation.searchQuery(), QStringLiteral("from:ann@example.com"));
+    list.filterBySender(QStringLiteral("   "));
+    EXPECT_EQ(navigation.searchQuery(), QStringLiteral("from:ann@example.com"));
 
     const Uuid account = Uuid::random();
-    model.list().searchMessagesWithAttachments(AttachmentCategory::images, QStringLiteral("  "), account);
-    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("has:attachment"));
-    model.list().searchMessagesWithAttachments(AttachmentCategory::documents, QStringLiteral(" plan "), account);
-    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("has:attachment plan"));
-    EXPECT_EQ(model.list().attachmentReturnContext()->search, QStringLiteral(" plan "));
-    EXPECT_EQ(model.navigation().quickFilter(), MessageQuickFilter::attachments);
-    EXPECT_EQ(model.navigation().accountFilterId(), account);
+    list.searchMessagesWithAttachments(AttachmentCategory::images, QStringLiteral("  "), account);
+    EXPECT_EQ(navigation.searchQuery(), QStringLiteral("has:attachment"));
+    list.searchMessagesWithAttachments(AttachmentCategory::documents, QStringLiteral(" plan "), account);
+    EXPECT_EQ(navigation.searchQuery(), QStringLiteral("has:attachment plan"));
+    EXPECT_EQ(list.attachmentReturnContext()->search, QStringLiteral(" plan "));
+    EXPECT_EQ(navigation.quickFilter(), MessageQuickFilter::attachments);
+    EXPECT_EQ(navigation.accountFilterId(), account);
 
-    model.list().returnToAttachmentsFromSearch();
-    EXPECT_TRUE(model.navigation().searchQuery().isEmpty());
-    EXPECT_EQ(model.navigation().quickFilter(), MessageQuickFilter::all);
-    EXPECT_EQ(model.list().restoredAttachmentFilter()->category, AttachmentCategory::documents);
-    EXPECT_FALSE(model.list().attachmentReturnContext());
+    list.returnToAttachmentsFromSearch();
+    EXPECT_TRUE(navigation.searchQuery().isEmpty());
+    EXPECT_EQ(navigation.quickFilter(), MessageQuickFilter::all);
+    EXPECT_EQ(list.restoredAttachmentFilter()->category, AttachmentCategory::documents);
+    EXPECT_FALSE(list.attachmentReturnContext());
 
-    MailViewModelProbe::setCheckedMessageIds(model, {"a"});
-    MailViewModelProbe::setIsSelectionMode(model, true);
-    model.list().applySavedSearch(SavedSearchView{.id = Uuid::random(), .name = "n", .query = "is:unread"});
-    EXPECT_FALSE(model.list().isSelectionMode());
-    EXPECT_TRUE(model.list().checkedMessageIds().empty());
-    EXPECT_EQ(model.navigation().searchQuery(), QStringLiteral("is:unread"));
-    EXPECT_EQ(model.navigation().selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    list.startSelectionWith("a");
+    list.applySavedSearch(SavedSearchView{.id = Uuid::random(), .name = "n", .query = "is:unread"});
+    EXPECT_FALSE(list.isSelectionMode());
+    EXPECT_TRUE(list.checkedMessageIds().empty());
+    EXPECT_EQ(navigation.searchQuery(), QStringLiteral("is:unread"));
+    EXPECT_EQ(navigation.selection(), SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
 }
 
 TEST_F(Selection, OpeningTheCorrespondenceOfTheOpenMessageOnlyRaisesTheTrigger) {
-    MailViewModelProbe::setSelectedMessageId(model, std::string("b"));
-    model.navigation().search(QStringLiteral("  from:ann  "));
-    const auto before = model.navigation().expandCorrespondenceTrigger();
-    model.list().openCorrespondence(row(1));
-    EXPECT_EQ(model.navigation().expandCorrespondenceTrigger(), before + 1);
-    EXPECT_EQ(model.reader().correspondenceHighlightedQuery(), QStringLiteral("from:ann"));
+    open("b");
+    navigation.search(QStringLiteral("  from:ann  "));
+    const auto before = navigation.expandCorrespondenceTrigger();
+    list.openCorrespondence(row(1));
+    EXPECT_EQ(navigation.expandCorrespondenceTrigger(), before + 1);
+    EXPECT_EQ(reader.correspondenceHighlightedQuery(), QStringLiteral("from:ann"));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // Drafts saved by hand and automatically, finding an account's signature, and saving and deleting
 // signatures and templates.
-#include "MailViewModelProbe.h"
 #include "SendingWorkspace.h"
 
 #include "Models/MailTemplate.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PresentationArea.h"
 #include "ViewModels/WorkspaceArea.h"
 
@@ -69,7 +69,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
         return id;
     };
 
-    MailViewModelProbe::setSelection(*model, SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts));
+    EXPECT_FALSE(finish([&] { return model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedDrafts)); }));
     const std::optional<std::string> first = save("First words", std::nullopt);
     ASSERT_TRUE(first);
     ASSERT_EQ(model->list().messages().size(), 1u);
@@ -78,7 +78,7 @@ TEST_F(Drafts, AutomaticSaveReloadsTheListOnlyInTheUnifiedDrafts) {
     // Another selection, the account's own Drafts folder among them, only has its counters refreshed.
     reload(); // the local Drafts folder the first save made
     const MailFolder drafts = model->accountsArea().foldersByAccount().at(account.id).front();
-    MailViewModelProbe::setSelection(*model, SidebarSelection::folder(drafts.id));
+    EXPECT_FALSE(finish([&] { return model->navigation().show(SidebarSelection::folder(drafts.id)); }));
     EXPECT_FALSE(finish([&] { return model->list().reloadMessages(); }));
     const std::optional<std::string> second = save("More words", first);
     ASSERT_TRUE(second);

@@ -33,7 +33,7 @@ TEST_F(UndoSend, TheToastNamesTheFirstRecipientAndTheAccount) {
     EXPECT_EQ(desktop.openedComposers.size(), 3u);
 
     // With nothing pending, undo only clears the toast.
-    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+    model->presentation().dismissBanner();
     model->sending().cancelPendingSendAndReopen();
     model->sending().sendPendingImmediately();
     EXPECT_FALSE(model->presentation().bannerNotice());

@@ -2,14 +2,20 @@
 // that store every time, notify only a change (to the listeners of its group) and run their effect
 // every time.
 #include "LockIntents.h"
+#include "MailModelBuilders.h"
 #include "MailViewModelProbe.h"
+#include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "TestAreaContext.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/AuraColor.h"
 #include "ViewModels/DisplayColors.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -27,7 +33,51 @@
 namespace tessary {
 namespace {
 
+using testing::ListAreas;
 using testing::RecordingDesktop;
+using testing::TestAreaContext;
+
+// The list's areas with the message actions, whose refresh reads the counters from the store.
+struct CountingAreas {
+    explicit CountingAreas(TestAreaContext& context)
+        : list(context), lock(context, list.preferences),
+          actions(context, MessageActions::Areas{
+                               .navigation = list.navigation,
+                               .accounts = list.accounts,
+                               .lock = lock,
+                               .preferences = list.preferences,
+                               .presentation = presentation,
+                               .workspace = list.workspace,
+                               .list = list.list,
+                               .reader = list.reader,
+                           }) {
+        context.attach(actions);
+    }
+
+    // The store's inbox holds `count` messages of one account, all read or all unread, starred or not.
+    static void seedInbox(TestAreaContext& context, int count, bool read, bool starred) {
+        const MailAccount account = testing::makeAccount();
+        const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
+        std::vector<MailMessage> messages;
+        for (int uid = 1; uid <= count; ++uid) {
+            MailMessage message = testing::makeMessage(inbox, std::uint32_t(uid), "message " + std::to_string(uid));
+            message.isRead = read;
+            message.isStarred = starred;
+            messages.push_back(std::move(message));
+        }
+        context.seed({account}, {inbox}, messages);
+    }
+    // The counters as the refresh after a change reads them from the store.
+    void refreshCounts(TestAreaContext& context) {
+        actions.refreshSidebarCountsOnly();
+        ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); }));
+    }
+
+    ListAreas list;
+    PresentationArea presentation;
+    LockArea lock;
+    MessageActions actions;
+};
 
 class Preferences : public ::testing::Test {
 protected:
@@ -196,18 +246,23 @@ TEST_F(Preferences, EachChoiceTellsOnlyTheListenersOfItsGroup) {
 }
 
 TEST_F(Preferences, EffectsRunOnEveryAssignment) {
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    TestAreaContext context;
+    CountingAreas areas(context);
+    RecordingDesktop& desktop = context.recording();
+    PreferencesArea& preferences = areas.list.preferences;
 
-    model.preferences().setEnableNewMailNotifications(false);
+    preferences.setEnableNewMailNotifications(false);
     EXPECT_EQ(desktop.notifications->authorizationRequests, 0);
-    model.preferences().setEnableNewMailNotifications(true);
-    model.preferences().setEnableNewMailNotifications(true);
+    preferences.setEnableNewMailNotifications(true);
+    preferences.setEnableNewMailNotifications(true);
     EXPECT_EQ(desktop.notifications->authorizationRequests, 2);
 
-    MailViewModelProbe::setUnifiedInboxUnread(model, 1200);
-    model.preferences().setShowDockUnreadBadge(true);
-    model.preferences().setShowDockUnreadBadge(false);
+    areas.seedInbox(context, 1200, false, false);
+    areas.refreshCounts(context);
+    ASSERT_EQ(areas.list.accounts.unifiedInboxUnread(), 1200);
+    desktop.notifications->badges.clear(); // the refresh's own badge is not an assignment's
+    preferences.setShowDockUnreadBadge(true);
+    preferences.setShowDockUnreadBadge(false);
     ASSERT_EQ(desktop.notifications->badges.size(), 2u);
     EXPECT_EQ(desktop.notifications->badges[0].unreadCount, 1200);
     EXPECT_TRUE(desktop.notifications->badges[0].enabled);
@@ -215,17 +270,20 @@ TEST_F(Preferences, EffectsRunOnEveryAssignment) {
 }
 
 TEST(ViewModelState, ObservableStateNotifiesItsGroupOnlyOnChange) {
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
-    QSignalSpy navigation(&model.navigation(), &Navigation::changed);
-    QSignalSpy counts(&model.accountsArea(), &AccountsArea::countsChanged);
+    TestAreaContext context;
+    CountingAreas areas(context);
+    // Three read, starred messages: of the counters, only the starred one changes.
+    areas.seedInbox(context, 3, true, true);
+    QSignalSpy navigation(&areas.list.navigation, &Navigation::changed);
+    QSignalSpy counts(&areas.list.accounts, &AccountsArea::countsChanged);
 
-    model.navigation().search(QStringLiteral("invoice"));
-    model.navigation().search(QStringLiteral("invoice"));
-    model.navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    areas.list.navigation.search(QStringLiteral("invoice"));
+    areas.list.navigation.search(QStringLiteral("invoice"));
+    areas.list.navigation.show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_EQ(navigation.count(), 1);
-    MailViewModelProbe::setTotalStarred(model, 3);
-    MailViewModelProbe::setTotalStarred(model, 3);
+    areas.refreshCounts(context);
+    areas.refreshCounts(context);
+    ASSERT_EQ(areas.list.accounts.totalStarred(), 3);
     EXPECT_EQ(counts.count(), 1);
     EXPECT_EQ(navigation.count(), 1);
 }
@@ -258,7 +316,7 @@ TEST(ViewModelState, AccountAndFolderLookups) {
     MailViewModelProbe::setAccountsById(model, {{indexed.id, indexed}});
     MailFolder folder;
     folder.id = "a::INBOX";
-    MailViewModelProbe::setFoldersById(model, {{folder.id, folder}});
+    model.accountsArea().setFolders({folder});
 
     ASSERT_TRUE(model.accountsArea().account(listedOnly.id));
     EXPECT_EQ(model.accountsArea().account(listedOnly.id)->color, AccountColor::pink);
@@ -267,17 +325,17 @@ TEST(ViewModelState, AccountAndFolderLookups) {
     EXPECT_FALSE(model.accountsArea().folder("a::Nope"));
 
     // Aura: a folder selection gives no colour by itself; a missing account falls through.
-    MailViewModelProbe::setSelection(model, SidebarSelection::folder("a::INBOX"));
+    model.navigation().show(SidebarSelection::folder("a::INBOX"));
     EXPECT_FALSE(activeAuraAccountColor(model.navigation(), model.accountsArea(), model.reader()));
     EXPECT_EQ(activeAuraColor(model.navigation(), model.accountsArea(), model.reader()),
               QGuiApplication::palette().color(QPalette::Highlight));
-    MailViewModelProbe::setSelection(model, SidebarSelection::account(Uuid::random()));
-    MailViewModelProbe::setAccountFilterId(model, listedOnly.id);
+    model.navigation().show(SidebarSelection::account(Uuid::random()));
+    model.navigation().filterByAccount(listedOnly.id);
     EXPECT_EQ(activeAuraAccountColor(model.navigation(), model.accountsArea(), model.reader()),
               AccountColor::pink);
     EXPECT_EQ(activeAuraColor(model.navigation(), model.accountsArea(), model.reader()),
               swiftUIColor(AccountColor::pink));
-    MailViewModelProbe::setAccountFilterId(model, std::nullopt);
+    model.navigation().filterByAccount(std::nullopt);
     MailMessage open;
     open.accountId = indexed.id;
     MailViewModelProbe::setSelectedMessageDetail(model, open);

@@ -3,7 +3,6 @@
 // chosen backup folder, the automatic-backup switch and the figures.
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ScopedEnvironment.h"
@@ -11,7 +10,9 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocationManager.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/StorageArea.h"
 
@@ -85,9 +86,10 @@ TEST(StorageSwitch, WithMigrationTheTargetHoldsTheDataAndTheVault) {
     Fixture f;
     const MailAccount account = seedDirectory(defaultDirectory());
     const fs::path target = f.path("moved");
-    MailViewModelProbe::setSelection(*f.model, SidebarSelection::mailbox(SidebarSelection::Kind::starred));
-    MailViewModelProbe::setAccountFilterId(*f.model, account.id);
-    MailViewModelProbe::setSelectedMessageId(*f.model, std::string("m-1"));
+    ASSERT_TRUE(finish(f.model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::starred))));
+    f.model->navigation().filterByAccount(account.id);
+    ASSERT_TRUE(finish(f.model->list().selectMessage(std::string("m-1"))));
+    ASSERT_EQ(f.model->reader().selectedMessageId(), std::optional<std::string>("m-1"));
     ASSERT_FALSE(f.model->storage().isUsingCustomStorage());
 
     ASSERT_TRUE(finish(f.model->switchStorageDirectory(target, true)));
@@ -345,7 +347,8 @@ TEST(StorageBackupFolder, BackupAndRestoreThroughTheChosenFolder) {
 
     // Whatever came after the backup is replaced by it; the reader starts over.
     MailStore(live / "tessary.sqlite").upsertAccount(testing::makeAccount(3));
-    MailViewModelProbe::setSelectedMessageId(*f.model, std::string("m-1"));
+    ASSERT_TRUE(finish(f.model->list().selectMessage(std::string("m-1"))));
+    ASSERT_EQ(f.model->reader().selectedMessageId(), std::optional<std::string>("m-1"));
     ASSERT_TRUE(finish(f.model->restoreNowFromICloud()));
     EXPECT_FALSE(bannerIsError(*f.model)) << bannerText(*f.model).toStdString();
     EXPECT_EQ(bannerText(*f.model), QStringLiteral("已从备份文件夹恢复 2 个邮箱账号与 0 封邮件"));

@@ -65,7 +65,7 @@ TEST_F(BackgroundLoops, WatchersRunForEligibleAccountsWhilePushIsOnAndAnEngineEx
     // The same accounts under a view model without a store or an engine.
     const std::vector<MailAccount> accounts = model->accountsArea().accounts();
     model = std::make_unique<MailViewModel>(MailWorkspace{}, desktop.services());
-    MailViewModelProbe::setAccounts(*model, accounts);
+    MailViewModelProbe::setAccounts(*model, accounts); // no store for a reload to list them from
     model->preferences().setEnableIMAPIdlePush(true);
     EXPECT_TRUE(MailViewModelProbe::watchedAccountIds(*model).empty());
 }

@@ -52,7 +52,7 @@ TEST_F(SyncOrchestration, RequestsForAnAccountThatIsSyncingAreDroppedWithoutABan
     const MailAccount work = addAccount("Work", server.port());
     const MailFolder archive{.id = MailFolder::identifier(work.id, "Archive"), .accountId = work.id,
                              .imapName = "Archive", .displayName = "Archive", .delimiter = "/"};
-    MailViewModelProbe::setFoldersById(*model, {{archive.id, archive}});
+    model->accountsArea().setFolders({archive});
 
     auto first = model->sync().syncAccount(work, false, false);
     ASSERT_TRUE(testing::waitUntil([&] { return server.contacted.load(); }));
@@ -79,7 +79,7 @@ TEST_F(SyncOrchestration, EachKindOfSyncIsSkippedWhileItsAccountIsMarkedSyncing)
     const MailAccount work = addAccount("Work", peer.port());
     const MailFolder inbox{.id = MailFolder::identifier(work.id, "INBOX"), .accountId = work.id,
                            .imapName = "INBOX", .displayName = "INBOX", .delimiter = "/", .role = FolderRole::inbox};
-    MailViewModelProbe::setFoldersById(*model, {{inbox.id, inbox}});
+    model->accountsArea().setFolders({inbox});
     MailViewModelProbe::setSyncingAccountIds(*model, {work.id});
 
     QCoro::waitFor(model->sync().syncAccount(work, false, true));
@@ -139,12 +139,12 @@ TEST_F(SyncOrchestration, FailuresShowTheirBannerOnlyWhenNotSilentExceptForFolde
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         const std::size_t before = reloads();
         const MailAccount work = addAccount("Work", closedPort());
         const MailFolder archive{.id = MailFolder::identifier(work.id, "Archive"), .accountId = work.id,
                                  .imapName = "Archive", .displayName = "归档", .delimiter = "/"};
-        MailViewModelProbe::setFoldersById(*model, {{archive.id, archive}});
+        model->accountsArea().setFolders({archive});
         switch (c.kind) {
         case Kind::full: QCoro::waitFor(model->sync().syncAccount(work, c.silent, false)); break;
         case Kind::fullWithReload: QCoro::waitFor(model->sync().syncAccount(work, c.silent, true)); break;
@@ -192,7 +192,7 @@ TEST_F(SyncOrchestration, BusyServerFailuresAreCountedUntilASuccess) {
     const MailAccount work = addAccount("Work", closedPort());
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         MailAccount attempt = work;
         std::unique_ptr<LoopbackPeer> server;
         if (step.busy) {
@@ -246,7 +246,7 @@ TEST_F(SyncOrchestration, ABusyServerIsToldByTheKindOfItsErrorNotByItsWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         LoopbackPeer server(c.server);
         MailAccount work = addAccount("Work", server.port());
         work.emailAddress = c.emailAddress;
@@ -307,7 +307,7 @@ TEST_F(SyncOrchestration, TheFailureBannersSpeakTheLanguageInEffect) {
         const MailFolder projekt{.id = MailFolder::identifier(work.id, "Projekt"), .accountId = work.id,
                                  .imapName = "Projekt", .displayName = "Projekt", .delimiter = "/",
                                  .role = FolderRole::custom};
-        MailViewModelProbe::setFoldersById(*model, {{projekt.id, projekt}});
+        model->accountsArea().setFolders({projekt});
         QCoro::waitFor(model->sync().syncFolderOnDemand(projekt.id));
         EXPECT_TRUE(bannerText().startsWith(c.folder)) << bannerText().toStdString();
     }
@@ -323,8 +323,7 @@ TEST_F(SyncOrchestration, FolderSyncIgnoresDemoAccountsUnknownFoldersAndTheEnabl
                                     .imapName = "INBOX", .displayName = "收件箱", .delimiter = "/"};
     const MailFolder orphan{.id = MailFolder::identifier(Uuid::random(), "INBOX"), .accountId = Uuid::random(),
                             .imapName = "INBOX", .displayName = "收件箱", .delimiter = "/"};
-    MailViewModelProbe::setFoldersById(
-        *model, {{demoFolder.id, demoFolder}, {disabledFolder.id, disabledFolder}, {orphan.id, orphan}});
+    model->accountsArea().setFolders({demoFolder, disabledFolder, orphan});
 
     for (const std::string& id : {demoFolder.id, orphan.id, std::string("no such folder")}) {
         QCoro::waitFor(model->sync().syncFolderOnDemand(id));
