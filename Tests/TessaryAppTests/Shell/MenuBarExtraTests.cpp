@@ -4,11 +4,13 @@
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Shell/AppDelegate.h"
+#include "StoredWorkspace.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
+#include "ViewModels/PreferencesArea.h"
 #include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/TessaryLogoMark.h"
 
@@ -18,6 +20,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +92,40 @@ protected:
         waitUntil([&] { return !menu->isVisible(); });
     }
 
+    // An inbox of 250 messages in the data folder, the first `unread` of them unread, read in by
+    // the start-up the first time and by the full reload after.
+    void storeUnread(int unread) {
+        const MailAccount account = testing::makeAccount(1);
+        const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
+        std::vector<MailMessage> messages;
+        for (int n = 1; n <= 250; ++n) {
+            MailMessage message = testing::makeMessage(inbox, std::uint32_t(n), "Message " + std::to_string(n));
+            message.isRead = n > unread;
+            // With its body: the load opens the newest, which then needs no server.
+            message.textBody = message.snippet;
+            message.isBodyLoaded = true;
+            messages.push_back(std::move(message));
+        }
+        const bool started = model.accountsArea().hasBootstrapped();
+        if (!started) std::filesystem::remove_all(StorageLocationManager::activeDataDirectory());
+        {
+            MailStore store(StorageLocationManager::activeDatabaseURL());
+            if (!started) {
+                store.upsertAccount(account);
+                store.upsertFolders({inbox});
+            }
+            store.upsertMessages(messages);
+        }
+        if (started) {
+            ASSERT_TRUE(testing::finish([&] { return model.reloadAll(false); }));
+            return;
+        }
+        // The account never reaches its server: no automatic sync and no push.
+        model.preferences().setAutoSyncInterval(AutoSyncInterval::manual);
+        model.preferences().setEnableIMAPIdlePush(false);
+        ASSERT_TRUE(testing::finish([&] { return model.bootstrap(); }));
+    }
+
     QString bannerText() const {
         return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
     }
@@ -101,16 +141,16 @@ protected:
 TEST_F(MenuBarExtraMenu, HeaderAndIconFollowTheUnreadCount) {
     const QImage none = extra.currentLabel();
     EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · Running in Background"));
-    MailViewModelProbe::setTotalUnread(model, 250);
+    storeUnread(250);
     EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · 250 Unread"));
     const QImage many = extra.currentLabel();
     EXPECT_NE(many, none);
     // Drawn with 99 at most.
-    MailViewModelProbe::setTotalUnread(model, 99);
+    storeUnread(99);
     EXPECT_EQ(extra.currentLabel(), many);
-    MailViewModelProbe::setTotalUnread(model, 5);
+    storeUnread(5);
     EXPECT_NE(extra.currentLabel(), many);
-    MailViewModelProbe::setTotalUnread(model, 0);
+    storeUnread(0);
     EXPECT_EQ(extra.currentLabel(), none);
 }
 
