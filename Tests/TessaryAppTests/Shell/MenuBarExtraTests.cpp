@@ -1,17 +1,20 @@
 // The tray icon and its menu: the header and icon follow the unread count, the language and
-// launch-at-login items act and report, quitting really quits.
+// launch-at-login items act and report, quitting really quits. The tray is made over the areas it
+// works on, built alone over a test context.
 #include "Shell/MenuBarExtra.h"
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "Localization/L10n.h"
+#include "MailModelBuilders.h"
 #include "QtTestSupport.h"
-#include "RecordingDesktopServices.h"
 #include "Shell/AppDelegate.h"
-#include "StoredWorkspace.h"
+#include "TestAreaContext.h"
 #include "ViewModels/AccountsArea.h"
-#include "ViewModels/MailViewModel.h"
-#include "ViewModels/PreferencesArea.h"
+#include "ViewModels/LockArea.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SyncArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/TessaryLogoMark.h"
 
 #include <QAction>
@@ -21,7 +24,6 @@
 #include <QPainter>
 #include <QTest>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,6 @@
 namespace tessary {
 namespace {
 
-using testing::RecordingDesktop;
 using testing::waitUntil;
 
 TEST(MenuBarExtraTexts, HeaderByLanguageAndCount) {
@@ -76,6 +77,7 @@ TEST(MenuBarExtraTexts, IconSymbolAndNumber) {
 class MenuBarExtraMenu : public ::testing::Test {
 protected:
     void SetUp() override {
+        context.attach(actions);
         L10n::shared().setPreference(AppLanguage::en);
         window.show();
         // The tray is there: closing the window hides it.
@@ -92,8 +94,8 @@ protected:
         waitUntil([&] { return !menu->isVisible(); });
     }
 
-    // An inbox of 250 messages in the data folder, the first `unread` of them unread, read in by
-    // the start-up the first time and by the full reload after.
+    // An inbox of 250 messages in the test's store, the first `unread` of them unread, and the
+    // counts refreshed from it as after a change to a message.
     void storeUnread(int unread) {
         const MailAccount account = testing::makeAccount(1);
         const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
@@ -101,41 +103,43 @@ protected:
         for (int n = 1; n <= 250; ++n) {
             MailMessage message = testing::makeMessage(inbox, std::uint32_t(n), "Message " + std::to_string(n));
             message.isRead = n > unread;
-            // With its body: the load opens the newest, which then needs no server.
-            message.textBody = message.snippet;
-            message.isBodyLoaded = true;
             messages.push_back(std::move(message));
         }
-        const bool started = model.accountsArea().hasBootstrapped();
-        if (!started) std::filesystem::remove_all(StorageLocationManager::activeDataDirectory());
-        {
-            MailStore store(StorageLocationManager::activeDatabaseURL());
-            if (!started) {
-                store.upsertAccount(account);
-                store.upsertFolders({inbox});
-            }
-            store.upsertMessages(messages);
-        }
-        if (started) {
-            ASSERT_TRUE(testing::finish([&] { return model.reloadAll(false); }));
-            return;
-        }
-        // The account never reaches its server: no automatic sync and no push.
-        model.preferences().setAutoSyncInterval(AutoSyncInterval::manual);
-        model.preferences().setEnableIMAPIdlePush(false);
-        ASSERT_TRUE(testing::finish([&] { return model.bootstrap(); }));
+        context.seed({account}, {inbox}, messages);
+        context.refreshCounts();
+        ASSERT_TRUE(waitUntil([&] { return context.storeWorkEnded(); }));
     }
 
     QString bannerText() const {
-        return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
+        return presentation.bannerNotice() ? presentation.bannerNotice()->message : QString();
     }
 
-    RecordingDesktop desktop;
-    MailViewModel model{desktop.services()};
+    // The areas the tray works on, made through their constructors over a test context; the
+    // message actions refresh the accounts' counts from the store.
+    testing::TestAreaContext context;
+    testing::ListAreas list{context};
+    LockArea lock{context, list.preferences};
+    PresentationArea presentation;
+    SyncArea sync{context, list.accounts, list.preferences};
+    Windows windows{context, Windows::Areas{.navigation = list.navigation,
+                                            .accounts = list.accounts,
+                                            .lock = lock,
+                                            .preferences = list.preferences,
+                                            .presentation = presentation,
+                                            .list = list.list,
+                                            .reader = list.reader}};
+    MessageActions actions{context, MessageActions::Areas{.navigation = list.navigation,
+                                                          .accounts = list.accounts,
+                                                          .lock = lock,
+                                                          .preferences = list.preferences,
+                                                          .presentation = presentation,
+                                                          .workspace = list.workspace,
+                                                          .list = list.list,
+                                                          .reader = list.reader}};
     QMainWindow window;
     AppDelegate delegate;
     LaunchAtLoginService launchAtLogin{QStringLiteral("/usr/bin/Tessary")};
-    MenuBarExtra extra{model.accountsArea(), model.windows(), model.sync(), model.presentation(), delegate, launchAtLogin};
+    MenuBarExtra extra{list.accounts, windows, sync, presentation, delegate, launchAtLogin};
 };
 
 TEST_F(MenuBarExtraMenu, HeaderAndIconFollowTheUnreadCount) {
