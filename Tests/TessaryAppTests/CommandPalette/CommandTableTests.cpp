@@ -2,8 +2,8 @@
 // an entry changes in the view model.
 #include "CommandPaletteTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "ViewModels/LocalizedNames.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -43,7 +43,7 @@ TEST_F(CommandPaletteTest, EveryAccountGetsARowInListOrder) {
     disabled.isEnabled = false;
     disabled.displayName = "Work";
     disabled.color = AccountColor::pink;
-    MailViewModelProbe::setAccounts(*model, {makeAccount(1), disabled});
+    stored({makeAccount(1), disabled});
     const auto items = table();
     ASSERT_EQ(items.size(), 43u);
     const CommandPaletteItem& work = items.back();
@@ -83,7 +83,7 @@ TEST_F(CommandPaletteTest, AutoSyncCycleWrapsAndAnnouncesEveryInterval) {
                                          AutoSyncInterval::manual, AutoSyncInterval::oneMinute,
                                          AutoSyncInterval::threeMinutes};
     for (AutoSyncInterval next : expected) {
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         choose("autosync-cycle");
         EXPECT_EQ(model->preferences().autoSyncInterval(), next);
         ASSERT_TRUE(model->presentation().bannerNotice());
@@ -107,7 +107,10 @@ TEST_F(CommandPaletteTest, AppearanceCycleGoesRoundTheThreeAppearances) {
 // Toggle rows name what choosing them does now; counts are the current ones.
 TEST_F(CommandPaletteTest, TitlesFollowTheStateTheyDescribe) {
     EXPECT_EQ(find(table(), "scheduled-sends")->title, QStringLiteral("Scheduled Sends (0)"));
-    MailViewModelProbe::setTodoReminderCount(*model, 7);
+    // Seven labelled messages are seven reminders.
+    std::vector<MailMessage> labelled = inboxMessages(7);
+    for (MailMessage& message : labelled) message.colorLabel = MailLabelColor::orange;
+    storedInbox(labelled);
     EXPECT_EQ(find(table(), "goto-todo-reminders")->title, QStringLiteral("Reminders & Labels (7)"));
 
     model->preferences().setGroupByConversation(false);
@@ -173,8 +176,8 @@ TEST_F(CommandPaletteTest, ChoosingALanguageAnnouncesItInTheNewLanguage) {
 TEST_F(CommandPaletteTest, ThemeRowsSetTheThemeAndShareTheAuraTint) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::orange;
-    MailViewModelProbe::setAccounts(*model, {account});
-    MailViewModelProbe::setSelection(*model, SidebarSelection::account(account.id));
+    stored({account});
+    ASSERT_TRUE(finish([&] { return model->navigation().show(SidebarSelection::account(account.id)); }));
     const auto items = table();
     for (VisualVibe vibe : allCases<VisualVibe>()) {
         const CommandPaletteItem* row = find(items, "vibe-" + utf8(rawValue(vibe)));
@@ -188,7 +191,9 @@ TEST_F(CommandPaletteTest, ThemeRowsSetTheThemeAndShareTheAuraTint) {
 }
 
 TEST_F(CommandPaletteTest, ArchiveWithNothingInTheReaderChangesNothing) {
-    MailViewModelProbe::setMessages(*model, inboxMessages(3));
+    storedInbox(inboxMessages(3));
+    // The load opened the newest message; the reader is emptied as selecting nothing does.
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(std::nullopt, false); }));
     choose("archive-current");
     spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(model->list().messages().size(), 3u);
@@ -199,7 +204,7 @@ TEST_F(CommandPaletteTest, ArchiveWithNothingInTheReaderChangesNothing) {
 // Unread and starred keep an account filter; the unified inbox and the account rows clear it.
 TEST_F(CommandPaletteTest, MailboxRowsKeepOrClearTheAccountFilter) {
     const MailAccount one = makeAccount(1), two = makeAccount(2);
-    MailViewModelProbe::setAccounts(*model, {one, two});
+    stored({one, two});
     struct Case {
         const char* id;
         SidebarSelection selection;
@@ -212,8 +217,8 @@ TEST_F(CommandPaletteTest, MailboxRowsKeepOrClearTheAccountFilter) {
         {"acc-00000000-0000-4000-8000-000000000002", SidebarSelection::account(two.id), false},
     };
     for (const Case& c : cases) {
-        MailViewModelProbe::setAccountFilterId(*model, one.id);
-        MailViewModelProbe::setIsSelectionMode(*model, true);
+        model->navigation().filterByAccount(one.id);
+        if (!model->list().isSelectionMode()) model->list().toggleSelectionMode();
         choose(c.id);
         EXPECT_EQ(model->navigation().selection(), c.selection) << c.id;
         EXPECT_EQ(model->navigation().accountFilterId(), c.keepsFilter ? std::optional<Uuid>(one.id) : std::nullopt) << c.id;

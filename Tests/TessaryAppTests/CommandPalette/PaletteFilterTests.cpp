@@ -1,17 +1,15 @@
 // The palette's filter: which commands a query keeps, when loaded messages join them, and how a
 // message row reads.
 #include "CommandPaletteTestSupport.h"
-#include "MailViewModelProbe.h"
 
 #include "Localization/MailDateFormatter.h"
-#include "MailViewModelProbe.h"
 #include "Views/DesignSystem/ThemePalette.h"
 
 namespace tessary::testing {
 namespace {
 
 TEST_F(CommandPaletteTest, ABlankQueryListsTheWholeTableWithoutMessages) {
-    MailViewModelProbe::setMessages(*model, inboxMessages(3));
+    storedInbox(inboxMessages(3));
     for (const QString& query : {QString(), QStringLiteral("   "), QStringLiteral(" \t\n ")})
         EXPECT_EQ(ids(filtered(query)), ids(table())) << query.toStdString();
 }
@@ -37,14 +35,14 @@ TEST_F(CommandPaletteTest, MessagesJoinFromTheSecondCharacterOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        MailViewModelProbe::setMessages(*model, {makeMessage(inbox, 1, c.subject)});
+        storedInbox({makeMessage(inbox, 1, c.subject)});
         const auto items = filtered(QString::fromUtf8(c.query));
         EXPECT_EQ(messageIds(items).size(), c.messagesListed ? 1u : 0u);
     }
 }
 
 TEST_F(CommandPaletteTest, AtMostFiveMessagesFollowAllMatchingCommands) {
-    MailViewModelProbe::setMessages(*model, inboxMessages(12));
+    storedInbox(inboxMessages(12));
     // "re" is in several command titles and in every "Report" subject.
     const auto items = filtered(QStringLiteral("re"));
     const auto mails = messageIds(items);
@@ -70,7 +68,6 @@ TEST_F(CommandPaletteTest, CommandsMatchByTitleOrSubtitleIgnoringCaseButNeverByI
 TEST_F(CommandPaletteTest, AMessageIsFoundBySubjectSenderAddressOrSnippet) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::green;
-    MailViewModelProbe::setAccounts(*model, {account});
     const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     MailMessage bySubject = makeMessage(inbox, 1, "Quarterly figures");
     MailMessage byName = makeMessage(inbox, 2, "Hello");
@@ -80,7 +77,10 @@ TEST_F(CommandPaletteTest, AMessageIsFoundBySubjectSenderAddressOrSnippet) {
     MailMessage bySnippet = makeMessage(inbox, 4, "Numbers");
     bySnippet.snippet = "see the QUARTERLY sheet";
     MailMessage unrelated = makeMessage(inbox, 5, "Lunch");
-    MailViewModelProbe::setMessages(*model, {bySubject, byName, byAddress, bySnippet, unrelated});
+    // Newest first, in the order the list loads them.
+    std::vector<MailMessage> rows = {bySubject, byName, byAddress, bySnippet, unrelated};
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].date = Date::fromSecondsSince1970(1'700'000'100 - double(i));
+    stored({account}, {inbox}, rows);
 
     const auto mails = messageIds(filtered(QStringLiteral("quarterly")));
     EXPECT_EQ(mails, (std::vector<std::string>{bySubject.id, byName.id, byAddress.id, bySnippet.id}));
@@ -89,7 +89,7 @@ TEST_F(CommandPaletteTest, AMessageIsFoundBySubjectSenderAddressOrSnippet) {
 TEST_F(CommandPaletteTest, AMessageRowNamesTheSenderAndTakesTheAccountColour) {
     MailAccount account = makeAccount(1);
     account.color = AccountColor::purple;
-    MailViewModelProbe::setAccounts(*model, {account});
+    stored({account});
     const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     MailMessage unread = makeMessage(inbox, 1, "Invoice");
     unread.from = EmailAddress{.name = "", .address = "billing@example.org"};
@@ -111,7 +111,7 @@ TEST_F(CommandPaletteTest, AMessageRowNamesTheSenderAndTakesTheAccountColour) {
     EXPECT_EQ(messagePaletteItem(*model, stranger).tint, swiftUIColor(AccountColor::blue));
 
     // A sender without a name is also found by the address alone.
-    MailViewModelProbe::setMessages(*model, {unread});
+    stored({account}, {inbox}, {unread});
     EXPECT_EQ(messageIds(filtered(QStringLiteral("billing@"))).size(), 1u);
 }
 

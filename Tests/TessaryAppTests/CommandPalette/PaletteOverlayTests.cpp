@@ -3,8 +3,10 @@
 // without running anything, and the lock overlay above it.
 #include "CommandPaletteTestSupport.h"
 
-#include "MailViewModelProbe.h"
+#include "LockIntents.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
@@ -29,8 +31,7 @@ protected:
 
     CommandPaletteOverlay& openPalette() {
         if (!window) {
-            MailViewModelProbe::setHasBootstrapped(*model, true);
-            MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
+            stored({makeAccount(1)});
             window = std::make_unique<MainWindow>(*model);
             window->resize(1260, 780);
             window->show();
@@ -38,7 +39,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         }
         CommandPaletteOverlay& palette = *window->commandPalette();
-        MailViewModelProbe::setShowingCommandPalette(*model, true);
+        model->presentation().showCommandPalette(true);
         EXPECT_TRUE(waitUntil([&] { return palette.isVisible() && palette.searchField()->hasFocus(); }));
         return palette;
     }
@@ -185,7 +186,7 @@ TEST_F(PaletteOverlayTest, EscapeAndTheBackdropCloseWithoutRunningAnything) {
 
 TEST_F(PaletteOverlayTest, AClickRunsTheClickedRowWhateverIsHighlighted) {
     CommandPaletteOverlay& palette = openPalette();
-    MailViewModelProbe::setMessages(*model, inboxMessages(8));
+    storedInbox(inboxMessages(8));
     type(QStringLiteral("report"));
     const auto rows = palette.visibleRows();
     ASSERT_EQ(palette.items().size(), 5u);
@@ -202,7 +203,7 @@ TEST_F(PaletteOverlayTest, ReopeningStartsWithAnEmptyFieldAndTheFirstEntry) {
     CommandPaletteOverlay* palette = &openPalette();
     type(QStringLiteral("theme"));
     press(Qt::Key_Down);
-    MailViewModelProbe::setShowingCommandPalette(*model, false);
+    model->presentation().showCommandPalette(false);
     ASSERT_TRUE(closed(*palette));
     palette = &openPalette();
     EXPECT_TRUE(palette->searchField()->text().isEmpty());
@@ -239,7 +240,7 @@ TEST_F(PaletteOverlayTest, AnOpenPaletteFollowsThePreferences) {
 // The window's own chord opens and closes it; while it is open, single keys are typed into its field.
 TEST_F(PaletteOverlayTest, TheChordTogglesThePaletteAndItsFieldTakesSingleKeys) {
     CommandPaletteOverlay& palette = openPalette();
-    MailViewModelProbe::setShowingCommandPalette(*model, false);
+    model->presentation().showCommandPalette(false);
     ASSERT_TRUE(closed(palette));
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return palette.isVisible() && palette.searchField()->hasFocus(); }));
@@ -260,7 +261,7 @@ TEST_F(PaletteOverlayTest, TheLockCoversAnOpenPalette) {
     EXPECT_EQ(host->childAt(host->rect().center()) == lock || lock->isAncestorOf(host->childAt(host->rect().center())), true);
     // Keys go to the lock, not to the palette's field; once unlocked, the field has them again.
     EXPECT_FALSE(palette.searchField()->hasFocus());
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     EXPECT_TRUE(waitUntil([&] { return !lock->isVisible() && palette.searchField()->hasFocus(); }));
     EXPECT_TRUE(model->presentation().showingCommandPalette());
 }

@@ -6,6 +6,7 @@
 #include "MailViewModelProbe.h"
 #include "Storage/MailStore.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
 #include "Views/MainWindow/MainWindow.h"
@@ -40,6 +41,8 @@ protected:
             messages = store.fetchMessages(MailStore::MessageQuery{.folderRole = FolderRole::inbox});
         }
         std::filesystem::remove_all(folder);
+        // The demo's accounts and inbox rows in memory, without the start-up's reload, which would
+        // also fill the list pane: the pictures show the list empty, as they always have.
         MailViewModelProbe::setHasBootstrapped(*model, true);
         MailViewModelProbe::setAccounts(*model, accounts);
         MailViewModelProbe::setMessages(*model, messages);
@@ -74,7 +77,7 @@ TEST_F(PaletteScreenshots, PaletteLightAndDark) {
                  {VisualVibe::oceanMidnight, AppAppearance::dark, "palette-ocean-dark"}};
     for (const auto& c : cases) {
         MainWindow& w = openDemo(c.vibe, c.appearance);
-        MailViewModelProbe::setShowingCommandPalette(*model, true);
+        model->presentation().showCommandPalette(true);
         CommandPaletteOverlay* palette = w.commandPalette();
         ASSERT_TRUE(settled(palette));
         QTest::keyClick(palette->searchField(), Qt::Key_Down);
@@ -94,7 +97,7 @@ TEST_F(PaletteScreenshots, PaletteLightAndDark) {
         save(w, QString::fromUtf8(c.name) + QStringLiteral("-messages"));
         QTest::keyClicks(palette->searchField(), QStringLiteral("zzqx"));
         save(w, QString::fromUtf8(c.name) + QStringLiteral("-nomatch"));
-        MailViewModelProbe::setShowingCommandPalette(*model, false);
+        model->presentation().showCommandPalette(false);
         window.reset();
     }
 }
@@ -111,7 +114,7 @@ TEST_F(PaletteScreenshots, ShortcutGuideLightAndDark) {
     for (const auto& c : cases) {
         L10n::shared().setPreference(c.language);
         MainWindow& w = openDemo(c.vibe, c.appearance);
-        MailViewModelProbe::setShowingShortcutGuide(*model, true);
+        model->presentation().showShortcutGuide(true);
         ASSERT_TRUE(settled(w.shortcutGuide()));
         save(w, QString::fromUtf8(c.name));
         window.reset();

@@ -7,6 +7,9 @@
 #include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "Storage/StorageLocationManager.h"
+#include "StoredWorkspace.h"
+#include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/TopChromeBar.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace tessary::testing {
@@ -43,11 +47,19 @@ protected:
         QSettings().clear();
     }
 
-    // A started view model with one account, and its window shown at `width` × 780.
+    // A started view model with one account, and its window shown at `width` × 780. The values
+    // only: started over a stored account, the view model's push watch would reach for that
+    // account's server when a test turns push on.
     MainWindow& open(int width = 1260) {
         MailViewModelProbe::setHasBootstrapped(*model, true);
         MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
         return show(width);
+    }
+    // Starts the view model over an empty data folder, as the first launch does.
+    void startUp() {
+        std::filesystem::remove_all(StorageLocationManager::activeDataDirectory());
+        ASSERT_TRUE(finish([&] { return model->bootstrap(); }));
+        ASSERT_TRUE(model->accountsArea().hasBootstrapped());
     }
     MainWindow& show(int width = 1260) {
         window = std::make_unique<MainWindow>(*model);

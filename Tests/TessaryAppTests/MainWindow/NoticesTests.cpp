@@ -19,7 +19,7 @@ TEST_F(MainWindowTest, ToastWinsOverTheBannerUntilTheSendIsOver) {
     BottomNoticeSlot* slot = w.noticeSlot();
     EXPECT_EQ(slot->shown(), nullptr);
 
-    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(false, QStringLiteral("已归档"), false));
+    model->presentation().showBanner(QStringLiteral("已归档"), false, false);
     ASSERT_EQ(slot->shown(), slot->banner());
     EXPECT_TRUE(slot->banner()->isVisible());
     EXPECT_EQ(slot->banner()->messageLabel()->text(), QStringLiteral("已归档"));
@@ -64,14 +64,14 @@ TEST_F(MainWindowTest, ShortBannersStayOnOneLine) {
         QStringLiteral("メールをアーカイブに移動しました"),
     };
     for (const QString& text : shortTexts) {
-        MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(false, text, false));
+        model->presentation().showBanner(text, false, false);
         QLabel* label = slot->banner()->messageLabel();
         ASSERT_TRUE(waitUntil([&] { return label->text() == text; }));
         QCoreApplication::processEvents();
         EXPECT_LT(label->height(), 1.5 * label->fontMetrics().lineSpacing()) << text.toStdString();
     }
     const QString longText = QString(QStringLiteral("A long banner text that cannot fit on one line of the capsule ")).repeated(3);
-    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(true, longText, false));
+    model->presentation().showBanner(longText, true, false);
     QLabel* label = slot->banner()->messageLabel();
     QCoreApplication::processEvents();
     EXPECT_GT(label->height(), 1.5 * label->fontMetrics().lineSpacing());
@@ -81,11 +81,11 @@ TEST_F(MainWindowTest, ShortBannersStayOnOneLine) {
 TEST_F(MainWindowTest, BannerShowsUndoOnlyForUndoableNotices) {
     MainWindow& w = open();
     BottomNoticeSlot* slot = w.noticeSlot();
-    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(true, QStringLiteral("移动失败"), true));
+    model->presentation().showBanner(QStringLiteral("移动失败"), true, true);
     EXPECT_TRUE(slot->banner()->isError());
     EXPECT_TRUE(slot->banner()->undoButton()->isVisible());
     EXPECT_EQ(slot->banner()->undoButton()->text(), QStringLiteral("撤销 Ctrl+Z"));
-    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(false, QStringLiteral("已删除"), false));
+    model->presentation().showBanner(QStringLiteral("已删除"), false, false);
     EXPECT_FALSE(slot->banner()->isError());
     EXPECT_FALSE(slot->banner()->undoButton()->isVisible());
 }

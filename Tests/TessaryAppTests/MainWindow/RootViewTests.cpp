@@ -3,6 +3,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "MailViewModelProbe.h"
+#include "Storage/MailStore.h"
 #include "ViewModels/Navigation.h"
 #include "Views/MainWindow/PaneArea.h"
 #include "Views/MainWindow/PanePlaceholders.h"
@@ -23,14 +24,17 @@ using ContentState = MainWindow::ContentState;
 TEST_F(MainWindowTest, ContentFollowsStartUpAndAccounts) {
     MainWindow& w = show();
     EXPECT_EQ(w.contentState(), ContentState::starting);
-    MailViewModelProbe::setHasBootstrapped(*model, true);
+    startUp();
     EXPECT_EQ(w.contentState(), ContentState::welcome);
     EXPECT_TRUE(w.welcomePage()->isVisible());
     // With no account the bar is an empty strip.
     EXPECT_FALSE(w.topBar()->sidebarToggle()->isVisible());
     EXPECT_FALSE(w.topBar()->controlRow()->isVisible());
 
-    MailViewModelProbe::setAccounts(*model, {makeAccount(1)});
+    // An account written to the data folder and read in by the full reload; only the start-up and
+    // saving an account start the push watch, so nothing reaches its server.
+    MailStore(StorageLocationManager::activeDatabaseURL()).upsertAccount(makeAccount(1));
+    ASSERT_TRUE(finish([&] { return model->reloadAll(false); }));
     EXPECT_EQ(w.contentState(), ContentState::panes);
     EXPECT_TRUE(w.paneArea()->isVisible());
     EXPECT_TRUE(w.topBar()->sidebarToggle()->isVisible());
@@ -38,7 +42,7 @@ TEST_F(MainWindowTest, ContentFollowsStartUpAndAccounts) {
     // No control sits in the bar's leading clearance.
     EXPECT_GE(w.topBar()->sidebarToggle()->x(), TopChromeBar::kLeadingClearance);
 
-    MailViewModelProbe::setAccounts(*model, {});
+    ASSERT_TRUE(finish([&] { return model->accountsArea().deleteAccount(makeAccount(1)); }));
     EXPECT_EQ(w.contentState(), ContentState::welcome);
 }
 
@@ -68,7 +72,7 @@ TEST_F(MainWindowTest, PanesAreDrawnAtTheClampedWidthsOfTheRow) {
     EXPECT_EQ(area->list()->width(), 580);
 
     // A tool page replaces list and reader and keeps the sidebar with its divider.
-    MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::help));
+    model->navigation().openTool(WorkspaceToolPage::help);
     EXPECT_TRUE(area->toolPage()->isVisible());
     EXPECT_FALSE(area->list()->isVisible());
     EXPECT_FALSE(area->reader()->isVisible());
@@ -93,7 +97,7 @@ TEST_F(MainWindowTest, EachToolShowsItsOwnPageMadeAfreshWhenPicked) {
     WorkspaceToolRouterView* router = w.paneArea()->toolPage();
     for (const auto& [page, className] : pages) {
         SCOPED_TRACE(className);
-        MailViewModelProbe::setSelection(*model, SidebarSelection::tool(page));
+        model->navigation().openTool(page);
         ASSERT_EQ(router->page(), page);
         ASSERT_NE(router->pageView(), nullptr);
         EXPECT_STREQ(router->pageView()->metaObject()->className(), className);
@@ -103,8 +107,8 @@ TEST_F(MainWindowTest, EachToolShowsItsOwnPageMadeAfreshWhenPicked) {
 
     // Another tool, then back: the page it left is gone and the new one starts over.
     QPointer<QWidget> left = router->pageView();
-    MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::rules));
-    MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::help));
+    model->navigation().openTool(WorkspaceToolPage::rules);
+    model->navigation().openTool(WorkspaceToolPage::help);
     EXPECT_TRUE(left.isNull());
     EXPECT_STREQ(router->pageView()->metaObject()->className(), "tessary::HelpCenterView");
 }
@@ -118,12 +122,12 @@ TEST_F(MainWindowTest, TheHelpPageReadsTheWindowsUpdateServiceEachTimeItIsMade) 
     w.attachUpdateService(updates);
     WorkspaceToolRouterView* router = w.paneArea()->toolPage();
     for (WorkspaceToolPage other : {WorkspaceToolPage::rules, WorkspaceToolPage::themes}) {
-        MailViewModelProbe::setSelection(*model, SidebarSelection::tool(WorkspaceToolPage::help));
+        model->navigation().openTool(WorkspaceToolPage::help);
         auto* help = qobject_cast<HelpCenterView*>(router->pageView());
         ASSERT_NE(help, nullptr);
         // With a feed the card offers a check.
         EXPECT_TRUE(help->checkButton()->isVisible());
-        MailViewModelProbe::setSelection(*model, SidebarSelection::tool(other));
+        model->navigation().openTool(other);
     }
 }
 

@@ -33,6 +33,8 @@ protected:
         }
         std::filesystem::remove_all(folder);
         EXPECT_FALSE(accounts.empty());
+        // The demo's accounts without the start-up's reload, which would also fill the list pane:
+        // the pictures show the list empty, as they always have.
         MailViewModelProbe::setHasBootstrapped(*model, true);
         MailViewModelProbe::setAccounts(*model, accounts);
         model->preferences().setVisualVibe(vibe);
@@ -45,7 +47,7 @@ protected:
 
 TEST_F(MainWindowScreenshots, DemoWorkspaceSwissLight) {
     MainWindow& w = openDemo(VisualVibe::swiss, AppAppearance::light);
-    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(false, QStringLiteral("已移到归档"), true));
+    model->presentation().showBanner(QStringLiteral("已移到归档"), false, true);
     EXPECT_TRUE(waitUntil([&] { return restsInPlace(w.noticeSlot()->banner()); }));
     saveScreenshot(w, QStringLiteral("demo-swiss-light"));
     saveScreenshot(*w.noticeSlot()->banner(), QStringLiteral("banner-undo"));
@@ -53,7 +55,7 @@ TEST_F(MainWindowScreenshots, DemoWorkspaceSwissLight) {
 
 TEST_F(MainWindowScreenshots, DemoWorkspaceOceanDark) {
     MainWindow& w = openDemo(VisualVibe::oceanMidnight, AppAppearance::dark);
-    MailViewModelProbe::setBannerNotice(*model, BannerNotice::make(true, QStringLiteral("同步失败"), false));
+    model->presentation().showBanner(QStringLiteral("同步失败"), true, false);
     EXPECT_TRUE(waitUntil([&] { return restsInPlace(w.noticeSlot()->banner()); }));
     saveScreenshot(w, QStringLiteral("demo-ocean-dark"));
 }
@@ -74,7 +76,7 @@ TEST_F(MainWindowScreenshots, ToastAndPreferencesMenu) {
 }
 
 TEST_F(MainWindowTest, WelcomeStateScreenshot) {
-    MailViewModelProbe::setHasBootstrapped(*model, true);
+    startUp();
     MainWindow& w = show();
     EXPECT_EQ(w.contentState(), MainWindow::ContentState::welcome);
     saveScreenshot(w, QStringLiteral("welcome"));

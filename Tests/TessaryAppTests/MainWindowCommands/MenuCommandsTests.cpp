@@ -4,7 +4,7 @@
 #include "CommandsTestSupport.h"
 
 #include "Desktop/LaunchAtLoginService.h"
-#include "MailViewModelProbe.h"
+#include "LockIntents.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
@@ -159,7 +159,7 @@ TEST_F(MenuCommands, LockToolPageAndModalDialogCloseTheGate) {
     const auto finds = model->navigation().focusInEmailFindTrigger();
     press(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(model->navigation().focusInEmailFindTrigger(), finds);
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     EXPECT_TRUE(menu().canExecuteMainWindowMailShortcut());
 
     model->navigation().openTool(WorkspaceToolPage::rules);
@@ -195,7 +195,7 @@ TEST_F(MenuCommands, ArrowChordsStepAKeyReaderWindowOverAToolPage) {
 }
 
 TEST_F(MenuCommands, EnabledStatesFollowTheReaderTheWindowsAndTheUndoRecord) {
-    MailViewModelProbe::setSelectedMessageDetail(*model, std::nullopt);
+    ASSERT_TRUE(finish(model->list().selectMessage(std::nullopt, false)));
     menu().refresh();
     for (MenuCommand command : {MenuCommand::reply, MenuCommand::deleteMessage, MenuCommand::findInMessage,
                                 MenuCommand::focusQuickReply, MenuCommand::undoDelete})

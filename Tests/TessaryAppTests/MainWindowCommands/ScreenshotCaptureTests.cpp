@@ -3,8 +3,8 @@
 // refusal under the privacy lock.
 #include "CommandsTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "ViewModels/AccountsArea.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/WorkspacePageHeader.h"
@@ -124,7 +124,8 @@ TEST_F(ScreenshotCapture, RefusesWhileThePrivacyLockIsOn) {
     } cases[] = {{"switched on", true, false}, {"locked now", false, true}};
     for (const auto& c : cases) {
         model->preferences().setIsAppLockEnabled(c.enabled);
-        MailViewModelProbe::setIsLocked(*model, c.locked);
+        // The window starts unlocked; the case that wants the lock locks it now.
+        if (c.locked) model->lock().lockNow();
         const std::optional<int> status = capture(folder, *model, *window);
         ASSERT_TRUE(status.has_value()) << c.name;
         EXPECT_NE(*status, 0) << c.name;

@@ -2,7 +2,8 @@
 // every key on (overlays, sheets, the lock, tool pages, no account, another window active), and
 // the focus test that leaves typing in fields, editors and the web view alone.
 #include "CommandsTestSupport.h"
-#include "MailViewModelProbe.h"
+#include "LockIntents.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
@@ -113,15 +114,18 @@ TEST_F(SingleKeys, KeysThatArePassedOn) {
     EXPECT_TRUE(model->presentation().showingShortcutGuide());
     // The guide is open now: "?" is no longer ours.
     EXPECT_FALSE(takes(Qt::Key_Question, Qt::ShiftModifier, QStringLiteral("?")));
-    MailViewModelProbe::setShowingShortcutGuide(*model, false);
+    model->presentation().showShortcutGuide(false);
 
     // Without a message in the reader the message keys go on; j, k and the arrows never do.
-    MailViewModelProbe::setSelectedMessageDetail(*model, std::nullopt);
+    ASSERT_TRUE(finish(model->list().selectMessage(std::nullopt, false)));
     for (const auto& [key, text] : std::initializer_list<std::pair<Qt::Key, const char*>>{
              {Qt::Key_Return, "\r"}, {Qt::Key_Backspace, "\b"}, {Qt::Key_E, "e"}, {Qt::Key_S, "s"},
              {Qt::Key_U, "u"}, {Qt::Key_R, "r"}, {Qt::Key_A, "a"}, {Qt::Key_F, "f"}, {Qt::Key_Escape, "\x1b"}})
         EXPECT_FALSE(takes(key, Qt::NoModifier, QString::fromLatin1(text))) << text;
-    MailViewModelProbe::setVisibleMessages(*model, {});
+    // A search nothing matches empties the list.
+    model->navigation().search(QStringLiteral("zzqx-no-such-mail"));
+    ASSERT_TRUE(finish(model->list().reloadMessages()));
+    ASSERT_TRUE(model->list().visibleMessages().empty());
     EXPECT_TRUE(takes(Qt::Key_J, Qt::NoModifier, QStringLiteral("j")));
     EXPECT_TRUE(takes(Qt::Key_Up));
 }
@@ -131,24 +135,32 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
     focusWindowItself();
     ASSERT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c")));
     const std::vector<std::pair<const char*, std::function<void(bool)>>> covers = {
-        {"palette", [&](bool on) { MailViewModelProbe::setShowingCommandPalette(*model, on); }},
-        {"guide", [&](bool on) { MailViewModelProbe::setShowingShortcutGuide(*model, on); }},
-        {"add account", [&](bool on) { MailViewModelProbe::setShowingAddAccount(*model, on); }},
+        {"palette", [&](bool on) { model->presentation().showCommandPalette(on); }},
+        {"guide", [&](bool on) { model->presentation().showShortcutGuide(on); }},
+        {"add account",
+         [&](bool on) {
+             if (on) model->presentation().showAddAccount();
+             else model->presentation().dismissAccountSheet();
+         }},
         {"edit account",
          [&](bool on) {
-             MailViewModelProbe::setEditingAccount(
-                 *model, on ? std::optional(model->accountsArea().accounts().front()) : std::nullopt);
+             if (on) model->presentation().editAccount(model->accountsArea().accounts().front());
+             else model->presentation().dismissAccountSheet();
          }},
         {"eml preview",
          [&](bool on) {
-             MailViewModelProbe::setPreviewingEMLMessage(*model, on ? model->reader().selectedMessageDetail()
-                                                                    : std::nullopt);
+             if (on) model->presentation().previewEML(*model->reader().selectedMessageDetail());
+             else model->presentation().closeEMLPreview();
          }},
-        {"lock", [&](bool on) { MailViewModelProbe::setIsLocked(*model, on); }},
+        {"lock",
+         [&](bool on) {
+             if (on) model->lock().lockNow();
+             else unlocked(*model);
+         }},
         {"tool page",
          [&](bool on) {
-             MailViewModelProbe::setSelection(*model, on ? SidebarSelection::tool(WorkspaceToolPage::rules)
-                                    : SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+             if (on) model->navigation().openTool(WorkspaceToolPage::rules);
+             else ASSERT_TRUE(finish(model->navigation().show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox))));
          }},
     };
     for (const auto& [name, cover] : covers) {
@@ -161,10 +173,10 @@ TEST_F(SingleKeys, TheGatePassesEveryKeyWhileSomethingCoversTheList) {
         if (std::string_view(name) == "lock") focusWindowItself();
         EXPECT_TRUE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"))) << name;
     }
-    const std::vector<MailAccount> accounts = model->accountsArea().accounts();
-    MailViewModelProbe::setAccounts(*model, {});
+    // The demo workspace cleared leaves no account.
+    ASSERT_TRUE(finish(model->accountsArea().clearDemoWorkspace()));
+    ASSERT_TRUE(model->accountsArea().accounts().empty());
     EXPECT_FALSE(takes(Qt::Key_C, Qt::NoModifier, QStringLiteral("c")));
-    MailViewModelProbe::setAccounts(*model, accounts);
 }
 
 TEST_F(SingleKeys, KeysInAnotherWindowDoNothing) {

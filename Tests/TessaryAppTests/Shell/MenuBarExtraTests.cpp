@@ -1,15 +1,20 @@
 // The tray icon and its menu: the header and icon follow the unread count, the language and
-// launch-at-login items act and report, quitting really quits.
+// launch-at-login items act and report, quitting really quits. The tray is made over the areas it
+// works on, built alone over a test context.
 #include "Shell/MenuBarExtra.h"
 
 #include "Desktop/LaunchAtLoginService.h"
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
+#include "MailModelBuilders.h"
 #include "QtTestSupport.h"
-#include "RecordingDesktopServices.h"
 #include "Shell/AppDelegate.h"
-#include "ViewModels/MailViewModel.h"
+#include "TestAreaContext.h"
+#include "ViewModels/AccountsArea.h"
+#include "ViewModels/LockArea.h"
+#include "ViewModels/MessageActions.h"
 #include "ViewModels/PresentationArea.h"
+#include "ViewModels/SyncArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/TessaryLogoMark.h"
 
 #include <QAction>
@@ -19,12 +24,14 @@
 #include <QPainter>
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tessary {
 namespace {
 
-using testing::RecordingDesktop;
 using testing::waitUntil;
 
 TEST(MenuBarExtraTexts, HeaderByLanguageAndCount) {
@@ -70,6 +77,7 @@ TEST(MenuBarExtraTexts, IconSymbolAndNumber) {
 class MenuBarExtraMenu : public ::testing::Test {
 protected:
     void SetUp() override {
+        context.attach(actions);
         L10n::shared().setPreference(AppLanguage::en);
         window.show();
         // The tray is there: closing the window hides it.
@@ -86,31 +94,67 @@ protected:
         waitUntil([&] { return !menu->isVisible(); });
     }
 
-    QString bannerText() const {
-        return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
+    // An inbox of 250 messages in the test's store, the first `unread` of them unread, and the
+    // counts refreshed from it as after a change to a message.
+    void storeUnread(int unread) {
+        const MailAccount account = testing::makeAccount(1);
+        const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
+        std::vector<MailMessage> messages;
+        for (int n = 1; n <= 250; ++n) {
+            MailMessage message = testing::makeMessage(inbox, std::uint32_t(n), "Message " + std::to_string(n));
+            message.isRead = n > unread;
+            messages.push_back(std::move(message));
+        }
+        context.seed({account}, {inbox}, messages);
+        context.refreshCounts();
+        ASSERT_TRUE(waitUntil([&] { return context.storeWorkEnded(); }));
     }
 
-    RecordingDesktop desktop;
-    MailViewModel model{desktop.services()};
+    QString bannerText() const {
+        return presentation.bannerNotice() ? presentation.bannerNotice()->message : QString();
+    }
+
+    // The areas the tray works on, made through their constructors over a test context; the
+    // message actions refresh the accounts' counts from the store.
+    testing::TestAreaContext context;
+    testing::ListAreas list{context};
+    LockArea lock{context, list.preferences};
+    PresentationArea presentation;
+    SyncArea sync{context, list.accounts, list.preferences};
+    Windows windows{context, Windows::Areas{.navigation = list.navigation,
+                                            .accounts = list.accounts,
+                                            .lock = lock,
+                                            .preferences = list.preferences,
+                                            .presentation = presentation,
+                                            .list = list.list,
+                                            .reader = list.reader}};
+    MessageActions actions{context, MessageActions::Areas{.navigation = list.navigation,
+                                                          .accounts = list.accounts,
+                                                          .lock = lock,
+                                                          .preferences = list.preferences,
+                                                          .presentation = presentation,
+                                                          .workspace = list.workspace,
+                                                          .list = list.list,
+                                                          .reader = list.reader}};
     QMainWindow window;
     AppDelegate delegate;
     LaunchAtLoginService launchAtLogin{QStringLiteral("/usr/bin/Tessary")};
-    MenuBarExtra extra{model.accountsArea(), model.windows(), model.sync(), model.presentation(), delegate, launchAtLogin};
+    MenuBarExtra extra{list.accounts, windows, sync, presentation, delegate, launchAtLogin};
 };
 
 TEST_F(MenuBarExtraMenu, HeaderAndIconFollowTheUnreadCount) {
     const QImage none = extra.currentLabel();
     EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · Running in Background"));
-    MailViewModelProbe::setTotalUnread(model, 250);
+    storeUnread(250);
     EXPECT_EQ(extra.headerAction()->text(), QStringLiteral("Tessary · 250 Unread"));
     const QImage many = extra.currentLabel();
     EXPECT_NE(many, none);
     // Drawn with 99 at most.
-    MailViewModelProbe::setTotalUnread(model, 99);
+    storeUnread(99);
     EXPECT_EQ(extra.currentLabel(), many);
-    MailViewModelProbe::setTotalUnread(model, 5);
+    storeUnread(5);
     EXPECT_NE(extra.currentLabel(), many);
-    MailViewModelProbe::setTotalUnread(model, 0);
+    storeUnread(0);
     EXPECT_EQ(extra.currentLabel(), none);
 }
 

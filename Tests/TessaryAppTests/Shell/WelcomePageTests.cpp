@@ -1,10 +1,13 @@
 // The welcome page: its texts follow the language preference live (its own menu included), the
-// two buttons reach the view model, and its looks in light and dark are kept as screenshots.
+// two buttons reach the areas they work on, and its looks in light and dark are kept as
+// screenshots. The page is made over its two areas alone; loading the demo reads the accounts back
+// through the core's reload, so that case makes the page over the view model.
 #include "Views/Sidebar/WelcomePage.h"
 
 #include "Localization/L10n.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
+#include "TestAreaContext.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/MailViewModel.h"
 #include "ViewModels/PresentationArea.h"
@@ -32,7 +35,27 @@ QAction* languageItem(QMenu* menu, AppLanguage language) {
     return nullptr;
 }
 
-class WelcomePageTest : public ::testing::Test {
+// The accounts and presentation areas made through their constructors over a test context.
+struct AreasAlone {
+    explicit AreasAlone(RecordingDesktop&) {}
+    AccountsArea& accounts() { return list.accounts; }
+    PresentationArea& presentation() { return presented; }
+
+    testing::TestAreaContext context;
+    testing::ListAreas list{context};
+    PresentationArea presented;
+};
+
+// The whole view model, for the core's reload.
+struct WholeViewModel {
+    explicit WholeViewModel(RecordingDesktop& desktop) : model(desktop.services()) {}
+    AccountsArea& accounts() { return model.accountsArea(); }
+    PresentationArea& presentation() { return model.presentation(); }
+
+    MailViewModel model;
+};
+
+template <typename Owner> class WelcomePageOver : public ::testing::Test {
 protected:
     void SetUp() override {
         L10n::shared().setPreference(AppLanguage::system); // the suite's system speaks English (system-language)
@@ -52,9 +75,12 @@ protected:
     QString subtitle() const { return page.findChild<QLabel*>(QStringLiteral("subtitle"))->text(); }
 
     RecordingDesktop desktop;
-    MailViewModel model{desktop.services()};
-    WelcomePage page{model.accountsArea(), model.presentation()};
+    Owner owner{desktop};
+    WelcomePage page{owner.accounts(), owner.presentation()};
 };
+
+using WelcomePageTest = WelcomePageOver<AreasAlone>;
+using WelcomePageOverTheViewModel = WelcomePageOver<WholeViewModel>;
 
 TEST_F(WelcomePageTest, FollowsTheSystemThenSwitchesLiveFromItsOwnMenu) {
     EXPECT_EQ(page.languageButton()->text(), QStringLiteral("EN"));
@@ -93,10 +119,11 @@ TEST_F(WelcomePageTest, AChangeFromElsewhereRedrawsThePage) {
 
 TEST_F(WelcomePageTest, AddButtonOpensTheAccountSheet) {
     QTest::mouseClick(page.addAccountButton(), Qt::LeftButton);
-    EXPECT_TRUE(model.presentation().showingAddAccount());
+    EXPECT_TRUE(owner.presentation().showingAddAccount());
 }
 
-TEST_F(WelcomePageTest, DemoButtonLoadsTheFourDemoAccounts) {
+TEST_F(WelcomePageOverTheViewModel, DemoButtonLoadsTheFourDemoAccounts) {
+    MailViewModel& model = owner.model;
     model.bootstrap();
     ASSERT_TRUE(waitUntil([&] { return model.accountsArea().hasBootstrapped(); }));
     ASSERT_TRUE(model.accountsArea().accounts().empty());
