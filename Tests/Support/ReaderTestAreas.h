@@ -60,16 +60,8 @@ struct ReaderTestAreas {
                            .desktop = context.desktop()};
     }
 
-    // The stored accounts and folders, read in as the core's reload reads them (which the test
-    // context leaves to the core).
-    void readAccounts() {
-        std::vector<MailAccount> stored = context.store()->fetchAccounts();
-        AccountIndex index;
-        for (const MailAccount& account : stored) index.emplace(account.id, account);
-        base.accounts.setAccounts(std::move(stored));
-        base.accounts.setAccountsById(std::move(index));
-        base.accounts.setFolders(context.store()->fetchFolders());
-    }
+    // The stored accounts and folders, read in as the core's reload reads them.
+    void loadAccounts() { context.loadAccounts(base.accounts); }
     // Opens the stored message `id` (none: closes the reader) as the list's selection does, and
     // waits for its load to end.
     bool select(std::optional<std::string> id) {

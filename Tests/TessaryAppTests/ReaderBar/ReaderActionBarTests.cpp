@@ -60,7 +60,7 @@ TEST_F(ReaderActionBarTest, ButtonsFollowTheFolderAndTheWindow) {
     // A message of each role is stored in the account's folder of that role.
     const MailFolder drafts = testing::makeFolder(account, "Drafts", FolderRole::drafts, "草稿");
     stored.seed({}, {drafts});
-    areas->readAccounts();
+    areas->loadAccounts();
     for (const auto& c : cases) {
         const MailFolder& folder = c.role == FolderRole::drafts    ? drafts
                                    : c.role == FolderRole::archive ? archive
@@ -203,7 +203,7 @@ TEST_F(ReaderActionBarTest, MoveTargetsLeaveOutTheMessagesOwnFolder) {
     const MailAccount otherAccount = testing::makeAccount(2);
     MailFolder otherAccountFolder = testing::makeFolder(otherAccount, "INBOX", FolderRole::inbox);
     stored.seed({otherAccount}, {otherAccountFolder});
-    areas->readAccounts();
+    areas->loadAccounts();
 
     ReaderActionBar& actions = bar(message(trash));
     QMenu* move = submenu(more(actions), u"移动到文件夹"_s);
@@ -212,7 +212,7 @@ TEST_F(ReaderActionBarTest, MoveTargetsLeaveOutTheMessagesOwnFolder) {
 
     // The account's other folders, and the other account's, gone from the store.
     for (const MailFolder& gone : {archive, trash, projects, otherAccountFolder}) stored.store()->deleteFolder(gone.id);
-    areas->readAccounts();
+    areas->loadAccounts();
     ReaderActionBar& lonely = bar(message(inbox));
     EXPECT_EQ(action(more(lonely), u"移动到文件夹"_s), nullptr);
 }

@@ -42,7 +42,7 @@ protected:
         projects = makeFolder(account, "Projects", FolderRole::custom, "项目");
         stored.seed({account}, {inbox, archive, trash, projects});
         areas = std::make_unique<ReaderTestAreas>(stored);
-        areas->readAccounts();
+        areas->loadAccounts();
     }
     void TearDown() override {
         window.reset();

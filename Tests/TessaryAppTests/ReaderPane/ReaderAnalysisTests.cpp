@@ -171,7 +171,7 @@ protected:
         inbox = makeFolder(account, "INBOX", FolderRole::inbox);
         stored.seed({account}, {inbox});
         areas = std::make_unique<testing::ReaderTestAreas>(stored);
-        areas->readAccounts();
+        areas->loadAccounts();
         host = std::make_unique<QWidget>();
         context = std::make_unique<ReaderContext>(areas->areas(), std::nullopt, host.get());
     }
@@ -230,7 +230,7 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
         testing::TestAreaContext caseStore;
         caseStore.seed({account}, {inbox}, c.messages);
         testing::ReaderTestAreas caseAreas(caseStore);
-        caseAreas.readAccounts();
+        caseAreas.loadAccounts();
         ReaderContext caseContext(caseAreas.areas(), std::nullopt, host.get());
         caseAreas.base.navigation.search(c.query);
         caseAreas.base.navigation.show(c.selection);
