@@ -3,7 +3,7 @@
 // with no pixel of the body over their cards, and the body is back once they are gone.
 #include "MailBodyCoversTestSupport.h"
 
-#include "MailViewModelProbe.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "Views/CommandPalette/CommandPaletteOverlay.h"
 #include "Views/DesignSystem/ShortcutGuideOverlay.h"
@@ -33,11 +33,11 @@ TEST_F(OverlaysAboveMailBody, ThePaletteAndTheGuideDrawAboveTheBody) {
              return model->presentation().showingCommandPalette() && window->commandPalette()->isVisible();
          },
          [&] { return window->commandPalette()->card(); },
-         [&] { MailViewModelProbe::setShowingCommandPalette(*model, false); }},
+         [&] { model->presentation().showCommandPalette(false); }},
         {"shortcut-guide-over-html-mail", Qt::Key_Question, Qt::ShiftModifier,
          [&] { return model->presentation().showingShortcutGuide() && window->shortcutGuide()->isVisible(); },
          [&] { return window->shortcutGuide()->card(); },
-         [&] { MailViewModelProbe::setShowingShortcutGuide(*model, false); }},
+         [&] { model->presentation().showShortcutGuide(false); }},
     };
     showMarkerMail();
     for (const Case& c : cases) {

@@ -3,7 +3,7 @@
 // the lock's cover is opaque, so the locked window looks the same whatever it was showing.
 #include "MailBodyCoversTestSupport.h"
 
-#include "MailViewModelProbe.h"
+#include "LockIntents.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/ReaderArea.h"
 #include "ViewModels/Windows.h"
@@ -25,7 +25,7 @@ TEST_F(PrivacyLockCover, HidesTheMailBodyAndLooksTheSameAsALockOverAnEmptyReader
     ASSERT_TRUE(waitUntil([&] { return window->lockOverlay()->isVisible(); }));
     const QImage overEmpty = settledDisplay();
     keepArtifact(overEmpty, QStringLiteral("privacy-lock-over-empty-reader"));
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
 
     showMarkerMail();
     keepArtifact(grabDisplay(), QStringLiteral("reader-with-marker-mail"));
@@ -41,7 +41,7 @@ TEST_F(PrivacyLockCover, HidesTheMailBodyAndLooksTheSameAsALockOverAnEmptyReader
     EXPECT_FALSE(reader().body()->webView()->webView()->isVisible());
 
     // Unlocked, the body is back on the display.
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     EXPECT_TRUE(waitUntil([&] { return markerPixels(grabDisplay(), contentOnScreen()) > 20000; }, 20s));
 }
 
@@ -66,7 +66,7 @@ TEST_F(PrivacyLockCover, AReaderWindowLeftOpenShowsNoBodyWhileLocked) {
     EXPECT_FALSE(body->webView()->isVisibleTo(view));
     EXPECT_TRUE(view->lockCover()->isVisibleTo(view));
 
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     ASSERT_TRUE(waitUntil([&] { return view->window()->isVisible() && body->webView()->isVisible(); }));
 }
 
@@ -82,7 +82,7 @@ TEST_F(PrivacyLockCover, ASheetOverTheReaderLeavesTheScreenWhileLockedAndComesBa
     // Nothing modal is left over the window: the lock's own button takes the click.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
     EXPECT_EQ(reader().technicalInfoSheet(), sheet.data());
 }

@@ -1,11 +1,10 @@
 // The lock card over a real window: shown while locked, the button and Return unlock through the
-// view model, a real failure shows its text while a cancel shows none, and the texts follow the
+// lock's intent, a real failure shows its text while a cancel shows none, and the texts follow the
 // language at once.
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
-#include "RecordingDesktopServices.h"
-#include "ViewModels/MailViewModel.h"
+#include "TestAreaContext.h"
+#include "ViewModels/LockArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/MainWindow/PrivacyLockOverlay.h"
 
@@ -40,15 +39,18 @@ protected:
         window.grab().save(folder + u'/' + name + QStringLiteral(".png"));
     }
 
-    testing::RecordingDesktop desktop;
-    MailViewModel model{desktop.services()};
+    // The lock and the preferences it switches, made through their constructors.
+    testing::TestAreaContext context;
+    testing::ListAreas areas{context};
+    LockArea lock{context, areas.preferences};
+    testing::RecordingDesktop& desktop = context.recording();
     QWidget window;
-    PrivacyLockOverlay overlay{model.lock(), model.desktop(), &window};
+    PrivacyLockOverlay overlay{lock, context.desktop(), &window};
 };
 
 TEST_F(LockOverlay, ShownWhileLockedAndUnlockedByTheButton) {
     EXPECT_FALSE(overlay.isVisible());
-    MailViewModelProbe::setIsLocked(model, true);
+    lock.lockNow();
     ASSERT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.geometry(), window.rect());
     EXPECT_EQ(overlay.hintLabel()->text(), QStringLiteral("Unlock with System Password or password to view your emails"));
@@ -56,17 +58,17 @@ TEST_F(LockOverlay, ShownWhileLockedAndUnlockedByTheButton) {
     screenshot(QStringLiteral("locked-light"));
 
     QTest::mouseClick(overlay.unlockButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !model.lock().isLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return !lock.isLocked(); }));
     EXPECT_FALSE(overlay.isVisible());
 }
 
 TEST_F(LockOverlay, FailuresShowTheirTextCancelsNoneAndReturnAsksAgain) {
     desktop.lock->answers = {{false, QStringLiteral("Authentication failure")}, {false, std::nullopt}};
-    MailViewModelProbe::setIsLocked(model, true);
+    lock.lockNow();
     QTest::mouseClick(overlay.unlockButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return overlay.errorLabel()->isVisible(); }));
     EXPECT_EQ(overlay.errorLabel()->text(), QStringLiteral("Authentication failure"));
-    EXPECT_TRUE(model.lock().isLocked());
+    EXPECT_TRUE(lock.isLocked());
     QApplication::setPalette(ColorSchemeController::darkPalette());
     testing::spinFor(std::chrono::milliseconds(50));
     screenshot(QStringLiteral("failed-dark"));
@@ -75,14 +77,14 @@ TEST_F(LockOverlay, FailuresShowTheirTextCancelsNoneAndReturnAsksAgain) {
     QTest::keyClick(&overlay, Qt::Key_Return); // the cancelled prompt
     ASSERT_TRUE(waitUntil([&] { return desktop.lock->reasons.size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return !overlay.errorLabel()->isVisible(); }));
-    EXPECT_TRUE(model.lock().isLocked());
+    EXPECT_TRUE(lock.isLocked());
 
     QTest::keyClick(&overlay, Qt::Key_Return); // no more scripted answers: success
-    ASSERT_TRUE(waitUntil([&] { return !model.lock().isLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return !lock.isLocked(); }));
 }
 
 TEST_F(LockOverlay, TextsFollowTheLanguageAtOnce) {
-    MailViewModelProbe::setIsLocked(model, true);
+    lock.lockNow();
     L10n::shared().setPreference(AppLanguage::zhHans);
     EXPECT_EQ(overlay.titleLabel()->text(), QStringLiteral("Tessary 已隐私锁定"));
     EXPECT_EQ(overlay.unlockButton()->text(), QStringLiteral("使用 系统密码 解锁"));

@@ -57,9 +57,15 @@ TEST_F(ReaderActionBarTest, ButtonsFollowTheFolderAndTheWindow) {
         {"inbox, standalone window", FolderRole::inbox, true, {"chevron.up", "chevron.down", "archivebox"},
          {"macwindow.badge.plus", "arrow.up.left.and.arrow.down.right"}},
     };
+    // A message of each role is stored in the account's folder of that role.
+    const MailFolder drafts = testing::makeFolder(account, "Drafts", FolderRole::drafts, "草稿");
+    stored.seed({}, {drafts});
+    areas->loadAccounts();
     for (const auto& c : cases) {
-        MailFolder folder = inbox;
-        folder.role = c.role;
+        const MailFolder& folder = c.role == FolderRole::drafts    ? drafts
+                                   : c.role == FolderRole::archive ? archive
+                                   : c.role == FolderRole::trash   ? trash
+                                                                   : inbox;
         const MailMessage shown = message(folder);
         ReaderActionBar& actions = c.standalone ? bar(shown, standaloneInputs(shown)) : bar(shown);
         for (const char* symbol : c.present) EXPECT_NE(actions.button(symbol), nullptr) << c.name << ": " << symbol;
@@ -118,7 +124,7 @@ TEST_F(ReaderActionBarTest, FocusButtonFlipsFocusModeAndItsLook) {
     ASSERT_NE(enter, nullptr);
     EXPECT_EQ(enter->toolTip(), u"进入沉浸专注阅读 (Ctrl+\\)"_s);
     QTest::mouseClick(enter, Qt::LeftButton);
-    EXPECT_TRUE(model->navigation().isZenFocusMode());
+    EXPECT_TRUE(areas->base.navigation.isZenFocusMode());
     settle();
     auto* exit = qobject_cast<QAbstractButton*>(actions.button("arrow.down.right.and.arrow.up.left"));
     ASSERT_NE(exit, nullptr);
@@ -173,38 +179,40 @@ TEST_F(ReaderActionBarTest, PaperSwitchNamesTheOtherModeAndStaysExplicit) {
 }
 
 TEST_F(ReaderActionBarTest, ZoomStepsFromTheUpperBound) {
-    model->preferences().setReaderFontScale(1.35);
+    areas->base.preferences.setReaderFontScale(1.35);
     ReaderActionBar& actions = bar(message(inbox));
     QMenu* menu = more(actions);
     EXPECT_EQ(menu->actions().first()->text(), u"正文字号（当前 135%）"_s);
     choose(menu, action(menu, u"放大字号 (Ctrl++)"_s));
-    EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.35);
+    EXPECT_DOUBLE_EQ(areas->base.preferences.readerFontScale(), 1.35);
     // Along tenths, so the walk down passes 1.0.
     const double expected[] = {1.3, 1.2, 1.1, 1.0, 0.9, 0.85, 0.85};
     for (double scale : expected) {
         menu = more(actions);
         choose(menu, action(menu, u"缩小字号 (Ctrl+-)"_s));
-        EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), scale);
+        EXPECT_DOUBLE_EQ(areas->base.preferences.readerFontScale(), scale);
     }
     menu = more(actions);
     choose(menu, action(menu, u"重置默认字号 (Ctrl+0)"_s));
-    EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), 1.0);
+    EXPECT_DOUBLE_EQ(areas->base.preferences.readerFontScale(), 1.0);
     EXPECT_DOUBLE_EQ(steppedFontScale(1.3, 0.1), 1.35);
     EXPECT_DOUBLE_EQ(steppedFontScale(0.85, 0.1), 0.9);
 }
 
 TEST_F(ReaderActionBarTest, MoveTargetsLeaveOutTheMessagesOwnFolder) {
-    MailFolder otherAccountFolder = testing::makeFolder(testing::makeAccount(2), "INBOX", FolderRole::inbox);
-    auto folders = model->accountsArea().foldersByAccount();
-    folders[otherAccountFolder.accountId] = {otherAccountFolder};
-    MailViewModelProbe::setFoldersByAccount(*model, folders);
+    const MailAccount otherAccount = testing::makeAccount(2);
+    MailFolder otherAccountFolder = testing::makeFolder(otherAccount, "INBOX", FolderRole::inbox);
+    stored.seed({otherAccount}, {otherAccountFolder});
+    areas->loadAccounts();
 
     ReaderActionBar& actions = bar(message(trash));
     QMenu* move = submenu(more(actions), u"移动到文件夹"_s);
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(texts(move), (QStringList{u"收件箱"_s, u"归档"_s, u"项目"_s}));
 
-    MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {inbox}}});
+    // The account's other folders, and the other account's, gone from the store.
+    for (const MailFolder& gone : {archive, trash, projects, otherAccountFolder}) stored.store()->deleteFolder(gone.id);
+    areas->loadAccounts();
     ReaderActionBar& lonely = bar(message(inbox));
     EXPECT_EQ(action(more(lonely), u"移动到文件夹"_s), nullptr);
 }
@@ -257,19 +265,21 @@ TEST_F(ReaderActionBarTest, CopyPlainTextTakesTheTextBodyElseTheStrippedMarkup) 
         {std::nullopt, std::string("<p>Hello <b>you</b></p>"), "s", u"Hello you"_s},
         {std::nullopt, std::nullopt, "<i>just</i> a snippet", u"just a snippet"_s},
     };
+    // A message of its own for each case: storing a message again without a body keeps the stored one.
+    std::uint32_t uid = 0;
     for (const auto& c : cases) {
-        MailMessage shown = message(inbox);
+        MailMessage shown = message(inbox, ++uid);
         shown.textBody = c.text;
         shown.htmlBody = c.html;
         shown.snippet = c.snippet;
         ReaderActionBar& actions = bar(shown);
         QApplication::clipboard()->setText(u"before"_s);
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        areas->presentation.dismissBanner();
         QMenu* menu = more(actions);
         choose(menu, action(menu, u"复制邮件纯文本"_s));
         EXPECT_EQ(QApplication::clipboard()->text().trimmed(), c.copied);
-        ASSERT_TRUE(model->presentation().bannerNotice().has_value());
-        EXPECT_EQ(model->presentation().bannerNotice()->message, u"已复制 邮件正文 到剪贴板"_s);
+        ASSERT_TRUE(areas->presentation.bannerNotice().has_value());
+        EXPECT_EQ(areas->presentation.bannerNotice()->message, u"已复制 邮件正文 到剪贴板"_s);
     }
 }
 

@@ -1,14 +1,13 @@
-// A reader context over a view model with one account and its folders, hosted in a shown window,
-// and the gestures the reader bar's tests drive its widgets with.
+// A reader context over the reader's areas, made through their constructors over a store with one
+// account and its folders, hosted in a shown window, and the gestures the reader bar's tests drive
+// its widgets with.
 #pragma once
 
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
-#include "ReaderAreasOf.h"
+#include "ReaderTestAreas.h"
 #include "RecordingDesktopServices.h"
-#include "ViewModels/MailViewModel.h"
 #include "Views/Reader/ReaderContext.h"
 
 #include <QAbstractButton>
@@ -36,20 +35,18 @@ protected:
     void SetUp() override {
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::zhHans);
-        model = std::make_unique<MailViewModel>(desktop.services());
         account = makeAccount(1);
         inbox = makeFolder(account, "INBOX", FolderRole::inbox, "收件箱");
         archive = makeFolder(account, "Archive", FolderRole::archive, "归档");
         trash = makeFolder(account, "Trash", FolderRole::trash, "废纸篓");
         projects = makeFolder(account, "Projects", FolderRole::custom, "项目");
-        MailViewModelProbe::setHasBootstrapped(*model, true);
-        MailViewModelProbe::setAccounts(*model, {account});
-        MailViewModelProbe::setAccountsById(*model, {{account.id, account}});
-        MailViewModelProbe::setFoldersByAccount(*model, {{account.id, {inbox, archive, trash, projects}}});
+        stored.seed({account}, {inbox, archive, trash, projects});
+        areas = std::make_unique<ReaderTestAreas>(stored);
+        areas->loadAccounts();
     }
     void TearDown() override {
         window.reset();
-        model.reset();
+        areas.reset();
         L10n::shared().setPreference(AppLanguage::zhHans);
         QSettings().clear();
     }
@@ -61,13 +58,26 @@ protected:
         return m;
     }
 
-    // The main window's reader context showing `shown`, inside a window with `section` made by `make`.
+    // Stores `shown` and opens it as choosing it in the list does.
+    void open(const MailMessage& shown) {
+        stored.seed({}, {}, {shown});
+        // Closed first: a message open already is kept as it is, not read again.
+        ASSERT_TRUE(areas->select(std::nullopt));
+        ASSERT_TRUE(areas->select(shown.id));
+        ASSERT_TRUE(areas->base.reader.selectedMessageDetail());
+    }
+    // The main window's reader context showing `shown` (a standalone window's reader: its inputs),
+    // inside a window with `Section`.
     template <typename Section> Section& show(const MailMessage& shown, std::optional<StandaloneReaderInputs> standalone = {}) {
-        if (!standalone) MailViewModelProbe::setSelectedMessageDetail(*model, shown);
+        if (!standalone) open(shown);
+        return build<Section>(std::move(standalone));
+    }
+    // The reader context over what the reader holds now, inside a window with `Section`.
+    template <typename Section> Section& build(std::optional<StandaloneReaderInputs> standalone = {}) {
         window = std::make_unique<QWidget>();
         window->resize(900, 200);
         auto* layout = new QVBoxLayout(window.get());
-        context = new ReaderContext(readerAreasOf(*model), std::move(standalone), window.get());
+        context = new ReaderContext(areas->areas(), std::move(standalone), window.get());
         auto* section = new Section(*context, window.get());
         layout->addWidget(section);
         layout->addStretch(1);
@@ -117,8 +127,9 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
 
-    RecordingDesktop desktop;
-    std::unique_ptr<MailViewModel> model;
+    TestAreaContext stored;
+    RecordingDesktop& desktop = stored.recording();
+    std::unique_ptr<ReaderTestAreas> areas;
     std::unique_ptr<QWidget> window;
     ReaderContext* context = nullptr;
     MailAccount account;

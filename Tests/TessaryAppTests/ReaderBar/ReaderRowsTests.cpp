@@ -1,7 +1,5 @@
 // The find bar, the remote-image banner, the attachment rows, the quote and translation toggles
 // and the translation panel, driven with real key presses and clicks.
-#include "MailViewModelProbe.h"
-#include "ReaderAreasOf.h"
 #include "ReaderBarTestSupport.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
@@ -69,7 +67,7 @@ TEST_F(ReaderRows, FindBarRaisesItsCounterOncePerRequest) {
 }
 
 TEST_F(ReaderRows, RemoteImageBannerLoadsThisMessagesImagesOnly) {
-    model->preferences().setAutoLoadRemoteImages(false);
+    areas->base.preferences.setAutoLoadRemoteImages(false);
     MailMessage shown = message(inbox);
     shown.htmlBody = "<p>Hi</p><IMG SRC=\"https://cdn.example/a.png\">";
     RemoteImageBanner& banner = show<RemoteImageBanner>(shown);
@@ -83,7 +81,7 @@ TEST_F(ReaderRows, RemoteImageBannerLoadsThisMessagesImagesOnly) {
 
     MailMessage next = message(inbox, 2);
     next.htmlBody = shown.htmlBody;
-    MailViewModelProbe::setSelectedMessageDetail(*model, next);
+    open(next);
     settle();
     EXPECT_TRUE(context->analysis()->showsRemoteImageBanner) << "the permission was for the other message";
 }
@@ -128,13 +126,13 @@ TEST_F(ReaderRows, AttachmentRowsSplitImagesAndFiles) {
     QTemporaryDir folder;
     desktop.folderChoice = folder.path();
     QTest::mouseClick(strip.saveAllButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return model->presentation().bannerNotice().has_value(); }));
-    EXPECT_EQ(model->presentation().bannerNotice()->message,
+    ASSERT_TRUE(waitUntil([&] { return areas->presentation.bannerNotice().has_value(); }));
+    EXPECT_EQ(areas->presentation.bannerNotice()->message,
               u"已保存 2 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
 
     MailMessage single = message(inbox, 2);
     single.attachments = {attached("5", "only.pdf", "application/pdf", QByteArray("x"))};
-    MailViewModelProbe::setSelectedMessageDetail(*model, single);
+    open(single);
     settle();
     EXPECT_FALSE(strip.countLabel()->isVisibleTo(window.get())) << "one attachment has no count row";
     EXPECT_EQ(strip.cards().size(), 1u);
@@ -150,11 +148,14 @@ TEST_F(ReaderRows, ToggleRowShowsWhatHasSomethingToActOn) {
 
     MailMessage quoted = message(inbox, 2);
     quoted.textBody = "Thanks!\n\n> earlier line one\n> earlier line two\n";
-    MailViewModelProbe::setRelatedThreadMessages(*model, {message(inbox, 3)});
-    MailViewModelProbe::setRelatedCorrespondenceMessages(*model, {message(inbox, 4), message(inbox, 5), message(inbox, 6), message(inbox, 7)});
-    MailViewModelProbe::setAccounts(*model, {});
-    MailViewModelProbe::setAccountsById(*model, {});
-    ReaderToggleRow& row = show<ReaderToggleRow>(quoted);
+    // Set on the areas themselves: lists that hold neither the message itself nor the rest of
+    // the sender's mail, and a message shown without its account, no store read gives.
+    areas->base.reader.setRelatedThreadMessages({message(inbox, 3)});
+    areas->base.reader.setRelatedCorrespondenceMessages({message(inbox, 4), message(inbox, 5), message(inbox, 6), message(inbox, 7)});
+    areas->base.accounts.setAccounts({});
+    areas->base.accounts.setAccountsById({});
+    areas->base.reader.setSelectedMessageDetail(quoted);
+    ReaderToggleRow& row = build<ReaderToggleRow>();
     ASSERT_TRUE(row.isVisibleTo(window.get()));
     EXPECT_TRUE(row.collapseButton()->isVisibleTo(window.get()));
     EXPECT_EQ(row.collapseButton()->text(), u"已折叠历史引用 · 展开全部"_s);
@@ -164,11 +165,12 @@ TEST_F(ReaderRows, ToggleRowShowsWhatHasSomethingToActOn) {
     settle();
     EXPECT_FALSE(context->state().collapseQuotedHistory);
     EXPECT_EQ(row.collapseButton()->text(), u"收起历史引用"_s);
-    const auto before = model->navigation().expandCorrespondenceTrigger();
+    const auto before = areas->base.navigation.expandCorrespondenceTrigger();
     QTest::mouseClick(row.threadButton(), Qt::LeftButton);
-    EXPECT_EQ(model->navigation().expandCorrespondenceTrigger(), before + 1);
+    EXPECT_EQ(areas->base.navigation.expandCorrespondenceTrigger(), before + 1);
 
-    MailViewModelProbe::setIsLoadingDetail(*model, true);
+    // A detail still loading (from the server) no store read gives.
+    areas->base.reader.setIsLoadingDetail(true);
     settle();
     EXPECT_FALSE(row.isVisibleTo(window.get())) << "no row while the body loads";
 }
@@ -178,11 +180,11 @@ protected:
     void open(const std::string& text) {
         MailMessage shown = message(inbox);
         shown.textBody = text;
-        MailViewModelProbe::setSelectedMessageDetail(*model, shown);
+        ReaderBarTest::open(shown);
         window = std::make_unique<QWidget>();
         window->resize(900, 300);
         auto* layout = new QVBoxLayout(window.get());
-        context = new ReaderContext(readerAreasOf(*model), std::nullopt, window.get());
+        context = new ReaderContext(areas->areas(), std::nullopt, window.get());
         row = new ReaderToggleRow(*context, window.get());
         panel = new LatestReplyTranslationPanel(*context, window.get());
         // The host answers the panel's requests, as in the reader.
@@ -215,7 +217,7 @@ TEST_F(TranslationRows, EveryRequestGetsTheUnsupportedNoticeAndTheCopyButton) {
 
     QTest::mouseClick(panel->copyReplyButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), u"这是一封关于下周会议安排的邮件 OK"_s);
-    EXPECT_EQ(model->presentation().bannerNotice()->message, u"已复制 最新回复原文 到剪贴板"_s);
+    EXPECT_EQ(areas->presentation.bannerNotice()->message, u"已复制 最新回复原文 到剪贴板"_s);
 
     QTest::mouseClick(panel->switchLanguageButton(), Qt::LeftButton);
     settle();

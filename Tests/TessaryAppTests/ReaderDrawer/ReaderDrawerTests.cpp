@@ -4,7 +4,6 @@
 #include "../ReaderPane/ReaderPaneTestSupport.h"
 #include "../MailBodyCovers/ScreenPixels.h"
 
-#include "MailViewModelProbe.h"
 #include "ReaderAreasOf.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
@@ -163,7 +162,8 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
     CorrespondenceHistoryDrawer& drawer = drawerOf(pane);
     select(pane, plan1.id);
     ASSERT_TRUE(waitUntil([&] { return drawer.isVisible(); }));
-    MailViewModelProbe::setCorrespondenceHighlightedQuery(*model, u"BUDGET is:unread from:plan"_s);
+    // The search the drawer marks its rows by (the reader's own highlight is the search it was opened from).
+    model->navigation().search(u"BUDGET is:unread from:plan"_s);
     click(drawer.expandButton());
     ASSERT_TRUE(waitUntil([&] { return settledOpen(drawer) && drawer.inputs().searchQuery.startsWith(u"BUDGET"); }));
     std::vector<std::pair<bool, bool>> marks; // current, hit
@@ -173,7 +173,7 @@ TEST_F(ReaderDrawerTest, RowsMarkHitsOpenMessagesAndOfferAWindow) {
 
     // Operator terms alone mark nothing. Another search marks the same rows again: none is built anew.
     const std::vector<CorrespondenceHistoryRow*> built = drawer.rows();
-    MailViewModelProbe::setCorrespondenceHighlightedQuery(*model, u"is:unread has:attachment"_s);
+    model->navigation().search(u"is:unread has:attachment"_s);
     ASSERT_TRUE(waitUntil([&] { return drawer.inputs().searchQuery.startsWith(u"is:"); }));
     for (const CorrespondenceHistoryRow* row : drawer.rows()) {
         EXPECT_FALSE(row->isSearchHit());
@@ -325,7 +325,7 @@ TEST_F(ReaderDrawerTest, ScreenshotsLightAndDarkInChineseAndEnglish) {
         {"drawer-en-dark", AppLanguage::en, true, &plan1, u"budget"_s, Mode::subjectThread},
     };
     for (const Shot& shot : shots) {
-        MailViewModelProbe::setCorrespondenceHighlightedQuery(*model, shot.query);
+        model->navigation().search(shot.query);
         L10n::shared().setPreference(shot.language);
         QApplication::setPalette(shot.dark ? ColorSchemeController::darkPalette() : ColorSchemeController::lightPalette());
         select(pane, shot.shown->id);

@@ -3,12 +3,12 @@
 // pane's explanations wrap within 320 pt instead of being cut to one line.
 #include "ReaderPaneTestSupport.h"
 
-#include "MailViewModelProbe.h"
 #include "Views/DesignSystem/ReaderActionPill.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Reader/EmptyReaderPane.h"
 #include "Views/Reader/ReaderActionBar.h"
 #include "ViewModels/MessageListArea.h"
+#include "ViewModels/Navigation.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -104,9 +104,8 @@ TEST_F(ReaderAtMinimumSize, EmptyPaneExplanationsWrapWithinTheirWidth) {
          EmptyReaderPane::Variant::noMatch},
     };
     for (const Case& c : cases) {
-        MailViewModelProbe::setSelection(*model, c.selection);
         model->navigation().search(c.search);
-        ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
+        ASSERT_TRUE(finish([&] { return model->navigation().show(c.selection); }));
         for (AppLanguage language : {AppLanguage::en, AppLanguage::zhHans, AppLanguage::ja}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(language)));
             L10n::shared().setPreference(language);

@@ -1,13 +1,10 @@
 // The reader's per-message analysis: the attachment split, the body form and quoted-history flag,
 // the render key, the per-message reset, the empty pane's variant and the content cache.
 #include "MailModelBuilders.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
-#include "ReaderAreasOf.h"
-#include "RecordingDesktopServices.h"
+#include "ReaderTestAreas.h"
 
 #include "Localization/L10n.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/PreferencesArea.h"
 #include "Views/DesignSystem/ThemePalette.h"
 #include "Views/Reader/EmptyReaderPane.h"
@@ -163,32 +160,42 @@ TEST(EmptyReaderPane, ToDoWinsOverNoMatchWhichWinsOverOrdinary) {
     EXPECT_EQ(EmptyReaderPane::variant(false, false), V::ordinary);
 }
 
+// A reader context over the reader's areas, made through their constructors over a store with one
+// account and its inbox; a message is shown by storing it and opening it as the list does.
 class ReaderContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::zhHans);
-        model = std::make_unique<MailViewModel>(desktop.services());
         account = makeAccount(1);
-        MailViewModelProbe::setAccounts(*model, {account});
         inbox = makeFolder(account, "INBOX", FolderRole::inbox);
+        stored.seed({account}, {inbox});
+        areas = std::make_unique<testing::ReaderTestAreas>(stored);
+        areas->loadAccounts();
         host = std::make_unique<QWidget>();
-        context = std::make_unique<ReaderContext>(readerAreasOf(*model), std::nullopt, host.get());
+        context = std::make_unique<ReaderContext>(areas->areas(), std::nullopt, host.get());
     }
     void TearDown() override {
         context.reset();
         host.reset();
-        model.reset();
+        areas.reset();
         QSettings().clear();
     }
     MailMessage message(std::uint32_t uid) {
         MailMessage m = makeMessage(inbox, uid, "Subject " + std::to_string(uid));
         m.htmlBody = "<p>Hello</p><img src=\"https://t.example/pixel.gif\" width=\"1\" height=\"1\">";
+        m.isBodyLoaded = true;
         return m;
     }
+    // Stores `shown` and opens it as choosing it in the list does.
+    void open(const MailMessage& shown) {
+        stored.seed({}, {}, {shown});
+        ASSERT_TRUE(areas->select(shown.id));
+        ASSERT_TRUE(areas->base.reader.selectedMessageDetail());
+    }
 
-    testing::RecordingDesktop desktop;
-    std::unique_ptr<MailViewModel> model;
+    testing::TestAreaContext stored;
+    std::unique_ptr<testing::ReaderTestAreas> areas;
     MailAccount account;
     MailFolder inbox;
     std::unique_ptr<QWidget> host;
@@ -204,77 +211,90 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
         bool todo;
         bool noMatch;
     };
+    MailMessage greeting = message(1);
+    greeting.subject = "Hi from the team";
     const Case cases[] = {
         {"to-do with a search that matches nothing", SidebarSelection::mailbox(SidebarSelection::Kind::todoReminders),
          QStringLiteral("zzz"), {}, true, true},
         {"blank search, empty list", SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox),
          QStringLiteral("   "), {}, false, false},
         {"search with results", SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox), QStringLiteral("hi"),
-         {message(1)}, false, false},
+         {greeting}, false, false},
         {"search without results", SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox),
          QStringLiteral("hi"), {}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MailViewModelProbe::setSelection(*model, c.selection);
-        model->navigation().search(c.query);
-        MailViewModelProbe::setMessages(*model, c.messages);
-        context->refreshNow();
-        EXPECT_EQ(context->analysis(), nullptr);
-        EXPECT_EQ(context->isTodoSelection(), c.todo);
-        EXPECT_EQ(context->isNoMatchSearch(), c.noMatch);
+        // Each case over a store of its own holding its messages, the list loaded by the reload
+        // the mailbox's intent runs; that reload opens the first row, which is closed again.
+        testing::TestAreaContext caseStore;
+        caseStore.seed({account}, {inbox}, c.messages);
+        testing::ReaderTestAreas caseAreas(caseStore);
+        caseAreas.loadAccounts();
+        ReaderContext caseContext(caseAreas.areas(), std::nullopt, host.get());
+        caseAreas.base.navigation.search(c.query);
+        caseAreas.base.navigation.show(c.selection);
+        ASSERT_TRUE(testing::waitUntil([&] { return caseStore.storeWorkEnded(); }));
+        ASSERT_EQ(caseAreas.base.list.messages().size(), c.messages.size());
+        ASSERT_TRUE(caseAreas.select(std::nullopt));
+        caseContext.refreshNow();
+        EXPECT_EQ(caseContext.analysis(), nullptr);
+        EXPECT_EQ(caseContext.isTodoSelection(), c.todo);
+        EXPECT_EQ(caseContext.isNoMatchSearch(), c.noMatch);
     }
 }
 
 TEST_F(ReaderContextTest, RenderKeyAndHTMLFollowTheTrackerPreference) {
-    MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
-    model->preferences().setStripTrackingPixels(true);
+    open(message(1));
+    areas->base.preferences.setStripTrackingPixels(true);
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_EQ(context->analysis()->messageKey, QString::fromStdString(message(1).id) + QStringLiteral("|true"));
     EXPECT_FALSE(context->analysis()->content->htmlToRender.contains(QLatin1String("pixel.gif")));
-    model->preferences().setStripTrackingPixels(false);
+    areas->base.preferences.setStripTrackingPixels(false);
     context->refreshNow();
     EXPECT_EQ(context->analysis()->messageKey, QString::fromStdString(message(1).id) + QStringLiteral("|false"));
     EXPECT_TRUE(context->analysis()->content->htmlToRender.contains(QLatin1String("pixel.gif")));
 }
 
 TEST_F(ReaderContextTest, ShowingAnotherMessageResetsTheStateButNotTheFirstOne) {
-    MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
+    open(message(1));
     context->refreshNow();
     context->updateState([](ReaderViewState& s) {
         s.showingInEmailFind = true;
         s.isHeaderCollapsed = true;
     });
     context->refreshNow();
-    // The same message again (a patched copy) keeps everything.
-    MailMessage patched = message(1);
-    patched.isRead = true;
-    MailViewModelProbe::setSelectedMessageDetail(*model, patched);
+    // The same message again (a patched copy: a note saved on it) keeps everything.
+    areas->actions.saveNote(QStringLiteral("call back"), message(1));
+    ASSERT_TRUE(testing::waitUntil([&] { return stored.storeWorkEnded(); }));
+    ASSERT_EQ(areas->base.reader.selectedMessageDetail()->privateNote, std::optional<std::string>("call back"));
     context->refreshNow();
     EXPECT_TRUE(context->state().showingInEmailFind);
-    MailViewModelProbe::setSelectedMessageDetail(*model, message(2));
+    open(message(2));
     context->refreshNow();
     EXPECT_FALSE(context->state().showingInEmailFind);
     EXPECT_FALSE(context->state().isHeaderCollapsed);
 }
 
 TEST_F(ReaderContextTest, StateChangesAndSmallPatchesReuseTheContentAnalysis) {
-    MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
+    open(message(1));
     context->refreshNow();
     const int before = context->contentComputations();
     for (int i = 0; i < 5; ++i) {
         context->updateState([&](ReaderViewState& s) { s.inEmailFindText += QLatin1Char('a'); });
         context->refreshNow();
     }
-    MailMessage starred = message(1);
-    starred.isStarred = true;
-    MailViewModelProbe::setSelectedMessageDetail(*model, starred);
+    // A label set on it, then its body stored anew and the message opened again.
+    areas->actions.setLabel(MailLabelColor::red, message(1));
+    ASSERT_TRUE(testing::waitUntil([&] { return stored.storeWorkEnded(); }));
+    ASSERT_EQ(areas->base.reader.selectedMessageDetail()->colorLabel, MailLabelColor::red);
     context->refreshNow();
     EXPECT_EQ(context->contentComputations(), before);
-    MailMessage loaded = message(1);
+    MailMessage loaded = *areas->base.reader.selectedMessageDetail();
     loaded.textBody = "now with text";
-    MailViewModelProbe::setSelectedMessageDetail(*model, loaded);
+    ASSERT_TRUE(areas->select(std::nullopt));
+    open(loaded);
     context->refreshNow();
     EXPECT_EQ(context->contentComputations(), before + 1);
 }
@@ -296,13 +316,15 @@ TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDro
             settled.push_back(shown->message.id);
     });
     const int before = context->contentComputations();
-    MailViewModelProbe::setSelectedMessageDetail(*model, large(1, 1));
+    // Set on the reader itself: opening from the store runs the event loop, in which the first
+    // message's result would come back before the second message is shown.
+    areas->base.reader.setSelectedMessageDetail(large(1, 1));
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_TRUE(context->analysis()->isLoading);
     EXPECT_FALSE(context->analysis()->content->privacyReport);
     // Another message before the first one's result is in.
-    MailViewModelProbe::setSelectedMessageDetail(*model, large(2, 3));
+    areas->base.reader.setSelectedMessageDetail(large(2, 3));
     context->refreshNow();
     EXPECT_TRUE(context->analysis()->isLoading);
     ASSERT_TRUE(testing::waitUntil([&] { return !context->analysis()->isLoading; }));
@@ -317,7 +339,7 @@ TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDro
     EXPECT_EQ(context->analysis()->content->privacyReport->blockedCount, 3);
 
     // Back to the first message: its analysis is made afresh, and the same state is not asked twice.
-    MailViewModelProbe::setSelectedMessageDetail(*model, large(1, 1));
+    areas->base.reader.setSelectedMessageDetail(large(1, 1));
     context->refreshNow();
     context->refreshNow();
     EXPECT_TRUE(context->analysis()->isLoading);
@@ -329,7 +351,8 @@ TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDro
 TEST_F(ReaderContextTest, RemovedAccountFallsBackToBlue) {
     MailMessage orphan = message(1);
     orphan.accountId = testing::fixedUuid(99);
-    MailViewModelProbe::setSelectedMessageDetail(*model, orphan);
+    // Set on the reader itself: opening a message needs its account loaded.
+    areas->base.reader.setSelectedMessageDetail(orphan);
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_FALSE(context->analysis()->account);
@@ -337,24 +360,24 @@ TEST_F(ReaderContextTest, RemovedAccountFallsBackToBlue) {
 }
 
 TEST_F(ReaderContextTest, CopyingAnImageNeedsDecodableBytesAndTheRawSourceGoesOutAsText) {
-    MailViewModelProbe::setSelectedMessageDetail(*model, message(1));
+    open(message(1));
     context->refreshNow();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("untouched"));
     context->copyImage(attachment("missing.png", "image/png", std::nullopt));
     context->copyImage(attachment("garbage.png", "image/png", bytesFromString("no image here")));
-    EXPECT_FALSE(model->presentation().bannerNotice());
+    EXPECT_FALSE(areas->presentation.bannerNotice());
     EXPECT_EQ(clipboard->text(), QStringLiteral("untouched"));
     context->copyImage(attachment("red.png", "image/png", pngBytes()));
-    ASSERT_TRUE(model->presentation().bannerNotice());
-    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制图片「red.png」"));
+    ASSERT_TRUE(areas->presentation.bannerNotice());
+    EXPECT_EQ(areas->presentation.bannerNotice()->message, QStringLiteral("已复制图片「red.png」"));
     EXPECT_FALSE(clipboard->image().isNull());
 
     context->copyRawSource();
     // The source is exported on the worker pool.
     ASSERT_TRUE(testing::waitUntil([&] { return clipboard->text().contains(QStringLiteral("Subject: Subject 1")); }));
     EXPECT_TRUE(clipboard->text().contains(QStringLiteral("Subject: Subject 1")));
-    EXPECT_EQ(model->presentation().bannerNotice()->message, QStringLiteral("已复制 邮件原始源码 到剪贴板"));
+    EXPECT_EQ(areas->presentation.bannerNotice()->message, QStringLiteral("已复制 邮件原始源码 到剪贴板"));
 }
 
 } // namespace

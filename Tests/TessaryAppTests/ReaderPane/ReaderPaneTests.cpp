@@ -280,6 +280,7 @@ TEST_F(ReaderPaneTest, ACountFinishingAfterAnotherMessageIsShownIsDropped) {
     // The count runs on the worker pool and resumes on the event loop: the next message is shown
     // before it can come back.
     QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->rect().center());
+    // Shown at once: opening it from the store would resume on the event loop, after the count.
     MailViewModelProbe::setSelectedMessageDetail(*model, second);
     pane.context().refreshNow();
     spinFor(std::chrono::milliseconds(300));

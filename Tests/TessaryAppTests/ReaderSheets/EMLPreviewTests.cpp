@@ -4,11 +4,11 @@
 #include "ReaderSheetsTestSupport.h"
 
 #include "Localization/MailDateFormatter.h"
-#include "MailViewModelProbe.h"
 #include "Platform/Files.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/DesignSystem/DesignFonts.h"
 #include "Views/DesignSystem/MailWebView.h"
@@ -163,7 +163,7 @@ TEST_F(EMLPreviewTest, SavesAnAttachmentWhereTheUserChoosesAndIgnoresOneWithoutD
     MailMessage withoutData = sheet->message();
     withoutData.id = "local-eml-nodata::0";
     withoutData.attachments = {MailAttachment{.id = "x", .filename = "missing.zip", .mimeType = "application/zip", .size = 5}};
-    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+    model->presentation().dismissBanner();
     EMLPreviewSheet bare(withoutData, previewAreas(*model));
     bare.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));
@@ -200,7 +200,9 @@ TEST_F(EMLPreviewTest, WithoutAnAccountOnlyTheTitleAndCloseRemain) {
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     EXPECT_TRUE(button(&sheet, "emlPreviewReply")->isVisible());
-    MailViewModelProbe::setAccounts(*model, {});
+    // The only account removed, with its mail, as the settings remove it.
+    ASSERT_EQ(accounts.size(), 1u);
+    ASSERT_TRUE(finish([&] { return model->accountsArea().deleteAccount(accounts.front()); }));
     EXPECT_TRUE(waitUntil([&] { return !button(&sheet, "emlPreviewReply")->isVisible(); }));
     EXPECT_FALSE(button(&sheet, "emlPreviewForward")->isVisible());
     EXPECT_TRUE(button(&sheet, "sheetClose")->isVisible());
@@ -276,7 +278,7 @@ TEST_F(EMLPreviewTest, AChineseInvitationShowsItsCardBetweenSenderAndAttachments
     EXPECT_FALSE(model->presentation().bannerNotice()->isError);
 
     // Without a calendar application nothing is written or handed over, and the preview says nothing.
-    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+    model->presentation().dismissBanner();
     MessageFiles::desktopHandoff().defaultApplication = [](const QString&) { return QString(); };
     click(card->importButton());
     spinFor(300ms);

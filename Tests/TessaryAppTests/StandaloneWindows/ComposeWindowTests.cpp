@@ -2,12 +2,13 @@
 // colour scheme a window opens with, and unsent messages handed back while locked.
 #include "StandaloneWindowsTestSupport.h"
 
-#include "MailViewModelProbe.h"
-#include <QLabel>
+#include "LockIntents.h"
 #include "ViewModels/PreferencesArea.h"
 #include "ViewModels/Windows.h"
 #include "Views/Compose/ComposeSheet.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
+
+#include <QLabel>
 
 namespace tessary::testing {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(ComposeWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     model->desktop().openComposeWindow(refused);
     EXPECT_EQ(composers().windowIds().size(), 2u);
 
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     EXPECT_TRUE(composers().window(shown)->isVisible());
     EXPECT_TRUE(composers().window(minimised)->isMinimized());
     spinFor(std::chrono::milliseconds(300));
@@ -199,7 +200,7 @@ TEST_F(ComposeWindows, AnUnsentMessageHandedBackWhileLockedWaitsHiddenForTheUnlo
     EXPECT_EQ(content(id)->context().initialSubject, QStringLiteral("Unsent"));
     EXPECT_EQ(content(id)->context().existingDraftId, "drafts::7");
 
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
 

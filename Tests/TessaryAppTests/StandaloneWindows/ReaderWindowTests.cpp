@@ -1,7 +1,7 @@
 // Standalone reader windows over a stored inbox, with a real main window beside them.
 #include "StandaloneWindowsTestSupport.h"
 
-#include "MailViewModelProbe.h"
+#include "LockIntents.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/Windows.h"
 #include "Views/Reader/ReaderPaneView.h"
@@ -165,9 +165,10 @@ TEST_F(ReaderWindows, SteppingStopsAtTheListsEndsAndFollowsTheListOrder) {
     EXPECT_EQ(view->currentMessage().id, listed(2).id);
     EXPECT_FALSE(model->desktop().readerWindows->isKeyWindowStandalone());
 
-    // A message that left the list disables both steps and stays shown.
-    std::vector<MailMessage> remaining(model->list().visibleMessages().begin(), model->list().visibleMessages().begin() + 2);
-    MailViewModelProbe::setVisibleMessages(*model, remaining);
+    // A message that left the list disables both steps and stays shown: gone from the store, the
+    // reload lists it no more.
+    seed->deleteMessage(listed(2).id);
+    ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
     EXPECT_FALSE(view->currentVisibleIndex());
     EXPECT_FALSE(view->presentation().canGoPrev);
     EXPECT_FALSE(view->presentation().canGoNext);
@@ -222,21 +223,23 @@ TEST_F(ReaderWindows, TheWindowFollowsReadStarAndLabelChangesMadeElsewhere) {
     withoutBody.textBody.reset();
     withoutBody.snoozeUntil = Date::fromSecondsSince1970(1'800'000'000);
     view->showMessage(withoutBody);
-    MailMessage selected = shown;
-    selected.textBody = "Loaded by the main reader";
-    selected.isBodyLoaded = true;
-    selected.colorLabel = MailLabelColor::red;
-    MailViewModelProbe::setSelectedMessageDetail(*model, selected);
+    // The main reader opens the message with a body stored since the window loaded it, and a
+    // label set there.
+    MailMessage stored = *seed->fetchMessageDetail(shown.id);
+    stored.textBody = "Loaded by the main reader";
+    seed->upsertMessage(stored);
+    ASSERT_TRUE(finish([&] { return model->actions().setLabel(MailLabelColor::red, listed(1)); }));
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(shown.id, false); }));
     EXPECT_EQ(view->liveSyncedMessage().textBody, "Loaded by the main reader");
     EXPECT_EQ(view->liveSyncedMessage().colorLabel, MailLabelColor::red);
 
-    // Only a patch is left once the message is neither selected nor listed.
-    MailViewModelProbe::setSelectedMessageDetail(*model, std::nullopt);
-    MailViewModelProbe::setMessages(*model, {});
-    MessageMutationPatch patch;
-    patch.privateNote = std::optional<std::string>("call back");
-    patch.snoozeUntil = std::optional<Date>();
-    MailViewModelProbe::setMessageMutationPatches(*model, {{shown.id, patch}});
+    // Only a patch is left once the message is neither selected nor listed: a note and the snooze
+    // taken off through the actions, then the message gone from the store and the list.
+    ASSERT_TRUE(finish([&] { return model->actions().saveNote(QStringLiteral("call back"), listed(1)); }));
+    ASSERT_TRUE(finish([&] { return model->actions().snoozeMessage(listed(1), std::nullopt); }));
+    ASSERT_TRUE(finish([&] { return model->list().selectMessage(std::nullopt, false); }));
+    seed->deleteMessage(shown.id);
+    ASSERT_TRUE(finish([&] { return model->list().reloadMessages(); }));
     EXPECT_EQ(view->liveSyncedMessage().privateNote, std::optional<std::string>("call back"));
     EXPECT_FALSE(view->liveSyncedMessage().snoozeUntil);
 }
@@ -268,7 +271,7 @@ TEST_F(ReaderWindows, TheLockHidesTheVisibleWindowsAndBringsBackExactlyThose) {
     EXPECT_EQ(readers().windowIds().size(), 3u);
     readers().close(closedWhileLocked);
 
-    MailViewModelProbe::setIsLocked(*model, false);
+    unlocked(*model);
     EXPECT_TRUE(readers().window(shown)->isVisible());
     EXPECT_TRUE(readers().window(minimised)->isMinimized());
     EXPECT_FALSE(readers().window(closedWhileLocked));
