@@ -1,7 +1,7 @@
 // URLs handed to the application: mailto: links, .eml files and anything else.
 #include "LockIntents.h"
-#include "MailViewModelProbe.h"
 #include "SendingWorkspace.h"
+#include "ViewModels/Navigation.h"
 #include "ViewModels/Windows.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ TEST_F(HandedIn, AMailtoLinkOpensANewMessageTitledInTheLanguageInEffectWithItsFi
     EXPECT_FALSE(context.initialSendIndividually);
 
     const MailAccount filtered = makeAccount(2);
-    MailViewModelProbe::setAccountFilterId(*model, filtered.id);
+    model->navigation().filterByAccount(filtered.id);
     model->windows().handleIncomingURL(QUrl(QStringLiteral("MAILTO:cy@x.test")));
     ASSERT_EQ(desktop.openedComposers.size(), 2u);
     EXPECT_EQ(desktop.openedComposers[1].defaultAccountId, filtered.id);

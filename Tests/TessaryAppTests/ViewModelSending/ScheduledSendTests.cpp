@@ -190,7 +190,7 @@ TEST_F(SnoozeReminders, ASnoozeTheStoreCannotClearIsClearedOnScreenAndAnnouncedO
     EXPECT_TRUE(model->list().messageMutationPatches().contains(due[0].id));
     EXPECT_TRUE(store->fetchMessageDetail(due[0].id)->snoozeUntil); // still due in the store
 
-    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+    model->presentation().dismissBanner();
     spinFor(400ms); // many further passes
     EXPECT_FALSE(model->presentation().bannerNotice());
     EXPECT_EQ(desktop.notifications->snoozeReminders.size(), 1u);
