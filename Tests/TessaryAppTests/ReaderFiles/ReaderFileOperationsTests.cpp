@@ -3,7 +3,8 @@
 #include "CapturingDesktop.h"
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
-#include "MailViewModelProbe.h"
+#include "ViewModels/PresentationArea.h"
+#include "ViewModels/Windows.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "ViewModels/MailViewModel.h"
@@ -238,7 +239,7 @@ TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
         {"tool.jar", "application/zip", "PK\x03\x04"},
     };
     for (const auto& c : cases) {
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         finish([&] {
             return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
                                                             attachment(c.name, c.mimeType, c.data));
