@@ -5,10 +5,8 @@
 #include "MIME/MIMEParser.h"
 #include "MailModelBuilders.h"
 #include "QtTestSupport.h"
-#include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
 #include "TestAreaContext.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/LockArea.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
@@ -30,7 +28,6 @@
 namespace tessary {
 namespace {
 
-using testing::RecordingDesktop;
 using testing::ListAreas;
 using testing::ScopedTimeZone;
 using testing::TestAreaContext;
@@ -47,6 +44,40 @@ std::string repeated(std::string_view piece, int times) {
 const std::string accented = "e\xCC\x81\xCC\x81\xCC\x81";
 // One grapheme of eight bytes: a thumbs-up with a skin tone, as in a subject of emoji.
 const std::string thumbsUp = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+
+// The message list, the banner, the windows and the message actions, made through their
+// constructors as the core makes them, over the test's own store.
+struct ExportAreas {
+    explicit ExportAreas(TestAreaContext& context)
+        : areas(context), lock(context, areas.preferences),
+          windows(context, Windows::Areas{
+                               .navigation = areas.navigation,
+                               .accounts = areas.accounts,
+                               .lock = lock,
+                               .preferences = areas.preferences,
+                               .presentation = presentation,
+                               .list = areas.list,
+                               .reader = areas.reader,
+                           }),
+          actions(context, MessageActions::Areas{
+                               .navigation = areas.navigation,
+                               .accounts = areas.accounts,
+                               .lock = lock,
+                               .preferences = areas.preferences,
+                               .presentation = presentation,
+                               .workspace = areas.workspace,
+                               .list = areas.list,
+                               .reader = areas.reader,
+                           }) {
+        context.attach(actions);
+    }
+
+    ListAreas areas;
+    PresentationArea presentation;
+    LockArea lock;
+    Windows windows;
+    MessageActions actions;
+};
 
 TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
     ScopedTimeZone zone("UTC");
@@ -71,8 +102,8 @@ TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
         {"short enough stays whole", repeated("x", 60), repeated("x", 60) + ".eml",
          "2023-11-14_" + repeated("x", 48) + ".eml", repeated("x", 50) + ".eml"},
     };
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    TestAreaContext context;
+    ExportAreas made(context);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MailMessage message;
@@ -81,7 +112,7 @@ TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
         message.textBody = "body";
         const std::string single = MessageActions::suggestedExportFileName(c.subject).toStdString();
         const std::string batch = MessageActions::batchExportFileName(message).toStdString();
-        const ComposeContext forward = model.windows().forwardAsAttachmentContext(message);
+        const ComposeContext forward = made.windows.forwardAsAttachmentContext(message);
         ASSERT_EQ(forward.initialAttachments.size(), 1u);
         EXPECT_EQ(single, c.single);
         EXPECT_EQ(batch, c.batch);
@@ -132,30 +163,6 @@ public:
 private:
     rlimit m_before{};
     void (*m_signal)(int) = SIG_DFL;
-};
-
-// The message list, the banner and the message actions, made through their constructors as the
-// core makes them, over the test's own store.
-struct ExportAreas {
-    explicit ExportAreas(TestAreaContext& context)
-        : areas(context), lock(context, areas.preferences),
-          actions(context, MessageActions::Areas{
-                               .navigation = areas.navigation,
-                               .accounts = areas.accounts,
-                               .lock = lock,
-                               .preferences = areas.preferences,
-                               .presentation = presentation,
-                               .workspace = areas.workspace,
-                               .list = areas.list,
-                               .reader = areas.reader,
-                           }) {
-        context.attach(actions);
-    }
-
-    ListAreas areas;
-    PresentationArea presentation;
-    LockArea lock;
-    MessageActions actions;
 };
 
 class BatchExport : public ::testing::Test {
