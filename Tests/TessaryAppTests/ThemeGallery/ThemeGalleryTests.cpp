@@ -62,8 +62,7 @@ protected:
         return nullptr;
     }
     QString bannerText() const {
-        return presentation.bannerNotice() ? presentation.bannerNotice()->message
-                                                    : QString();
+        return presentation.bannerNotice() ? presentation.bannerNotice()->message : QString();
     }
 
     // The preferences and the banner the page uses, made through their constructors (made after
