@@ -220,7 +220,7 @@ TEST_F(AttachmentCenterGrouping, SavingUsesTheCentresWordingAndCancellingSaysNot
          }) {
         SCOPED_TRACE(c.name);
         L10n::shared().setPreference(c.language);
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        model->presentation().dismissBanner();
         std::filesystem::remove(target);
         desktop.saveLocation = c.location;
         open();
@@ -235,7 +235,7 @@ TEST_F(AttachmentCenterGrouping, SavingUsesTheCentresWordingAndCancellingSaysNot
     }
     EXPECT_EQ(desktop.suggestedSaveNames.back(), QStringLiteral("report.pdf"));
 
-    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+    model->presentation().dismissBanner();
     desktop.saveLocation.reset();
     const std::size_t asked = desktop.suggestedSaveNames.size();
     open();

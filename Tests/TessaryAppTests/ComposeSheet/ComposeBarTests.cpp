@@ -434,7 +434,14 @@ namespace {
 // drawn opaque, so its "Send Now" reads on any background. Rendered over pure red, no red shows
 // through its fill; whole-screen pictures in the three languages are kept with the others.
 TEST_F(ComposeBar, TheUndoSendBarIsOpaqueSoSendNowReadsOnAnyBackground) {
-    sender("u342");
+    const MailAccount work = sender("u342", "Work");
+    model->preferences().setUndoSendDelay(UndoSendDelay::fiveSeconds);
+    // No intent lengthens a second of the countdown: it stays at five while the pictures are taken.
+    MailViewModelProbe::setSendTiming(*model, 1h, 50ms);
+    const OutgoingMessage toBob{.fromAccountId = work.id,
+                                .to = {address(std::nullopt, "bob@example.org")},
+                                .subject = "Undo",
+                                .textBody = "Sent with a moment to take it back"};
     std::filesystem::create_directories(TESSARY_BINARY_DIR "/screenshots/compose-window");
     for (const auto& [language, name] : {std::pair{AppLanguage::zhHans, "zh"}, std::pair{AppLanguage::en, "en"},
                                          std::pair{AppLanguage::ja, "ja"}}) {
@@ -444,8 +451,10 @@ TEST_F(ComposeBar, TheUndoSendBarIsOpaqueSoSendNowReadsOnAnyBackground) {
         main.resize(1100, 700);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        MailViewModelProbe::setPendingSend(
-            *model, PendingScheduledSend{Uuid::random(), QStringLiteral("bob@example.org"), QStringLiteral("Work"), 5});
+        finish([&] { return model->sending().scheduleSendWithUndo(toBob, std::nullopt); });
+        const std::optional<PendingScheduledSend> pending = model->sending().pendingSend();
+        ASSERT_TRUE(pending && pending->recipientSummary == QStringLiteral("bob@example.org") &&
+                    pending->accountName == QStringLiteral("Work") && pending->remainingSeconds == 5);
         UndoSendToastView* toast = main.noticeSlot()->toast();
         ASSERT_TRUE(waitUntil([&] { return toast->isVisible(); }));
         spinFor(600ms); // slid in
@@ -463,7 +472,8 @@ TEST_F(ComposeBar, TheUndoSendBarIsOpaqueSoSendNowReadsOnAnyBackground) {
 
         const std::string shot = std::string(TESSARY_BINARY_DIR "/screenshots/compose-window/undo-send-") + name + ".png";
         EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-        MailViewModelProbe::setPendingSend(*model, std::nullopt);
+        model->sending().cancelPendingSendAndReopen();
+        model->presentation().dismissBanner();
     }
 }
 

@@ -3,10 +3,12 @@
 #include "CapturingDesktop.h"
 #include "Localization/L10n.h"
 #include "MailModelBuilders.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
-#include "ViewModels/MailViewModel.h"
+#include "TestAreaContext.h"
+#include "ViewModels/LockArea.h"
+#include "ViewModels/PresentationArea.h"
+#include "ViewModels/Windows.h"
 #include "Views/DesignSystem/MessageFileOperations.h"
 
 #include <QDir>
@@ -24,6 +26,8 @@ namespace tessary {
 namespace {
 
 using namespace Qt::StringLiterals;
+using testing::ListAreas;
+using testing::TestAreaContext;
 using testing::waitUntil;
 
 MailAttachment attachment(std::string name, std::string mimeType, std::optional<std::string> data) {
@@ -47,12 +51,36 @@ mode_t modeOf(const QString& path) {
     return ::lstat(path.toLocal8Bit().constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// The banner and the windows the file operations report through, and the areas the windows read,
+// made through their constructors as the core makes them.
+struct FileAreas {
+    explicit FileAreas(TestAreaContext& context)
+        : areas(context), lock(context, areas.preferences),
+          windowsArea(context, Windows::Areas{
+                                   .navigation = areas.navigation,
+                                   .accounts = areas.accounts,
+                                   .lock = lock,
+                                   .preferences = areas.preferences,
+                                   .presentation = presentationArea,
+                                   .list = areas.list,
+                                   .reader = areas.reader,
+                               }) {}
+    PresentationArea& presentation() { return presentationArea; }
+    const PresentationArea& presentation() const { return presentationArea; }
+    Windows& windows() { return windowsArea; }
+
+    ListAreas areas;
+    PresentationArea presentationArea;
+    LockArea lock;
+    Windows windowsArea;
+};
+
 class ReaderFileOperations : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::zhHans);
-        model = std::make_unique<MailViewModel>(desktop.services());
+        areas = std::make_unique<FileAreas>(context);
     }
     template <typename Start> void finish(Start start) {
         bool done = false;
@@ -64,16 +92,17 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     QString banner() const {
-        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
+        return areas->presentation().bannerNotice() ? areas->presentation().bannerNotice()->message
                                                     : QString();
     }
     bool bannerIsError() const {
-        return model->presentation().bannerNotice() && model->presentation().bannerNotice()->isError;
+        return areas->presentation().bannerNotice() && areas->presentation().bannerNotice()->isError;
     }
 
     testing::CapturingDesktop capture;
-    testing::RecordingDesktop desktop;
-    std::unique_ptr<MailViewModel> model;
+    TestAreaContext context;
+    testing::RecordingDesktop& desktop = context.recording();
+    std::unique_ptr<FileAreas> areas;
     QTemporaryDir folder;
 };
 
@@ -109,7 +138,7 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
     desktop.folderChoice = folder.path();
 
     finish([&] {
-        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
+        return MessageFiles::saveAllAttachments(areas->presentation(), context.desktop(),
                                                 {attachment("report.pdf", "application/pdf", "first"),
                                                  attachment("report.pdf", "application/pdf", "second"),
                                                  attachment(".bashrc", "text/plain", "alias"),
@@ -130,14 +159,14 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
 
 TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
     finish([&] {
-        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
+        return MessageFiles::saveAllAttachments(areas->presentation(), context.desktop(),
                                                 {attachment("a.txt", "text/plain", "x")});
     });
-    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
+    EXPECT_FALSE(areas->presentation().bannerNotice().has_value());
 
     desktop.folderChoice = folder.path();
     finish([&] {
-        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
+        return MessageFiles::saveAllAttachments(areas->presentation(), context.desktop(),
                                                 {attachment("a.png", "image/png", std::nullopt)});
     });
     EXPECT_EQ(banner(), u"已保存 0 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
@@ -145,7 +174,7 @@ TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
     // The banner in the language in effect.
     L10n::shared().setPreference(AppLanguage::en);
     finish([&] {
-        return MessageFiles::saveAllAttachments(model->presentation(), model->desktop(),
+        return MessageFiles::saveAllAttachments(areas->presentation(), context.desktop(),
                                                 {attachment("b.txt", "text/plain", "y")});
     });
     EXPECT_EQ(banner(), u"Saved 1 attachments to “"_s + QFileInfo(folder.path()).fileName() + u"”"_s);
@@ -161,7 +190,7 @@ TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
     desktop.saveLocation = target;
 
     finish([&] {
-        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
+        return MessageFiles::saveAttachment(areas->presentation(), context.desktop(),
                                             attachment("../quarterly.pdf", "application/pdf", "new"));
     });
 
@@ -174,7 +203,7 @@ TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
 TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
     desktop.saveLocation = folder.filePath(u"no-such-folder/x.pdf"_s);
     finish([&] {
-        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
+        return MessageFiles::saveAttachment(areas->presentation(), context.desktop(),
                                             attachment("x.pdf", "application/pdf", "data"));
     });
     EXPECT_TRUE(banner().startsWith(u"保存附件失败："_s)) << banner().toStdString();
@@ -182,7 +211,7 @@ TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
 
     L10n::shared().setPreference(AppLanguage::ja);
     finish([&] {
-        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
+        return MessageFiles::saveAttachment(areas->presentation(), context.desktop(),
                                             attachment("x.pdf", "application/pdf", "data"));
     });
     EXPECT_TRUE(banner().startsWith(u"添付ファイルを保存できませんでした："_s)) << banner().toStdString();
@@ -192,24 +221,24 @@ TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
 TEST_F(ReaderFileOperations, AttachmentWithoutDataDoesNothing) {
     desktop.saveLocation = folder.filePath(u"x.pdf"_s);
     finish([&] {
-        return MessageFiles::saveAttachment(model->presentation(), model->desktop(),
+        return MessageFiles::saveAttachment(areas->presentation(), context.desktop(),
                                             attachment("x.pdf", "application/pdf", std::nullopt));
     });
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
                                                         attachment("x.pdf", "application/pdf", std::nullopt));
     });
     EXPECT_TRUE(desktop.suggestedSaveNames.empty());
-    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
+    EXPECT_FALSE(areas->presentation().bannerNotice().has_value());
 }
 
 TEST_F(ReaderFileOperations, OpenedAttachmentGoesThroughAPrivateCopy) {
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
                                                         attachment("notes/today.txt", "text/plain", "first"));
     });
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
                                                         attachment("notes/today.txt", "text/plain", "again"));
     });
     ASSERT_TRUE(capture.waitForHandOvers(2));
@@ -222,7 +251,7 @@ TEST_F(ReaderFileOperations, OpenedAttachmentGoesThroughAPrivateCopy) {
     EXPECT_EQ(modeOf(file.absolutePath()), 0700u);
     EXPECT_EQ(modeOf(file.absoluteFilePath()), 0600u);
     EXPECT_EQ(contentsOf(file.absoluteFilePath()), u"again"_s);
-    EXPECT_FALSE(model->presentation().bannerNotice().has_value());
+    EXPECT_FALSE(areas->presentation().bannerNotice().has_value());
 }
 
 TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
@@ -238,9 +267,9 @@ TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
         {"tool.jar", "application/zip", "PK\x03\x04"},
     };
     for (const auto& c : cases) {
-        MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+        areas->presentation().dismissBanner();
         finish([&] {
-            return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+            return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
                                                             attachment(c.name, c.mimeType, c.data));
         });
         EXPECT_TRUE(bannerIsError()) << c.name;
@@ -290,7 +319,7 @@ TEST(ReaderAttachmentTypes, WhatRunsCodeWhenOpenedIsKnownByNameAndByContent) {
 
 TEST_F(ReaderFileOperations, TypeWithoutDefaultApplicationIsNotHandedOver) {
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
                                                         attachment("song.ogg", "audio/ogg", "OggS\0\x02"));
     });
     EXPECT_TRUE(bannerIsError());
@@ -298,13 +327,13 @@ TEST_F(ReaderFileOperations, TypeWithoutDefaultApplicationIsNotHandedOver) {
     // In the person's language, naming the file.
     L10n::shared().setPreference(AppLanguage::en);
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(model->presentation(), model->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
                                                         attachment("song.ogg", "audio/ogg", "OggS\0\x02"));
     });
     EXPECT_EQ(banner(), u"No default app can open “song.ogg”; save the attachment and open it from there"_s);
     finish([&] {
         return MessageFiles::openAttachmentInDefaultApp(
-            model->presentation(), model->windows(),
+            areas->presentation(), areas->windows(),
             attachment("setup.exe", "application/octet-stream", "MZ"));
     });
     EXPECT_EQ(banner(), u"Opening “setup.exe” would run a program, so it was not opened; save the attachment to handle it"_s);
@@ -335,7 +364,7 @@ TEST_F(ReaderFileOperations, AnApplicationThatFailsToOpenTheFileIsAnErrorBannerN
     L10n::shared().setPreference(AppLanguage::en);
     finish([&] {
         return MessageFiles::openAttachmentInDefaultApp(
-            model->presentation(), model->windows(),
+            areas->presentation(), areas->windows(),
             attachment("report.pdf", "application/pdf", "%PDF-1.4\n"));
     });
     EXPECT_TRUE(contentsOf(data + u"/failed-opens.log"_s).contains(u"report.pdf"_s)) << "the application was started";
@@ -344,7 +373,7 @@ TEST_F(ReaderFileOperations, AnApplicationThatFailsToOpenTheFileIsAnErrorBannerN
     L10n::shared().setPreference(AppLanguage::ja);
     finish([&] {
         return MessageFiles::openAttachmentInDefaultApp(
-            model->presentation(), model->windows(),
+            areas->presentation(), areas->windows(),
             attachment("report.pdf", "application/pdf", "%PDF-1.4\n"));
     });
     EXPECT_EQ(banner(), u"「report.pdf」を開けませんでした：既定のアプリが開けませんでした（終了ステータス 4）"_s);
@@ -379,8 +408,8 @@ TEST_F(ReaderFileOperations, WithoutAnOpenerTheHandOffSaysNothingOpenedIt) {
 TEST_F(ReaderFileOperations, BrowserPageIsANewPrivateFileEachTime) {
     MailMessage message = testing::makeMessage(testing::makeFolder(testing::makeAccount(1), "INBOX", FolderRole::inbox), 1, "Hi");
     message.htmlBody = "<p onmouseover=\"x()\">Hello</p><form action=\"https://evil\"></form>";
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(model->presentation(), message); });
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(model->presentation(), message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation(), message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation(), message); });
     ASSERT_TRUE(capture.waitForHandOvers(2));
 
     const QStringList handed = capture.handedOver();
@@ -399,7 +428,7 @@ TEST_F(ReaderFileOperations, BrowserPageIsANewPrivateFileEachTime) {
 TEST_F(ReaderFileOperations, PlainMessageOpensNoBrowser) {
     MailMessage message = testing::makeMessage(testing::makeFolder(testing::makeAccount(1), "INBOX", FolderRole::inbox), 1, "Hi");
     message.textBody = "plain";
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(model->presentation(), message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation(), message); });
     testing::spinFor(std::chrono::milliseconds(500));
     EXPECT_TRUE(capture.handedOver().isEmpty());
 }

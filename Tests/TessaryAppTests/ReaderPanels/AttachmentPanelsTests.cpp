@@ -79,6 +79,7 @@ TEST_F(AttachmentPanels, AnImageWhoseBytesArriveTurnsFromCardIntoThumbnail) {
 
     const QByteArray png = pngBytes({40, 30});
     shown.attachments[0].data = Bytes(png.begin(), png.end());
+    // The bytes a server load brings into the open message: no intent brings them without a server.
     MailViewModelProbe::setSelectedMessageDetail(*model, shown);
     ASSERT_TRUE(waitUntil([&] { return strip(pane).thumbnails().size() == 1; }));
     EXPECT_TRUE(strip(pane).cards().empty());

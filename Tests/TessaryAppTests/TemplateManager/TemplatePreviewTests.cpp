@@ -105,7 +105,8 @@ TEST_F(TemplateManagerTest, ThePreviewFollowsTheSampleFieldsAndShowsOnlyTheRowsT
     // With an account, the identity line names it and the sender.
     MailAccount account = makeAccount(1);
     account.displayName = "Zhang San";
-    MailViewModelProbe::setAccounts(*model, {account});
+    store->upsertAccount(account);
+    reload();
     EXPECT_TRUE(preview().identityLabel()->isVisible());
     EXPECT_EQ(preview().identityLabel()->text(), QStringLiteral("默认身份：") +
                                                      model->accountsArea().disambiguatedLabel(account) +

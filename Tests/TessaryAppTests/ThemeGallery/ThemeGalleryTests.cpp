@@ -4,12 +4,11 @@
 #include "Desktop/LaunchAtLoginService.h"
 #include "Desktop/XdgAutostartEntry.h"
 #include "Localization/L10n.h"
-#include "MailViewModelProbe.h"
 #include "QtTestSupport.h"
-#include "RecordingDesktopServices.h"
 #include "ScreenshotChecks.h"
-#include "ViewModels/MailViewModel.h"
+#include "TestAreaContext.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "Views/DesignSystem/ColorSchemeController.h"
 #include "Views/DesignSystem/SegmentedPicker.h"
 #include "Views/DesignSystem/ShapeControls.h"
@@ -39,17 +38,19 @@ protected:
     void SetUp() override {
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::en);
-        model = std::make_unique<MailViewModel>(desktop.services());
+        context = std::make_unique<testing::TestAreaContext>();
+        areas = std::make_unique<testing::ListAreas>(*context);
     }
     void TearDown() override {
         gallery.reset();
-        model.reset();
+        areas.reset();
+        context.reset();
         qApp->setPalette(ColorSchemeController::lightPalette());
         L10n::shared().setPreference(AppLanguage::zhHans);
         QSettings().clear();
     }
     ThemeGalleryView& open() {
-        gallery = std::make_unique<ThemeGalleryView>(model->preferences(), model->presentation());
+        gallery = std::make_unique<ThemeGalleryView>(areas->preferences, presentation);
         gallery->resize(1100, 860);
         gallery->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(gallery.get()));
@@ -61,12 +62,14 @@ protected:
         return nullptr;
     }
     QString bannerText() const {
-        return model->presentation().bannerNotice() ? model->presentation().bannerNotice()->message
-                                                    : QString();
+        return presentation.bannerNotice() ? presentation.bannerNotice()->message : QString();
     }
 
-    testing::RecordingDesktop desktop;
-    std::unique_ptr<MailViewModel> model;
+    // The preferences and the banner the page uses, made through their constructors (made after
+    // the settings are cleared, which the preferences read).
+    std::unique_ptr<testing::TestAreaContext> context;
+    std::unique_ptr<testing::ListAreas> areas;
+    PresentationArea presentation;
     std::unique_ptr<ThemeGalleryView> gallery;
 };
 
@@ -85,11 +88,11 @@ TEST_F(ThemeGalleryTest, TheFontStepperWalksAlongTenthsAndStopsAtTheLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        model->preferences().setReaderFontScale(c.start);
+        areas->preferences.setReaderFontScale(c.start);
         ShapeButton* button = c.direction > 0 ? view.fontPlusButton() : view.fontMinusButton();
         for (double expected : c.walk) {
             QTest::mouseClick(button, Qt::LeftButton);
-            EXPECT_DOUBLE_EQ(model->preferences().readerFontScale(), expected);
+            EXPECT_DOUBLE_EQ(areas->preferences.readerFontScale(), expected);
         }
     }
     const struct {
@@ -97,25 +100,25 @@ TEST_F(ThemeGalleryTest, TheFontStepperWalksAlongTenthsAndStopsAtTheLimits) {
         const char* shown;
     } labels[] = {{1.0, "100%"}, {1.35, "135%"}, {0.85, "85%"}, {1.125, "113%"}};
     for (const auto& l : labels) {
-        model->preferences().setReaderFontScale(l.scale);
+        areas->preferences.setReaderFontScale(l.scale);
         EXPECT_EQ(view.fontScaleLabel()->text(), QString::fromUtf8(l.shown));
     }
 }
 
 TEST_F(ThemeGalleryTest, ACardClickSwitchesTheThemeAndAnnouncesItEvenForTheActiveOne) {
-    model->preferences().setVisualVibe(VisualVibe::aurora);
+    areas->preferences.setVisualVibe(VisualVibe::aurora);
     ThemeGalleryView& view = open();
     ASSERT_EQ(view.cards().size(), 8u);
     EXPECT_TRUE(card(VisualVibe::aurora)->isSelected());
 
     QTest::mouseClick(card(VisualVibe::cyberMono), Qt::LeftButton);
-    EXPECT_EQ(model->preferences().visualVibe(), VisualVibe::cyberMono);
+    EXPECT_EQ(areas->preferences.visualVibe(), VisualVibe::cyberMono);
     EXPECT_EQ(QSettings().value(QStringLiteral("tessary.visualVibe")).toString().toStdString(), rawValue(VisualVibe::cyberMono));
     EXPECT_EQ(bannerText(), QStringLiteral("Theme switched to Cyber Mono"));
-    EXPECT_FALSE(model->presentation().bannerNotice()->isError);
+    EXPECT_FALSE(presentation.bannerNotice()->isError);
     for (ThemePreviewCard* each : view.cards()) EXPECT_EQ(each->isSelected(), each->vibe() == VisualVibe::cyberMono);
 
-    MailViewModelProbe::setBannerNotice(*model, std::nullopt);
+    presentation.dismissBanner();
     QTest::mouseClick(card(VisualVibe::cyberMono), Qt::LeftButton);
     EXPECT_EQ(bannerText(), QStringLiteral("Theme switched to Cyber Mono"));
 
@@ -128,7 +131,7 @@ TEST_F(ThemeGalleryTest, ACardClickSwitchesTheThemeAndAnnouncesItEvenForTheActiv
 
 TEST_F(ThemeGalleryTest, PreviewPillsChangeOnlyTheCardsAndEndWithThePage) {
     qApp->setPalette(ColorSchemeController::darkPalette());
-    model->preferences().setAppearance(AppAppearance::dark);
+    areas->preferences.setAppearance(AppAppearance::dark);
     ThemeGalleryView& view = open();
     const auto cardsIn = [&](ColorScheme scheme) {
         for (ThemePreviewCard* each : view.cards())
@@ -150,9 +153,9 @@ TEST_F(ThemeGalleryTest, PreviewPillsChangeOnlyTheCardsAndEndWithThePage) {
     EXPECT_EQ(selectedPills(), 1);
     EXPECT_TRUE(view.previewPill(1)->isSelected());
     // The window and its accent stay dark.
-    EXPECT_EQ(model->preferences().appearance(), AppAppearance::dark);
+    EXPECT_EQ(areas->preferences.appearance(), AppAppearance::dark);
     EXPECT_EQ(colorScheme(view.palette()), ColorScheme::dark);
-    const ThemePreviewCard* aurora = card(model->preferences().visualVibe());
+    const ThemePreviewCard* aurora = card(areas->preferences.visualVibe());
     EXPECT_EQ(aurora->borderColor(), accentTint(aurora->vibe(), ColorScheme::light));
 
     QTest::mouseClick(view.previewPill(2), Qt::LeftButton); // Dark
@@ -170,16 +173,16 @@ TEST_F(ThemeGalleryTest, PreviewPillsChangeOnlyTheCardsAndEndWithThePage) {
 TEST_F(ThemeGalleryTest, PickersWriteTheirOwnersPreferences) {
     ThemeGalleryView& view = open();
     QTest::mouseClick(view.appearancePicker(), Qt::LeftButton, {}, view.appearancePicker()->segmentRect(2).center());
-    EXPECT_EQ(model->preferences().appearance(), AppAppearance::dark);
+    EXPECT_EQ(areas->preferences.appearance(), AppAppearance::dark);
     QTest::mouseClick(view.densityPicker(), Qt::LeftButton, {}, view.densityPicker()->segmentRect(1).center());
-    EXPECT_EQ(model->preferences().listDensity(), ListDensity::compact);
+    EXPECT_EQ(areas->preferences.listDensity(), ListDensity::compact);
     QTest::mouseClick(view.languagePicker(), Qt::LeftButton, {}, view.languagePicker()->segmentRect(1).center());
     EXPECT_EQ(L10n::shared().preference(), AppLanguage::zhHans);
     EXPECT_EQ(view.themeHeading()->text(), QStringLiteral("精选主题风格（8 套）"));
 }
 
 TEST_F(ThemeGalleryTest, HoverScalesACardAndTintsOnlyAnUnselectedBorder) {
-    model->preferences().setVisualVibe(VisualVibe::swiss);
+    areas->preferences.setVisualVibe(VisualVibe::swiss);
     ThemeGalleryView& view = open();
     ThemePreviewCard* selected = card(VisualVibe::swiss);
     ThemePreviewCard* other = card(VisualVibe::sakuraCream);
@@ -213,7 +216,7 @@ TEST_F(ThemeGalleryTest, TheLaunchSwitchShowsWhatIsInForceAndTheTrayBoxFollowsIt
     QFile::remove(autostart);
     LaunchAtLoginService service(QStringLiteral("/opt/tessary/bin/Tessary"));
     service.setLaunchMinimized(false);
-    gallery = std::make_unique<ThemeGalleryView>(model->preferences(), model->presentation(), service);
+    gallery = std::make_unique<ThemeGalleryView>(areas->preferences, presentation, service);
     gallery->resize(1100, 860);
     gallery->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(gallery.get()));
@@ -244,7 +247,7 @@ TEST_F(ThemeGalleryTest, TheLaunchSwitchShowsWhatIsInForceAndTheTrayBoxFollowsIt
     EXPECT_FALSE(service.isEnabled());
     EXPECT_FALSE(view.launchAtLoginSwitch()->isChecked());
     EXPECT_TRUE(bannerText().startsWith(QStringLiteral("Failed to update Launch at Login: ")));
-    EXPECT_TRUE(model->presentation().bannerNotice()->isError);
+    EXPECT_TRUE(presentation.bannerNotice()->isError);
     gallery.reset();
     QFile::remove(autostart);
 }
@@ -259,7 +262,7 @@ TEST_F(ThemeGalleryTest, ScreenshotsLightAndDark) {
     } shots[] = {{"themes-light", false, VisualVibe::warmPaper}, {"themes-dark", true, VisualVibe::oceanMidnight}};
     for (const auto& shot : shots) {
         qApp->setPalette(shot.dark ? ColorSchemeController::darkPalette() : ColorSchemeController::lightPalette());
-        model->preferences().setVisualVibe(shot.vibe);
+        areas->preferences.setVisualVibe(shot.vibe);
         open();
         testing::spinFor(std::chrono::milliseconds(600)); // the backdrop's glow settles
         const QImage image = gallery->grab().toImage();

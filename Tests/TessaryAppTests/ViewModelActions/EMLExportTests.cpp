@@ -3,12 +3,14 @@
 // failed write, also one among successes.
 #include "Localization/L10n.h"
 #include "MIME/MIMEParser.h"
-#include "MailViewModelProbe.h"
+#include "MailModelBuilders.h"
 #include "QtTestSupport.h"
-#include "RecordingDesktopServices.h"
 #include "ScopedTimeZone.h"
-#include "ViewModels/MailViewModel.h"
+#include "TestAreaContext.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MessageActions.h"
+#include "ViewModels/MessageListArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/Windows.h"
 
 #include <QSettings>
@@ -26,8 +28,9 @@
 namespace tessary {
 namespace {
 
-using testing::RecordingDesktop;
+using testing::ListAreas;
 using testing::ScopedTimeZone;
+using testing::TestAreaContext;
 using testing::waitUntil;
 using namespace std::string_literals;
 
@@ -41,6 +44,40 @@ std::string repeated(std::string_view piece, int times) {
 const std::string accented = "e\xCC\x81\xCC\x81\xCC\x81";
 // One grapheme of eight bytes: a thumbs-up with a skin tone, as in a subject of emoji.
 const std::string thumbsUp = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+
+// The message list, the banner, the windows and the message actions, made through their
+// constructors as the core makes them, over the test's own store.
+struct ExportAreas {
+    explicit ExportAreas(TestAreaContext& context)
+        : areas(context), lock(context, areas.preferences),
+          windows(context, Windows::Areas{
+                               .navigation = areas.navigation,
+                               .accounts = areas.accounts,
+                               .lock = lock,
+                               .preferences = areas.preferences,
+                               .presentation = presentation,
+                               .list = areas.list,
+                               .reader = areas.reader,
+                           }),
+          actions(context, MessageActions::Areas{
+                               .navigation = areas.navigation,
+                               .accounts = areas.accounts,
+                               .lock = lock,
+                               .preferences = areas.preferences,
+                               .presentation = presentation,
+                               .workspace = areas.workspace,
+                               .list = areas.list,
+                               .reader = areas.reader,
+                           }) {
+        context.attach(actions);
+    }
+
+    ListAreas areas;
+    PresentationArea presentation;
+    LockArea lock;
+    Windows windows;
+    MessageActions actions;
+};
 
 TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
     ScopedTimeZone zone("UTC");
@@ -65,8 +102,8 @@ TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
         {"short enough stays whole", repeated("x", 60), repeated("x", 60) + ".eml",
          "2023-11-14_" + repeated("x", 48) + ".eml", repeated("x", 50) + ".eml"},
     };
-    RecordingDesktop desktop;
-    MailViewModel model(desktop.services());
+    TestAreaContext context;
+    ExportAreas made(context);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MailMessage message;
@@ -75,7 +112,7 @@ TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
         message.textBody = "body";
         const std::string single = MessageActions::suggestedExportFileName(c.subject).toStdString();
         const std::string batch = MessageActions::batchExportFileName(message).toStdString();
-        const ComposeContext forward = model.windows().forwardAsAttachmentContext(message);
+        const ComposeContext forward = made.windows.forwardAsAttachmentContext(message);
         ASSERT_EQ(forward.initialAttachments.size(), 1u);
         EXPECT_EQ(single, c.single);
         EXPECT_EQ(batch, c.batch);
@@ -134,26 +171,45 @@ protected:
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::zhHans);
         folder = std::filesystem::path(directory.path().toStdString());
+        context = std::make_unique<TestAreaContext>();
+        made = std::make_unique<ExportAreas>(*context);
     }
+    void TearDown() override {
+        EXPECT_TRUE(waitUntil([&] { return context->storeWorkEnded(); }));
+        made.reset();
+        context.reset();
+    }
+    // An inbox message; each one made is a second older than the one before, so the list holds
+    // them in the order they were made.
     MailMessage message(const std::string& id, const std::string& subject) {
-        MailMessage m;
+        MailMessage m = testing::makeMessage(inbox, ++lastUid, subject);
         m.id = id;
-        m.subject = subject;
-        m.date = Date::fromSecondsSince1970(1'700'000'000); // 2023-11-15 in Shanghai
+        m.date = Date::fromSecondsSince1970(1'700'000'000 - lastUid); // 2023-11-15 in Shanghai
         m.textBody = "body of " + id;
+        m.isBodyLoaded = true;
         return m;
     }
-    // Checks every message, runs the batch export into `target` and waits for its banner.
-    void exportAll(std::vector<MailMessage> messages, const QString& target) {
-        std::unordered_set<std::string> ids;
-        for (const MailMessage& m : messages) ids.insert(m.id);
-        // The rows of a view model without a store, as a reload would have left them.
-        MailViewModelProbe::setMessages(model, std::move(messages));
-        for (const std::string& id : ids) model.list().startSelectionWith(id);
-        desktop.folderChoice = target;
-        model.presentation().dismissBanner();
-        model.actions().batchExportCheckedToEML();
-        ASSERT_TRUE(waitUntil([&] { return model.presentation().bannerNotice().has_value(); }));
+    // Stores the messages and reads them into the list; the list holds them in the order given.
+    void listed(const std::vector<MailMessage>& messages) {
+        context->seed({account}, {inbox}, messages);
+        list().reloadMessages();
+        ASSERT_TRUE(waitUntil([&] { return context->storeWorkEnded(); }));
+        ASSERT_EQ(list().messages().size(), messages.size());
+        for (std::size_t i = 0; i < messages.size(); ++i) ASSERT_EQ(list().messages()[i]->id, messages[i].id);
+    }
+    // Checks every listed message, runs the batch export into `target` and waits for its banner.
+    void exportListed(const QString& target) {
+        std::vector<std::string> ids;
+        for (const MailMessage& m : list().messages()) ids.push_back(m.id);
+        for (const std::string& id : ids) list().startSelectionWith(id);
+        context->recording().folderChoice = target;
+        presentation().dismissBanner();
+        made->actions.batchExportCheckedToEML();
+        ASSERT_TRUE(waitUntil([&] { return presentation().bannerNotice().has_value(); }));
+    }
+    void exportAll(const std::vector<MailMessage>& messages, const QString& target) {
+        listed(messages);
+        exportListed(target);
     }
     std::string contents(const std::string& name) const {
         std::ifstream in(folder / name);
@@ -164,13 +220,18 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename().string());
         return found;
     }
-    QString banner() const {
-        return model.presentation().bannerNotice() ? model.presentation().bannerNotice()->message : QString();
+    MessageListArea& list() { return made->areas.list; }
+    PresentationArea& presentation() { return made->presentation; }
+    QString banner() {
+        return presentation().bannerNotice() ? presentation().bannerNotice()->message : QString();
     }
 
     ScopedTimeZone zone{"Asia/Shanghai"};
-    RecordingDesktop desktop;
-    MailViewModel model{desktop.services()};
+    const MailAccount account = testing::makeAccount();
+    const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
+    std::uint32_t lastUid = 0;
+    std::unique_ptr<TestAreaContext> context;
+    std::unique_ptr<ExportAreas> made;
     QTemporaryDir directory;
     QTemporaryDir outside;
     std::filesystem::path folder;
@@ -206,17 +267,17 @@ TEST_F(BatchExport, NoFileIsReplacedOrWrittenThroughAndEveryMessageGetsAFile) {
     }
     const QString folderName = QString::fromStdString(folder.filename().string());
     EXPECT_EQ(banner(), QStringLiteral("已批量导出 4 封 .eml 邮件至「") + folderName + QStringLiteral("」"));
-    EXPECT_FALSE(model.presentation().bannerNotice()->isError);
-    EXPECT_FALSE(model.list().isSelectionMode());
-    EXPECT_TRUE(model.list().checkedMessageIds().empty());
+    EXPECT_FALSE(presentation().bannerNotice()->isError);
+    EXPECT_FALSE(list().isSelectionMode());
+    EXPECT_TRUE(list().checkedMessageIds().empty());
 }
 
 TEST_F(BatchExport, AFailedWriteIsReportedAsAnError) {
     const std::filesystem::path gone = folder / "gone";
     exportAll({message("m0", "Plan"), message("m1", "Report")}, QString::fromStdString(gone.string()));
-    EXPECT_TRUE(model.presentation().bannerNotice()->isError);
+    EXPECT_TRUE(presentation().bannerNotice()->isError);
     EXPECT_TRUE(banner().startsWith(QStringLiteral("已批量导出 0 封 .eml 邮件至「gone」；导出 .eml 失败："))) << banner().toStdString();
-    EXPECT_FALSE(model.list().isSelectionMode());
+    EXPECT_FALSE(list().isSelectionMode());
 }
 
 // Two large messages cannot be written, the two small ones around them are: the banner counts the
@@ -226,13 +287,14 @@ TEST_F(BatchExport, AWriteThatFailsAmongSuccessesIsReportedWithTheFirstError) {
                                       message("m3", "Huge")};
     messages[1].textBody = repeated("a line of the large body\n", 16 * 1024);
     messages[3].textBody = messages[1].textBody;
+    listed(messages); // the store's writes stay outside the limit
     {
         FileSizeLimit limit(64 * 1024);
-        exportAll(messages, QString::fromStdString(folder.string()));
+        exportListed(QString::fromStdString(folder.string()));
     }
     EXPECT_EQ(names(), (std::set<std::string>{"2023-11-15_Plan.eml", "2023-11-15_Report.eml"}));
-    ASSERT_TRUE(model.presentation().bannerNotice());
-    EXPECT_TRUE(model.presentation().bannerNotice()->isError);
+    ASSERT_TRUE(presentation().bannerNotice());
+    EXPECT_TRUE(presentation().bannerNotice()->isError);
     const QString folderName = QString::fromStdString(folder.filename().string());
     const QString text = banner();
     EXPECT_TRUE(text.startsWith(QStringLiteral("已批量导出 2 封 .eml 邮件至「") + folderName +
@@ -240,7 +302,7 @@ TEST_F(BatchExport, AWriteThatFailsAmongSuccessesIsReportedWithTheFirstError) {
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("2023-11-15_Big.eml"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Huge"))) << text.toStdString();
-    EXPECT_FALSE(model.list().isSelectionMode());
+    EXPECT_FALSE(list().isSelectionMode());
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // Navigating between mailboxes and tool pages, and the reader's focus triggers.
-#include "MailViewModelProbe.h"
+#include "MailModelBuilders.h"
 #include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "TestAreaContext.h"
-#include "ViewModels/MailViewModel.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
+#include "ViewModels/ReaderArea.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@ namespace tessary {
 namespace {
 
 using testing::ListAreas;
-using testing::RecordingDesktop;
 using testing::TestAreaContext;
 using Kind = SidebarSelection::Kind;
 
@@ -157,24 +156,37 @@ struct TriggerCase {
     int raisedBy;
 };
 
-class FocusTriggers : public ::testing::TestWithParam<TriggerCase> {};
+class FocusTriggers : public ::testing::TestWithParam<TriggerCase>, protected NavigationAreas {
+protected:
+    // A stored message with its body, opened in the reader as the list's selection opens it.
+    void openStoredMessage() {
+        const MailAccount account = testing::makeAccount();
+        const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
+        MailMessage message = testing::makeMessage(inbox, 7, "Hello");
+        message.isBodyLoaded = true;
+        message.textBody = "Hello there";
+        context.seed({account}, {inbox}, {message});
+        context.loadAccounts(areas.accounts);
+        list.selectMessage(message.id, false);
+        ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); }));
+        ASSERT_TRUE(areas.reader.selectedMessageDetail());
+    }
+};
 
 TEST_P(FocusTriggers, RaiseOnlyWithAMessageInTheReaderOrAStandaloneReaderInFront) {
     const TriggerCase& c = GetParam();
-    RecordingDesktop desktop;
-    desktop.readers->keyWindowStandalone = c.standaloneReaderIsKey;
-    MailViewModel model(desktop.services());
-    if (c.messageOpen) MailViewModelProbe::setSelectedMessageDetail(model, MailMessage{.id = "F::7", .subject = "Hello"});
+    context.recording().readers->keyWindowStandalone = c.standaloneReaderIsKey;
+    if (c.messageOpen) openStoredMessage();
     int findSignals = 0;
     int replySignals = 0;
-    QObject::connect(&model.navigation(), &tessary::Navigation::focusInEmailFindTriggered, [&] { ++findSignals; });
-    QObject::connect(&model.navigation(), &tessary::Navigation::focusQuickReplyTriggered, [&] { ++replySignals; });
+    QObject::connect(&navigation, &tessary::Navigation::focusInEmailFindTriggered, [&] { ++findSignals; });
+    QObject::connect(&navigation, &tessary::Navigation::focusQuickReplyTriggered, [&] { ++replySignals; });
 
-    model.navigation().triggerInEmailFind();
-    model.navigation().triggerQuickReplyFocus();
-    model.navigation().triggerQuickReplyFocus();
-    EXPECT_EQ(model.navigation().focusInEmailFindTrigger(), c.raisedBy);
-    EXPECT_EQ(model.navigation().focusQuickReplyTrigger(), 2 * c.raisedBy);
+    navigation.triggerInEmailFind();
+    navigation.triggerQuickReplyFocus();
+    navigation.triggerQuickReplyFocus();
+    EXPECT_EQ(navigation.focusInEmailFindTrigger(), c.raisedBy);
+    EXPECT_EQ(navigation.focusQuickReplyTrigger(), 2 * c.raisedBy);
     EXPECT_EQ(findSignals, c.raisedBy);
     EXPECT_EQ(replySignals, 2 * c.raisedBy);
 }
