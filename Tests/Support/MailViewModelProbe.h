@@ -64,126 +64,65 @@ struct MailViewModelProbe {
     static void setBackgroundTimeScale(MailViewModel& model, double scale) { model.sync().m_backgroundTimeScale = scale; }
     static StoreWorkTracker& storeWork(MailViewModel& model) { return model.m_storeWork; }
 
-    // Navigation as a test arranges it: the value only. The intents (show, filterBy, filterByAccount)
-    // reload the list from the store, which replaces rows a test arranged in memory (setMessages);
-    // a mailbox or filter shown over such rows no intent produces. Over a seeded store, use them.
+    // Navigation as a benchmark arranges it: the value only. The intents (show, filterBy,
+    // filterByAccount) reload the list from the store, which replaces the rows the list benchmark
+    // arranges in memory by the thousand; a mailbox shown over such rows no intent produces.
     static void setSelection(MailViewModel& model, SidebarSelection selection) {
         model.navigation().setSelection(std::move(selection));
-    }
-    static void setQuickFilter(MailViewModel& model, MessageQuickFilter filter) { model.navigation().setQuickFilter(filter); }
-    static void setAccountFilterId(MailViewModel& model, std::optional<Uuid> accountId) {
-        model.navigation().setAccountFilterId(std::move(accountId));
     }
 
     // The message list as a test arranges it: the values only, without the reload or the rebuild.
     // No intent makes rows without a store behind them (the reload reads them from the store), nor
-    // derived maps that disagree with the rows; the window suites and the ordering tests draw rows
-    // arranged in memory. The visible list holds the loaded row of each message it shares with the
-    // loaded list, as a rebuild would.
+    // a highlight label the extractor does not give: the palette's screenshots and the benchmarks
+    // draw rows arranged in memory, and the row wiring's test a "Code" label.
     static void setMessages(MailViewModel& model, std::vector<MailMessage> value) {
         model.list().setMessages(messageRows(std::move(value)));
-    }
-    static void setVisibleMessages(MailViewModel& model, std::vector<MailMessage> value) {
-        std::unordered_map<std::string, MessageRow> loaded;
-        for (const MessageRow& row : model.list().messages()) loaded.emplace(row->id, row);
-        std::vector<MessageRow> rows;
-        rows.reserve(value.size());
-        for (MailMessage& message : value) {
-            const auto found = loaded.find(message.id);
-            rows.push_back(found != loaded.end() && *found->second == message
-                               ? found->second
-                               : MessageRow(std::move(message)));
-        }
-        model.list().setVisibleMessages(std::move(rows));
-    }
-    static void setThreadCountByMessageId(MailViewModel& model, CountByMessageId value) {
-        model.list().setThreadCountByMessageId(std::move(value));
     }
     static void setPrimaryHighlightsByMessageId(MailViewModel& model, HighlightByMessageId value) {
         model.list().setPrimaryHighlightsByMessageId(std::move(value));
     }
-    // startSelectionWith enters multi-selection with rows checked one at a time; the mode without a
-    // checked row, checked rows outside the mode, and an anchor on a row the list no longer holds
-    // no intent produces.
+    // Multi-selection: toggleSelectionMode enters the mode with nothing checked and toggleChecked
+    // checks rows in or out of it, but always sets the anchor; a row checked outside the mode with
+    // no anchor no intent produces. The list benchmark leaves the mode between its passes.
     static void setIsSelectionMode(MailViewModel& model, bool value) { model.list().setIsSelectionMode(value); }
     static void setCheckedMessageIds(MailViewModel& model, std::unordered_set<std::string> value) {
         model.list().setCheckedMessageIds(std::move(value));
     }
-    static void setSelectionAnchorId(MailViewModel& model, std::optional<std::string> value) {
-        model.list().setSelectionAnchorId(std::move(value));
-    }
-    // Only a local change records a patch, and only after the store took it.
-    static void setMessageMutationPatches(MailViewModel& model, PatchByMessageId value) {
-        model.list().setMessageMutationPatches(std::move(value));
-    }
 
     // The reader as a test arranges it. Selecting a message (MessageListArea::selectMessage) fills
-    // it from the store and needs the message's account loaded by the core's reload; an open
-    // message no store holds, an id without its detail, or a detail still loading no intent
-    // produces.
+    // it from the store on the worker pool and needs the message's account loaded by the core's
+    // reload; an open message no store holds, a detail that changes at once without a turn of the
+    // event loop (a race with a count finishing), or bytes a server load brings no intent produces.
     static void setSelectedMessageId(MailViewModel& model, std::optional<std::string> id) {
         model.reader().setSelectedMessageId(std::move(id));
     }
     static void setSelectedMessageDetail(MailViewModel& model, std::optional<MailMessage> detail) {
         model.reader().setSelectedMessageDetail(std::move(detail));
     }
-    static void setRelatedThreadMessages(MailViewModel& model, std::vector<MailMessage> messages) {
-        model.reader().setRelatedThreadMessages(std::move(messages));
-    }
-    static void setRelatedCorrespondenceMessages(MailViewModel& model, std::vector<MailMessage> messages) {
-        model.reader().setRelatedCorrespondenceMessages(std::move(messages));
-    }
-    static void setIsLoadingDetail(MailViewModel& model, bool loading) { model.reader().setIsLoadingDetail(loading); }
     static void setQuickReplyDrafts(MailViewModel& model, TextByMessageId drafts) {
         model.reader().setQuickReplyDrafts(std::move(drafts));
     }
-    static void setCorrespondenceHighlightedQuery(MailViewModel& model, QString query) {
-        model.reader().setCorrespondenceHighlightedQuery(std::move(query));
-    }
 
-    // The workspace data as a test or benchmark arranges it without the store (a stored address
-    // book or queue is read in by a reload): the contacts page's benchmark fills thousands of
-    // contacts, the sidebar's test a queue entry no store would take.
+    // The workspace data as a benchmark arranges it without the store (a stored address book is
+    // read in by a reload): the contacts page's benchmark fills thousands of contacts.
     static void setContacts(MailViewModel& model, std::vector<MailContact> contacts) {
         model.workspace().setContacts(std::move(contacts));
     }
-    static void setScheduledSends(MailViewModel& model, std::vector<ScheduledSendJob> jobs) {
-        model.workspace().setScheduledSends(std::move(jobs));
-    }
 
-    // The lock as a test arranges it: the value with its effects on the windows, without asking the
-    // owner. lockNow and unlock (LockIntents.h) produce both states and the view-model suites use
-    // them; the window suites' uses are still to move.
-    static void setIsLocked(MailViewModel& model, bool locked) { model.lock().setIsLocked(locked); }
-
-    // The presentation as a test arranges it: the values only. The sheets' intents (showAddAccount,
-    // editAccount, showShortcutGuide, showCommandPalette, previewEML) set the same values: the uses
-    // left, in window suites, are still to move. A given banner notice (its id and undo button)
-    // without showBanner's translation and timer no intent produces.
-    static void setShowingAddAccount(MailViewModel& model, bool shown) {
-        model.presentation().setShowingAddAccount(shown);
-    }
-    static void setEditingAccount(MailViewModel& model, std::optional<MailAccount> account) {
-        model.presentation().setEditingAccount(std::move(account));
-    }
-    static void setShowingShortcutGuide(MailViewModel& model, bool shown) {
-        model.presentation().setShowingShortcutGuide(shown);
-    }
-    static void setShowingCommandPalette(MailViewModel& model, bool shown) {
-        model.presentation().setShowingCommandPalette(shown);
-    }
-    static void setPreviewingEMLMessage(MailViewModel& model, std::optional<MailMessage> message) {
-        model.presentation().setPreviewingEMLMessage(std::move(message));
-    }
+    // A given banner notice (its id and undo button) without showBanner's translation and timer no
+    // intent produces: the demo's look keeps a banner that has no row of its own on screen. The lock
+    // and the sheets have intents (lockNow, unlock in LockIntents.h, showAddAccount, editAccount,
+    // showShortcutGuide, showCommandPalette, previewEML), which every test uses.
     static void setBannerNotice(MailViewModel& model, std::optional<BannerNotice> notice) {
         model.presentation().setBannerNotice(std::move(notice));
     }
 
-    // The accounts, counts and sync state as a test arranges them: the values only, without a reload.
-    // The core's reload (reloadAll) reads accounts, folders and counts from the store, so lists
-    // that disagree with each other (an account listed but not indexed), counts no stored mail
-    // gives, start-up marked done without running, and syncs or watchers in flight without a
-    // server no intent produces.
+    // The accounts and sync state as a test arranges them: the values only, without a reload. The
+    // core's reload (reloadAll) reads accounts and folders from the store, so lists that disagree
+    // with each other (an account listed but not indexed, or gone while its watcher runs), folders
+    // in an order the store does not give, an account the store refuses, start-up marked done
+    // without running (the window suites' list pane drawn empty, no push watch started), and syncs
+    // or watchers in flight without a server no intent produces.
     static void setAccounts(MailViewModel& model, std::vector<MailAccount> accounts) {
         model.accountsArea().setAccounts(std::move(accounts));
     }
@@ -192,21 +131,6 @@ struct MailViewModelProbe {
     }
     static void setFoldersByAccount(MailViewModel& model, FoldersByAccount folders) {
         model.accountsArea().setFoldersByAccount(std::move(folders));
-    }
-    static void setFoldersById(MailViewModel& model, FolderIndex folders) {
-        model.accountsArea().setFoldersById(std::move(folders));
-    }
-    static void setUnifiedInboxUnread(MailViewModel& model, std::int64_t count) {
-        model.accountsArea().setUnifiedInboxUnread(count);
-    }
-    static void setTotalUnread(MailViewModel& model, std::int64_t count) {
-        model.accountsArea().setTotalUnread(count);
-    }
-    static void setTotalStarred(MailViewModel& model, std::int64_t count) {
-        model.accountsArea().setTotalStarred(count);
-    }
-    static void setTodoReminderCount(MailViewModel& model, std::int64_t count) {
-        model.accountsArea().setTodoReminderCount(count);
     }
     static void setHasBootstrapped(MailViewModel& model, bool done) {
         model.accountsArea().setHasBootstrapped(done);
