@@ -6,10 +6,7 @@
 
 #include "QtTestSupport.h"
 #include "TestAreaContext.h"
-#include "ViewModels/LockArea.h"
-#include "ViewModels/PresentationArea.h"
 #include "ViewModels/SendingArea.h"
-#include "ViewModels/Windows.h"
 #include "Views/Reader/ReaderAreas.h"
 
 #include <optional>
@@ -18,42 +15,20 @@
 
 namespace tessary::testing {
 
-struct ReaderTestAreas {
+struct ReaderTestAreas : ActionAreas {
     explicit ReaderTestAreas(TestAreaContext& context)
-        : context(context), base(context), lock(context, base.preferences),
-          sending(context, base.accounts, base.preferences, base.workspace),
-          windows(context, Windows::Areas{
-                               .navigation = base.navigation,
-                               .accounts = base.accounts,
-                               .lock = lock,
-                               .preferences = base.preferences,
-                               .presentation = presentation,
-                               .list = base.list,
-                               .reader = base.reader,
-                           }),
-          actions(context, MessageActions::Areas{
-                               .navigation = base.navigation,
-                               .accounts = base.accounts,
-                               .lock = lock,
-                               .preferences = base.preferences,
-                               .presentation = presentation,
-                               .workspace = base.workspace,
-                               .list = base.list,
-                               .reader = base.reader,
-                           }) {
-        context.attach(actions);
-    }
+        : ActionAreas(context), context(context), sending(context, accounts, preferences, workspace) {}
 
     // What the main window hands its reader.
     ReaderAreas areas() {
-        return ReaderAreas{.reader = base.reader,
-                           .navigation = base.navigation,
-                           .list = base.list,
-                           .accounts = base.accounts,
-                           .preferences = base.preferences,
+        return ReaderAreas{.reader = reader,
+                           .navigation = navigation,
+                           .list = list,
+                           .accounts = accounts,
+                           .preferences = preferences,
                            .presentation = presentation,
                            .lock = lock,
-                           .workspace = base.workspace,
+                           .workspace = workspace,
                            .windows = windows,
                            .sending = sending,
                            .actions = actions,
@@ -61,21 +36,16 @@ struct ReaderTestAreas {
     }
 
     // The stored accounts and folders, read in as the core's reload reads them.
-    void loadAccounts() { context.loadAccounts(base.accounts); }
+    void loadAccounts() { context.loadAccounts(accounts); }
     // Opens the stored message `id` (none: closes the reader) as the list's selection does, and
     // waits for its load to end.
     bool select(std::optional<std::string> id) {
-        base.list.selectMessage(std::move(id), false);
+        list.selectMessage(std::move(id), false);
         return waitUntil([&] { return context.storeWorkEnded(); });
     }
 
     TestAreaContext& context;
-    ListAreas base;
-    PresentationArea presentation;
-    LockArea lock;
     SendingArea sending;
-    Windows windows;
-    MessageActions actions;
 };
 
 } // namespace tessary::testing

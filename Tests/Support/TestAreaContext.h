@@ -12,12 +12,15 @@
 #include "Storage/MailStore.h"
 #include "ViewModels/AccountsArea.h"
 #include "ViewModels/AreaContext.h"
+#include "ViewModels/LockArea.h"
 #include "ViewModels/MailWorkspace.h"
 #include "ViewModels/MessageActions.h"
 #include "ViewModels/MessageListArea.h"
 #include "ViewModels/Navigation.h"
 #include "ViewModels/PreferencesArea.h"
+#include "ViewModels/PresentationArea.h"
 #include "ViewModels/ReaderArea.h"
+#include "ViewModels/Windows.h"
 #include "ViewModels/WorkspaceArea.h"
 
 #include <QString>
@@ -193,6 +196,40 @@ struct ListAreas {
     PreferencesArea preferences;
     WorkspaceArea workspace;
     MessageListArea list;
+};
+
+// The list's areas with the banner, the lock, the windows and the message actions, made through
+// their constructors in the core's order; the context runs its local changes, count refreshes and
+// automatic marks through these actions, as the core runs them through its own.
+struct ActionAreas : ListAreas {
+    explicit ActionAreas(TestAreaContext& context)
+        : ListAreas(context), lock(context, preferences),
+          windows(context, Windows::Areas{
+                               .navigation = navigation,
+                               .accounts = accounts,
+                               .lock = lock,
+                               .preferences = preferences,
+                               .presentation = presentation,
+                               .list = list,
+                               .reader = reader,
+                           }),
+          actions(context, MessageActions::Areas{
+                               .navigation = navigation,
+                               .accounts = accounts,
+                               .lock = lock,
+                               .preferences = preferences,
+                               .presentation = presentation,
+                               .workspace = workspace,
+                               .list = list,
+                               .reader = reader,
+                           }) {
+        context.attach(actions);
+    }
+
+    PresentationArea presentation;
+    LockArea lock;
+    Windows windows;
+    MessageActions actions;
 };
 
 } // namespace tessary::testing

@@ -21,37 +21,13 @@
 namespace tessary::testing {
 namespace {
 
-// The list and the message actions the bar works on, made through their constructors with the
-// areas they read, as the core makes them, over the test's own store.
-struct BarAreas {
-    explicit BarAreas(TestAreaContext& context)
-        : areas(context), lock(context, areas.preferences),
-          actions(context, MessageActions::Areas{
-                               .navigation = areas.navigation,
-                               .accounts = areas.accounts,
-                               .lock = lock,
-                               .preferences = areas.preferences,
-                               .presentation = presentation,
-                               .workspace = areas.workspace,
-                               .list = areas.list,
-                               .reader = areas.reader,
-                           }) {
-        context.attach(actions);
-    }
-
-    ListAreas areas;
-    PresentationArea presentation;
-    LockArea lock;
-    MessageActions actions;
-};
-
 class MessageListBatchBar : public ::testing::Test {
 protected:
     void SetUp() override {
         clearSettingsWithoutBackgroundSync();
         L10n::shared().setPreference(AppLanguage::zhHans);
         context = std::make_unique<TestAreaContext>();
-        areas = std::make_unique<BarAreas>(*context);
+        areas = std::make_unique<ActionAreas>(*context);
     }
     void TearDown() override {
         bar.reset();
@@ -61,7 +37,7 @@ protected:
         L10n::shared().setPreference(AppLanguage::zhHans);
         QSettings().clear();
     }
-    MessageListArea& list() { return areas->areas.list; }
+    MessageListArea& list() { return areas->list; }
     // The demo workspace in the store, its unified inbox loaded into the list.
     MessageListArea& startDemo() {
         DemoDataSeeder::seedDemoAccounts(*context->store());
@@ -89,7 +65,7 @@ protected:
         bar->refreshNow();
     }
     std::unique_ptr<TestAreaContext> context;
-    std::unique_ptr<BarAreas> areas;
+    std::unique_ptr<ActionAreas> areas; // the list and the message actions the bar works on
     std::unique_ptr<BatchActionBar> bar;
 };
 

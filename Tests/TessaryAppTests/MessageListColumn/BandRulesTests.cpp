@@ -34,48 +34,22 @@ using Kind = SidebarSelection::Kind;
 // The folder of the first account that holds the test's two messages.
 enum class Shown { inbox, archive, trash, junk, none };
 
-// The areas the column works on, made through their constructors over `context` in the order the
-// core makes them. The automatic mark-as-read of the message a reload opens stays inert (the
-// actions are not attached to the context): no band follows it.
+// The areas the column works on (ActionAreas), with the accessors `listAreasOf` reads.
 class ColumnAreas {
 public:
-    explicit ColumnAreas(TestAreaContext& context)
-        : m_list(context), m_lock(context, m_list.preferences),
-          m_windows(context, Windows::Areas{
-                                 .navigation = m_list.navigation,
-                                 .accounts = m_list.accounts,
-                                 .lock = m_lock,
-                                 .preferences = m_list.preferences,
-                                 .presentation = m_presentation,
-                                 .list = m_list.list,
-                                 .reader = m_list.reader,
-                             }),
-          m_actions(context, MessageActions::Areas{
-                                 .navigation = m_list.navigation,
-                                 .accounts = m_list.accounts,
-                                 .lock = m_lock,
-                                 .preferences = m_list.preferences,
-                                 .presentation = m_presentation,
-                                 .workspace = m_list.workspace,
-                                 .list = m_list.list,
-                                 .reader = m_list.reader,
-                             }) {}
+    explicit ColumnAreas(TestAreaContext& context) : m_areas(context) {}
 
-    Navigation& navigation() { return m_list.navigation; }
-    MessageListArea& list() { return m_list.list; }
-    PreferencesArea& preferences() { return m_list.preferences; }
-    AccountsArea& accountsArea() { return m_list.accounts; }
-    ReaderArea& reader() { return m_list.reader; }
-    PresentationArea& presentation() { return m_presentation; }
-    Windows& windows() { return m_windows; }
-    MessageActions& actions() { return m_actions; }
+    Navigation& navigation() { return m_areas.navigation; }
+    MessageListArea& list() { return m_areas.list; }
+    PreferencesArea& preferences() { return m_areas.preferences; }
+    AccountsArea& accountsArea() { return m_areas.accounts; }
+    ReaderArea& reader() { return m_areas.reader; }
+    PresentationArea& presentation() { return m_areas.presentation; }
+    Windows& windows() { return m_areas.windows; }
+    MessageActions& actions() { return m_areas.actions; }
 
 private:
-    ListAreas m_list;
-    LockArea m_lock;
-    PresentationArea m_presentation;
-    Windows m_windows;
-    MessageActions m_actions;
+    ActionAreas m_areas;
 };
 
 struct BandCase {

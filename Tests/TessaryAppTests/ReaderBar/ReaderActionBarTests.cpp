@@ -124,7 +124,7 @@ TEST_F(ReaderActionBarTest, FocusButtonFlipsFocusModeAndItsLook) {
     ASSERT_NE(enter, nullptr);
     EXPECT_EQ(enter->toolTip(), u"进入沉浸专注阅读 (Ctrl+\\)"_s);
     QTest::mouseClick(enter, Qt::LeftButton);
-    EXPECT_TRUE(areas->base.navigation.isZenFocusMode());
+    EXPECT_TRUE(areas->navigation.isZenFocusMode());
     settle();
     auto* exit = qobject_cast<QAbstractButton*>(actions.button("arrow.down.right.and.arrow.up.left"));
     ASSERT_NE(exit, nullptr);
@@ -179,22 +179,22 @@ TEST_F(ReaderActionBarTest, PaperSwitchNamesTheOtherModeAndStaysExplicit) {
 }
 
 TEST_F(ReaderActionBarTest, ZoomStepsFromTheUpperBound) {
-    areas->base.preferences.setReaderFontScale(1.35);
+    areas->preferences.setReaderFontScale(1.35);
     ReaderActionBar& actions = bar(message(inbox));
     QMenu* menu = more(actions);
     EXPECT_EQ(menu->actions().first()->text(), u"正文字号（当前 135%）"_s);
     choose(menu, action(menu, u"放大字号 (Ctrl++)"_s));
-    EXPECT_DOUBLE_EQ(areas->base.preferences.readerFontScale(), 1.35);
+    EXPECT_DOUBLE_EQ(areas->preferences.readerFontScale(), 1.35);
     // Along tenths, so the walk down passes 1.0.
     const double expected[] = {1.3, 1.2, 1.1, 1.0, 0.9, 0.85, 0.85};
     for (double scale : expected) {
         menu = more(actions);
         choose(menu, action(menu, u"缩小字号 (Ctrl+-)"_s));
-        EXPECT_DOUBLE_EQ(areas->base.preferences.readerFontScale(), scale);
+        EXPECT_DOUBLE_EQ(areas->preferences.readerFontScale(), scale);
     }
     menu = more(actions);
     choose(menu, action(menu, u"重置默认字号 (Ctrl+0)"_s));
-    EXPECT_DOUBLE_EQ(areas->base.preferences.readerFontScale(), 1.0);
+    EXPECT_DOUBLE_EQ(areas->preferences.readerFontScale(), 1.0);
     EXPECT_DOUBLE_EQ(steppedFontScale(1.3, 0.1), 1.35);
     EXPECT_DOUBLE_EQ(steppedFontScale(0.85, 0.1), 0.9);
 }

@@ -64,7 +64,7 @@ protected:
         // Closed first: a message open already is kept as it is, not read again.
         ASSERT_TRUE(areas->select(std::nullopt));
         ASSERT_TRUE(areas->select(shown.id));
-        ASSERT_TRUE(areas->base.reader.selectedMessageDetail());
+        ASSERT_TRUE(areas->reader.selectedMessageDetail());
     }
     // The main window's reader context showing `shown` (a standalone window's reader: its inputs),
     // inside a window with `Section`.

@@ -67,7 +67,7 @@ TEST_F(ReaderRows, FindBarRaisesItsCounterOncePerRequest) {
 }
 
 TEST_F(ReaderRows, RemoteImageBannerLoadsThisMessagesImagesOnly) {
-    areas->base.preferences.setAutoLoadRemoteImages(false);
+    areas->preferences.setAutoLoadRemoteImages(false);
     MailMessage shown = message(inbox);
     shown.htmlBody = "<p>Hi</p><IMG SRC=\"https://cdn.example/a.png\">";
     RemoteImageBanner& banner = show<RemoteImageBanner>(shown);
@@ -150,11 +150,11 @@ TEST_F(ReaderRows, ToggleRowShowsWhatHasSomethingToActOn) {
     quoted.textBody = "Thanks!\n\n> earlier line one\n> earlier line two\n";
     // Set on the areas themselves: lists that hold neither the message itself nor the rest of
     // the sender's mail, and a message shown without its account, no store read gives.
-    areas->base.reader.setRelatedThreadMessages({message(inbox, 3)});
-    areas->base.reader.setRelatedCorrespondenceMessages({message(inbox, 4), message(inbox, 5), message(inbox, 6), message(inbox, 7)});
-    areas->base.accounts.setAccounts({});
-    areas->base.accounts.setAccountsById({});
-    areas->base.reader.setSelectedMessageDetail(quoted);
+    areas->reader.setRelatedThreadMessages({message(inbox, 3)});
+    areas->reader.setRelatedCorrespondenceMessages({message(inbox, 4), message(inbox, 5), message(inbox, 6), message(inbox, 7)});
+    areas->accounts.setAccounts({});
+    areas->accounts.setAccountsById({});
+    areas->reader.setSelectedMessageDetail(quoted);
     ReaderToggleRow& row = build<ReaderToggleRow>();
     ASSERT_TRUE(row.isVisibleTo(window.get()));
     EXPECT_TRUE(row.collapseButton()->isVisibleTo(window.get()));
@@ -165,12 +165,12 @@ TEST_F(ReaderRows, ToggleRowShowsWhatHasSomethingToActOn) {
     settle();
     EXPECT_FALSE(context->state().collapseQuotedHistory);
     EXPECT_EQ(row.collapseButton()->text(), u"收起历史引用"_s);
-    const auto before = areas->base.navigation.expandCorrespondenceTrigger();
+    const auto before = areas->navigation.expandCorrespondenceTrigger();
     QTest::mouseClick(row.threadButton(), Qt::LeftButton);
-    EXPECT_EQ(areas->base.navigation.expandCorrespondenceTrigger(), before + 1);
+    EXPECT_EQ(areas->navigation.expandCorrespondenceTrigger(), before + 1);
 
     // A detail still loading (from the server) no store read gives.
-    areas->base.reader.setIsLoadingDetail(true);
+    areas->reader.setIsLoadingDetail(true);
     settle();
     EXPECT_FALSE(row.isVisibleTo(window.get())) << "no row while the body loads";
 }

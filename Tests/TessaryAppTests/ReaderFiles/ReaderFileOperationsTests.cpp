@@ -26,7 +26,7 @@ namespace tessary {
 namespace {
 
 using namespace Qt::StringLiterals;
-using testing::ListAreas;
+using testing::ActionAreas;
 using testing::TestAreaContext;
 using testing::waitUntil;
 
@@ -51,36 +51,12 @@ mode_t modeOf(const QString& path) {
     return ::lstat(path.toLocal8Bit().constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// The banner and the windows the file operations report through, and the areas the windows read,
-// made through their constructors as the core makes them.
-struct FileAreas {
-    explicit FileAreas(TestAreaContext& context)
-        : areas(context), lock(context, areas.preferences),
-          windowsArea(context, Windows::Areas{
-                                   .navigation = areas.navigation,
-                                   .accounts = areas.accounts,
-                                   .lock = lock,
-                                   .preferences = areas.preferences,
-                                   .presentation = presentationArea,
-                                   .list = areas.list,
-                                   .reader = areas.reader,
-                               }) {}
-    PresentationArea& presentation() { return presentationArea; }
-    const PresentationArea& presentation() const { return presentationArea; }
-    Windows& windows() { return windowsArea; }
-
-    ListAreas areas;
-    PresentationArea presentationArea;
-    LockArea lock;
-    Windows windowsArea;
-};
-
 class ReaderFileOperations : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings().clear();
         L10n::shared().setPreference(AppLanguage::zhHans);
-        areas = std::make_unique<FileAreas>(context);
+        areas = std::make_unique<ActionAreas>(context);
     }
     template <typename Start> void finish(Start start) {
         bool done = false;
@@ -92,17 +68,17 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     QString banner() const {
-        return areas->presentation().bannerNotice() ? areas->presentation().bannerNotice()->message
+        return areas->presentation.bannerNotice() ? areas->presentation.bannerNotice()->message
                                                     : QString();
     }
     bool bannerIsError() const {
-        return areas->presentation().bannerNotice() && areas->presentation().bannerNotice()->isError;
+        return areas->presentation.bannerNotice() && areas->presentation.bannerNotice()->isError;
     }
 
     testing::CapturingDesktop capture;
     TestAreaContext context;
     testing::RecordingDesktop& desktop = context.recording();
-    std::unique_ptr<FileAreas> areas;
+    std::unique_ptr<ActionAreas> areas; // the banner and the windows the file operations report through
     QTemporaryDir folder;
 };
 
@@ -138,7 +114,7 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
     desktop.folderChoice = folder.path();
 
     finish([&] {
-        return MessageFiles::saveAllAttachments(areas->presentation(), context.desktop(),
+        return MessageFiles::saveAllAttachments(areas->presentation, context.desktop(),
                                                 {attachment("report.pdf", "application/pdf", "first"),
                                                  attachment("report.pdf", "application/pdf", "second"),
                                                  attachment(".bashrc", "text/plain", "alias"),
@@ -159,14 +135,14 @@ TEST_F(ReaderFileOperations, SaveAllKeepsEverySameNamedFileAndNeverOverwrites) {
 
 TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
     finish([&] {
-        return MessageFiles::saveAllAttachments(areas->presentation(), context.desktop(),
+        return MessageFiles::saveAllAttachments(areas->presentation, context.desktop(),
                                                 {attachment("a.txt", "text/plain", "x")});
     });
-    EXPECT_FALSE(areas->presentation().bannerNotice().has_value());
+    EXPECT_FALSE(areas->presentation.bannerNotice().has_value());
 
     desktop.folderChoice = folder.path();
     finish([&] {
-        return MessageFiles::saveAllAttachments(areas->presentation(), context.desktop(),
+        return MessageFiles::saveAllAttachments(areas->presentation, context.desktop(),
                                                 {attachment("a.png", "image/png", std::nullopt)});
     });
     EXPECT_EQ(banner(), u"已保存 0 个附件至「"_s + QFileInfo(folder.path()).fileName() + u"」"_s);
@@ -174,7 +150,7 @@ TEST_F(ReaderFileOperations, SaveAllWithoutFolderOrDataSaysNothingOrZero) {
     // The banner in the language in effect.
     L10n::shared().setPreference(AppLanguage::en);
     finish([&] {
-        return MessageFiles::saveAllAttachments(areas->presentation(), context.desktop(),
+        return MessageFiles::saveAllAttachments(areas->presentation, context.desktop(),
                                                 {attachment("b.txt", "text/plain", "y")});
     });
     EXPECT_EQ(banner(), u"Saved 1 attachments to “"_s + QFileInfo(folder.path()).fileName() + u"”"_s);
@@ -190,7 +166,7 @@ TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
     desktop.saveLocation = target;
 
     finish([&] {
-        return MessageFiles::saveAttachment(areas->presentation(), context.desktop(),
+        return MessageFiles::saveAttachment(areas->presentation, context.desktop(),
                                             attachment("../quarterly.pdf", "application/pdf", "new"));
     });
 
@@ -203,7 +179,7 @@ TEST_F(ReaderFileOperations, SingleSaveReplacesTheChosenFileAtomically) {
 TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
     desktop.saveLocation = folder.filePath(u"no-such-folder/x.pdf"_s);
     finish([&] {
-        return MessageFiles::saveAttachment(areas->presentation(), context.desktop(),
+        return MessageFiles::saveAttachment(areas->presentation, context.desktop(),
                                             attachment("x.pdf", "application/pdf", "data"));
     });
     EXPECT_TRUE(banner().startsWith(u"保存附件失败："_s)) << banner().toStdString();
@@ -211,7 +187,7 @@ TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
 
     L10n::shared().setPreference(AppLanguage::ja);
     finish([&] {
-        return MessageFiles::saveAttachment(areas->presentation(), context.desktop(),
+        return MessageFiles::saveAttachment(areas->presentation, context.desktop(),
                                             attachment("x.pdf", "application/pdf", "data"));
     });
     EXPECT_TRUE(banner().startsWith(u"添付ファイルを保存できませんでした："_s)) << banner().toStdString();
@@ -221,24 +197,24 @@ TEST_F(ReaderFileOperations, SingleSaveFailureIsAnErrorBanner) {
 TEST_F(ReaderFileOperations, AttachmentWithoutDataDoesNothing) {
     desktop.saveLocation = folder.filePath(u"x.pdf"_s);
     finish([&] {
-        return MessageFiles::saveAttachment(areas->presentation(), context.desktop(),
+        return MessageFiles::saveAttachment(areas->presentation, context.desktop(),
                                             attachment("x.pdf", "application/pdf", std::nullopt));
     });
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation, areas->windows,
                                                         attachment("x.pdf", "application/pdf", std::nullopt));
     });
     EXPECT_TRUE(desktop.suggestedSaveNames.empty());
-    EXPECT_FALSE(areas->presentation().bannerNotice().has_value());
+    EXPECT_FALSE(areas->presentation.bannerNotice().has_value());
 }
 
 TEST_F(ReaderFileOperations, OpenedAttachmentGoesThroughAPrivateCopy) {
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation, areas->windows,
                                                         attachment("notes/today.txt", "text/plain", "first"));
     });
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation, areas->windows,
                                                         attachment("notes/today.txt", "text/plain", "again"));
     });
     ASSERT_TRUE(capture.waitForHandOvers(2));
@@ -251,7 +227,7 @@ TEST_F(ReaderFileOperations, OpenedAttachmentGoesThroughAPrivateCopy) {
     EXPECT_EQ(modeOf(file.absolutePath()), 0700u);
     EXPECT_EQ(modeOf(file.absoluteFilePath()), 0600u);
     EXPECT_EQ(contentsOf(file.absoluteFilePath()), u"again"_s);
-    EXPECT_FALSE(areas->presentation().bannerNotice().has_value());
+    EXPECT_FALSE(areas->presentation.bannerNotice().has_value());
 }
 
 TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
@@ -267,9 +243,9 @@ TEST_F(ReaderFileOperations, ProgramsAreNeverOpened) {
         {"tool.jar", "application/zip", "PK\x03\x04"},
     };
     for (const auto& c : cases) {
-        areas->presentation().dismissBanner();
+        areas->presentation.dismissBanner();
         finish([&] {
-            return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
+            return MessageFiles::openAttachmentInDefaultApp(areas->presentation, areas->windows,
                                                             attachment(c.name, c.mimeType, c.data));
         });
         EXPECT_TRUE(bannerIsError()) << c.name;
@@ -319,7 +295,7 @@ TEST(ReaderAttachmentTypes, WhatRunsCodeWhenOpenedIsKnownByNameAndByContent) {
 
 TEST_F(ReaderFileOperations, TypeWithoutDefaultApplicationIsNotHandedOver) {
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation, areas->windows,
                                                         attachment("song.ogg", "audio/ogg", "OggS\0\x02"));
     });
     EXPECT_TRUE(bannerIsError());
@@ -327,13 +303,13 @@ TEST_F(ReaderFileOperations, TypeWithoutDefaultApplicationIsNotHandedOver) {
     // In the person's language, naming the file.
     L10n::shared().setPreference(AppLanguage::en);
     finish([&] {
-        return MessageFiles::openAttachmentInDefaultApp(areas->presentation(), areas->windows(),
+        return MessageFiles::openAttachmentInDefaultApp(areas->presentation, areas->windows,
                                                         attachment("song.ogg", "audio/ogg", "OggS\0\x02"));
     });
     EXPECT_EQ(banner(), u"No default app can open “song.ogg”; save the attachment and open it from there"_s);
     finish([&] {
         return MessageFiles::openAttachmentInDefaultApp(
-            areas->presentation(), areas->windows(),
+            areas->presentation, areas->windows,
             attachment("setup.exe", "application/octet-stream", "MZ"));
     });
     EXPECT_EQ(banner(), u"Opening “setup.exe” would run a program, so it was not opened; save the attachment to handle it"_s);
@@ -364,7 +340,7 @@ TEST_F(ReaderFileOperations, AnApplicationThatFailsToOpenTheFileIsAnErrorBannerN
     L10n::shared().setPreference(AppLanguage::en);
     finish([&] {
         return MessageFiles::openAttachmentInDefaultApp(
-            areas->presentation(), areas->windows(),
+            areas->presentation, areas->windows,
             attachment("report.pdf", "application/pdf", "%PDF-1.4\n"));
     });
     EXPECT_TRUE(contentsOf(data + u"/failed-opens.log"_s).contains(u"report.pdf"_s)) << "the application was started";
@@ -373,7 +349,7 @@ TEST_F(ReaderFileOperations, AnApplicationThatFailsToOpenTheFileIsAnErrorBannerN
     L10n::shared().setPreference(AppLanguage::ja);
     finish([&] {
         return MessageFiles::openAttachmentInDefaultApp(
-            areas->presentation(), areas->windows(),
+            areas->presentation, areas->windows,
             attachment("report.pdf", "application/pdf", "%PDF-1.4\n"));
     });
     EXPECT_EQ(banner(), u"「report.pdf」を開けませんでした：既定のアプリが開けませんでした（終了ステータス 4）"_s);
@@ -408,8 +384,8 @@ TEST_F(ReaderFileOperations, WithoutAnOpenerTheHandOffSaysNothingOpenedIt) {
 TEST_F(ReaderFileOperations, BrowserPageIsANewPrivateFileEachTime) {
     MailMessage message = testing::makeMessage(testing::makeFolder(testing::makeAccount(1), "INBOX", FolderRole::inbox), 1, "Hi");
     message.htmlBody = "<p onmouseover=\"x()\">Hello</p><form action=\"https://evil\"></form>";
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation(), message); });
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation(), message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation, message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation, message); });
     ASSERT_TRUE(capture.waitForHandOvers(2));
 
     const QStringList handed = capture.handedOver();
@@ -428,7 +404,7 @@ TEST_F(ReaderFileOperations, BrowserPageIsANewPrivateFileEachTime) {
 TEST_F(ReaderFileOperations, PlainMessageOpensNoBrowser) {
     MailMessage message = testing::makeMessage(testing::makeFolder(testing::makeAccount(1), "INBOX", FolderRole::inbox), 1, "Hi");
     message.textBody = "plain";
-    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation(), message); });
+    finish([&] { return MessageFiles::openHTMLInDefaultBrowser(areas->presentation, message); });
     testing::spinFor(std::chrono::milliseconds(500));
     EXPECT_TRUE(capture.handedOver().isEmpty());
 }

@@ -191,7 +191,7 @@ protected:
     void open(const MailMessage& shown) {
         stored.seed({}, {}, {shown});
         ASSERT_TRUE(areas->select(shown.id));
-        ASSERT_TRUE(areas->base.reader.selectedMessageDetail());
+        ASSERT_TRUE(areas->reader.selectedMessageDetail());
     }
 
     testing::TestAreaContext stored;
@@ -232,10 +232,10 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
         testing::ReaderTestAreas caseAreas(caseStore);
         caseAreas.loadAccounts();
         ReaderContext caseContext(caseAreas.areas(), std::nullopt, host.get());
-        caseAreas.base.navigation.search(c.query);
-        caseAreas.base.navigation.show(c.selection);
+        caseAreas.navigation.search(c.query);
+        caseAreas.navigation.show(c.selection);
         ASSERT_TRUE(testing::waitUntil([&] { return caseStore.storeWorkEnded(); }));
-        ASSERT_EQ(caseAreas.base.list.messages().size(), c.messages.size());
+        ASSERT_EQ(caseAreas.list.messages().size(), c.messages.size());
         ASSERT_TRUE(caseAreas.select(std::nullopt));
         caseContext.refreshNow();
         EXPECT_EQ(caseContext.analysis(), nullptr);
@@ -246,12 +246,12 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
 
 TEST_F(ReaderContextTest, RenderKeyAndHTMLFollowTheTrackerPreference) {
     open(message(1));
-    areas->base.preferences.setStripTrackingPixels(true);
+    areas->preferences.setStripTrackingPixels(true);
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_EQ(context->analysis()->messageKey, QString::fromStdString(message(1).id) + QStringLiteral("|true"));
     EXPECT_FALSE(context->analysis()->content->htmlToRender.contains(QLatin1String("pixel.gif")));
-    areas->base.preferences.setStripTrackingPixels(false);
+    areas->preferences.setStripTrackingPixels(false);
     context->refreshNow();
     EXPECT_EQ(context->analysis()->messageKey, QString::fromStdString(message(1).id) + QStringLiteral("|false"));
     EXPECT_TRUE(context->analysis()->content->htmlToRender.contains(QLatin1String("pixel.gif")));
@@ -268,7 +268,7 @@ TEST_F(ReaderContextTest, ShowingAnotherMessageResetsTheStateButNotTheFirstOne) 
     // The same message again (a patched copy: a note saved on it) keeps everything.
     areas->actions.saveNote(QStringLiteral("call back"), message(1));
     ASSERT_TRUE(testing::waitUntil([&] { return stored.storeWorkEnded(); }));
-    ASSERT_EQ(areas->base.reader.selectedMessageDetail()->privateNote, std::optional<std::string>("call back"));
+    ASSERT_EQ(areas->reader.selectedMessageDetail()->privateNote, std::optional<std::string>("call back"));
     context->refreshNow();
     EXPECT_TRUE(context->state().showingInEmailFind);
     open(message(2));
@@ -288,10 +288,10 @@ TEST_F(ReaderContextTest, StateChangesAndSmallPatchesReuseTheContentAnalysis) {
     // A label set on it, then its body stored anew and the message opened again.
     areas->actions.setLabel(MailLabelColor::red, message(1));
     ASSERT_TRUE(testing::waitUntil([&] { return stored.storeWorkEnded(); }));
-    ASSERT_EQ(areas->base.reader.selectedMessageDetail()->colorLabel, MailLabelColor::red);
+    ASSERT_EQ(areas->reader.selectedMessageDetail()->colorLabel, MailLabelColor::red);
     context->refreshNow();
     EXPECT_EQ(context->contentComputations(), before);
-    MailMessage loaded = *areas->base.reader.selectedMessageDetail();
+    MailMessage loaded = *areas->reader.selectedMessageDetail();
     loaded.textBody = "now with text";
     ASSERT_TRUE(areas->select(std::nullopt));
     open(loaded);
@@ -318,13 +318,13 @@ TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDro
     const int before = context->contentComputations();
     // Set on the reader itself: opening from the store runs the event loop, in which the first
     // message's result would come back before the second message is shown.
-    areas->base.reader.setSelectedMessageDetail(large(1, 1));
+    areas->reader.setSelectedMessageDetail(large(1, 1));
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_TRUE(context->analysis()->isLoading);
     EXPECT_FALSE(context->analysis()->content->privacyReport);
     // Another message before the first one's result is in.
-    areas->base.reader.setSelectedMessageDetail(large(2, 3));
+    areas->reader.setSelectedMessageDetail(large(2, 3));
     context->refreshNow();
     EXPECT_TRUE(context->analysis()->isLoading);
     ASSERT_TRUE(testing::waitUntil([&] { return !context->analysis()->isLoading; }));
@@ -339,7 +339,7 @@ TEST_F(ReaderContextTest, ALargeBodyIsAnalysedInTheBackgroundAndALateResultIsDro
     EXPECT_EQ(context->analysis()->content->privacyReport->blockedCount, 3);
 
     // Back to the first message: its analysis is made afresh, and the same state is not asked twice.
-    areas->base.reader.setSelectedMessageDetail(large(1, 1));
+    areas->reader.setSelectedMessageDetail(large(1, 1));
     context->refreshNow();
     context->refreshNow();
     EXPECT_TRUE(context->analysis()->isLoading);
@@ -352,7 +352,7 @@ TEST_F(ReaderContextTest, RemovedAccountFallsBackToBlue) {
     MailMessage orphan = message(1);
     orphan.accountId = testing::fixedUuid(99);
     // Set on the reader itself: opening a message needs its account loaded.
-    areas->base.reader.setSelectedMessageDetail(orphan);
+    areas->reader.setSelectedMessageDetail(orphan);
     context->refreshNow();
     ASSERT_TRUE(context->analysis());
     EXPECT_FALSE(context->analysis()->account);

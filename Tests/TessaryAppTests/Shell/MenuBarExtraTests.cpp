@@ -77,7 +77,6 @@ TEST(MenuBarExtraTexts, IconSymbolAndNumber) {
 class MenuBarExtraMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        context.attach(actions);
         L10n::shared().setPreference(AppLanguage::en);
         window.show();
         // The tray is there: closing the window hides it.
@@ -111,35 +110,18 @@ protected:
     }
 
     QString bannerText() const {
-        return presentation.bannerNotice() ? presentation.bannerNotice()->message : QString();
+        return areas.presentation.bannerNotice() ? areas.presentation.bannerNotice()->message : QString();
     }
 
     // The areas the tray works on, made through their constructors over a test context; the
     // message actions refresh the accounts' counts from the store.
     testing::TestAreaContext context;
-    testing::ListAreas list{context};
-    LockArea lock{context, list.preferences};
-    PresentationArea presentation;
-    SyncArea sync{context, list.accounts, list.preferences};
-    Windows windows{context, Windows::Areas{.navigation = list.navigation,
-                                            .accounts = list.accounts,
-                                            .lock = lock,
-                                            .preferences = list.preferences,
-                                            .presentation = presentation,
-                                            .list = list.list,
-                                            .reader = list.reader}};
-    MessageActions actions{context, MessageActions::Areas{.navigation = list.navigation,
-                                                          .accounts = list.accounts,
-                                                          .lock = lock,
-                                                          .preferences = list.preferences,
-                                                          .presentation = presentation,
-                                                          .workspace = list.workspace,
-                                                          .list = list.list,
-                                                          .reader = list.reader}};
+    testing::ActionAreas areas{context};
+    SyncArea sync{context, areas.accounts, areas.preferences};
     QMainWindow window;
     AppDelegate delegate;
     LaunchAtLoginService launchAtLogin{QStringLiteral("/usr/bin/Tessary")};
-    MenuBarExtra extra{list.accounts, windows, sync, presentation, delegate, launchAtLogin};
+    MenuBarExtra extra{areas.accounts, areas.windows, sync, areas.presentation, delegate, launchAtLogin};
 };
 
 TEST_F(MenuBarExtraMenu, HeaderAndIconFollowTheUnreadCount) {

@@ -28,7 +28,7 @@
 namespace tessary {
 namespace {
 
-using testing::ListAreas;
+using testing::ActionAreas;
 using testing::ScopedTimeZone;
 using testing::TestAreaContext;
 using testing::waitUntil;
@@ -44,40 +44,6 @@ std::string repeated(std::string_view piece, int times) {
 const std::string accented = "e\xCC\x81\xCC\x81\xCC\x81";
 // One grapheme of eight bytes: a thumbs-up with a skin tone, as in a subject of emoji.
 const std::string thumbsUp = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
-
-// The message list, the banner, the windows and the message actions, made through their
-// constructors as the core makes them, over the test's own store.
-struct ExportAreas {
-    explicit ExportAreas(TestAreaContext& context)
-        : areas(context), lock(context, areas.preferences),
-          windows(context, Windows::Areas{
-                               .navigation = areas.navigation,
-                               .accounts = areas.accounts,
-                               .lock = lock,
-                               .preferences = areas.preferences,
-                               .presentation = presentation,
-                               .list = areas.list,
-                               .reader = areas.reader,
-                           }),
-          actions(context, MessageActions::Areas{
-                               .navigation = areas.navigation,
-                               .accounts = areas.accounts,
-                               .lock = lock,
-                               .preferences = areas.preferences,
-                               .presentation = presentation,
-                               .workspace = areas.workspace,
-                               .list = areas.list,
-                               .reader = areas.reader,
-                           }) {
-        context.attach(actions);
-    }
-
-    ListAreas areas;
-    PresentationArea presentation;
-    LockArea lock;
-    Windows windows;
-    MessageActions actions;
-};
 
 TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
     ScopedTimeZone zone("UTC");
@@ -103,7 +69,7 @@ TEST(ExportFileNames, SubjectsBecomeOnePlainNameOfAtMost255Bytes) {
          "2023-11-14_" + repeated("x", 48) + ".eml", repeated("x", 50) + ".eml"},
     };
     TestAreaContext context;
-    ExportAreas made(context);
+    ActionAreas made(context);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MailMessage message;
@@ -172,7 +138,7 @@ protected:
         L10n::shared().setPreference(AppLanguage::zhHans);
         folder = std::filesystem::path(directory.path().toStdString());
         context = std::make_unique<TestAreaContext>();
-        made = std::make_unique<ExportAreas>(*context);
+        made = std::make_unique<ActionAreas>(*context);
     }
     void TearDown() override {
         EXPECT_TRUE(waitUntil([&] { return context->storeWorkEnded(); }));
@@ -220,7 +186,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename().string());
         return found;
     }
-    MessageListArea& list() { return made->areas.list; }
+    MessageListArea& list() { return made->list; }
     PresentationArea& presentation() { return made->presentation; }
     QString banner() {
         return presentation().bannerNotice() ? presentation().bannerNotice()->message : QString();
@@ -231,7 +197,7 @@ protected:
     const MailFolder inbox = testing::makeFolder(account, "INBOX", FolderRole::inbox);
     std::uint32_t lastUid = 0;
     std::unique_ptr<TestAreaContext> context;
-    std::unique_ptr<ExportAreas> made;
+    std::unique_ptr<ActionAreas> made;
     QTemporaryDir directory;
     QTemporaryDir outside;
     std::filesystem::path folder;

@@ -33,26 +33,12 @@
 namespace tessary {
 namespace {
 
-using testing::ListAreas;
 using testing::RecordingDesktop;
 using testing::TestAreaContext;
 
 // The list's areas with the message actions, whose refresh reads the counters from the store.
-struct CountingAreas {
-    explicit CountingAreas(TestAreaContext& context)
-        : list(context), lock(context, list.preferences),
-          actions(context, MessageActions::Areas{
-                               .navigation = list.navigation,
-                               .accounts = list.accounts,
-                               .lock = lock,
-                               .preferences = list.preferences,
-                               .presentation = presentation,
-                               .workspace = list.workspace,
-                               .list = list.list,
-                               .reader = list.reader,
-                           }) {
-        context.attach(actions);
-    }
+struct CountingAreas : testing::ActionAreas {
+    using ActionAreas::ActionAreas;
 
     // The store's inbox holds `count` messages of one account, all read or all unread, starred or not.
     static void seedInbox(TestAreaContext& context, int count, bool read, bool starred) {
@@ -72,11 +58,6 @@ struct CountingAreas {
         actions.refreshSidebarCountsOnly();
         ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); }));
     }
-
-    ListAreas list;
-    PresentationArea presentation;
-    LockArea lock;
-    MessageActions actions;
 };
 
 class Preferences : public ::testing::Test {
@@ -249,7 +230,7 @@ TEST_F(Preferences, EffectsRunOnEveryAssignment) {
     TestAreaContext context;
     CountingAreas areas(context);
     RecordingDesktop& desktop = context.recording();
-    PreferencesArea& preferences = areas.list.preferences;
+    PreferencesArea& preferences = areas.preferences;
 
     preferences.setEnableNewMailNotifications(false);
     EXPECT_EQ(desktop.notifications->authorizationRequests, 0);
@@ -259,7 +240,7 @@ TEST_F(Preferences, EffectsRunOnEveryAssignment) {
 
     areas.seedInbox(context, 1200, false, false);
     areas.refreshCounts(context);
-    ASSERT_EQ(areas.list.accounts.unifiedInboxUnread(), 1200);
+    ASSERT_EQ(areas.accounts.unifiedInboxUnread(), 1200);
     desktop.notifications->badges.clear(); // the refresh's own badge is not an assignment's
     preferences.setShowDockUnreadBadge(true);
     preferences.setShowDockUnreadBadge(false);
@@ -274,16 +255,16 @@ TEST(ViewModelState, ObservableStateNotifiesItsGroupOnlyOnChange) {
     CountingAreas areas(context);
     // Three read, starred messages: of the counters, only the starred one changes.
     areas.seedInbox(context, 3, true, true);
-    QSignalSpy navigation(&areas.list.navigation, &Navigation::changed);
-    QSignalSpy counts(&areas.list.accounts, &AccountsArea::countsChanged);
+    QSignalSpy navigation(&areas.navigation, &Navigation::changed);
+    QSignalSpy counts(&areas.accounts, &AccountsArea::countsChanged);
 
-    areas.list.navigation.search(QStringLiteral("invoice"));
-    areas.list.navigation.search(QStringLiteral("invoice"));
-    areas.list.navigation.show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
+    areas.navigation.search(QStringLiteral("invoice"));
+    areas.navigation.search(QStringLiteral("invoice"));
+    areas.navigation.show(SidebarSelection::mailbox(SidebarSelection::Kind::unifiedInbox));
     EXPECT_EQ(navigation.count(), 1);
     areas.refreshCounts(context);
     areas.refreshCounts(context);
-    ASSERT_EQ(areas.list.accounts.totalStarred(), 3);
+    ASSERT_EQ(areas.accounts.totalStarred(), 3);
     EXPECT_EQ(counts.count(), 1);
     EXPECT_EQ(navigation.count(), 1);
 }
