@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Views/Settings/AccountsSettingsView.h"
+#include "Views/Workspace/StorageAndICloudView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,6 +24,20 @@ public:
 
     // The areas the window shows; `lock` hides the window.
     void attach(LockArea& lock, SettingsAreas areas);
+    // The areas of their owner (the view model), its storage page included: that page replaces the
+    // data folder, which only the owner can do. A template, as the views' area builders are.
+    template <typename Owner> void attach(Owner& owner) {
+        attach(owner.lock(), SettingsAreas{.preferences = owner.preferences(),
+                                           .presentation = owner.presentation(),
+                                           .accounts = owner.accountsArea(),
+                                           .workspace = owner.workspace(),
+                                           .windows = owner.windows(),
+                                           .storage = owner.storage(),
+                                           .makeStoragePage = [&owner](QWidget* parent) -> QWidget* {
+                                               return new StorageAndICloudView(owner, owner.storage(), {}, false,
+                                                                               parent);
+                                           }});
+    }
     // Shows the window (making it first) and brings it forward; refused while locked.
     void open();
     // Closes the window, if any, before the areas it shows go.

@@ -21,7 +21,6 @@
 #include "Views/DesignSystem/TessaryLogoMark.h"
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/MainWindow/UnlockPasswordDialog.h"
-#include "Views/Workspace/StorageAndICloudView.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -128,16 +127,7 @@ int runMainWindow(const QStringList& arguments, const QList<QUrl>& urls, SingleI
     services.openSettings = [&settings] { settings.open(); };
     MailViewModel viewModel(MailWorkspace::ofActiveDataFolder(), services);
     standaloneWindows.attach(viewModel);
-    settings.attach(viewModel.lock(),
-                    SettingsAreas{.preferences = viewModel.preferences(),
-                                  .presentation = viewModel.presentation(),
-                                  .accounts = viewModel.accountsArea(),
-                                  .workspace = viewModel.workspace(),
-                                  .windows = viewModel.windows(),
-                                  .storage = viewModel.storage(),
-                                  .makeStoragePage = [&viewModel](QWidget* parent) -> QWidget* {
-                                      return new StorageAndICloudView(viewModel, viewModel.storage(), {}, false, parent);
-                                  }});
+    settings.attach(viewModel);
 
     MainWindow window(viewModel);
     window.setWindowTitle(QStringLiteral("Tessary"));

@@ -34,7 +34,6 @@
 #include "Views/MainWindow/TopChromeBar.h"
 #include "Views/Reader/ReaderActionBar.h"
 #include "Views/Settings/AccountsSettingsView.h"
-#include "Views/Workspace/StorageAndICloudView.h"
 #include "Views/Sidebar/CustomAccountSidebarItem.h"
 #include "Views/Sidebar/SidebarRow.h"
 #include "Views/Sidebar/SidebarView.h"
@@ -106,16 +105,7 @@ protected:
         services.openSettings = [this] { settings->open(); };
         model = std::make_unique<MailViewModel>(MailWorkspace::over(store, secrets), std::move(services));
         windows.attach(*model);
-        settings->attach(model->lock(),
-                        SettingsAreas{.preferences = model->preferences(),
-                                      .presentation = model->presentation(),
-                                      .accounts = model->accountsArea(),
-                                      .workspace = model->workspace(),
-                                      .windows = model->windows(),
-                                      .storage = model->storage(),
-                                      .makeStoragePage = [this](QWidget* parent) -> QWidget* {
-                                          return new StorageAndICloudView(*model, model->storage(), {}, false, parent);
-                                      }});
+        settings->attach(*model);
         QObject::connect(&model->presentation(), &PresentationArea::bannerChanged, model.get(), [this] {
             if (const auto& notice = model->presentation().bannerNotice()) banners.push_back(*notice);
         });

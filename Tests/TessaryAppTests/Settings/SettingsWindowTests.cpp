@@ -22,7 +22,6 @@
 #include "Views/MainWindow/MainWindow.h"
 #include "Views/Settings/AccountSettingsRow.h"
 #include "Views/Settings/AccountsSettingsView.h"
-#include "Views/Workspace/StorageAndICloudView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -68,16 +67,7 @@ protected:
         settings = std::make_unique<SettingsWindowManager>();
         services.openSettings = [this] { settings->open(); };
         model = std::make_unique<MailViewModel>(services);
-        settings->attach(model->lock(),
-                        SettingsAreas{.preferences = model->preferences(),
-                                      .presentation = model->presentation(),
-                                      .accounts = model->accountsArea(),
-                                      .workspace = model->workspace(),
-                                      .windows = model->windows(),
-                                      .storage = model->storage(),
-                                      .makeStoragePage = [this](QWidget* parent) -> QWidget* {
-                                          return new StorageAndICloudView(*model, model->storage(), {}, false, parent);
-                                      }});
+        settings->attach(*model);
         started();
         mainWindow = std::make_unique<MainWindow>(*model);
         mainWindow->resize(1100, 720);
