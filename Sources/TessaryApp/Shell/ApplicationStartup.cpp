@@ -44,14 +44,7 @@ QCoro::Task<> runStartupTask(AppDelegate& delegate, MailViewModel& viewModel, QW
     const QString snapshotFolder = qEnvironmentVariable("TESSARY_SNAPSHOT_DIR");
     if (snapshotFolder.isEmpty() || !model || !mainWindow) co_return;
     const int status = co_await runScreenshotCapture(snapshotFolder,
-                                                     ScreenshotCaptureAreas{
-                                                         .preferences = model->preferences(),
-                                                         .lock = model->lock(),
-                                                         .accounts = model->accountsArea(),
-                                                         .presentation = model->presentation(),
-                                                         .navigation = model->navigation(),
-                                                         .list = model->list(),
-                                                     },
+                                                     screenshotCaptureAreasOf(*model),
                                                      *mainWindow);
     if (shell) shell->forceQuit = true;
     QCoreApplication::exit(status);

@@ -33,14 +33,7 @@ std::optional<int> capture(const QString& folder, MailViewModel& model, QWidget&
     std::optional<int> status;
     [](QString folder, MailViewModel& model, QWidget& window, std::optional<int>& status) -> QCoro::Task<> {
         status = co_await runScreenshotCapture(folder,
-                                               ScreenshotCaptureAreas{
-                                                   .preferences = model.preferences(),
-                                                   .lock = model.lock(),
-                                                   .accounts = model.accountsArea(),
-                                                   .presentation = model.presentation(),
-                                                   .navigation = model.navigation(),
-                                                   .list = model.list(),
-                                               },
+                                               screenshotCaptureAreasOf(model),
                                                window, quick);
     }(folder, model, window, status);
     EXPECT_TRUE(waitUntil([&] { return status.has_value(); }, 60s));

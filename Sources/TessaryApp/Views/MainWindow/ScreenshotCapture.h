@@ -28,6 +28,19 @@ struct ScreenshotCaptureAreas {
     MessageListArea& list;
 };
 
+// The tour's areas of their owner (the view model); a template, as the panes' area builders are.
+template <typename Owner>
+ScreenshotCaptureAreas screenshotCaptureAreasOf(Owner& owner) {
+    return ScreenshotCaptureAreas{
+        .preferences = owner.preferences(),
+        .lock = owner.lock(),
+        .accounts = owner.accountsArea(),
+        .presentation = owner.presentation(),
+        .navigation = owner.navigation(),
+        .list = owner.list(),
+    };
+}
+
 struct ScreenshotCaptureTiming {
     std::chrono::milliseconds settleBeforeTour{700};
     std::chrono::milliseconds settleBeforeShot{900};
