@@ -41,7 +41,7 @@ struct ReaderTestAreas : ActionAreas {
     // waits for its load to end.
     bool select(std::optional<std::string> id) {
         list.selectMessage(std::move(id), false);
-        return waitUntil([&] { return context.storeWorkEnded(); });
+        return context.finishStoreWork();
     }
 
     TestAreaContext& context;

@@ -7,6 +7,7 @@
 // the core's own and stay inert: a test of those builds the view model.
 #pragma once
 
+#include "QtTestSupport.h"
 #include "RecordingDesktopServices.h"
 #include "Storage/InMemorySecretStore.h"
 #include "Storage/MailStore.h"
@@ -80,6 +81,8 @@ public:
     const std::vector<Banner>& banners() const { return m_banners; }
     // Whether every operation that began store work has ended (a reload started by an intent).
     bool storeWorkEnded() const { return m_storeWork.inFlight() == 0; }
+    // Runs the event loop until it has; false when some store work is still running after the wait.
+    bool finishStoreWork() const { return waitUntil([this] { return storeWorkEnded(); }); }
     // How often an area asked for what stays inert here.
     int reloadAllRequests = 0;
     int backgroundRestarts = 0;

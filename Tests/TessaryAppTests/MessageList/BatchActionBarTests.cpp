@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         bar.reset();
-        EXPECT_TRUE(waitUntil([&] { return context->storeWorkEnded(); }));
+        EXPECT_TRUE(context->finishStoreWork());
         areas.reset();
         context.reset();
         L10n::shared().setPreference(AppLanguage::zhHans);

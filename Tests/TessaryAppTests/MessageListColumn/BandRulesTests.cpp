@@ -111,7 +111,7 @@ TEST_P(BandRules, ShowExactlyTheBandsTheStateCallsFor) {
     // The last reload reads the search, the quick filter and the account filter together.
     navigation.filterBy(c.quickFilter);
     if (c.accountFilter) navigation.filterByAccount(accounts.front().id);
-    ASSERT_TRUE(waitUntil([&] { return context.storeWorkEnded(); }));
+    ASSERT_TRUE(context.finishStoreWork());
     ASSERT_EQ(areas.list().messages().size(), c.messages == Shown::none ? 0u : 2u);
 
     MessageListView column(listAreasOf(areas));
@@ -172,7 +172,7 @@ TEST(ColumnConditions, AllVisibleSelectedComparesCountsAndIsFalseForAnEmptyList)
     const MailFolder inbox = makeFolder(account, "INBOX", FolderRole::inbox);
     context.seed({account}, {inbox}, {makeMessage(inbox, 1, "a"), makeMessage(inbox, 2, "b")});
     areas.list.reloadMessages();
-    ASSERT_TRUE(waitUntil([&] { return context.storeWorkEnded(); }));
+    ASSERT_TRUE(context.finishStoreWork());
     ASSERT_EQ(areas.list.visibleMessages().size(), 2u);
     // Counts, not ids: rows checked that the list does not hold.
     areas.list.toggleChecked("x");

@@ -234,7 +234,7 @@ TEST_F(ReaderContextTest, NoMessageMeansNoAnalysisAndTheEmptyPaneFlags) {
         ReaderContext caseContext(caseAreas.areas(), std::nullopt, host.get());
         caseAreas.navigation.search(c.query);
         caseAreas.navigation.show(c.selection);
-        ASSERT_TRUE(testing::waitUntil([&] { return caseStore.storeWorkEnded(); }));
+        ASSERT_TRUE(caseStore.finishStoreWork());
         ASSERT_EQ(caseAreas.list.messages().size(), c.messages.size());
         ASSERT_TRUE(caseAreas.select(std::nullopt));
         caseContext.refreshNow();
@@ -267,7 +267,7 @@ TEST_F(ReaderContextTest, ShowingAnotherMessageResetsTheStateButNotTheFirstOne) 
     context->refreshNow();
     // The same message again (a patched copy: a note saved on it) keeps everything.
     areas->actions.saveNote(QStringLiteral("call back"), message(1));
-    ASSERT_TRUE(testing::waitUntil([&] { return stored.storeWorkEnded(); }));
+    ASSERT_TRUE(stored.finishStoreWork());
     ASSERT_EQ(areas->reader.selectedMessageDetail()->privateNote, std::optional<std::string>("call back"));
     context->refreshNow();
     EXPECT_TRUE(context->state().showingInEmailFind);
@@ -287,7 +287,7 @@ TEST_F(ReaderContextTest, StateChangesAndSmallPatchesReuseTheContentAnalysis) {
     }
     // A label set on it, then its body stored anew and the message opened again.
     areas->actions.setLabel(MailLabelColor::red, message(1));
-    ASSERT_TRUE(testing::waitUntil([&] { return stored.storeWorkEnded(); }));
+    ASSERT_TRUE(stored.finishStoreWork());
     ASSERT_EQ(areas->reader.selectedMessageDetail()->colorLabel, MailLabelColor::red);
     context->refreshNow();
     EXPECT_EQ(context->contentComputations(), before);

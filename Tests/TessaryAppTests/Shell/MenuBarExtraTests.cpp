@@ -106,7 +106,7 @@ protected:
         }
         context.seed({account}, {inbox}, messages);
         context.refreshCounts();
-        ASSERT_TRUE(waitUntil([&] { return context.storeWorkEnded(); }));
+        ASSERT_TRUE(context.finishStoreWork());
     }
 
     QString bannerText() const {

@@ -141,7 +141,7 @@ protected:
         made = std::make_unique<ActionAreas>(*context);
     }
     void TearDown() override {
-        EXPECT_TRUE(waitUntil([&] { return context->storeWorkEnded(); }));
+        EXPECT_TRUE(context->finishStoreWork());
         made.reset();
         context.reset();
     }
@@ -159,7 +159,7 @@ protected:
     void listed(const std::vector<MailMessage>& messages) {
         context->seed({account}, {inbox}, messages);
         list().reloadMessages();
-        ASSERT_TRUE(waitUntil([&] { return context->storeWorkEnded(); }));
+        ASSERT_TRUE(context->finishStoreWork());
         ASSERT_EQ(list().messages().size(), messages.size());
         for (std::size_t i = 0; i < messages.size(); ++i) ASSERT_EQ(list().messages()[i]->id, messages[i].id);
     }

@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override { settle(); }
 
-    void settle() { ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); })); }
+    void settle() { ASSERT_TRUE(context.finishStoreWork()); }
     // The store's inboxes hold `rows` alone (each in its account's inbox, in this order), and the
     // list has read them back.
     void listed(std::vector<MailMessage> rows) {

@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override { settle(); }
 
-    void settle() { ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); })); }
+    void settle() { ASSERT_TRUE(context.finishStoreWork()); }
     // The message shown in the reader, as the list's selection opens it.
     void open(std::optional<std::string> id) {
         list.selectMessage(std::move(id), false);

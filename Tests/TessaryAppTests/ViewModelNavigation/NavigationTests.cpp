@@ -22,7 +22,7 @@ const Uuid accountId = Uuid::random();
 // the intents start find nothing); each test waits out the last of those reloads.
 class NavigationAreas {
 protected:
-    ~NavigationAreas() { EXPECT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); })); }
+    ~NavigationAreas() { EXPECT_TRUE(context.finishStoreWork()); }
 
     // A list in multi-selection mode with ticked rows and an account filter.
     void enterSelectionMode() {
@@ -168,7 +168,7 @@ protected:
         context.seed({account}, {inbox}, {message});
         context.loadAccounts(areas.accounts);
         list.selectMessage(message.id, false);
-        ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); }));
+        ASSERT_TRUE(context.finishStoreWork());
         ASSERT_TRUE(areas.reader.selectedMessageDetail());
     }
 };

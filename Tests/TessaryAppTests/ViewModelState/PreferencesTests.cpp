@@ -56,7 +56,7 @@ struct CountingAreas : testing::ActionAreas {
     // The counters as the refresh after a change reads them from the store.
     void refreshCounts(TestAreaContext& context) {
         actions.refreshSidebarCountsOnly();
-        ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); }));
+        ASSERT_TRUE(context.finishStoreWork());
     }
 };
 

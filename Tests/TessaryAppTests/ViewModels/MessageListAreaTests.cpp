@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 void cameBackFromImagesThenSearchedDocuments(TestAreaContext& context, MessageListArea& list) {
     const auto searched = [&](const AttachmentReturnContext& filter) {
         list.searchMessagesWithAttachments(filter.category, filter.search, filter.accountId);
-        ASSERT_TRUE(testing::waitUntil([&] { return context.storeWorkEnded(); }));
+        ASSERT_TRUE(context.finishStoreWork());
     };
     searched(kImages);
     list.returnToAttachmentsFromSearch();
